@@ -1,0 +1,69 @@
+# Shared build helpers of the station.
+
+set(SKYHOLD_QT_COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network SerialPort
+    Bluetooth Sql Svg TextToSpeech Xml Positioning Concurrent Test QuickTest)
+find_package(Qt5 5.15 REQUIRED COMPONENTS ${SKYHOLD_QT_COMPONENTS})
+
+set(SKYHOLD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH
+    "Real logs, firmware files, parameter files and captures used by tests")
+
+# Warnings for our own code only (vendored and generated code is built without them).
+function(skyhold_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# One static library per subsystem folder: every .cpp/.h directly in the folder
+# (and in the listed extra subfolders) is part of it.
+#   skyhold_subsystem(NAME link DEPS sk_app Qt5::SerialPort SUBDIRS ...)
+function(skyhold_subsystem)
+  cmake_parse_arguments(S "" "NAME" "DEPS;SUBDIRS" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(d IN LISTS S_SUBDIRS)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+  endforeach()
+  set(srcs)
+  foreach(d IN LISTS dirs)
+    file(GLOB found CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.h ${d}/*.c ${d}/*.qrc)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/sk_${S_NAME}_empty.cpp)
+    file(WRITE ${placeholder} "// no sources yet\n")
+    list(APPEND srcs ${placeholder})
+  endif()
+  add_library(sk_${S_NAME} STATIC ${srcs})
+  target_include_directories(sk_${S_NAME} PUBLIC ${dirs})
+  target_link_libraries(sk_${S_NAME} PUBLIC ${S_DEPS})
+  skyhold_warnings(sk_${S_NAME})
+endfunction()
+
+# A Qt Test suite registered with CTest, run headless.
+#   skyhold_add_test(NAME tst_settings SOURCES a.cpp LIBS sk_app)
+function(skyhold_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+      SKYHOLD_TESTDATA_DIR="${SKYHOLD_TESTDATA_DIR}"
+      SKYHOLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      SKYHOLD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  skyhold_warnings(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+endfunction()
+
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt, so that each
+# tool, benchmark or test folder stands on its own.
+function(skyhold_add_children dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

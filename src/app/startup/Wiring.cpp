@@ -1,0 +1,5 @@
+#include "Wiring.h"
+
+void installSubsystemHooks()
+{
+}
