@@ -1,0 +1,6 @@
+#include "AirFrame.h"
+
+AirFrame::AirFrame(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+class RCChannelModel : public QObject
+{
+    Q_OBJECT
+public:
+    static RCChannelModel *instance();
+    ~RCChannelModel() override;
+
+private:
+    explicit RCChannelModel(QObject *parent = nullptr);
+    static RCChannelModel *s_instance;
+};

@@ -1,0 +1,6 @@
+#include "SensorsComponentController.h"
+
+SensorsComponentController::SensorsComponentController(QObject *parent)
+    : QObject(parent)
+{
+}

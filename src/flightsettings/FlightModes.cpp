@@ -1,0 +1,6 @@
+#include "FlightModes.h"
+
+FlightModes::FlightModes(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "SafetyController.h"
+
+SafetyController::SafetyController(QObject *parent)
+    : QObject(parent)
+{
+}

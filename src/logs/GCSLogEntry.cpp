@@ -1,0 +1,6 @@
+#include "GCSLogEntry.h"
+
+GCSLogEntry::GCSLogEntry(QObject *parent)
+    : QObject(parent)
+{
+}

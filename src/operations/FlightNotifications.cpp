@@ -1,0 +1,23 @@
+#include "FlightNotifications.h"
+
+FlightNotifications *FlightNotifications::s_instance = nullptr;
+
+FlightNotifications *FlightNotifications::instance()
+{
+    if (!s_instance)
+        s_instance = new FlightNotifications();
+    return s_instance;
+}
+
+FlightNotifications::FlightNotifications(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FlightNotifications::~FlightNotifications()
+{
+    // The QML engine owns and deletes the shared object at exit; a later
+    // instance() must not hand out the dangling pointer.
+    if (s_instance == this)
+        s_instance = nullptr;
+}

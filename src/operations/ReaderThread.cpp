@@ -1,0 +1,6 @@
+#include "ReaderThread.h"
+
+ReaderThread::ReaderThread(QObject *parent)
+    : QThread(parent)
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QThread>
+
+class ReaderThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ReaderThread(QObject *parent = nullptr);
+};

@@ -1,0 +1,23 @@
+#include "AdvanceSetting.h"
+
+AdvanceSetting *AdvanceSetting::s_instance = nullptr;
+
+AdvanceSetting *AdvanceSetting::instance()
+{
+    if (!s_instance)
+        s_instance = new AdvanceSetting();
+    return s_instance;
+}
+
+AdvanceSetting::AdvanceSetting(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AdvanceSetting::~AdvanceSetting()
+{
+    // The QML engine owns and deletes the shared object at exit; a later
+    // instance() must not hand out the dangling pointer.
+    if (s_instance == this)
+        s_instance = nullptr;
+}

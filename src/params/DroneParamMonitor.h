@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+class DroneParamMonitor : public QObject
+{
+    Q_OBJECT
+public:
+    static DroneParamMonitor *instance();
+    ~DroneParamMonitor() override;
+
+private:
+    explicit DroneParamMonitor(QObject *parent = nullptr);
+    static DroneParamMonitor *s_instance;
+};

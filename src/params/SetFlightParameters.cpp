@@ -1,0 +1,6 @@
+#include "SetFlightParameters.h"
+
+SetFlightParameters::SetFlightParameters(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "CameraTriggerController.h"
+
+CameraTriggerController::CameraTriggerController(QObject *parent)
+    : QObject(parent)
+{
+}
