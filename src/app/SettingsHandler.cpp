@@ -1,13 +1,35 @@
 #include "SettingsHandler.h"
 
+#include "LocalStrings.h"
+
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSettings>
+
+#include <cmath>
+
+const char *const SettingsHandler::kDefaultPasswordHashPlaceholder = "d8a0e6b35c27f41e09b6d2c8a5f17e43";
 
 SettingsHandler *SettingsHandler::s_instance = nullptr;
+
+namespace {
+
+// The two-factor flag lives in its own Qt settings store, not in the file.
+#define TWO_FACTOR_STORE(name)                                                                     \
+    QSettings name(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Skyhold"),      \
+                   QStringLiteral("KwelConfig"))
+
+const QString kTwoFactorKey = QStringLiteral("Security/TwoFactorAuth");
+
+bool differs(double a, double b)
+{
+    return std::isnan(a) || std::isnan(b) || a != b;
+}
+
+} // namespace
 
 SettingsHandler *SettingsHandler::getInstance()
 {
@@ -16,13 +38,23 @@ SettingsHandler *SettingsHandler::getInstance()
     return s_instance;
 }
 
-SettingsHandler::SettingsHandler(QObject *parent) : QObject(parent) {}
+SettingsHandler::SettingsHandler(QObject *parent) : QObject(parent)
+{
+    if (QFile::exists(settingsFileName())) {
+        qDebug() << "File already exists";
+        return;
+    }
+    writeSettingsArray(defaultContent(true));
+}
 
 SettingsHandler::~SettingsHandler()
 {
     if (s_instance == this)
         s_instance = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// File access
 
 QJsonArray SettingsHandler::readSettingsArray(bool *ok, bool *exists)
 {
@@ -55,7 +87,37 @@ bool SettingsHandler::writeSettingsArray(const QJsonArray &array)
     return file.commit();
 }
 
+bool SettingsHandler::keepCopyOfSettingsFile(const QString &copyName)
+{
+    QFile::remove(copyName);
+    return QFile::copy(settingsFileName(), copyName);
+}
+
+bool SettingsHandler::readArrayForWriting(QJsonArray *array, bool *exists)
+{
+    bool ok = false;
+    *array = readSettingsArray(&ok, exists);
+    if (*exists && !ok) {
+        // Never replace a file we could not read: keep it aside for the operator.
+        keepCopyOfSettingsFile(damagedBackupFileName());
+        qWarning() << "Settings file" << settingsFileName() << "could not be read; kept as"
+                   << damagedBackupFileName() << "and left unchanged";
+        return false;
+    }
+    return true;
+}
+
 QJsonValue SettingsHandler::readKeyedValue(const QString &key) const
+{
+    return lookupKeyed(key);
+}
+
+bool SettingsHandler::writeKeyedValue(const QString &key, const QJsonValue &value)
+{
+    return storeKeyed(key, value);
+}
+
+QJsonValue SettingsHandler::lookupKeyed(const QString &key)
 {
     const QJsonArray array = readSettingsArray();
     for (const QJsonValue &v : array) {
@@ -66,19 +128,12 @@ QJsonValue SettingsHandler::readKeyedValue(const QString &key) const
     return QJsonValue(QJsonValue::Undefined);
 }
 
-bool SettingsHandler::writeKeyedValue(const QString &key, const QJsonValue &value)
+bool SettingsHandler::storeKeyed(const QString &key, const QJsonValue &value)
 {
-    bool ok = false, exists = false;
-    QJsonArray array = readSettingsArray(&ok, &exists);
-    if (exists && !ok) {
-        // Never replace a file we could not read: keep it aside for the operator.
-        const QString backup = settingsFileName() + QStringLiteral(".damaged");
-        QFile::remove(backup);
-        QFile::copy(settingsFileName(), backup);
-        qWarning() << "Settings file" << settingsFileName()
-                   << "could not be read; kept as" << backup << "and left unchanged";
+    QJsonArray array;
+    bool exists = false;
+    if (!readArrayForWriting(&array, &exists))
         return false;
-    }
     for (int i = 0; i < array.size(); ++i) {
         QJsonObject o = array.at(i).toObject();
         if (o.contains(key)) {
@@ -89,4 +144,275 @@ bool SettingsHandler::writeKeyedValue(const QString &key, const QJsonValue &valu
     }
     array.append(QJsonObject{{key, value}});
     return writeSettingsArray(array);
+}
+
+int SettingsHandler::keyedInt(const QString &key, int fallback)
+{
+    const QJsonValue v = lookupKeyed(key);
+    return v.isDouble() ? v.toInt(fallback) : fallback;
+}
+
+bool SettingsHandler::storeKeyedInt(const QString &key, int value)
+{
+    return storeKeyed(key, value);
+}
+
+QJsonValue SettingsHandler::readFixedValue(int index, const QString &key, bool *fileExists)
+{
+    bool exists = false;
+    const QJsonArray array = readSettingsArray(nullptr, &exists);
+    if (fileExists)
+        *fileExists = exists;
+    if (index < 0 || index >= array.size())
+        return QJsonValue(QJsonValue::Undefined);
+    return array.at(index).toObject().value(key);
+}
+
+bool SettingsHandler::writeFixedValue(int index, const QString &key, const QJsonValue &value)
+{
+    QJsonArray array;
+    bool exists = false;
+    if (!readArrayForWriting(&array, &exists) || !exists)
+        return false;
+    if (index < 0 || index >= array.size()) {
+        // The fixed positions are laid down by the default content; a file too
+        // short to hold this one is left for the next start-up check to renew.
+        qWarning() << "Settings file has no element" << index << "for" << key;
+        return false;
+    }
+    QJsonObject o = array.at(index).toObject();
+    o.insert(key, value);
+    array.replace(index, o);
+    return writeSettingsArray(array);
+}
+
+bool SettingsHandler::isValidTelemetryTimeout(int seconds)
+{
+    return seconds >= kMinDisconnectTimeS && seconds <= kMaxDisconnectTimeS;
+}
+
+int SettingsHandler::telemetryTimeoutSeconds()
+{
+    const QJsonValue v = readFixedValue(DisconnectTimeElement, QStringLiteral("disconnectTime"));
+    if (!v.isDouble())
+        return kDefaultDisconnectTimeS;
+    const double seconds = v.toDouble();
+    if (seconds != std::floor(seconds) || !isValidTelemetryTimeout(static_cast<int>(seconds)))
+        return kDefaultDisconnectTimeS;
+    return static_cast<int>(seconds);
+}
+
+bool SettingsHandler::storeTelemetryTimeoutSeconds(int seconds)
+{
+    if (!isValidTelemetryTimeout(seconds))
+        return false;
+    return writeFixedValue(DisconnectTimeElement, QStringLiteral("disconnectTime"), seconds);
+}
+
+// ---------------------------------------------------------------------------
+// Settings file operations
+
+QJsonArray SettingsHandler::defaultContent(bool withTwoFactor)
+{
+    m_distance = QStringLiteral("Meters");
+    m_speed = QStringLiteral("Meters/Seconds");
+
+    const QJsonObject units{
+        {QStringLiteral("Distance"), m_distance},
+        {QStringLiteral("Area"), QStringLiteral("Square Meters")},
+        {QStringLiteral("Speed"), m_speed},
+        {QStringLiteral("Temperature"), QStringLiteral("Celsius")},
+        {QStringLiteral("SkyholdPassword"), QString::fromLatin1(kDefaultPasswordHashPlaceholder)},
+        {QStringLiteral("PilotName"), QStringLiteral("Tesk-Pilot")},
+        {QStringLiteral("PilotId"), QStringLiteral("Tesk-Pilot-A1")},
+        {QStringLiteral("PilotEmailID"), QStringLiteral("pilot@skyhold.example")},
+    };
+    QJsonArray array{
+        QJsonObject{{QStringLiteral("generalSettings"), units}},
+        QJsonObject{{QStringLiteral("themeValue"), 1}},
+        QJsonObject{{QStringLiteral("defaultTeam"), QString()}},
+        QJsonObject{{QStringLiteral("disconnectTime"), kDefaultDisconnectTimeS}},
+        QJsonObject{{QStringLiteral("initialSetupFlag"), 0}},
+        QJsonObject{{QStringLiteral("versionNumber"),
+                     LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo"))}},
+    };
+    if (withTwoFactor)
+        array.append(QJsonObject{{QStringLiteral("twoFactorAuth"), 0}});
+    return array;
+}
+
+void SettingsHandler::createDefaultGeneralSettingsData()
+{
+    qDebug() << "called from createDefaultGeneralSettingsData ";
+    // An upgrade resets every setting; the previous file stays beside the new
+    // one so that nothing the operator stored is lost for good.
+    if (QFile::exists(settingsFileName())) {
+        if (keepCopyOfSettingsFile(upgradeBackupFileName()))
+            qDebug() << "Previous settings kept as" << upgradeBackupFileName();
+        else
+            qWarning() << "Could not keep a copy of" << settingsFileName();
+    }
+    // Replaced atomically: a failed write leaves the old file in place.
+    if (!writeSettingsArray(defaultContent(false)))
+        qWarning() << "Could not write default settings to" << settingsFileName();
+}
+
+void SettingsHandler::readGeneralSettingsData()
+{
+    if (!QFile::exists(settingsFileName())) {
+        m_distance = QStringLiteral("Meters");
+        m_speed = QStringLiteral("Meters/Seconds");
+    } else {
+        const QJsonObject units = readSettingsArray()
+                                      .at(GeneralSettingsElement)
+                                      .toObject()
+                                      .value(QStringLiteral("generalSettings"))
+                                      .toObject();
+        m_distance = units.value(QStringLiteral("Distance")).toString();
+        m_speed = units.value(QStringLiteral("Speed")).toString();
+    }
+    updateUnits();
+}
+
+QString SettingsHandler::getSoftwareVersionFlag()
+{
+    bool exists = false;
+    const QJsonValue v = readFixedValue(VersionNumberElement, QStringLiteral("versionNumber"), &exists);
+    m_versionNumber = exists ? v.toString() : QStringLiteral("0");
+    return m_versionNumber;
+}
+
+void SettingsHandler::setDroneID(const QString &droneID)
+{
+    m_droneID = droneID;
+    if (!QFile::exists(settingsFileName())) {
+        qDebug() << "Failed to open settings file";
+        return;
+    }
+    if (!writeKeyedValue(QStringLiteral("DroneID"), droneID))
+        qDebug() << "Failed to open file for writing";
+}
+
+QString SettingsHandler::getDroneID()
+{
+    if (!QFile::exists(settingsFileName())) {
+        qDebug() << "Failed to open settings file";
+        return QString();
+    }
+    return readKeyedValue(QStringLiteral("DroneID")).toString();
+}
+
+// ---------------------------------------------------------------------------
+// Units of measure
+
+void SettingsHandler::updateUnits()
+{
+    getDistanceUnit();
+    getSpeedUnit();
+}
+
+int SettingsHandler::getDistanceUnit()
+{
+    if (m_distance == QLatin1String("Meters"))
+        m_distanceIndex = 0;
+    else if (m_distance == QLatin1String("Feets"))
+        m_distanceIndex = 1;
+    setUnitDistance(m_distanceIndex);
+    return m_distanceIndex;
+}
+
+int SettingsHandler::getSpeedUnit()
+{
+    static const char *const texts[] = {"Meters/Seconds", "Feet/Seconds", "Miles/Hour",
+                                        "Kilometers/Hour", "Knots"};
+    for (int i = 0; i < 5; ++i) {
+        if (m_speed == QLatin1String(texts[i])) {
+            m_speedIndex = i;
+            break;
+        }
+    }
+    setUnitSpeed(m_speedIndex);
+    return m_speedIndex;
+}
+
+void SettingsHandler::setUnitDistance(int index)
+{
+    m_unitSettings = DISTANCE;
+    static const char *const labels[] = {"m", "fts"};
+    if (index >= 0 && index < 2)
+        setUnit(QString::fromLatin1(labels[index]));
+}
+
+void SettingsHandler::setUnitSpeed(int index)
+{
+    m_unitSettings = SPEED;
+    static const char *const labels[] = {"m/s", "ft/s", "mph", "km/h", "kn"};
+    if (index >= 0 && index < 5)
+        setUnit(QString::fromLatin1(labels[index]));
+}
+
+void SettingsHandler::setUnit(const QString &label)
+{
+    if (m_unitSettings == DISTANCE)
+        m_distanceUnit = label;
+    else
+        m_speedUnit = label;
+    emit speedUnitChanged();
+}
+
+double SettingsHandler::convertMetersIntoFeets(const QString &unitStr, double val) const
+{
+    return unitStr == QLatin1String("fts") ? val * 3.281 : val;
+}
+
+// ---------------------------------------------------------------------------
+// Run-time values and flags
+
+void SettingsHandler::setHomeLatitude(double value)
+{
+    if (!differs(m_homeLatitude, value))
+        return;
+    m_homeLatitude = value;
+    emit homeCoordChanged();
+}
+
+void SettingsHandler::setHomeLongitude(double value)
+{
+    if (!differs(m_homeLongitude, value))
+        return;
+    m_homeLongitude = value;
+    emit homeCoordChanged();
+}
+
+void SettingsHandler::setHomeAltitude(double value)
+{
+    if (!differs(m_homeAltitude, value))
+        return;
+    m_homeAltitude = value;
+    emit homeCoordChanged();
+}
+
+void SettingsHandler::setHomeLatLongAlt(double homeLatitude, double homeLongitude, double altitude)
+{
+    m_homeLatitude = homeLatitude;
+    m_homeLongitude = homeLongitude;
+    m_homeAltitude = altitude;
+    emit homeCoordChanged();
+}
+
+void SettingsHandler::setTwoFAFlag(int twoFA)
+{
+    m_twoFAFlag = twoFA;
+    TWO_FACTOR_STORE(store);
+    store.setValue(kTwoFactorKey, twoFA);
+    store.sync();
+}
+
+int SettingsHandler::getTwoFAFlag()
+{
+    TWO_FACTOR_STORE(store);
+    bool ok = false;
+    const int value = store.value(kTwoFactorKey, 0).toInt(&ok);
+    m_twoFAFlag = ok ? value : 0;
+    return m_twoFAFlag;
 }

@@ -7,30 +7,162 @@
 
 // Owner of the settings file "generalSettings.json" in the working directory:
 // one JSON array whose elements 0 to 5 sit at fixed positions and whose further
-// elements are keyed (the first object holding the key).
+// elements are keyed (the first object holding the key). Besides the file it
+// holds the unit labels and a few run-time values that pages and back-end
+// classes leave for each other during a run.
 class SettingsHandler : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString currentSpeedUnit READ getUnitSpeed WRITE setUnit NOTIFY speedUnitChanged)
+    Q_PROPERTY(QString currentAltUnit READ getUnitDistance WRITE setUnit NOTIFY speedUnitChanged)
+    Q_PROPERTY(double homeLatitude READ homeLatitude WRITE setHomeLatitude NOTIFY homeCoordChanged)
+    Q_PROPERTY(double homeLongitude READ homeLongitude WRITE setHomeLongitude NOTIFY homeCoordChanged)
+    Q_PROPERTY(double homeAltitude READ homeAltitude WRITE setHomeAltitude NOTIFY homeCoordChanged)
 public:
+    enum UnitSettings { DISTANCE, SPEED };
+    Q_ENUM(UnitSettings)
+
+    // Fixed positions of the settings array.
+    enum FixedElement {
+        GeneralSettingsElement = 0,
+        ThemeValueElement = 1,
+        DefaultTeamElement = 2,
+        DisconnectTimeElement = 3,
+        InitialSetupFlagElement = 4,
+        VersionNumberElement = 5
+    };
+
+    // The telemetry timeout is stored in whole seconds; the link settings page
+    // accepts 1 to 180, and anything else on disk falls back to 10 s.
+    static constexpr int kMinDisconnectTimeS = 1;
+    static constexpr int kMaxDisconnectTimeS = 180;
+    static constexpr int kDefaultDisconnectTimeS = 10;
+
+    // Placeholder that the file format carries under "SkyholdPassword". It only
+    // keeps old readers of the file happy; nothing may ever accept it as a
+    // password or compare a secret with it.
+    static const char *const kDefaultPasswordHashPlaceholder;
+
     static SettingsHandler *getInstance();
     ~SettingsHandler() override;
 
     static QString settingsFileName() { return QStringLiteral("generalSettings.json"); }
+    // Copy of the previous file taken before the defaults replace it.
+    static QString upgradeBackupFileName() { return settingsFileName() + QStringLiteral(".bak"); }
+    // Copy of a file that could not be read, taken before anything is written.
+    static QString damagedBackupFileName() { return settingsFileName() + QStringLiteral(".damaged"); }
+
+    // ---- generic file access, used by the other classes that keep values here ----
 
     // Keyed elements. read: the value of the first object holding the key, or an
     // undefined value when none holds it or the file cannot be read.
     // write: sets the key in the first object holding it or appends a one-key
-    // object, then writes the whole array back atomically. A file that exists but
-    // does not parse as an array is kept aside and never overwritten; false then.
+    // object, then writes the whole array back atomically (a missing file is
+    // created). A file that exists but does not parse as an array is kept aside
+    // and never overwritten; false then.
     QJsonValue readKeyedValue(const QString &key) const;
     bool writeKeyedValue(const QString &key, const QJsonValue &value);
+
+    // Integer keyed elements ("CAN_Index", "Battery_Index", ...): the stored
+    // integer, or fallback when no element holds a number under the key or the
+    // file cannot be read.
+    static int keyedInt(const QString &key, int fallback = -1);
+    static bool storeKeyedInt(const QString &key, int value);
 
     // The whole array as stored; ok is false when the file is missing or damaged.
     static QJsonArray readSettingsArray(bool *ok = nullptr, bool *exists = nullptr);
     // Writes the array atomically (temporary file renamed on success).
     static bool writeSettingsArray(const QJsonArray &array);
 
+    // Fixed elements by index. read: the key's value in the element at the index;
+    // undefined when the file is missing, damaged or too short (fileExists tells
+    // the first case apart). write: only into an existing, readable file whose
+    // array already holds the index; false otherwise (a damaged file is kept aside).
+    static QJsonValue readFixedValue(int index, const QString &key, bool *fileExists = nullptr);
+    static bool writeFixedValue(int index, const QString &key, const QJsonValue &value);
+
+    // Telemetry timeout in seconds (element 3, "disconnectTime"): 1 to 180, any
+    // other stored value or a missing file gives kDefaultDisconnectTimeS.
+    static int telemetryTimeoutSeconds();
+    static bool isValidTelemetryTimeout(int seconds);
+    // Stores a valid value; refuses anything outside 1 to 180.
+    static bool storeTelemetryTimeoutSeconds(int seconds);
+
+    // ---- settings file operations ----
+    Q_INVOKABLE void createDefaultGeneralSettingsData();
+    Q_INVOKABLE void readGeneralSettingsData();
+    Q_INVOKABLE QString getSoftwareVersionFlag();
+    Q_INVOKABLE void setDroneID(const QString &droneID);
+    Q_INVOKABLE QString getDroneID();
+
+    // ---- units of measure ----
+    Q_INVOKABLE void updateUnits();
+    Q_INVOKABLE int getDistanceUnit();
+    Q_INVOKABLE int getSpeedUnit();
+    Q_INVOKABLE QString getUnitSpeed() const { return m_speedUnit; }
+    Q_INVOKABLE QString getUnitDistance() const { return m_distanceUnit; }
+    Q_INVOKABLE double convertMetersIntoFeets(const QString &unitStr, double val) const;
+    void setUnitDistance(int index);
+    void setUnitSpeed(int index);
+    void setUnit(const QString &label);
+    UnitSettings unitSettings() const { return m_unitSettings; }
+
+    // ---- run-time values and flags ----
+    double homeLatitude() const { return m_homeLatitude; }
+    double homeLongitude() const { return m_homeLongitude; }
+    double homeAltitude() const { return m_homeAltitude; }
+    void setHomeLatitude(double value);
+    void setHomeLongitude(double value);
+    void setHomeAltitude(double value);
+
+    Q_INVOKABLE void setHomeLatLongAlt(double homeLatitude, double homeLongitude, double altitude);
+    Q_INVOKABLE void setManualRebootFlag(int flag) { m_manualRebootFlag = flag; }
+    Q_INVOKABLE int getManualRebootFlag() const { return m_manualRebootFlag; }
+    Q_INVOKABLE void setSerialCloseFlag(bool status) { m_serialFlag = status; }
+    Q_INVOKABLE bool getSerialCloseFlag() const { return m_serialFlag; }
+    Q_INVOKABLE int getMapZoomLevel() const { return m_zoomLevel; }
+    Q_INVOKABLE bool isAndroid() const { return false; }
+    Q_INVOKABLE void setCoveredDistance(double dist) { m_coveredDist = dist; }
+    Q_INVOKABLE void setDGCAPilotEmialId(const QString &emailId) { m_dgcaPilotEmailId = emailId; }
+    Q_INVOKABLE void setTwoFAFlag(int twoFA);
+    Q_INVOKABLE int getTwoFAFlag();
+
+signals:
+    void speedUnitChanged();
+    void homeCoordChanged();
+
 private:
     explicit SettingsHandler(QObject *parent = nullptr);
+    // Builds the default array (six elements, or seven with "twoFactorAuth").
+    QJsonArray defaultContent(bool withTwoFactor);
+    // Keeps a copy of the current file under the given name (replacing an older copy).
+    static bool keepCopyOfSettingsFile(const QString &copyName);
+    // Reads the array for a writer; false (and a copy kept aside) when the file
+    // exists but cannot be used, so the writer must not write.
+    static bool readArrayForWriting(QJsonArray *array, bool *exists);
+    static QJsonValue lookupKeyed(const QString &key);
+    static bool storeKeyed(const QString &key, const QJsonValue &value);
+
     static SettingsHandler *s_instance;
+
+    QString m_distance;
+    QString m_speed;
+    QString m_versionNumber;
+    QString m_droneID;
+
+    int m_distanceIndex = 0;
+    int m_speedIndex = 0;
+    QString m_distanceUnit;
+    QString m_speedUnit;
+    UnitSettings m_unitSettings = SPEED;
+
+    double m_homeLatitude = 0.0;
+    double m_homeLongitude = 0.0;
+    double m_homeAltitude = 0.0;
+    int m_manualRebootFlag = 0;
+    bool m_serialFlag = false;
+    int m_zoomLevel = 17;
+    double m_coveredDist = 0.0;
+    QString m_dgcaPilotEmailId;
+    int m_twoFAFlag = 0;
 };
