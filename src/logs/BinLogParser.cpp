@@ -1,0 +1,437 @@
+#include "BinLogParser.h"
+
+#include <QDebug>
+#include <QFileDevice>
+#include <QIODevice>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const uchar plainSync1 = 0xA3;
+const uchar plainSync2 = 0x95;
+const uchar scrambledSync1 = 0xB5;
+const uchar scrambledSync2 = 0xA2;
+const int fmtBodyLength = 86;
+
+// Text of a fixed-width field: the bytes up to the first NUL, as UTF-8.
+QString fieldText(const uchar *bytes, int width, bool scrambled, quint8 key)
+{
+    char plain[64];
+    int used = 0;
+    for (; used < width; ++used) {
+        const char c = char(scrambled ? bytes[used] ^ key : bytes[used]);
+        if (c == 0)
+            break;
+        plain[used] = c;
+    }
+    return QString::fromUtf8(plain, used);
+}
+
+// Little-endian read of up to 8 bytes; bytes past the end of the body read as zero.
+template <typename T>
+inline T readLE(const uchar *body, int bodyLength, int offset)
+{
+    T value;
+    if (offset + int(sizeof(T)) <= bodyLength) {
+        std::memcpy(&value, body + offset, sizeof(T));
+        return value;
+    }
+    uchar tmp[sizeof(T)] = {};
+    if (offset < bodyLength)
+        std::memcpy(tmp, body + offset, size_t(bodyLength - offset));
+    std::memcpy(&value, tmp, sizeof(T));
+    return value;
+}
+
+QString readChars(const uchar *body, int bodyLength, int offset, int width)
+{
+    char text[64];
+    int used = 0;
+    const int end = std::min(offset + width, bodyLength);
+    for (int i = offset; i < end; ++i) {
+        if (body[i] != 0)
+            text[used++] = char(body[i]);
+    }
+    return QString::fromLatin1(text, used);
+}
+
+} // namespace
+
+bool BinLogParser::binDescriptor::valid() const
+{
+    if (id == fmtTypeId) {
+        if (labels.size() != format.size())
+            qDebug() << "binDescriptor::valid() Corrupt FMT descriptor found - known bug in some logs";
+        return length >= 1 && !name.isEmpty() && !format.isEmpty() && !labels.isEmpty();
+    }
+    if (name == QLatin1String("STRT")) {
+        if (format.isEmpty() && length == 3)
+            qDebug() << "binDescriptor::valid() Corrupt STRT descriptor found - known bug in some logs";
+        return id != -1 && length >= 1 && !name.isEmpty() && labels.size() == format.size();
+    }
+    return id != -1 && length >= 1 && !name.isEmpty() && !format.isEmpty()
+           && labels.size() == format.size();
+}
+
+BinLogParser::BinLogParser(const QSharedPointer<LogdataStorage> &storage_,
+                           IParserCallback *callback_)
+    : LogParserBase(storage_, callback_), m_typeToDescriptorMap(256)
+{
+    qDebug() << "BinLogParser::BinLogParser - CTOR";
+}
+
+BinLogParser::~BinLogParser()
+{
+    qDebug() << "BinLogParser::BinLogParser - DTOR";
+}
+
+LogDataStatus BinLogParser::parse(QIODevice &device)
+{
+    const auto *file = qobject_cast<QFileDevice *>(&device);
+    qDebug() << "BinLogParser::parse:" << (file ? file->fileName() : QString());
+    if (!storage || !callback) {
+        qDebug() << "BinLogParser::parse - No valid datastorage or callback object - parsing stopped";
+        return status;
+    }
+
+    qint64 droppedBytes = 0;
+    LogFieldList fmtScratch;
+    buffer.reserve(blockSize + 128);
+
+    while (!device.atEnd() && !stopRequested) {
+        callback->onProgress(device.pos(), device.size());
+
+        // Unconsumed bytes (an incomplete packet from its header on, or a few
+        // bytes too short for a header test) move to the front.
+        if (position > 0) {
+            buffer.remove(0, position);
+            position = 0;
+        }
+        const int kept = buffer.size();
+        buffer.resize(kept + blockSize);
+        const qint64 got = device.read(buffer.data() + kept, blockSize);
+        buffer.resize(kept + int(std::max<qint64>(got, 0)));
+        if (got <= 0 && device.atEnd() == false)
+            break; // read error: keep what was parsed
+        const bool lastBlock = device.atEnd();
+        // Near the end of the file a packet may be as short as its header.
+        const int minRemaining = lastBlock ? 2 : 5;
+
+        const uchar *data = reinterpret_cast<const uchar *>(buffer.constData());
+        const int size = buffer.size();
+        while (size - position > minRemaining && !stopRequested) {
+            const uchar *p = data + position;
+            if (p[0] == scrambledSync1 && p[1] == scrambledSync2) {
+                scrambled = true;
+            } else if (p[0] == plainSync1 && p[1] == plainSync2) {
+                scrambled = false;
+            } else {
+                messageType = 0;
+                ++droppedBytes;
+                ++position;
+                continue;
+            }
+            messageType = p[2];
+            const int bodyStart = position + 3;
+
+            if (messageType == fmtTypeId) {
+                if (size - bodyStart < fmtBodyLength)
+                    break; // incomplete: tested again from its header with the next block
+                binDescriptor descriptor;
+                readFormat(descriptor, data + bodyStart);
+                position = bodyStart + fmtBodyLength;
+                handleFormatRecord(descriptor);
+                continue;
+            }
+
+            TypeSlot *slot = &m_typeToDescriptorMap[messageType];
+            if (!slot->known && timeFieldName.isEmpty()) {
+                // Data has come before any format record named a clock: rather
+                // than drop every row of the log, register what is known now.
+                for (const binDescriptor &pending : qAsConst(pendingDescriptors)) {
+                    if (pending.id == messageType) {
+                        registerWithoutClock();
+                        break;
+                    }
+                }
+            }
+            if (!slot->known) {
+                const QString text =
+                    QStringLiteral("Read data without having a valid format descriptor - Message type is ");
+                qDebug() << text << messageType;
+                status.addDataError(messageCount, text + QString::number(messageType));
+                position = bodyStart; // the body is skipped byte by byte
+                continue;
+            }
+
+            const int bodyLength = std::max(0, slot->descriptor.length - 3);
+            if (size - bodyStart < bodyLength)
+                break; // incomplete: decoded whole once the next block is in
+            extractByDescriptor(slot->values, slot->descriptor, data + bodyStart, bodyLength);
+            position = bodyStart + bodyLength;
+
+            if (slot->values.isEmpty()) {
+                qDebug() << "BinLogParser::parse - No values within data message";
+                status.addDataError(messageCount, QStringLiteral("No values within data message"));
+                continue;
+            }
+            if (!storeMessage(slot->values, slot->descriptor))
+                return status;
+            if (vehicleType == 0 && slot->isParm)
+                guessVehicleType(slot->values);
+        }
+    }
+
+    // Bytes of a packet cut off by the end of the file were never read either.
+    if (!stopRequested && device.atEnd())
+        droppedBytes += buffer.size() - position;
+    if (!pendingDescriptors.isEmpty())
+        registerWithoutClock();
+
+    if (droppedBytes > 0) {
+        qDebug() << "BinLogParser::parse(): Non packet bytes found in log file. " << droppedBytes
+                 << " bytes filtered out. This may be a corrupt log";
+        status.setDroppedBytes(droppedBytes);
+    }
+    if (hasUnitInfo) {
+        const QStringList warnings = storage->resolveFieldUnits(timeFieldName, timeDivider);
+        for (const QString &warning : warnings) {
+            qDebug() << warning;
+            status.addFormatError(messageCount, QStringLiteral("Unit or scaling error. ") + warning);
+        }
+    } else {
+        storage->applyTimeField(timeFieldName, timeDivider);
+    }
+    storage->applyDefaultScaling();
+    return status;
+}
+
+void BinLogParser::handleFormatRecord(binDescriptor &descriptor)
+{
+    noteSpecialFormat(descriptor);
+    if (!timeFieldName.isEmpty()) {
+        descriptor.findTimeField(timeFieldName);
+        storePendingAndCurrent(descriptor);
+        return;
+    }
+    detectTimeField(descriptor);
+    if (!timeFieldName.isEmpty()) {
+        // The clock is known now: everything that waited for it is registered
+        // at once, so packets that follow straight away find their format.
+        storePendingAndCurrent(descriptor);
+        return;
+    }
+    pendingDescriptors.append(descriptor);
+}
+
+void BinLogParser::registerWithoutClock()
+{
+    if (timeFieldName.isEmpty()) {
+        timeFieldName = timeFieldCandidates.first().first;
+        timeDivider = timeFieldCandidates.first().second;
+        const QString text = QStringLiteral("No time stamp field declared before the data - using ")
+                             + timeFieldName + QStringLiteral(" with the newest time seen");
+        qDebug() << "BinLogParser:" << text;
+        status.addFormatError(messageCount, text);
+    }
+    const QList<binDescriptor> pending = pendingDescriptors;
+    pendingDescriptors.clear();
+    for (const binDescriptor &descriptor : pending)
+        storeDescriptor(descriptor);
+}
+
+bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
+{
+    const bool s = scrambled;
+    descriptor.id = s ? (record[0] ^ ScrambleKey::type) : record[0];
+    descriptor.length = s ? (record[1] ^ ScrambleKey::length) : record[1];
+    descriptor.name = fieldText(record + 2, 4, s, ScrambleKey::name);
+    descriptor.format = fieldText(record + 6, 16, s, ScrambleKey::format);
+    const QString labels = fieldText(record + 22, 64, s, ScrambleKey::labels);
+    if (!labels.isEmpty())
+        descriptor.labels = labels.split(QLatin1Char(','));
+    return true;
+}
+
+void BinLogParser::storePendingAndCurrent(const binDescriptor &descriptor)
+{
+    const QList<binDescriptor> pending = pendingDescriptors;
+    pendingDescriptors.clear();
+    for (const binDescriptor &p : pending)
+        storeDescriptor(p);
+    storeDescriptor(descriptor);
+}
+
+void BinLogParser::storeDescriptor(binDescriptor descriptor)
+{
+    if (!descriptor.valid()) {
+        qDebug() << "BinLogParser::storeDescriptor(): Invalid type descriptor found for type"
+                 << descriptor.id << ":" << descriptor.name;
+        status.addFormatError(messageCount,
+                              descriptor.name
+                                  + QStringLiteral(" format data: Corrupt or missing. Message type is:0x")
+                                  + QString::number(descriptor.id, 16));
+        return;
+    }
+    if (descriptor.id < 0 || descriptor.id > 255)
+        return;
+    TypeSlot &slot = m_typeToDescriptorMap[descriptor.id];
+    if (slot.known) {
+        qDebug() << "BinLogParser::storeDescriptor(): m_typeToDescriptorMap already contains descriptor with ID "
+                 << descriptor.id << " ignoring the new one";
+        status.addFormatError(messageCount, descriptor.name
+                                                + QStringLiteral(" format data: Doubled entry found. Using the first one."));
+        return;
+    }
+    slot.known = true;
+    slot.isParm = descriptor.name == QLatin1String("PARM");
+    slot.descriptor = descriptor;
+    slot.values.clear();
+    if (descriptor.id == fmtTypeId)
+        return;
+
+    if (descriptor.needsTimeField())
+        descriptor.addTimeField(timeFieldName);
+    qDebug() << "addData" << descriptor.name << descriptor.id << descriptor.length
+             << descriptor.format << descriptor.labels << descriptor.timeFieldIndex;
+    storage->registerMessageFormat(descriptor.name, descriptor.id, descriptor.length,
+                                   descriptor.format, descriptor.labels,
+                                   descriptor.timeFieldIndex);
+}
+
+bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor &descriptor,
+                                       const uchar *body, int bodyLength)
+{
+    const QString &format = descriptor.format;
+    const int count = format.size();
+    if (values.size() != count) {
+        values.clear();
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(qMakePair(descriptor.labelAt(i), QVariant()));
+    }
+
+    int offset = 0;
+    for (int i = 0; i < count; ++i) {
+        QVariant &out = values[i].second;
+        const char c = format.at(i).toLatin1();
+        switch (c) {
+        case 'b':
+        case 'M':
+            out = QVariant(int(readLE<qint8>(body, bodyLength, offset)));
+            offset += 1;
+            break;
+        case 'B':
+            out = QVariant(int(readLE<quint8>(body, bodyLength, offset)));
+            offset += 1;
+            break;
+        case 'h':
+            out = QVariant(int(readLE<qint16>(body, bodyLength, offset)));
+            offset += 2;
+            break;
+        case 'H':
+            out = QVariant(int(readLE<quint16>(body, bodyLength, offset)));
+            offset += 2;
+            break;
+        case 'i':
+            out = QVariant(int(readLE<qint32>(body, bodyLength, offset)));
+            offset += 4;
+            break;
+        case 'I':
+            out = QVariant(uint(readLE<quint32>(body, bodyLength, offset)));
+            offset += 4;
+            break;
+        case 'q':
+            out = QVariant(qlonglong(readLE<qint64>(body, bodyLength, offset)));
+            offset += 8;
+            break;
+        case 'Q':
+            out = QVariant(qulonglong(readLE<quint64>(body, bodyLength, offset)));
+            offset += 8;
+            break;
+        // Scaled integers are kept raw; the store applies their factor.
+        case 'c':
+            out = QVariant(double(readLE<qint16>(body, bodyLength, offset)));
+            offset += 2;
+            break;
+        case 'C':
+            out = QVariant(double(readLE<quint16>(body, bodyLength, offset)));
+            offset += 2;
+            break;
+        case 'e':
+        case 'L':
+            out = QVariant(double(readLE<qint32>(body, bodyLength, offset)));
+            offset += 4;
+            break;
+        case 'E':
+            out = QVariant(double(readLE<quint32>(body, bodyLength, offset)));
+            offset += 4;
+            break;
+        case 'f': {
+            const quint32 bits = readLE<quint32>(body, bodyLength, offset);
+            offset += 4;
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::isnan(value)) {
+                if (bits == 0x7FC00000u) {
+                    qDebug() << "Float resolves to hard NaN - This is a serious log error as data is corrupted."
+                             << "Graphing may not work as expected for data of type" << descriptor.name;
+                    status.addDataError(messageCount, QStringLiteral("Corrupt data element found when decoding ")
+                                                          + descriptor.name + QStringLiteral(" data."));
+                }
+                value = std::numeric_limits<float>::quiet_NaN();
+            }
+            out = QVariant(value);
+            break;
+        }
+        case 'd': {
+            const quint64 bits = readLE<quint64>(body, bodyLength, offset);
+            offset += 8;
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::isnan(value)) {
+                if (bits == 0x7FF8000000000000ull) {
+                    qDebug() << "Double resolves to hard NaN - This is a serious log error as data is corrupted."
+                             << "Graphing may not work as expected for data of type" << descriptor.name;
+                    status.addDataError(messageCount, QStringLiteral("Corrupt data element found when decoding ")
+                                                          + descriptor.name + QStringLiteral(" data."));
+                }
+                value = std::numeric_limits<double>::quiet_NaN();
+            }
+            out = QVariant(value);
+            break;
+        }
+        case 'n':
+            out = QVariant(readChars(body, bodyLength, offset, 4));
+            offset += 4;
+            break;
+        case 'N':
+            out = QVariant(readChars(body, bodyLength, offset, 16));
+            offset += 16;
+            break;
+        case 'Z':
+            out = QVariant(readChars(body, bodyLength, offset, 64));
+            offset += 64;
+            break;
+        case 'a': {
+            QVariantList list;
+            list.reserve(32);
+            for (int k = 0; k < 32; ++k)
+                list.append(int(readLE<qint16>(body, bodyLength, offset + 2 * k)));
+            offset += 64;
+            out = QVariant(list);
+            break;
+        }
+        default:
+            qDebug() << "BinLogParser::extractByDescriptor(): ERROR UNKNOWN DATA TYPE " << QChar::fromLatin1(c);
+            status.addDataError(messageCount, QStringLiteral("Unknown data type: ") + format.at(i)
+                                                  + QStringLiteral(" when decoding ") + descriptor.name);
+            values.clear();
+            return true;
+        }
+    }
+    return true;
+}

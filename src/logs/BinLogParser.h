@@ -1,0 +1,64 @@
+#pragma once
+
+#include "LogParserBase.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QVector>
+
+// Reads a DataFlash ".bin" log block by block into the parsed-log store.
+class BinLogParser : public LogParserBase
+{
+public:
+    class binDescriptor : public typeDescriptor
+    {
+    public:
+        bool valid() const override;
+    };
+
+    // XOR keys of the scrambled FMT variant (header B5 A2), one per field of
+    // the FMT record. Every writer and reader of scrambled logs uses these.
+    struct ScrambleKey
+    {
+        static constexpr quint8 type = 0x5A;
+        static constexpr quint8 length = 0xC3;
+        static constexpr quint8 name = 0x3C;
+        static constexpr quint8 format = 0xA5;
+        static constexpr quint8 labels = 0x69;
+    };
+
+    static constexpr int blockSize = 8192;
+    static constexpr int fmtTypeId = 128;
+    static constexpr int fmtRecordLength = 89;
+
+    BinLogParser(const QSharedPointer<LogdataStorage> &storage, IParserCallback *callback);
+    ~BinLogParser() override;
+
+    LogDataStatus parse(QIODevice &device) override;
+
+private:
+    // One slot per type id: the accepted descriptor and the row list reused for
+    // every packet of that type, so decoding allocates nothing per packet.
+    struct TypeSlot
+    {
+        bool known = false;
+        bool isParm = false;
+        binDescriptor descriptor;
+        LogFieldList values;
+    };
+
+    bool readFormat(binDescriptor &descriptor, const uchar *record);
+    void storePendingAndCurrent(const binDescriptor &descriptor);
+    void storeDescriptor(binDescriptor descriptor);
+    bool extractByDescriptor(LogFieldList &values, const binDescriptor &descriptor,
+                             const uchar *body, int bodyLength);
+    void handleFormatRecord(binDescriptor &descriptor);
+    void registerWithoutClock();
+
+    bool scrambled = false;
+    QByteArray buffer;
+    qint32 position = 0;
+    qint32 messageType = 0;
+    QVector<TypeSlot> m_typeToDescriptorMap;
+    QList<binDescriptor> pendingDescriptors;
+};

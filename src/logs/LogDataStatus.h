@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// One problem met while parsing a flight log. `line` is the number of data
+// messages stored before the problem was found.
+struct ParseError
+{
+    qint32 kind = 0;
+    qint32 line = 0;
+    QString text;
+};
+
+// Result of one flight-log parse: every problem with where it happened, a
+// summary state for the analysis window, skipped bytes and the vehicle guess.
+class LogDataStatus
+{
+public:
+    enum ErrorKind {
+        CleanMarker = 0,
+        FormatCorruption = 1,
+        TimeCorruption = 3,
+        DataCorruption = 4
+    };
+
+    enum State {
+        NoErrors = 0,
+        FirstFormatError = 1,
+        FirstDataError = 2,
+        FirstTimeError = 3,
+        RecoveredAfterError = 4
+    };
+
+    void addFormatError(qint64 line, const QString &text);
+    void addDataError(qint64 line, const QString &text);
+    void addTimeError(qint64 line, const QString &text);
+    void noteCleanMessage();
+
+    void setDroppedBytes(qint64 count);
+    qint32 droppedBytes() const { return m_droppedBytes; }
+    void setVehicleType(qint32 type) { m_vehicleType = type; }
+    qint32 vehicleType() const { return m_vehicleType; }
+    qint32 state() const { return m_state; }
+    qint32 lastErrorKind() const { return m_lastErrorKind; }
+    const QList<ParseError> &errors() const { return m_errors; }
+
+    QString corruptionSummary() const;
+
+private:
+    void append(qint32 kind, qint64 line, const QString &text);
+
+    qint32 m_lastErrorKind = 0;
+    qint32 m_state = NoErrors;
+    QList<ParseError> m_errors;
+    qint32 m_vehicleType = 0;
+    qint32 m_droppedBytes = 0;
+};
+
+Q_DECLARE_METATYPE(LogDataStatus)

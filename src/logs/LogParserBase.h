@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ILogParser.h"
+#include "IParserCallback.h"
+#include "LogDataStatus.h"
+#include "LogdataStorage.h"
+
+#include <QHash>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <atomic>
+
+// Everything of a flight-log parse that does not depend on the byte format:
+// the clock field, time checks and repairs, shaping rows for the store, the
+// unit records and the vehicle type guess.
+class LogParserBase : public ILogParser
+{
+public:
+    class typeDescriptor
+    {
+    public:
+        virtual ~typeDescriptor() = default;
+
+        virtual int findTimeField(const QString &name);
+        virtual void addTimeField(const QString &name);
+        virtual void renameLabel(const QString &oldName, const QString &newName);
+        virtual QString labelAt(int index) const;
+        virtual bool needsTimeField() const;
+        virtual bool valid() const;
+
+        qint32 id = -1;
+        qint32 length = 0;
+        QString name;
+        QString format;
+        QStringList labels;
+        bool hasTimeField = false;
+        qint32 timeFieldIndex = 0;
+    };
+
+    LogParserBase(const QSharedPointer<LogdataStorage> &storage, IParserCallback *callback);
+    ~LogParserBase() override;
+
+    void stopParsing() override;
+
+protected:
+    void noteSpecialFormat(typeDescriptor &descriptor);
+    void detectTimeField(typeDescriptor &descriptor);
+    bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
+    void guessVehicleType(const LogFieldList &values);
+
+    IParserCallback *callback;
+    QSharedPointer<LogdataStorage> storage;
+    std::atomic<bool> stopRequested{false};
+    qint64 messageCount = 0;
+    qint32 vehicleType = 0;
+    LogDataStatus status;
+    QString timeFieldName;
+    double timeDivider = 0.0;
+    qint32 unitTypeId = -1;
+    qint32 multTypeId = -1;
+    qint32 fmtuTypeId = -1;
+    bool hasUnitInfo = false;
+    qint32 timeWarningCount = 0;
+    QList<QPair<QString, double>> timeFieldCandidates;
+    QHash<QString, quint64> lastTimeStamps;
+    quint64 maxTimeStamp = 0;
+    quint64 timeOffset = 0;
+
+private:
+    bool storeDataMessage(LogFieldList &values, const typeDescriptor &descriptor);
+    LogFieldList repairValues(const LogFieldList &values, const typeDescriptor &descriptor) const;
+    void checkTimeStamp(LogFieldList &values, const typeDescriptor &descriptor);
+};

@@ -1,0 +1,99 @@
+#include "LogParserThread.h"
+
+#include "BinLogParser.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMutexLocker>
+#include <QTextBlock>
+#include <QTextCursor>
+
+LogParserThread::LogParserThread(const QSharedPointer<LogdataStorage> &storage_, QObject *parent)
+    : QThread(parent), storage(storage_)
+{
+    qDebug() << "Created LogParserThread:" << this;
+    // MAV_TYPE travels as its underlying integer.
+    qRegisterMetaType<int>("MAV_TYPE");
+    qRegisterMetaType<LogDataStatus>("LogDataStatus");
+    qRegisterMetaType<QTextBlock>("QTextBlock");
+    qRegisterMetaType<QTextCursor>("QTextCursor");
+}
+
+LogParserThread::~LogParserThread()
+{
+    stopLoading();
+    wait();
+    qDebug() << "Destroyed LogParserThread:" << this;
+}
+
+void LogParserThread::loadFile(const QString &name)
+{
+    fileName = name;
+    start(QThread::InheritPriority);
+}
+
+void LogParserThread::stopLoading()
+{
+    stopRequested = true;
+    QMutexLocker lock(&parserLock);
+    if (currentParser)
+        currentParser->stopParsing();
+}
+
+void LogParserThread::onProgress(qint64 position, qint64 size)
+{
+    emit loadProgress(position, size);
+}
+
+void LogParserThread::onError(const QString &text)
+{
+    emit error(text);
+}
+
+void LogParserThread::run()
+{
+    emit startLoad();
+    LogDataStatus status;
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+
+    fileName.remove(QStringLiteral("file:///"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit error(QStringLiteral("Unable to open log file (") + fileName + QLatin1Char(')'));
+        return;
+    }
+    qDebug() << "LogParserThread::run(): Log loading start -" << file.size() << "bytes";
+
+    if (!fileName.toLower().endsWith(QLatin1String(".bin"))) {
+        emit error(QStringLiteral(
+            "Unable to detect file type from filename. Ensure the file has a .bin or .log extension"));
+        return;
+    }
+
+    auto *parser = new BinLogParser(storage, this);
+    {
+        QMutexLocker lock(&parserLock);
+        currentParser = parser;
+        // A cancel that came before the parser existed still counts.
+        if (stopRequested)
+            parser->stopParsing();
+    }
+    status = parser->parse(file);
+    {
+        QMutexLocker lock(&parserLock);
+        currentParser = nullptr;
+    }
+    delete parser;
+
+    const double seconds = double(QDateTime::currentMSecsSinceEpoch() - started) / 1000.0;
+    if (stopRequested) {
+        qDebug() << "Plot Log loading was canceled after" << seconds << "seconds -" << file.pos()
+                 << "of" << file.size() << "bytes";
+        emit error(QStringLiteral("Log loading Canceled"));
+        return;
+    }
+    qDebug() << "Plot Log loading took" << seconds << "seconds -" << file.pos() << "of"
+             << file.size() << "bytes used";
+    emit done(status);
+}
