@@ -1,12 +1,12 @@
 #include "SettingsHandler.h"
 
+#include "AtomicFile.h"
 #include "LocalStrings.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cmath>
@@ -80,11 +80,7 @@ QJsonArray SettingsHandler::readSettingsArray(bool *ok, bool *exists)
 
 bool SettingsHandler::writeSettingsArray(const QJsonArray &array)
 {
-    QSaveFile file(settingsFileName());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return writeFileAtomically(settingsFileName(), QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
 bool SettingsHandler::keepCopyOfSettingsFile(const QString &copyName)

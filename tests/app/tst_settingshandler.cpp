@@ -1,0 +1,460 @@
+#include "MainWindowGlobalContext.h"
+#include "SettingsHandler.h"
+#include "WorkingDir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QJsonArray fileArray()
+{
+    return QJsonDocument::fromJson(WorkingDir::read(SettingsHandler::settingsFileName())).array();
+}
+
+void writeArray(const QJsonArray &array)
+{
+    WorkingDir::write(SettingsHandler::settingsFileName(), QJsonDocument(array).toJson());
+}
+
+// A file as an older build left it: the six fixed elements, the two-factor
+// element and a few keyed elements of other classes.
+QJsonArray olderBuildFile(const QString &version)
+{
+    return QJsonArray{
+        QJsonObject{{"generalSettings", QJsonObject{{"Distance", "Feets"}, {"Speed", "Knots"}}}},
+        QJsonObject{{"themeValue", 0}},
+        QJsonObject{{"defaultTeam", "red"}},
+        QJsonObject{{"disconnectTime", 30}},
+        QJsonObject{{"initialSetupFlag", 1}},
+        QJsonObject{{"versionNumber", version}},
+        QJsonObject{{"twoFactorAuth", 0}},
+        QJsonObject{{"DroneID", "SKY123"}},
+        QJsonObject{{"CAN_Index", 2}},
+        QJsonObject{{"Battery_Index", 1}},
+    };
+}
+
+const QByteArray kDamaged = "[ {\"themeValue\": 1}, {\"defaultTeam\": ";
+
+} // namespace
+
+class TestSettingsHandler : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WorkingDir> m_dir;
+    SettingsHandler *settings() { return SettingsHandler::getInstance(); }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new WorkingDir);
+        // The two-factor store must not touch the real user's settings.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path() + "/qsettings");
+    }
+    void cleanup()
+    {
+        delete SettingsHandler::getInstance();
+        m_dir.reset();
+    }
+
+    void firstStartWritesSevenDefaults()
+    {
+        QVERIFY(!QFile::exists("generalSettings.json"));
+        settings();
+        const QJsonArray a = fileArray();
+        QCOMPARE(a.size(), 7);
+        const QJsonObject units = a.at(0).toObject().value("generalSettings").toObject();
+        QCOMPARE(units.value("Distance").toString(), QString("Meters"));
+        QCOMPARE(units.value("Speed").toString(), QString("Meters/Seconds"));
+        QCOMPARE(units.value("SkyholdPassword").toString(),
+                 QString::fromLatin1(SettingsHandler::kDefaultPasswordHashPlaceholder));
+        QCOMPARE(units.keys().size(), 8);
+        QCOMPARE(a.at(1).toObject().value("themeValue").toInt(), 1);
+        QCOMPARE(a.at(2).toObject().value("defaultTeam").toString(), QString());
+        QCOMPARE(a.at(3).toObject().value("disconnectTime").toInt(), SettingsHandler::kDefaultDisconnectTimeS);
+        QCOMPARE(a.at(4).toObject().value("initialSetupFlag").toInt(), 0);
+        QCOMPARE(a.at(5).toObject().value("versionNumber").toString(), QString("2026"));
+        QCOMPARE(a.at(6).toObject().value("twoFactorAuth").toInt(), 0);
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2026"));
+        QVERIFY(WorkingDir::read("generalSettings.json").contains("\n    ")); // indented form
+    }
+
+    void sameBuildLeavesFileUntouched()
+    {
+        writeArray(olderBuildFile("2026"));
+        const QByteArray before = WorkingDir::read("generalSettings.json");
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2026"));
+        QCOMPARE(WorkingDir::read("generalSettings.json"), before);
+    }
+
+    void newBuildWritesDefaultsAndKeepsOldFile()
+    {
+        writeArray(olderBuildFile("2025"));
+        const QByteArray before = WorkingDir::read("generalSettings.json");
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2025"));
+        settings()->createDefaultGeneralSettingsData();
+
+        const QJsonArray a = fileArray();
+        QCOMPARE(a.size(), 6);
+        QCOMPARE(a.at(5).toObject().value("versionNumber").toString(), QString("2026"));
+        QCOMPARE(a.at(1).toObject().value("themeValue").toInt(), 1);
+        QCOMPARE(settings()->getDroneID(), QString());
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), before);
+    }
+
+    void damagedFileIsReplacedAtUpgradeButKept()
+    {
+        WorkingDir::write("generalSettings.json", kDamaged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading JSON:"));
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString());
+        settings()->createDefaultGeneralSettingsData();
+        QCOMPARE(fileArray().size(), 6);
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), kDamaged);
+    }
+
+    void versionFlag_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no file") << QByteArray() << "0";
+        QTest::newRow("three elements") << QByteArray("[{\"a\":1},{\"themeValue\":1},{\"b\":2}]") << "";
+        QTest::newRow("not an array") << QByteArray("{\"versionNumber\":\"2026\"}") << "";
+        QTest::newRow("stored") << QByteArray("[{},{},{},{},{},{\"versionNumber\":\"2024\"}]") << "2024";
+    }
+    void versionFlag()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        settings(); // creates the default file in the empty folder
+        if (content.isEmpty())
+            QFile::remove("generalSettings.json");
+        else
+            WorkingDir::write("generalSettings.json", content);
+        QCOMPARE(settings()->getSoftwareVersionFlag(), expected);
+    }
+
+    // Every writer refuses a file it could not read and keeps a copy aside.
+    void writersLeaveDamagedFileUntouched_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::newRow("drone id") << 0;
+        QTest::newRow("keyed int") << 1;
+        QTest::newRow("fixed element") << 2;
+        QTest::newRow("theme") << 3;
+        QTest::newRow("telemetry timeout") << 4;
+    }
+    void writersLeaveDamagedFileUntouched()
+    {
+        QFETCH(int, writer);
+        settings();
+        WorkingDir::write("generalSettings.json", kDamaged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading JSON:"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read; kept as"));
+        switch (writer) {
+        case 0: settings()->setDroneID("SKY9"); break;
+        case 1: QVERIFY(!SettingsHandler::storeKeyedInt("CAN_Index", 3)); break;
+        case 2: QVERIFY(!SettingsHandler::writeFixedValue(4, "initialSetupFlag", 1)); break;
+        case 3: MainWindowGlobalContext::getInstance()->setGCSTheme(0); break;
+        case 4: QVERIFY(!SettingsHandler::storeTelemetryTimeoutSeconds(20)); break;
+        }
+        QCOMPARE(WorkingDir::read("generalSettings.json"), kDamaged);
+        QCOMPARE(WorkingDir::read(SettingsHandler::damagedBackupFileName()), kDamaged);
+    }
+
+    void droneIdKeyedElement()
+    {
+        settings();
+        QCOMPARE(settings()->getDroneID(), QString());
+        settings()->setDroneID("SKY1");
+        settings()->setDroneID("SKY2");
+        QJsonArray a = fileArray();
+        QCOMPARE(a.size(), 8);
+        QCOMPARE(a.at(7).toObject(), (QJsonObject{{"DroneID", "SKY2"}}));
+        QCOMPARE(settings()->getDroneID(), QString("SKY2"));
+
+        // An element holding the key beside another is updated in place.
+        a.replace(7, QJsonObject{{"other", 5}});
+        a.insert(2, QJsonObject{{"keep", true}, {"DroneID", "OLD"}});
+        writeArray(a);
+        settings()->setDroneID("NEW");
+        a = fileArray();
+        QCOMPARE(a.size(), 9);
+        QCOMPARE(a.at(2).toObject(), (QJsonObject{{"keep", true}, {"DroneID", "NEW"}}));
+        QCOMPARE(a.at(8).toObject(), (QJsonObject{{"other", 5}}));
+    }
+
+    void droneIdWithoutFile()
+    {
+        settings();
+        QFile::remove("generalSettings.json");
+        QCOMPARE(settings()->getDroneID(), QString());
+        settings()->setDroneID("SKY1");
+        QVERIFY(!QFile::exists("generalSettings.json"));
+    }
+
+    void keyedIntegers()
+    {
+        settings();
+        QCOMPARE(SettingsHandler::keyedInt("CAN_Index"), -1);
+        QVERIFY(SettingsHandler::storeKeyedInt("CAN_Index", 4));
+        QVERIFY(SettingsHandler::storeKeyedInt("GPSTypeIndex", 0));
+        QVERIFY(SettingsHandler::storeKeyedInt("CAN_Index", 5));
+        QCOMPARE(SettingsHandler::keyedInt("CAN_Index"), 5);
+        QCOMPARE(SettingsHandler::keyedInt("GPSTypeIndex"), 0);
+        const QJsonArray a = fileArray();
+        QCOMPARE(a.size(), 9);
+        QCOMPARE(a.at(7).toObject(), (QJsonObject{{"CAN_Index", 5}}));
+        // Keyed writes never disturb the fixed elements.
+        QCOMPARE(a.at(5).toObject().value("versionNumber").toString(), QString("2026"));
+
+        // A text under an integer key is not an integer.
+        QVERIFY(settings()->writeKeyedValue("Battery_Index", QString("x")));
+        QCOMPARE(SettingsHandler::keyedInt("Battery_Index"), -1);
+
+        // The store creates a missing file; the getter without a file gives -1.
+        QFile::remove("generalSettings.json");
+        QCOMPARE(SettingsHandler::keyedInt("CAN_Index"), -1);
+        QVERIFY(SettingsHandler::storeKeyedInt("Serial_Index", 2));
+        QCOMPARE(fileArray(), (QJsonArray{QJsonObject{{"Serial_Index", 2}}}));
+    }
+
+    void fixedElementsAreAddressedByIndex()
+    {
+        settings();
+        QJsonArray a = fileArray();
+        // A keyed element that happens to hold a fixed key must not be taken for it.
+        a.append(QJsonObject{{"themeValue", 7}, {"initialSetupFlag", 9}});
+        a.replace(1, QJsonObject{});
+        writeArray(a);
+        QCOMPARE(MainWindowGlobalContext::getInstance()->getGCSTheme(), 0);
+
+        QVERIFY(SettingsHandler::writeFixedValue(SettingsHandler::InitialSetupFlagElement, "initialSetupFlag", 1));
+        const QJsonArray b = fileArray();
+        QCOMPARE(b.at(4).toObject().value("initialSetupFlag").toInt(), 1);
+        for (int i = 0; i < b.size(); ++i) {
+            if (i != 4)
+                QCOMPARE(b.at(i), a.at(i));
+        }
+    }
+
+    void fixedWriteNeedsItsElement()
+    {
+        settings();
+        writeArray(QJsonArray{QJsonObject{}, QJsonObject{{"themeValue", 1}}});
+        const QByteArray before = WorkingDir::read("generalSettings.json");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no element 4"));
+        QVERIFY(!SettingsHandler::writeFixedValue(4, "initialSetupFlag", 1));
+        QCOMPARE(WorkingDir::read("generalSettings.json"), before);
+        QFile::remove("generalSettings.json");
+        QVERIFY(!SettingsHandler::writeFixedValue(1, "themeValue", 0));
+        QVERIFY(!QFile::exists("generalSettings.json"));
+    }
+
+    void theme()
+    {
+        MainWindowGlobalContext *context = MainWindowGlobalContext::getInstance();
+        QCOMPARE(context->getGCSTheme(), 1);
+        context->setGCSTheme(0); // no file: memory only
+        QVERIFY(!QFile::exists("generalSettings.json"));
+
+        settings();
+        QJsonArray before = fileArray();
+        context->setGCSTheme(0);
+        QCOMPARE(context->getGCSTheme(), 0);
+        QJsonArray after = fileArray();
+        before.replace(1, QJsonObject{{"themeValue", 0}});
+        QCOMPARE(after, before);
+        QCOMPARE(context->getNPNTFlagStatus(), 0);
+        QCOMPARE(context->getAndroidFlagStatus(), 0);
+    }
+
+    void telemetryTimeout_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("lowest") << QJsonValue(1) << 1;
+        QTest::newRow("highest") << QJsonValue(180) << 180;
+        QTest::newRow("zero") << QJsonValue(0) << 10;
+        QTest::newRow("above range") << QJsonValue(181) << 10;
+        QTest::newRow("old default") << QJsonValue(5000) << 10;
+        QTest::newRow("negative") << QJsonValue(-3) << 10;
+        QTest::newRow("fraction") << QJsonValue(2.5) << 10;
+        QTest::newRow("text") << QJsonValue("30") << 10;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << 10;
+    }
+    void telemetryTimeout()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(int, expected);
+        settings();
+        QJsonArray a = fileArray();
+        QJsonObject o;
+        if (!stored.isUndefined())
+            o.insert("disconnectTime", stored);
+        a.replace(3, o);
+        writeArray(a);
+        QCOMPARE(SettingsHandler::telemetryTimeoutSeconds(), expected);
+    }
+
+    void telemetryTimeoutStore()
+    {
+        QCOMPARE(SettingsHandler::telemetryTimeoutSeconds(), 10); // no file
+        settings();
+        QVERIFY(SettingsHandler::storeTelemetryTimeoutSeconds(45));
+        QCOMPARE(SettingsHandler::telemetryTimeoutSeconds(), 45);
+        QVERIFY(!SettingsHandler::storeTelemetryTimeoutSeconds(0));
+        QVERIFY(!SettingsHandler::storeTelemetryTimeoutSeconds(181));
+        QCOMPARE(fileArray().at(3).toObject().value("disconnectTime").toInt(), 45);
+    }
+
+    // A write that fails half-way (here: the file size limit) must leave the
+    // previous file whole; truncating and rewriting in place would not.
+    void failedWriteKeepsPreviousFile()
+    {
+        settings();
+        const QByteArray before = WorkingDir::read("generalSettings.json");
+        QVERIFY(before.size() > 200);
+
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = SettingsHandler::storeKeyedInt("CAN_Index", 1);
+        settings()->setDroneID("SKY1");
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!written);
+        QCOMPARE(WorkingDir::read("generalSettings.json"), before);
+        QCOMPARE(m_dir->entries(), QStringList{"generalSettings.json"});
+    }
+
+    void units_data()
+    {
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<int>("distanceIndex");
+        QTest::addColumn<int>("speedIndex");
+        QTest::addColumn<QString>("altLabel");
+        QTest::addColumn<QString>("speedLabel");
+        QTest::newRow("defaults") << "Meters" << "Meters/Seconds" << 0 << 0 << "m" << "m/s";
+        QTest::newRow("feet, knots") << "Feets" << "Knots" << 1 << 4 << "fts" << "kn";
+        QTest::newRow("feet/s") << "Meters" << "Feet/Seconds" << 0 << 1 << "m" << "ft/s";
+        QTest::newRow("mph") << "Meters" << "Miles/Hour" << 0 << 2 << "m" << "mph";
+        QTest::newRow("km/h") << "Meters" << "Kilometers/Hour" << 0 << 3 << "m" << "km/h";
+        // Unknown texts keep what the previous derivation left (feet, knots).
+        QTest::newRow("Feet without s") << "Feet" << "" << 1 << 4 << "fts" << "kn";
+    }
+    void units()
+    {
+        QFETCH(QString, distance);
+        QFETCH(QString, speed);
+        settings();
+        // Start every row from feet and knots so that unknown texts show what they keep.
+        for (const auto &pair : {qMakePair(QString("Feets"), QString("Knots")), qMakePair(distance, speed)}) {
+            QJsonArray a = fileArray();
+            QJsonObject units{{"Distance", pair.first}};
+            if (!pair.second.isEmpty())
+                units.insert("Speed", pair.second);
+            a.replace(0, QJsonObject{{"generalSettings", units}});
+            writeArray(a);
+            settings()->readGeneralSettingsData();
+        }
+        QSignalSpy spy(settings(), &SettingsHandler::speedUnitChanged);
+        settings()->updateUnits();
+        QVERIFY(spy.count() >= 1);
+        QTEST(settings()->getDistanceUnit(), "distanceIndex");
+        QTEST(settings()->getSpeedUnit(), "speedIndex");
+        QTEST(settings()->property("currentAltUnit").toString(), "altLabel");
+        QTEST(settings()->property("currentSpeedUnit").toString(), "speedLabel");
+        QCOMPARE(settings()->unitSettings(), SettingsHandler::SPEED);
+    }
+
+    void unitsWithoutFile()
+    {
+        settings();
+        QFile::remove("generalSettings.json");
+        settings()->readGeneralSettingsData();
+        QCOMPARE(settings()->getUnitDistance(), QString("m"));
+        QCOMPARE(settings()->getUnitSpeed(), QString("m/s"));
+        QVERIFY(!QFile::exists("generalSettings.json"));
+        // A property write goes to the kind derived last.
+        settings()->setProperty("currentAltUnit", "xx");
+        QCOMPARE(settings()->getUnitSpeed(), QString("xx"));
+        QCOMPARE(settings()->getUnitDistance(), QString("m"));
+    }
+
+    void convertMetersIntoFeets_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("fts") << "fts" << 328.1;
+        QTest::newRow("metres") << "m" << 100.0;
+        QTest::newRow("capitals") << "FTS" << 100.0;
+    }
+    void convertMetersIntoFeets()
+    {
+        QFETCH(QString, unit);
+        QFETCH(double, expected);
+        QCOMPARE(settings()->convertMetersIntoFeets(unit, 100.0), expected);
+    }
+
+    void homePosition()
+    {
+        QSignalSpy spy(settings(), &SettingsHandler::homeCoordChanged);
+        settings()->setHomeLatLongAlt(473977418 / 1e7, 85455939 / 1e7, 488000 / 1000.0);
+        settings()->setHomeLatLongAlt(473977418 / 1e7, 85455939 / 1e7, 488000 / 1000.0);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(settings()->property("homeLatitude").toDouble(), 47.3977418);
+        QCOMPARE(settings()->property("homeLongitude").toDouble(), 8.5455939);
+        QCOMPARE(settings()->property("homeAltitude").toDouble(), 488.0);
+
+        settings()->setProperty("homeLatitude", 47.3977418);
+        QCOMPARE(spy.count(), 2);
+        settings()->setProperty("homeLatitude", qQNaN());
+        settings()->setProperty("homeLatitude", qQNaN()); // NaN never equals
+        QCOMPARE(spy.count(), 4);
+    }
+
+    void runTimeFlags()
+    {
+        SettingsHandler *s = settings();
+        QCOMPARE(s->getManualRebootFlag(), 0);
+        s->setManualRebootFlag(1);
+        QCOMPARE(s->getManualRebootFlag(), 1);
+        QCOMPARE(s->getSerialCloseFlag(), false);
+        s->setSerialCloseFlag(true);
+        QCOMPARE(s->getSerialCloseFlag(), true);
+        QCOMPARE(s->getMapZoomLevel(), 17);
+        QCOMPARE(s->isAndroid(), false);
+    }
+
+    void twoFactorFlagSurvivesRestart()
+    {
+        QCOMPARE(settings()->getTwoFAFlag(), 0);
+        settings()->setTwoFAFlag(1);
+        delete settings();
+        QCOMPARE(settings()->getTwoFAFlag(), 1);
+        // It lives outside the settings file, so an upgrade does not reset it.
+        settings()->createDefaultGeneralSettingsData();
+        QCOMPARE(settings()->getTwoFAFlag(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsHandler)
+#include "tst_settingshandler.moc"
