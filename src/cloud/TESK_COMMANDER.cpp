@@ -1,0 +1,74 @@
+#include "TESK_COMMANDER.h"
+
+#include "OwnChannelSender.h"
+
+#include <array>
+#include <cstring>
+
+TESK_COMMANDER *TESK_COMMANDER::s_instance = nullptr;
+
+namespace {
+OwnChannelSender &commandSender()
+{
+    static OwnChannelSender s;
+    return s;
+}
+constexpr int kCommandWordOffset = 24;
+} // namespace
+
+TESK_COMMANDER *TESK_COMMANDER::instance()
+{
+    if (!s_instance)
+        s_instance = new TESK_COMMANDER();
+    return s_instance;
+}
+
+TESK_COMMANDER::TESK_COMMANDER(QObject *parent) : QObject(parent)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    connect(link, &MySerialPort::serialPortConnected, this, &TESK_COMMANDER::actionOnEveryConnect);
+    connect(link, &MySerialPort::mavlinkKeyReceive, this, &TESK_COMMANDER::parseKey);
+    connect(link, &MySerialPort::mavlinkCommandTransfer, this, &TESK_COMMANDER::parseCommand);
+    connect(link, &MySerialPort::mavlinkCommandAckTransfer, this, &TESK_COMMANDER::handleCommandAck);
+}
+
+TESK_COMMANDER::~TESK_COMMANDER()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void TESK_COMMANDER::sendCommand(uint16_t commandWord)
+{
+    // COMMANDER_COMMAND payload: data_len, total_len, chunk (uint64 each),
+    // command (uint16 at byte 24), flag, data; all but the command zero here.
+    std::array<uint8_t, MAVLINK_MSG_ID_COMMANDER_COMMAND_LEN> payload {};
+    payload[kCommandWordOffset] = static_cast<uint8_t>(commandWord & 0xFF);
+    payload[kCommandWordOffset + 1] = static_cast<uint8_t>(commandWord >> 8);
+    MySerialPort *link = MySerialPort::getInstance();
+    QByteArray frame = SK_PACK_OWN(commandSender(), link->getMavlinkChannel(),
+                                   MySerialPort::getMavlinkSystemIDValue(),
+                                   link->getMavlinkComponentID(), COMMANDER_COMMAND, payload);
+    link->sendMaskedBytes(frame);
+}
+
+void TESK_COMMANDER::sendRecalculateChecksum()
+{
+    sendCommand(kCmdRecalculateChecksum);
+}
+
+void TESK_COMMANDER::requestDroneId()
+{
+    sendCommand(kCmdDroneId);
+}
+
+void TESK_COMMANDER::actionOnEveryConnect(QString)
+{
+    MySerialPort::getInstance()->setFirmwareChecksums(QStringLiteral("NA"), QStringLiteral("NA"));
+}
+
+void TESK_COMMANDER::parseKey(mavlink_message_t) {}
+
+void TESK_COMMANDER::parseCommand(mavlink_message_t) {}
+
+void TESK_COMMANDER::handleCommandAck(mavlink_message_t) {}

@@ -1,0 +1,7 @@
+#include "LinkHooks.h"
+
+LinkHooks &LinkHooks::instance()
+{
+    static LinkHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,159 @@
+#include "MavlinkAdapter.h"
+
+#include "LinkConstants.h"
+#include "LinkHooks.h"
+#include "MySerialPort.h"
+#include "OwnChannelSender.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QThread>
+
+#include <cstring>
+
+MavlinkAdapter *MavlinkAdapter::s_instance = nullptr;
+
+MavlinkAdapter *MavlinkAdapter::getInstance()
+{
+    if (!s_instance)
+        s_instance = new MavlinkAdapter();
+    return s_instance;
+}
+
+OwnChannelSender &MavlinkAdapter::sender()
+{
+    static OwnChannelSender s;
+    return s;
+}
+
+MavlinkAdapter::MavlinkAdapter(QObject *parent) : QObject(parent)
+{
+    connect(MySerialPort::getInstance(), &MySerialPort::mavlinkCommandResult, this,
+            &MavlinkAdapter::handleCmdAck, Qt::UniqueConnection);
+    m_paramChecksumTimer.setSingleShot(true);
+    connect(&m_paramChecksumTimer, &QTimer::timeout, this, &MavlinkAdapter::reCalcCksm);
+}
+
+MavlinkAdapter::~MavlinkAdapter()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void MavlinkAdapter::restartChecksumTimer()
+{
+    if (QThread::currentThread() == m_paramChecksumTimer.thread()) {
+        m_paramChecksumTimer.start(m_checksumDelayMs);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { m_paramChecksumTimer.start(m_checksumDelayMs); }, Qt::QueuedConnection);
+}
+
+void MavlinkAdapter::sendMavlinkMessage(QString name, float value, uint8_t paramType)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    mavlink_param_set_t p {};
+    const QByteArray utf8 = name.toUtf8();
+    std::memcpy(p.param_id, utf8.constData(),
+                qMin<size_t>(sizeof(p.param_id), static_cast<size_t>(utf8.size())));
+    p.param_value = value;
+    p.param_type = paramType;
+    p.target_system = 0;
+    p.target_component = 0;
+    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
+                                   MySerialPort::getMavlinkSystemIDValue(),
+                                   link->getMavlinkComponentID(), PARAM_SET, p);
+    link->sendMaskedBytes(frame);
+    restartChecksumTimer();
+}
+
+void MavlinkAdapter::reCalcCksm()
+{
+    if (LinkHooks::instance().recalculateChecksum)
+        LinkHooks::instance().recalculateChecksum();
+}
+
+void MavlinkAdapter::refreshParameters()
+{
+    qDebug() << "Refresh parameter send";
+    MySerialPort *link = MySerialPort::getInstance();
+    mavlink_param_request_list_t p {};
+    p.target_system = 1;
+    p.target_component = 0;
+    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
+                                   MySerialPort::getMavlinkSystemIDValue(),
+                                   link->getMavlinkComponentID(), PARAM_REQUEST_LIST, p);
+    link->sendMaskedBytes(frame);
+    m_paramRefreshRequested = true;
+}
+
+void MavlinkAdapter::sendCommandLong(uint8_t channel, uint8_t componentId, uint16_t command,
+                                     float p1, float p2, float p3, float p4, float p5, float p6,
+                                     float p7, uint8_t confirmation)
+{
+    mavlink_command_long_t c {};
+    c.param1 = p1;
+    c.param2 = p2;
+    c.param3 = p3;
+    c.param4 = p4;
+    c.param5 = p5;
+    c.param6 = p6;
+    c.param7 = p7;
+    c.command = LinkConstants::wireCommand(command);
+    c.target_system = 1;
+    c.target_component = 1;
+    c.confirmation = confirmation;
+    QByteArray frame = SK_PACK_OWN(sender(), channel, MySerialPort::getMavlinkSystemIDValue(),
+                                   componentId, COMMAND_LONG, c);
+    MySerialPort::getInstance()->sendMaskedBytes(frame);
+}
+
+void MavlinkAdapter::restoreParameters()
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    sendCommandLong(link->getMavlinkChannel(), link->getMavlinkComponentID(),
+                    MAV_CMD_PREFLIGHT_STORAGE, 2, -1, 0, 0, 0, 0, 0, 1);
+    if (LinkHooks::instance().rebootVehicle)
+        LinkHooks::instance().rebootVehicle();
+    qDebug() << "RestoreParameters";
+}
+
+void MavlinkAdapter::requestBootloaderUpdate()
+{
+    qDebug() << "Update bootoader send";
+    MySerialPort *link = MySerialPort::getInstance();
+    sendCommandLong(link->getMavlinkChannel(), link->getMavlinkComponentID(),
+                    MAV_CMD_FLASH_BOOTLOADER, 0, 0, 0, 0, 290876, 0, 0, 1);
+}
+
+void MavlinkAdapter::handleCmdAck(int cmd, int res)
+{
+    // The vehicle echoes the number as it was sent, offset included.
+    if (cmd != LinkConstants::wireCommand(MAV_CMD_FLASH_BOOTLOADER))
+        return;
+    qDebug() << "resgsh" << res;
+    if (res == MAV_RESULT_ACCEPTED)
+        emit bootloaderFlashResult(true, 0);
+    else
+        emit bootloaderFlashResult(false, res);
+}
+
+void MavlinkAdapter::sendDoSprayerCommand(int sprayTrigg)
+{
+    // Its own header: component 0 on channel 1, with that channel's own counter.
+    sendCommandLong(1, 0, MAV_CMD_DO_SPRAYER, static_cast<float>(sprayTrigg), 0, 0, 0, 0, 0, 0, 0);
+    qDebug() << "Sending MAV_CMD_DO_SPRAYER Commmand To vehicle : " << sprayTrigg;
+}
+
+void MavlinkAdapter::sendUnixTime()
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    mavlink_system_time_t t {};
+    t.time_unix_usec = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000ULL;
+    t.time_boot_ms = 0;
+    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
+                                   MySerialPort::getMavlinkSystemIDValue(),
+                                   link->getMavlinkComponentID(), SYSTEM_TIME, t);
+    link->sendMaskedBytes(frame);
+}

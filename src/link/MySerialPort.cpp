@@ -1,0 +1,1155 @@
+#include "MySerialPort.h"
+
+#include "BluetoothLink.h"
+#include "CommLinkSettings.h"
+#include "HandleMavlinkResponse.h"
+#include "LinkConstants.h"
+#include "LinkHooks.h"
+#include "MainWindowGlobalContext.h"
+#include "MavlinkAdapter.h"
+#include "SettingsHandler.h"
+#include "SkyholdLogs.h"
+#include "UIUpdater.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QSerialPort>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <cstring>
+
+
+MySerialPort *MySerialPort::s_instance = nullptr;
+uint8_t MySerialPort::s_systemId = 1;
+
+namespace {
+constexpr int kParamWatchdogUnits = 5;
+constexpr int kMissingIndexMs = 100;
+constexpr int kUdpBurstLimit = 20480;
+
+} // namespace
+
+MySerialPort *MySerialPort::getInstance()
+{
+    if (!s_instance)
+        new MySerialPort();
+    return s_instance;
+}
+
+MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
+    std::memset(&m_rxMsg, 0, sizeof(m_rxMsg));
+    std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
+
+    m_uiUpdater = UIUpdater::getInstance();
+    m_disconnectTimer = new QTimer();
+    m_telemetryTimer = new QTimer();
+    m_paramWatchdog = new QTimer();
+    m_missingIndexTimer = new QTimer();
+    // The disconnect and telemetry timers are restarted by each heartbeat and
+    // act once; the watchdog and missing-index timers repeat.
+    m_disconnectTimer->setSingleShot(true);
+    m_telemetryTimer->setSingleShot(true);
+    connect(m_disconnectTimer, &QTimer::timeout, this, [this] { disconnectDevice(); });
+
+    loadLinkSettings();
+
+    m_serialPort = new QSerialPort();
+    QFile::remove(QStringLiteral("logfile.json"));
+    m_tcpSocket = new QTcpSocket();
+    connect(m_tcpSocket, &QTcpSocket::stateChanged, this, &MySerialPort::onTcpStateChanged);
+    m_bluetooth = BluetoothLink::getInstance();
+
+    s_systemId = 255;
+    mavlink_status_t *ch = mavlink_get_channel_status(getMavlinkChannel());
+    ch->parse_state = MAVLINK_PARSE_STATE_IDLE;
+    ch->flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    qDebug() << "allocateMavlinkChannel";
+    m_mavlinkVersion = 100;
+    s_instance = this;
+
+    m_heartbeatTimer = new QTimer(this);
+    m_heartbeatTimer->setInterval(m_timeUnitMs);
+    connect(m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeatMessage(); });
+    m_heartbeatTimer->start();
+
+    m_fmuv = QStringLiteral("NA");
+    emit firmwareVersionReceived(m_fmuv);
+
+    connect(this, &MySerialPort::firmwareVersionSignal, this, &MySerialPort::receiveFirmwareVersion);
+    connect(m_bluetooth, &BluetoothLink::connected, this, &MySerialPort::openSerialPort);
+
+    if (LinkHooks::instance().linkManagerCreated)
+        LinkHooks::instance().linkManagerCreated(this);
+}
+
+MySerialPort::~MySerialPort()
+{
+    closeLink();
+    m_heartbeatTimer->stop();
+    delete m_disconnectTimer;
+    delete m_telemetryTimer;
+    delete m_paramWatchdog;
+    delete m_missingIndexTimer;
+    delete m_serialPort;
+    delete m_tcpSocket;
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void MySerialPort::setTimeUnitMs(int ms)
+{
+    m_timeUnitMs = qMax(1, ms);
+    m_heartbeatTimer->setInterval(m_timeUnitMs);
+}
+
+int MySerialPort::disconnectIntervalMs() const
+{
+    return m_disconnectTimeout * m_timeUnitMs;
+}
+
+// ---------------------------------------------------------------- link kinds
+
+void MySerialPort::setInterFace(int interfaceNum)
+{
+    closeLink();
+    m_interface = (interfaceNum >= SerialKind && interfaceNum <= BluetoothKind) ? interfaceNum
+                                                                                : SerialKind;
+    const auto reader = qOverload<>(&MySerialPort::readData);
+    switch (m_interface) {
+    case TcpKind:
+        connect(m_tcpSocket, &QTcpSocket::readyRead, this, reader, Qt::UniqueConnection);
+        break;
+    case UdpKind:
+        if (m_udpSocket)
+            connect(m_udpSocket, &QUdpSocket::readyRead, this, reader, Qt::UniqueConnection);
+        break;
+    case BluetoothKind:
+        // Connected once: selecting the kind again must not deliver blocks twice.
+        if (!m_bluetoothInputConnected) {
+            connect(m_bluetooth, &BluetoothLink::bytesReceived, this,
+                    &MySerialPort::readDataBluetooth);
+            m_bluetoothInputConnected = true;
+        }
+        break;
+    default:
+        connect(m_serialPort, &QSerialPort::readyRead, this, reader, Qt::UniqueConnection);
+        break;
+    }
+}
+
+bool MySerialPort::openLink(int mode)
+{
+    m_firstFrameSeen = false;
+    const auto reader = qOverload<>(&MySerialPort::readData);
+    switch (m_interface) {
+    case SerialKind:
+        m_disconnectTimeout = 3;
+        connect(m_serialPort, &QSerialPort::readyRead, this, reader, Qt::UniqueConnection);
+        return m_serialPort->open(QIODevice::OpenMode(mode));
+    case TcpKind:
+        m_disconnectTimeout = 3;
+        connect(m_tcpSocket, &QTcpSocket::readyRead, this, reader, Qt::UniqueConnection);
+        m_tcpSocket->connectToHost(QHostAddress(m_hostAddress), m_hostPort, QIODevice::ReadWrite);
+        return true;
+    case UdpKind:
+        m_disconnectTimeout = 6;
+        return openUdp();
+    case BluetoothKind:
+        m_disconnectTimeout = 6;
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool MySerialPort::isLinkOpen() const
+{
+    switch (m_interface) {
+    case SerialKind:
+        return m_serialPort->isOpen();
+    case TcpKind:
+        return m_tcpSocket->isOpen();
+    case UdpKind:
+        return m_udpBound;
+    case BluetoothKind:
+        return m_bluetooth->isConnected();
+    default:
+        return false;
+    }
+}
+
+void MySerialPort::closeLink()
+{
+    const auto reader = qOverload<>(&MySerialPort::readData);
+    m_closingLink = true;
+    switch (m_interface) {
+    case SerialKind:
+        disconnect(m_serialPort, &QSerialPort::readyRead, this, reader);
+        m_serialPort->close();
+        break;
+    case TcpKind:
+        disconnect(m_tcpSocket, &QTcpSocket::readyRead, this, reader);
+        m_tcpSocket->abort();
+        m_tcpSocket->close();
+        break;
+    case UdpKind:
+        closeUdp();
+        break;
+    case BluetoothKind:
+        m_bluetooth->_disconnect();
+        break;
+    default:
+        break;
+    }
+    m_closingLink = false;
+}
+
+QByteArray MySerialPort::readLinkBytes()
+{
+    switch (m_interface) {
+    case SerialKind:
+        return m_serialPort->readAll();
+    case TcpKind:
+        return m_tcpSocket->readAll();
+    case UdpKind:
+        return readUdpDatagrams();
+    default:
+        return {};
+    }
+}
+
+void MySerialPort::ensureLinkOpen()
+{
+    if (!isLinkOpen()) {
+        closeSerialPort(0);
+        openSerialPort();
+    }
+}
+
+void MySerialPort::readData()
+{
+    if (m_interface == UdpKind) {
+        readUdp();
+        return;
+    }
+    readData(readLinkBytes());
+}
+
+void MySerialPort::readDataBluetooth(QByteArray inData)
+{
+    readData(inData);
+}
+
+// ------------------------------------------------------------------- writer
+
+qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
+{
+    if (length > 0)
+        LinkConstants::applyMask(buffer, length);
+    if (QThread::currentThread() != thread()) {
+        // Sockets, ports and timers belong to the link's thread: hand the bytes over.
+        const QByteArray bytes(buffer, static_cast<int>(qMax<qint64>(0, length)));
+        QMetaObject::invokeMethod(
+            this, [this, bytes] { writeMasked(bytes.constData(), bytes.size()); },
+            Qt::QueuedConnection);
+        return length > 0 ? length : 0;
+    }
+    QMutexLocker lock(&m_linkLock);
+    qint64 result = 0;
+    switch (m_interface) {
+    case SerialKind:
+        if (m_connected && length > 0)
+            result = m_serialPort->write(buffer, length);
+        break;
+    case TcpKind:
+        if (m_connected && length > 0)
+            result = m_tcpSocket->write(buffer, length);
+        break;
+    case UdpKind:
+        result = writeUdp(buffer, length);
+        break;
+    case BluetoothKind:
+        m_bluetooth->_writeBytes(buffer, length);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void MySerialPort::writeMasked(const char *data, qint64 length)
+{
+    QMutexLocker lock(&m_linkLock);
+    switch (m_interface) {
+    case SerialKind:
+        if (m_connected && length > 0)
+            m_serialPort->write(data, length);
+        break;
+    case TcpKind:
+        if (m_connected && length > 0)
+            m_tcpSocket->write(data, length);
+        break;
+    case UdpKind:
+        writeUdp(data, length);
+        break;
+    case BluetoothKind:
+        m_bluetooth->_writeBytes(data, length);
+        break;
+    default:
+        break;
+    }
+}
+
+void MySerialPort::writeOwnFrame(mavlink_message_t &msg)
+{
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t n = mavlink_msg_to_send_buffer(buffer, &msg);
+    sendMaskedBytes(reinterpret_cast<char *>(buffer), n);
+}
+
+// ---------------------------------------------------------------- closing
+
+void MySerialPort::stopConnectionTimers()
+{
+    m_paramWatchdog->stop();
+    m_telemetryTimer->stop();
+    m_disconnectTimer->stop();
+}
+
+void MySerialPort::closeSerialPort(int showPopup)
+{
+    m_connected = false;
+    emit connectionPropertyChanged();
+    stopConnectionTimers();
+    MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+    if (isLinkOpen()) {
+        closeLink();
+        if (showPopup != 0)
+            emit showMessageBoxSerialPortDisconnected();
+    }
+}
+
+// A link that went away under us (port error, TCP peer gone): close it and
+// leave the station disconnected, so that the operator can connect again.
+void MySerialPort::handleLinkLoss()
+{
+    if (isLinkOpen())
+        closeLink();
+    if (m_vehicleHeard) {
+        SettingsHandler *settings = SettingsHandler::getInstance();
+        if (settings->getManualRebootFlag() != 0) {
+            emit manualRebootSignal();
+            settings->setManualRebootFlag(0);
+        } else {
+            emit showMessageBoxSerialPortDisconnected();
+        }
+        SkyholdLogs::getInstance()->addSkyholdLogsIntoFile(QStringLiteral("Serial Port Status"),
+                                                           QStringLiteral("Disconnected"));
+    }
+    m_vehicleHeard = false;
+    m_connected = false;
+    emit connectionPropertyChanged();
+    stopConnectionTimers();
+}
+
+void MySerialPort::disconnectDevice(bool closeBluetooth)
+{
+    if (closeBluetooth && m_interface != BluetoothKind)
+        return;
+    switch (m_interface) {
+    case BluetoothKind:
+        if (!m_vehicleHeard || !m_bluetooth->isConnected()) {
+            m_disconnectTimer->stop();
+            return;
+        }
+        m_vehicleHeard = false;
+        m_connected = false;
+        m_bluetooth->_disconnect();
+        emit connectionPropertyChanged();
+        stopConnectionTimers();
+        return;
+    case SerialKind:
+        if (m_serialPort->error() != QSerialPort::NoError) {
+            m_serialPort->clearError();
+            handleLinkLoss();
+        }
+        m_disconnectTimer->stop();
+        return;
+    case TcpKind:
+        // Silence alone is the telemetry timeout's business; only a socket
+        // that is gone ends the connection.
+        if (m_tcpSocket->state() == QAbstractSocket::UnconnectedState)
+            handleLinkLoss();
+        m_disconnectTimer->stop();
+        return;
+    case UdpKind:
+        closeLink();
+        m_disconnectTimer->stop();
+        return;
+    default:
+        m_disconnectTimer->stop();
+        return;
+    }
+}
+
+void MySerialPort::onTcpStateChanged()
+{
+    if (m_closingLink || m_interface != TcpKind || !m_connected)
+        return;
+    if (m_tcpSocket->state() == QAbstractSocket::UnconnectedState) {
+        // Leave the socket's own signal handling before closing it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_interface == TcpKind && m_connected
+                    && m_tcpSocket->state() == QAbstractSocket::UnconnectedState)
+                    handleLinkLoss();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+void MySerialPort::openSerialPort()
+{
+    if (isLinkOpen()) {
+        if (m_interface != BluetoothKind)
+            closeLink();
+    }
+    if (m_interface == SerialKind) {
+        CommLinkSettings *cls = CommLinkSettings::getInstance();
+        const SerialLinkConfig cfg = cls->getSerialLinkConfig();
+        m_portName = cfg.portName;
+        m_baudRate = cfg.baudRate;
+        m_dataBits = cfg.dataBits;
+        m_parity = cfg.parity;
+        m_stopBits = cfg.stopBits;
+        m_flowControl = cfg.flowControl;
+        m_serialPort->setPortName(m_portName);
+        qDebug() << "COM Port : " << m_portName;
+        m_serialPort->setBaudRate(m_baudRate, QSerialPort::AllDirections);
+        qDebug() << "Baud Rate : " << m_baudRate;
+        m_serialPort->setDataBits(static_cast<QSerialPort::DataBits>(m_dataBits));
+        qDebug() << "Data Bits :" << m_dataBits;
+        m_serialPort->setParity(static_cast<QSerialPort::Parity>(m_parity));
+        qDebug() << "Parity :" << m_parity;
+        m_serialPort->setStopBits(static_cast<QSerialPort::StopBits>(m_stopBits));
+        m_serialPort->setFlowControl(static_cast<QSerialPort::FlowControl>(m_flowControl));
+        qDebug() << "Flow Control :" << m_flowControl;
+    }
+
+    if (!openLink(QIODevice::ReadWrite)) {
+        if (m_connected)
+            emit showMessageBoxSerialPortAlreadyConnected();
+        else
+            emit showMessageBoxUnableToConnectSeralPort();
+        return;
+    }
+
+    if (m_interface == SerialKind) {
+        // "Connect Reset": the operator's choice of the DTR line.
+        m_serialPort->setDataTerminalReady(CommLinkSettings::getInstance()->getDTRBitValue() == 1);
+    }
+
+    saveLinkSettings();
+    m_connected = true;
+    emit connectionPropertyChanged();
+    m_progress = 0;
+    if (m_interface == SerialKind)
+        m_serialPort->clearError();
+    writeHeartbeat();
+
+    m_disconnectTimer->setInterval(disconnectIntervalMs());
+    m_disconnectTimer->start();
+    connect(m_telemetryTimer, &QTimer::timeout, this, &MySerialPort::commDataLost,
+            Qt::UniqueConnection);
+    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
+    connect(m_paramWatchdog, &QTimer::timeout, this, &MySerialPort::isParamDownload,
+            Qt::UniqueConnection);
+    m_paramWatchdog->start();
+
+    emit showMessageBoxToConnectSerialPort();
+    emit serialPortConnected(QString());
+    connect(m_serialPort, &QSerialPort::readyRead, this, qOverload<>(&MySerialPort::readData),
+            Qt::UniqueConnection);
+
+    if (LinkHooks::instance().openMissionAltitudeStore)
+        LinkHooks::instance().openMissionAltitudeStore();
+
+    clearParamTables();
+    m_waitingParams.clear();
+
+    requestAutopilotVersion();
+    requestExtraMessage();
+    requestDataStream(0, 3);
+    requestAllDataStreams();
+    if (LinkHooks::instance().listDirectory)
+        LinkHooks::instance().listDirectory(QStringLiteral("TESK"));
+    MavlinkAdapter::getInstance()->refreshParameters();
+}
+
+void MySerialPort::callAfterParameterDownload()
+{
+    const LinkHooks &hooks = LinkHooks::instance();
+    if (MainWindowGlobalContext::getInstance()->getNPNTFlagStatus() == 1 && hooks.requestDroneId)
+        hooks.requestDroneId();
+}
+
+// ----------------------------------------------------------- periodic frames
+
+void MySerialPort::sendHeartbeatMessage(bool sendFirst)
+{
+    if (m_connected || sendFirst)
+        writeHeartbeat();
+}
+
+void MySerialPort::writeHeartbeat()
+{
+    mavlink_heartbeat_t hb {};
+    hb.custom_mode = 0;
+    hb.type = MAV_TYPE_GCS;
+    hb.autopilot = MAV_AUTOPILOT_INVALID;
+    hb.base_mode = MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_MANUAL_INPUT_ENABLED;
+    hb.system_status = MAV_STATE_ACTIVE;
+    hb.mavlink_version = 3;
+    // Packed by hand so that mavlink_version is 3 whatever the dialect's own number.
+    mavlink_message_t msg;
+    std::memset(&msg, 0, sizeof(msg));
+    std::memcpy(_MAV_PAYLOAD_NON_CONST(&msg), &hb, sizeof(hb));
+    msg.msgid = MAVLINK_MSG_ID_HEARTBEAT;
+    mavlink_finalize_message_chan(&msg, s_systemId, getMavlinkComponentID(), getMavlinkChannel(),
+                                  MAVLINK_MSG_ID_HEARTBEAT_MIN_LEN, MAVLINK_MSG_ID_HEARTBEAT_LEN,
+                                  MAVLINK_MSG_ID_HEARTBEAT_CRC);
+    writeOwnFrame(msg);
+}
+
+void MySerialPort::requestDataStream(int streamId, int rate)
+{
+    mavlink_message_t msg;
+    mavlink_msg_request_data_stream_pack_chan(s_systemId, getMavlinkComponentID(),
+                                              getMavlinkChannel(), &msg, 1, 0,
+                                              static_cast<uint8_t>(streamId),
+                                              static_cast<uint16_t>(static_cast<uint8_t>(rate)), 1);
+    writeOwnFrame(msg);
+}
+
+void MySerialPort::requestAllDataStreams()
+{
+    requestDataStream(MAV_DATA_STREAM_RAW_SENSORS, m_streamRawSensors);
+    requestDataStream(MAV_DATA_STREAM_RC_CHANNELS, m_streamRcChannel);
+    requestDataStream(MAV_DATA_STREAM_POSITION, m_streamPosition);
+    requestDataStream(MAV_DATA_STREAM_RAW_CONTROLLER, m_streamAttitude);
+    requestDataStream(MAV_DATA_STREAM_EXTENDED_STATUS, 1);
+    requestDataStream(MAV_DATA_STREAM_EXTRA1, 10);
+    requestDataStream(MAV_DATA_STREAM_EXTRA2, 10);
+    requestDataStream(MAV_DATA_STREAM_EXTRA3, 3);
+}
+
+void MySerialPort::setDataStreamRate(int streamRawSensors, int streamRcChannel, int streamPosition,
+                                     int streamAttitude, int streamExtendedStatus, int streamExtra3)
+{
+    m_streamRawSensors = streamRawSensors;
+    m_streamRcChannel = streamRcChannel;
+    m_streamPosition = streamPosition;
+    m_streamAttitude = streamAttitude;
+    m_streamExtendedStatus = streamExtendedStatus;
+    m_streamExtra3 = streamExtra3;
+}
+
+void MySerialPort::sendCommandLong(uint16_t standardCommand, float p1, float p2)
+{
+    mavlink_message_t msg;
+    mavlink_msg_command_long_pack_chan(s_systemId, getMavlinkComponentID(), getMavlinkChannel(),
+                                       &msg, 1, 1, LinkConstants::wireCommand(standardCommand), 0,
+                                       p1, p2, 0, 0, 0, 0, 0);
+    writeOwnFrame(msg);
+}
+
+void MySerialPort::requestAutopilotVersion()
+{
+    sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_AUTOPILOT_VERSION, 0);
+}
+
+void MySerialPort::requestExtraMessage()
+{
+    sendCommandLong(MAV_CMD_REQUEST_MESSAGE, 515, 1000000);
+}
+
+void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
+{
+    mavlink_autopilot_version_t v;
+    mavlink_msg_autopilot_version_decode(&message, &v);
+    if (v.flight_sw_version != 0) {
+        const uint32_t s = v.flight_sw_version;
+        m_firmVersion = QStringLiteral("%1.%2.%3")
+                            .arg((s >> 24) & 0xFF)
+                            .arg((s >> 16) & 0xFF)
+                            .arg((s >> 8) & 0xFF);
+        emit firmwaVerSion();
+    } else {
+        m_fmuv = QStringLiteral("NA");
+        emit firmwareVersionReceived(m_fmuv);
+    }
+}
+
+void MySerialPort::checkDirectory()
+{
+    if (m_terrainFolderChecked)
+        return;
+    const LinkHooks &hooks = LinkHooks::instance();
+    const QStringList entries = hooks.listEntries ? hooks.listEntries() : QStringList();
+    if (entries.contains(QStringLiteral("DTERRAIN"))) {
+        m_terrainFolderChecked = true;
+        return;
+    }
+    if (hooks.createDirectory)
+        hooks.createDirectory(QStringLiteral("TESK/TERRAIN"));
+    m_terrainFolderChecked = true;
+}
+
+void MySerialPort::commDataLost()
+{
+    switch (m_interface) {
+    case SerialKind:
+        if (m_serialPort->error() == QSerialPort::NoError && m_vehicleHeard) {
+            emit commLostFromTransmitter();
+            m_connected = false;
+            emit connectionPropertyChanged();
+            m_commLost = 1;
+        }
+        break;
+    case BluetoothKind:
+        if (m_bluetooth->isConnected())
+            break;
+        Q_FALLTHROUGH();
+    case TcpKind:
+    case UdpKind:
+        emit commLostFromTransmitter();
+        m_vehicleHeard = false;
+        m_connected = false;
+        emit connectionPropertyChanged();
+        m_commLost = 1;
+        break;
+    default:
+        break;
+    }
+    m_disconnectTimer->stop();
+    m_telemetryTimer->stop();
+}
+
+void MySerialPort::setTelemTimeOut(int telemTimeout)
+{
+    m_telemetryTimeout = telemTimeout;
+    bool ok = false, exists = false;
+    QJsonArray array = SettingsHandler::readSettingsArray(&ok, &exists);
+    if (!exists) {
+        qDebug() << " general settings file not exits";
+        return;
+    }
+    // A file that cannot be read, or that lacks the element, is left as it is.
+    if (!ok || array.size() < 4 || !array.at(3).isObject()) {
+        qWarning() << "Settings file has no element for disconnectTime; left unchanged";
+        return;
+    }
+    QJsonObject element = array.at(3).toObject();
+    element.insert(QStringLiteral("disconnectTime"), telemTimeout);
+    array.replace(3, element);
+    if (SettingsHandler::writeSettingsArray(array))
+        qDebug() << "Added value to json";
+    else
+        qDebug() << "Unable to open file";
+}
+
+int MySerialPort::getTelemTimeOut()
+{
+    bool ok = false, exists = false;
+    const QJsonArray array = SettingsHandler::readSettingsArray(&ok, &exists);
+    if (!exists) {
+        m_telemetryTimeout = 5000;
+        return m_telemetryTimeout;
+    }
+    m_telemetryTimeout = array.at(3).toObject().value(QStringLiteral("disconnectTime")).toInt(0);
+    return m_telemetryTimeout;
+}
+
+void MySerialPort::loadLinkSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("CommLinkSettings"));
+    m_interface = settings.value(QStringLiteral("interface"), 0).toInt();
+    m_parity = settings.value(QStringLiteral("parity"), 0).toInt();
+    m_baudRate = settings.value(QStringLiteral("baudRate"), 9600).toInt();
+    m_dataBits = settings.value(QStringLiteral("dataBits"), 8).toInt();
+    m_flowControl = settings.value(QStringLiteral("flowControl"), 0).toInt();
+    m_portName = settings.value(QStringLiteral("name"), QStringLiteral("Select Comm Port")).toString();
+    m_stopBits = settings.value(QStringLiteral("stopBits"), 1).toInt();
+    m_hostAddress = settings.value(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1")).toString();
+    m_hostPort = static_cast<quint16>(settings.value(QStringLiteral("hostPort"), 14550).toInt());
+    settings.endGroup();
+    // No page sets the stop bits: the stored choice is the one to apply.
+    CommLinkSettings::getInstance()->setStopBits(m_stopBits);
+}
+
+void MySerialPort::saveLinkSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("CommLinkSettings"));
+    settings.setValue(QStringLiteral("interface"), m_interface);
+    settings.setValue(QStringLiteral("parity"), m_parity);
+    settings.setValue(QStringLiteral("baudRate"), m_baudRate);
+    settings.setValue(QStringLiteral("dataBits"), m_dataBits);
+    settings.setValue(QStringLiteral("flowControl"), m_flowControl);
+    settings.setValue(QStringLiteral("stopBits"), m_stopBits);
+    settings.setValue(QStringLiteral("name"), m_portName);
+    settings.setValue(QStringLiteral("hostAddress"), m_hostAddress);
+    settings.setValue(QStringLiteral("hostPort"), static_cast<int>(m_hostPort));
+    settings.endGroup();
+}
+
+// ------------------------------------------------------------- receive path
+
+void MySerialPort::readData(QByteArray mdata)
+{
+    const char mask = static_cast<char>(LinkConstants::linkByteMask());
+    const int n = mdata.size();
+    const char *bytes = mdata.constData();
+    mavlink_message_t msg;
+    mavlink_status_t status;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t c = static_cast<uint8_t>(bytes[i] ^ mask);
+        if (!mavlink_parse_char(getMavlinkChannel(), c, &msg, &status))
+            continue;
+        if (!m_firstFrameSeen) {
+            m_firstFrameSeen = true;
+            mavlink_status_t *ch = mavlink_get_channel_status(getMavlinkChannel());
+            if (msg.magic == MAVLINK_STX && (ch->flags & MAVLINK_STATUS_FLAG_OUT_MAVLINK1)) {
+                qDebug() << "Switching outbound to mavlink 2.0 due to incoming mavlink 2.0 packet:"
+                         << ch << getMavlinkChannel() << ch->flags;
+                m_mavlinkVersion = 200;
+                ch->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+                if (m_connected)
+                    writeHeartbeat();
+            }
+        }
+        dispatch(msg);
+    }
+}
+
+void MySerialPort::dispatch(const mavlink_message_t &msg)
+{
+    // Only the vehicle (system 1) is listened to; any of its components
+    // (autopilot, gimbal, camera) may speak.
+    if (msg.sysid != 1)
+        return;
+    ++m_vehicleFrames;
+    switch (msg.msgid) {
+    case MAVLINK_MSG_ID_HEARTBEAT:
+        handleHeartbeat(msg);
+        break;
+    case MAVLINK_MSG_ID_PARAM_VALUE:
+        handleParamValue(msg);
+        break;
+    case MAVLINK_MSG_ID_GPS_RAW_INT: {
+        m_disconnectTimer->start();
+        emit gpsSignal(msg);
+        mavlink_gps_raw_int_t g;
+        mavlink_msg_gps_raw_int_decode(&msg, &g);
+        m_uiUpdater->setGPSRawData(g.lat * 1e-7, g.lon * 1e-7, g.alt, g.vel, g.satellites_visible,
+                                   g.epv, g.eph);
+        break;
+    }
+    case MAVLINK_MSG_ID_COMMAND_ACK: {
+        mavlink_command_ack_t ack;
+        mavlink_msg_command_ack_decode(&msg, &ack);
+        qDebug() << "Command :" << ack.command << "Result :" << ack.result;
+        emit mavlinkCommandResult(ack.command, ack.result);
+        break;
+    }
+    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+        if (LinkHooks::instance().fileTransferMessage)
+            LinkHooks::instance().fileTransferMessage(msg);
+        break;
+    case MAVLINK_MSG_ID_AUTOPILOT_VERSION:
+        emit firmwareVersionSignal(msg);
+        break;
+    case MAVLINK_MSG_ID_COMMANDER_KEY_DATA: {
+        if (MainWindowGlobalContext::getInstance()->getNPNTFlagStatus() == 1)
+            emit mavlinkKeyReceive(msg);
+        emit connectionPropertyChanged();
+        break;
+    }
+    case MAVLINK_MSG_ID_COMMANDER_COMMAND:
+        emit mavlinkCommandTransfer(msg);
+        break;
+    case MAVLINK_MSG_ID_COMMANDER_COMMAND_ACK:
+        if (MainWindowGlobalContext::getInstance()->getNPNTFlagStatus() == 1)
+            emit mavlinkCommandAckTransfer(msg);
+        break;
+    default:
+        // Telemetry, sensor, battery and status-text handlers join here.
+        break;
+    }
+}
+
+void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
+{
+    if (msg.compid != 1)
+        return;
+    emit heartbeatSignal(msg);
+    mavlink_heartbeat_t hb;
+    mavlink_msg_heartbeat_decode(&msg, &hb);
+    m_disconnectTimer->stop();
+    m_telemetryTimer->stop();
+    if (m_commLost == 1) {
+        emit resendheartbeatSignal();
+        m_commLost = 0;
+    }
+    m_connected = true;
+    emit connectionPropertyChanged();
+    m_vehicleHeard = true;
+    m_disconnectTimer->setInterval(disconnectIntervalMs());
+    m_disconnectTimer->start();
+    m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
+    m_telemetryTimer->start();
+    m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
+                                  hb.system_status, hb.mavlink_version);
+
+    // Armed is the safety-armed bit alone, in whatever mode the vehicle flies.
+    const int armed = (hb.base_mode & MAV_MODE_FLAG_SAFETY_ARMED) ? 1 : 0;
+    if (armed != m_armed) {
+        m_armed = armed;
+        if (armed)
+            emit vehicleArmed();
+        else
+            emit vehicleDisArmed();
+        HandleMavlinkResponse::getInstance()->errorMessages();
+    }
+}
+
+void MySerialPort::handleParamValue(const mavlink_message_t &msg)
+{
+    mavlink_param_value_t pv;
+    mavlink_msg_param_value_decode(&msg, &pv);
+    QString name;
+    for (int i = 0; i < MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN; ++i) {
+        const char c = pv.param_id[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_')
+            name.append(QLatin1Char(c));
+        else
+            pv.param_id[i] = 0;
+    }
+    m_lastParam = pv;
+    m_lastParamValue = pv.param_value;
+    m_serialPortParamFlag = 1;
+    if (MavlinkAdapter::getInstance()->isParamRefreshRequested())
+        trackParamDownload(name, pv.param_value, pv.param_count, pv.param_index);
+    updateParamValue(name, pv.param_value);
+    emit paramUpdated(name, pv.param_value);
+}
+
+// -------------------------------------------------------- parameter tables
+
+void MySerialPort::clearParamTables()
+{
+    m_paramNames.clear();
+    m_paramValues.clear();
+    m_paramCounts.clear();
+    m_paramTypes.clear();
+}
+
+int MySerialPort::paramIndexOf(const QString &name) const
+{
+    for (auto it = m_paramNames.constBegin(); it != m_paramNames.constEnd(); ++it) {
+        if (it.value() == name)
+            return it.key();
+    }
+    return -1;
+}
+
+void MySerialPort::updateParamValue(const QString &name, float value)
+{
+    const QString text = QString::number(value, 'g', 10);
+    const int index = paramIndexOf(name);
+    if (index >= 0) {
+        m_paramValues.insert(index, text);
+        return;
+    }
+    const int next = m_paramNames.size();
+    m_paramNames.insert(next, name);
+    m_paramValues.insert(next, text);
+    m_paramTypes.insert(next, QStringLiteral("9"));
+}
+
+QString MySerialPort::paramValueToText(float value)
+{
+    const auto whole = static_cast<long long>(value);
+    QString text = QString::number(whole) + QLatin1Char('.');
+    float f = value - static_cast<float>(whole);
+    if (f > 0) {
+        for (int i = 0; i < 20 && f > 0; ++i) {
+            f = f * 10.0f;
+            const int d = static_cast<int>(f);
+            text.append(QLatin1Char(static_cast<char>('0' + d)));
+            f = f - static_cast<float>(d);
+        }
+    } else {
+        text.chop(1);
+    }
+    return text;
+}
+
+void MySerialPort::trackParamDownload(const QString &name, float value, int count, int index)
+{
+    if (index == 65535)
+        return;
+    m_missingIndexTimer->setInterval(kMissingIndexMs);
+    connect(m_missingIndexTimer, &QTimer::timeout, this, &MySerialPort::readWaitingParams,
+            Qt::UniqueConnection);
+    m_missingIndexTimer->start();
+    if (index == count - 1)
+        m_lastIndexSeen = true;
+    if (index == 0 || (m_waitingParams.isEmpty() && count != 0 && m_paramNames.isEmpty())) {
+        m_progress = 0;
+        clearParamTables();
+        m_waitingParams.clear();
+        m_lastIndexSeen = (index == count - 1);
+        for (int i = 0; i < count; ++i)
+            m_waitingParams.insert(static_cast<uint16_t>(i), static_cast<uint16_t>(i));
+    }
+    if (paramIndexOf(name) >= 0)
+        return;
+    const int at = m_lastParam.param_index;
+    m_paramNames.insert(at, name);
+    m_paramTypes.insert(at, QString::number(m_lastParam.param_type));
+    m_paramCounts.insert(at, QString::number(count));
+    m_paramValues.insert(at, paramValueToText(value));
+    m_waitingParams.remove(static_cast<uint16_t>(index));
+    if (m_waitingParams.isEmpty()) {
+        m_missingIndexTimer->stop();
+        m_lastIndexSeen = false;
+        MavlinkAdapter::getInstance()->sendUnixTime();
+        if (LinkHooks::instance().deriveVehicleType)
+            LinkHooks::instance().deriveVehicleType();
+        m_progress = 1;
+        MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+        emit paramDownloadSuccessfully();
+        return;
+    }
+    const double done = qMax(1, count - m_waitingParams.size());
+    m_progress = static_cast<float>(done / count);
+    if (m_lastIndexSeen)
+        readWaitingParams();
+}
+
+void MySerialPort::readWaitingParams()
+{
+    if (m_waitingParams.isEmpty())
+        return;
+    requestParam(QString(), static_cast<int16_t>(m_waitingParams.constBegin().key()));
+}
+
+void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
+{
+    char id[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN] = {};
+    const QByteArray utf8 = paramName.toUtf8();
+    std::memcpy(id, utf8.constData(), qMin<size_t>(sizeof(id), static_cast<size_t>(utf8.size())));
+    mavlink_message_t msg;
+    mavlink_msg_param_request_read_pack_chan(s_systemId, getMavlinkComponentID(),
+                                             getMavlinkChannel(), &msg, 1, 1, id, paramIndex);
+    writeOwnFrame(msg);
+}
+
+void MySerialPort::isParamDownload()
+{
+    if (m_serialPortParamFlag != 0)
+        return;
+    if (m_interface == UdpKind) {
+        clearParamTables();
+        requestDataStream(0, 3);
+        requestAllDataStreams();
+        requestAutopilotVersion();
+        requestExtraMessage();
+        MavlinkAdapter::getInstance()->refreshParameters();
+        m_paramWatchdog->start();
+        return;
+    }
+    emit commLinkError();
+    m_paramWatchdog->stop();
+}
+
+float MySerialPort::updateProgressBarValue()
+{
+    if (m_progress == 1.0f)
+        emit paramDownloadCompleted();
+    return m_progress;
+}
+
+// ------------------------------------------------------------- page values
+
+void MySerialPort::setFmuvProperty(const QString &v)
+{
+    m_fmuv = v;
+    emit firmwareVersionReceived(v);
+}
+
+void MySerialPort::setDroneIdProperty(const QString &v)
+{
+    m_droneId = v;
+    emit droneIdPropertyChanged(v);
+}
+
+void MySerialPort::setFirmVersion(const QString &v)
+{
+    if (m_firmVersion == v)
+        return;
+    m_firmVersion = v;
+    emit firmwaVerSion();
+}
+
+void MySerialPort::setIsPortOpen(bool open)
+{
+    if (m_connected == open)
+        return;
+    m_connected = open;
+    emit connectionPropertyChanged();
+}
+
+// ----------------------------------------------------------------- UDP link
+
+bool MySerialPort::openUdp()
+{
+    if (m_udpSocket) {
+        m_udpSocket->close();
+        delete m_udpSocket;
+        m_udpSocket = nullptr;
+    }
+    m_udpTargets.clear();
+    m_localAddresses = QNetworkInterface::allAddresses();
+    m_udpSocket = new QUdpSocket(this);
+    m_udpSocket->setProxy(QNetworkProxy::NoProxy);
+    if (m_udpSocket->bind(QHostAddress::AnyIPv4, m_hostPort,
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        m_udpSocket->joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.1")));
+        m_udpSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 65536);
+        m_udpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        m_udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 131072);
+        connect(m_udpSocket, &QUdpSocket::readyRead, this, qOverload<>(&MySerialPort::readData),
+                Qt::UniqueConnection);
+        qDebug() << "Success to open socket!!!!";
+        m_udpBound = true;
+        return true;
+    }
+    m_udpBound = false;
+    qDebug() << "Failed to open UDP socket !!!!";
+    qDebug() << tr("Error binding UDP port: %1").arg(m_udpSocket->errorString());
+    return false;
+}
+
+void MySerialPort::closeUdp()
+{
+    QMutexLocker lock(&m_udpLock);
+    m_udpBound = false;
+    if (m_udpSocket) {
+        disconnect(m_udpSocket, &QUdpSocket::readyRead, this, qOverload<>(&MySerialPort::readData));
+        m_udpSocket->close();
+        m_udpSocket->deleteLater();
+        m_udpSocket = nullptr;
+    }
+    m_udpTargets.clear();
+}
+
+QByteArray MySerialPort::readUdpDatagrams()
+{
+    QByteArray out;
+    for (const UdpDatagram &d : takeUdpDatagrams())
+        out.append(d.bytes);
+    return out;
+}
+
+QList<MySerialPort::UdpDatagram> MySerialPort::takeUdpDatagrams()
+{
+    QMutexLocker lock(&m_udpLock);
+    QList<UdpDatagram> out;
+    if (!m_udpSocket)
+        return out;
+    int total = 0;
+    while (m_udpSocket->hasPendingDatagrams()) {
+        UdpDatagram d;
+        d.bytes.resize(static_cast<int>(m_udpSocket->pendingDatagramSize()));
+        QHostAddress sender;
+        if (m_udpSocket->readDatagram(d.bytes.data(), d.bytes.size(), &sender, &d.port) < 0)
+            break;
+        d.address = sender;
+        for (const QHostAddress &local : qAsConst(m_localAddresses)) {
+            if (local.isEqual(sender, QHostAddress::TolerantConversion)) {
+                d.address = QHostAddress(QStringLiteral("127.0.0.1"));
+                break;
+            }
+        }
+        total += d.bytes.size();
+        out.append(d);
+        if (total > kUdpBurstLimit)
+            break;
+    }
+    return out;
+}
+
+void MySerialPort::readUdp()
+{
+    // A sender becomes a peer only once one of its datagrams carried a valid
+    // frame of the vehicle: anyone else on the network gets nothing from us.
+    const QList<UdpDatagram> datagrams = takeUdpDatagrams();
+    for (const UdpDatagram &d : datagrams) {
+        const quint64 before = m_vehicleFrames;
+        readData(d.bytes);
+        if (m_vehicleFrames == before)
+            continue;
+        QMutexLocker lock(&m_udpLock);
+        bool known = false;
+        for (const UdpTarget &t : qAsConst(m_udpTargets)) {
+            if (t.address == d.address && t.port == d.port) {
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            qDebug() << "Adding target" << d.address << d.port;
+            m_udpTargets.append({d.address, d.port});
+        }
+    }
+}
+
+qint64 MySerialPort::writeUdp(const char *data, qint64 length)
+{
+    QMutexLocker lock(&m_udpLock);
+    const QByteArray datagram(data, static_cast<int>(qMax<qint64>(0, length)));
+    if (!m_udpSocket && m_connected) {
+        lock.unlock();
+        openLink(QIODevice::ReadWrite);
+        lock.relock();
+    }
+    qint64 result = 0;
+    if (!m_udpSocket)
+        return result;
+    for (const UdpTarget &t : qAsConst(m_udpTargets)) {
+        if (m_serialPortParamFlag != 0 && t.port == 14550)
+            continue;
+        result = m_udpSocket->writeDatagram(datagram, t.address, t.port);
+        if (result < 0)
+            qDebug() << "Error writing to count:" << result << " " << t.address << ":" << t.port;
+    }
+    return result;
+}

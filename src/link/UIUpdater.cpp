@@ -1,0 +1,268 @@
+#include "UIUpdater.h"
+
+#include "LinkHooks.h"
+
+#include <QtMath>
+
+#include <cmath>
+
+#include "LocalStrings.h"
+
+UIUpdater *UIUpdater::s_instance = nullptr;
+int UIUpdater::s_baseMode = 0;
+int UIUpdater::s_customMode = 0;
+
+namespace {
+QString vehicleTypeText(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+const QStringList &copterModes()
+{
+    static const QStringList list {
+        "STABILIZE", "ACRO",       "ALT HOLD", "AUTO",         "GUIDED",       "LOITER",
+        "RTL",       "CIRCLE",     "POSITION", "LAND",         "OF LOITER",    "DRIFT",
+        "RESERVED 12", "SPORT",    "FLIP",     "AUTOTUNE",     "POS HOLD",     "BRAKE",
+        "THROW",     "AVOID ADSB", "GUIDED NOGPS", "SMART_RTL", "FLOWHOLD",    "FOLLOW",
+        "ZIGZAG"};
+    return list;
+}
+
+const QStringList &planeModes()
+{
+    static const QStringList list {
+        "MANUAL", "CIRCLE",  "STABILIZE", "TRAINING", "ACRO",  "FBW A", "FBW B",
+        "CRUISE", "AUTOTUNE", "RESEVED",  "AUTO",     "RTL",   "LOITER", "TAKEOFF",
+        "AVOID_ADSB", "GUIDED", "INITIALISING", "QSTABILIZE", "QHOVER", "QLOITER", "QLAND",
+        "QRTL", "QAUTOTUNE", "QACRO", "THERMAL"};
+    return list;
+}
+} // namespace
+
+UIUpdater *UIUpdater::getInstance()
+{
+    if (!s_instance)
+        s_instance = new UIUpdater();
+    return s_instance;
+}
+
+UIUpdater::UIUpdater(QObject *parent) : QObject(parent) {}
+
+UIUpdater::~UIUpdater()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void UIUpdater::setHeartbeatData(int, int, int baseMode, int customMode, int, int)
+{
+    s_baseMode = baseMode;
+    s_customMode = customMode;
+    getFlightArmedDisArmedStatus();
+}
+
+QString UIUpdater::getFlightArmedDisArmedStatus()
+{
+    // Armed is the safety-armed bit, whatever mode flags come with it.
+    m_armingStatus = (s_baseMode & 0x80) ? QStringLiteral("ARMED") : QStringLiteral("DISARMED");
+    emit armingStatusChanged();
+    return m_armingStatus;
+}
+
+void UIUpdater::setSystemStatusData(int load, int present, int enabled, int health,
+                                    double voltage, int remaining)
+{
+    m_load = load;
+    m_obcsp = present;
+    m_obcse = enabled;
+    m_obcsh = health;
+    m_sysBattVoltage = voltage;
+    m_sysBattRemaining = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(remaining)));
+    emit systemStatusDataChanged();
+}
+
+void UIUpdater::setGPSRawData(double latitude, double longitude, double altitude, int vel,
+                              int satellites, int epv, double eph)
+{
+    m_lat = latitude;
+    m_lon = longitude;
+    m_alt = altitude;
+    m_velocity = vel;
+    m_satellites = satellites;
+    m_vdop = static_cast<uint16_t>(epv);
+    m_hdop = eph * 0.01;
+    emit gpsDataChanged();
+}
+
+void UIUpdater::setRawIMUData(float xacc, float yacc, float zacc)
+{
+    m_accX = xacc;
+    m_accY = yacc;
+    m_accZ = zacc;
+    emit sensorRawIMUChanged();
+}
+
+float UIUpdater::normalizeAngle(float angle)
+{
+    const float twoPi = static_cast<float>(2 * M_PI);
+    if (std::fabs(angle) >= static_cast<float>(20 * M_PI))
+        return std::fmod(angle, static_cast<float>(M_PI));
+    while (angle < -static_cast<float>(M_PI))
+        angle += twoPi;
+    while (angle > static_cast<float>(M_PI))
+        angle -= twoPi;
+    return angle;
+}
+
+void UIUpdater::setAttitudeData(float roll, float pitch, float yaw, float rollspeed,
+                                float pitchspeed, float yawspeed)
+{
+    m_roll = roll;
+    m_pitch = pitch;
+    m_yaw = yaw;
+    m_rollSpeed = rollspeed;
+    m_pitchSpeed = pitchspeed;
+    m_yawSpeed = yawspeed;
+    const double toDeg = 57.29577951308232;
+    m_rollAngle = static_cast<float>(normalizeAngle(roll) * toDeg);
+    m_pitchAngle = static_cast<float>(normalizeAngle(pitch) * toDeg);
+    float y = static_cast<float>(normalizeAngle(yaw) * toDeg);
+    if (y < 0)
+        y = y + 360.0f;
+    m_yawAngle = std::trunc(y);
+    emit attitudeDataChanged();
+}
+
+void UIUpdater::setGlobalPositionData(int, int, int, double relativeAlt)
+{
+    m_relativeAltitude = relativeAlt;
+    m_currMissionAltitude = relativeAlt * 0.001;
+    emit currMissionAltitudeChanged();
+}
+
+double UIUpdater::getRelativeAltitudeValue()
+{
+    m_currMissionAltitude = m_relativeAltitude * 0.001;
+    emit currMissionAltitudeChanged();
+    return m_relativeAltitude;
+}
+
+void UIUpdater::setVFRData(float airspeed, float groundspeed, float altitude, float climb,
+                           int throttle, int heading)
+{
+    m_airSpeed = airspeed;
+    m_groundSpeed = groundspeed;
+    m_vfrAlt = altitude;
+    m_climb = climb;
+    m_throttle = throttle;
+    m_heading = heading;
+    emit vfrDataChanged();
+}
+
+void UIUpdater::setBatteryStatusData(int temperature, double voltage, double current,
+                                     int remaining, int timeRemaining)
+{
+    m_battTemp = temperature;
+    m_battVoltage = voltage;
+    m_battCurrent = current;
+    m_battPercent = remaining;
+    m_timeRemaining = timeRemaining;
+    emit batteryDataChanged();
+}
+
+void UIUpdater::setPulseCount(int batteryId, int value)
+{
+    if (batteryId == 1)
+        m_pulseCount = value;
+}
+
+void UIUpdater::setVibrationData(float x, float y, float z, uint32_t, uint32_t, uint32_t)
+{
+    m_vibeX = x;
+    m_vibeY = y;
+    m_vibeZ = z;
+    emit vibeXYZChanged();
+}
+
+void UIUpdater::setMagCalProgress(int compassId, int, int completionPct)
+{
+    m_compassProgress.insert(compassId, completionPct);
+    int lowest = 100;
+    for (int v : qAsConst(m_compassProgress))
+        lowest = qMin(lowest, v);
+    m_magCalPercentage = lowest;
+}
+
+void UIUpdater::setRCPWMChannelData(const uint16_t values[18])
+{
+    const LinkHooks &hooks = LinkHooks::instance();
+    for (int i = 0; i < 18; ++i) {
+        m_rcPwm[i] = values[i];
+        if (m_rcChannelCount >= 1 && hooks.gimbalChannelValue)
+            hooks.gimbalChannelValue(i, values[i]);
+    }
+}
+
+void UIUpdater::setRCChannelCounts(int count)
+{
+    m_rcChannelCount = count;
+}
+
+int UIUpdater::pickChannel(int channel, const uint16_t ch[8], int current) const
+{
+    if (channel >= 1 && channel <= 8)
+        return ch[channel - 1];
+    return current;
+}
+
+void UIUpdater::setRCThrottlePWMValue(const uint16_t ch[8])
+{
+    const auto &h = LinkHooks::instance().throttleChannel;
+    m_throttlePwm = pickChannel(h ? h() : 0, ch, m_throttlePwm);
+}
+
+void UIUpdater::setRCRollPWMValue(const uint16_t ch[8])
+{
+    const auto &h = LinkHooks::instance().rollChannel;
+    m_rollPwm = pickChannel(h ? h() : 0, ch, m_rollPwm);
+}
+
+void UIUpdater::setRCPitchPWMValue(const uint16_t ch[8])
+{
+    const auto &h = LinkHooks::instance().pitchChannel;
+    m_pitchPwm = pickChannel(h ? h() : 0, ch, m_pitchPwm);
+}
+
+void UIUpdater::setRCYawPWMValue(const uint16_t ch[8])
+{
+    const auto &h = LinkHooks::instance().yawChannel;
+    m_yawPwm = pickChannel(h ? h() : 0, ch, m_yawPwm);
+}
+
+QString UIUpdater::getCustomeMode()
+{
+    if (s_customMode >= 0 && s_customMode < m_modeList.size())
+        m_knownMode = m_modeList.at(s_customMode);
+    emit lastKnownModeChanged();
+    return m_knownMode;
+}
+
+QStringList UIUpdater::getCustomeModeList()
+{
+    const auto &h = LinkHooks::instance().vehicleType;
+    const QString type = h ? h() : QString();
+    bool chosen = false;
+    if (!type.isEmpty() && type == vehicleTypeText("quadCopter")) {
+        m_modeList = copterModes();
+        chosen = true;
+    } else if (!type.isEmpty()
+               && (type == vehicleTypeText("quadPlane")
+                   || type == vehicleTypeText("plane"))) {
+        m_modeList = planeModes();
+        chosen = true;
+    }
+    if (chosen)
+        getCustomeMode();
+    return m_modeList;
+}
