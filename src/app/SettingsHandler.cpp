@@ -364,27 +364,11 @@ double SettingsHandler::convertMetersIntoFeets(const QString &unitStr, double va
 // ---------------------------------------------------------------------------
 // Run-time values and flags
 
-void SettingsHandler::setHomeLatitude(double value)
+void SettingsHandler::setHomeValue(double *member, double value)
 {
-    if (!differs(m_homeLatitude, value))
+    if (!differs(*member, value))
         return;
-    m_homeLatitude = value;
-    emit homeCoordChanged();
-}
-
-void SettingsHandler::setHomeLongitude(double value)
-{
-    if (!differs(m_homeLongitude, value))
-        return;
-    m_homeLongitude = value;
-    emit homeCoordChanged();
-}
-
-void SettingsHandler::setHomeAltitude(double value)
-{
-    if (!differs(m_homeAltitude, value))
-        return;
-    m_homeAltitude = value;
+    *member = value;
     emit homeCoordChanged();
 }
 

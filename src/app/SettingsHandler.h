@@ -111,9 +111,9 @@ public:
     double homeLatitude() const { return m_homeLatitude; }
     double homeLongitude() const { return m_homeLongitude; }
     double homeAltitude() const { return m_homeAltitude; }
-    void setHomeLatitude(double value);
-    void setHomeLongitude(double value);
-    void setHomeAltitude(double value);
+    void setHomeLatitude(double value) { setHomeValue(&m_homeLatitude, value); }
+    void setHomeLongitude(double value) { setHomeValue(&m_homeLongitude, value); }
+    void setHomeAltitude(double value) { setHomeValue(&m_homeAltitude, value); }
 
     Q_INVOKABLE void setHomeLatLongAlt(double homeLatitude, double homeLongitude, double altitude);
     Q_INVOKABLE void setManualRebootFlag(int flag) { m_manualRebootFlag = flag; }
@@ -139,6 +139,8 @@ private:
     static bool keepCopyOfSettingsFile(const QString &copyName);
     // Reads the array for a writer; false (and a copy kept aside) when the file
     // exists but cannot be used, so the writer must not write.
+    // Property writes from QML: a signal only for a changed value (NaN always counts as changed).
+    void setHomeValue(double *member, double value);
     static bool readArrayForWriting(QJsonArray *array, bool *exists);
     static QJsonValue lookupKeyed(const QString &key);
     static bool storeKeyed(const QString &key, const QJsonValue &value);
