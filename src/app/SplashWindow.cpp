@@ -1,5 +1,6 @@
 #include "SplashWindow.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QSplashScreen>
 
@@ -10,6 +11,10 @@ SplashWindow::SplashWindow(const QPixmap &image, int width, int height) : m_widt
 
 SplashWindow::~SplashWindow()
 {
+    // Widgets cannot outlive the application object; when main has already
+    // destroyed it (the failed-load path), the process is ending anyway.
+    if (!QCoreApplication::instance())
+        return;
     delete m_imageLayer;
     delete m_background;
 }
