@@ -1,0 +1,363 @@
+#include "FirmFileDecoder.h"
+
+#include "JsonCheck.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cctype>
+
+#include <zlib.h>
+
+namespace {
+
+// Inflates a zlib stream into at most `expected` bytes. Returns the bytes and sets
+// `actual` to the full decompressed length (counted past `expected` without
+// keeping the excess). A damaged stream gives an empty result.
+QByteArray inflateBounded(const QByteArray &compressed, int expected, qint64 &actual)
+{
+    actual = 0;
+    QByteArray out(expected, Qt::Uninitialized);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return QByteArray();
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+
+    int rc = inflate(&zs, Z_FINISH);
+    char scratch[16384];
+    while (rc == Z_OK || rc == Z_BUF_ERROR) {
+        if (zs.avail_out != 0)
+            break; // the input ended before the stream did
+        // The buffer is full but the stream goes on: count the rest, keep none of it.
+        zs.next_out = reinterpret_cast<Bytef *>(scratch);
+        zs.avail_out = sizeof(scratch);
+        rc = inflate(&zs, Z_FINISH);
+    }
+    const qint64 produced = static_cast<qint64>(zs.total_out);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        return QByteArray();
+    actual = produced;
+    out.truncate(static_cast<int>(qMin<qint64>(produced, expected)));
+    return out;
+}
+
+bool readHexField(QFile &file, int digits, quint32 &value)
+{
+    const QByteArray text = file.read(digits);
+    if (text.size() != digits)
+        return false;
+    for (char c : text) {
+        if (!isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    bool ok = false;
+    value = text.toUInt(&ok, 16);
+    return ok;
+}
+
+} // namespace
+
+FirmFileDecoder::FirmFileDecoder(QObject *parent) : QObject(parent) {}
+
+bool FirmFileDecoder::load(const QString &path, quint32 boardId)
+{
+    m_boardId = boardId;
+    m_imageSize = 0;
+
+    if (path.endsWith(QLatin1String(".bin"))) {
+        m_isBinaryImage = true;
+        return _binLoad(path);
+    }
+    if (path.endsWith(QLatin1String(".px4")) || path.endsWith(QLatin1String(".apj"))) {
+        m_isBinaryImage = true;
+        return _jsonLoad(path);
+    }
+    if (path.endsWith(QLatin1String(".ihx"))) {
+        m_isBinaryImage = false;
+        return _ihxLoad(path);
+    }
+    emit statusMessage(tr("Unsupported file format"));
+    return false;
+}
+
+bool FirmFileDecoder::blockAt(int index, quint16 &address, QByteArray &bytes) const
+{
+    address = 0;
+    bytes.clear();
+    if (index < 0 || index >= m_blocks.size())
+        return false;
+    address = m_blocks.at(index).address;
+    bytes = m_blocks.at(index).bytes;
+    return true;
+}
+
+bool FirmFileDecoder::_binLoad(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit statusMessage(tr("    Unabled to open firmware file %1, %2").arg(path, file.errorString()));
+        return false;
+    }
+    m_imageSize = static_cast<quint32>(file.size());
+    file.close();
+    m_imageFile = path;
+    return true;
+}
+
+bool FirmFileDecoder::_ihxLoad(const QString &path)
+{
+    m_blocks.clear();
+    m_imageSize = 0;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        emit statusMessage(tr("Unable to open firmware file %1, error: %2").arg(path, file.errorString()));
+        return false;
+    }
+
+    const QString tooShort = tr("Incorrectly formatted line in .ihx file, line too short");
+    while (true) {
+        char colon = 0;
+        if (!file.getChar(&colon) || colon != ':') {
+            emit statusMessage(tr("Incorrectly formatted .ihx file, line does not begin with :"));
+            return false;
+        }
+
+        quint32 count = 0, address = 0, type = 0, checksum = 0;
+        if (!readHexField(file, 2, count) || !readHexField(file, 4, address)
+            || !readHexField(file, 2, type)) {
+            emit statusMessage(tooShort);
+            return false;
+        }
+        QByteArray data;
+        data.reserve(static_cast<int>(count));
+        for (quint32 i = 0; i < count; ++i) {
+            quint32 byte = 0;
+            if (!readHexField(file, 2, byte)) {
+                emit statusMessage(tooShort);
+                return false;
+            }
+            data.append(static_cast<char>(byte));
+        }
+        if (!readHexField(file, 2, checksum)) {
+            emit statusMessage(tooShort);
+            return false;
+        }
+
+        // The record's bytes and its checksum sum to zero modulo 256; anything else
+        // is a damaged file that must not reach the flash.
+        quint32 sum = count + (address >> 8) + (address & 0xFF) + type + checksum;
+        for (char c : qAsConst(data))
+            sum += static_cast<quint8>(c);
+        if ((sum & 0xFF) != 0) {
+            emit statusMessage(tr("Checksum mismatch in .ihx file record at address 0x%1")
+                                   .arg(address, 4, 16, QLatin1Char('0')));
+            return false;
+        }
+
+        if (type == 1) {
+            qDebug() << "_ihxLoad - EOF";
+            file.close();
+            return true;
+        }
+        if (type != 0) {
+            emit statusMessage(tr("Unsupported record type in file: %1").arg(type));
+            return false;
+        }
+
+        if (!m_blocks.isEmpty()
+            && static_cast<quint32>(m_blocks.last().address)
+                       + static_cast<quint32>(m_blocks.last().bytes.size())
+                   == address) {
+            m_blocks.last().bytes.append(data);
+        } else {
+            IhxBlock block;
+            block.address = static_cast<quint16>(address);
+            block.bytes = data;
+            m_blocks.append(block);
+        }
+        m_imageSize += count;
+        file.readLine(); // the rest of the line is not part of the record
+    }
+}
+
+bool FirmFileDecoder::_jsonLoad(const QString &path)
+{
+    m_imageSize = 0;
+    qDebug() << "Firmware file imageFilename: " << path;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        emit statusMessage(tr("    Unable to open firmware file %1, error: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        emit statusMessage(tr("    Supplied file is not a valid JSON document"));
+        return false;
+    }
+    const QJsonObject object = doc.object();
+
+    QString errorString;
+    const QStringList required = {QStringLiteral("board_id"), QStringLiteral("image"),
+                                  QStringLiteral("image_size")};
+    if (!JsonCheck::checkRequiredKeys(object, required, errorString)) {
+        emit statusMessage(tr("    Firmware file missing required key: %1").arg(errorString));
+        return false;
+    }
+
+    const QStringList typedKeys = {
+        QStringLiteral("board_id"),      QStringLiteral("parameter_xml_size"),
+        QStringLiteral("parameter_xml"), QStringLiteral("airframe_xml_size"),
+        QStringLiteral("airframe_xml"),  QStringLiteral("image_size"),
+        QStringLiteral("image"),         QStringLiteral("mav_autopilot")};
+    const QList<QJsonValue::Type> types = {QJsonValue::Double, QJsonValue::Double,
+                                           QJsonValue::String, QJsonValue::Double,
+                                           QJsonValue::String, QJsonValue::Double,
+                                           QJsonValue::String, QJsonValue::Double};
+    if (!JsonCheck::checkKeyTypes(object, typedKeys, types, errorString)) {
+        emit statusMessage(tr("    Firmware file has invalid key: %1").arg(errorString));
+        return false;
+    }
+
+    const int fileBoardId = object.value(QStringLiteral("board_id")).toInt();
+    const quint32 hw = m_boardId;
+    const bool fits = static_cast<quint32>(fileBoardId) == hw
+                      || (hw == 1083 && fileBoardId == 22336)
+                      || ((hw == 33 || hw == 255) && fileBoardId == 9);
+    if (!fits) {
+        emit statusMessage(
+            tr("    Downloaded firmware board id does not match hardware board id: %1 != %2")
+                .arg(fileBoardId)
+                .arg(hw));
+        return false;
+    }
+
+    m_firmwareVersion = object.value(QStringLiteral("version")).toString();
+
+    _writeMetaData(object, bytes, QStringLiteral("parameter_xml"),
+                   QStringLiteral("parameter_xml_size"), QStringLiteral("ParameterFactMetaData.xml"),
+                   tr("    Unable to open parameter meta data file %1 for writing, error: %2"),
+                   tr("    Write failed for parameter meta data file, error: %1"));
+    _writeMetaData(object, bytes, QStringLiteral("airframe_xml"),
+                   QStringLiteral("airframe_xml_size"),
+                   QStringLiteral("PX4AirframeFactMetaData.xml"),
+                   tr("    Unable to open airframe meta data file %1 for writing, error: %2"),
+                   tr("    Write failed for airframe meta data file, error: %1"));
+
+    m_imageSize = static_cast<quint32>(object.value(QStringLiteral("image_size")).toInt());
+
+    QByteArray image;
+    if (!_extract(object, bytes, QStringLiteral("image"), QStringLiteral("image_size"), image))
+        return false;
+
+    while (image.size() % 4 != 0)
+        image.append(static_cast<char>(0xFF));
+
+    const QString outPath =
+        QFileInfo(path).absoluteDir().filePath(QStringLiteral("PX4FlashUpgrade.bin"));
+    QFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        emit statusMessage(tr("    Unable to open decompressed file %1 for writing, error: %2")
+                               .arg(outPath, out.errorString()));
+        return false;
+    }
+    if (out.write(image) != image.size()) {
+        emit statusMessage(tr("    Write failed for decompressed image file, error: %1").arg(out.errorString()));
+        out.close();
+        return false;
+    }
+    out.close();
+    m_imageFile = outPath;
+    return true;
+}
+
+void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray &rawText,
+                                     const QString &dataKey, const QString &sizeKey,
+                                     const QString &fileName, const QString &openFailText,
+                                     const QString &writeFailText)
+{
+    QByteArray data;
+    if (!_extract(object, rawText, dataKey, sizeKey, data))
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        emit statusMessage(openFailText.arg(fileName, file.errorString()));
+        return;
+    }
+    if (file.write(data) < data.size()) {
+        emit statusMessage(writeFailText.arg(file.errorString()));
+        file.close();
+        file.remove();
+        return;
+    }
+    file.close();
+}
+
+bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawText,
+                               const QString &dataKey, const QString &sizeKey, QByteArray &out)
+{
+    out.clear();
+    if (!object.contains(sizeKey))
+        return false;
+
+    // A negative size would turn into a huge allocation below.
+    const int n = object.value(sizeKey).toInt();
+    if (n <= 0) {
+        emit statusMessage(tr("    Firmware file has invalid decompressed size for %1").arg(sizeKey));
+        return false;
+    }
+    if (static_cast<quint32>(n) > m_maxImageSize) {
+        emit statusMessage(tr("    Firmware file size %1 for %2 exceeds the limit of %3 bytes")
+                               .arg(n)
+                               .arg(sizeKey)
+                               .arg(m_maxImageSize));
+        return false;
+    }
+
+    // Raw text up to the first zero byte, as the station's files are plain text.
+    const int nul = rawText.indexOf('\0');
+    const QByteArray text = nul < 0 ? rawText : rawText.left(nul);
+    const QByteArray pattern = QStringLiteral("\"%1\": \"").arg(dataKey).toUtf8();
+    const int at = text.lastIndexOf(pattern);
+    if (at < 0) {
+        emit statusMessage(tr("    Could not find compressed bytes for %1 in Firmware file").arg(dataKey));
+        return false;
+    }
+    const int start = at + pattern.size();
+    const int end = text.indexOf('"', start);
+    if (end < 0) {
+        emit statusMessage(tr("    Incorrectly formed compressed bytes section for %1 in Firmware file").arg(dataKey));
+        return false;
+    }
+
+    const QByteArray compressed = QByteArray::fromBase64(text.mid(start, end - start));
+    qint64 actual = 0;
+    out = inflateBounded(compressed, n, actual);
+    if (actual == 0) {
+        out.clear();
+        emit statusMessage(tr("    Firmware Image has 0 length %1").arg(dataKey));
+        return false;
+    }
+    if (actual != n) {
+        out.clear();
+        emit statusMessage(tr("    Extracted image size %1 does not match with stored size: Expected(%1) Actual(%2)")
+                               .arg(n)
+                               .arg(actual));
+        return false;
+    }
+    emit statusMessage(tr("    Image extraction completed"));
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QJsonObject;
+
+// One contiguous run of an Intel-HEX image.
+struct IhxBlock {
+    quint16 address = 0;
+    QByteArray bytes;
+};
+
+// A firmware file (".bin", ".px4", ".apj", ".ihx") loaded, checked against the
+// board and turned into the image the bootloader programs.
+class FirmFileDecoder : public QObject
+{
+    Q_OBJECT
+public:
+    // Largest image a firmware file may declare when the board's flash size is
+    // not known; flight controller flash is a few MiB at most.
+    static constexpr quint32 kDefaultMaxImageSize = 16u * 1024u * 1024u;
+
+    explicit FirmFileDecoder(QObject *parent = nullptr);
+
+    bool load(const QString &path, quint32 boardId);
+
+    int blockCount() const { return m_blocks.size(); }
+    bool blockAt(int index, quint16 &address, QByteArray &bytes) const;
+
+    bool isBinaryImage() const { return m_isBinaryImage; }
+    quint32 boardId() const { return m_boardId; }
+    QString imageFile() const { return m_imageFile; }
+    quint32 imageSize() const { return m_imageSize; }
+    QString firmwareVersion() const { return m_firmwareVersion; }
+
+    // Upper bound for any decompressed size a file declares, checked before the
+    // memory for it is taken. The board's flash size where it is known.
+    void setMaxImageSize(quint32 bytes) { m_maxImageSize = bytes; }
+    quint32 maxImageSize() const { return m_maxImageSize; }
+
+signals:
+    void statusMessage(const QString &text);
+    void errorMessage(const QString &text);
+
+private:
+    bool _binLoad(const QString &path);
+    bool _ihxLoad(const QString &path);
+    bool _jsonLoad(const QString &path);
+    bool _extract(const QJsonObject &object, const QByteArray &rawText, const QString &dataKey,
+                  const QString &sizeKey, QByteArray &out);
+    void _writeMetaData(const QJsonObject &object, const QByteArray &rawText,
+                        const QString &dataKey, const QString &sizeKey, const QString &fileName,
+                        const QString &openFailText, const QString &writeFailText);
+
+    bool m_isBinaryImage = true;
+    quint32 m_boardId = 0;
+    QString m_imageFile;
+    QList<IhxBlock> m_blocks;
+    quint32 m_imageSize = 0;
+    QString m_firmwareVersion;
+    quint32 m_maxImageSize = kDefaultMaxImageSize;
+};

@@ -1,0 +1,362 @@
+#include "FirmFileDecoder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray zlibCompress(const QByteArray &data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<int>(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+              reinterpret_cast<const Bytef *>(data.constData()), static_cast<uLong>(data.size()), 9);
+    out.truncate(static_cast<int>(size));
+    return out;
+}
+
+QByteArray patternImage(int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return b;
+}
+
+// A JSON firmware file as the station writes it (indented, a blank after each colon).
+QJsonObject firmwareObject(int boardId, const QByteArray &image)
+{
+    QJsonObject o;
+    o.insert("board_id", boardId);
+    o.insert("image", QString::fromLatin1(zlibCompress(image).toBase64()));
+    o.insert("image_size", image.size());
+    o.insert("version", "4.5.1");
+    return o;
+}
+
+QByteArray indented(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QString hexRecord(quint16 address, quint8 type, const QByteArray &data, int checksumDelta = 0)
+{
+    QByteArray rec;
+    rec.append(static_cast<char>(data.size()));
+    rec.append(static_cast<char>(address >> 8));
+    rec.append(static_cast<char>(address & 0xFF));
+    rec.append(static_cast<char>(type));
+    rec.append(data);
+    int sum = 0;
+    for (char c : rec)
+        sum += static_cast<quint8>(c);
+    rec.append(static_cast<char>((-sum + checksumDelta) & 0xFF));
+    return QStringLiteral(":") + QString::fromLatin1(rec.toHex().toUpper()) + QStringLiteral("\n");
+}
+
+QByteArray programmedBytes(const FirmFileDecoder &d)
+{
+    if (d.isBinaryImage()) {
+        QFile f(d.imageFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray all;
+    for (int i = 0; i < d.blockCount(); ++i) {
+        quint16 a;
+        QByteArray b;
+        d.blockAt(i, a, b);
+        all += b;
+    }
+    return all;
+}
+
+} // namespace
+
+class TestFirmFileDecoder : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The loader writes metadata files into the working directory.
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
+    void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
+
+    void realFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<quint32>("boardId");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<quint32>("imageSize");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QByteArray>("sha256");
+        // References computed once with Python's zlib, base64 and hashlib.
+        QTest::newRow("px4") << "copter-3.3dev-fmuv1.px4" << 5u << true << 783572u << 1
+                             << QByteArray("68790d086a33181dd6b1547d47f23da73c87ecb801894cfec799be04b45a3dd1");
+        QTest::newRow("apj") << "plane-4.4.0-board150.apj" << 150u << true << 1584940u << 1
+                             << QByteArray("2ca1c987601bba291f3baf084eeff641337b461fba58160027fe6960be3b627e");
+        QTest::newRow("ihx") << "sik-hm_trp.ihx" << 0u << false << 41658u << 50
+                             << QByteArray("243f44e7b9e49e700dfe87c2c66561dd4ccbe15b4a5425e7de9013119bee6d38");
+    }
+    void realFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(quint32, boardId);
+        QFETCH(bool, binary);
+        QFETCH(quint32, imageSize);
+        QFETCH(int, blocks);
+        QFETCH(QByteArray, sha256);
+        const QString source = QStringLiteral(SKYHOLD_TESTDATA_DIR "/firmware/") + file;
+        if (!QFile::exists(source))
+            QSKIP("shared test data not present");
+        const QString copy = m_dir.filePath(file);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(source, copy));
+
+        FirmFileDecoder d;
+        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QVERIFY2(d.load(copy, boardId), qPrintable(status.isEmpty() ? QString() : status.last().at(0).toString()));
+        QCOMPARE(d.isBinaryImage(), binary);
+        QCOMPARE(d.imageSize(), imageSize);
+        QCOMPARE(d.isBinaryImage() ? 1 : d.blockCount(), blocks);
+        QCOMPARE(QCryptographicHash::hash(programmedBytes(d), QCryptographicHash::Sha256).toHex(), sha256);
+        if (binary) {
+            QCOMPARE(QFileInfo(d.imageFile()).fileName(), QStringLiteral("PX4FlashUpgrade.bin"));
+            QCOMPARE(status.last().at(0).toString(), QStringLiteral("    Image extraction completed"));
+            QCOMPARE(d.firmwareVersion(), QStringLiteral("0.1"));
+        }
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<quint32>("boardId");
+        QTest::addColumn<QString>("message");
+
+        const QByteArray image = patternImage(1000);
+        QTest::newRow("wrong board") << "a.px4" << indented(firmwareObject(50, image)) << 51u
+            << "    Downloaded firmware board id does not match hardware board id: 50 != 51";
+        QTest::newRow("board 9 does not take 33") << "a.apj" << indented(firmwareObject(33, image)) << 9u
+            << "    Downloaded firmware board id does not match hardware board id: 33 != 9";
+
+        QJsonObject badBase64 = firmwareObject(7, image);
+        badBase64.insert("image", QStringLiteral("!!!!****"));
+        QTest::newRow("bad base64") << "a.px4" << indented(badBase64) << 7u
+            << "    Firmware Image has 0 length image";
+
+        QJsonObject badZlib = firmwareObject(7, image);
+        QByteArray broken = zlibCompress(image);
+        broken[broken.size() / 2] = static_cast<char>(broken.at(broken.size() / 2) ^ 0x5A);
+        broken.chop(4); // no valid end of stream either
+        badZlib.insert("image", QString::fromLatin1(broken.toBase64()));
+        QTest::newRow("bad zlib") << "a.px4" << indented(badZlib) << 7u
+            << "    Firmware Image has 0 length image";
+
+        QJsonObject tooLarge = firmwareObject(7, image);
+        tooLarge.insert("image_size", 2000000000);
+        QTest::newRow("declared size above the cap") << "a.px4" << indented(tooLarge) << 7u
+            << "    Firmware file size 2000000000 for image_size exceeds the limit of 16777216 bytes";
+
+        QJsonObject negative = firmwareObject(7, image);
+        negative.insert("image_size", -5);
+        QTest::newRow("negative size") << "a.px4" << indented(negative) << 7u
+            << "    Firmware file has invalid decompressed size for image_size";
+
+        QJsonObject wrongSize = firmwareObject(7, image);
+        wrongSize.insert("image_size", 999);
+        QTest::newRow("size differs") << "a.px4" << indented(wrongSize) << 7u
+            << "    Extracted image size 999 does not match with stored size: Expected(999) Actual(1000)";
+
+        QJsonObject noSize = firmwareObject(7, image);
+        noSize.remove("image_size");
+        QTest::newRow("missing image_size") << "a.px4" << indented(noSize) << 7u
+            << "    Firmware file missing required key: The following required keys are missing: image_size";
+
+        QJsonObject textBoard = firmwareObject(7, image);
+        textBoard.insert("board_id", "7");
+        QTest::newRow("board id as text") << "a.px4" << indented(textBoard) << 7u
+            << "    Firmware file has invalid key: Incorrect value type - key:type:expected board_id:String:Double";
+
+        QTest::newRow("compact json") << "a.px4" << QJsonDocument(firmwareObject(7, image)).toJson(QJsonDocument::Compact)
+            << 7u << "    Could not find compressed bytes for image in Firmware file";
+        QTest::newRow("not json") << "a.apj" << QByteArray("{ nope") << 7u
+            << "    Supplied file is not a valid JSON document";
+        QTest::newRow("upper-case ending") << "a.PX4" << indented(firmwareObject(7, image)) << 7u
+            << "Unsupported file format";
+
+        const QByteArray data16 = patternImage(16);
+        QTest::newRow("hex checksum") << "a.ihx"
+            << (hexRecord(0, 0, data16) + hexRecord(0x10, 0, data16, 1) + hexRecord(0, 1, QByteArray())).toLatin1()
+            << 0u << "Checksum mismatch in .ihx file record at address 0x0010";
+        QTest::newRow("hex type 4") << "a.ihx"
+            << (hexRecord(0, 4, QByteArray(2, '\0')) + hexRecord(0, 1, QByteArray())).toLatin1()
+            << 0u << "Unsupported record type in file: 4";
+        QTest::newRow("hex without end record") << "a.ihx" << hexRecord(0, 0, data16).toLatin1()
+            << 0u << "Incorrectly formatted .ihx file, line does not begin with :";
+        QTest::newRow("hex empty line") << "a.ihx"
+            << (hexRecord(0, 0, data16) + "\n" + hexRecord(0, 1, QByteArray())).toLatin1()
+            << 0u << "Incorrectly formatted .ihx file, line does not begin with :";
+        QTest::newRow("hex short line") << "a.ihx" << QByteArray(":1000000001\n")
+            << 0u << "Incorrectly formatted line in .ihx file, line too short";
+        QTest::newRow("hex non-hex digits") << "a.ihx" << QByteArray(":10ZZ0000\n")
+            << 0u << "Incorrectly formatted line in .ihx file, line too short";
+    }
+    void refusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(quint32, boardId);
+        QFETCH(QString, message);
+        const QString path = write(name, content);
+        QFile::remove(m_dir.filePath("PX4FlashUpgrade.bin"));
+
+        FirmFileDecoder d;
+        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QVERIFY(!d.load(path, boardId));
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(status.last().at(0).toString(), message);
+        QVERIFY(!QFile::exists(m_dir.filePath("PX4FlashUpgrade.bin")));
+    }
+
+    void boardCompatibility_data()
+    {
+        QTest::addColumn<QJsonValue>("fileBoard");
+        QTest::addColumn<quint32>("hardware");
+        QTest::newRow("same") << QJsonValue(12) << 12u;
+        QTest::newRow("33 takes 9") << QJsonValue(9) << 33u;
+        QTest::newRow("255 takes 9") << QJsonValue(9) << 255u;
+        QTest::newRow("1083 takes 22336") << QJsonValue(22336) << 1083u;
+        QTest::newRow("null is 0") << QJsonValue(QJsonValue::Null) << 0u;
+    }
+    void boardCompatibility()
+    {
+        QFETCH(QJsonValue, fileBoard);
+        QFETCH(quint32, hardware);
+        QJsonObject o = firmwareObject(0, patternImage(64));
+        o.insert("board_id", fileBoard);
+        FirmFileDecoder d;
+        QVERIFY(d.load(write("b.apj", indented(o)), hardware));
+        QCOMPARE(d.boardId(), hardware);
+    }
+
+    void imageIsPaddedToWords()
+    {
+        const QByteArray image = patternImage(1001);
+        FirmFileDecoder d;
+        QVERIFY(d.load(write("p.px4", indented(firmwareObject(3, image))), 3));
+        QCOMPARE(d.imageSize(), 1001u);
+        const QByteArray programmed = programmedBytes(d);
+        QCOMPARE(programmed.size(), 1004);
+        QCOMPARE(programmed.left(1001), image);
+        QCOMPARE(programmed.mid(1001), QByteArray(3, static_cast<char>(0xFF)));
+        QCOMPARE(d.firmwareVersion(), QStringLiteral("4.5.1"));
+    }
+
+    void capFollowsTheBoardFlash()
+    {
+        // The board's flash size, where known, bounds what a file may declare.
+        FirmFileDecoder d;
+        d.setMaxImageSize(512);
+        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QVERIFY(!d.load(write("c.px4", indented(firmwareObject(3, patternImage(600)))), 3));
+        QCOMPARE(status.last().at(0).toString(),
+                 QStringLiteral("    Firmware file size 600 for image_size exceeds the limit of 512 bytes"));
+        d.setMaxImageSize(600);
+        QVERIFY(d.load(write("c.px4", indented(firmwareObject(3, patternImage(600)))), 3));
+    }
+
+    void metadataFiles()
+    {
+        const QByteArray xml("<parameters><p name=\"X\"/></parameters>");
+        QJsonObject o = firmwareObject(3, patternImage(64));
+        QFile::remove("ParameterFactMetaData.xml");
+        QFile::remove("PX4AirframeFactMetaData.xml");
+        o.insert("parameter_xml", QString::fromLatin1(zlibCompress(xml).toBase64()));
+        FirmFileDecoder d;
+        // Without its size key the document is not extracted and nothing is said.
+        QVERIFY(d.load(write("m.px4", indented(o)), 3));
+        QVERIFY(!QFile::exists("ParameterFactMetaData.xml"));
+
+        o.insert("parameter_xml_size", xml.size());
+        o.insert("airframe_xml", QString::fromLatin1(zlibCompress(xml).toBase64()));
+        o.insert("airframe_xml_size", xml.size());
+        QVERIFY(d.load(write("m.px4", indented(o)), 3));
+        QFile p("ParameterFactMetaData.xml");
+        QVERIFY(p.open(QIODevice::ReadOnly));
+        QCOMPARE(p.readAll(), xml);
+        QVERIFY(QFile::exists("PX4AirframeFactMetaData.xml"));
+    }
+
+    void binFile()
+    {
+        const QByteArray image = patternImage(130);
+        FirmFileDecoder d;
+        const QString path = write("fw.bin", image);
+        QVERIFY(d.load(path, 0));
+        QVERIFY(d.isBinaryImage());
+        QCOMPARE(d.imageFile(), path);
+        QCOMPARE(d.imageSize(), 130u);
+
+        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QVERIFY(!d.load(m_dir.filePath("missing.bin"), 0));
+        QVERIFY(status.last().at(0).toString().startsWith(
+            QStringLiteral("    Unabled to open firmware file %1, ").arg(m_dir.filePath("missing.bin"))));
+    }
+
+    void hexBlocks()
+    {
+        const QByteArray a = patternImage(16), b = patternImage(16).toUpper(), c = QByteArray(16, 'c');
+        const QString text = hexRecord(0x0000, 0, a) + hexRecord(0x0010, 0, b) + hexRecord(0x0100, 0, c)
+                             + hexRecord(0, 1, QByteArray()) + QStringLiteral("garbage after the end\n");
+        FirmFileDecoder d;
+        QVERIFY(d.load(write("h.ihx", text.toLatin1()), 0));
+        QVERIFY(!d.isBinaryImage());
+        QCOMPARE(d.blockCount(), 2);
+        QCOMPARE(d.imageSize(), 48u);
+        quint16 address = 1;
+        QByteArray bytes("x");
+        QVERIFY(d.blockAt(0, address, bytes));
+        QCOMPARE(address, quint16(0));
+        QCOMPARE(bytes, a + b);
+        QVERIFY(d.blockAt(1, address, bytes));
+        QCOMPARE(address, quint16(0x100));
+        QCOMPARE(bytes, c);
+        QVERIFY(!d.blockAt(2, address, bytes));
+        QCOMPARE(address, quint16(0));
+        QVERIFY(bytes.isEmpty());
+
+        // Loading again starts from an empty block list.
+        QVERIFY(d.load(write("h2.ihx", (hexRecord(0x20, 0, a) + hexRecord(0, 1, QByteArray())).toLatin1()), 0));
+        QCOMPARE(d.blockCount(), 1);
+        QCOMPARE(d.imageSize(), 16u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirmFileDecoder)
+#include "tst_firmfiledecoder.moc"
