@@ -1,8 +1,280 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SettingsHandlerLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+import HandleMavlinkResponseLib 1.0
+import BluetoothLinkLib 1.0
+import AudioModuleLib 1.0
+import FlightNotificationsLib 1.0
+import "GCSLogin/Loginactivation"
+import "Flyview"
+import "Vizard"
+import "Setup/FirmwareFlasher"
+import "Setup/BootloaderUpdate"
 
-Window {
+ApplicationWindow {
+    id: mainWindowWithStackView
+
+    property int sequenceNumber: 0
+    property string serialPortStatus: LocalStrings.getLocalTextValue("serialPortStatusdis")
+    property string selectedTeam: " "
+    property string selectedTeamName: " "
+    property string serialPortStatusMonitor: serialPortStatus
+    property bool enableMarovineServices: false
+    property string name: ""
+    property string skyholdDefaultFonts: skyholdFonts.defaultFontLoader.name
+    property string nunitoFontApply: skyholdFonts.nunitoFontLoader.name
+    property bool wizardMinEnable: false
+    property bool wizardIsInProgress: false
+    property bool isPaused: false
+    property var completedTasks: []
+    property int syncTimerCount: 0
+    property var navBar: navBarObj
+    property string vehicleSpeed: "0.0 " + SettingsHandler.currentSpeedUnit
+    property string windSpeed: "0.0 " + SettingsHandler.currentSpeedUnit
+    property string vehicalBatt: "0.0 V"
+    property string battCurrent: "0.0 mA"
+    property int selectedInterface: 0
+    property bool firmBootFlag: false
+    property bool isFirmFlashFlag: false
+    property string currentGPSSatStatus: ""
+    property string currentBatteryStatus: ""
+    property string currentModeStatus: ""
+    property string currentBatteryInAmpereStatus: ""
+    property string currentBatteryRemainStatus: ""
+    property bool paramFileDwnldCheck: false
+    property real currentConsumed: 0
+
+    signal sendPush()
+
     visible: true
-    width: 1280
-    height: 720
+    width: StyleGlobalConsts.windowWidth()
+    height: StyleGlobalConsts.windowHeight()
+    title: LocalStrings.getLocalTextValue("gcs_title") + serialPortStatus
+    color: StyleGlobalConsts.getBackgroundPrimaryColor()
+    font.family: skyholdDefaultFonts
+
+    function getCurrentViewName() {
+        return mainStackView.currentItem ? mainStackView.currentItem.objectName : ""
+    }
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function droneId() {
+        return MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
+    }
+
+    function notify(key) {
+        FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text(key))
+    }
+
+    function showMessage(box, key) {
+        box.messageDescription = text(key)
+        box.show()
+    }
+
+    function firmwareDialogOpen() {
+        return firmwareUpgradeDialog.visible || firmwareUpgradeNoVerDialog.visible
+    }
+
+    function refreshLinkStatus() {
+        var open = MySerialPort.isSerialPortOpen() && MySerialPort.getSerialPortParamFlag()
+        serialPortStatus = text(open ? "serialPortStatus" : "serialPortStatusdis")
+        navBarObj.setConnectIcon(open ? "connect-icon.png" : "disconnect-icon.png")
+        currentBatteryInAmpereStatus = UIUpdater.batteryCurrent + " A"
+        currentBatteryRemainStatus = currentConsumed + "mAh"
+        vehicalBatt = UIUpdater.getSystemBatteryVoltage() + " V"
+        navBarObj.liveDataUpdate()
+    }
+
+    SkyholdFonts {
+        id: skyholdFonts
+    }
+
+    NavBar {
+        id: navBarObj
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
+    VizardStatusPopup { id: wizardStatusObj }
+    VizardPopup { id: vizPopupObj }
+    ProfileDetails { id: profileDialog }
+    WelcomePopup { id: welcmPopup }
+
+    DashBoard {
+        id: dashboardId
+        visible: false
+    }
+
+    Timer {
+        id: serialPortStatusMonitorTimer
+        interval: 500
+        repeat: true
+        running: true
+        onTriggered: mainWindowWithStackView.refreshLinkStatus()
+    }
+
+    MessageBox {
+        id: serialPortDisconnectedMessage
+        messageDescription: mainWindowWithStackView.text("portDisconnected")
+        onOkButtonClickSignal: {
+            hide()
+            serialPortDialog.showSerialPort()
+        }
+    }
+    MessageBox {
+        id: mainWndwMessageBox
+        visible: false
+        onOkButtonClickSignal: {
+            hide()
+            if (!MySerialPort.isSerialPortOpen())
+                serialPortDialog.showSerialPort()
+        }
+    }
+    MessageBox {
+        id: sensorsStackViewDisconnectMessgebox
+        onOkButtonClickSignal: {
+            hide()
+            if (!mainWindowWithStackView.firmwareDialogOpen())
+                serialPortDialog.showSerialPort()
+        }
+    }
+    MessageBox {
+        id: commLinkErrormessage
+        messageDescription: mainWindowWithStackView.text("communicationLinkError")
+        onOkButtonClickSignal: {
+            hide()
+            serialPortDialog.showSerialPort()
+        }
+    }
+    MessageBox {
+        id: unableToFetchUserDetails
+        messageDescription: mainWindowWithStackView.text("unableToFetchUserDetails")
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: rebootVehicleMessage
+        onOkButtonClickSignal: {
+            hide()
+            serialPortDialog.showSerialPort()
+        }
+    }
+    MessageBox {
+        id: flyviewDisconnectMessage
+        onOkButtonClickSignal: {
+            hide()
+            serialPortDialog.showSerialPort()
+        }
+    }
+    MessageBox {
+        id: generalGlobalMessageBox
+        messageDescription: ""
+        copyImgVisible: true
+        onOkButtonClickSignal: hide()
+    }
+
+    FirmwareUpgrade { id: firmwareUpgradeDialog }
+    FlashFirmwareDialog { id: firmwareUpgradeNoVerDialog }
+    MyserilPort { id: serialPortDialog }
+
+    Rectangle {
+        id: stackViewRectangle
+        anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        color: StyleGlobalConsts.getTransparentColor()
+
+        StackView {
+            id: mainStackView
+
+            property Component login: LoginPage {
+                onSendPush: {
+                    mainStackView.pop(null)
+                    mainStackView.replace(mainStackView.mainSensorStackView)
+                    // Past the login the operator navigates with the bar.
+                    navBarObj.visible = true
+                }
+            }
+            property Component themeGeneralSettings: ThemeGeneralSettings {}
+            property Component mainFlyviewStackView: Flyview {}
+            property Component mainSensorStackView: RPAStackView {}
+            property Component mainNotificationStackView: Notification {}
+            property Component flightLogs: FlightLogs {}
+            property Component flightStatusLogs: FlightStatusLogs {}
+
+            anchors.fill: parent
+            initialItem: login
+        }
+    }
+
+    Connections {
+        target: HandleMavlinkResponse
+        function onFirmwareChecksum(msg) {
+            var at = msg.indexOf(":")
+            var head = (at < 0 ? msg : msg.substring(0, at)).trim().replace("failed", "verification failed")
+            var tail = at < 0 ? "" : msg.substring(at + 1).trim()
+            generalGlobalMessageBox.messageDescription = head + " :\n" + tail
+            generalGlobalMessageBox.show()
+        }
+    }
+
+    Connections {
+        target: BluetoothLink
+        function onDisconnected() {
+            MySerialPort.resetGps()
+            AudioModule.speak("Drone Disconnected")
+            mainWindowWithStackView.notify("serialDisconn")
+            MySerialPort.setSerialPortParamFlag(false)
+            mainWindowWithStackView.showMessage(mainWndwMessageBox, "portDisconnected")
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onShowMessageBoxSerialPortDisconnected() {
+            MySerialPort.resetGps()
+            AudioModule.speak("Drone Disconnected")
+            mainWindowWithStackView.notify(MySerialPort.isSerialPortOpen() ? "deviceIsDisconnected"
+                                                                           : "serialDisconn")
+            MySerialPort.setSerialPortParamFlag(false)
+            var view = mainWindowWithStackView.getCurrentViewName()
+            var onVehiclePage = view === "Flyview"
+                    || view === LocalStrings.getLocalTextValue("rPAStackView")
+            mainWindowWithStackView.showMessage(onVehiclePage ? sensorsStackViewDisconnectMessgebox
+                                                              : mainWndwMessageBox, "portDisconnected")
+        }
+        function onManualRebootSignal() {
+            MySerialPort.resetGps()
+            AudioModule.speak("Communication link not established.Please wait")
+            mainWindowWithStackView.notify("rebootVehicle")
+            mainWindowWithStackView.showMessage(rebootVehicleMessage, "commLinkNotEstPleaseWait")
+        }
+        function onCommLostFromTransmitter() {
+            if (!MySerialPort.getSerialPortParamFlag())
+                return
+            AudioModule.speak(mainWindowWithStackView.text("deviceIsDisconnected"))
+            mainWindowWithStackView.showMessage(flyviewDisconnectMessage, "deviceIsDisconnected")
+            mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatusdis")
+            mainWindowWithStackView.notify("deviceIsDisconnected")
+        }
+        function onResendheartbeatSignal() {
+            AudioModule.speak(mainWindowWithStackView.text("portConnected"))
+            mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatus")
+            mainWindowWithStackView.notify("portConnected")
+            mainWindowWithStackView.showMessage(flyviewDisconnectMessage, "portConnected")
+        }
+        function onCommLinkError() {
+            AudioModule.speak("Communication link error")
+            commLinkErrormessage.show()
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "GCSLogs.h"
 
+#include <QDebug>
+
 GCSLogs *GCSLogs::s_instance = nullptr;
 
 GCSLogs *GCSLogs::instance()
@@ -20,4 +22,12 @@ GCSLogs::~GCSLogs()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void GCSLogs::logsTrackingapiCall(const QString &droneId)
+{
+    if (droneId.isEmpty()) {
+        qDebug() << "Drone ID is empty. Cannot upload logs.";
+        return;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class GCSLogs : public QObject
 {
@@ -8,6 +9,9 @@ class GCSLogs : public QObject
 public:
     static GCSLogs *instance();
     ~GCSLogs() override;
+
+    // Uploads the drone's action log and parameter tracking file.
+    Q_INVOKABLE void logsTrackingapiCall(const QString &droneId);
 
 private:
     explicit GCSLogs(QObject *parent = nullptr);

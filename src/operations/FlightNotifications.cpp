@@ -21,3 +21,14 @@ FlightNotifications::~FlightNotifications()
     if (s_instance == this)
         s_instance = nullptr;
 }
+
+void FlightNotifications::addFlightLogs(const QString &droneId, const QString &droneName,
+                                        const QString &flightType, const QString &flightId,
+                                        const QString &text)
+{
+    Q_UNUSED(droneId)
+    Q_UNUSED(droneName)
+    Q_UNUSED(flightType)
+    Q_UNUSED(flightId)
+    Q_UNUSED(text)
+}

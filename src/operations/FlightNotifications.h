@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class FlightNotifications : public QObject
 {
@@ -8,6 +9,9 @@ class FlightNotifications : public QObject
 public:
     static FlightNotifications *instance();
     ~FlightNotifications() override;
+
+    Q_INVOKABLE void addFlightLogs(const QString &droneId, const QString &droneName, const QString &flightType,
+                                   const QString &flightId, const QString &text);
 
 private:
     explicit FlightNotifications(QObject *parent = nullptr);

@@ -21,3 +21,7 @@ DroneParamMonitor::~DroneParamMonitor()
     if (s_instance == this)
         s_instance = nullptr;
 }
+
+void DroneParamMonitor::updateParamIntoList()
+{
+}

@@ -9,6 +9,8 @@ public:
     static DroneParamMonitor *instance();
     ~DroneParamMonitor() override;
 
+    Q_INVOKABLE void updateParamIntoList();
+
 private:
     explicit DroneParamMonitor(QObject *parent = nullptr);
     static DroneParamMonitor *s_instance;

@@ -1,15 +1,178 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScreen>
+#include <QUrl>
 
+#include <memory>
+
+#include "QmlRegistration.h"
+#include "ServerApiConfig.h"
 #include "Wiring.h"
+
+#include "LocalStrings.h"
+#include "MainWindowGlobalContext.h"
+#include "RPASearchModel.h"
+#include "SettingsHandler.h"
+#include "SplashWindow.h"
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_quitPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    const ssize_t ignored = ::write(g_quitPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// SIGTERM and SIGINT end the event loop like closing the window does, so the
+// engine and the singletons it owns are torn down as on a normal exit.
+void quitEventLoopOnTermination(QCoreApplication *app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quitPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        const ssize_t ignored = ::read(g_quitPipe[0], &byte, 1);
+        (void)ignored;
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+#endif
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
+    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
+    // The working folder is deliberately not added to the library paths:
+    // Qt would then load plugins from wherever the station was started.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+
+    MainWindowGlobalContext::getInstance();
+
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
+    QCoreApplication::setOrganizationDomain(ServerApiConfig::instance()->oemHost());
+#ifdef Q_OS_UNIX
+    quitEventLoopOnTermination(app.get());
+#endif
+
+    qDebug() << "Initialising Skyhold...........";
+
+    registerQmlTypes();
     installSubsystemHooks();
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/MainWindowStackView.qml")));
-    if (engine.rootObjects().isEmpty())
+
+    QCoreApplication::processEvents();
+
+    // A build with another number starts from the defaults (the handler
+    // keeps the previous file beside the new one).
+    const QString storedBuild = SettingsHandler::getInstance()->getSoftwareVersionFlag();
+    const QString currentBuild = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo"));
+    if (currentBuild == storedBuild) {
+        qDebug() << "Current build number is same as previous" << currentBuild << storedBuild;
+    } else {
+        qDebug() << "Build number is updated" << currentBuild << storedBuild;
+        SettingsHandler::getInstance()->createDefaultGeneralSettingsData();
+    }
+
+    QFile logFile(QStringLiteral("SkyholdLogs.txt"));
+    if (logFile.exists())
+        qDebug() << "file already Exist";
+    else
+        logFile.open(QIODevice::WriteOnly);
+
+    RPASearchModel::getInstance()->readJsonData();
+
+    const QDir workspace(QStringLiteral("SkyholdWorkspace"));
+    if (workspace.exists()) {
+        qDebug() << "Directory exits at " << workspace.absolutePath();
+    } else {
+        QDir().mkdir(QStringLiteral("SkyholdWorkspace"));
+        if (workspace.exists())
+            qDebug() << "root WorkSpace created at " << workspace.absolutePath();
+    }
+
+    int themeValue = MainWindowGlobalContext::getInstance()->getGCSTheme();
+    if (themeValue == 1)
+        LocalStrings::getInstance()->readGCSThemeFile();
+    else
+        LocalStrings::getInstance()->readMirokGCSThemeFile();
+    LocalStrings::getInstance()->setThemeData(QString());
+
+    // Without a display there is no OpenGL to draw with; the software scene
+    // graph keeps the window working offscreen.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->rootContext()->setContextProperty(QStringLiteral("applicationDirPath"),
+                                              QCoreApplication::applicationDirPath());
+    engine->rootContext()->setContextProperty(QStringLiteral("debug_mode"), false);
+
+    themeValue = MainWindowGlobalContext::getInstance()->getGCSTheme();
+    // The light theme keeps its pictures in the GCSDarkTheme folder.
+    const QString splashPath = themeValue != 0
+        ? QStringLiteral(":/assets/GCSDarkTheme/tesk_splashScreen.png")
+        : QStringLiteral(":/assets/MirokGCSTheme/tesk_splashScreen.png");
+    QPixmap splashImage;
+    if (!splashImage.load(splashPath)) {
+        QMessageBox::warning(nullptr, QStringLiteral("Error"),
+                             QStringLiteral("Failed to load Splash Screen image!"), QMessageBox::Ok);
+    }
+
+    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
+    const QSize splashSize = SplashWindow::splashSizeFor(screenSize);
+    qDebug() << "screenWidth " << splashSize.width() << splashSize.height();
+
+    // Lives to the end of main: on the failure path the splash stays up until
+    // the process goes.
+    SplashWindow splash(splashImage, splashSize.width(), splashSize.height());
+    splash.show();
+
+    engine->load(QUrl(QStringLiteral("qrc:/MainWindowStackView.qml")));
+    if (engine->rootObjects().isEmpty()) {
+        engine.reset();
+        logFile.close();
         return -1;
-    return app.exec();
+    }
+
+    if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constLast()))
+        window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+
+    splash.close();
+    qDebug() << "Root window shown";
+
+    const int exitCode = app->exec();
+
+    engine.reset();
+    logFile.close();
+    return exitCode;
 }

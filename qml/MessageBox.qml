@@ -1,0 +1,145 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+
+Dialog {
+    id: messageBox
+
+    property string messageTitle: LocalStrings.getLocalTextValue("gcs_title")
+    property string messageDescription: ""
+    property string messageDetails: ""
+    property real okButtonWidth: StyleGlobalConsts.defaultButtonWidth()
+    property real okButtonHeight: StyleGlobalConsts.defaultButtonHeight()
+    property bool msgSelectByMouse: false
+    property bool copyImgVisible: false
+    property string wrap: "word"
+
+    signal okButtonClickSignal()
+    signal cancelButtonClickSignal()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: StyleGlobalConsts.getRectWidth() * 0.75
+    padding: okButtonHeight * 0.6
+
+    background: Rectangle {
+        color: StyleGlobalConsts.dialogBackgroundColor()
+        border.color: StyleGlobalConsts.getGenericBorderColor()
+        radius: StyleGlobalConsts.defaultButtonRadius() * 2
+    }
+
+    function show() {
+        var yesKey = LocalStrings.getLocalTextValue("yes")
+        okButton.visible = true
+        cancelButton.visible = false
+        okButton.text = LocalStrings.getLocalTextValue("ok")
+        cancelButton.text = LocalStrings.getLocalTextValue("no")
+        descriptionText.wrapMode = Text.WordWrap
+        closePolicy = Popup.NoAutoClose
+        if (messageDetails === yesKey || messageDetails === "planuploading") {
+            okButton.text = yesKey
+            cancelButton.visible = true
+        } else if (messageDetails === LocalStrings.getLocalTextValue("checksum")) {
+            descriptionText.wrapMode = Text.WrapAnywhere
+        } else if (messageDetails === LocalStrings.getLocalTextValue("selLoc")) {
+            okButton.text = LocalStrings.getLocalTextValue("cancel")
+        } else if (messageDetails === LocalStrings.getLocalTextValue("waitForAssets")) {
+            okButton.visible = false
+        } else if (messageDetails === LocalStrings.getLocalTextValue("stop")) {
+            okButton.text = LocalStrings.getLocalTextValue("stop")
+            cancelButton.text = LocalStrings.getLocalTextValue("cancel")
+            cancelButton.visible = true
+        }
+        open()
+        okButton.forceActiveFocus()
+    }
+
+    function hide() {
+        close()
+    }
+
+    function copyDescription() {
+        var at = messageDescription.indexOf(":")
+        StyleGlobalConsts.setTextToClipboard(at < 0 ? messageDescription.trim()
+                                                    : messageDescription.substring(at + 1).trim())
+    }
+
+    onActiveFocusChanged: if (activeFocus) okButton.forceActiveFocus()
+
+    contentItem: Column {
+        spacing: messageBox.okButtonHeight * 0.5
+
+        Text {
+            id: titleText
+            width: parent.width
+            text: messageBox.messageTitle
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTitleThemeColor()
+            font.pixelSize: StyleGlobalConsts.getNavbarHeadingPixelSize()
+            font.bold: true
+            elide: Text.ElideRight
+        }
+
+        Row {
+            width: parent.width
+            spacing: messageBox.okButtonHeight * 0.3
+
+            TextEdit {
+                id: descriptionText
+                width: parent.width - (copyImage.visible ? copyImage.width + parent.spacing : 0)
+                text: messageBox.messageDescription
+                readOnly: true
+                selectByMouse: messageBox.msgSelectByMouse
+                textFormat: TextEdit.AutoText
+                wrapMode: Text.WordWrap
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+            }
+
+            Image {
+                id: copyImage
+                visible: messageBox.copyImgVisible
+                width: messageBox.okButtonHeight * 0.7
+                height: width
+                source: StyleGlobalConsts.getThemeAssetPath() + "copy.png"
+                fillMode: Image.PreserveAspectFit
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: messageBox.copyDescription()
+                }
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: messageBox.okButtonHeight * 0.4
+
+            Button {
+                id: cancelButton
+                visible: false
+                width: messageBox.okButtonWidth
+                height: messageBox.okButtonHeight
+                font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                onClicked: messageBox.cancelButtonClickSignal()
+            }
+
+            Button {
+                id: okButton
+                width: messageBox.okButtonWidth
+                height: messageBox.okButtonHeight
+                text: LocalStrings.getLocalTextValue("ok")
+                highlighted: true
+                font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                palette.button: StyleGlobalConsts.getThemeColor()
+                palette.buttonText: StyleGlobalConsts.whiteColor()
+                onClicked: messageBox.okButtonClickSignal()
+                Keys.onReturnPressed: messageBox.okButtonClickSignal()
+                Keys.onEnterPressed: messageBox.okButtonClickSignal()
+            }
+        }
+    }
+}
