@@ -476,7 +476,8 @@ bool FirmBootloaderHlpr::rebootBoard()
             return false;
         m_port.flush();
     } else {
-        m_port.readAll();
+        if (m_port.isOpen())
+            m_port.readAll();
         if (!writeText("ATZ\r\n"))
             return false;
         m_port.flush();

@@ -1,0 +1,101 @@
+// Loads a firmware file with the station's own image loader and prints what
+// would be programmed: format, board id, image size, block count and the
+// SHA-256 of the programmed bytes (padding included, blocks in order).
+#include "FirmFileDecoder.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const QStringList args = app.arguments();
+    if (args.size() < 2 || args.size() > 3)
+        return fail(QStringLiteral("usage: fwinfo FILE [BOARD_ID]"));
+
+    const QString source = QFileInfo(args.at(1)).absoluteFilePath();
+    const QString suffix = QFileInfo(source).suffix();
+    const bool isJson = suffix == QLatin1String("px4") || suffix == QLatin1String("apj");
+
+    // The loader writes the unpacked image beside the file and metadata into the
+    // working folder: give it a scratch copy so the original stays untouched.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(QStringLiteral("cannot create a temporary folder"));
+    const QString copy = scratch.filePath(QFileInfo(source).fileName());
+    if (QFileInfo::exists(source) && !QFile::copy(source, copy))
+        return fail(QStringLiteral("cannot copy %1").arg(source));
+    QDir::setCurrent(scratch.path());
+
+    bool hasFileBoard = false;
+    qint64 fileBoard = 0;
+    if (isJson) {
+        QFile f(copy);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            hasFileBoard = o.value(QStringLiteral("board_id")).isDouble();
+            fileBoard = o.value(QStringLiteral("board_id")).toVariant().toLongLong();
+        }
+    }
+
+    quint32 boardId = static_cast<quint32>(fileBoard);
+    if (args.size() == 3) {
+        bool ok = false;
+        boardId = args.at(2).toUInt(&ok, 0);
+        if (!ok)
+            return fail(QStringLiteral("BOARD_ID must be a number: %1").arg(args.at(2)));
+    }
+
+    FirmFileDecoder decoder;
+    QString lastStatus;
+    QObject::connect(&decoder, &FirmFileDecoder::statusMessage,
+                     [&lastStatus](const QString &text) { lastStatus = text; });
+    if (!decoder.load(QFileInfo::exists(copy) ? copy : source, boardId))
+        return fail(lastStatus);
+
+    QByteArray programmed;
+    if (decoder.isBinaryImage()) {
+        QFile image(decoder.imageFile());
+        if (!image.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(decoder.imageFile()));
+        programmed = image.readAll();
+    } else {
+        for (int i = 0; i < decoder.blockCount(); ++i) {
+            quint16 address = 0;
+            QByteArray bytes;
+            decoder.blockAt(i, address, bytes);
+            programmed += bytes;
+        }
+    }
+
+    std::printf("format %s\n", qPrintable(suffix));
+    if (hasFileBoard)
+        std::printf("board_id %lld\n", static_cast<long long>(fileBoard));
+    else
+        std::printf("board_id none\n");
+    std::printf("image_size %u\n", decoder.imageSize());
+    std::printf("blocks %d\n", decoder.isBinaryImage() ? 1 : decoder.blockCount());
+    std::printf("sha256 %s\n",
+                QCryptographicHash::hash(programmed, QCryptographicHash::Sha256).toHex().constData());
+    return 0;
+}
