@@ -1,0 +1,83 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+TestCase {
+    id: testCase
+    name: "RootWindow"
+    when: windowShown
+
+    property var window: null
+
+    function init() {
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = createTemporaryObject(component, testCase)
+        verify(window !== null)
+    }
+
+    function navAction(name) {
+        return findChild(window.navBar, "navAction_" + name)
+    }
+
+    function test_windowShowsTitleAndLoginFirst() {
+        compare(window.title, "Skyhold CONFIG - Disconnected")
+        compare(window.getCurrentViewName(), "LoginPage")
+        compare(findChild(findChild(window, "LoginPage"), "pageTitle").text, "Skyhold CONFIG")
+        verify(!window.navBar.visible)
+        compare(String(window.color), "#fafafa")
+        verify(window.skyholdDefaultFonts.length > 0)
+    }
+
+    function test_navigationEntries_data() {
+        return [
+            { tag: "SWUpdate", caption: "", shown: false, picture: "updateClockwise.png" },
+            { tag: "Wizard", caption: "Wizard", shown: true, picture: "vizIcn.png" },
+            { tag: "Connect", caption: "Connect", shown: true, picture: "disconnect-icon.png" },
+            { tag: "Flyview", caption: "Flyview", shown: true, picture: "flyView1.png" },
+            { tag: "RPAConfig", caption: "RPAConfig", shown: false, picture: "Configuration.png" },
+            { tag: "Notification", caption: "Notification", shown: true, picture: "droneLog.png" },
+            { tag: "Profile", caption: "Profile", shown: true, picture: "profileImg.png" }
+        ]
+    }
+
+    function test_navigationEntries(data) {
+        window.navBar.visible = true
+        var entry = navAction(data.tag)
+        verify(entry !== null, data.tag)
+        compare(entry.caption, data.caption)
+        compare(entry.visible, data.shown)
+        var icon = entry.children[0].children[0]
+        compare(String(icon.source), "qrc:/assets/GCSDarkTheme/" + data.picture)
+        if (data.shown)
+            compare(icon.status, Image.Ready)
+    }
+
+    function test_loginLeadsToConfigurationWindow() {
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(window.navBar, "visible", true)
+        compare(window.getCurrentViewName(), "RPAStackView")
+        compare(findChild(window.navBar, "navBarTitle").text, "Skyhold CONFIG")
+        compare(findChild(window.navBar, "navBarSubTitle").text, "for Ox++")
+    }
+
+    function test_flyviewWithoutLinkAsksToConnect() {
+        window.navBar.visible = true
+        var question = findChild(window.navBar, "serialPortNotConnectedMessage")
+        verify(!question.visible)
+        window.navBar.handAction("Flyview")
+        tryCompare(question, "visible", true)
+        compare(question.messageDescription, "Drone is not connected! Do you want to connect the drone?")
+        compare(window.getCurrentViewName(), "LoginPage")
+    }
+
+    function test_linkMonitorShowsClosedLink() {
+        window.navBar.setConnectIcon("connect-icon.png")
+        window.serialPortStatus = " - Connected"
+        window.refreshLinkStatus()
+        compare(window.serialPortStatus, " - Disconnected")
+        compare(window.title, "Skyhold CONFIG - Disconnected")
+        compare(String(navAction("Connect").children[0].children[0].source),
+                "qrc:/assets/GCSDarkTheme/disconnect-icon.png")
+        compare(window.vehicalBatt.slice(-2), " V")
+    }
+}

@@ -1,0 +1,171 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "LocalStrings.h"
+#include "SettingsHandler.h"
+#include "SkyholdLogs.h"
+
+// Starts the station itself in a fresh working folder and looks at what it
+// leaves there.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartCreatesFilesAndEndsCleanly();
+    void otherBuildNumberWritesDefaultsAndKeepsOldFile();
+    void sameBuildNumberLeavesFilesUntouched();
+
+private:
+    bool startStation();
+    void stopStation();
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    static QByteArray readAll(const QString &fileName);
+    static void writeFile(const QString &fileName, const QByteArray &bytes);
+    static QByteArray settingsWithBuild(const QString &build);
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<QProcess> m_station;
+    QByteArray m_output;
+};
+
+void TestStartup::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_output.clear();
+}
+
+void TestStartup::cleanup()
+{
+    if (m_station && m_station->state() != QProcess::NotRunning) {
+        m_station->kill();
+        m_station->waitForFinished();
+    }
+    m_station.reset();
+}
+
+bool TestStartup::startStation()
+{
+    m_station.reset(new QProcess);
+    m_station->setProgram(QStringLiteral(SKYHOLD_BINARY_DIR "/SkyholdConfig"));
+    m_station->setWorkingDirectory(m_dir->path());
+    m_station->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The station enables its own debug lines; the readiness line is one.
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    m_station->setProcessEnvironment(env);
+    connect(m_station.data(), &QProcess::readyRead, this,
+            [this] { m_output += m_station->readAll(); });
+    m_station->start();
+    if (!m_station->waitForStarted())
+        return false;
+    // Bounded only so that a hung station fails the case instead of the run.
+    const bool ended = QTest::qWaitFor([this] {
+        return m_output.contains("Root window shown") || m_station->state() == QProcess::NotRunning;
+    }, 120000);
+    return ended && m_output.contains("Root window shown");
+}
+
+void TestStartup::stopStation()
+{
+    m_station->terminate();
+    QVERIFY(m_station->waitForFinished(60000));
+    QCOMPARE(m_station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_station->exitCode(), 0);
+}
+
+QByteArray TestStartup::readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void TestStartup::writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray TestStartup::settingsWithBuild(const QString &build)
+{
+    QJsonObject units;
+    units.insert(QStringLiteral("Distance"), QStringLiteral("Feet"));
+    units.insert(QStringLiteral("Area"), QStringLiteral("Square Meters"));
+    units.insert(QStringLiteral("Speed"), QStringLiteral("Feet/Seconds"));
+    units.insert(QStringLiteral("Temperature"), QStringLiteral("Celsius"));
+    const QJsonArray array{
+        QJsonObject{{QStringLiteral("generalSettings"), units}},
+        QJsonObject{{QStringLiteral("themeValue"), 0}},
+        QJsonObject{{QStringLiteral("defaultTeam"), QStringLiteral("blue")}},
+        QJsonObject{{QStringLiteral("disconnectTime"), 30}},
+        QJsonObject{{QStringLiteral("initialSetupFlag"), 1}},
+        QJsonObject{{QStringLiteral("versionNumber"), build}},
+        QJsonObject{{QStringLiteral("droneId"), QStringLiteral("SKY_0042")}},
+    };
+    return QJsonDocument(array).toJson();
+}
+
+void TestStartup::firstStartCreatesFilesAndEndsCleanly()
+{
+    QVERIFY2(startStation(), m_output.constData());
+
+    QVERIFY(QFileInfo(path(SettingsHandler::settingsFileName())).isFile());
+    QVERIFY(QFileInfo(path(SkyholdLogs::logFileName())).isFile());
+    QVERIFY(QFileInfo(path(QStringLiteral("SkyholdWorkspace"))).isDir());
+
+    const QJsonArray settings = QJsonDocument::fromJson(readAll(path(SettingsHandler::settingsFileName()))).array();
+    QCOMPARE(settings.at(5).toObject().value(QStringLiteral("versionNumber")).toString(),
+             LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo")));
+    // Nothing to keep on a first start.
+    QVERIFY(!QFile::exists(path(SettingsHandler::upgradeBackupFileName())));
+
+    stopStation();
+}
+
+void TestStartup::otherBuildNumberWritesDefaultsAndKeepsOldFile()
+{
+    const QByteArray oldSettings = settingsWithBuild(QStringLiteral("1999"));
+    writeFile(path(SettingsHandler::settingsFileName()), oldSettings);
+
+    QVERIFY2(startStation(), m_output.constData());
+    stopStation();
+
+    const QJsonArray settings = QJsonDocument::fromJson(readAll(path(SettingsHandler::settingsFileName()))).array();
+    QCOMPARE(settings.size(), 6);
+    QCOMPARE(settings.at(5).toObject().value(QStringLiteral("versionNumber")).toString(),
+             LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo")));
+    QCOMPARE(settings.at(1).toObject().value(QStringLiteral("themeValue")).toInt(), 1);
+    QCOMPARE(readAll(path(SettingsHandler::upgradeBackupFileName())), oldSettings);
+}
+
+void TestStartup::sameBuildNumberLeavesFilesUntouched()
+{
+    const QByteArray settings =
+        settingsWithBuild(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo")));
+    const QByteArray log("\n2024-03-05 14:02:11 Serial Port Status Disconnected");
+    writeFile(path(SettingsHandler::settingsFileName()), settings);
+    writeFile(path(SkyholdLogs::logFileName()), log);
+
+    QVERIFY2(startStation(), m_output.constData());
+    stopStation();
+
+    QCOMPARE(readAll(path(SettingsHandler::settingsFileName())), settings);
+    QCOMPARE(readAll(path(SkyholdLogs::logFileName())), log);
+    QVERIFY(!QFile::exists(path(SettingsHandler::upgradeBackupFileName())));
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
