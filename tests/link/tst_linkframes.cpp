@@ -1,0 +1,523 @@
+// The vehicle link against the simulated vehicle over TCP: the connection
+// sequence, every sender's frames byte for byte, the receive parser, the
+// version switch, the sender filter, arming, loss and resumption.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include "LinkTestSupport.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "SimVehicle.h"
+#include "TESK_COMMANDER.h"
+#include "UAS.h"
+#include "UIUpdater.h"
+#include "Wiring.h"
+
+using linktest::Payload;
+
+namespace {
+constexpr int kSlowUnitMs = 100000; // link timers out of the way
+constexpr int kWait = 5000;
+
+QByteArray frameBytes(const mavlink_message_t &m)
+{
+    uint8_t buf[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t n = mavlink_msg_to_send_buffer(buf, &m);
+    return QByteArray(reinterpret_cast<const char *>(buf), n);
+}
+
+enum Action {
+    Heartbeat,
+    DataStream,
+    ParamRead,
+    RequestMessage,
+    ParamSet,
+    ParamSetZero,
+    ParamList,
+    FlashBootloader,
+    Sprayer,
+    CalibrationStart,
+    CalibrationStop,
+    RecalculateChecksum,
+    DroneIdRequest,
+};
+} // namespace
+
+class TestLinkFrames : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    MySerialPort *m_link = nullptr;
+    int m_offset = 0;
+    int m_mask = 0;
+
+    QList<SimVehicle::Param> params() const
+    {
+        return {{QStringLiteral("RATE_RLL_P"), 0.135f, MAV_PARAM_TYPE_REAL32},
+                {QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8}};
+    }
+
+    void connectStation()
+    {
+        QSignalSpy peer(m_sim, &SimVehicle::peerConnected);
+        m_sim->clearReceived();
+        m_link->openSerialPort();
+        QVERIFY(peer.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().contains(MAVLINK_MSG_ID_PARAM_REQUEST_LIST),
+                                 kWait);
+    }
+
+    void perform(int action)
+    {
+        switch (action) {
+        case Heartbeat: m_link->writeHeartbeat(); break;
+        case DataStream: m_link->requestDataStream(1, 300); break;
+        case ParamRead: m_link->requestParam(QStringLiteral("A_VERY_LONG_PARAMETER_NAME"), 7); break;
+        case RequestMessage: m_link->requestAutopilotVersion(); break;
+        case ParamSet: MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("RATE_RLL_P"), 0.135f, 9); break;
+        case ParamSetZero: MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("X"), 0, 0); break;
+        case ParamList: MavlinkAdapter::getInstance()->refreshParameters(); break;
+        case FlashBootloader: MavlinkAdapter::getInstance()->requestBootloaderUpdate(); break;
+        case Sprayer: MavlinkAdapter::getInstance()->sendDoSprayerCommand(1); break;
+        case CalibrationStart: UAS().startCalibration(UAS::StartCalibrationAccel); break;
+        case CalibrationStop: UAS().stopCalibration(); break;
+        case RecalculateChecksum: TESK_COMMANDER::instance()->sendRecalculateChecksum(); break;
+        case DroneIdRequest: TESK_COMMANDER::instance()->requestDroneId(); break;
+        }
+    }
+
+    // Runs the action and compares the first frame of its id with the
+    // reference framing; the bytes on the wire must be that frame masked.
+    void checkFrame(int action, bool v2, int sys, int comp, int msgId, const QByteArray &payload,
+                    int crcExtra)
+    {
+        m_sim->clearReceived();
+        perform(action);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(uint32_t(msgId)).isEmpty(), kWait);
+        const SimVehicle::Received got = m_sim->receivedOf(uint32_t(msgId)).first();
+        QCOMPARE(got.mavlink2, v2);
+        const QByteArray expected = linktest::referenceFrame(v2, got.msg.seq, uint8_t(sys),
+                                                             uint8_t(comp), uint32_t(msgId),
+                                                             payload, uint8_t(crcExtra));
+        QCOMPARE(frameBytes(got.msg).toHex(' '), expected.toHex(' '));
+        QVERIFY(m_sim->wireBytes().contains(linktest::masked(expected, m_mask)));
+    }
+
+    QByteArray commandLong(float p1, float p2, float p3, float p4, float p5, int command,
+                           int confirmation)
+    {
+        return Payload().f32(p1).f32(p2).f32(p3).f32(p4).f32(p5).f32(0).f32(0)
+            .u16(command + m_offset).u8(1).u8(1).u8(confirmation).bytes;
+    }
+
+    void feed(const QByteArray &unmasked) { m_link->readData(linktest::masked(unmasked, m_mask)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        m_mask = linktest::wantedMask();
+        m_offset = linktest::wantedOffset();
+        installSubsystemHooks();
+        QCOMPARE(int(LinkConstants::linkByteMask()), m_mask);
+        QCOMPARE(int(LinkConstants::commandOffset()), m_offset);
+
+        m_sim = new SimVehicle(this);
+        m_sim->setMask(uint8_t(m_mask));
+        m_sim->setCommandOffset(uint16_t(m_offset));
+        m_sim->setMavlinkVersion(1);
+        m_sim->setParameters(params());
+        m_sim->setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("Fboot.txt\t12")});
+        QVERIFY(m_sim->listenTcp());
+
+        m_link = MySerialPort::getInstance();
+        m_link->setTimeUnitMs(kSlowUnitMs);
+        MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+        m_link->setInterFace(MySerialPort::TcpKind);
+        m_link->setHostAddr(QStringLiteral("127.0.0.1"));
+        m_link->setHostPort(m_sim->tcpPort());
+    }
+
+    void connectionSequence()
+    {
+        QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
+        m_sim->dropNext(MAVLINK_MSG_ID_PARAM_VALUE); // index 0 is lost once
+        connectStation();
+
+        const QList<uint32_t> ids = m_sim->receivedIds().mid(0, 14);
+        const QList<uint32_t> expected {0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        QCOMPARE(ids, expected);
+        const auto all = m_sim->received();
+        QVERIFY(!all.at(0).mavlink2); // the link manager starts on MAVLink 1
+
+        mavlink_command_long_t c;
+        mavlink_msg_command_long_decode(&all.at(1).msg, &c);
+        QCOMPARE(int(c.command), 512 + m_offset);
+        QCOMPARE(c.param1, 148.0f);
+        mavlink_msg_command_long_decode(&all.at(2).msg, &c);
+        QCOMPARE(c.param1, 515.0f);
+        QCOMPARE(c.param2, 1000000.0f);
+
+        const int streams[9][2] = {{0, 3}, {1, 2}, {3, 2}, {6, 3}, {4, 4},
+                                   {2, 1}, {10, 10}, {11, 10}, {12, 3}};
+        for (int i = 0; i < 9; ++i) {
+            mavlink_request_data_stream_t r;
+            mavlink_msg_request_data_stream_decode(&all.at(3 + i).msg, &r);
+            QCOMPARE(int(r.req_stream_id), streams[i][0]);
+            QCOMPARE(int(r.req_message_rate), streams[i][1]);
+            QCOMPARE(int(r.target_system), 1);
+            QCOMPARE(int(r.start_stop), 1);
+        }
+
+        // The lost parameter is asked for again and the download completes.
+        QVERIFY(downloaded.count() == 1 || downloaded.wait(kWait));
+        QCOMPARE(m_link->paramTableSize(), 3);
+        QCOMPARE(m_link->updateProgressBarValue(), 1.0f);
+        QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_SYSTEM_TIME).isEmpty(), kWait);
+        QCOMPARE(m_link->paramValueText(m_link->paramIndexOf(QStringLiteral("FRAME_CLASS"))),
+                 QStringLiteral("1"));
+
+        // The maker folder has no terrain folder: it is created.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL).size() >= 3,
+                                 kWait);
+        bool created = false;
+        for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+            mavlink_file_transfer_protocol_t f;
+            mavlink_msg_file_transfer_protocol_decode(&r.msg, &f);
+            if (f.payload[3] == 9)
+                created = QByteArray(reinterpret_cast<const char *>(f.payload + 12), f.payload[4])
+                          == "TESK/TERRAIN";
+        }
+        QVERIFY(created);
+    }
+
+    void framesMavlink1_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("msgId");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("crcExtra");
+        QTest::newRow("heartbeat") << int(Heartbeat) << 0
+                                   << Payload().u32(0).u8(6).u8(8).u8(0xC0).u8(4).u8(3).bytes << 50;
+        QTest::newRow("data stream, rate above 255") << int(DataStream) << 66
+                                   << Payload().u16(44).u8(1).u8(0).u8(1).u8(1).bytes << 148;
+        QTest::newRow("param read, long name") << int(ParamRead) << 20
+                                   << Payload().u16(7).u8(1).u8(1).text("A_VERY_LONG_PARAMETER_NAME", 16).bytes
+                                   << 214;
+    }
+
+    void framesMavlink1()
+    {
+        QFETCH(int, action);
+        QFETCH(int, msgId);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, crcExtra);
+        checkFrame(action, false, 255, 190, msgId, payload, crcExtra);
+    }
+
+    void requestMessageFrame()
+    {
+        checkFrame(RequestMessage, false, 255, 190, 76, commandLong(148, 0, 0, 0, 0, 512, 0), 152);
+    }
+
+    void framesOfOtherSenders_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("comp");
+        QTest::addColumn<int>("msgId");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("crcExtra");
+        QTest::newRow("param set") << int(ParamSet) << 190 << 23
+            << Payload().f32(0.135f).u8(0).u8(0).text("RATE_RLL_P", 16).u8(9).bytes << 168;
+        QTest::newRow("param set of zero, trimmed") << int(ParamSetZero) << 190 << 23
+            << Payload().f32(0).u8(0).u8(0).text("X", 16).u8(0).bytes << 168;
+        QTest::newRow("param list") << int(ParamList) << 190 << 21 << Payload().u8(1).u8(0).bytes << 159;
+        QTest::newRow("recalculate checksum") << int(RecalculateChecksum) << 190 << 228
+            << Payload().zeros(24).u16(16).zeros(101).bytes << 206;
+        QTest::newRow("drone id request") << int(DroneIdRequest) << 190 << 228
+            << Payload().zeros(127).bytes << 206;
+    }
+
+    void framesOfOtherSenders()
+    {
+        QFETCH(int, action);
+        QFETCH(int, comp);
+        QFETCH(int, msgId);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, crcExtra);
+        checkFrame(action, true, 255, comp, msgId, payload, crcExtra);
+    }
+
+    void commandFrames_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("comp");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("flash bootloader") << int(FlashBootloader) << 190
+                                          << commandLong(0, 0, 0, 0, 290876, 42650, 1);
+        QTest::newRow("sprayer on") << int(Sprayer) << 0 << commandLong(1, 0, 0, 0, 0, 216, 0);
+        QTest::newRow("accelerometer calibration") << int(CalibrationStart) << 190
+                                                   << commandLong(0, 0, 0, 0, 1, 241, 0);
+        // The stop goes to the vehicle, not to the station's own system id.
+        QTest::newRow("calibration stop") << int(CalibrationStop) << 9
+                                          << commandLong(0, 0, 0, 0, 0, 241, 0);
+    }
+
+    void commandFrames()
+    {
+        QFETCH(int, action);
+        QFETCH(int, comp);
+        QFETCH(QByteArray, payload);
+        checkFrame(action, true, 255, comp, 76, payload, 152);
+    }
+
+    void ownSequenceCounters()
+    {
+        m_sim->clearReceived();
+        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("A"), 1);
+        m_link->writeHeartbeat();
+        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("B"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 2, kWait);
+        const auto sets = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET);
+        QCOMPARE(uint8_t(sets.at(0).msg.seq + 1), sets.at(1).msg.seq);
+    }
+
+    // A worker thread writing parameters while the GUI thread writes too:
+    // every frame arrives whole, the class's counter stays consecutive, and
+    // the burst ends in one checksum request.
+    void writesFromAnotherThread()
+    {
+        m_sim->clearReceived();
+        constexpr int perThread = 25;
+        QThread *worker = QThread::create([] {
+            for (int i = 0; i < perThread; ++i)
+                MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("WORKER_%1").arg(i), float(i));
+        });
+        worker->start();
+        for (int i = 0; i < perThread; ++i)
+            MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("GUI_%1").arg(i), float(i));
+        QVERIFY(worker->wait(kWait));
+        delete worker;
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 2 * perThread, kWait);
+        QSet<int> seqs;
+        for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET))
+            seqs.insert(r.msg.seq);
+        QCOMPARE(seqs.size(), 2 * perThread);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(228).size(), 1, kWait);
+        QTest::qWait(150);
+        QCOMPARE(m_sim->receivedOf(228).size(), 1);
+    }
+
+    void firstFrameMavlink1KeepsMavlink1()
+    {
+        connectStation();
+        m_sim->sendHeartbeat();
+        m_sim->setMavlinkVersion(2);
+        m_sim->sendHeartbeat();
+        QTest::qWait(100);
+        m_sim->clearReceived();
+        m_link->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(0).isEmpty(), kWait);
+        QVERIFY(!m_sim->receivedOf(0).first().mavlink2);
+        QCOMPARE(m_link->outboundMavlinkVersion(), 100);
+    }
+
+    void switchToMavlink2()
+    {
+        m_sim->setMavlinkVersion(2);
+        connectStation(); // the vehicle's first answer is MAVLink 2
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->outboundMavlinkVersion(), 200, kWait);
+        // An immediate heartbeat goes out in the new version.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(0).isEmpty() && m_sim->receivedOf(0).last().mavlink2,
+                                 kWait);
+    }
+
+    void framesMavlink2_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("msgId");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("crcExtra");
+        QTest::newRow("heartbeat") << int(Heartbeat) << 0
+                                   << Payload().u32(0).u8(6).u8(8).u8(0xC0).u8(4).u8(3).bytes << 50;
+        QTest::newRow("data stream") << int(DataStream) << 66
+                                     << Payload().u16(44).u8(1).u8(0).u8(1).u8(1).bytes << 148;
+    }
+
+    void framesMavlink2()
+    {
+        QFETCH(int, action);
+        QFETCH(int, msgId);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, crcExtra);
+        checkFrame(action, true, 255, 190, msgId, payload, crcExtra);
+    }
+
+    // Frames split across reads, garbage and bad checksums in between.
+    void parserResynchronises()
+    {
+        QSignalSpy results(m_link, &MySerialPort::mavlinkCommandResult);
+        mavlink_command_ack_t a {};
+        a.command = 400;
+        a.result = 0;
+        const QByteArray ack1 = SIM_FRAME(*m_sim, COMMAND_ACK, a);
+        a.command = 401;
+        QByteArray bad = SIM_FRAME(*m_sim, COMMAND_ACK, a);
+        bad[bad.size() - 2] = char(bad.at(bad.size() - 2) ^ 0x01);
+        a.command = 402;
+        a.result = 4;
+        const QByteArray ack2 = SIM_FRAME(*m_sim, COMMAND_ACK, a);
+
+        feed(QByteArray("\x00\xfd\x03garbage\xfe\x01", 12) + ack1.left(5));
+        QCOMPARE(results.count(), 0);
+        feed(ack1.mid(5) + QByteArray("\x13\x37", 2) + bad + ack2);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(0).at(0).toInt(), 400);
+        QCOMPARE(results.at(1).at(0).toInt(), 402);
+        QCOMPARE(results.at(1).at(1).toInt(), 4);
+    }
+
+    void senderFilter_data()
+    {
+        QTest::addColumn<int>("sys");
+        QTest::addColumn<int>("comp");
+        QTest::addColumn<bool>("heartbeatTaken");
+        QTest::addColumn<bool>("othersTaken");
+        QTest::newRow("autopilot") << 1 << 1 << true << true;
+        QTest::newRow("gimbal of the vehicle") << 1 << 154 << false << true;
+        QTest::newRow("component 0") << 1 << 0 << false << true;
+        QTest::newRow("another system") << 2 << 1 << false << false;
+        QTest::newRow("a ground station") << 255 << 190 << false << false;
+    }
+
+    void senderFilter()
+    {
+        QFETCH(int, sys);
+        QFETCH(int, comp);
+        QFETCH(bool, heartbeatTaken);
+        QFETCH(bool, othersTaken);
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        QSignalSpy results(m_link, &MySerialPort::mavlinkCommandResult);
+        QSignalSpy params(m_link, &MySerialPort::paramUpdated);
+        m_sim->setIds(uint8_t(sys), uint8_t(comp));
+        m_sim->sendHeartbeat();
+        mavlink_command_ack_t a {};
+        a.command = 300;
+        SIM_SEND(*m_sim, COMMAND_ACK, a);
+        mavlink_param_value_t p {};
+        memcpy(p.param_id, "FILTER_TEST", 11);
+        p.param_value = 5;
+        p.param_count = 1;
+        p.param_index = 65535;
+        SIM_SEND(*m_sim, PARAM_VALUE, p);
+        m_sim->setIds(1, 1);
+        m_sim->sendHeartbeat(); // a marker that everything before has been read
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 1, kWait);
+        QTest::qWait(20);
+        QCOMPARE(heartbeats.count(), heartbeatTaken ? 2 : 1);
+        QCOMPARE(results.count(), othersTaken ? 1 : 0);
+        QCOMPARE(params.count(), othersTaken ? 1 : 0);
+    }
+
+    void armedAndDisarmed()
+    {
+        QSignalSpy armed(m_link, &MySerialPort::vehicleArmed);
+        QSignalSpy disarmed(m_link, &MySerialPort::vehicleDisArmed);
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        // base modes: disarmed twice, armed in stabilise, armed in another
+        // mode (no manual input), disarmed with the guided bit.
+        const int modes[] = {0x51, 0x51, 0xD9, 0xC1, 0x81, 0x59};
+        const int armedAfter[] = {0, 0, 1, 1, 1, 1};
+        const int disarmedAfter[] = {0, 0, 0, 0, 0, 1};
+        const char *texts[] = {"DISARMED", "DISARMED", "ARMED", "ARMED", "ARMED", "DISARMED"};
+        // Start from a known state.
+        m_sim->setBaseMode(0x51);
+        m_sim->sendHeartbeat();
+        QVERIFY(heartbeats.wait(kWait));
+        armed.clear();
+        disarmed.clear();
+        for (int i = 0; i < 6; ++i) {
+            const int before = heartbeats.count();
+            m_sim->setBaseMode(uint8_t(modes[i]));
+            m_sim->sendHeartbeat();
+            QTRY_COMPARE_WITH_TIMEOUT(heartbeats.count(), before + 1, kWait);
+            QCOMPARE(armed.count(), armedAfter[i]);
+            QCOMPARE(disarmed.count(), disarmedAfter[i]);
+            QCOMPARE(UIUpdater::getInstance()->vehicleArmingStatus(), QString::fromLatin1(texts[i]));
+        }
+        m_sim->setBaseMode(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+    }
+
+    // An acknowledgement is matched with the number as it was sent.
+    void commandAcknowledgedWithOffset()
+    {
+        QSignalSpy flash(MavlinkAdapter::getInstance(), &MavlinkAdapter::bootloaderFlashResult);
+        m_sim->setCommandResult(MAV_RESULT_ACCEPTED);
+        MavlinkAdapter::getInstance()->requestBootloaderUpdate();
+        QVERIFY(flash.wait(kWait));
+        QCOMPARE(flash.at(0).at(0).toBool(), true);
+        m_sim->setCommandResult(4);
+        MavlinkAdapter::getInstance()->requestBootloaderUpdate();
+        QVERIFY(flash.wait(kWait));
+        QCOMPARE(flash.at(1).at(0).toBool(), false);
+        QCOMPARE(flash.at(1).at(1).toInt(), 4);
+        m_sim->setCommandResult(MAV_RESULT_ACCEPTED);
+        if (m_offset != 0) {
+            mavlink_command_ack_t a {};
+            a.command = 42650; // the standard number, as a vehicle without the offset would say
+            feed(SIM_FRAME(*m_sim, COMMAND_ACK, a));
+            QCOMPARE(flash.count(), 2);
+        }
+    }
+
+    void lostAndResumed()
+    {
+        QSignalSpy lost(m_link, &MySerialPort::commLostFromTransmitter);
+        QSignalSpy resumed(m_link, &MySerialPort::resendheartbeatSignal);
+        m_link->setTimeUnitMs(20);
+        m_sim->sendHeartbeat();
+        QVERIFY(lost.wait(kWait));
+        QVERIFY(!m_link->isSerialPortOpen());
+        QVERIFY(m_link->isLinkOpen()); // a silent TCP peer is lost, not closed
+        m_sim->sendHeartbeat();
+        QVERIFY(resumed.wait(kWait));
+        QCOMPARE(resumed.count(), 1);
+        QVERIFY(m_link->isSerialPortOpen());
+        m_sim->sendHeartbeat();
+        QTest::qWait(30);
+        QCOMPARE(resumed.count(), 1);
+        m_link->setTimeUnitMs(kSlowUnitMs);
+        m_sim->sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->isSerialPortOpen(), kWait);
+    }
+
+    // A TCP peer that goes away leaves the station disconnected, and the
+    // operator can connect again.
+    void tcpPeerGoneAndReconnect()
+    {
+        QSignalSpy gone(m_link, &MySerialPort::showMessageBoxSerialPortDisconnected);
+        m_sim->sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
+        m_sim->closePeer();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->isSerialPortOpen() && !m_link->isLinkOpen(), kWait);
+        QCOMPARE(gone.count(), 1);
+        connectStation();
+        QVERIFY(m_link->isSerialPortOpen());
+    }
+
+    void cleanupTestCase()
+    {
+        m_link->closeSerialPort(0);
+        QVERIFY(!m_link->isLinkOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkFrames)
+#include "tst_linkframes.moc"

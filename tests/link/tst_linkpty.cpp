@@ -1,0 +1,122 @@
+// The vehicle link over a serial port: a pseudo-terminal stands in for the
+// radio, listed through the port listing seam.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "CommLinkSettings.h"
+#include "LinkTestSupport.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "SerialPortLister.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+class TestLinkPty : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    MySerialPort *m_link = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_sim = new SimVehicle(this);
+        m_sim->setMask(LinkConstants::linkByteMask());
+        m_sim->setCommandOffset(LinkConstants::commandOffset());
+        m_sim->setParameters({{QStringLiteral("FLTMODE_CH"), 5, MAV_PARAM_TYPE_INT8},
+                              {QStringLiteral("BATT_LOW_VOLT"), 10.5f, MAV_PARAM_TYPE_REAL32}});
+        m_sim->setFolder(QStringLiteral("TESK"), {QStringLiteral("DTERRAIN")});
+        QVERIFY(m_sim->openPty());
+        const QString path = m_sim->ptyPath();
+        SerialPortLister::setProvider([path] {
+            return QList<SerialPortEntry> {{path, QStringLiteral("usb serial device (COM7)"), 1155}};
+        });
+        m_link = MySerialPort::getInstance();
+        m_link->setTimeUnitMs(100000);
+    }
+
+    void portListing_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("product");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("generic name replaced") << "usb serial device (COM7)" << 1155
+                                               << "P (Ox++ Device (COM7))";
+        QTest::newRow("other product kept") << "USB Serial Device" << 22336 << "P (USB Serial Device)";
+        QTest::newRow("no description") << "" << 1155 << "P";
+    }
+
+    void portListing()
+    {
+        QFETCH(QString, description);
+        QFETCH(int, product);
+        QFETCH(QString, entry);
+        auto saved = SerialPortLister::availablePorts();
+        SerialPortLister::setProvider([&] {
+            return QList<SerialPortEntry> {{QStringLiteral("P"), description, product}};
+        });
+        QCOMPARE(CommLinkSettings::getInstance()->getSerialPort(), QStringList {entry});
+        SerialPortLister::setProvider([saved] { return saved; });
+    }
+
+    void connectionSequenceOverPty()
+    {
+        const QStringList ports = CommLinkSettings::getInstance()->getSerialPort();
+        QCOMPARE(ports.size(), 1);
+        // The page passes the entry up to its first blank as the port name.
+        const QString name = ports.first().section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(name, m_sim->ptyPath());
+        CommLinkSettings::getInstance()->connectSerialPort(name, 57600, 8, 0, 0);
+        m_link->setInterFace(MySerialPort::SerialKind);
+
+        QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
+        QSignalSpy failed(m_link, &MySerialPort::showMessageBoxUnableToConnectSeralPort);
+        m_link->openSerialPort();
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(m_link->isSerialPortOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 14, 5000);
+        const QList<uint32_t> expected {0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        QCOMPARE(m_sim->receivedIds().mid(0, 14), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 5000);
+        QCOMPARE(m_link->paramTableSize(), 2);
+
+        // The terrain folder exists: nothing is created.
+        QTest::qWait(100);
+        for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+            mavlink_file_transfer_protocol_t f;
+            mavlink_msg_file_transfer_protocol_decode(&r.msg, &f);
+            QVERIFY(f.payload[3] != 9);
+        }
+    }
+
+    void heartbeatAndStopBitsOnPty()
+    {
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        m_sim->sendHeartbeat();
+        QVERIFY(heartbeats.wait(5000));
+        QVERIFY(m_link->vehicleHeard());
+        // A healthy port: the disconnect check changes nothing.
+        m_link->disconnectDevice();
+        QVERIFY(m_link->isSerialPortOpen());
+        QVERIFY(m_link->isLinkOpen());
+    }
+
+    void closeWithoutPopupWhenNothingOpen()
+    {
+        QSignalSpy changed(m_link, &MySerialPort::connectionPropertyChanged);
+        QSignalSpy popup(m_link, &MySerialPort::showMessageBoxSerialPortDisconnected);
+        m_link->closeSerialPort(1);
+        QCOMPARE(popup.count(), 1);
+        m_link->closeSerialPort(1);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(popup.count(), 1);
+        QVERIFY(!MavlinkAdapter::getInstance()->isParamRefreshRequested());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkPty)
+#include "tst_linkpty.moc"

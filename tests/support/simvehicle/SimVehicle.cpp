@@ -1,0 +1,378 @@
+#include "SimVehicle.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr uint8_t kFtpListDirectory = 3;
+constexpr uint8_t kFtpCreateDirectory = 9;
+constexpr uint8_t kFtpAck = 128;
+constexpr uint8_t kFtpNak = 129;
+constexpr uint8_t kFtpErrEof = 6;
+constexpr uint8_t kFtpErrFileNotFound = 10;
+constexpr int kFtpDataSize = 239;
+constexpr int kFtpHeader = 12;
+} // namespace
+
+SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
+{
+    std::memset(&m_txStatus, 0, sizeof(m_txStatus));
+    std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
+    std::memset(&m_rxBuffer, 0, sizeof(m_rxBuffer));
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimVehicle::sendHeartbeat);
+}
+
+SimVehicle::~SimVehicle()
+{
+    delete m_ptyNotifier;
+    if (m_ptyMaster >= 0)
+        ::close(m_ptyMaster);
+}
+
+bool SimVehicle::listenTcp(quint16 port)
+{
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(QHostAddress::LocalHost, port))
+        return false;
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        QTcpSocket *s = m_server->nextPendingConnection();
+        if (m_socket)
+            m_socket->deleteLater();
+        m_socket = s;
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onBytes(s->readAll()); });
+        emit peerConnected();
+    });
+    return true;
+}
+
+quint16 SimVehicle::tcpPort() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+bool SimVehicle::openPty()
+{
+    m_ptyMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_ptyMaster < 0 || ::grantpt(m_ptyMaster) != 0 || ::unlockpt(m_ptyMaster) != 0)
+        return false;
+    m_ptyPath = QString::fromLocal8Bit(::ptsname(m_ptyMaster));
+    // Raw line discipline before the station opens the other end, so that
+    // nothing is echoed or translated in between.
+    const int slave = ::open(::ptsname(m_ptyMaster), O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+        termios tio;
+        if (::tcgetattr(slave, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(slave, TCSANOW, &tio);
+        }
+        ::close(slave);
+    }
+    ::fcntl(m_ptyMaster, F_SETFL, ::fcntl(m_ptyMaster, F_GETFL) | O_NONBLOCK);
+    m_ptyNotifier = new QSocketNotifier(m_ptyMaster, QSocketNotifier::Read);
+    connect(m_ptyNotifier, &QSocketNotifier::activated, this, &SimVehicle::readPty);
+    return true;
+}
+
+void SimVehicle::readPty()
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_ptyMaster, buf, sizeof(buf));
+        if (n > 0) {
+            onBytes(QByteArray(buf, static_cast<int>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EIO) {
+            // No one holds the other end open: wait for the station to come back.
+            m_ptyNotifier->setEnabled(false);
+            QTimer::singleShot(20, this, [this] {
+                if (m_ptyNotifier)
+                    m_ptyNotifier->setEnabled(true);
+            });
+        }
+        return;
+    }
+}
+
+bool SimVehicle::hasPeer() const
+{
+    if (m_ptyMaster >= 0)
+        return true;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void SimVehicle::closePeer()
+{
+    if (m_socket) {
+        m_socket->disconnectFromHost();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+}
+
+void SimVehicle::setIds(uint8_t systemId, uint8_t componentId)
+{
+    m_systemId = systemId;
+    m_componentId = componentId;
+}
+
+void SimVehicle::startHeartbeats(int intervalMs)
+{
+    if (intervalMs <= 0) {
+        m_heartbeatTimer.stop();
+        return;
+    }
+    m_heartbeatTimer.start(intervalMs);
+}
+
+void SimVehicle::stopHeartbeats()
+{
+    m_heartbeatTimer.stop();
+}
+
+void SimVehicle::sendHeartbeat()
+{
+    mavlink_heartbeat_t hb {};
+    hb.type = MAV_TYPE_QUADROTOR;
+    hb.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    hb.base_mode = m_baseMode;
+    hb.custom_mode = m_customMode;
+    hb.system_status = MAV_STATE_STANDBY;
+    hb.mavlink_version = 3;
+    SIM_SEND(*this, HEARTBEAT, hb);
+}
+
+QByteArray SimVehicle::finalize(mavlink_message_t &msg, uint8_t minLen, uint8_t len,
+                                uint8_t crcExtra)
+{
+    if (m_sendV1)
+        m_txStatus.flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    else
+        m_txStatus.flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    mavlink_finalize_message_buffer(&msg, m_systemId, m_componentId, &m_txStatus, minLen, len,
+                                    crcExtra);
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t n = mavlink_msg_to_send_buffer(buffer, &msg);
+    return QByteArray(reinterpret_cast<const char *>(buffer), n);
+}
+
+void SimVehicle::finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t len,
+                                 uint8_t crcExtra)
+{
+    QByteArray bytes = finalize(msg, minLen, len, crcExtra);
+    const uint32_t id = msg.msgid;
+    if (m_drop.value(id) > 0) {
+        m_drop[id] -= 1;
+        return;
+    }
+    if (m_corrupt.value(id) > 0) {
+        m_corrupt[id] -= 1;
+        bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 0x55);
+    }
+    sendRaw(bytes);
+}
+
+void SimVehicle::sendRaw(const QByteArray &unmasked)
+{
+    QByteArray bytes = unmasked;
+    if (m_mask)
+        for (char &c : bytes)
+            c = static_cast<char>(c ^ static_cast<char>(m_mask));
+    writeWire(bytes);
+}
+
+void SimVehicle::writeWire(QByteArray bytes)
+{
+    if (m_socket) {
+        m_socket->write(bytes);
+        return;
+    }
+    if (m_ptyMaster >= 0) {
+        const char *p = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_ptyMaster, p, static_cast<size_t>(left));
+            if (n <= 0)
+                return;
+            p += n;
+            left -= n;
+        }
+    }
+}
+
+void SimVehicle::onBytes(const QByteArray &bytes)
+{
+    m_wire.append(bytes);
+    mavlink_message_t msg;
+    mavlink_status_t status;
+    for (char ch : bytes) {
+        const uint8_t c = static_cast<uint8_t>(ch ^ static_cast<char>(m_mask));
+        if (!mavlink_frame_char_buffer(&m_rxBuffer, &m_rxStatus, c, &msg, &status))
+            continue;
+        Received r;
+        r.msg = msg;
+        r.mavlink2 = (msg.magic == MAVLINK_STX);
+        m_received.append(r);
+        handle(msg);
+        emit messageReceived(msg);
+    }
+}
+
+QList<uint32_t> SimVehicle::receivedIds() const
+{
+    QList<uint32_t> ids;
+    for (const Received &r : m_received)
+        ids.append(r.msg.msgid);
+    return ids;
+}
+
+QList<SimVehicle::Received> SimVehicle::receivedOf(uint32_t msgId) const
+{
+    QList<Received> out;
+    for (const Received &r : m_received)
+        if (r.msg.msgid == msgId)
+            out.append(r);
+    return out;
+}
+
+void SimVehicle::sendParamValue(int index)
+{
+    if (index < 0 || index >= m_params.size())
+        return;
+    const Param &p = m_params.at(index);
+    mavlink_param_value_t v {};
+    const QByteArray name = p.name.toUtf8();
+    std::memcpy(v.param_id, name.constData(), qMin<size_t>(16, static_cast<size_t>(name.size())));
+    v.param_value = p.value;
+    v.param_type = p.type;
+    v.param_count = static_cast<uint16_t>(m_params.size());
+    v.param_index = static_cast<uint16_t>(index);
+    SIM_SEND(*this, PARAM_VALUE, v);
+}
+
+void SimVehicle::handle(const mavlink_message_t &msg)
+{
+    const auto h = m_handlers.constFind(msg.msgid);
+    if (h != m_handlers.constEnd() && h.value() && h.value()(msg))
+        return;
+    switch (msg.msgid) {
+    case MAVLINK_MSG_ID_PARAM_REQUEST_LIST:
+        for (int i = 0; i < m_params.size(); ++i)
+            sendParamValue(i);
+        break;
+    case MAVLINK_MSG_ID_PARAM_REQUEST_READ: {
+        mavlink_param_request_read_t r;
+        mavlink_msg_param_request_read_decode(&msg, &r);
+        if (r.param_index >= 0) {
+            sendParamValue(r.param_index);
+            break;
+        }
+        const QString name = QString::fromUtf8(r.param_id, static_cast<int>(strnlen(r.param_id, 16)));
+        for (int i = 0; i < m_params.size(); ++i)
+            if (m_params.at(i).name == name)
+                sendParamValue(i);
+        break;
+    }
+    case MAVLINK_MSG_ID_PARAM_SET: {
+        mavlink_param_set_t s;
+        mavlink_msg_param_set_decode(&msg, &s);
+        const QString name = QString::fromUtf8(s.param_id, static_cast<int>(strnlen(s.param_id, 16)));
+        int index = -1;
+        for (int i = 0; i < m_params.size(); ++i)
+            if (m_params.at(i).name == name)
+                index = i;
+        if (index < 0) {
+            m_params.append({name, s.param_value, s.param_type});
+            index = m_params.size() - 1;
+        } else {
+            m_params[index].value = s.param_value;
+        }
+        sendParamValue(index);
+        break;
+    }
+    case MAVLINK_MSG_ID_COMMAND_LONG: {
+        mavlink_command_long_t c;
+        mavlink_msg_command_long_decode(&msg, &c);
+        mavlink_command_ack_t ack {};
+        ack.command = c.command; // echoed as received, offset included
+        ack.result = m_commandResult;
+        SIM_SEND(*this, COMMAND_ACK, ack);
+        break;
+    }
+    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+        answerFtp(msg);
+        break;
+    default:
+        break;
+    }
+}
+
+void SimVehicle::answerFtp(const mavlink_message_t &msg)
+{
+    mavlink_file_transfer_protocol_t in;
+    mavlink_msg_file_transfer_protocol_decode(&msg, &in);
+    const uint8_t *req = in.payload;
+    const uint16_t seq = static_cast<uint16_t>(req[0] | (req[1] << 8));
+    const uint8_t opcode = req[3];
+    const uint8_t size = req[4];
+    uint32_t offset;
+    std::memcpy(&offset, req + 8, 4);
+    const QString path = QString::fromLatin1(reinterpret_cast<const char *>(req + kFtpHeader),
+                                             qMin<int>(size, kFtpDataSize));
+
+    mavlink_file_transfer_protocol_t out {};
+    uint8_t *rsp = out.payload;
+    const uint16_t rseq = static_cast<uint16_t>(seq + 1);
+    rsp[0] = static_cast<uint8_t>(rseq & 0xFF);
+    rsp[1] = static_cast<uint8_t>(rseq >> 8);
+    rsp[5] = opcode;
+    std::memcpy(rsp + 8, &offset, 4);
+    auto nak = [&](uint8_t code) {
+        rsp[3] = kFtpNak;
+        rsp[4] = 1;
+        rsp[kFtpHeader] = code;
+    };
+
+    if (opcode == kFtpListDirectory) {
+        if (!m_folders.contains(path)) {
+            nak(kFtpErrFileNotFound);
+        } else {
+            const QStringList entries = m_folders.value(path);
+            if (offset >= static_cast<uint32_t>(entries.size())) {
+                nak(kFtpErrEof);
+            } else {
+                int used = 0;
+                for (int i = static_cast<int>(offset); i < entries.size(); ++i) {
+                    const QByteArray e = entries.at(i).toLatin1();
+                    if (used + e.size() + 1 > kFtpDataSize)
+                        break;
+                    std::memcpy(rsp + kFtpHeader + used, e.constData(), static_cast<size_t>(e.size()));
+                    used += e.size() + 1;
+                }
+                rsp[3] = kFtpAck;
+                rsp[4] = static_cast<uint8_t>(used);
+            }
+        }
+    } else if (opcode == kFtpCreateDirectory) {
+        m_folders.insert(path, {});
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0) {
+            const QString parent = path.left(slash);
+            const QString entry = QStringLiteral("D") + path.mid(slash + 1);
+            if (!m_folders[parent].contains(entry))
+                m_folders[parent].append(entry);
+        }
+        rsp[3] = kFtpAck;
+    } else {
+        rsp[3] = kFtpAck;
+    }
+    SIM_SEND(*this, FILE_TRANSFER_PROTOCOL, out);
+}

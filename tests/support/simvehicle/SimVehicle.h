@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+
+#include <skyhold/mavlink.h>
+
+class QTcpServer;
+class QTcpSocket;
+class QSocketNotifier;
+
+// A simulated vehicle (system 1, component 1 by default) that speaks real
+// MAVLink over TCP or a pseudo-terminal, with the station's mask and command
+// offset. It answers parameter requests from the set it is given, acknowledges
+// COMMAND_LONG, answers folder listings, can drop or corrupt chosen frames of
+// its own, and records every frame it received.
+//
+// Growing it: a test or a later peer feature adds behaviour per message id with
+// setHandler(); the built-in answers are only the defaults.
+class SimVehicle : public QObject
+{
+    Q_OBJECT
+public:
+    struct Param
+    {
+        QString name;
+        float value = 0;
+        uint8_t type = MAV_PARAM_TYPE_REAL32;
+    };
+
+    struct Received
+    {
+        mavlink_message_t msg;
+        bool mavlink2 = true;
+    };
+
+    explicit SimVehicle(QObject *parent = nullptr);
+    ~SimVehicle() override;
+
+    // Transports. TCP listens on 127.0.0.1; the pty's slave path is what the
+    // station opens as its serial port.
+    bool listenTcp(quint16 port = 0);
+    quint16 tcpPort() const;
+    bool openPty();
+    QString ptyPath() const { return m_ptyPath; }
+    bool hasPeer() const;
+    void closePeer();
+
+    // Identity and framing of the frames it sends.
+    void setIds(uint8_t systemId, uint8_t componentId);
+    void setMavlinkVersion(int version) { m_sendV1 = (version == 1); }
+    void setMask(uint8_t mask) { m_mask = mask; }
+    void setCommandOffset(uint16_t offset) { m_commandOffset = offset; }
+    uint16_t commandOffset() const { return m_commandOffset; }
+
+    // Heartbeats: periodic (0 stops them) or one at a time.
+    void startHeartbeats(int intervalMs);
+    void stopHeartbeats();
+    void setBaseMode(uint8_t baseMode) { m_baseMode = baseMode; }
+    void setCustomMode(uint32_t customMode) { m_customMode = customMode; }
+    void sendHeartbeat();
+
+    void setParameters(const QList<Param> &params) { m_params = params; }
+    QList<Param> parameters() const { return m_params; }
+    void setCommandResult(uint8_t result) { m_commandResult = result; }
+    // Entries of a vehicle folder, each "D<name>" or "F<name>\t<size>".
+    void setFolder(const QString &path, const QStringList &entries) { m_folders[path] = entries; }
+
+    // Sending. The payload is the generated struct of the message.
+    template <typename Payload>
+    void send(uint32_t msgId, const Payload &payload, uint8_t minLen, uint8_t len, uint8_t crcExtra)
+    {
+        mavlink_message_t msg;
+        std::memset(&msg, 0, sizeof(msg));
+        std::memcpy(_MAV_PAYLOAD_NON_CONST(&msg), &payload, sizeof(Payload));
+        msg.msgid = msgId;
+        finalizeAndSend(msg, minLen, len, crcExtra);
+    }
+    // Frames bytes as they would go out (unmasked), without sending them.
+    template <typename Payload>
+    QByteArray frame(uint32_t msgId, const Payload &payload, uint8_t minLen, uint8_t len,
+                     uint8_t crcExtra)
+    {
+        mavlink_message_t msg;
+        std::memset(&msg, 0, sizeof(msg));
+        std::memcpy(_MAV_PAYLOAD_NON_CONST(&msg), &payload, sizeof(Payload));
+        msg.msgid = msgId;
+        return finalize(msg, minLen, len, crcExtra);
+    }
+    // Writes bytes as given, masked with the link mask.
+    void sendRaw(const QByteArray &unmasked);
+
+    // Fault injection on the frames it sends.
+    void dropNext(uint32_t msgId, int count = 1) { m_drop[msgId] += count; }
+    void corruptNext(uint32_t msgId, int count = 1) { m_corrupt[msgId] += count; }
+
+    // Per-message behaviour; return true to skip the built-in answer.
+    using Handler = std::function<bool(const mavlink_message_t &)>;
+    void setHandler(uint32_t msgId, Handler handler) { m_handlers[msgId] = std::move(handler); }
+
+    // What it received.
+    QList<Received> received() const { return m_received; }
+    QList<uint32_t> receivedIds() const;
+    QList<Received> receivedOf(uint32_t msgId) const;
+    // Every byte received, as it was on the wire (still masked).
+    QByteArray wireBytes() const { return m_wire; }
+    void clearReceived()
+    {
+        m_received.clear();
+        m_wire.clear();
+    }
+
+signals:
+    void peerConnected();
+    void messageReceived(mavlink_message_t msg);
+
+private:
+    QByteArray finalize(mavlink_message_t &msg, uint8_t minLen, uint8_t len, uint8_t crcExtra);
+    void finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t len, uint8_t crcExtra);
+    void writeWire(QByteArray bytes);
+    void onBytes(const QByteArray &bytes);
+    void handle(const mavlink_message_t &msg);
+    void sendParamValue(int index);
+    void answerFtp(const mavlink_message_t &msg);
+    void readPty();
+
+    uint8_t m_systemId = 1;
+    uint8_t m_componentId = 1;
+    bool m_sendV1 = false;
+    uint8_t m_mask = 0;
+    uint16_t m_commandOffset = 0;
+    uint8_t m_baseMode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
+    uint32_t m_customMode = 0;
+    uint8_t m_commandResult = MAV_RESULT_ACCEPTED;
+
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    int m_ptyMaster = -1;
+    QString m_ptyPath;
+    QSocketNotifier *m_ptyNotifier = nullptr;
+
+    QTimer m_heartbeatTimer;
+    mavlink_status_t m_txStatus;
+    mavlink_status_t m_rxStatus;
+    mavlink_message_t m_rxBuffer;
+
+    QList<Param> m_params;
+    QHash<QString, QStringList> m_folders;
+    QHash<uint32_t, int> m_drop;
+    QHash<uint32_t, int> m_corrupt;
+    QHash<uint32_t, Handler> m_handlers;
+    QList<Received> m_received;
+    QByteArray m_wire;
+};
+
+#define SIM_SEND(sim, NAME, payload)                                                               \
+    (sim).send(MAVLINK_MSG_ID_##NAME, (payload), MAVLINK_MSG_ID_##NAME##_MIN_LEN,                  \
+               MAVLINK_MSG_ID_##NAME##_LEN, MAVLINK_MSG_ID_##NAME##_CRC)
+#define SIM_FRAME(sim, NAME, payload)                                                              \
+    (sim).frame(MAVLINK_MSG_ID_##NAME, (payload), MAVLINK_MSG_ID_##NAME##_MIN_LEN,                 \
+                MAVLINK_MSG_ID_##NAME##_LEN, MAVLINK_MSG_ID_##NAME##_CRC)
