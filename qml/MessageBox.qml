@@ -15,6 +15,9 @@ Dialog {
     property bool copyImgVisible: false
     property string wrap: "word"
 
+    readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
+                                         ? mainWindowWithStackView.skyholdDefaultFonts : ""
+
     signal okButtonClickSignal()
     signal cancelButtonClickSignal()
 
@@ -79,6 +82,7 @@ Dialog {
             textFormat: Text.PlainText
             color: StyleGlobalConsts.getTitleThemeColor()
             font.pixelSize: StyleGlobalConsts.getNavbarHeadingPixelSize()
+            font.family: messageBox.fontFamily
             font.bold: true
             elide: Text.ElideRight
         }
@@ -97,6 +101,7 @@ Dialog {
                 wrapMode: Text.WordWrap
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+                font.family: messageBox.fontFamily
             }
 
             Image {
@@ -124,7 +129,21 @@ Dialog {
                 width: messageBox.okButtonWidth
                 height: messageBox.okButtonHeight
                 font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                font.family: messageBox.fontFamily
                 onClicked: messageBox.cancelButtonClickSignal()
+                contentItem: Text {
+                    text: cancelButton.text
+                    font: cancelButton.font
+                    color: StyleGlobalConsts.getThemeColor()
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                    color: cancelButton.hovered ? StyleGlobalConsts.compsHovrColor()
+                                                : StyleGlobalConsts.dialogBackgroundColor()
+                    border.color: StyleGlobalConsts.getThemeColor()
+                }
             }
 
             Button {
@@ -132,10 +151,20 @@ Dialog {
                 width: messageBox.okButtonWidth
                 height: messageBox.okButtonHeight
                 text: LocalStrings.getLocalTextValue("ok")
-                highlighted: true
                 font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
-                palette.button: StyleGlobalConsts.getThemeColor()
-                palette.buttonText: StyleGlobalConsts.whiteColor()
+                font.family: messageBox.fontFamily
+                contentItem: Text {
+                    text: okButton.text
+                    font: okButton.font
+                    color: StyleGlobalConsts.whiteColor()
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                    color: okButton.hovered ? StyleGlobalConsts.buttonHovrColor()
+                                            : StyleGlobalConsts.getThemeColor()
+                }
                 onClicked: messageBox.okButtonClickSignal()
                 Keys.onReturnPressed: messageBox.okButtonClickSignal()
                 Keys.onEnterPressed: messageBox.okButtonClickSignal()
