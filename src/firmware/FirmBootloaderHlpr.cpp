@@ -313,7 +313,8 @@ bool FirmBootloaderHlpr::_setAddress(quint16 address)
     return readCommandReply(m_timeouts.command);
 }
 
-bool FirmBootloaderHlpr::_programIhx(const FirmFileDecoder *image)
+bool FirmBootloaderHlpr::_forEachIhxChunk(const FirmFileDecoder *image, int maxChunk,
+                                          const QString &addressFailText, const ChunkStep &step)
 {
     int done = 0;
     const int total = static_cast<int>(image->imageSize());
@@ -325,22 +326,31 @@ bool FirmBootloaderHlpr::_programIhx(const FirmFileDecoder *image)
             return false;
         }
         if (!_setAddress(address)) {
-            m_errorString = tr("Unable to set flash start address: 0x%2").arg(hex(address, 8));
+            m_errorString = addressFailText.arg(hex(address, 8));
             return false;
         }
-        int offset = 0;
-        while (offset < bytes.size()) {
-            const int n = qMin<int>(PROG_MULTI_MAX, bytes.size() - offset);
-            if (!_programChunk(bytes.constData() + offset, n)) {
-                m_errorString = tr("Flash failed: %1 at address 0x%2").arg(m_errorString, hex(address, 8));
+        for (int offset = 0; offset < bytes.size();) {
+            const int n = qMin<int>(maxChunk, bytes.size() - offset);
+            if (!step(bytes.constData() + offset, n, address, offset))
                 return false;
-            }
             offset += n;
             done += n;
             emit updateProgress(done, total);
         }
     }
     return true;
+}
+
+bool FirmBootloaderHlpr::_programIhx(const FirmFileDecoder *image)
+{
+    return _forEachIhxChunk(image, PROG_MULTI_MAX, tr("Unable to set flash start address: 0x%2"),
+                            [this](const char *data, int n, quint16 address, int) {
+                                if (_programChunk(data, n))
+                                    return true;
+                                m_errorString = tr("Flash failed: %1 at address 0x%2")
+                                                    .arg(m_errorString, hex(address, 8));
+                                return false;
+                            });
 }
 
 bool FirmBootloaderHlpr::_readChunk(char *buffer, int n)
@@ -351,6 +361,26 @@ bool FirmBootloaderHlpr::_readChunk(char *buffer, int n)
         return false;
     m_port.flush();
     return readBytes(buffer, n, m_timeouts.command) && readCommandReply(m_timeouts.command);
+}
+
+bool FirmBootloaderHlpr::_readAndCompare(const char *expected, int n, quint32 readAddress,
+                                         quint32 firstByteAddress)
+{
+    char actual[READ_MULTI_MAX];
+    if (!_readChunk(actual, n)) {
+        m_errorString = tr("Read failed: %1 at address: 0x%2").arg(m_errorString, hex(readAddress, 8));
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (expected[i] != actual[i]) {
+            m_errorString = tr("Compare failed: expected(0x%1) actual(0x%2) at address: 0x%3")
+                                .arg(hex(static_cast<quint8>(expected[i]), 2),
+                                     hex(static_cast<quint8>(actual[i]), 2),
+                                     hex(firstByteAddress + static_cast<quint32>(i), 8));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FirmBootloaderHlpr::verifyImage(const FirmFileDecoder *image)
@@ -402,27 +432,14 @@ bool FirmBootloaderHlpr::_verifyRawReadBack(const FirmFileDecoder *image)
     const qint64 total = file.size();
     qint64 offset = 0;
     char expected[READ_MULTI_MAX];
-    char actual[READ_MULTI_MAX];
     while (offset < total) {
         const int n = static_cast<int>(qMin<qint64>(READ_MULTI_MAX, total - offset));
         if (file.read(expected, n) != n) {
             m_errorString = tr("Firmware file read failed: %1").arg(file.errorString());
             return false;
         }
-        if (!_readChunk(actual, n)) {
-            m_errorString = tr("Read failed: %1 at address: 0x%2")
-                                .arg(m_errorString, hex(static_cast<quint32>(offset), 8));
+        if (!_readAndCompare(expected, n, static_cast<quint32>(offset), static_cast<quint32>(offset)))
             return false;
-        }
-        for (int i = 0; i < n; ++i) {
-            if (expected[i] != actual[i]) {
-                m_errorString = tr("Compare failed: expected(0x%1) actual(0x%2) at address: 0x%3")
-                                    .arg(hex(static_cast<quint8>(expected[i]), 2),
-                                         hex(static_cast<quint8>(actual[i]), 2),
-                                         hex(static_cast<quint32>(offset + i), 8));
-                return false;
-            }
-        }
         offset += n;
         emit updateProgress(static_cast<int>(offset), static_cast<int>(total));
     }
@@ -431,42 +448,11 @@ bool FirmBootloaderHlpr::_verifyRawReadBack(const FirmFileDecoder *image)
 
 bool FirmBootloaderHlpr::_verifyIhxReadBack(const FirmFileDecoder *image)
 {
-    int done = 0;
-    const int total = static_cast<int>(image->imageSize());
-    char actual[READ_MULTI_MAX];
-    for (int index = 0; index < image->blockCount(); ++index) {
-        quint16 address = 0;
-        QByteArray bytes;
-        if (!image->blockAt(index, address, bytes)) {
-            m_errorString = tr("Unable to retrieve block from ihx: index %1").arg(index);
-            return false;
-        }
-        if (!_setAddress(address)) {
-            m_errorString = tr("Unable to set read start address: 0x%2").arg(hex(address, 8));
-            return false;
-        }
-        int offset = 0;
-        while (offset < bytes.size()) {
-            const int n = qMin<int>(READ_MULTI_MAX, bytes.size() - offset);
-            if (!_readChunk(actual, n)) {
-                m_errorString = tr("Read failed: %1 at address: 0x%2").arg(m_errorString, hex(address, 8));
-                return false;
-            }
-            for (int i = 0; i < n; ++i) {
-                if (bytes.at(offset + i) != actual[i]) {
-                    m_errorString = tr("Compare failed: expected(0x%1) actual(0x%2) at address: 0x%3")
-                                        .arg(hex(static_cast<quint8>(bytes.at(offset + i)), 2),
-                                             hex(static_cast<quint8>(actual[i]), 2),
-                                             hex(static_cast<quint32>(address) + offset + i, 8));
-                    return false;
-                }
-            }
-            offset += n;
-            done += n;
-            emit updateProgress(done, total);
-        }
-    }
-    return true;
+    return _forEachIhxChunk(image, READ_MULTI_MAX, tr("Unable to set read start address: 0x%2"),
+                            [this](const char *expected, int n, quint16 address, int offset) {
+                                return _readAndCompare(expected, n, address,
+                                                       address + static_cast<quint32>(offset));
+                            });
 }
 
 bool FirmBootloaderHlpr::rebootBoard()

@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <functional>
+
 class FirmFileDecoder;
 
 // Client of the autopilot serial bootloader protocol (and of the two text
@@ -79,6 +81,10 @@ signals:
     void updateProgress(int curr, int total);
 
 private:
+    // One step per chunk of an Intel-HEX block: data, length, block address, offset in block.
+    using ChunkStep = std::function<bool(const char *, int, quint16, int)>;
+    bool _forEachIhxChunk(const FirmFileDecoder *image, int maxChunk, const QString &addressFailText,
+                          const ChunkStep &step);
     bool _programRaw(const FirmFileDecoder *image);
     bool _programIhx(const FirmFileDecoder *image);
     bool _verifyCrc();
@@ -87,6 +93,7 @@ private:
     bool _setAddress(quint16 address);
     bool _programChunk(const char *data, int n);
     bool _readChunk(char *buffer, int n);
+    bool _readAndCompare(const char *expected, int n, quint32 readAddress, quint32 firstByteAddress);
     void _prefixError(const QString &prefix) { m_errorString.prepend(prefix); }
 
     QSerialPort m_port;

@@ -1,5 +1,6 @@
 #include "FirmBootloaderHlpr.h"
 #include "FirmFileDecoder.h"
+#include "FirmwareFixtures.h"
 #include "SimBootloader.h"
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using namespace fixtures;
 
 namespace {
 
@@ -24,37 +27,6 @@ FirmBootloaderHlpr::Timeouts shortTimeouts()
     return t;
 }
 
-QByteArray pattern(int size, int seed = 1)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = static_cast<char>((i * 31 + seed) & 0xFF);
-    return b;
-}
-
-QString hexRecord(quint16 address, quint8 type, const QByteArray &data)
-{
-    QByteArray rec;
-    rec.append(static_cast<char>(data.size()));
-    rec.append(static_cast<char>(address >> 8));
-    rec.append(static_cast<char>(address & 0xFF));
-    rec.append(static_cast<char>(type));
-    rec.append(data);
-    int sum = 0;
-    for (char c : rec)
-        sum += static_cast<quint8>(c);
-    rec.append(static_cast<char>(-sum & 0xFF));
-    return QStringLiteral(":") + QString::fromLatin1(rec.toHex().toUpper()) + QStringLiteral("\n");
-}
-
-QString ihxText(quint16 address, const QByteArray &data)
-{
-    QString text;
-    for (int off = 0; off < data.size(); off += 16)
-        text += hexRecord(static_cast<quint16>(address + off), 0, data.mid(off, 16));
-    return text + hexRecord(0, 1, QByteArray());
-}
-
 } // namespace
 
 class TestBootloaderProtocol : public QObject
@@ -62,7 +34,7 @@ class TestBootloaderProtocol : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    ScratchFolder m_dir;
 
     std::unique_ptr<SimBootloader> startBoard(const SimBootloader::Config &config)
     {
@@ -81,13 +53,7 @@ private:
         return c;
     }
 
-    QString writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(m_dir.filePath(name));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return f.fileName();
-    }
+    QString writeFile(const QString &name, const QByteArray &bytes) { return m_dir.write(name, bytes); }
 
 private slots:
     void crcReference()
@@ -224,7 +190,7 @@ private slots:
 
         const QByteArray data = pattern(100, 5);
         FirmFileDecoder d;
-        QVERIFY(d.load(writeFile("fw.ihx", ihxText(0x1000, data).toLatin1()), 0));
+        QVERIFY(d.load(writeFile("fw.ihx", ihxText(0x1000, data)), 0));
         QCOMPARE(d.blockCount(), 1);
         QSignalSpy progress(c.get(), &FirmBootloaderHlpr::updateProgress);
         QVERIFY2(c->programImage(&d), qPrintable(c->errorString()));
@@ -270,7 +236,7 @@ private slots:
         QVERIFY(c->readBoardInfo(a, b, s));
         QVERIFY(c->eraseFlash());
         FirmFileDecoder d;
-        QVERIFY(d.load(ihx ? writeFile("v.ihx", ihxText(0x100, image).toLatin1()) : writeFile("v.bin", image), 0));
+        QVERIFY(d.load(ihx ? writeFile("v.ihx", ihxText(0x100, image)) : writeFile("v.bin", image), 0));
         QVERIFY(c->programImage(&d));
         QVERIFY(!c->verifyImage(&d));
         const quint8 expected = static_cast<quint8>(image.at(0x46));
@@ -373,8 +339,8 @@ private slots:
     void openFailure()
     {
         FirmBootloaderHlpr c;
-        QVERIFY(!c.openPort(m_dir.filePath("no-such-port")));
-        QVERIFY(c.errorString().startsWith(QStringLiteral("Open failed on port %1: ").arg(m_dir.filePath("no-such-port"))));
+        QVERIFY(!c.openPort(m_dir.path("no-such-port")));
+        QVERIFY(c.errorString().startsWith(QStringLiteral("Open failed on port %1: ").arg(m_dir.path("no-such-port"))));
         // Nothing to write to: the failure is reported, not a crash.
         QVERIFY(!c.sync());
         QVERIFY(c.errorString().startsWith("Sync: Send Command: Write failed: "));

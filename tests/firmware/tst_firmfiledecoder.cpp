@@ -1,4 +1,5 @@
 #include "FirmFileDecoder.h"
+#include "FirmwareFixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,58 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <zlib.h>
+using namespace fixtures;
 
 namespace {
-
-QByteArray zlibCompress(const QByteArray &data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    QByteArray out(static_cast<int>(size), '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-              reinterpret_cast<const Bytef *>(data.constData()), static_cast<uLong>(data.size()), 9);
-    out.truncate(static_cast<int>(size));
-    return out;
-}
-
-QByteArray patternImage(int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = static_cast<char>((i * 7 + 3) & 0xFF);
-    return b;
-}
-
-// A JSON firmware file as the station writes it (indented, a blank after each colon).
-QJsonObject firmwareObject(int boardId, const QByteArray &image)
-{
-    QJsonObject o;
-    o.insert("board_id", boardId);
-    o.insert("image", QString::fromLatin1(zlibCompress(image).toBase64()));
-    o.insert("image_size", image.size());
-    o.insert("version", "4.5.1");
-    return o;
-}
-
-QByteArray indented(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
-}
-
-QString hexRecord(quint16 address, quint8 type, const QByteArray &data, int checksumDelta = 0)
-{
-    QByteArray rec;
-    rec.append(static_cast<char>(data.size()));
-    rec.append(static_cast<char>(address >> 8));
-    rec.append(static_cast<char>(address & 0xFF));
-    rec.append(static_cast<char>(type));
-    rec.append(data);
-    int sum = 0;
-    for (char c : rec)
-        sum += static_cast<quint8>(c);
-    rec.append(static_cast<char>((-sum + checksumDelta) & 0xFF));
-    return QStringLiteral(":") + QString::fromLatin1(rec.toHex().toUpper()) + QStringLiteral("\n");
-}
 
 QByteArray programmedBytes(const FirmFileDecoder &d)
 {
@@ -85,27 +37,13 @@ class TestFirmFileDecoder : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldCwd;
+    ScratchFolder m_dir;
 
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return m_dir.write(name, bytes); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        // The loader writes metadata files into the working directory.
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
-    void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
+    void initTestCase() { QVERIFY(m_dir.enter()); }
+    void cleanupTestCase() { m_dir.leave(); }
 
     void realFiles_data()
     {
@@ -131,12 +69,9 @@ private slots:
         QFETCH(quint32, imageSize);
         QFETCH(int, blocks);
         QFETCH(QByteArray, sha256);
-        const QString source = QStringLiteral(SKYHOLD_TESTDATA_DIR "/firmware/") + file;
-        if (!QFile::exists(source))
+        const QString copy = m_dir.copyShared(file);
+        if (copy.isEmpty())
             QSKIP("shared test data not present");
-        const QString copy = m_dir.filePath(file);
-        QFile::remove(copy);
-        QVERIFY(QFile::copy(source, copy));
 
         FirmFileDecoder d;
         QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
@@ -159,7 +94,7 @@ private slots:
         QTest::addColumn<quint32>("boardId");
         QTest::addColumn<QString>("message");
 
-        const QByteArray image = patternImage(1000);
+        const QByteArray image = pattern(1000);
         QTest::newRow("wrong board") << "a.px4" << indented(firmwareObject(50, image)) << 51u
             << "    Downloaded firmware board id does not match hardware board id: 50 != 51";
         QTest::newRow("board 9 does not take 33") << "a.apj" << indented(firmwareObject(33, image)) << 9u
@@ -210,7 +145,7 @@ private slots:
         QTest::newRow("upper-case ending") << "a.PX4" << indented(firmwareObject(7, image)) << 7u
             << "Unsupported file format";
 
-        const QByteArray data16 = patternImage(16);
+        const QByteArray data16 = pattern(16);
         QTest::newRow("hex checksum") << "a.ihx"
             << (hexRecord(0, 0, data16) + hexRecord(0x10, 0, data16, 1) + hexRecord(0, 1, QByteArray())).toLatin1()
             << 0u << "Checksum mismatch in .ihx file record at address 0x0010";
@@ -234,14 +169,14 @@ private slots:
         QFETCH(quint32, boardId);
         QFETCH(QString, message);
         const QString path = write(name, content);
-        QFile::remove(m_dir.filePath("PX4FlashUpgrade.bin"));
+        QFile::remove(m_dir.path("PX4FlashUpgrade.bin"));
 
         FirmFileDecoder d;
         QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
         QVERIFY(!d.load(path, boardId));
         QVERIFY(!status.isEmpty());
         QCOMPARE(status.last().at(0).toString(), message);
-        QVERIFY(!QFile::exists(m_dir.filePath("PX4FlashUpgrade.bin")));
+        QVERIFY(!QFile::exists(m_dir.path("PX4FlashUpgrade.bin")));
     }
 
     void boardCompatibility_data()
@@ -258,7 +193,7 @@ private slots:
     {
         QFETCH(QJsonValue, fileBoard);
         QFETCH(quint32, hardware);
-        QJsonObject o = firmwareObject(0, patternImage(64));
+        QJsonObject o = firmwareObject(0, pattern(64));
         o.insert("board_id", fileBoard);
         FirmFileDecoder d;
         QVERIFY(d.load(write("b.apj", indented(o)), hardware));
@@ -267,7 +202,7 @@ private slots:
 
     void imageIsPaddedToWords()
     {
-        const QByteArray image = patternImage(1001);
+        const QByteArray image = pattern(1001);
         FirmFileDecoder d;
         QVERIFY(d.load(write("p.px4", indented(firmwareObject(3, image))), 3));
         QCOMPARE(d.imageSize(), 1001u);
@@ -284,17 +219,17 @@ private slots:
         FirmFileDecoder d;
         d.setMaxImageSize(512);
         QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
-        QVERIFY(!d.load(write("c.px4", indented(firmwareObject(3, patternImage(600)))), 3));
+        QVERIFY(!d.load(write("c.px4", indented(firmwareObject(3, pattern(600)))), 3));
         QCOMPARE(status.last().at(0).toString(),
                  QStringLiteral("    Firmware file size 600 for image_size exceeds the limit of 512 bytes"));
         d.setMaxImageSize(600);
-        QVERIFY(d.load(write("c.px4", indented(firmwareObject(3, patternImage(600)))), 3));
+        QVERIFY(d.load(write("c.px4", indented(firmwareObject(3, pattern(600)))), 3));
     }
 
     void metadataFiles()
     {
         const QByteArray xml("<parameters><p name=\"X\"/></parameters>");
-        QJsonObject o = firmwareObject(3, patternImage(64));
+        QJsonObject o = firmwareObject(3, pattern(64));
         QFile::remove("ParameterFactMetaData.xml");
         QFile::remove("PX4AirframeFactMetaData.xml");
         o.insert("parameter_xml", QString::fromLatin1(zlibCompress(xml).toBase64()));
@@ -315,7 +250,7 @@ private slots:
 
     void binFile()
     {
-        const QByteArray image = patternImage(130);
+        const QByteArray image = pattern(130);
         FirmFileDecoder d;
         const QString path = write("fw.bin", image);
         QVERIFY(d.load(path, 0));
@@ -324,14 +259,14 @@ private slots:
         QCOMPARE(d.imageSize(), 130u);
 
         QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
-        QVERIFY(!d.load(m_dir.filePath("missing.bin"), 0));
+        QVERIFY(!d.load(m_dir.path("missing.bin"), 0));
         QVERIFY(status.last().at(0).toString().startsWith(
-            QStringLiteral("    Unabled to open firmware file %1, ").arg(m_dir.filePath("missing.bin"))));
+            QStringLiteral("    Unabled to open firmware file %1, ").arg(m_dir.path("missing.bin"))));
     }
 
     void hexBlocks()
     {
-        const QByteArray a = patternImage(16), b = patternImage(16).toUpper(), c = QByteArray(16, 'c');
+        const QByteArray a = pattern(16), b = pattern(16).toUpper(), c = QByteArray(16, 'c');
         const QString text = hexRecord(0x0000, 0, a) + hexRecord(0x0010, 0, b) + hexRecord(0x0100, 0, c)
                              + hexRecord(0, 1, QByteArray()) + QStringLiteral("garbage after the end\n");
         FirmFileDecoder d;

@@ -1,4 +1,5 @@
 #include "FirmFileDecoder.h"
+#include "FirmwareFixtures.h"
 #include "GCSerialPortInfo.h"
 #include "SimBootloader.h"
 #include "ThreaderFirUp.h"
@@ -15,7 +16,7 @@
 
 #include <memory>
 
-#include <zlib.h>
+using namespace fixtures;
 
 namespace {
 
@@ -139,49 +140,6 @@ ThrHelperFirmUp::Timings fastTimings()
     return t;
 }
 
-QByteArray pattern(int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
-    return b;
-}
-
-QByteArray firmwareJson(int boardId, const QByteArray &image)
-{
-    uLongf size = compressBound(static_cast<uLong>(image.size()));
-    QByteArray z(static_cast<int>(size), '\0');
-    compress2(reinterpret_cast<Bytef *>(z.data()), &size, reinterpret_cast<const Bytef *>(image.constData()),
-              static_cast<uLong>(image.size()), 9);
-    z.truncate(static_cast<int>(size));
-    QJsonObject o;
-    o.insert("board_id", boardId);
-    o.insert("image", QString::fromLatin1(z.toBase64()));
-    o.insert("image_size", image.size());
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
-}
-
-QString ihxText(quint16 address, const QByteArray &data)
-{
-    auto record = [](quint16 a, quint8 type, const QByteArray &d) {
-        QByteArray rec;
-        rec.append(static_cast<char>(d.size()));
-        rec.append(static_cast<char>(a >> 8));
-        rec.append(static_cast<char>(a & 0xFF));
-        rec.append(static_cast<char>(type));
-        rec.append(d);
-        int sum = 0;
-        for (char c : rec)
-            sum += static_cast<quint8>(c);
-        rec.append(static_cast<char>(-sum & 0xFF));
-        return QStringLiteral(":") + QString::fromLatin1(rec.toHex().toUpper()) + QStringLiteral("\n");
-    };
-    QString text;
-    for (int off = 0; off < data.size(); off += 32)
-        text += record(static_cast<quint16>(address + off), 0, data.mid(off, 32));
-    return text + record(0, 1, QByteArray());
-}
-
 // What the flash must hold after a good flash: the programmed bytes at their places.
 bool flashHolds(const QByteArray &flash, const FirmFileDecoder &d)
 {
@@ -202,6 +160,28 @@ bool flashHolds(const QByteArray &flash, const FirmFileDecoder &d)
     return true;
 }
 
+// The GUI side of a flash: the port listing, the worker's owner and its reports.
+struct Station {
+    explicit Station(const ThrHelperFirmUp::Timings &timings = fastTimings())
+        : rec(&owner)
+    {
+        owner.setTimings(timings);
+    }
+    // Starts the search with nothing plugged in, then plugs the board in.
+    bool searchThenPlug(const QString &path, const QString &until)
+    {
+        owner.startFindBoardLoop();
+        if (!rec.waitFor("notFound"))
+            return false;
+        panel.plug(path);
+        return rec.waitFor(until);
+    }
+
+    PortPanel panel;
+    ThreaderFirUp owner;
+    Recorder rec;
+};
+
 } // namespace
 
 class TestFirmwareWorker : public QObject
@@ -209,25 +189,13 @@ class TestFirmwareWorker : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_oldCwd;
+    ScratchFolder m_dir;
 
-    QString writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(m_dir.filePath(name));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return f.fileName();
-    }
+    QString writeFile(const QString &name, const QByteArray &bytes) { return m_dir.write(name, bytes); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
-    void cleanupTestCase() { QDir::setCurrent(m_oldCwd); }
+    void initTestCase() { QVERIFY(m_dir.enter()); }
+    void cleanupTestCase() { m_dir.leave(); }
 
     void flashScenarios_data()
     {
@@ -253,7 +221,7 @@ private slots:
                                                 << qint64(-1) << qint64(-1) << QString() << full;
         QTest::newRow("good flash, read-back verify") << "b.px4" << json << 51u << 2u << 65536u << false << -1
                                                       << qint64(-1) << qint64(-1) << QString() << full;
-        QTest::newRow("good flash, ihx") << "c.ihx" << ihxText(0x2000, image).toLatin1() << 51u << 5u << 65536u
+        QTest::newRow("good flash, ihx") << "c.ihx" << ihxText(0x2000, image, 32) << 51u << 5u << 65536u
                                          << true << -1 << qint64(-1) << qint64(-1) << QString() << full;
         QTest::newRow("wrong board id") << "d.apj" << firmwareJson(50, image) << 51u << 5u << 65536u << false << -1
             << qint64(-1) << qint64(-1)
@@ -295,12 +263,9 @@ private slots:
 
         QString path;
         if (file.startsWith("shared:")) {
-            const QString source = QStringLiteral(SKYHOLD_TESTDATA_DIR "/firmware/") + file.mid(7);
-            if (!QFile::exists(source))
+            path = m_dir.copyShared(file.mid(7));
+            if (path.isEmpty())
                 QSKIP("shared test data not present");
-            path = m_dir.filePath(file.mid(7));
-            QFile::remove(path);
-            QVERIFY(QFile::copy(source, path));
         } else {
             path = writeFile(file, content);
         }
@@ -316,14 +281,10 @@ private slots:
         SimBootloader sim(config);
         QVERIFY(sim.start());
 
-        PortPanel panel;
-        ThreaderFirUp owner;
-        owner.setTimings(fastTimings());
-        Recorder rec(&owner);
-        owner.startFindBoardLoop();
-        QVERIFY(rec.waitFor("notFound"));
-        panel.plug(sim.portPath());
-        QVERIFY(rec.waitFor("info:"));
+        Station station;
+        ThreaderFirUp &owner = station.owner;
+        Recorder &rec = station.rec;
+        QVERIFY(station.searchThenPlug(sim.portPath(), "info:"));
         QCOMPARE(rec.first("found:"), QStringLiteral("0:PX4 FMU V2"));
         QCOMPARE(rec.info, (QList<int>{int(rev), int(boardId), int(flashSize)}));
 
@@ -367,12 +328,11 @@ private slots:
     {
         SimBootloader sim;
         QVERIFY(sim.start());
-        PortPanel panel;
+        Station station;
+        PortPanel &panel = station.panel;
+        Recorder &rec = station.rec;
         panel.plug(sim.portPath());
-        ThreaderFirUp owner;
-        owner.setTimings(fastTimings());
-        Recorder rec(&owner);
-        owner.startFindBoardLoop();
+        station.owner.startFindBoardLoop();
         QVERIFY(rec.waitFor("found:1:PX4 FMU V2"));
         QTest::qWait(100); // several scans
         QCOMPARE(sim.received(), QByteArray()); // not opened
@@ -383,16 +343,15 @@ private slots:
         QVERIFY(rec.waitFor("info:"));
         QCOMPARE(rec.events.mid(0, 4), (QStringList{"found:1:PX4 FMU V2", "gone", "found:0:PX4 FMU V2",
                                                     "info:5:9:262144"}));
-        owner.cancelWorker();
+        station.owner.cancelWorker();
         QTRY_COMPARE(sim.bootCount(), 1);
     }
 
     void noBoardAtAll()
     {
-        PortPanel panel;
-        ThreaderFirUp owner;
-        owner.setTimings(fastTimings());
-        Recorder rec(&owner);
+        Station station;
+        ThreaderFirUp &owner = station.owner;
+        Recorder &rec = station.rec;
         owner.startFindBoardLoop();
         QVERIFY(rec.waitFor("notFound"));
         QTest::qWait(100); // several silent scans
@@ -406,54 +365,40 @@ private slots:
         config.silent = true;
         SimBootloader sim(config);
         QVERIFY(sim.start());
-        PortPanel panel;
-        ThreaderFirUp owner;
         auto t = fastTimings();
         t.bootloader.command = 100;
-        owner.setTimings(t);
-        Recorder rec(&owner);
-        owner.startFindBoardLoop();
-        QVERIFY(rec.waitFor("notFound"));
-        panel.plug(sim.portPath());
-        QVERIFY(rec.waitFor("error:"));
+        Station station(t);
+        Recorder &rec = station.rec;
+        QVERIFY(station.searchThenPlug(sim.portPath(), "error:"));
         QCOMPARE(rec.first("error:"), QStringLiteral("Get Board Info: Sync: Send Command: Get Command Response: "
                                                      "Timeout waiting for bytes to be available"));
         // The search has ended: unplugging is not reported any more.
-        panel.unplug();
+        station.panel.unplug();
         QTest::qWait(100);
         QVERIFY(!rec.events.contains("gone"));
-        owner.cancelWorker();
+        station.owner.cancelWorker();
     }
 
     void portThatDoesNotOpen()
     {
-        PortPanel panel;
-        ThreaderFirUp owner;
-        owner.setTimings(fastTimings());
-        Recorder rec(&owner);
-        owner.startFindBoardLoop();
-        QVERIFY(rec.waitFor("notFound"));
-        const QString missing = m_dir.filePath("unplugged-port");
-        panel.plug(missing);
-        QVERIFY(rec.waitFor("error:"));
+        Station station;
+        Recorder &rec = station.rec;
+        const QString missing = m_dir.path("unplugged-port");
+        QVERIFY(station.searchThenPlug(missing, "error:"));
         QVERIFY(rec.first("error:").startsWith(QStringLiteral("Open failed on port %1: ").arg(missing)));
         QTest::qWait(50);
         QCOMPARE(rec.withPrefix("error:").size(), 1);
-        owner.cancelWorker();
+        station.owner.cancelWorker();
     }
 
     void flashAfterCancelIsAnError()
     {
         SimBootloader sim;
         QVERIFY(sim.start());
-        PortPanel panel;
-        ThreaderFirUp owner;
-        owner.setTimings(fastTimings());
-        Recorder rec(&owner);
-        owner.startFindBoardLoop();
-        QVERIFY(rec.waitFor("notFound"));
-        panel.plug(sim.portPath());
-        QVERIFY(rec.waitFor("info:"));
+        Station station;
+        ThreaderFirUp &owner = station.owner;
+        Recorder &rec = station.rec;
+        QVERIFY(station.searchThenPlug(sim.portPath(), "info:"));
         // The operator cancels while the firmware is still downloading.
         owner.cancelWorker();
         QTRY_COMPARE(sim.bootCount(), 1);
@@ -475,10 +420,10 @@ private slots:
     {
         SimBootloader sim;
         QVERIFY(sim.start());
-        PortPanel panel;
-        ThreaderFirUp owner;
-        owner.setTimings(fastTimings());
-        Recorder rec(&owner);
+        Station station;
+        PortPanel &panel = station.panel;
+        ThreaderFirUp &owner = station.owner;
+        Recorder &rec = station.rec;
         owner.startFindBoardLoop();
         QVERIFY(rec.waitFor("notFound"));
         owner.cancelWorker();
