@@ -265,43 +265,25 @@ qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
             Qt::QueuedConnection);
         return length > 0 ? length : 0;
     }
+    return writeMasked(buffer, length);
+}
+
+qint64 MySerialPort::writeMasked(const char *data, qint64 length)
+{
+    // The link lock keeps every frame whole on the link.
     QMutexLocker lock(&m_linkLock);
     qint64 result = 0;
     switch (m_interface) {
     case SerialKind:
         if (m_connected && length > 0)
-            result = m_serialPort->write(buffer, length);
+            result = m_serialPort->write(data, length);
         break;
     case TcpKind:
         if (m_connected && length > 0)
-            result = m_tcpSocket->write(buffer, length);
+            result = m_tcpSocket->write(data, length);
         break;
     case UdpKind:
-        result = writeUdp(buffer, length);
-        break;
-    case BluetoothKind:
-        m_bluetooth->_writeBytes(buffer, length);
-        break;
-    default:
-        break;
-    }
-    return result;
-}
-
-void MySerialPort::writeMasked(const char *data, qint64 length)
-{
-    QMutexLocker lock(&m_linkLock);
-    switch (m_interface) {
-    case SerialKind:
-        if (m_connected && length > 0)
-            m_serialPort->write(data, length);
-        break;
-    case TcpKind:
-        if (m_connected && length > 0)
-            m_tcpSocket->write(data, length);
-        break;
-    case UdpKind:
-        writeUdp(data, length);
+        result = writeUdp(data, length);
         break;
     case BluetoothKind:
         m_bluetooth->_writeBytes(data, length);
@@ -309,6 +291,7 @@ void MySerialPort::writeMasked(const char *data, qint64 length)
     default:
         break;
     }
+    return result;
 }
 
 void MySerialPort::writeOwnFrame(mavlink_message_t &msg)

@@ -170,7 +170,7 @@ signals:
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
-    void writeMasked(const char *data, qint64 length);
+    qint64 writeMasked(const char *data, qint64 length);
     void dispatch(const mavlink_message_t &msg);
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);
