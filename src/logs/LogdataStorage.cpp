@@ -1,6 +1,7 @@
 #include "LogdataStorage.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -348,10 +349,21 @@ QMap<QString, QStringList> LogdataStorage::fieldTree(bool numericOnly) const
         const int p = instanceFieldIndex(f);
         if (p >= 0) {
             labels.removeAt(p);
-            for (int n = 0; n <= f.maxInstance; ++n)
+            // Only instances that have rows: a damaged instance value must not
+            // make billions of empty entries.
+            QSet<int> present;
+            for (const auto &row : m_rowsByType.value(f.name)) {
+                if (p < row.second.size())
+                    present.insert(row.second.at(p).toInt());
+            }
+            present.insert(0);
+            for (int n : qAsConst(present)) {
+                if (n < 0 || n > f.maxInstance)
+                    continue;
                 tree.insert(f.name + QLatin1Char('.') + f.labels.at(p) + QLatin1Char(':')
                                 + QString::number(n),
                             labels);
+            }
         } else {
             tree.insert(f.name, labels);
         }
@@ -432,7 +444,9 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
     const TypeRows &rows = rowsIt.value();
     x.clear();
     y.clear();
-    const int expected = byInstance && p >= 0 ? rows.size() / (f.maxInstance + 1) + 2 : rows.size();
+    const int expected = byInstance && p >= 0
+                             ? int(rows.size() / (qint64(std::max(f.maxInstance, 0)) + 1) + 2)
+                             : rows.size();
     x.reserve(expected);
     y.reserve(expected);
     for (const auto &row : rows) {

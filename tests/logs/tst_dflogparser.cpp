@@ -1,0 +1,667 @@
+// Parsing DataFlash logs: the real logs of four vehicles and small logs that
+// each show one kind of damage.
+
+#include "BinLogParser.h"
+#include "DataFlashWriter.h"
+#include "LogParserThread.h"
+#include "LogdataStorage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+struct Progress : IParserCallback
+{
+    int reports = 0;
+    void onProgress(qint64, qint64) override { ++reports; }
+    void onError(const QString &) override {}
+};
+
+struct Parsed
+{
+    QSharedPointer<LogdataStorage> store = QSharedPointer<LogdataStorage>::create();
+    LogDataStatus status;
+    int progressReports = 0;
+};
+
+Parsed parseBytes(const QByteArray &bytes)
+{
+    Parsed result;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Progress progress;
+    BinLogParser parser(result.store, &progress);
+    result.status = parser.parse(buffer);
+    result.progressReports = progress.reports;
+    return result;
+}
+
+QString testdata(const QString &name)
+{
+    return QStringLiteral(SKYHOLD_TESTDATA_DIR "/dataflash/") + name;
+}
+
+int rows(const Parsed &p, const QString &type)
+{
+    return p.store->rowsOfType(type).size();
+}
+
+QVariant value(const Parsed &p, const QString &type, int row, const QString &label)
+{
+    const auto f = p.store->format(type);
+    const auto all = p.store->rowsOfType(type);
+    const int k = f.labels.indexOf(label);
+    if (row >= all.size() || k < 0)
+        return QVariant();
+    return all.at(row).second.value(k);
+}
+
+// Table cell as the analysis window shows it (scaled with the field's multiplier).
+QVariant shown(const Parsed &p, const QString &type, int row, const QString &label)
+{
+    const auto f = p.store->format(type);
+    const auto all = p.store->rowsOfType(type);
+    const int k = f.labels.indexOf(label);
+    return p.store->data(p.store->index(all.at(row).first, k + 2));
+}
+
+bool near(double actual, double expected, double tolerance)
+{
+    return std::abs(actual - expected) <= tolerance;
+}
+
+} // namespace
+
+class TestDFLogParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void realLogs_data();
+    void realLogs();
+    void planeValuesWithUnits();
+    void oldLogWithoutUnitRecords();
+    void truncatedCopterKeepsUnitRecordsAfterClock();
+    void scrambledFormatRecords();
+    void refusedRowDoesNotEndParse();
+    void formatBeforeClockIsRegisteredAtOnce();
+    void logWithoutClockStillStoresRows();
+    void unknownUnitIdKeepsFieldsAligned();
+    void scaledIntegersDecodedRawEitherSideOfUnits();
+    void instancesSelectedByValue();
+    void truncatedTailIsReported();
+    void straysAndUnknownTypes();
+    void unknownFormatCharacterAndHardNaN();
+    void timeRepairs();
+    void randomDamageNeverCrashes();
+    void threadCompleteRun();
+    void threadErrors_data();
+    void threadErrors();
+    void threadCancel();
+};
+
+void TestDFLogParser::realLogs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("typeCounts");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("vehicleType");
+
+    QTest::newRow("plane") << "plane-4.2.3.bin"
+                           << QStringList{"ATT=1037", "GPS=209", "PARM=1083", "FILE=311",
+                                          "XKF1=1034", "POS=916", "MODE=1", "UNIT=0", "FMTU=0"}
+                           << 17602 << "" << 0;
+    QTest::newRow("sub") << "sub-4.1.0.bin"
+                         << QStringList{"IMU=594", "BARO=474", "PARM=876", "ATT=237", "MAVC=5",
+                                        "EV=2", "GPS=0"}
+                         << 7158 << "" << 2;
+    QTest::newRow("copter-2014") << "copter-3.1.3-oldformat.bin"
+                                 << QStringList{"IMU=15051", "IMU2=15051", "GPS=1500", "ATT=3011",
+                                                "CTUN=3011", "NTUN=2888", "PARM=331", "MODE=3",
+                                                "MSG=3", "EV=4", "CMD=1"}
+                                 << 41487 << "3 Bytes were dropped\n" << 2;
+    QTest::newRow("copter-truncated") << "copter-4.6.2-truncated.bin"
+                                      << QStringList{"PARM=1077", "ISBD=18", "IMU=20", "MSG=12",
+                                                     "MODE=2", "XKF1=10"}
+                                      << 1367 << "2 Bytes were dropped\n" << 2;
+}
+
+void TestDFLogParser::realLogs()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, typeCounts);
+    QFETCH(int, total);
+    QFETCH(QString, report);
+    QFETCH(int, vehicleType);
+    if (!QFile::exists(testdata(file)))
+        QSKIP("real DataFlash logs not available");
+
+    QFile f(testdata(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    Parsed p = parseBytes(f.readAll());
+
+    for (const QString &tc : typeCounts) {
+        const QStringList kv = tc.split('=');
+        QCOMPARE(rows(p, kv.at(0)), kv.at(1).toInt());
+    }
+    QCOMPARE(p.store->rowCount(), total);
+    QCOMPARE(p.status.corruptionSummary(), report);
+    QCOMPARE(p.status.vehicleType(), vehicleType);
+    QCOMPARE(p.progressReports, int((f.size() + 8191) / 8192));
+}
+
+void TestDFLogParser::planeValuesWithUnits()
+{
+    if (!QFile::exists(testdata("plane-4.2.3.bin")))
+        QSKIP("real DataFlash logs not available");
+    QFile f(testdata("plane-4.2.3.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    Parsed p = parseBytes(f.readAll());
+
+    QCOMPARE(p.store->timeScale(), 1000000.0);
+    QVERIFY(p.store->hasFormatUnitInfo());
+    const auto gps = p.store->format("GPS");
+    const int lat = gps.labels.indexOf("Lat");
+    QCOMPARE(gps.units.value(lat), QStringLiteral("deglatitude"));
+    // The log stores its factors as written by the autopilot (1e-7 in single precision).
+    QVERIFY(near(gps.multipliers.value(lat), 1e-7, 1e-14));
+    QCOMPARE(gps.units.value(gps.labels.indexOf("Alt")), QStringLiteral("m"));
+    QVERIFY(near(gps.multipliers.value(gps.labels.indexOf("Alt")), 0.01, 1e-9));
+    QCOMPARE(value(p, "GPS", 0, "TimeUS").toULongLong(), 9981416ull);
+    QCOMPARE(value(p, "GPS", 0, "Lat").toDouble(), 516415774.0);
+    QCOMPARE(value(p, "GPS", 0, "Lng").toDouble(), -25256618.0);
+    QCOMPARE(value(p, "GPS", 0, "NSats").toInt(), 6);
+    QVERIFY(near(shown(p, "GPS", 0, "Lat").toDouble(), 51.6415774, 1e-6));
+    QVERIFY(near(shown(p, "GPS", 0, "Alt").toDouble(), 12.55, 1e-6));
+    QCOMPARE(shown(p, "GPS", 0, "TimeUS").toString(), QStringLiteral("9.981416"));
+
+    QCOMPARE(value(p, "MODE", 0, "Rsn").toInt(), 26);
+    QCOMPARE(value(p, "EV", 0, "Id").toInt(), 25);
+
+    QCOMPARE(p.store->startSeconds(), 3.746857);
+    QCOMPARE(p.store->endSeconds(), 52.641734);
+
+    QMap<quint64, QSharedPointer<MessageBase>> records;
+    p.store->collectMessageRecords("MSG", records);
+    QCOMPARE(records.size(), 11);
+    p.store->collectMessageRecords("EV", records);
+    QCOMPARE(records.size(), 12);
+}
+
+void TestDFLogParser::oldLogWithoutUnitRecords()
+{
+    if (!QFile::exists(testdata("copter-3.1.3-oldformat.bin")))
+        QSKIP("real DataFlash logs not available");
+    QFile f(testdata("copter-3.1.3-oldformat.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    Parsed p = parseBytes(f.readAll());
+
+    QCOMPARE(p.store->timeScale(), 1000.0);
+    QVERIFY(!p.store->hasFormatUnitInfo());
+    // GPS time of week is not the log clock; the clock is put in front.
+    const auto gps = p.store->format("GPS");
+    QCOMPARE(gps.labels.first(), QStringLiteral("TimeMS"));
+    QVERIFY(gps.labels.contains("GPSTimeMS"));
+    QCOMPARE(gps.format.left(1), QStringLiteral("Q"));
+    // Parameters carry no clock of their own either.
+    QCOMPARE(p.store->format("PARM").labels, (QStringList{"TimeMS", "Name", "Value"}));
+
+    // Scaled integers are stored raw and shown with their fixed factor.
+    const auto att = p.store->format("ATT");
+    QCOMPARE(att.multipliers.value(att.labels.indexOf("Roll")), 0.01);
+    QVERIFY(std::isnan(att.multipliers.value(att.labels.indexOf("TimeMS"))));
+    QCOMPARE(gps.multipliers.value(gps.labels.indexOf("Lat")), 1e-7);
+    const double rawLat = value(p, "GPS", 0, "Lat").toDouble();
+    QCOMPARE(rawLat, std::round(rawLat));
+    QCOMPARE(shown(p, "GPS", 0, "Lat").toDouble(), rawLat * 1e-7);
+
+    // Parameters come first and carry the newest clock seen then: none yet.
+    QCOMPARE(p.store->startSeconds(), 0.0);
+    QCOMPARE(p.store->endSeconds(), 352.31);
+}
+
+void TestDFLogParser::truncatedCopterKeepsUnitRecordsAfterClock()
+{
+    if (!QFile::exists(testdata("copter-4.6.2-truncated.bin")))
+        QSKIP("real DataFlash logs not available");
+    QFile f(testdata("copter-4.6.2-truncated.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    Parsed p = parseBytes(f.readAll());
+    // The first format-unit record follows the FMT record that names the clock
+    // directly; it must not be lost.
+    QVERIFY(p.store->hasFormatUnitInfo());
+    QVERIFY(!p.store->formatUnitIds(128).second.isEmpty());
+    const auto imu = p.store->format("IMU");
+    QCOMPARE(imu.units.size(), imu.labels.size());
+    QCOMPARE(imu.maxInstance, 1);
+    const auto parm = p.store->format("PARM");
+    QCOMPARE(parm.labels, (QStringList{"TimeUS", "Name", "Value", "Default"}));
+}
+
+void TestDFLogParser::scrambledFormatRecords()
+{
+    auto build = [](int mode) {
+        DataFlashWriter w;
+        // mode 0: plain, 1: every FMT scrambled, 2: mixed headers on FMT and data
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns", mode == 1);
+        w.fmt(42, "ABC", "QfZ", "TimeUS,Val,Txt", mode != 0);
+        w.fmt(43, "GPS", "QLL", "TimeUS,Lat,Lng", mode == 1);
+        for (int i = 0; i < 5; ++i) {
+            w.data(42, "QfZ", {1000 * (i + 1), 1.5 * i, QByteArray("hello")}, mode == 2 && i % 2);
+            w.data(43, "QLL", {1000 * (i + 1) + 1, 516415774 + i, -25256618}, mode == 2);
+        }
+        return w.bytes;
+    };
+    const Parsed plain = parseBytes(build(0));
+    QCOMPARE(plain.store->rowCount(), 10);
+    QCOMPARE(plain.status.corruptionSummary(), QString());
+    for (int mode : {1, 2}) {
+        const Parsed other = parseBytes(build(mode));
+        QCOMPARE(other.store->rowCount(), plain.store->rowCount());
+        QCOMPARE(other.status.corruptionSummary(), QString());
+        for (int row = 0; row < plain.store->rowCount(); ++row) {
+            QString ta, tb;
+            QVector<QVariant> va, vb;
+            plain.store->fetchRow(row, ta, va);
+            other.store->fetchRow(row, tb, vb);
+            QCOMPARE(tb, ta);
+            QCOMPARE(vb, va);
+        }
+        QCOMPARE(other.store->format("ABC").labels, (QStringList{"TimeUS", "Val", "Txt"}));
+    }
+    QCOMPARE(value(plain, "ABC", 2, "Txt").toString(), QStringLiteral("hello"));
+    QCOMPARE(value(plain, "ABC", 2, "Val").toFloat(), 3.0f);
+}
+
+void TestDFLogParser::refusedRowDoesNotEndParse()
+{
+    DataFlashWriter w;
+    w.fmt(10, "AAA", "Qh", "TimeUS,X");
+    w.fmt(11, "AAA", "Qhh", "TimeUS,X,Y"); // a second id under the same name
+    w.fmt(12, "BBB", "Qi", "TimeUS,Z");
+    w.data(10, "Qh", {100, 1});    // refused: the store now knows AAA with three fields
+    w.data(11, "Qhh", {200, 2, 3});
+    w.data(12, "Qi", {300, 4});
+    w.data(10, "Qh", {400, 5});    // refused again
+    w.data(12, "Qi", {500, 6});
+    const Parsed p = parseBytes(w.bytes);
+
+    QCOMPARE(rows(p, "AAA"), 1);
+    QCOMPARE(rows(p, "BBB"), 2);
+    QCOMPARE(p.status.corruptionSummary(), QStringLiteral("2 data corruptions\n"));
+    QCOMPARE(p.status.errors().first().text,
+             QStringLiteral("Number of datafields for type AAA does not match. Expected:3 got:2"));
+    // The finishing steps ran: the clock is known and the time range is that of the stored rows.
+    QCOMPARE(p.store->timeScale(), 1000000.0);
+    QCOMPARE(p.store->startSeconds(), 0.0002);
+    QCOMPARE(p.store->endSeconds(), 0.0005);
+    QCOMPARE(p.status.state(), int(LogDataStatus::RecoveredAfterError));
+}
+
+void TestDFLogParser::formatBeforeClockIsRegisteredAtOnce()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(20, "NOCL", "BH", "A,B");          // no clock label: waits for the clock
+    w.fmt(21, "CLK", "Qf", "TimeUS,V");      // names the clock
+    w.data(20, "BH", {7, 700});              // straight after: must find its format
+    w.data(21, "Qf", {5000000, 2.5});
+    w.data(20, "BH", {8, 800});
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(p.status.corruptionSummary(), QString());
+    QCOMPARE(rows(p, "NOCL"), 2);
+    QCOMPARE(rows(p, "CLK"), 1);
+    QCOMPARE(p.store->format("NOCL").labels, (QStringList{"TimeUS", "A", "B"}));
+    // A type without its own clock gets the newest time seen.
+    QCOMPARE(value(p, "NOCL", 0, "TimeUS").toULongLong(), 0ull);
+    QCOMPARE(value(p, "NOCL", 1, "TimeUS").toULongLong(), 5000000ull);
+    QCOMPARE(value(p, "NOCL", 1, "B").toInt(), 800);
+}
+
+void TestDFLogParser::logWithoutClockStillStoresRows()
+{
+    DataFlashWriter w;
+    w.fmt(30, "PLN", "Bh", "A,B");
+    w.fmt(31, "QUI", "f", "F");
+    w.data(30, "Bh", {1, -2});
+    w.data(31, "f", {0.25});
+    w.data(30, "Bh", {3, -4});
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(rows(p, "PLN"), 2);
+    QCOMPARE(rows(p, "QUI"), 1);
+    QCOMPARE(value(p, "PLN", 1, "B").toInt(), -4);
+    QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 format corruptions\n"));
+    QVERIFY(p.status.errors().first().text.startsWith("No time stamp field declared before the data"));
+
+    // Formats that never saw data are registered at the end of the file too.
+    DataFlashWriter formatsOnly;
+    formatsOnly.fmt(30, "PLN", "Bh", "A,B");
+    const Parsed q = parseBytes(formatsOnly.bytes);
+    QCOMPARE(q.store->messageFormats().size(), 1);
+}
+
+void TestDFLogParser::unknownUnitIdKeepsFieldsAligned()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(1, "UNIT", "QbZ", "TimeUS,Id,Label");
+    w.fmt(2, "MULT", "Qbd", "TimeUS,Id,Mult");
+    w.fmt(3, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    w.fmt(40, "SENS", "Qhhh", "TimeUS,A,B,C");
+    w.data(1, "QbZ", {1, int('s'), QByteArray("s")});
+    w.data(1, "QbZ", {2, int('m'), QByteArray("m")});
+    w.data(2, "Qbd", {3, int('F'), 1e-6});
+    w.data(2, "Qbd", {4, int('B'), 0.01});
+    // 'q' has no unit record and 'Z' no multiplier record
+    w.data(3, "QBNN", {5, 40, QByteArray("sqmm"), QByteArray("F-ZB")});
+    w.data(40, "Qhhh", {6, 10, 20, 30});
+    const Parsed p = parseBytes(w.bytes);
+    const auto f = p.store->format("SENS");
+    QCOMPARE(f.units, (QStringList{"s", "", "m", "m"}));
+    QCOMPARE(f.multipliers.size(), 4);
+    QCOMPARE(f.multipliers.at(0), 1e-6);
+    QVERIFY(std::isnan(f.multipliers.at(1)));
+    QVERIFY(std::isnan(f.multipliers.at(2)));
+    QCOMPARE(f.multipliers.at(3), 0.01);
+    QCOMPARE(shown(p, "SENS", 0, "C").toDouble(), 0.3);
+    QCOMPARE(p.store->headerData(5, Qt::Horizontal).toString(), QStringLiteral("C [m]"));
+    const QString report = p.status.corruptionSummary();
+    QVERIFY(report.contains("format corruptions"));
+    bool unitWarning = false, multWarning = false;
+    for (const auto &e : p.status.errors()) {
+        unitWarning |= e.text == "Unit or scaling error. Found unit ID 113 but no matching unit";
+        multWarning |= e.text == "Unit or scaling error. Found multiplier ID 90 but no matching multiplier";
+    }
+    QVERIFY(unitWarning);
+    QVERIFY(multWarning);
+}
+
+void TestDFLogParser::scaledIntegersDecodedRawEitherSideOfUnits()
+{
+    DataFlashWriter w;
+    w.fmt(3, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    w.fmt(2, "MULT", "Qbd", "TimeUS,Id,Mult");
+    w.fmt(50, "SCL", "QcL", "TimeUS,C,L");
+    w.fmt(51, "RAW", "QcL", "TimeUS,C,L");
+    w.data(50, "QcL", {10, 1234, 516415774});      // before any unit record
+    w.data(2, "Qbd", {11, int('B'), 0.01});
+    w.data(3, "QBNN", {11, 50, QByteArray("s--"), QByteArray("FBG")});
+    w.data(50, "QcL", {12, 1234, 516415774});      // after it
+    w.data(51, "QcL", {13, -250, -25256618});      // a type that never gets a multiplier
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(value(p, "SCL", 0, "C").toDouble(), 1234.0);
+    QCOMPARE(value(p, "SCL", 1, "C").toDouble(), 1234.0);
+    QCOMPARE(value(p, "SCL", 0, "L").toDouble(), 516415774.0);
+    // Both rows are scaled once, by the type's multipliers ('G' is not defined here).
+    QCOMPARE(shown(p, "SCL", 0, "C").toDouble(), 12.34);
+    QCOMPARE(shown(p, "SCL", 1, "C").toDouble(), 12.34);
+    // The type without format-unit record keeps the fixed divisions.
+    QCOMPARE(value(p, "RAW", 0, "C").toDouble(), -250.0);
+    QCOMPARE(shown(p, "RAW", 0, "C").toDouble(), -2.5);
+    QCOMPARE(shown(p, "RAW", 0, "L").toDouble(), -2.5256618);
+    QVector<double> x, y;
+    QVERIFY(p.store->fetchPlotSeries("RAW.L", true, x, y));
+    QCOMPARE(y, QVector<double>{-2.5256618});
+}
+
+void TestDFLogParser::instancesSelectedByValue()
+{
+    DataFlashWriter w;
+    w.fmt(1, "UNIT", "QbZ", "TimeUS,Id,Label");
+    w.fmt(3, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    w.fmt(60, "BAT", "QBf", "TimeUS,Inst,Volt");
+    w.data(1, "QbZ", {1, int('v'), QByteArray("V")});
+    w.data(1, "QbZ", {1, int('#'), QByteArray("instance")});
+    w.data(3, "QBNN", {2, 60, QByteArray("s#v"), QByteArray("F--")});
+    // instance 1 misses one row, and instance 3 shows up after a drop
+    const QList<QPair<int, float>> rowsIn = {{0, 10.f}, {1, 11.f}, {2, 12.f}, {0, 10.5f},
+                                             {2, 12.5f}, {0, 10.7f}, {1, 11.7f}, {3, 13.f}};
+    quint64 t = 10;
+    for (const auto &r : rowsIn)
+        w.data(60, "QBf", {t++, r.first, r.second});
+    const Parsed p = parseBytes(w.bytes);
+    const auto f = p.store->format("BAT");
+    QCOMPARE(f.maxInstance, 3);
+    const auto tree = p.store->fieldTree(true);
+    QCOMPARE(tree.keys(), (QStringList{"BAT.Inst:0", "BAT.Inst:1", "BAT.Inst:2", "BAT.Inst:3"}));
+    QCOMPARE(tree.value("BAT.Inst:1"), (QStringList{"TimeUS", "Volt [V]"}));
+
+    QVector<double> x, y;
+    QVERIFY(p.store->fetchPlotSeries("BAT.Inst:1.Volt [V]", false, x, y));
+    QCOMPARE(y, (QVector<double>{11.0, 11.7f}));
+    QVERIFY(p.store->fetchPlotSeries("BAT.Inst:2.Volt", true, x, y));
+    QCOMPARE(y, (QVector<double>{12.0, 12.5}));
+    QCOMPARE(x.size(), 2);
+    QVERIFY(p.store->fetchPlotSeries("BAT.Inst:3.Volt", true, x, y));
+    QCOMPARE(y, QVector<double>{13.0});
+    QVERIFY(p.store->fetchPlotSeries("BAT.Inst:0.Volt", true, x, y));
+    QCOMPARE(y.size(), 3);
+}
+
+void TestDFLogParser::truncatedTailIsReported()
+{
+    DataFlashWriter w;
+    w.fmt(70, "TRN", "QIf", "TimeUS,A,B");
+    w.data(70, "QIf", {1, 2, 3.0});
+    w.data(70, "QIf", {4, 5, 6.0});
+    const QByteArray whole = w.bytes;
+    const Parsed full = parseBytes(whole);
+    QCOMPARE(rows(full, "TRN"), 2);
+    QCOMPARE(full.status.corruptionSummary(), QString());
+
+    const Parsed cut = parseBytes(whole.left(whole.size() - 5));
+    QCOMPARE(rows(cut, "TRN"), 1);
+    QCOMPARE(cut.status.corruptionSummary(), QStringLiteral("14 Bytes were dropped\n"));
+
+    // An FMT record cut off: nothing of it is registered.
+    const Parsed fmtCut = parseBytes(whole.left(60));
+    QCOMPARE(fmtCut.store->messageFormats().size(), 0);
+    QCOMPARE(fmtCut.status.droppedBytes(), 60);
+}
+
+void TestDFLogParser::straysAndUnknownTypes()
+{
+    DataFlashWriter w;
+    w.fmt(70, "STR", "QB", "TimeUS,A");
+    w.data(70, "QB", {1, 2});
+    w.raw(QByteArray("\x01\x02\x03", 3));
+    w.data(70, "QB", {3, 4});
+    w.data(99, "QB", {5, 6}); // a type without FMT record
+    w.data(70, "QB", {7, 8});
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(rows(p, "STR"), 3);
+    QCOMPARE(p.status.droppedBytes(), 3 + 9);
+    QCOMPARE(p.status.errors().first().text,
+             QStringLiteral("Read data without having a valid format descriptor - Message type is 99"));
+    QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 data corruptions\n12 Bytes were dropped\n"));
+
+    DataFlashWriter doubled;
+    doubled.fmt(42, "ONE", "QB", "TimeUS,A");
+    doubled.fmt(42, "TWO", "QH", "TimeUS,B");
+    doubled.fmt(43, "BAD", "QB", "TimeUS");
+    doubled.data(42, "QB", {1, 2});
+    const Parsed d = parseBytes(doubled.bytes);
+    QCOMPARE(rows(d, "ONE"), 1);
+    QCOMPARE(d.status.errors().at(0).text, QStringLiteral("TWO format data: Doubled entry found. Using the first one."));
+    QCOMPARE(d.status.errors().at(1).text, QStringLiteral("BAD format data: Corrupt or missing. Message type is:0x2b"));
+}
+
+void TestDFLogParser::unknownFormatCharacterAndHardNaN()
+{
+    DataFlashWriter w;
+    w.fmt(80, "UNK", "QBx", "TimeUS,A,X", false, 3 + 8 + 1 + 1);
+    w.fmt(81, "FLT", "Qfd", "TimeUS,F,D");
+    w.raw(QByteArray::fromHex("a39550") + QByteArray(10, '\0'));
+    QByteArray body = DataFlashWriter::pack("Q", {1});
+    body += QByteArray::fromHex("0000c07f");         // the standard quiet NaN: reported
+    body += QByteArray::fromHex("010000000000f07f"); // another NaN: delivered, not reported
+    w.raw(QByteArray::fromHex("a39551") + body);
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(rows(p, "UNK"), 0);
+    QCOMPARE(rows(p, "FLT"), 1);
+    QVERIFY(std::isnan(value(p, "FLT", 0, "F").toFloat()));
+    QVERIFY(std::isnan(value(p, "FLT", 0, "D").toDouble()));
+    QStringList texts;
+    for (const auto &e : p.status.errors())
+        if (e.kind != 0)
+            texts << e.text;
+    QCOMPARE(texts, (QStringList{"Unknown data type: x when decoding UNK", "No values within data message",
+                                 "Corrupt data element found when decoding FLT data."}));
+}
+
+void TestDFLogParser::timeRepairs()
+{
+    DataFlashWriter w;
+    w.fmt(90, "TIM", "QB", "TimeUS,N");
+    const quint64 s = 1000000;
+    const QList<quint64> stamps = {100 * s, 200 * s, 150 * s, 210 * s, 100 * s, 120 * s};
+    for (int i = 0; i < stamps.size(); ++i)
+        w.data(90, "QB", {stamps.at(i), i});
+    const Parsed p = parseBytes(w.bytes);
+    QList<quint64> stored;
+    for (int i = 0; i < stamps.size(); ++i)
+        stored << value(p, "TIM", i, "TimeUS").toULongLong();
+    // 150 s is a step back within a minute: held at 200 s. 100 s after 210 s is
+    // a restart: it continues after the largest time seen.
+    QCOMPARE(stored, (QList<quint64>{100 * s, 200 * s, 200 * s, 210 * s, 310 * s, 330 * s}));
+    QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 time corruptions\n"));
+    QCOMPARE(p.status.errors().first().text,
+             QStringLiteral("Log time for TIM is not increasing! Last Time:200000000 new Time:150000000"));
+    QCOMPARE(p.status.state(), int(LogDataStatus::FirstTimeError));
+    QCOMPARE(p.store->rowAtSeconds(310.0), 4);
+    QCOMPARE(p.store->rowAtSeconds(200.0), 1);
+}
+
+void TestDFLogParser::randomDamageNeverCrashes()
+{
+    QByteArray base;
+    if (QFile::exists(testdata("sub-4.1.0.bin"))) {
+        QFile f(testdata("sub-4.1.0.bin"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        base = f.readAll().left(60000);
+    } else {
+        DataFlashWriter w;
+        w.fmt(70, "RND", "QBhZ", "TimeUS,A,B,C");
+        for (int i = 0; i < 500; ++i)
+            w.data(70, "QBhZ", {i, i, -i, QByteArray("text")});
+        base = w.bytes;
+    }
+    const int undamagedRows = parseBytes(base).store->rowCount();
+    QRandomGenerator rng(20241212);
+    for (int round = 0; round < 40; ++round) {
+        QByteArray damaged = base;
+        const int flips = 1 + int(rng.bounded(200));
+        for (int i = 0; i < flips; ++i)
+            damaged[int(rng.bounded(damaged.size()))] = char(rng.bounded(256));
+        if (round % 4 == 0)
+            damaged.truncate(int(rng.bounded(damaged.size())));
+        const Parsed p = parseBytes(damaged);
+        QVERIFY(p.store->rowCount() <= undamagedRows + flips);
+        for (int row = 0; row < p.store->rowCount(); row += 97)
+            p.store->data(p.store->index(row, 3));
+        p.store->fieldTree(false);
+        p.store->rowAtSeconds(1.0);
+    }
+}
+
+void TestDFLogParser::threadCompleteRun()
+{
+    QTemporaryDir dir;
+    DataFlashWriter w;
+    w.fmt(70, "THR", "QIZ", "TimeUS,A,B");
+    for (int i = 0; i < 400; ++i)
+        w.data(70, "QIZ", {i, i, QByteArray("payload")});
+    const QString path = dir.filePath("flight.BIN");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(w.bytes);
+    out.close();
+
+    auto store = QSharedPointer<LogdataStorage>::create();
+    LogParserThread thread(store);
+    QSignalSpy start(&thread, &LogParserThread::startLoad);
+    QSignalSpy progress(&thread, &LogParserThread::loadProgress);
+    QSignalSpy done(&thread, &LogParserThread::done);
+    QSignalSpy error(&thread, &LogParserThread::error);
+    thread.loadFile("file:///" + path); // a QML file URL of an absolute path keeps its leading slash
+    QVERIFY(done.wait(10000) || done.count() == 1);
+    QCOMPARE(start.count(), 1);
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(progress.count(), int((w.bytes.size() + 8191) / 8192));
+    const auto status = done.first().first().value<LogDataStatus>();
+    QCOMPARE(status.corruptionSummary(), QString());
+    QCOMPARE(store->rowCount(), 400);
+}
+
+void TestDFLogParser::threadErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << "missing.bin" << false << "Unable to open log file (%1)";
+    QTest::newRow("log extension") << "flight.log" << true
+                                   << "Unable to detect file type from filename. Ensure the file has a .bin or .log extension";
+}
+
+void TestDFLogParser::threadErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, create);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (create) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xa3\x95");
+    }
+    LogParserThread thread(QSharedPointer<LogdataStorage>::create());
+    QSignalSpy start(&thread, &LogParserThread::startLoad);
+    QSignalSpy done(&thread, &LogParserThread::done);
+    QSignalSpy error(&thread, &LogParserThread::error);
+    thread.loadFile(path);
+    QVERIFY(error.wait(10000) || error.count() == 1);
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(start.count(), 1);
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(error.first().first().toString(),
+             expected.contains("%1") ? expected.arg(path) : expected);
+}
+
+void TestDFLogParser::threadCancel()
+{
+    QTemporaryDir dir;
+    DataFlashWriter w;
+    w.fmt(70, "CAN", "QI", "TimeUS,A");
+    for (int i = 0; i < 5000; ++i)
+        w.data(70, "QI", {i, i});
+    const QString path = dir.filePath("cancel.bin");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(w.bytes);
+    out.close();
+
+    LogParserThread thread(QSharedPointer<LogdataStorage>::create());
+    // Cancelling as the load starts, on the worker itself, is deterministic.
+    connect(&thread, &LogParserThread::startLoad, &thread, [&thread] { thread.stopLoading(); },
+            Qt::DirectConnection);
+    QSignalSpy done(&thread, &LogParserThread::done);
+    QSignalSpy error(&thread, &LogParserThread::error);
+    thread.loadFile(path);
+    QVERIFY(error.wait(10000) || error.count() == 1);
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(error.first().first().toString(), QStringLiteral("Log loading Canceled"));
+    QCOMPARE(done.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDFLogParser)
+#include "tst_dflogparser.moc"
