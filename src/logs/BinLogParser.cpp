@@ -321,53 +321,53 @@ bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor
         switch (c) {
         case 'b':
         case 'M':
-            out = QVariant(int(readLE<qint8>(body, bodyLength, offset)));
+            out.setValue(int(readLE<qint8>(body, bodyLength, offset)));
             offset += 1;
             break;
         case 'B':
-            out = QVariant(int(readLE<quint8>(body, bodyLength, offset)));
+            out.setValue(int(readLE<quint8>(body, bodyLength, offset)));
             offset += 1;
             break;
         case 'h':
-            out = QVariant(int(readLE<qint16>(body, bodyLength, offset)));
+            out.setValue(int(readLE<qint16>(body, bodyLength, offset)));
             offset += 2;
             break;
         case 'H':
-            out = QVariant(int(readLE<quint16>(body, bodyLength, offset)));
+            out.setValue(int(readLE<quint16>(body, bodyLength, offset)));
             offset += 2;
             break;
         case 'i':
-            out = QVariant(int(readLE<qint32>(body, bodyLength, offset)));
+            out.setValue(int(readLE<qint32>(body, bodyLength, offset)));
             offset += 4;
             break;
         case 'I':
-            out = QVariant(uint(readLE<quint32>(body, bodyLength, offset)));
+            out.setValue(uint(readLE<quint32>(body, bodyLength, offset)));
             offset += 4;
             break;
         case 'q':
-            out = QVariant(qlonglong(readLE<qint64>(body, bodyLength, offset)));
+            out.setValue(qlonglong(readLE<qint64>(body, bodyLength, offset)));
             offset += 8;
             break;
         case 'Q':
-            out = QVariant(qulonglong(readLE<quint64>(body, bodyLength, offset)));
+            out.setValue(qulonglong(readLE<quint64>(body, bodyLength, offset)));
             offset += 8;
             break;
         // Scaled integers are kept raw; the store applies their factor.
         case 'c':
-            out = QVariant(double(readLE<qint16>(body, bodyLength, offset)));
+            out.setValue(double(readLE<qint16>(body, bodyLength, offset)));
             offset += 2;
             break;
         case 'C':
-            out = QVariant(double(readLE<quint16>(body, bodyLength, offset)));
+            out.setValue(double(readLE<quint16>(body, bodyLength, offset)));
             offset += 2;
             break;
         case 'e':
         case 'L':
-            out = QVariant(double(readLE<qint32>(body, bodyLength, offset)));
+            out.setValue(double(readLE<qint32>(body, bodyLength, offset)));
             offset += 4;
             break;
         case 'E':
-            out = QVariant(double(readLE<quint32>(body, bodyLength, offset)));
+            out.setValue(double(readLE<quint32>(body, bodyLength, offset)));
             offset += 4;
             break;
         case 'f': {
@@ -384,7 +384,7 @@ bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor
                 }
                 value = std::numeric_limits<float>::quiet_NaN();
             }
-            out = QVariant(value);
+            out.setValue(value);
             break;
         }
         case 'd': {
@@ -401,19 +401,19 @@ bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor
                 }
                 value = std::numeric_limits<double>::quiet_NaN();
             }
-            out = QVariant(value);
+            out.setValue(value);
             break;
         }
         case 'n':
-            out = QVariant(readChars(body, bodyLength, offset, 4));
+            out.setValue(readChars(body, bodyLength, offset, 4));
             offset += 4;
             break;
         case 'N':
-            out = QVariant(readChars(body, bodyLength, offset, 16));
+            out.setValue(readChars(body, bodyLength, offset, 16));
             offset += 16;
             break;
         case 'Z':
-            out = QVariant(readChars(body, bodyLength, offset, 64));
+            out.setValue(readChars(body, bodyLength, offset, 64));
             offset += 64;
             break;
         case 'a': {
@@ -422,7 +422,7 @@ bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor
             for (int k = 0; k < 32; ++k)
                 list.append(int(readLE<qint16>(body, bodyLength, offset + 2 * k)));
             offset += 64;
-            out = QVariant(list);
+            out.setValue(list);
             break;
         }
         default:

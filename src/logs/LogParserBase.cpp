@@ -215,14 +215,12 @@ void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &d
     quint64 t = raw + timeOffset;
     field = QVariant(t);
 
-    auto lastIt = lastTimeStamps.find(descriptor.name);
-    if (lastIt == lastTimeStamps.end())
-        lastIt = lastTimeStamps.insert(descriptor.name, 0);
-    const quint64 last = lastIt.value();
+    quint64 &lastOfType = lastTimeStampOf(descriptor.name);
+    const quint64 last = lastOfType;
     maxTimeStamp = std::max(maxTimeStamp, t);
 
     if (t >= last) {
-        lastIt.value() = t;
+        lastOfType = t;
         return;
     }
     if (double(t) >= double(last) - 60.0 * timeDivider) {
@@ -248,8 +246,22 @@ void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &d
     t = raw + newOffset;
     timeOffset = newOffset;
     maxTimeStamp = t;
-    lastIt.value() = t;
+    lastOfType = t;
     field = QVariant(t);
+}
+
+quint64 &LogParserBase::lastTimeStampOf(const QString &typeName)
+{
+    LastTimeEntry &entry = lastTimeCache[(quintptr(typeName.constData()) >> 4) & 63];
+    if (entry.value == nullptr || entry.key.constData() != typeName.constData()) {
+        auto it = lastTimeStamps.find(typeName);
+        if (it == lastTimeStamps.end())
+            it = lastTimeStamps.insert(typeName, 0);
+        // Nodes of a hash that is never copied keep their address when it grows.
+        entry.key = typeName;
+        entry.value = &it.value();
+    }
+    return *entry.value;
 }
 
 void LogParserBase::guessVehicleType(const LogFieldList &values)

@@ -71,4 +71,14 @@ private:
     bool storeDataMessage(LogFieldList &values, const typeDescriptor &descriptor);
     LogFieldList repairValues(const LogFieldList &values, const typeDescriptor &descriptor) const;
     void checkTimeStamp(LogFieldList &values, const typeDescriptor &descriptor);
+    quint64 &lastTimeStampOf(const QString &typeName);
+
+    // Last time stamp per type found by the address of the type name's text
+    // (the key copy keeps that address from being reused).
+    struct LastTimeEntry
+    {
+        QString key;
+        quint64 *value = nullptr;
+    };
+    LastTimeEntry lastTimeCache[64];
 };

@@ -44,21 +44,37 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
     entry.format = format;
     entry.labels = labels;
     entry.timeFieldIndex = timeFieldIndex;
+    for (TypeCacheEntry &cached : m_typeCache)
+        cached = TypeCacheEntry();
     m_formats.insert(typeName, entry);
     m_formatOrder.append(typeName);
     return true;
 }
 
+LogdataStorage::TypeCacheEntry &LogdataStorage::cacheEntryFor(const QString &typeName)
+{
+    TypeCacheEntry &entry = m_typeCache[(quintptr(typeName.constData()) >> 4) & 63];
+    if (entry.key.constData() != typeName.constData() || entry.format == nullptr) {
+        entry = TypeCacheEntry();
+        const auto formatIt = m_formats.constFind(typeName);
+        if (formatIt != m_formats.constEnd()) {
+            entry.key = typeName;
+            entry.format = &formatIt.value();
+        }
+    }
+    return entry;
+}
+
 bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldList &values)
 {
-    const auto formatIt = m_formats.constFind(typeName);
-    if (formatIt == m_formats.constEnd()) {
+    TypeCacheEntry &cached = cacheEntryFor(typeName);
+    if (!cached.format) {
         m_lastProblem.clear();
         m_lastProblem = QStringLiteral("Data of type ") + typeName
                         + QStringLiteral(" cannot be inserted cause its type is unknown.");
         return false;
     }
-    const formatEntry &f = formatIt.value();
+    const formatEntry &f = *cached.format;
     if (f.labels.size() != values.size()) {
         m_lastProblem.clear();
         m_lastProblem = QStringLiteral("Number of datafields for type ") + typeName
@@ -75,29 +91,33 @@ bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldLis
     }
     const quint64 t = values.at(f.timeFieldIndex).second.toULongLong();
 
-    QVector<QVariant> collected;
-    collected.reserve(values.size());
-    for (int i = 0; i < values.size(); ++i) {
-        const auto &pair = values.at(i);
-        if (pair.first != f.labels.at(i)) {
+    const int count = values.size();
+    for (int i = 0; i < count; ++i) {
+        const QString &label = values.at(i).first;
+        if (!sameText(label, f.labels.at(i))) {
             m_lastProblem.clear();
             m_lastProblem = QStringLiteral("Data of type ") + typeName
                             + QStringLiteral(" Value name mismatch. Expected:") + f.labels.at(i)
-                            + QStringLiteral(" but got:") + pair.first
+                            + QStringLiteral(" but got:") + label
                             + QStringLiteral(" Dropping data.");
             return false;
         }
-        collected.append(pair.second);
     }
+    QVector<QVariant> collected(count);
+    QVariant *out = collected.data();
+    for (int i = 0; i < count; ++i)
+        out[i] = values.at(i).second;
 
     // Only stored rows widen the time range, so it never reaches past the data.
     m_minTime = std::min(m_minTime, t);
     m_maxTime = std::max(m_maxTime, t);
 
     const int g = m_rowTable.size();
-    TypeRows &rows = m_rowsByType[typeName];
+    if (!cached.rows)
+        cached.rows = &m_rowsByType[typeName];
+    TypeRows &rows = *cached.rows;
     rows.append(qMakePair(g, std::move(collected)));
-    m_rowTable.append(qMakePair(typeName, int(rows.size() - 1)));
+    m_rowTable.append(qMakePair(cached.key, int(rows.size() - 1)));
     m_timeIndex.append(qMakePair(t, g));
     return true;
 }
@@ -123,10 +143,12 @@ void LogdataStorage::applyTimeField(const QString &timeFieldName, double divider
 {
     m_timeFieldName = timeFieldName;
     m_timeDivider = divider;
-    std::stable_sort(m_timeIndex.begin(), m_timeIndex.end(),
-                     [](const QPair<quint64, int> &a, const QPair<quint64, int> &b) {
-                         return a.first < b.first;
-                     });
+    const auto byTime = [](const QPair<quint64, int> &a, const QPair<quint64, int> &b) {
+        return a.first < b.first;
+    };
+    // Most logs arrive in time order already.
+    if (!std::is_sorted(m_timeIndex.constBegin(), m_timeIndex.constEnd(), byTime))
+        std::stable_sort(m_timeIndex.begin(), m_timeIndex.end(), byTime);
 }
 
 QStringList LogdataStorage::resolveFieldUnits(const QString &timeFieldName, double divider)

@@ -93,6 +93,21 @@ private:
     int instanceFieldIndex(const formatEntry &format) const;
     quint64 rawTimeOf(const formatEntry &format, const QVector<QVariant> &values) const;
 
+    // The parser hands over the same name strings for every row of a type, so
+    // the format and row list of a type are found by the address of the name's
+    // text. Each entry keeps its key alive, so an address is never reused while cached.
+    struct TypeCacheEntry
+    {
+        QString key;
+        const formatEntry *format = nullptr;
+        TypeRows *rows = nullptr;
+    };
+    TypeCacheEntry &cacheEntryFor(const QString &typeName);
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return a.constData() == b.constData() || a == b;
+    }
+
     double m_startOffset = 0.0;
     double m_endOffset = 0.0;
     QString m_sourceFile;
@@ -112,4 +127,5 @@ private:
     QHash<char, double> m_multiplierTable;
     QHash<int, QByteArray> m_unitIdsByType;
     QHash<int, QByteArray> m_multiplierIdsByType;
+    TypeCacheEntry m_typeCache[64];
 };
