@@ -393,6 +393,7 @@ def main():
     ap.add_argument('--output', required=True)
     ap.add_argument('-I', dest='include', action='append', default=[])
     ap.add_argument('--stamp', help='file touched after a successful run')
+    ap.add_argument('--list', action='store_true', help='print the files that would be written (one per line) and stop')
     ap.add_argument('root')
     a = ap.parse_args()
     try:
@@ -405,8 +406,16 @@ def main():
         return 1
 
     out = a.output
-    os.makedirs(out, exist_ok=True)
     runtime = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'runtime')
+    if a.list:
+        files = [n for n in sorted(os.listdir(runtime)) if n.endswith('.h')]
+        for d in order:
+            files += ['%s/mavlink_msg_%s.h' % (d.name, m.lower) for m in by_id.values() if m.dialect is d]
+            files.append('%s/%s.h' % (d.name, d.name))
+        files.append('%s/mavlink.h' % root.name)
+        print('\n'.join(os.path.join(out, f) for f in sorted(files)))
+        return 0
+    os.makedirs(out, exist_ok=True)
     for name in sorted(os.listdir(runtime)):
         if name.endswith('.h'):
             with open(os.path.join(runtime, name), encoding='utf-8') as f:
@@ -444,6 +453,17 @@ def main():
                 for m in table) + ' \\')
             h.append('}')
             h.append('#define MAVLINK_MESSAGE_TABLE_SIZE %d' % len(table))
+            low_ids = 512
+            index = [0] * low_ids
+            for i, m in enumerate(table):
+                if m.id < low_ids:
+                    index[m.id] = i + 1
+            h.append('/* position + 1 in the table of each id below %d, 0 when absent */' % low_ids)
+            h.append('#define MAVLINK_MESSAGE_CRCS_LOW_IDS %d' % low_ids)
+            h.append('#define MAVLINK_MESSAGE_CRCS_LOW_INDEX { \\')
+            for k in range(0, low_ids, 16):
+                h.append('    ' + ', '.join(str(x) for x in index[k:k + 16]) + (', \\' if k + 16 < low_ids else ' \\'))
+            h.append('}')
             h.append('')
             h.append('#include "../protocol.h"')
             h.append('')

@@ -23,10 +23,19 @@ MAVLINK_HELPER void mavlink_reset_channel_status(uint8_t chan)
     status->replay_len = 0;
 }
 
-/* The receive table, sorted by id; NULL for an id it does not hold. */
+/* The receive table, sorted by id; NULL for an id it does not hold. The
+   generator also emits a direct index of the low ids, which carry nearly all
+   of the traffic, so that the parser's lookup per frame stays cheap. */
 MAVLINK_HELPER const mavlink_msg_entry_t *mavlink_get_msg_entry(uint32_t msgid)
 {
     static const mavlink_msg_entry_t mavlink_message_crcs[] = MAVLINK_MESSAGE_CRCS;
+#ifdef MAVLINK_MESSAGE_CRCS_LOW_INDEX
+    static const uint16_t low_index[MAVLINK_MESSAGE_CRCS_LOW_IDS] = MAVLINK_MESSAGE_CRCS_LOW_INDEX;
+    if (msgid < MAVLINK_MESSAGE_CRCS_LOW_IDS) {
+        const uint16_t i = low_index[msgid];
+        return i ? &mavlink_message_crcs[i - 1] : NULL;
+    }
+#endif
     uint32_t low = 0, high = (uint32_t)(sizeof(mavlink_message_crcs) / sizeof(mavlink_message_crcs[0])) - 1;
     while (low < high) {
         uint32_t mid = (low + 1 + high) / 2;
@@ -184,47 +193,41 @@ MAVLINK_HELPER uint16_t mavlink_msg_get_send_buffer_length(const mavlink_message
 
 /* ---- receive side ---- */
 
-/* Puts the bytes of a rejected candidate, after its start byte, in front of
-   the bytes still waiting, so that they are parsed again. */
-MAVLINK_HELPER void _mav_replay_candidate(const mavlink_message_t *rxmsg, mavlink_status_t *status, uint16_t count,
+/* A MAVLink 2 frame after its start byte (length, flags, sequence, ids, msgid,
+   payload) has the layout of mavlink_message_t from its len field on, so its
+   bytes are stored there as they come and the checksum runs over them in one
+   pass. */
+#define MAVLINK_RX_RAW(msg) ((uint8_t *)(msg) + offsetof(mavlink_message_t, len))
+typedef char _mav_rx_layout_check[(offsetof(mavlink_message_t, len) == 3
+                                   && offsetof(mavlink_message_t, payload64) == 3 + MAVLINK_CORE_HEADER_LEN) ? 1 : -1];
+
+/* The bytes after the start byte that make up the current candidate. */
+MAVLINK_HELPER uint16_t _mav_rx_candidate(const mavlink_message_t *rxmsg, const mavlink_status_t *status,
+                                          uint8_t bytes[MAVLINK_MAX_PACKET_LEN])
+{
+    uint16_t n = status->frame_idx;
+    if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+        uint16_t head = n < MAVLINK_CORE_HEADER_MAVLINK1_LEN ? n : MAVLINK_CORE_HEADER_MAVLINK1_LEN;
+        memcpy(bytes, status->header1, head);
+        if (n > MAVLINK_CORE_HEADER_LEN) {
+            memcpy(bytes + head, _MAV_PAYLOAD(rxmsg), (size_t)(n - MAVLINK_CORE_HEADER_LEN));
+            return (uint16_t)(head + n - MAVLINK_CORE_HEADER_LEN);
+        }
+        return head;
+    }
+    memcpy(bytes, MAVLINK_RX_RAW(rxmsg), n);
+    return n;
+}
+
+/* Puts the bytes of a rejected candidate after its start byte ('last', the
+   byte that failed it, at the end) in front of the bytes still waiting, so
+   that they are parsed again. */
+MAVLINK_HELPER void _mav_replay_candidate(const mavlink_message_t *rxmsg, mavlink_status_t *status, int with_crc1,
                                           uint8_t last)
 {
-    uint8_t bytes[MAVLINK_MAX_PACKET_LEN];
-    uint16_t n = 0;
-    const int mavlink1 = (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) != 0;
-    const uint8_t *payload = (const uint8_t *)_MAV_PAYLOAD(rxmsg);
-    /* count: how many bytes after the start byte the candidate consumed,
-       'last' (the byte that failed it) included */
-    uint8_t header[MAVLINK_CORE_HEADER_LEN];
-    uint8_t header_len;
-    uint16_t i;
-    if (mavlink1) {
-        header[0] = rxmsg->len;
-        header[1] = rxmsg->seq;
-        header[2] = rxmsg->sysid;
-        header[3] = rxmsg->compid;
-        header[4] = (uint8_t)(rxmsg->msgid & 0xFF);
-        header_len = MAVLINK_CORE_HEADER_MAVLINK1_LEN;
-    } else {
-        header[0] = rxmsg->len;
-        header[1] = rxmsg->incompat_flags;
-        header[2] = rxmsg->compat_flags;
-        header[3] = rxmsg->seq;
-        header[4] = rxmsg->sysid;
-        header[5] = rxmsg->compid;
-        header[6] = (uint8_t)(rxmsg->msgid & 0xFF);
-        header[7] = (uint8_t)((rxmsg->msgid >> 8) & 0xFF);
-        header[8] = (uint8_t)((rxmsg->msgid >> 16) & 0xFF);
-        header_len = MAVLINK_CORE_HEADER_LEN;
-    }
-    /* the candidate's bytes in order: header, payload, first checksum byte */
-    for (i = 0; i < header_len && n + 1 < count; i++) {
-        bytes[n++] = header[i];
-    }
-    for (i = 0; i < rxmsg->len && n + 1 < count; i++) {
-        bytes[n++] = payload[i];
-    }
-    if (n + 1 < count) {
+    uint8_t bytes[MAVLINK_MAX_PACKET_LEN + 2];
+    uint16_t n = _mav_rx_candidate(rxmsg, status, bytes);
+    if (with_crc1) {
         bytes[n++] = rxmsg->ck[0];
     }
     bytes[n++] = last;
@@ -260,109 +263,102 @@ MAVLINK_HELPER void _mav_replay_push_back(mavlink_status_t *status, uint8_t c)
     }
 }
 
-/* One byte of the frame state machine; returns a mavlink_framing_t. */
-MAVLINK_HELPER uint8_t _mav_parse_step(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c)
+/* The byte at frame_stop of a frame body has been stored: header checks and
+   the switch to the checksum. */
+MAVLINK_HELPER uint8_t _mav_rx_checkpoint(mavlink_message_t *rxmsg, mavlink_status_t *status)
+{
+    if (status->frame_idx == MAVLINK_CORE_HEADER_LEN) {
+        if ((rxmsg->incompat_flags & ~MAVLINK_IFLAG_MASK) != 0
+            && !(status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1)) {
+            /* a feature we do not understand: not a frame we can read */
+            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+            /* the whole header is parsed again from the byte after the start byte */
+            status->frame_idx = MAVLINK_CORE_HEADER_LEN - 1;
+            _mav_replay_candidate(rxmsg, status, 0, MAVLINK_RX_RAW(rxmsg)[MAVLINK_CORE_HEADER_LEN - 1]);
+            return MAVLINK_FRAMING_BAD_CRC;
+        }
+        status->frame_stop = (uint16_t)(MAVLINK_CORE_HEADER_LEN + rxmsg->len);
+        if (rxmsg->len > 0) {
+            return MAVLINK_FRAMING_INCOMPLETE;
+        }
+    }
+    status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+    return MAVLINK_FRAMING_INCOMPLETE;
+}
+
+#if defined(__GNUC__)
+#define MAVLINK_ALWAYS_INLINE __attribute__((always_inline))
+#define MAVLINK_NOINLINE __attribute__((noinline))
+#else
+#define MAVLINK_ALWAYS_INLINE
+#define MAVLINK_NOINLINE
+#endif
+
+/* One byte of the frame state machine; returns a mavlink_framing_t.
+   MAVLINK_PARSE_STATE_GOT_MSGID3 is the state of reading a frame body
+   (MAVLink 2 header and payload, or a MAVLink 1 payload). */
+MAVLINK_HELPER MAVLINK_ALWAYS_INLINE uint8_t _mav_parse_step(mavlink_message_t *rxmsg, mavlink_status_t *status,
+                                                             uint8_t c)
 {
     switch (status->parse_state) {
-    case MAVLINK_PARSE_STATE_GOT_MSGID3: {
-        /* payload: by far the most frequent state */
-        uint8_t idx = status->packet_idx;
-        ((uint8_t *)_MAV_PAYLOAD_NON_CONST(rxmsg))[idx] = c;
-        rxmsg->checksum = (uint16_t)((rxmsg->checksum >> 8) ^ mavlink_crc_table[(uint8_t)(rxmsg->checksum ^ c)]);
-        idx++;
-        status->packet_idx = idx;
-        if (idx == rxmsg->len) {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+    case MAVLINK_PARSE_STATE_GOT_MSGID3:
+        MAVLINK_RX_RAW(rxmsg)[status->frame_idx] = c;
+        status->frame_idx++;
+        if (status->frame_idx == status->frame_stop) {
+            return _mav_rx_checkpoint(rxmsg, status);
         }
         return MAVLINK_FRAMING_INCOMPLETE;
-    }
     case MAVLINK_PARSE_STATE_UNINIT:
     case MAVLINK_PARSE_STATE_IDLE:
         if (c == MAVLINK_STX) {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_STX;
-            rxmsg->len = 0;
             rxmsg->magic = c;
             status->flags &= (uint8_t)~MAVLINK_STATUS_FLAG_IN_MAVLINK1;
-            mavlink_start_checksum(rxmsg);
+            status->frame_idx = 0;
+            status->frame_stop = MAVLINK_CORE_HEADER_LEN;
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID3;
         } else if (c == MAVLINK_STX_MAVLINK1) {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_STX;
-            rxmsg->len = 0;
             rxmsg->magic = c;
             status->flags |= MAVLINK_STATUS_FLAG_IN_MAVLINK1;
-            mavlink_start_checksum(rxmsg);
+            status->frame_idx = 0;
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_STX;
         } else {
             status->parse_error++;
         }
         return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_STX:
-        rxmsg->len = c;
-        status->packet_idx = 0;
-        mavlink_update_checksum(rxmsg, c);
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+    case MAVLINK_PARSE_STATE_GOT_STX: {
+        /* MAVLink 1 header: length, sequence, system, component, msgid */
+        const uint8_t *h = status->header1;
+        status->header1[status->frame_idx] = c;
+        status->frame_idx++;
+        if (status->frame_idx == MAVLINK_CORE_HEADER_MAVLINK1_LEN) {
+            rxmsg->len = h[0];
             rxmsg->incompat_flags = 0;
             rxmsg->compat_flags = 0;
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_LENGTH;
-        }
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_LENGTH:
-        rxmsg->incompat_flags = c;
-        if ((c & ~MAVLINK_IFLAG_MASK) != 0) {
-            /* a feature we do not understand: not a frame we can read */
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            _mav_replay_candidate(rxmsg, status, 2, c);
-            return MAVLINK_FRAMING_BAD_CRC;
-        }
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
-        rxmsg->compat_flags = c;
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
-        rxmsg->seq = c;
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_SEQ;
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_SEQ:
-        rxmsg->sysid = c;
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_SYSID;
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_SYSID:
-        rxmsg->compid = c;
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_COMPID;
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_COMPID:
-        rxmsg->msgid = c;
-        mavlink_update_checksum(rxmsg, c);
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+            rxmsg->seq = h[1];
+            rxmsg->sysid = h[2];
+            rxmsg->compid = h[3];
+            rxmsg->msgid = h[4];
+            /* the payload goes where a MAVLink 2 payload goes */
+            status->frame_idx = MAVLINK_CORE_HEADER_LEN;
+            status->frame_stop = (uint16_t)(MAVLINK_CORE_HEADER_LEN + rxmsg->len);
             status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        } else {
-            status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID1;
         }
         return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_MSGID1:
-        rxmsg->msgid = rxmsg->msgid | ((uint32_t)c << 8);
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID2;
-        return MAVLINK_FRAMING_INCOMPLETE;
-    case MAVLINK_PARSE_STATE_GOT_MSGID2:
-        rxmsg->msgid = rxmsg->msgid | ((uint32_t)c << 16);
-        mavlink_update_checksum(rxmsg, c);
-        status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-        return MAVLINK_FRAMING_INCOMPLETE;
+    }
     case MAVLINK_PARSE_STATE_GOT_PAYLOAD: {
         const mavlink_msg_entry_t *e = mavlink_get_msg_entry(rxmsg->msgid);
+        uint16_t checksum;
+        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+            checksum = mavlink_crc_bulk(X25_INIT_CRC, status->header1, MAVLINK_CORE_HEADER_MAVLINK1_LEN);
+            checksum = mavlink_crc_bulk(checksum, (const uint8_t *)_MAV_PAYLOAD(rxmsg), rxmsg->len);
+        } else {
+            checksum = mavlink_crc_bulk(X25_INIT_CRC, MAVLINK_RX_RAW(rxmsg), MAVLINK_CORE_HEADER_LEN + rxmsg->len);
+        }
         /* an id missing from the table is checked with CRC_EXTRA 0 */
-        mavlink_update_checksum(rxmsg, e ? e->crc_extra : 0);
+        crc_accumulate(e ? e->crc_extra : 0, &checksum);
+        rxmsg->checksum = checksum;
         rxmsg->ck[0] = c;
-        status->parse_state = (c == (rxmsg->checksum & 0xFF)) ? MAVLINK_PARSE_STATE_GOT_CRC1
-                                                               : MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
+        status->parse_state = (c == (checksum & 0xFF)) ? MAVLINK_PARSE_STATE_GOT_CRC1 : MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
         status->payload_fill = rxmsg->len;
         if (e && rxmsg->len < e->max_msg_len) {
             /* short (trimmed or MAVLink 1) payloads read as zeros beyond their end */
@@ -375,11 +371,8 @@ MAVLINK_HELPER uint8_t _mav_parse_step(mavlink_message_t *rxmsg, mavlink_status_
     case MAVLINK_PARSE_STATE_GOT_BAD_CRC1:
         rxmsg->ck[1] = c;
         if (status->parse_state == MAVLINK_PARSE_STATE_GOT_BAD_CRC1 || c != (rxmsg->checksum >> 8)) {
-            const int mavlink1 = (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) != 0;
-            uint16_t consumed = (uint16_t)((mavlink1 ? MAVLINK_CORE_HEADER_MAVLINK1_LEN : MAVLINK_CORE_HEADER_LEN)
-                                           + rxmsg->len + MAVLINK_NUM_CHECKSUM_BYTES);
             status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            _mav_replay_candidate(rxmsg, status, consumed, c);
+            _mav_replay_candidate(rxmsg, status, 1, c);
             return MAVLINK_FRAMING_BAD_CRC;
         }
         if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
@@ -401,17 +394,18 @@ MAVLINK_HELPER uint8_t _mav_parse_step(mavlink_message_t *rxmsg, mavlink_status_
             return MAVLINK_FRAMING_OK;
         }
         return MAVLINK_FRAMING_INCOMPLETE;
+    default:
+        break;
     }
     status->parse_state = MAVLINK_PARSE_STATE_IDLE;
     return MAVLINK_FRAMING_INCOMPLETE;
 }
 
-/* Feeds one received byte. Returns MAVLINK_FRAMING_OK when a valid frame is
-   complete (copied to r_message, zero-extended to its full length), or
-   MAVLINK_FRAMING_BAD_CRC when a candidate frame was rejected; the bytes of a
-   rejected candidate are parsed again, so resynchronisation loses no frame. */
-MAVLINK_HELPER uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
-                                                 mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+/* Everything but the body bytes of a frame: kept out of line so that the
+   caller's loop around the byte-at-a-time parser stays small. */
+MAVLINK_HELPER MAVLINK_NOINLINE uint8_t _mav_frame_char_slow(mavlink_message_t *rxmsg, mavlink_status_t *status,
+                                                             uint8_t c, mavlink_message_t *r_message,
+                                                             mavlink_status_t *r_mavlink_status)
 {
     uint8_t res;
     if (MAVLINK_LIKELY(status->replay_len == 0)) {
@@ -427,6 +421,14 @@ MAVLINK_HELPER uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavli
         }
     }
     status->msg_received = res;
+    if (res == MAVLINK_FRAMING_INCOMPLETE) {
+        if (r_mavlink_status != NULL && r_mavlink_status != status) {
+            r_mavlink_status->msg_received = res;
+            r_mavlink_status->parse_state = status->parse_state;
+        }
+        return res;
+    }
+    status->packet_idx = (uint8_t)(status->frame_idx > MAVLINK_CORE_HEADER_LEN ? status->frame_idx - MAVLINK_CORE_HEADER_LEN : 0);
     if (res == MAVLINK_FRAMING_OK) {
         status->current_rx_seq = rxmsg->seq;
         status->packet_rx_success_count++;
@@ -454,6 +456,30 @@ MAVLINK_HELPER uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavli
         r_mavlink_status->flags = status->flags;
     }
     return res;
+}
+
+/* Feeds one received byte. Returns MAVLINK_FRAMING_OK when a valid frame is
+   complete (copied to r_message, zero-extended to its full length), or
+   MAVLINK_FRAMING_BAD_CRC when a candidate frame was rejected; the bytes of a
+   rejected candidate are parsed again, so resynchronisation loses no frame.
+   The copy of the status in r_mavlink_status is brought up to date when a
+   frame is accepted or rejected; its msg_received after every byte. */
+MAVLINK_HELPER uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t c,
+                                                 mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
+{
+    if (MAVLINK_LIKELY(status->parse_state == MAVLINK_PARSE_STATE_GOT_MSGID3 && status->replay_len == 0)) {
+        const uint16_t idx = status->frame_idx;
+        if (MAVLINK_LIKELY((uint16_t)(idx + 1) != status->frame_stop)) {
+            MAVLINK_RX_RAW(rxmsg)[idx] = c;
+            status->frame_idx = (uint16_t)(idx + 1);
+            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+            if (r_mavlink_status != NULL) {
+                r_mavlink_status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+            }
+            return MAVLINK_FRAMING_INCOMPLETE;
+        }
+    }
+    return _mav_frame_char_slow(rxmsg, status, c, r_message, r_mavlink_status);
 }
 
 MAVLINK_HELPER uint8_t mavlink_frame_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message,

@@ -118,6 +118,9 @@ typedef struct __mavlink_status {
        start byte are parsed again from here, so that a frame hidden behind a
        false start byte (noise, a corrupt frame) is still found. */
     uint8_t payload_fill;             /* payload bytes valid in the frame buffer (zero-extended) */
+    uint16_t frame_idx;               /* bytes read after the start byte */
+    uint16_t frame_stop;              /* frame_idx at which the parser looks at what it has read */
+    uint8_t header1[MAVLINK_CORE_HEADER_MAVLINK1_LEN]; /* raw header of a MAVLink 1 frame */
     uint16_t replay_pos;
     uint16_t replay_len;
     uint8_t replay[2 * MAVLINK_MAX_PACKET_LEN];
