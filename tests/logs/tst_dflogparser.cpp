@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ class TestDFLogParser : public QObject
 {
     Q_OBJECT
 private slots:
+    void descriptorRules();
     void realLogs_data();
     void realLogs();
     void planeValuesWithUnits();
@@ -106,7 +108,48 @@ private slots:
     void threadErrors_data();
     void threadErrors();
     void threadCancel();
+    void statsTool();
 };
+
+void TestDFLogParser::descriptorRules()
+{
+    BinLogParser::binDescriptor d;
+    d.id = 42;
+    d.length = 20;
+    d.name = "XY";
+    d.format = "ff";
+    d.labels = QStringList{"X", "Y"};
+    QVERIFY(d.valid());
+    QVERIFY(d.needsTimeField());
+    QCOMPARE(d.labelAt(5), QStringLiteral("NoLabel"));
+    QCOMPARE(d.findTimeField("TimeUS"), -1);
+    d.addTimeField("TimeUS");
+    QCOMPARE(d.length, 28);
+    QCOMPARE(d.format, QStringLiteral("Qff"));
+    QCOMPARE(d.labels, (QStringList{"TimeUS", "X", "Y"}));
+    QCOMPARE(d.timeFieldIndex, 0);
+    QVERIFY(!d.needsTimeField());
+    d.renameLabel("Y", "Z");
+    QCOMPARE(d.labelAt(2), QStringLiteral("Z"));
+
+    BinLogParser::binDescriptor strt;
+    strt.id = 10;
+    strt.length = 3;
+    strt.name = "STRT";
+    QVERIFY(strt.valid());
+    strt.name = "OTHR";
+    QVERIFY(!strt.valid());
+
+    BinLogParser::binDescriptor fmt;
+    fmt.id = 128;
+    fmt.length = 89;
+    fmt.name = "FMT";
+    fmt.format = "BBnNZ";
+    fmt.labels = QStringList{"Type", "Length", "Name", "Format"};
+    QVERIFY(fmt.valid()); // the known short label list of old logs is tolerated
+    fmt.id = 129;
+    QVERIFY(!fmt.valid());
+}
 
 void TestDFLogParser::realLogs_data()
 {
@@ -661,6 +704,35 @@ void TestDFLogParser::threadCancel()
     QVERIFY(thread.wait(10000));
     QCOMPARE(error.first().first().toString(), QStringLiteral("Log loading Canceled"));
     QCOMPARE(done.count(), 0);
+}
+
+void TestDFLogParser::statsTool()
+{
+    const QString tool = QStringLiteral(SKYHOLD_BINARY_DIR "/dflog-stats");
+    if (!QFile::exists(tool))
+        QSKIP("dflog-stats is not built");
+    QProcess missing;
+    missing.start(tool, {QStringLiteral("/nonexistent/flight.bin")});
+    QVERIFY(missing.waitForFinished(30000));
+    QCOMPARE(missing.exitCode(), 1);
+
+    if (!QFile::exists(testdata("copter-3.1.3-oldformat.bin")))
+        QSKIP("real DataFlash logs not available");
+    QProcess run;
+    run.start(tool, {testdata("copter-3.1.3-oldformat.bin")});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split('\n');
+    QCOMPARE(lines.first(), QStringLiteral("ATDE 0"));
+    QVERIFY(lines.contains("IMU 15051"));
+    QVERIFY(lines.contains("PARM 331"));
+    const int total = lines.indexOf("total 41487");
+    QVERIFY(total > 0);
+    QCOMPARE(lines.mid(total + 1), (QStringList{"3 Bytes were dropped", ""}));
+    QStringList types = lines.mid(0, total);
+    QStringList sorted = types;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(types, sorted);
 }
 
 QTEST_GUILESS_MAIN(TestDFLogParser)
