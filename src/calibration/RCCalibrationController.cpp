@@ -1,5 +1,9 @@
 #include "RCCalibrationController.h"
 
+#include "MySerialPort.h"
+
+#include <cstring>
+
 RCCalibrationController *RCCalibrationController::s_instance = nullptr;
 
 RCCalibrationController *RCCalibrationController::instance()
@@ -20,4 +24,42 @@ RCCalibrationController::~RCCalibrationController()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void RCCalibrationController::setRCPWMChanDataToUpdater(const uint16_t values[kChannels])
+{
+    std::memcpy(m_updaterCopy, values, sizeof(m_updaterCopy));
+}
+
+void RCCalibrationController::getRCRollPitchYawUpdatedChannels()
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    const auto read = [link](const char *name, int *channel) {
+        const int index = link->paramIndexOf(QLatin1String(name));
+        if (index < 0)
+            return;
+        bool ok = false;
+        const int value = static_cast<int>(link->paramValueText(index).toFloat(&ok));
+        if (ok && value >= 1)
+            *channel = value;
+    };
+    read("RCMAP_ROLL", &m_rollChannel);
+    read("RCMAP_PITCH", &m_pitchChannel);
+    read("RCMAP_THROTTLE", &m_throttleChannel);
+    read("RCMAP_YAW", &m_yawChannel);
+}
+
+void RCCalibrationController::setAllChannelsPWMValue(const uint16_t values[kChannels])
+{
+    std::memcpy(m_livePwm, values, sizeof(m_livePwm));
+    for (int i = 0; i < 16; ++i)
+        m_channelValues[i] = values[i];
+}
+
+void RCCalibrationController::setRCAttitudeChannels(int roll, int pitch, int throttle, int yaw)
+{
+    m_rollChannel = roll;
+    m_pitchChannel = pitch;
+    m_throttleChannel = throttle;
+    m_yawChannel = yaw;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class DroneDetailsHelper : public QObject
 {
@@ -9,7 +10,11 @@ public:
     static DroneDetailsHelper *instance();
     ~DroneDetailsHelper() override;
 
+    // Name of the drone last made current; empty until one is.
+    Q_INVOKABLE QString getCurrentDroneName() const { return m_currentDroneName; }
+
 private:
     explicit DroneDetailsHelper(QObject *parent = nullptr);
     static DroneDetailsHelper *s_instance;
+    QString m_currentDroneName;
 };

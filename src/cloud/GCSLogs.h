@@ -10,10 +10,15 @@ public:
     static GCSLogs *instance();
     ~GCSLogs() override;
 
+    // Kind of operator login, set by the login page; 1 until it says otherwise.
+    Q_INVOKABLE int getOEMFlag() const { return m_oemFlag; }
+    Q_INVOKABLE void setOEMFlag(int flag) { m_oemFlag = flag; }
+
     // Uploads the drone's action log and parameter tracking file.
     Q_INVOKABLE void logsTrackingapiCall(const QString &droneId);
 
 private:
     explicit GCSLogs(QObject *parent = nullptr);
     static GCSLogs *s_instance;
+    int m_oemFlag = 1;
 };

@@ -1,5 +1,7 @@
 #include "FlightModesController.h"
 
+#include "MySerialPort.h"
+
 FlightModesController *FlightModesController::s_instance = nullptr;
 
 FlightModesController *FlightModesController::instance()
@@ -20,4 +22,15 @@ FlightModesController::~FlightModesController()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void FlightModesController::setRcChannelPWMValue(const int values[8])
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    const int index = link->paramIndexOf(QStringLiteral("FLTMODE_CH"));
+    if (index < 0)
+        return;
+    const int channel = static_cast<int>(link->paramValueText(index).toFloat());
+    if (channel >= 1 && channel <= 8)
+        m_modeChannelValue = values[channel - 1];
 }

@@ -1,5 +1,13 @@
 #include "HandleMavlinkResponse.h"
 
+#include "AudioModule.h"
+#include "LinkConstants.h"
+#include "LinkHooks.h"
+#include "MySerialPort.h"
+
+#include <QDebug>
+#include <QTime>
+
 HandleMavlinkResponse *HandleMavlinkResponse::s_instance = nullptr;
 
 HandleMavlinkResponse *HandleMavlinkResponse::getInstance()
@@ -9,7 +17,14 @@ HandleMavlinkResponse *HandleMavlinkResponse::getInstance()
     return s_instance;
 }
 
-HandleMavlinkResponse::HandleMavlinkResponse(QObject *parent) : QObject(parent) {}
+HandleMavlinkResponse::HandleMavlinkResponse(QObject *parent) : QObject(parent)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    connect(link, &MySerialPort::mavlinkStatusText, this,
+            &HandleMavlinkResponse::handleStatusTextMessageNew);
+    connect(link, &MySerialPort::mavlinkCommandResult, this,
+            &HandleMavlinkResponse::handleMissionCommands);
+}
 
 HandleMavlinkResponse::~HandleMavlinkResponse()
 {
@@ -17,4 +32,148 @@ HandleMavlinkResponse::~HandleMavlinkResponse()
         s_instance = nullptr;
 }
 
-void HandleMavlinkResponse::errorMessages() {}
+void HandleMavlinkResponse::setErrorMessagesList(const QStringList &list)
+{
+    if (m_errorMessagesList == list)
+        return;
+    m_errorMessagesList = list.mid(0, kMaxWarnings);
+    emit errorMessageListChanged();
+}
+
+void HandleMavlinkResponse::setErrorMessage(const QString &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageListChanged();
+}
+
+void HandleMavlinkResponse::errorMessages()
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    if (link->isSerialPortOpen()) {
+        const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz"));
+        if (m_currentStatusText != m_lastRecordedText) {
+            const LinkHooks &hooks = LinkHooks::instance();
+            if (hooks.warningNotification) {
+                const QString name = hooks.currentDroneName ? hooks.currentDroneName() : QString();
+                hooks.warningNotification(link->droneIdProperty(), name, m_currentStatusText);
+            }
+            const QString entry = m_currentStatusText + QLatin1Char('_') + time;
+            m_errorMessagesList.prepend(entry);
+            while (m_errorMessagesList.size() > kMaxWarnings)
+                m_errorMessagesList.removeLast();
+            m_errorMessage = entry;
+            emit errorMessageListChanged();
+        }
+    }
+    m_lastRecordedText = m_currentStatusText;
+}
+
+void HandleMavlinkResponse::clearErrorMessage()
+{
+    m_errorMessagesList.clear();
+    emit errorMessageListChanged();
+}
+
+void HandleMavlinkResponse::appendToBuffer(const QString &text)
+{
+    m_statusTextBuffer.append(text);
+    if (m_statusTextBuffer.size() > kMaxBufferedChars)
+        m_statusTextBuffer.remove(0, m_statusTextBuffer.size() - kMaxBufferedChars);
+}
+
+void HandleMavlinkResponse::handleStatusTextMessageNew(int severity, QString text)
+{
+    Q_UNUSED(severity);
+    appendToBuffer(text);
+    m_currentStatusText = text;
+    errorMessages();
+    emit preArmError(text);
+
+    AudioModule *audio = AudioModule::getInstance();
+    if (text.contains(QLatin1String("Failsafe")) || text.contains(QLatin1String("failsafe")))
+        audio->speak(text, true);
+    if (text.contains(QLatin1String("Arm")) || text.contains(QLatin1String("arm"))
+        || text.contains(QLatin1String("Mode change to")) || text.contains(QLatin1String("Breached"))) {
+        audio->speak(text, true);
+        m_statusTextBuffer.clear();
+    }
+
+    if (text.contains(QLatin1String("DigiCamCtrl"))) {
+        emit camTriggeredSignal();
+        return;
+    }
+    if (text.contains(QLatin1String("Frame:"))) {
+        m_statusTextBuffer.clear();
+        return;
+    }
+    if (text.contains(QLatin1String("Rangefinder 1: No Data"))) {
+        emit rngFND1data();
+        return;
+    }
+    if (text.contains(QLatin1String("Rangefinder 2: No Data"))) {
+        emit rngFND2data();
+        return;
+    }
+    if (text.contains(QLatin1String("Rangefinder 3: No Data"))) {
+        emit rngFND3data();
+        return;
+    }
+    if (text.contains(QLatin1String("SetCamTrigDst"))) {
+        m_statusTextBuffer.clear();
+        return;
+    }
+    static const QString verifyFailed = QStringLiteral("Firmware checksum verification failed");
+    const int at = m_statusTextBuffer.indexOf(verifyFailed);
+    if (at >= 0) {
+        qDebug() << "originalMessageText.indexOf(Firmware checksum verification failed..." << at;
+        m_statusTextBuffer.clear();
+        return;
+    }
+    if (m_statusTextBuffer.contains(QLatin1String("checksum failed"))) {
+        m_checksumText = text;
+        m_statusTextBuffer.clear();
+        m_checksumPending = true;
+        return;
+    }
+    if (m_statusTextBuffer.contains(QLatin1String("Firmware signature:"))) {
+        emit firmwareUpgradeMsg(text);
+        m_statusTextBuffer.clear();
+        return;
+    }
+    if (text == QLatin1String("Flight plan received")) {
+        emit flightPlanRecived();
+        m_statusTextBuffer.clear();
+        return;
+    }
+    if (m_checksumPending) {
+        m_checksumPending = false;
+        if (m_checksumText.contains(QLatin1String("checksum failed"))) {
+            m_checksumText.append(text);
+            emit firmwareChecksum(m_checksumText);
+            m_statusTextBuffer.clear();
+            m_checksumText.clear();
+        }
+    }
+}
+
+void HandleMavlinkResponse::handleMissionCommands(int command, int result)
+{
+    // The vehicle echoes the command number it was sent, offset included.
+    const auto sent = [](uint16_t standard) { return int(LinkConstants::wireCommand(standard)); };
+    if (command == sent(MAV_CMD_NAV_RETURN_TO_LAUNCH)) {
+        qDebug() << "handleMissionCommands : " << result;
+        qDebug() << "getRTLCommandResult from HandleMavlinkResponse :: " << result;
+        emit rtlPropertyChanged();
+    } else if (command == sent(MAV_CMD_NAV_LAND)) {
+        qDebug() << "handleMissionCommands : " << result;
+        emit landPropertyChanged();
+    } else if (command == sent(MAV_CMD_NAV_TAKEOFF)) {
+        emit takeOffPropertyChanged();
+    } else if (command == sent(MAV_CMD_DO_PAUSE_CONTINUE)) {
+        emit pauseResumePropertyChanged();
+    } else if (command == sent(MAV_CMD_COMPONENT_ARM_DISARM)) {
+        emit armingPropertyChanged();
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,37 @@ struct LinkHooks
     std::function<int()> pitchChannel;
     std::function<int()> yawChannel;
     std::function<void(int index, uint16_t value)> gimbalChannelValue;
+
+    // Radio channel values for the calibration controller (copy, then its
+    // channel map re-read), its live values, and the flight-mode channel.
+    std::function<void(const uint16_t values[18])> rcChannelsForCalibration;
+    std::function<void(const uint16_t values[18])> rcChannelsLive;
+    std::function<void(const int values[8])> flightModeChannels;
+
+    // Batteries: the SYS_STATUS voltage (mV), one BATTERY_STATUS row and one
+    // SMART_BATTERY_INFO row of the battery list.
+    std::function<void(double millivolts)> systemVoltage;
+    std::function<void(uint8_t id, const QList<uint> &cells, double sum, double current,
+                       double temperature)>
+        batteryStatus;
+    std::function<void(uint8_t id, int cycleCount, int soc, int soh, int minVoltage, int dod,
+                       int cellsInSeries)>
+        batteryInfo;
+
+    // Payload: an obstacle sector reading and the gimbal's orientation.
+    std::function<void(double orientation, double distance)> obstacle;
+    std::function<void(const mavlink_message_t &)> gimbalOrientation;
+
+    // Drone identity from the vehicle's board line.
+    std::function<int()> oemFlag;
+    std::function<void(const QString &droneId)> droneIdFromBoard;
+    // Vehicle type from a status text naming the firmware or frame.
+    std::function<void(const QString &text)> vehicleTypeFromText;
+
+    // Warnings: a notification row for the current drone, and its name.
+    std::function<void(const QString &droneId, const QString &droneName, const QString &text)>
+        warningNotification;
+    std::function<QString()> currentDroneName;
 
     static LinkHooks &instance();
 };

@@ -84,6 +84,7 @@ void MavlinkAdapter::refreshParameters()
     QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
                                    MySerialPort::getMavlinkSystemIDValue(),
                                    link->getMavlinkComponentID(), PARAM_REQUEST_LIST, p);
+    link->noteParamListRequested();
     link->sendMaskedBytes(frame);
     m_paramRefreshRequested = true;
 }

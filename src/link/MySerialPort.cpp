@@ -33,7 +33,6 @@ uint8_t MySerialPort::s_systemId = 1;
 
 namespace {
 constexpr int kParamWatchdogUnits = 5;
-constexpr int kMissingIndexMs = 100;
 constexpr int kUdpBurstLimit = 20480;
 
 } // namespace
@@ -634,36 +633,21 @@ void MySerialPort::commDataLost()
 
 void MySerialPort::setTelemTimeOut(int telemTimeout)
 {
+    // Only 1 to 180 s is a usable timeout; anything else means the default.
+    if (!SettingsHandler::isValidTelemetryTimeout(telemTimeout)) {
+        qWarning() << "Telemetry timeout" << telemTimeout << "s refused; using"
+                   << SettingsHandler::kDefaultDisconnectTimeS << "s";
+        m_telemetryTimeout = SettingsHandler::kDefaultDisconnectTimeS;
+        return;
+    }
     m_telemetryTimeout = telemTimeout;
-    bool ok = false, exists = false;
-    QJsonArray array = SettingsHandler::readSettingsArray(&ok, &exists);
-    if (!exists) {
-        qDebug() << " general settings file not exits";
-        return;
-    }
-    // A file that cannot be read, or that lacks the element, is left as it is.
-    if (!ok || array.size() < 4 || !array.at(3).isObject()) {
-        qWarning() << "Settings file has no element for disconnectTime; left unchanged";
-        return;
-    }
-    QJsonObject element = array.at(3).toObject();
-    element.insert(QStringLiteral("disconnectTime"), telemTimeout);
-    array.replace(3, element);
-    if (SettingsHandler::writeSettingsArray(array))
-        qDebug() << "Added value to json";
-    else
-        qDebug() << "Unable to open file";
+    if (!SettingsHandler::storeTelemetryTimeoutSeconds(telemTimeout))
+        qWarning() << "Telemetry timeout not stored: the settings file has no place for it";
 }
 
 int MySerialPort::getTelemTimeOut()
 {
-    bool ok = false, exists = false;
-    const QJsonArray array = SettingsHandler::readSettingsArray(&ok, &exists);
-    if (!exists) {
-        m_telemetryTimeout = 5000;
-        return m_telemetryTimeout;
-    }
-    m_telemetryTimeout = array.at(3).toObject().value(QStringLiteral("disconnectTime")).toInt(0);
+    m_telemetryTimeout = SettingsHandler::telemetryTimeoutSeconds();
     return m_telemetryTimeout;
 }
 
@@ -781,7 +765,7 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
             emit mavlinkCommandAckTransfer(msg);
         break;
     default:
-        // Telemetry, sensor, battery and status-text handlers join here.
+        dispatchTelemetry(msg);
         break;
     }
 }
@@ -851,15 +835,28 @@ void MySerialPort::clearParamTables()
     m_paramValues.clear();
     m_paramCounts.clear();
     m_paramTypes.clear();
+    m_paramIndexByName.clear();
 }
 
 int MySerialPort::paramIndexOf(const QString &name) const
 {
-    for (auto it = m_paramNames.constBegin(); it != m_paramNames.constEnd(); ++it) {
-        if (it.value() == name)
-            return it.key();
-    }
-    return -1;
+    return m_paramIndexByName.value(name, -1);
+}
+
+void MySerialPort::insertParam(int index, const QString &name, const QString &value,
+                               const QString &count, const QString &type)
+{
+    // An index that held another name gives that name up.
+    const auto old = m_paramNames.constFind(index);
+    if (old != m_paramNames.constEnd() && old.value() != name
+        && m_paramIndexByName.value(old.value(), -1) == index)
+        m_paramIndexByName.remove(old.value());
+    m_paramNames.insert(index, name);
+    m_paramIndexByName.insert(name, index);
+    m_paramValues.insert(index, value);
+    if (!count.isNull())
+        m_paramCounts.insert(index, count);
+    m_paramTypes.insert(index, type);
 }
 
 void MySerialPort::updateParamValue(const QString &name, float value)
@@ -870,10 +867,7 @@ void MySerialPort::updateParamValue(const QString &name, float value)
         m_paramValues.insert(index, text);
         return;
     }
-    const int next = m_paramNames.size();
-    m_paramNames.insert(next, name);
-    m_paramValues.insert(next, text);
-    m_paramTypes.insert(next, QStringLiteral("9"));
+    insertParam(m_paramNames.size(), name, text, QString(), QStringLiteral("9"));
 }
 
 QString MySerialPort::paramValueToText(float value)
@@ -898,13 +892,21 @@ void MySerialPort::trackParamDownload(const QString &name, float value, int coun
 {
     if (index == 65535)
         return;
-    m_missingIndexTimer->setInterval(kMissingIndexMs);
+    m_missingIndexTimer->setInterval(m_missingIndexMs);
     connect(m_missingIndexTimer, &QTimer::timeout, this, &MySerialPort::readWaitingParams,
             Qt::UniqueConnection);
     m_missingIndexTimer->start();
     if (index == count - 1)
         m_lastIndexSeen = true;
-    if (index == 0 || (m_waitingParams.isEmpty() && count != 0 && m_paramNames.isEmpty())) {
+    // A new download starts with the first answer to a list request, or when
+    // the vehicle reports another count. Index 0 arriving later is the answer
+    // to a re-request of a lost index 0, not a restart: restarting there would
+    // throw away everything received so far.
+    const bool countChanged = m_downloadCount >= 0 && count != m_downloadCount;
+    if (m_paramListRequested || countChanged
+        || (m_waitingParams.isEmpty() && count != 0 && m_paramNames.isEmpty())) {
+        m_paramListRequested = false;
+        m_downloadCount = count;
         m_progress = 0;
         clearParamTables();
         m_waitingParams.clear();
@@ -914,11 +916,8 @@ void MySerialPort::trackParamDownload(const QString &name, float value, int coun
     }
     if (paramIndexOf(name) >= 0)
         return;
-    const int at = m_lastParam.param_index;
-    m_paramNames.insert(at, name);
-    m_paramTypes.insert(at, QString::number(m_lastParam.param_type));
-    m_paramCounts.insert(at, QString::number(count));
-    m_paramValues.insert(at, paramValueToText(value));
+    insertParam(index, name, paramValueToText(value), QString::number(count),
+                QString::number(m_lastParam.param_type));
     m_waitingParams.remove(static_cast<uint16_t>(index));
     if (m_waitingParams.isEmpty()) {
         m_missingIndexTimer->stop();
@@ -927,6 +926,7 @@ void MySerialPort::trackParamDownload(const QString &name, float value, int coun
         if (LinkHooks::instance().deriveVehicleType)
             LinkHooks::instance().deriveVehicleType();
         m_progress = 1;
+        m_downloadCount = -1;
         MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
         emit paramDownloadSuccessfully();
         return;

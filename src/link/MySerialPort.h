@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <skyhold/mavlink.h>
 
@@ -32,6 +33,25 @@ class MySerialPort : public QObject
     Q_PROPERTY(QString fmuvProperty READ fmuvProperty WRITE setFmuvProperty NOTIFY firmwareVersionReceived)
     Q_PROPERTY(QString droneIdProperty READ droneIdProperty WRITE setDroneIdProperty NOTIFY droneIdPropertyChanged)
     Q_PROPERTY(QString firmVersion READ firmVersion WRITE setFirmVersion NOTIFY firmwaVerSion)
+    Q_PROPERTY(float orient READ orient WRITE setOrient NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsDist READ obsDist WRITE setObsDist NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsR21FrontDist READ obsR21FrontDist WRITE setObsR21FrontDist NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsR21BackDist READ obsR21BackDist WRITE setObsR21BackDist NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsAlt READ obsAlt WRITE setObsAlt NOTIFY obsRangeFinderMsgChanged)
+    Q_PROPERTY(QString serialNumProperty READ serialNumProperty WRITE setSerialNumProperty NOTIFY serialNumPropertyChanged)
+    Q_PROPERTY(QString namoGPSId READ namoGPSId WRITE setNamoGPSId NOTIFY gpsIdPropertyChanged)
+    Q_PROPERTY(int progress READ backupPercentage NOTIFY progressChanged)
+    Q_PROPERTY(int cellSeriesCount READ cellSeriesCount WRITE setCellSeriesCount NOTIFY cellCountchanged)
+    Q_PROPERTY(QVariantList bmsCellVoltages READ bmsCellVoltages NOTIFY bmsCellVoltagesChanged)
+    Q_PROPERTY(double batteryVoltage READ batteryVoltage WRITE setBatteryVoltage NOTIFY battVoltagechanged)
+    Q_PROPERTY(double batteryTemp READ batteryTemp WRITE setBatteryTemp NOTIFY battTempchanged)
+    Q_PROPERTY(double remainCapacity READ remainCapacity WRITE setRemainCapacity NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double firmwareInfoVersion READ firmwareInfoVersion WRITE setFirmwareInfoVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double hardwareVersion READ hardwareVersion WRITE setHardwareVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double swVersion READ swVersion WRITE setSwVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double hwVersion READ hwVersion WRITE setHwVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(QString gps1Id READ gps1Id NOTIFY gpsChanged)
+    Q_PROPERTY(QString gps2Id READ gps2Id NOTIFY gpsChanged)
 
 public:
     enum LinkKind { SerialKind = 0, TcpKind = 1, UdpKind = 2, BluetoothKind = 3 };
@@ -59,11 +79,13 @@ public:
 
     // Parameter download (progress and one-parameter requests).
     Q_INVOKABLE void requestParam(const QString &paramName, int16_t paramIndex);
-    Q_INVOKABLE void requestParam(const QString &paramName) { requestParam(paramName, 0); }
+    // By name alone: index -1 makes the vehicle look the name up.
+    Q_INVOKABLE void requestParam(const QString &paramName) { requestParam(paramName, -1); }
     Q_INVOKABLE double getRequestedParam() const { return m_lastParamValue; }
     Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_serialPortParamFlag = flag; }
     Q_INVOKABLE int getSerialPortParamFlag() const { return m_serialPortParamFlag; }
     Q_INVOKABLE QString retrieveDroneId() const { return m_droneId; }
+    Q_INVOKABLE void resetGps();
     Q_INVOKABLE QString getFirmwareCodeChecksum() const { return m_codeChecksum; }
     Q_INVOKABLE QString getFirmwareDataChecksum() const { return m_dataChecksum; }
     void setFirmwareChecksums(const QString &code, const QString &data)
@@ -102,6 +124,10 @@ public:
     // Sets the value text of a held parameter, or appends it with type "9".
     void updateParamValue(const QString &name, float value);
     void trackParamDownload(const QString &name, float value, int count, int index);
+    // A parameter-list request went out: its first answer starts a new download.
+    void noteParamListRequested() { m_paramListRequested = true; }
+    // Interval of the missing-index timer; tests and the benchmark may change it.
+    void setMissingIndexIntervalMs(int ms) { m_missingIndexMs = qMax(1, ms); }
     static QString paramValueToText(float value);
     int waitingParamCount() const { return m_waitingParams.size(); }
 
@@ -113,6 +139,50 @@ public:
     void setFirmVersion(const QString &v);
     void setIsPortOpen(bool open);
     void emitStatusTextMessage(const QString &message) { emit mavlinkStatusText(6, message); }
+    static QString versionFromStatusText(const QString &text);
+    QString serialNumProperty() const { return m_serialNum; }
+    void setSerialNumProperty(const QString &v);
+    QString namoGPSId() const { return m_namoGpsId; }
+    void setNamoGPSId(const QString &v);
+
+    // Drone ids end up in file names and URLs: only this shape is accepted.
+    static bool isAcceptableDroneId(const QString &id);
+    // The board line: its first word a board name, then the unique-id groups.
+    // Fills the id and serial number; false for any other text.
+    static bool parseBoardLine(const QString &text, QString *droneId, QString *serialNumber);
+    static const QStringList &boardNames();
+
+    // Page values written by the receive dispatcher.
+    float orient() const { return float(m_orient); }
+    void setOrient(float v) { setObsValue(&m_orient, v); }
+    float obsDist() const { return float(m_obsDist); }
+    void setObsDist(float v) { setObsValue(&m_obsDist, v); }
+    float obsR21FrontDist() const { return float(m_obsFront); }
+    void setObsR21FrontDist(float v) { setObsValue(&m_obsFront, v); }
+    float obsR21BackDist() const { return float(m_obsBack); }
+    void setObsR21BackDist(float v) { setObsValue(&m_obsBack, v); }
+    float obsAlt() const { return float(m_obsAlt); }
+    void setObsAlt(float v);
+    int backupPercentage() const { return m_backupPer; }
+    int cellSeriesCount() const { return m_cellSeriesCount; }
+    void setCellSeriesCount(int v);
+    QVariantList bmsCellVoltages() const { return m_bmsCellVoltages; }
+    double batteryVoltage() const { return m_batteryVoltage; }
+    void setBatteryVoltage(double v);
+    double batteryTemp() const { return m_batteryTemp; }
+    void setBatteryTemp(double v);
+    double remainCapacity() const { return m_remainCapacity; }
+    void setRemainCapacity(double v) { setBmsValue(&m_remainCapacity, v); }
+    double firmwareInfoVersion() const { return m_firmwareInfoVersion; }
+    void setFirmwareInfoVersion(double v) { setBmsValue(&m_firmwareInfoVersion, v); }
+    double hardwareVersion() const { return m_hardwareVersion; }
+    void setHardwareVersion(double v) { setBmsValue(&m_hardwareVersion, v); }
+    double swVersion() const { return m_swVersion; }
+    void setSwVersion(double v) { setBmsValue(&m_swVersion, v); }
+    double hwVersion() const { return m_hwVersion; }
+    void setHwVersion(double v) { setBmsValue(&m_hwVersion, v); }
+    QString gps1Id() const { return m_gps1Id; }
+    QString gps2Id() const { return m_gps2Id; }
 
     // Outbound MAVLink version of the link manager's own frames: 100 or 200.
     int outboundMavlinkVersion() const { return m_mavlinkVersion; }
@@ -167,6 +237,48 @@ signals:
     void paramDownloadCompleted();
     void commLinkError();
     void paramUpdated(QString paramId, float paramVal);
+    void gpsChanged();
+    void obsDistChanged();
+    void obsRangeFinderMsgChanged();
+    void mavlinkRawImu(mavlink_message_t msg);
+    void mavlinkScaledImu1(mavlink_message_t msg);
+    void mavlinkScaledImu2(mavlink_message_t msg);
+    void mavlinkScaledImu3(mavlink_message_t msg);
+    void setupCompleteChanged(bool complete);
+    void handleRequestNextWaypoint(int seq);
+    void handleMissionUploadItems(int seq);
+    void systemStatusSignal(mavlink_message_t message);
+    void attitudeSignal(mavlink_message_t message);
+    void batteryStatusSignal(mavlink_message_t message);
+    void vfrSignal(mavlink_message_t message);
+    void globalPositioningSignal(mavlink_message_t message);
+    void handleWaypointDownloadFinish();
+    void rssiStrength(int rssi);
+    void gpsIdPropertyChanged(QString val);
+    void serialNumPropertyChanged(QString val);
+    void rcPWMChannelSignal();
+    void rtlCommandSend();
+    void addCametaMarker(double lat, double lng);
+    void homePositionRcv(mavlink_message_t msg);
+    void addSprayingMarker(int servoPwm);
+    void logRequestList(mavlink_message_t msg);
+    void logDataResponce(mavlink_message_t msg);
+    void droneIdReceived(QString did);
+    void progressChanged();
+    void backupComplete();
+    void backUpFailed();
+    void framFinish();
+    void cellCountchanged();
+    void bmsCellVoltagesChanged();
+    void battVoltagechanged();
+    void battTempchanged();
+    void remainCapacityChanged();
+    void batteryCellSignal(int battNo, int cell1, int cell2, int cell3, int cell4, int cell5,
+                           int cell6, int cell7, int cell8, int cell9, int cell10, int cell11,
+                           int cell12, int cell13, int cell14, double current);
+    void batteryInfoSignal(int battId, int cycleCount, int soc, int soh, double temp, int dod);
+    void gps1IdChanged();
+    void gps2IdChanged();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
@@ -174,7 +286,22 @@ private:
     void dispatch(const mavlink_message_t &msg);
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);
-    void handleLinkLoss();
+    void handleRcChannels(const mavlink_message_t &msg);
+    void handleSysStatus(const mavlink_message_t &msg);
+    void handleVibration(const mavlink_message_t &msg);
+    void handleDistanceSensor(const mavlink_message_t &msg);
+    void handleHomePosition(const mavlink_message_t &msg);
+    void handleNodeInfo(const mavlink_message_t &msg);
+    void handleStatusText(const mavlink_message_t &msg);
+    void takeDroneIdFromBoardLine(const QString &text);
+    void handleBatteryStatus(const mavlink_message_t &msg);
+    void handleSmartBatteryInfo(const mavlink_message_t &msg);
+    void handleCanBmsStatus(const mavlink_message_t &msg);
+    bool dispatchTelemetry(const mavlink_message_t &msg);
+    void setObsValue(double *member, float v);
+    void setBmsValue(double *member, double v);
+    void insertParam(int index, const QString &name, const QString &value, const QString &count,
+                     const QString &type);    void handleLinkLoss();
     void onTcpStateChanged();
     void stopConnectionTimers();
     void clearParamTables();
@@ -260,6 +387,10 @@ private:
 
     // Parameter tables and download bookkeeping.
     QHash<int, QString> m_paramNames, m_paramValues, m_paramCounts, m_paramTypes;
+    QHash<QString, int> m_paramIndexByName; // the name table the other way round
+    bool m_paramListRequested = false;
+    int m_downloadCount = -1; // parameter count of the download under way
+    int m_missingIndexMs = 100;
     QHash<uint16_t, uint16_t> m_waitingParams;
     bool m_lastIndexSeen = false;
     float m_progress = 0.0001f;
@@ -268,4 +399,16 @@ private:
     int m_serialPortParamFlag = 0;
 
     UIUpdater *m_uiUpdater = nullptr;
+
+    // Page values of the dispatcher.
+    double m_orient = 0, m_obsDist = 0, m_obsFront = 0, m_obsBack = 0, m_obsAlt = 0;
+    QString m_serialNum;
+    QString m_namoGpsId;
+    int m_backupPer = 0;
+    int m_cellSeriesCount = 0;
+    QVariantList m_bmsCellVoltages;
+    double m_batteryVoltage = 0, m_batteryTemp = 0, m_remainCapacity = 0;
+    double m_firmwareInfoVersion = 0, m_hardwareVersion = 0, m_swVersion = 0, m_hwVersion = 0;
+    QString m_gps1Id, m_gps2Id;
+    mavlink_smart_battery_info_t m_smartBattery {};
 };

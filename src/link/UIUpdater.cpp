@@ -185,8 +185,14 @@ void UIUpdater::setVibrationData(float x, float y, float z, uint32_t, uint32_t, 
     emit vibeXYZChanged();
 }
 
-void UIUpdater::setMagCalProgress(int compassId, int, int completionPct)
+void UIUpdater::setMagCalProgress(int compassId, int calStatus, int completionPct)
 {
+    // A compass that is waiting to start, or that reports less than before,
+    // has begun a new calibration: the values of the last one must not cap it.
+    const auto previous = m_compassProgress.constFind(compassId);
+    if (calStatus == MAG_CAL_WAITING_TO_START
+        || (previous != m_compassProgress.constEnd() && completionPct < previous.value()))
+        m_compassProgress.clear();
     m_compassProgress.insert(compassId, completionPct);
     int lowest = 100;
     for (int v : qAsConst(m_compassProgress))

@@ -167,7 +167,14 @@ public:
     Q_INVOKABLE int getRCChannelCounts() const { return m_rcChannelCount; }
     uint16_t *getRCPWMChanDataToUpdater() { return m_rcPwm; }
     Q_INVOKABLE int getMagCalPercentage() const { return m_magCalPercentage; }
-    Q_INVOKABLE void setcompassProgressVal(int val) { m_magCalPercentage = val; }
+    // The page resets the value after a calibration; the per-compass values go with it.
+    Q_INVOKABLE void setcompassProgressVal(int val)
+    {
+        m_magCalPercentage = val;
+        m_compassProgress.clear();
+    }
+    // battery_remaining -1: the vehicle does not know its charge.
+    Q_INVOKABLE bool isBatteryPercentageKnown() const { return m_battPercent >= 0; }
     Q_INVOKABLE int getSequenceNumberOfMissionWaypoint() const { return m_missionSeq; }
 
 signals:

@@ -1,5 +1,7 @@
 #include "FlightNotifications.h"
 
+#include <QDateTime>
+
 FlightNotifications *FlightNotifications::s_instance = nullptr;
 
 FlightNotifications *FlightNotifications::instance()
@@ -26,9 +28,11 @@ void FlightNotifications::addFlightLogs(const QString &droneId, const QString &d
                                         const QString &flightType, const QString &flightId,
                                         const QString &text)
 {
-    Q_UNUSED(droneId)
-    Q_UNUSED(droneName)
-    Q_UNUSED(flightType)
-    Q_UNUSED(flightId)
-    Q_UNUSED(text)
+    Row row {droneId, droneName, flightType, flightId, text,
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+    // The same row twice within its second is one notification.
+    if (m_rows.contains(row))
+        return;
+    m_rows.append(row);
+    emit notificationAdded();
 }

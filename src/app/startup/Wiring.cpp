@@ -1,10 +1,22 @@
 #include "Wiring.h"
 
 #include "AltitudeSetup.h"
+#include "AudioModule.h"
+#include "BatteryModel.h"
+#include "CameraGimbalSettings.h"
+#include "CameraGimbleController.h"
+#include "DroneDetailsHelper.h"
 #include "FileManager.h"
+#include "FlightModesController.h"
+#include "FlightNotifications.h"
+#include "GCSLogs.h"
 #include "LinkHooks.h"
 #include "MySerialPort.h"
+#include "ObstacleHandler.h"
+#include "RCCalibrationController.h"
+#include "SensorsComponentController.h"
 #include "TESK_COMMANDER.h"
+#include "VehicleTypeManager.h"
 
 void installSubsystemHooks()
 {
@@ -35,4 +47,65 @@ void installSubsystemHooks()
 
     hooks.recalculateChecksum = [] { TESK_COMMANDER::instance()->sendRecalculateChecksum(); };
     hooks.requestDroneId = [] { TESK_COMMANDER::instance()->requestDroneId(); };
+
+    hooks.deriveVehicleType = [] { VehicleTypeManager::instance()->setVehicleType(); };
+    hooks.vehicleType = [] { return VehicleTypeManager::instance()->getVehicleType(); };
+    hooks.vehicleTypeFromText = [](const QString &text) {
+        VehicleTypeManager::instance()->setVehicleType(text);
+    };
+    AudioModule::setVehicleTypeSource([] { return VehicleTypeManager::instance()->getVehicleType(); });
+
+    hooks.rebootVehicle = [] {
+        // A short-lived controller, as the parameter reset needs only its reboot.
+        SensorsComponentController controller;
+        controller.rebootVehicle();
+    };
+
+    hooks.throttleChannel = [] { return RCCalibrationController::instance()->getRCThrottleChannels(); };
+    hooks.rollChannel = [] { return RCCalibrationController::instance()->getRCRollChannel(); };
+    hooks.pitchChannel = [] { return RCCalibrationController::instance()->getRCPitchChannel(); };
+    hooks.yawChannel = [] { return RCCalibrationController::instance()->getRCYawChannel(); };
+    hooks.gimbalChannelValue = [](int index, uint16_t value) {
+        CameraGimbalSettings::instance()->setChannelValue(index, value);
+    };
+    hooks.rcChannelsForCalibration = [](const uint16_t values[18]) {
+        RCCalibrationController *rc = RCCalibrationController::instance();
+        rc->setRCPWMChanDataToUpdater(values);
+        rc->getRCRollPitchYawUpdatedChannels();
+    };
+    hooks.rcChannelsLive = [](const uint16_t values[18]) {
+        RCCalibrationController::instance()->setAllChannelsPWMValue(values);
+    };
+    hooks.flightModeChannels = [](const int values[8]) {
+        FlightModesController::instance()->setRcChannelPWMValue(values);
+    };
+
+    hooks.systemVoltage = [](double mv) { BatteryModel::instance()->setSystemVoltage(mv); };
+    hooks.batteryStatus = [](uint8_t id, const QList<uint> &cells, double sum, double current,
+                             double temperature) {
+        BatteryModel::instance()->updateBatteryStatus(id, cells, sum, current, temperature);
+    };
+    hooks.batteryInfo = [](uint8_t id, int cycles, int soc, int soh, int minVoltage, int dod,
+                           int cells) {
+        BatteryModel::instance()->updateBattery(id, cycles, soc, soh, minVoltage, dod, cells);
+    };
+
+    hooks.obstacle = [](double orientation, double distance) {
+        ObstacleHandler::instance()->setPositionForObs(orientation, distance);
+    };
+    hooks.gimbalOrientation = [](const mavlink_message_t &msg) {
+        CameraGimbleController::instance()->_handleGimbalOrientation(msg);
+    };
+
+    hooks.oemFlag = [] { return GCSLogs::instance()->getOEMFlag(); };
+    hooks.droneIdFromBoard = [](const QString &droneId) {
+        emit TESK_COMMANDER::instance()->droneIdReceived(droneId);
+    };
+
+    hooks.warningNotification = [](const QString &droneId, const QString &droneName,
+                                   const QString &text) {
+        FlightNotifications::instance()->addFlightLogs(droneId, droneName, QStringLiteral("Warnings"),
+                                                       QString(), text);
+    };
+    hooks.currentDroneName = [] { return DroneDetailsHelper::instance()->getCurrentDroneName(); };
 }
