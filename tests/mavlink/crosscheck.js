@@ -138,6 +138,10 @@ function packed() {
   st.severity = 6; st.text = 'Skyhold check'; st.id = 0; st.chunkSeq = 0;
   add(1, 13, st);
   add(2, 14, st);
+  // all-zero payload: node-mavlink trims it to nothing (length 0)
+  const prl = new common.ParamRequestList();
+  prl.targetSystem = 0; prl.targetComponent = 0;
+  add(2, 16, prl);
   // a signed frame: the signature is read past and not checked
   const signedHb = new mav.MavLinkProtocolV2(1, 1, 1).serialize(hb, 15);
   const signed = new mav.MavLinkProtocolV2(1, 1).sign(signedHb, 1, Buffer.alloc(32, 7), 1700000000000);

@@ -509,6 +509,25 @@ private slots:
         QCOMPARE(mavlink_msg_heartbeat_get_system_status(&msg), uint8_t(MAV_STATE_ACTIVE));
     }
 
+    // The table-driven checksum, eight bytes at a time, against the plain
+    // bit-wise X.25 definition, for every length and alignment a frame can have.
+    void checksumMatchesBitwiseReference()
+    {
+        QCOMPARE(crc_calculate(reinterpret_cast<const uint8_t *>("123456789"), 9), uint16_t(0x6F91));
+        uint8_t data[MAVLINK_MAX_PACKET_LEN + 8];
+        for (size_t i = 0; i < sizeof data; ++i)
+            data[i] = uint8_t(i * 37 + 11);
+        for (int offset = 0; offset < 8; ++offset) {
+            uint16_t reference = X25_INIT_CRC;
+            for (int len = 0; len <= MAVLINK_MAX_PACKET_LEN; ++len) {
+                QCOMPARE(crc_calculate(data + offset, uint16_t(len)), reference);
+                uint8_t tmp = uint8_t(data[offset + len] ^ (reference & 0xff));
+                tmp = uint8_t(tmp ^ (tmp << 4));
+                reference = uint16_t((reference >> 8) ^ (tmp << 8) ^ (tmp << 3) ^ (tmp >> 4));
+            }
+        }
+    }
+
     void enumsCarryTheirValues()
     {
         QCOMPARE(int(MAV_CMD_COMPONENT_ARM_DISARM), 400);

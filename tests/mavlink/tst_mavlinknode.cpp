@@ -187,6 +187,11 @@ private slots:
                 QCOMPARE(int(mavlink_msg_statustext_get_severity(&m)), fields["severity"].toInt());
                 break;
             }
+            case MAVLINK_MSG_ID_PARAM_REQUEST_LIST:
+                QCOMPARE(int(m.len), 0); // an empty payload reads as zeros
+                QCOMPARE(int(mavlink_msg_param_request_list_get_target_system(&m)), 0);
+                QCOMPARE(int(mavlink_msg_param_request_list_get_target_component(&m)), 0);
+                break;
             default:
                 QFAIL("unexpected message");
             }

@@ -311,8 +311,23 @@ static inline uint16_t mavlink_crc_bulk(uint16_t crc, const uint8_t *p, size_t l
         p += 8;
         length -= 8;
     }
-    while (length--) {
-        crc = (uint16_t)((crc >> 8) ^ mavlink_crc_table[0][(uint8_t)(crc ^ *p++)]);
+    if (length >= 4) {
+        uint32_t a;
+        memcpy(&a, p, 4);
+        a ^= crc;
+        crc = (uint16_t)(mavlink_crc_table[3][a & 0xff] ^ mavlink_crc_table[2][(a >> 8) & 0xff]
+                         ^ mavlink_crc_table[1][(a >> 16) & 0xff] ^ mavlink_crc_table[0][a >> 24]);
+        p += 4;
+        length -= 4;
+    }
+    if (length >= 2) {
+        uint16_t a = (uint16_t)((p[0] | (p[1] << 8)) ^ crc);
+        crc = (uint16_t)(mavlink_crc_table[1][a & 0xff] ^ mavlink_crc_table[0][a >> 8]);
+        p += 2;
+        length -= 2;
+    }
+    if (length) {
+        crc = (uint16_t)((crc >> 8) ^ mavlink_crc_table[0][(uint8_t)(crc ^ *p)]);
     }
     return crc;
 }

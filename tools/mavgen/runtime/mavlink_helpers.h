@@ -210,7 +210,7 @@ MAVLINK_HELPER uint16_t _mav_rx_candidate(const mavlink_message_t *rxmsg, const 
         uint16_t head = n < MAVLINK_CORE_HEADER_MAVLINK1_LEN ? n : MAVLINK_CORE_HEADER_MAVLINK1_LEN;
         memcpy(bytes, status->header1, head);
         if (n > MAVLINK_CORE_HEADER_LEN) {
-            memcpy(bytes + head, _MAV_PAYLOAD(rxmsg), (size_t)(n - MAVLINK_CORE_HEADER_LEN));
+            memcpy(bytes + head, MAVLINK_RX_RAW(rxmsg) + MAVLINK_CORE_HEADER_LEN, (size_t)(n - MAVLINK_CORE_HEADER_LEN));
             return (uint16_t)(head + n - MAVLINK_CORE_HEADER_LEN);
         }
         return head;
@@ -219,18 +219,12 @@ MAVLINK_HELPER uint16_t _mav_rx_candidate(const mavlink_message_t *rxmsg, const 
     return n;
 }
 
-/* Puts the bytes of a rejected candidate after its start byte ('last', the
-   byte that failed it, at the end) in front of the bytes still waiting, so
-   that they are parsed again. */
-MAVLINK_HELPER void _mav_replay_candidate(const mavlink_message_t *rxmsg, mavlink_status_t *status, int with_crc1,
-                                          uint8_t last)
+/* Puts the bytes of a rejected candidate after its start byte in front of the
+   bytes still waiting, so that they are parsed again. */
+MAVLINK_HELPER void _mav_replay_candidate(const mavlink_message_t *rxmsg, mavlink_status_t *status)
 {
-    uint8_t bytes[MAVLINK_MAX_PACKET_LEN + 2];
-    uint16_t n = _mav_rx_candidate(rxmsg, status, bytes);
-    if (with_crc1) {
-        bytes[n++] = rxmsg->ck[0];
-    }
-    bytes[n++] = last;
+    uint8_t bytes[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t n = _mav_rx_candidate(rxmsg, status, bytes);
 
     if (status->replay_len == 0) {
         status->replay_pos = 0;
@@ -263,27 +257,64 @@ MAVLINK_HELPER void _mav_replay_push_back(mavlink_status_t *status, uint8_t c)
     }
 }
 
-/* The byte at frame_stop of a frame body has been stored: header checks and
-   the switch to the checksum. */
+/* frame_idx reached frame_stop: the MAVLink 2 header is complete, or the
+   whole frame up to its checksum is. */
 MAVLINK_HELPER uint8_t _mav_rx_checkpoint(mavlink_message_t *rxmsg, mavlink_status_t *status)
 {
-    if (status->frame_idx == MAVLINK_CORE_HEADER_LEN) {
-        if ((rxmsg->incompat_flags & ~MAVLINK_IFLAG_MASK) != 0
-            && !(status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1)) {
+    const int mavlink1 = (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) != 0;
+    const mavlink_msg_entry_t *e;
+    uint8_t *payload;
+    uint16_t checksum;
+
+    if (status->frame_idx == MAVLINK_CORE_HEADER_LEN && !mavlink1) {
+        if ((rxmsg->incompat_flags & ~MAVLINK_IFLAG_MASK) != 0) {
             /* a feature we do not understand: not a frame we can read */
             status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            /* the whole header is parsed again from the byte after the start byte */
-            status->frame_idx = MAVLINK_CORE_HEADER_LEN - 1;
-            _mav_replay_candidate(rxmsg, status, 0, MAVLINK_RX_RAW(rxmsg)[MAVLINK_CORE_HEADER_LEN - 1]);
+            _mav_replay_candidate(rxmsg, status);
             return MAVLINK_FRAMING_BAD_CRC;
         }
-        status->frame_stop = (uint16_t)(MAVLINK_CORE_HEADER_LEN + rxmsg->len);
-        if (rxmsg->len > 0) {
-            return MAVLINK_FRAMING_INCOMPLETE;
-        }
+        status->frame_stop = (uint16_t)(MAVLINK_CORE_HEADER_LEN + rxmsg->len + MAVLINK_NUM_CHECKSUM_BYTES);
+        return MAVLINK_FRAMING_INCOMPLETE;
     }
-    status->parse_state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
-    return MAVLINK_FRAMING_INCOMPLETE;
+
+    /* the checksum bytes were stored right after the payload */
+    payload = (uint8_t *)_MAV_PAYLOAD_NON_CONST(rxmsg);
+    rxmsg->ck[0] = payload[rxmsg->len];
+    rxmsg->ck[1] = payload[rxmsg->len + 1];
+    e = mavlink_get_msg_entry(rxmsg->msgid);
+    if (mavlink1) {
+        checksum = mavlink_crc_bulk(X25_INIT_CRC, status->header1, MAVLINK_CORE_HEADER_MAVLINK1_LEN);
+        checksum = mavlink_crc_bulk(checksum, payload, rxmsg->len);
+    } else {
+        checksum = mavlink_crc_bulk(X25_INIT_CRC, MAVLINK_RX_RAW(rxmsg), MAVLINK_CORE_HEADER_LEN + rxmsg->len);
+    }
+    /* an id missing from the table is checked with CRC_EXTRA 0 */
+    crc_accumulate(e ? e->crc_extra : 0, &checksum);
+    rxmsg->checksum = checksum;
+    if (rxmsg->ck[0] != (uint8_t)(checksum & 0xFF) || rxmsg->ck[1] != (uint8_t)(checksum >> 8)) {
+        status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+        _mav_replay_candidate(rxmsg, status);
+        return MAVLINK_FRAMING_BAD_CRC;
+    }
+    /* short (trimmed or MAVLink 1) payloads read as zeros beyond their end */
+    status->payload_fill = rxmsg->len;
+    if (e && rxmsg->len < e->max_msg_len) {
+        memset(payload + rxmsg->len, 0, (size_t)(e->max_msg_len - rxmsg->len));
+        status->payload_fill = e->max_msg_len;
+    } else {
+        payload[rxmsg->len] = 0;
+        payload[rxmsg->len + 1] = 0;
+    }
+    if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
+        /* no signing is set up: read the signature so that it does not
+           desynchronise the stream, and accept the frame */
+        status->parse_state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
+        status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
+        return MAVLINK_FRAMING_INCOMPLETE;
+    }
+    status->flags &= (uint8_t)~MAVLINK_STATUS_FLAG_IN_SIGNED;
+    status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+    return MAVLINK_FRAMING_OK;
 }
 
 #if defined(__GNUC__)
@@ -295,8 +326,8 @@ MAVLINK_HELPER uint8_t _mav_rx_checkpoint(mavlink_message_t *rxmsg, mavlink_stat
 #endif
 
 /* One byte of the frame state machine; returns a mavlink_framing_t.
-   MAVLINK_PARSE_STATE_GOT_MSGID3 is the state of reading a frame body
-   (MAVLink 2 header and payload, or a MAVLink 1 payload). */
+   MAVLINK_PARSE_STATE_GOT_MSGID3 is the state of reading a frame body (the
+   MAVLink 2 header, the payload and the checksum). */
 MAVLINK_HELPER MAVLINK_ALWAYS_INLINE uint8_t _mav_parse_step(mavlink_message_t *rxmsg, mavlink_status_t *status,
                                                              uint8_t c)
 {
@@ -340,51 +371,11 @@ MAVLINK_HELPER MAVLINK_ALWAYS_INLINE uint8_t _mav_parse_step(mavlink_message_t *
             rxmsg->msgid = h[4];
             /* the payload goes where a MAVLink 2 payload goes */
             status->frame_idx = MAVLINK_CORE_HEADER_LEN;
-            status->frame_stop = (uint16_t)(MAVLINK_CORE_HEADER_LEN + rxmsg->len);
-            status->parse_state = rxmsg->len > 0 ? MAVLINK_PARSE_STATE_GOT_MSGID3 : MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+            status->frame_stop = (uint16_t)(MAVLINK_CORE_HEADER_LEN + rxmsg->len + MAVLINK_NUM_CHECKSUM_BYTES);
+            status->parse_state = MAVLINK_PARSE_STATE_GOT_MSGID3;
         }
         return MAVLINK_FRAMING_INCOMPLETE;
     }
-    case MAVLINK_PARSE_STATE_GOT_PAYLOAD: {
-        const mavlink_msg_entry_t *e = mavlink_get_msg_entry(rxmsg->msgid);
-        uint16_t checksum;
-        if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
-            checksum = mavlink_crc_bulk(X25_INIT_CRC, status->header1, MAVLINK_CORE_HEADER_MAVLINK1_LEN);
-            checksum = mavlink_crc_bulk(checksum, (const uint8_t *)_MAV_PAYLOAD(rxmsg), rxmsg->len);
-        } else {
-            checksum = mavlink_crc_bulk(X25_INIT_CRC, MAVLINK_RX_RAW(rxmsg), MAVLINK_CORE_HEADER_LEN + rxmsg->len);
-        }
-        /* an id missing from the table is checked with CRC_EXTRA 0 */
-        crc_accumulate(e ? e->crc_extra : 0, &checksum);
-        rxmsg->checksum = checksum;
-        rxmsg->ck[0] = c;
-        status->parse_state = (c == (checksum & 0xFF)) ? MAVLINK_PARSE_STATE_GOT_CRC1 : MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
-        status->payload_fill = rxmsg->len;
-        if (e && rxmsg->len < e->max_msg_len) {
-            /* short (trimmed or MAVLink 1) payloads read as zeros beyond their end */
-            memset(&_MAV_PAYLOAD_NON_CONST(rxmsg)[rxmsg->len], 0, (size_t)(e->max_msg_len - rxmsg->len));
-            status->payload_fill = e->max_msg_len;
-        }
-        return MAVLINK_FRAMING_INCOMPLETE;
-    }
-    case MAVLINK_PARSE_STATE_GOT_CRC1:
-    case MAVLINK_PARSE_STATE_GOT_BAD_CRC1:
-        rxmsg->ck[1] = c;
-        if (status->parse_state == MAVLINK_PARSE_STATE_GOT_BAD_CRC1 || c != (rxmsg->checksum >> 8)) {
-            status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-            _mav_replay_candidate(rxmsg, status, 1, c);
-            return MAVLINK_FRAMING_BAD_CRC;
-        }
-        if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
-            /* no signing is set up: read the signature so that it does not
-               desynchronise the stream, and accept the frame */
-            status->parse_state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
-            status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
-            return MAVLINK_FRAMING_INCOMPLETE;
-        }
-        status->flags &= (uint8_t)~MAVLINK_STATUS_FLAG_IN_SIGNED;
-        status->parse_state = MAVLINK_PARSE_STATE_IDLE;
-        return MAVLINK_FRAMING_OK;
     case MAVLINK_PARSE_STATE_SIGNATURE_WAIT:
         rxmsg->signature[MAVLINK_SIGNATURE_BLOCK_LEN - status->signature_wait] = c;
         status->signature_wait--;
@@ -470,9 +461,9 @@ MAVLINK_HELPER uint8_t mavlink_frame_char_buffer(mavlink_message_t *rxmsg, mavli
     if (MAVLINK_LIKELY(status->parse_state == MAVLINK_PARSE_STATE_GOT_MSGID3 && status->replay_len == 0)) {
         const uint16_t idx = status->frame_idx;
         if (MAVLINK_LIKELY((uint16_t)(idx + 1) != status->frame_stop)) {
+            /* status->msg_received is already "incomplete" inside a frame body */
             MAVLINK_RX_RAW(rxmsg)[idx] = c;
             status->frame_idx = (uint16_t)(idx + 1);
-            status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
             if (r_mavlink_status != NULL) {
                 r_mavlink_status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
             }
