@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileDevice>
 #include <QIODevice>
+#include <QLoggingCategory>
 
 #include <cmath>
 #include <cstring>
@@ -295,8 +296,10 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
 
     if (descriptor.needsTimeField())
         descriptor.addTimeField(timeFieldName);
-    qDebug() << "addData" << descriptor.name << descriptor.id << descriptor.length
-             << descriptor.format << descriptor.labels << descriptor.timeFieldIndex;
+    // Built only when someone reads it: a log has hundreds of formats.
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        qDebug() << "addData" << descriptor.name << descriptor.id << descriptor.length
+                 << descriptor.format << descriptor.labels << descriptor.timeFieldIndex;
     storage->registerMessageFormat(descriptor.name, descriptor.id, descriptor.length,
                                    descriptor.format, descriptor.labels,
                                    descriptor.timeFieldIndex);
