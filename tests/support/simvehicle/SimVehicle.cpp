@@ -1,6 +1,8 @@
 #include "SimVehicle.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,6 +30,7 @@ SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
     std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
     std::memset(&m_rxBuffer, 0, sizeof(m_rxBuffer));
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimVehicle::sendHeartbeat);
+    connect(&m_paceTimer, &QTimer::timeout, this, &SimVehicle::paceOut);
 }
 
 SimVehicle::~SimVehicle()
@@ -173,6 +176,11 @@ void SimVehicle::finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t
         m_drop[id] -= 1;
         return;
     }
+    const double loss = m_lossRate.value(id, 0.0);
+    if (loss > 0 && m_random.generateDouble() < loss) {
+        ++m_framesLost;
+        return;
+    }
     if (m_corrupt.value(id) > 0) {
         m_corrupt[id] -= 1;
         bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 0x55);
@@ -190,6 +198,34 @@ void SimVehicle::sendRaw(const QByteArray &unmasked)
 }
 
 void SimVehicle::writeWire(QByteArray bytes)
+{
+    if (m_bandwidth <= 0) {
+        writeNow(bytes);
+        return;
+    }
+    m_txQueue.append(bytes);
+    if (!m_paceTimer.isActive()) {
+        m_paceClock.start();
+        m_paceSent = 0;
+        m_paceTimer.start(2);
+    }
+}
+
+void SimVehicle::paceOut()
+{
+    // Sends what the bandwidth allows since the queue began to fill.
+    const qint64 allowed = m_paceClock.elapsed() * m_bandwidth / 1000 - m_paceSent;
+    if (allowed <= 0)
+        return;
+    const int n = static_cast<int>(qMin<qint64>(allowed, m_txQueue.size()));
+    writeNow(m_txQueue.left(n));
+    m_txQueue.remove(0, n);
+    m_paceSent += n;
+    if (m_txQueue.isEmpty())
+        m_paceTimer.stop();
+}
+
+void SimVehicle::writeNow(const QByteArray &bytes)
 {
     if (m_socket) {
         m_socket->write(bytes);
@@ -375,4 +411,62 @@ void SimVehicle::answerFtp(const mavlink_message_t &msg)
         rsp[3] = kFtpAck;
     }
     SIM_SEND(*this, FILE_TRANSFER_PROTOCOL, out);
+}
+
+bool SimVehicle::loadParamFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QList<Param> params;
+    static const QRegularExpression separator(QStringLiteral("[,\\s]+"));
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        const int hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        const QStringList parts = line.trimmed().split(separator, Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            continue;
+        bool ok = false;
+        const float value = parts.at(1).toFloat(&ok);
+        if (!ok)
+            continue;
+        params.append({parts.at(0).left(16), value, MAV_PARAM_TYPE_REAL32});
+    }
+    m_params = params;
+    return !params.isEmpty();
+}
+
+void SimVehicle::sendStatusText(const QString &text, uint8_t severity)
+{
+    mavlink_statustext_t st {};
+    st.severity = severity;
+    const QByteArray bytes = text.toLocal8Bit();
+    std::memcpy(st.text, bytes.constData(), qMin<size_t>(sizeof(st.text), size_t(bytes.size())));
+    SIM_SEND(*this, STATUSTEXT, st);
+}
+
+void SimVehicle::sendStatusTexts(const QStringList &texts, uint8_t severity)
+{
+    for (const QString &t : texts)
+        sendStatusText(t, severity);
+}
+
+void SimVehicle::sendBatteryStatus(uint8_t id, const QList<uint16_t> &cells,
+                                   int16_t currentCentiamps, int8_t remaining,
+                                   int16_t temperatureCentiDegrees)
+{
+    mavlink_battery_status_t b {};
+    for (int i = 0; i < 10; ++i)
+        b.voltages[i] = i < cells.size() ? cells.at(i) : UINT16_MAX;
+    for (int i = 0; i < 4; ++i)
+        b.voltages_ext[i] = 10 + i < cells.size() ? cells.at(10 + i) : 0;
+    b.id = id;
+    b.current_battery = currentCentiamps;
+    b.battery_remaining = remaining;
+    b.temperature = temperatureCentiDegrees;
+    b.current_consumed = -1;
+    b.energy_consumed = -1;
+    SIM_SEND(*this, BATTERY_STATUS, b);
 }

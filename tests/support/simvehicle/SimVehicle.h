@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -69,6 +71,9 @@ public:
     void sendHeartbeat();
 
     void setParameters(const QList<Param> &params) { m_params = params; }
+    // Reads a parameter file ("NAME,VALUE" or "NAME VALUE" lines; "#" starts a
+    // comment) in place of the current set; false when it cannot be read.
+    bool loadParamFile(const QString &path);
     QList<Param> parameters() const { return m_params; }
     void setCommandResult(uint8_t result) { m_commandResult = result; }
     // Entries of a vehicle folder, each "D<name>" or "F<name>\t<size>".
@@ -98,7 +103,26 @@ public:
     // Writes bytes as given, masked with the link mask.
     void sendRaw(const QByteArray &unmasked);
 
-    // Fault injection on the frames it sends.
+    // Bytes per second it may send (0: as fast as the transport goes); what it
+    // cannot send yet waits, in order, as on a slow radio.
+    void setBandwidth(int bytesPerSecond) { m_bandwidth = bytesPerSecond; }
+    bool sendQueueEmpty() const { return m_txQueue.isEmpty(); }
+
+    // Status texts, one frame each, as the autopilot sends them.
+    void sendStatusText(const QString &text, uint8_t severity = MAV_SEVERITY_INFO);
+    void sendStatusTexts(const QStringList &texts, uint8_t severity = MAV_SEVERITY_INFO);
+    // BATTERY_STATUS with cell voltages (mV, up to 14), current in cA and charge.
+    void sendBatteryStatus(uint8_t id, const QList<uint16_t> &cells, int16_t currentCentiamps,
+                           int8_t remaining, int16_t temperatureCentiDegrees = 2500);
+
+    // Fault injection on the frames it sends: each frame of the id is lost
+    // with the given probability (a fixed seed repeats the same losses).
+    void setRandomLoss(uint32_t msgId, double probability, quint32 seed = 1)
+    {
+        m_lossRate[msgId] = probability;
+        m_random.seed(seed);
+    }
+    int framesLost() const { return m_framesLost; }
     void dropNext(uint32_t msgId, int count = 1) { m_drop[msgId] += count; }
     void corruptNext(uint32_t msgId, int count = 1) { m_corrupt[msgId] += count; }
 
@@ -126,6 +150,8 @@ private:
     QByteArray finalize(mavlink_message_t &msg, uint8_t minLen, uint8_t len, uint8_t crcExtra);
     void finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t len, uint8_t crcExtra);
     void writeWire(QByteArray bytes);
+    void writeNow(const QByteArray &bytes);
+    void paceOut();
     void onBytes(const QByteArray &bytes);
     void handle(const mavlink_message_t &msg);
     void sendParamValue(int index);
@@ -159,6 +185,15 @@ private:
     QHash<uint32_t, Handler> m_handlers;
     QList<Received> m_received;
     QByteArray m_wire;
+
+    int m_bandwidth = 0;
+    QByteArray m_txQueue;
+    QTimer m_paceTimer;
+    QElapsedTimer m_paceClock;
+    qint64 m_paceSent = 0;
+    QHash<uint32_t, double> m_lossRate;
+    QRandomGenerator m_random {1};
+    int m_framesLost = 0;
 };
 
 #define SIM_SEND(sim, NAME, payload)                                                               \

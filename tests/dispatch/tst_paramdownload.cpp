@@ -1,0 +1,279 @@
+// Parameter download against the simulated vehicle over a real TCP socket:
+// order, loss, re-requests, a late index 0, a count change, duplicates, and
+// whole real parameter files with and without random loss.
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "LinkTestSupport.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kSlowUnitMs = 100000; // link timers out of the way
+constexpr int kWait = 20000;
+
+QList<SimVehicle::Param> makeParams(int count, const QString &prefix = QStringLiteral("P"))
+{
+    QList<SimVehicle::Param> out;
+    for (int i = 0; i < count; ++i)
+        out.append({prefix + QString::number(i), i * 0.5f + 0.25f, MAV_PARAM_TYPE_REAL32});
+    return out;
+}
+
+enum Scenario { InOrder, OutOfOrder, LostIndexes, LateIndexZero, CountChange, Duplicates };
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class TestParamDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    MySerialPort *m_link = nullptr;
+
+    void sendParam(const QList<SimVehicle::Param> &set, int index)
+    {
+        const SimVehicle::Param &p = set.at(index);
+        mavlink_param_value_t v {};
+        const QByteArray name = p.name.toUtf8();
+        std::memcpy(v.param_id, name.constData(), size_t(qMin(16, name.size())));
+        v.param_value = p.value;
+        v.param_type = p.type;
+        v.param_count = uint16_t(set.size());
+        v.param_index = uint16_t(index);
+        SIM_SEND(*m_sim, PARAM_VALUE, v);
+    }
+
+    // The station's tables hold exactly this set, index by index.
+    void verifyTables(const QList<SimVehicle::Param> &set)
+    {
+        QCOMPARE(m_link->paramTableSize(), set.size());
+        for (int i = 0; i < set.size(); ++i) {
+            QCOMPARE(m_link->paramIndexOf(set.at(i).name), i);
+            // The exact float, whichever text form the table holds it in.
+            bool ok = false;
+            QCOMPARE(m_link->paramValueText(i).toFloat(&ok), set.at(i).value);
+            QVERIFY(ok);
+            QCOMPARE(m_link->paramCountText(i), QString::number(set.size()));
+            QCOMPARE(m_link->paramTypeText(i), QString::number(set.at(i).type));
+        }
+    }
+
+    // Both directions drained: every request the station made has reached the
+    // vehicle, and every answer to it has reached the station.
+    void settle()
+    {
+        m_sim->clearReceived();
+        m_link->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().contains(MAVLINK_MSG_ID_HEARTBEAT), kWait);
+        QSignalSpy text(m_link, &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(QStringLiteral("sync"));
+        QVERIFY(text.wait(kWait));
+    }
+
+    bool download()
+    {
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        MavlinkAdapter::getInstance()->refreshParameters();
+        return done.wait(kWait) && done.count() == 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_sim = new SimVehicle(this);
+        m_sim->setMask(uint8_t(linktest::wantedMask()));
+        m_sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
+        m_sim->setParameters(makeParams(5));
+        QVERIFY(m_sim->listenTcp());
+
+        m_link = MySerialPort::getInstance();
+        m_link->setTimeUnitMs(kSlowUnitMs);
+        m_link->setInterFace(MySerialPort::TcpKind);
+        m_link->setHostAddr(QStringLiteral("127.0.0.1"));
+        m_link->setHostPort(m_sim->tcpPort());
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        m_link->openSerialPort();
+        QVERIFY(done.wait(kWait));
+        verifyTables(makeParams(5));
+    }
+
+    void cleanup()
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, nullptr);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, nullptr);
+        m_sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, 0);
+    }
+
+    void scenarios_data()
+    {
+        QTest::addColumn<Scenario>("scenario");
+        QTest::addColumn<int>("count");
+        QTest::newRow("in order") << InOrder << 40;
+        QTest::newRow("out of order") << OutOfOrder << 40;
+        QTest::newRow("lost indexes re-requested") << LostIndexes << 40;
+        QTest::newRow("late index 0") << LateIndexZero << 40;
+        QTest::newRow("count change") << CountChange << 40;
+        QTest::newRow("duplicate values") << Duplicates << 40;
+        QTest::newRow("one parameter") << InOrder << 1;
+    }
+
+    void scenarios()
+    {
+        QFETCH(Scenario, scenario);
+        QFETCH(int, count);
+        settle();
+        QList<SimVehicle::Param> set = makeParams(count);
+        const QList<SimVehicle::Param> other = makeParams(count / 2, QStringLiteral("Q"));
+        m_sim->setParameters(set);
+        m_sim->clearReceived();
+
+        QList<float> progress;
+        connect(m_link, &MySerialPort::paramUpdated, this,
+                [&] { progress.append(m_link->updateProgressBarValue()); });
+
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [&](const mavlink_message_t &) {
+            QList<int> order;
+            for (int i = 0; i < set.size(); ++i)
+                order.append(i);
+            switch (scenario) {
+            case OutOfOrder:
+                std::reverse(order.begin(), order.end());
+                std::swap(order[3], order[17]);
+                break;
+            case LostIndexes:
+                order.removeAll(0);
+                order.removeAll(7);
+                order.removeAll(count - 1);
+                break;
+            case LateIndexZero:
+                // Index 0 is lost in the burst; the vehicle answers its
+                // re-request late, while the other values still arrive.
+                order.removeAll(0);
+                order.removeAll(9);
+                order.insert(20, 0);
+                break;
+            case Duplicates:
+                for (int i = 0; i < set.size(); ++i)
+                    order.insert(2 * i + 1, i);
+                break;
+            case CountChange:
+                for (int i = 0; i < set.size() / 3; ++i)
+                    sendParam(set, i);
+                // The vehicle now reports another set (another count).
+                set = other;
+                m_sim->setParameters(set);
+                order.clear();
+                for (int i = 0; i < set.size(); ++i)
+                    order.append(i);
+                break;
+            default:
+                break;
+            }
+            for (int i : order)
+                sendParam(set, i);
+            return true;
+        });
+
+        const bool downloaded = download();
+        disconnect(m_link, &MySerialPort::paramUpdated, this, nullptr);
+        QVERIFY(downloaded);
+        verifyTables(set);
+        QCOMPARE(m_link->updateProgressBarValue(), 1.0f);
+        QCOMPARE(m_link->waitingParamCount(), 0);
+        QVERIFY(!MavlinkAdapter::getInstance()->isParamRefreshRequested());
+
+        // Progress only goes up within one download (a count change starts one).
+        if (scenario != CountChange) {
+            for (int i = 1; i < progress.size(); ++i)
+                QVERIFY2(progress.at(i) >= progress.at(i - 1),
+                         qPrintable(QStringLiteral("progress fell at %1").arg(i)));
+        }
+        // Only what was lost is asked for again.
+        const int rereads = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).size();
+        if (scenario == InOrder || scenario == Duplicates)
+            QCOMPARE(rereads, 0);
+        if (scenario == LostIndexes || scenario == LateIndexZero)
+            QVERIFY2(rereads >= 1 && rereads <= 6, qPrintable(QString::number(rereads)));
+    }
+
+    void realParameterFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("loss");
+        QTest::newRow("copter") << QStringLiteral("copter-defaults.param") << 0.0;
+        QTest::newRow("copter, 5% lost") << QStringLiteral("copter-defaults.param") << 0.05;
+        QTest::newRow("plane, 5% lost") << QStringLiteral("plane-defaults.param") << 0.05;
+        QTest::newRow("rover, blank-separated") << QStringLiteral("rover-whitespace.parm") << 0.0;
+    }
+
+    void realParameterFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, loss);
+        const QString path = QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/") + file;
+        if (!QFile::exists(path))
+            QSKIP("test data not present");
+        QVERIFY(m_sim->loadParamFile(path));
+        QVERIFY(m_sim->parameters().size() > 1000);
+        settle();
+        m_sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 7);
+        QVERIFY(download());
+        verifyTables(m_sim->parameters());
+        if (loss > 0)
+            QVERIFY(m_sim->framesLost() > 0);
+    }
+
+    void requestByNameAsksByName()
+    {
+        m_sim->setParameters(makeParams(5));
+        m_sim->clearReceived();
+        QSignalSpy updated(m_link, &MySerialPort::paramUpdated);
+        m_link->requestParam(QStringLiteral("P3"));
+        QVERIFY(updated.wait(kWait));
+        QCOMPARE(updated.first().at(0).toString(), QStringLiteral("P3"));
+        QCOMPARE(m_link->getRequestedParam(), double(1.75f));
+        mavlink_param_request_read_t r;
+        mavlink_msg_param_request_read_decode(
+            &m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).first().msg, &r);
+        QCOMPARE(int(r.param_index), -1);
+    }
+
+    void telemetryTimeoutStoredWithinRange_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("used");
+        QTest::newRow("1 s") << 1 << 1;
+        QTest::newRow("180 s") << 180 << 180;
+        QTest::newRow("0 s") << 0 << 10;
+        QTest::newRow("5000 s") << 5000 << 10;
+        QTest::newRow("negative") << -3 << 10;
+    }
+
+    void telemetryTimeoutStoredWithinRange()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, used);
+        // A file with its fixed elements, so that the value has its place.
+        SettingsHandler::getInstance()->createDefaultGeneralSettingsData();
+        m_link->setTelemTimeOut(42);
+        m_link->setTelemTimeOut(asked);
+        QCOMPARE(m_link->getTelemTimeOut(), used == 10 ? 42 : used);
+        QFile::remove(SettingsHandler::settingsFileName());
+        QCOMPARE(m_link->getTelemTimeOut(), 10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParamDownload)
+#include "tst_paramdownload.moc"
