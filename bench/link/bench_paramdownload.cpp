@@ -1,0 +1,121 @@
+// Whole parameter download of the 1,484-parameter copter file from the
+// simulated vehicle at 5,760 bytes/s (a 57,600-baud radio), against the wire
+// time of its PARAM_VALUE frames; with no loss and with 5 % of them lost.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kRadioBytesPerSecond = 5760;
+constexpr int kParamValueFrameBytes = 37; // MAVLink 2, 25-byte payload
+constexpr int kSlowUnitMs = 100000;       // heartbeats and link checks out of the way
+
+QString copterFile()
+{
+    return QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param");
+}
+
+SimVehicle *connectedVehicle()
+{
+    static SimVehicle *sim = nullptr;
+    if (sim)
+        return sim;
+    sim = new SimVehicle();
+    sim->setParameters({{QStringLiteral("X"), 1, MAV_PARAM_TYPE_REAL32}});
+    sim->listenTcp();
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setTimeUnitMs(kSlowUnitMs);
+    link->setInterFace(MySerialPort::TcpKind);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(sim->tcpPort());
+    QEventLoop loop;
+    QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, &QEventLoop::quit);
+    link->openSerialPort();
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return sim;
+}
+
+// Every parameter of the vehicle in the station's tables with its exact value.
+bool tablesMatch(const QList<SimVehicle::Param> &set)
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    if (link->paramTableSize() != set.size())
+        return false;
+    for (int i = 0; i < set.size(); ++i) {
+        if (link->paramIndexOf(set.at(i).name) != i
+            || link->paramValueText(i).toFloat() != set.at(i).value)
+            return false;
+    }
+    return true;
+}
+
+void BM_ParamDownloadRadio(benchmark::State &state)
+{
+    const double loss = state.range(0) / 100.0;
+    SimVehicle *sim = connectedVehicle();
+    if (!sim->loadParamFile(copterFile())) {
+        state.SkipWithError("copter parameter file not found");
+        return;
+    }
+    const int count = sim->parameters().size();
+    const double wireSeconds = double(count) * kParamValueFrameBytes / kRadioBytesPerSecond;
+    MySerialPort *link = MySerialPort::getInstance();
+    for (auto _ : state) {
+        sim->setBandwidth(kRadioBytesPerSecond);
+        sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 11);
+        const int lostBefore = sim->framesLost();
+        QEventLoop loop;
+        bool done = false;
+        QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, [&] {
+            done = true;
+            loop.quit();
+        });
+        QTimer::singleShot(int(wireSeconds * 3000), &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        MavlinkAdapter::getInstance()->refreshParameters();
+        loop.exec();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        if (!done || !tablesMatch(sim->parameters())) {
+            state.SkipWithError("download incomplete or values differ");
+            return;
+        }
+        state.counters["params"] = count;
+        state.counters["lost_frames"] = sim->framesLost() - lostBefore;
+        state.counters["wire_s"] = wireSeconds;
+        state.counters["download_s"] = seconds;
+        state.counters["ratio"] = seconds / wireSeconds;
+        // Let late answers to re-requests drain before the next run.
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+}
+BENCHMARK(BM_ParamDownloadRadio)->Arg(0)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    installSubsystemHooks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
