@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packages only the running station needs (tests never use them).
 set -euo pipefail
-PACKAGES=()
+PACKAGES=(qtspeech5-flite-plugin)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
