@@ -8,7 +8,7 @@
 
 #include "BatteryModel.h"
 #include "GCSLogs.h"
-#include "LinkTestSupport.h"
+#include "DispatchTestSupport.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
@@ -18,7 +18,6 @@
 #include "Wiring.h"
 
 namespace {
-constexpr int kSlowUnitMs = 100000;
 constexpr int kWait = 5000;
 
 enum Kind { BoardLine, ParamValue, BatteryStatus, Distance, RcChannels, SysStatus, NodeInfo };
@@ -132,19 +131,10 @@ private slots:
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
         GCSLogs::instance()->setOEMFlag(0);
-        m_sim = new SimVehicle(this);
-        m_sim->setMask(uint8_t(linktest::wantedMask()));
-        m_sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
-        m_sim->setParameters({{QStringLiteral("FS_VIBE_ENABLE"), 0, MAV_PARAM_TYPE_INT8}});
-        QVERIFY(m_sim->listenTcp());
         m_link = MySerialPort::getInstance();
-        m_link->setTimeUnitMs(kSlowUnitMs);
-        m_link->setInterFace(MySerialPort::TcpKind);
-        m_link->setHostAddr(QStringLiteral("127.0.0.1"));
-        m_link->setHostPort(m_sim->tcpPort());
-        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
-        m_link->openSerialPort();
-        QVERIFY(done.wait(kWait));
+        m_sim = dispatchtest::connectToVehicle(
+            this, {{QStringLiteral("FS_VIBE_ENABLE"), 0, MAV_PARAM_TYPE_INT8}}, kWait);
+        QVERIFY(m_sim);
     }
 
     void statusTexts_data()

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "LinkTestSupport.h"
+#include "DispatchTestSupport.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
@@ -15,7 +15,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kSlowUnitMs = 100000; // link timers out of the way
 constexpr int kWait = 20000;
 
 QList<SimVehicle::Param> makeParams(int count, const QString &prefix = QStringLiteral("P"))
@@ -92,20 +91,9 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
-        m_sim = new SimVehicle(this);
-        m_sim->setMask(uint8_t(linktest::wantedMask()));
-        m_sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
-        m_sim->setParameters(makeParams(5));
-        QVERIFY(m_sim->listenTcp());
-
         m_link = MySerialPort::getInstance();
-        m_link->setTimeUnitMs(kSlowUnitMs);
-        m_link->setInterFace(MySerialPort::TcpKind);
-        m_link->setHostAddr(QStringLiteral("127.0.0.1"));
-        m_link->setHostPort(m_sim->tcpPort());
-        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
-        m_link->openSerialPort();
-        QVERIFY(done.wait(kWait));
+        m_sim = dispatchtest::connectToVehicle(this, makeParams(5), kWait);
+        QVERIFY(m_sim);
         verifyTables(makeParams(5));
     }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+// The dispatcher suites' common start: a simulated vehicle on TCP, with the
+// link mask and command offset of the run, and the station connected to it
+// with its first parameter download done.
+
+#include <QSignalSpy>
+
+#include "LinkTestSupport.h"
+#include "MySerialPort.h"
+#include "SimVehicle.h"
+
+namespace dispatchtest {
+
+constexpr int kSlowUnitMs = 100000; // link timers out of the way
+
+inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Param> &params,
+                                    int waitMs)
+{
+    auto *sim = new SimVehicle(parent);
+    sim->setMask(uint8_t(linktest::wantedMask()));
+    sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
+    sim->setParameters(params);
+    if (!sim->listenTcp())
+        return nullptr;
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setTimeUnitMs(kSlowUnitMs);
+    link->setInterFace(MySerialPort::TcpKind);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(sim->tcpPort());
+    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+    link->openSerialPort();
+    return done.wait(waitMs) ? sim : nullptr;
+}
+
+} // namespace dispatchtest
