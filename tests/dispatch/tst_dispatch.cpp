@@ -202,6 +202,36 @@ private slots:
             QCOMPARE(SettingsHandler::getInstance()->getDroneID(), droneId);
     }
 
+    void versionFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("beta") << "Tillwin v1.2.3_beta" << "1.2.3";
+        QTest::newRow("two blanks") << "Tillwin  v2" << "2";
+        QTest::newRow("no product word") << "ArduCopter V4.5.1" << "";
+    }
+
+    void versionFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, version);
+        QCOMPARE(MySerialPort::versionFromStatusText(text), version);
+    }
+
+    void propertyWrites()
+    {
+        QSignalSpy fmuv(m_link, &MySerialPort::firmwareVersionReceived);
+        QSignalSpy open(m_link, &MySerialPort::connectionPropertyChanged);
+        QVERIFY(m_link->setProperty("fmuvProperty", m_link->fmuvProperty()));
+        QCOMPARE(fmuv.count(), 1); // the text values always announce a write
+        QVERIFY(m_link->setProperty("isPortOpen", m_link->isSerialPortOpen()));
+        QCOMPARE(open.count(), 0);
+        QSignalSpy gps(m_link, &MySerialPort::gpsChanged);
+        m_link->resetGps();
+        QCOMPARE(gps.count(), 1);
+        QVERIFY(m_link->gps1Id().isEmpty() && m_link->gps2Id().isEmpty());
+    }
+
     void droneIdPattern_data()
     {
         QTest::addColumn<QString>("id");
