@@ -10,6 +10,7 @@
 #include "GCSLogs.h"
 #include "DispatchTestSupport.h"
 #include "MavlinkAdapter.h"
+#include "LogDownloadController.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
@@ -428,6 +429,31 @@ private slots:
         sync();
         QCOMPARE(m_link->gps1Id(), QStringLiteral("NMA123"));
         QCOMPARE(m_link->gps2Id(), QStringLiteral("456"));
+    }
+
+    // Onboard log listings and data reach the log download, and only the
+    // vehicle's: another system on the link cannot feed it entries.
+    void logMessagesReachLogDownload()
+    {
+        LogDownloadController *logs = LogDownloadController::instance();
+        const int entries = logs->logEntriesReceived();
+        const int data = logs->logDataReceived();
+        mavlink_log_entry_t e {};
+        e.id = 1;
+        e.num_logs = 1;
+        e.last_log_num = 1;
+        e.size = 4096;
+        mavlink_log_data_t d {};
+        d.id = 1;
+        d.count = 90;
+        for (uint8_t sys : {uint8_t(2), uint8_t(1)}) {
+            m_sim->setIds(sys, 1);
+            SIM_SEND(*m_sim, LOG_ENTRY, e);
+            SIM_SEND(*m_sim, LOG_DATA, d);
+        }
+        sync();
+        QCOMPARE(logs->logEntriesReceived(), entries + 1);
+        QCOMPARE(logs->logDataReceived(), data + 1);
     }
 
     void senderFilter_data()
