@@ -176,7 +176,9 @@ ApplicationWindow {
     }
     MessageBox {
         id: generalGlobalMessageBox
+        objectName: "generalGlobalMessageBox"
         messageDescription: ""
+        plainDescription: true
         copyImgVisible: true
         onOkButtonClickSignal: hide()
     }

@@ -13,6 +13,9 @@ Dialog {
     property real okButtonHeight: StyleGlobalConsts.defaultButtonHeight()
     property bool msgSelectByMouse: false
     property bool copyImgVisible: false
+    // Texts that come from the vehicle or the cloud are shown as they are,
+    // never interpreted as markup.
+    property bool plainDescription: false
     property string wrap: "word"
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
@@ -93,11 +96,12 @@ Dialog {
 
             TextEdit {
                 id: descriptionText
+                objectName: "messageDescriptionText"
                 width: parent.width - (copyImage.visible ? copyImage.width + parent.spacing : 0)
                 text: messageBox.messageDescription
                 readOnly: true
                 selectByMouse: messageBox.msgSelectByMouse
-                textFormat: TextEdit.AutoText
+                textFormat: messageBox.plainDescription ? TextEdit.PlainText : TextEdit.AutoText
                 wrapMode: Text.WordWrap
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()

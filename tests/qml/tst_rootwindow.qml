@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import HandleMavlinkResponseLib 1.0
 
 TestCase {
     id: testCase
@@ -50,6 +51,16 @@ TestCase {
         compare(String(icon.source), "qrc:/assets/GCSDarkTheme/" + data.picture)
         if (data.shown)
             compare(icon.status, Image.Ready)
+    }
+
+    function test_vehicleChecksumTextIsShownAsPlainText() {
+        HandleMavlinkResponse.firmwareChecksum("Checksum failed: <b>ABC</b><img src='x'>")
+        var box = findChild(window, "generalGlobalMessageBox")
+        tryCompare(box, "visible", true)
+        var text = findChild(box.contentItem, "messageDescriptionText")
+        verify(text !== null)
+        compare(text.getText(0, text.length),
+                "Checksum verification failed :\n<b>ABC</b><img src='x'>")
     }
 
     function test_loginLeadsToConfigurationWindow() {
