@@ -54,13 +54,13 @@ TestCase {
     }
 
     function test_vehicleChecksumTextIsShownAsPlainText() {
-        HandleMavlinkResponse.firmwareChecksum("Checksum failed: <b>ABC</b><img src='x'>")
+        HandleMavlinkResponse.firmwareChecksum("<b>Checksum failed</b>: <img src='x'>ABC")
         var box = findChild(window, "generalGlobalMessageBox")
         tryCompare(box, "visible", true)
         var text = findChild(box.contentItem, "messageDescriptionText")
         verify(text !== null)
         compare(text.getText(0, text.length),
-                "Checksum verification failed :\n<b>ABC</b><img src='x'>")
+                "<b>Checksum verification failed</b> :\n<img src='x'>ABC")
     }
 
     function test_loginLeadsToConfigurationWindow() {
