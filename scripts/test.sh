@@ -13,10 +13,34 @@ for f in scripts/setup.d/*.sh; do
 done
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+
+ctest_log="build/ctest-summary.log"
+ctest_rc=0
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 900) | tee "$ctest_log" || ctest_rc=$?
+
 # Checks that run outside CTest (for example a short fuzzing run with clang).
+checks_passed=0
+checks_failed=0
 for f in scripts/check.d/*.sh; do
   [ -e "$f" ] || continue
   echo "== check: $f"
-  bash "$f"
+  if bash "$f"; then
+    checks_passed=$((checks_passed + 1))
+  else
+    checks_failed=$((checks_failed + 1))
+    echo "== check failed: $f"
+  fi
 done
+
+# One closing line for the whole run: CTest's suites plus the extra checks.
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1 || true)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+total=${total:-0}
+failed=${failed:-0}
+passed=$((total - failed + checks_passed))
+failed=$((failed + checks_failed))
+echo "tests: ${passed} passed, ${failed} failed"
+if [ "$ctest_rc" -ne 0 ] || [ "$checks_failed" -ne 0 ] || [ "$total" -eq 0 ]; then
+  exit 1
+fi
