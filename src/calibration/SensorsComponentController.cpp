@@ -1,6 +1,5 @@
 #include "SensorsComponentController.h"
 
-#include "LinkConstants.h"
 #include "MySerialPort.h"
 #include "OwnChannelSender.h"
 #include "SettingsHandler.h"
@@ -22,15 +21,9 @@ void SensorsComponentController::rebootVehicle()
 {
     MySerialPort *link = MySerialPort::getInstance();
     SettingsHandler::getInstance()->setManualRebootFlag(1);
-    mavlink_command_long_t c {};
-    c.param1 = 1;
-    c.command = LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
-    c.target_system = 1;
-    c.target_component = 1;
-    c.confirmation = 0;
-    QByteArray frame = SK_PACK_OWN(rebootSender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), COMMAND_LONG, c);
+    const QByteArray frame = rebootSender().packCommandLong(
+        link->getMavlinkChannel(), MySerialPort::getMavlinkSystemIDValue(),
+        link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0});
     link->sendMaskedBytes(frame);
     link->disconnectDevice(true);
 }

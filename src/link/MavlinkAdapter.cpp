@@ -93,20 +93,9 @@ void MavlinkAdapter::sendCommandLong(uint8_t channel, uint8_t componentId, uint1
                                      float p1, float p2, float p3, float p4, float p5, float p6,
                                      float p7, uint8_t confirmation)
 {
-    mavlink_command_long_t c {};
-    c.param1 = p1;
-    c.param2 = p2;
-    c.param3 = p3;
-    c.param4 = p4;
-    c.param5 = p5;
-    c.param6 = p6;
-    c.param7 = p7;
-    c.command = LinkConstants::wireCommand(command);
-    c.target_system = 1;
-    c.target_component = 1;
-    c.confirmation = confirmation;
-    QByteArray frame = SK_PACK_OWN(sender(), channel, MySerialPort::getMavlinkSystemIDValue(),
-                                   componentId, COMMAND_LONG, c);
+    const QByteArray frame = sender().packCommandLong(
+        channel, MySerialPort::getMavlinkSystemIDValue(), componentId, command,
+        {p1, p2, p3, p4, p5, p6, p7}, confirmation);
     MySerialPort::getInstance()->sendMaskedBytes(frame);
 }
 

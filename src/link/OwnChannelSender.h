@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QMutex>
 
+#include <array>
 #include <cstring>
+
+#include "LinkConstants.h"
 
 #include <skyhold/mavlink.h>
 
@@ -38,6 +41,29 @@ public:
             n = mavlink_msg_to_send_buffer(buffer, &msg);
         }
         return QByteArray(reinterpret_cast<const char *>(buffer), n);
+    }
+
+    // COMMAND_LONG to the vehicle (system 1, component 1). The number travels
+    // shifted by the command offset, as every command the station sends does.
+    QByteArray packCommandLong(uint8_t channel, uint8_t systemId, uint8_t componentId,
+                               uint16_t standardCommand, const std::array<float, 7> &params,
+                               uint8_t confirmation = 0)
+    {
+        mavlink_command_long_t c {};
+        c.param1 = params[0];
+        c.param2 = params[1];
+        c.param3 = params[2];
+        c.param4 = params[3];
+        c.param5 = params[4];
+        c.param6 = params[5];
+        c.param7 = params[6];
+        c.command = LinkConstants::wireCommand(standardCommand);
+        c.target_system = 1;
+        c.target_component = 1;
+        c.confirmation = confirmation;
+        return pack(channel, systemId, componentId, MAVLINK_MSG_ID_COMMAND_LONG, c,
+                    MAVLINK_MSG_ID_COMMAND_LONG_MIN_LEN, MAVLINK_MSG_ID_COMMAND_LONG_LEN,
+                    MAVLINK_MSG_ID_COMMAND_LONG_CRC);
     }
 
     // The sequence number the next frame on the channel will carry.

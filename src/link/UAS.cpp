@@ -34,22 +34,10 @@ void UAS::startCalibration(UAS::StartCalibrationType calType)
     default: break;
     }
     MySerialPort *link = MySerialPort::getInstance();
-    mavlink_command_long_t c {};
-    c.param1 = p[0];
-    c.param2 = p[1];
-    c.param3 = p[2];
-    c.param4 = p[3];
-    c.param5 = p[4];
-    c.param6 = p[5];
-    c.param7 = p[6];
-    c.command = LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_CALIBRATION);
-    c.target_system = 1;
-    c.target_component = 1;
-    c.confirmation = 0;
-    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), COMMAND_LONG, c);
-    qDebug() << frame.size();
+    const QByteArray frame = sender().packCommandLong(
+        link->getMavlinkChannel(), MySerialPort::getMavlinkSystemIDValue(),
+        link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_CALIBRATION,
+        {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
     link->sendMaskedBytes(frame);
 }
 
@@ -57,12 +45,7 @@ void UAS::stopCalibration()
 {
     // Addressed to the vehicle, as the start command is.
     MySerialPort *link = MySerialPort::getInstance();
-    mavlink_command_long_t c {};
-    c.command = LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_CALIBRATION);
-    c.target_system = 1;
-    c.target_component = 1;
-    c.confirmation = 0;
-    QByteArray frame = SK_PACK_OWN(sender(), 0, MySerialPort::getMavlinkSystemIDValue(), 9,
-                                   COMMAND_LONG, c);
+    const QByteArray frame = sender().packCommandLong(
+        0, MySerialPort::getMavlinkSystemIDValue(), 9, MAV_CMD_PREFLIGHT_CALIBRATION, {});
     link->sendMaskedBytes(frame);
 }
