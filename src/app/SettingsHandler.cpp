@@ -243,10 +243,14 @@ void SettingsHandler::createDefaultGeneralSettingsData()
     // An upgrade resets every setting; the previous file stays beside the new
     // one so that nothing the operator stored is lost for good.
     if (QFile::exists(settingsFileName())) {
-        if (keepCopyOfSettingsFile(upgradeBackupFileName()))
-            qDebug() << "Previous settings kept as" << upgradeBackupFileName();
-        else
-            qWarning() << "Could not keep a copy of" << settingsFileName();
+        if (!keepCopyOfSettingsFile(upgradeBackupFileName())) {
+            // Without the copy the reset would lose the operator's settings
+            // for good; keep the file and try again at the next start.
+            qWarning() << "Could not keep a copy of" << settingsFileName() << "as"
+                       << upgradeBackupFileName() << "- settings left unchanged";
+            return;
+        }
+        qDebug() << "Previous settings kept as" << upgradeBackupFileName();
     }
     // Replaced atomically: a failed write leaves the old file in place.
     if (!writeSettingsArray(defaultContent(false)))

@@ -89,6 +89,8 @@ public:
     static bool storeTelemetryTimeoutSeconds(int seconds);
 
     // ---- settings file operations ----
+    // Replaces the file with the defaults after keeping the old one as
+    // upgradeBackupFileName(); when that copy cannot be made the file stays.
     Q_INVOKABLE void createDefaultGeneralSettingsData();
     Q_INVOKABLE void readGeneralSettingsData();
     Q_INVOKABLE QString getSoftwareVersionFlag();

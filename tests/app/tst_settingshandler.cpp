@@ -115,6 +115,19 @@ private slots:
         QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), before);
     }
 
+    // No copy, no reset: the operator's settings must survive somewhere.
+    void upgradeWithoutBackupKeepsFile()
+    {
+        writeArray(olderBuildFile("2025"));
+        const QByteArray before = WorkingDir::read("generalSettings.json");
+        // A folder in the copy's place makes the copy fail.
+        QVERIFY(QDir().mkdir(SettingsHandler::upgradeBackupFileName()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings left unchanged"));
+        settings()->createDefaultGeneralSettingsData();
+        QCOMPARE(WorkingDir::read("generalSettings.json"), before);
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2025"));
+    }
+
     void damagedFileIsReplacedAtUpgradeButKept()
     {
         WorkingDir::write("generalSettings.json", kDamaged);
