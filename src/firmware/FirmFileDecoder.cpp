@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include <cctype>
 
@@ -47,6 +48,30 @@ QByteArray inflateBounded(const QByteArray &compressed, int expected, qint64 &ac
     actual = produced;
     out.truncate(static_cast<int>(qMin<qint64>(produced, expected)));
     return out;
+}
+
+enum class SaveResult { Saved, OpenFailed, WriteFailed };
+
+// Writes a file whole or not at all. Unbuffered, so that a short write (full
+// disk, file size limit) shows in write()'s count instead of vanishing in the
+// flush on close; the previous file stays until the new one is complete.
+SaveResult saveWhole(const QString &path, const QByteArray &bytes, QString &error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return SaveResult::OpenFailed;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return SaveResult::WriteFailed;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return SaveResult::WriteFailed;
+    }
+    return SaveResult::Saved;
 }
 
 bool readHexField(QFile &file, int digits, quint32 &value)
@@ -268,18 +293,18 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
 
     const QString outPath =
         QFileInfo(path).absoluteDir().filePath(QStringLiteral("PX4FlashUpgrade.bin"));
-    QFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QString error;
+    switch (saveWhole(outPath, image, error)) {
+    case SaveResult::OpenFailed:
         emit statusMessage(tr("    Unable to open decompressed file %1 for writing, error: %2")
-                               .arg(outPath, out.errorString()));
+                               .arg(outPath, error));
         return false;
-    }
-    if (out.write(image) != image.size()) {
-        emit statusMessage(tr("    Write failed for decompressed image file, error: %1").arg(out.errorString()));
-        out.close();
+    case SaveResult::WriteFailed:
+        emit statusMessage(tr("    Write failed for decompressed image file, error: %1").arg(error));
         return false;
+    case SaveResult::Saved:
+        break;
     }
-    out.close();
     m_imageFile = outPath;
     return true;
 }
@@ -292,18 +317,19 @@ void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray
     QByteArray data;
     if (!_extract(object, rawText, dataKey, sizeKey, data))
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        emit statusMessage(openFailText.arg(fileName, file.errorString()));
-        return;
+    QString error;
+    switch (saveWhole(fileName, data, error)) {
+    case SaveResult::OpenFailed:
+        emit statusMessage(openFailText.arg(fileName, error));
+        break;
+    case SaveResult::WriteFailed:
+        emit statusMessage(writeFailText.arg(error));
+        // No document is better than one left over from another firmware.
+        QFile::remove(fileName);
+        break;
+    case SaveResult::Saved:
+        break;
     }
-    if (file.write(data) < data.size()) {
-        emit statusMessage(writeFailText.arg(file.errorString()));
-        file.close();
-        file.remove();
-        return;
-    }
-    file.close();
 }
 
 bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawText,

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace fixtures;
 
 namespace {
@@ -29,6 +32,31 @@ QByteArray programmedBytes(const FirmFileDecoder &d)
     }
     return all;
 }
+
+// Caps the size of any file this process writes, as a full disk would stop it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -246,6 +274,63 @@ private slots:
         QVERIFY(p.open(QIODevice::ReadOnly));
         QCOMPARE(p.readAll(), xml);
         QVERIFY(QFile::exists("PX4AirframeFactMetaData.xml"));
+    }
+
+    void shortWrites_data()
+    {
+        QTest::addColumn<int>("imageBytes");
+        QTest::addColumn<int>("xmlBytes");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("keptFile"); // must hold its earlier content, or be gone
+        QTest::newRow("image") << 3000 << 0 << false
+                               << "    Write failed for decompressed image file, error: "
+                               << "PX4FlashUpgrade.bin";
+        QTest::newRow("parameter document") << 64 << 3000 << true
+                                            << "    Write failed for parameter meta data file, error: "
+                                            << "ParameterFactMetaData.xml";
+    }
+    void shortWrites()
+    {
+        QFETCH(int, imageBytes);
+        QFETCH(int, xmlBytes);
+        QFETCH(bool, loads);
+        QFETCH(QString, message);
+        QFETCH(QString, keptFile);
+        QJsonObject o = firmwareObject(3, pattern(imageBytes));
+        if (xmlBytes > 0) {
+            const QByteArray xml = pattern(xmlBytes, 7);
+            o.insert("parameter_xml", QString::fromLatin1(zlibCompress(xml).toBase64()));
+            o.insert("parameter_xml_size", xmlBytes);
+        }
+        const QString path = write("short.px4", indented(o));
+        const QByteArray earlier("from an earlier load");
+        write("PX4FlashUpgrade.bin", earlier);
+        write("ParameterFactMetaData.xml", earlier);
+
+        FirmFileDecoder d;
+        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        bool loaded;
+        {
+            FileSizeLimit limit(1024);
+            QVERIFY(limit.ok());
+            loaded = d.load(path, 3);
+        }
+        QCOMPARE(loaded, loads);
+        QStringList texts;
+        for (const QList<QVariant> &args : qAsConst(status))
+            texts << args.at(0).toString();
+        QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                             [&](const QString &t) { return t.startsWith(message); }),
+                 qPrintable(texts.join('\n')));
+        // Never a cut-off file where a whole one is expected.
+        QFile kept(m_dir.path(keptFile));
+        if (kept.open(QIODevice::ReadOnly))
+            QCOMPARE(kept.readAll(), earlier);
+        else
+            QVERIFY(xmlBytes > 0); // the document is removed rather than left stale
+        if (xmlBytes > 0)
+            QVERIFY(!QFile::exists(m_dir.path(keptFile)));
     }
 
     void binFile()
