@@ -143,7 +143,8 @@ void ThrHelperFirmUp::checkFlash()
     if (!m_bootloader->eraseFlash()) {
         emit error(m_bootloader->errorString());
         emit status(tr("    Rebooting board"));
-        _endConnection(true);
+        m_bootloader->rebootBoard();
+        cnacelBootloader(); // sends the reboot once more and ends the connection
         return;
     }
     emit status(tr("    Erase complete"));
@@ -165,7 +166,7 @@ void ThrHelperFirmUp::checkFlash()
         return;
     }
     emit status(tr("    Verify complete"));
-    _endConnection(true);
+    cnacelBootloader(); // the second reboot, and the end of the connection
     emit flashComplete();
 }
 

@@ -210,6 +210,7 @@ private slots:
         QTest::addColumn<qint64>("dropAfter");
         QTest::addColumn<QString>("failure");   // empty: the flash completes
         QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<int>("reboots"); // trailing reboot commands the board hears; -1: not judged
 
         const QStringList full = {"    Erasing previous program.", "    Erase complete",
                                   "    Programming new version.", "    Program complete",
@@ -218,34 +219,34 @@ private slots:
         const QByteArray json = firmwareJson(51, image);
 
         QTest::newRow("good flash, CRC verify") << "a.bin" << image << 51u << 5u << 65536u << false << -1
-                                                << qint64(-1) << qint64(-1) << QString() << full;
+                                                << qint64(-1) << qint64(-1) << QString() << full << 2;
         QTest::newRow("good flash, read-back verify") << "b.px4" << json << 51u << 2u << 65536u << false << -1
-                                                      << qint64(-1) << qint64(-1) << QString() << full;
+                                                      << qint64(-1) << qint64(-1) << QString() << full << 2;
         QTest::newRow("good flash, ihx") << "c.ihx" << ihxText(0x2000, image, 32) << 51u << 5u << 65536u
-                                         << true << -1 << qint64(-1) << qint64(-1) << QString() << full;
+                                         << true << -1 << qint64(-1) << qint64(-1) << QString() << full << 2;
         QTest::newRow("wrong board id") << "d.apj" << firmwareJson(50, image) << 51u << 5u << 65536u << false << -1
             << qint64(-1) << qint64(-1)
-            << "load:    Downloaded firmware board id does not match hardware board id: 50 != 51" << QStringList();
+            << "load:    Downloaded firmware board id does not match hardware board id: 50 != 51" << QStringList() << -1;
         QTest::newRow("image larger than flash") << "e.px4" << json << 51u << 5u << 2048u << false << -1
             << qint64(-1) << qint64(-1)
-            << "load:    Firmware file size 3000 for image_size exceeds the limit of 2048 bytes" << QStringList();
+            << "load:    Firmware file size 3000 for image_size exceeds the limit of 2048 bytes" << QStringList() << -1;
         QTest::newRow("stall during erase") << "f.bin" << image << 51u << 5u << 65536u << false << 0x23
             << qint64(-1) << qint64(-1)
             << "Erase failed: Send Command: Get Command Response: Timeout waiting for bytes to be available"
-            << QStringList{"    Erasing previous program.", "    Rebooting board"};
+            << QStringList{"    Erasing previous program.", "    Rebooting board"} << 2;
         QTest::newRow("mismatch on CRC verify") << "g.bin" << image << 51u << 4u << 65536u << false << -1
-            << qint64(1234) << qint64(-1) << "CRC mismatch: board(0x" << QStringList(full.mid(0, 5));
+            << qint64(1234) << qint64(-1) << "CRC mismatch: board(0x" << QStringList(full.mid(0, 5)) << 1;
         QTest::newRow("mismatch on read-back verify") << "h.bin" << image << 51u << 2u << 65536u << false << -1
-            << qint64(1234) << qint64(-1) << "Compare failed: expected(0x" << QStringList(full.mid(0, 5));
+            << qint64(1234) << qint64(-1) << "Compare failed: expected(0x" << QStringList(full.mid(0, 5)) << 1;
         QTest::newRow("board drops out") << "i.bin" << image << 51u << 5u << 65536u << false << -1
-            << qint64(-1) << qint64(1280) << "Flash failed: " << QStringList(full.mid(0, 3));
+            << qint64(-1) << qint64(1280) << "Flash failed: " << QStringList(full.mid(0, 3)) << -1;
 
         QTest::newRow("real px4") << "shared:copter-3.3dev-fmuv1.px4" << QByteArray() << 5u << 5u << 1048576u
-                                  << false << -1 << qint64(-1) << qint64(-1) << QString() << full;
+                                  << false << -1 << qint64(-1) << qint64(-1) << QString() << full << 2;
         QTest::newRow("real apj") << "shared:plane-4.4.0-board150.apj" << QByteArray() << 150u << 5u << 2097152u
-                                  << false << -1 << qint64(-1) << qint64(-1) << QString() << full;
+                                  << false << -1 << qint64(-1) << qint64(-1) << QString() << full << 2;
         QTest::newRow("real ihx") << "shared:sik-hm_trp.ihx" << QByteArray() << 78u << 2u << 65536u
-                                  << true << -1 << qint64(-1) << qint64(-1) << QString() << full;
+                                  << true << -1 << qint64(-1) << qint64(-1) << QString() << full << 2;
     }
     void flashScenarios()
     {
@@ -260,6 +261,7 @@ private slots:
         QFETCH(qint64, dropAfter);
         QFETCH(QString, failure);
         QFETCH(QStringList, statuses);
+        QFETCH(int, reboots);
 
         QString path;
         if (file.startsWith("shared:")) {
@@ -320,6 +322,11 @@ private slots:
         for (const QString &s : rec.withPrefix("status:"))
             gotStatuses << s.mid(7);
         QCOMPARE(gotStatuses, statuses);
+        if (reboots >= 0) {
+            const QByteArray reboot("\x30\x20", 2);
+            QTRY_VERIFY(sim.received().endsWith(reboot.repeated(reboots)));
+            QVERIFY(!sim.received().endsWith(reboot.repeated(reboots + 1)));
+        }
         QVERIFY(!rec.badProgress);
         QVERIFY(rec.events.indexOf("eraseStarted") < rec.events.indexOf("status:    Erasing previous program."));
     }
