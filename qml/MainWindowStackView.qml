@@ -47,7 +47,7 @@ ApplicationWindow {
     property string currentBatteryInAmpereStatus: ""
     property string currentBatteryRemainStatus: ""
     property bool paramFileDwnldCheck: false
-    property real currentConsumed: 0
+    property real currentConsumed: UIUpdater.sysBatteryRemaining
 
     signal sendPush()
 
@@ -197,11 +197,14 @@ ApplicationWindow {
 
         StackView {
             id: mainStackView
+            objectName: "mainStackView"
 
-            property Component login: LoginPage {
+            // One login page for the whole run: it leaves the stack at login
+            // but keeps its software-update dialog for the bar, and logout
+            // brings the same page back.
+            property Item login: LoginPage {
                 onSendPush: {
-                    mainStackView.pop(null)
-                    mainStackView.replace(mainStackView.mainSensorStackView)
+                    mainStackView.replace(null, mainStackView.mainSensorStackView)
                     // Past the login the operator navigates with the bar.
                     navBarObj.visible = true
                 }

@@ -146,8 +146,11 @@ Rectangle {
             if (UIUpdater.getFlightArmedDisArmedStatus() === "ARMED") {
                 onArmedMessagebox.show()
             } else if (linkOpen()) {
+                // The configuration window sits at the bottom of the stack
+                // after login; uncover it rather than stacking a second one.
                 mainStackView.pop(null)
-                mainStackView.push(mainStackView.mainSensorStackView)
+                if (mainWindowWithStackView.getCurrentViewName() !== LocalStrings.getLocalTextValue("rPAStackView"))
+                    mainStackView.replace(null, mainStackView.mainSensorStackView)
             } else {
                 serialPortNotConnectedMessage.show()
             }
@@ -160,7 +163,9 @@ Rectangle {
             break
         case "Flyview":
             if (linkOpen()) {
-                mainStackView.push(mainStackView.mainFlyviewStackView)
+                // A second click must not stack a second fly view.
+                if (mainWindowWithStackView.getCurrentViewName() !== "Flyview")
+                    mainStackView.push(mainStackView.mainFlyviewStackView)
                 header = LocalStrings.getLocalTextValue("navbarFLyViewTitle")
             } else {
                 serialPortNotConnectedMessage.show()
@@ -179,9 +184,7 @@ Rectangle {
                 welcmPopup.welcomePopshow()
             break
         case "SWUpdate":
-            var loginPage = mainStackView.find(function(item) { return item.objectName === "LoginPage" })
-            if (loginPage)
-                loginPage.softUpdateSHOW()
+            mainStackView.login.softUpdateSHOW()
             break
         }
         clickedMenu()
@@ -349,6 +352,7 @@ Rectangle {
     }
     MessageBox {
         id: logOutMessagebox
+        objectName: "logOutMessagebox"
         messageDescription: LocalStrings.getLocalTextValue("loginExit")
         messageDetails: LocalStrings.getLocalTextValue("yes")
         onOkButtonClickSignal: {

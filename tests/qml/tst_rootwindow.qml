@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import HandleMavlinkResponseLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
 
 TestCase {
     id: testCase
@@ -14,6 +16,14 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         window = createTemporaryObject(component, testCase)
         verify(window !== null)
+    }
+
+    function cleanup() {
+        MySerialPort.isPortOpen = false
+    }
+
+    function stack() {
+        return findChild(window, "mainStackView")
     }
 
     function navAction(name) {
@@ -90,5 +100,53 @@ TestCase {
         compare(String(navAction("Connect").children[0].children[0].source),
                 "qrc:/assets/GCSDarkTheme/disconnect-icon.png")
         compare(window.vehicalBatt.slice(-2), " V")
+
+        var before = UIUpdater.sysBatteryRemaining
+        UIUpdater.sysBatteryRemaining = 42
+        window.refreshLinkStatus()
+        UIUpdater.sysBatteryRemaining = before
+        compare(window.currentBatteryRemainStatus, "42mAh")
+    }
+
+    // Repeated clicks uncover the pages already there instead of stacking
+    // copies of them.
+    function test_barDoesNotStackCopiesOfPages_data() {
+        return [
+            { tag: "fly view twice", actions: ["Flyview", "Flyview"], depth: 2, view: "Flyview" },
+            { tag: "back to configuration", actions: ["Flyview", "RPAConfig"], depth: 1, view: "RPAStackView" },
+            { tag: "configuration twice", actions: ["RPAConfig", "RPAConfig"], depth: 1, view: "RPAStackView" }
+        ]
+    }
+
+    function test_barDoesNotStackCopiesOfPages(data) {
+        MySerialPort.isPortOpen = true
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(stack(), "busy", false)
+        var configuration = stack().currentItem
+        for (var i = 0; i < data.actions.length; ++i) {
+            window.navBar.handAction(data.actions[i])
+            tryCompare(stack(), "busy", false)
+        }
+        compare(stack().depth, data.depth)
+        compare(window.getCurrentViewName(), data.view)
+        compare(stack().get(0), configuration)
+    }
+
+    // The login page outlives the login: the bar's software-update entry
+    // reaches it and logout brings the same page back.
+    function test_loginPageComesBackAtLogout() {
+        var login = findChild(window, "LoginPage")
+        login.sendPush()
+        tryCompare(stack(), "busy", false)
+        compare(window.getCurrentViewName(), "RPAStackView")
+        compare(stack().login, login)
+        window.navBar.swUpdateVisible()
+        window.navBar.handAction("SWUpdate")
+
+        findChild(window.navBar, "logOutMessagebox").okButtonClickSignal()
+        tryCompare(stack(), "busy", false)
+        compare(stack().currentItem, login)
+        compare(stack().depth, 1)
+        verify(!window.navBar.visible)
     }
 }
