@@ -285,7 +285,8 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     m_imageSize = static_cast<quint32>(object.value(QStringLiteral("image_size")).toInt());
 
     QByteArray image;
-    if (!_extract(object, bytes, QStringLiteral("image"), QStringLiteral("image_size"), image))
+    if (!_extract(object, bytes, QStringLiteral("image"), QStringLiteral("image_size"),
+                  m_maxImageSize, image))
         return false;
 
     while (image.size() % 4 != 0)
@@ -315,7 +316,7 @@ void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray
                                      const QString &writeFailText)
 {
     QByteArray data;
-    if (!_extract(object, rawText, dataKey, sizeKey, data))
+    if (!_extract(object, rawText, dataKey, sizeKey, kDefaultMaxImageSize, data))
         return;
     QString error;
     switch (saveWhole(fileName, data, error)) {
@@ -333,7 +334,8 @@ void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray
 }
 
 bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawText,
-                               const QString &dataKey, const QString &sizeKey, QByteArray &out)
+                               const QString &dataKey, const QString &sizeKey, quint32 limit,
+                               QByteArray &out)
 {
     out.clear();
     if (!object.contains(sizeKey))
@@ -345,11 +347,11 @@ bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawT
         emit statusMessage(tr("    Firmware file has invalid decompressed size for %1").arg(sizeKey));
         return false;
     }
-    if (static_cast<quint32>(n) > m_maxImageSize) {
+    if (static_cast<quint32>(n) > limit) {
         emit statusMessage(tr("    Firmware file size %1 for %2 exceeds the limit of %3 bytes")
                                .arg(n)
                                .arg(sizeKey)
-                               .arg(m_maxImageSize));
+                               .arg(limit));
         return false;
     }
 

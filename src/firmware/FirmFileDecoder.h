@@ -36,8 +36,9 @@ public:
     quint32 imageSize() const { return m_imageSize; }
     QString firmwareVersion() const { return m_firmwareVersion; }
 
-    // Upper bound for any decompressed size a file declares, checked before the
-    // memory for it is taken. The board's flash size where it is known.
+    // Upper bound for the decompressed image size a file declares, checked before
+    // the memory for it is taken. The board's flash size where it is known; the
+    // metadata documents do not go into flash and keep the default bound.
     void setMaxImageSize(quint32 bytes) { m_maxImageSize = bytes; }
     quint32 maxImageSize() const { return m_maxImageSize; }
 
@@ -50,7 +51,7 @@ private:
     bool _ihxLoad(const QString &path);
     bool _jsonLoad(const QString &path);
     bool _extract(const QJsonObject &object, const QByteArray &rawText, const QString &dataKey,
-                  const QString &sizeKey, QByteArray &out);
+                  const QString &sizeKey, quint32 limit, QByteArray &out);
     void _writeMetaData(const QJsonObject &object, const QByteArray &rawText,
                         const QString &dataKey, const QString &sizeKey, const QString &fileName,
                         const QString &openFailText, const QString &writeFailText);

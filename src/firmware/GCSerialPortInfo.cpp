@@ -111,7 +111,7 @@ void loadTableLocked(BoardTable &table)
         const QString boardClass = obj.value(QStringLiteral("boardClass")).toString();
         const GCSerialPortInfo::BoardType type = GCSerialPortInfo::boardTypeFromClass(boardClass);
         if (type == GCSerialPortInfo::OtherBoard) {
-            qDebug() << "   Bad board class" << boardClass;
+            qDebug().noquote() << "   Bad board class" << boardClass;
             return;
         }
         table.boards.append({obj.value(QStringLiteral("vendorID")).toInt(),

@@ -252,6 +252,17 @@ private slots:
                  QStringLiteral("    Firmware file size 600 for image_size exceeds the limit of 512 bytes"));
         d.setMaxImageSize(600);
         QVERIFY(d.load(write("c.px4", indented(firmwareObject(3, pattern(600)))), 3));
+
+        // The parameter document does not go into flash: a larger one is still written.
+        QFile::remove("ParameterFactMetaData.xml");
+        const QByteArray xml = pattern(900, 4);
+        QJsonObject o = firmwareObject(3, pattern(600));
+        o.insert("parameter_xml", QString::fromLatin1(zlibCompress(xml).toBase64()));
+        o.insert("parameter_xml_size", xml.size());
+        QVERIFY(d.load(write("c.px4", indented(o)), 3));
+        QFile p("ParameterFactMetaData.xml");
+        QVERIFY(p.open(QIODevice::ReadOnly));
+        QCOMPARE(p.readAll(), xml);
     }
 
     void metadataFiles()
