@@ -292,6 +292,11 @@ private slots:
         QCOMPARE(after, before);
         QCOMPARE(context->getNPNTFlagStatus(), 0);
         QCOMPARE(context->getAndroidFlagStatus(), 0);
+
+        // A file that does not parse reads as the dark theme, after a warning.
+        WorkingDir::write("generalSettings.json", kDamaged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading JSON:"));
+        QCOMPARE(context->getGCSTheme(), 0);
     }
 
     void telemetryTimeout_data()
