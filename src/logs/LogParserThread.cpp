@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 
 LogParserThread::LogParserThread(const QSharedPointer<LogdataStorage> &storage_, QObject *parent)
     : QThread(parent), storage(storage_)
@@ -57,7 +58,13 @@ void LogParserThread::run()
     LogDataStatus status;
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
 
-    fileName.remove(QStringLiteral("file:///"));
+    // A QML file dialog hands over a URL. Cutting "file:///" off it would turn
+    // an absolute path into a relative one and leave %-escapes in place.
+    if (fileName.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(fileName);
+        if (url.isLocalFile())
+            fileName = url.toLocalFile();
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         emit error(QStringLiteral("Unable to open log file (") + fileName + QLatin1Char(')'));

@@ -519,7 +519,10 @@ QPair<QByteArray, QByteArray> LogdataStorage::formatUnitIds(int typeId) const
 
 double LogdataStorage::startSeconds() const
 {
-    return m_startOffset + double(m_minTime) / m_timeDivider;
+    // Without a stored row the smallest time is still its "none yet" mark, which
+    // would put the start of an empty log millions of years after its end.
+    const quint64 first = m_minTime <= m_maxTime ? m_minTime : 0;
+    return m_startOffset + double(first) / m_timeDivider;
 }
 
 double LogdataStorage::endSeconds() const

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <cmath>
@@ -623,7 +624,9 @@ void TestDFLogParser::threadCompleteRun()
     w.fmt(70, "THR", "QIZ", "TimeUS,A,B");
     for (int i = 0; i < 400; ++i)
         w.data(70, "QIZ", {i, i, QByteArray("payload")});
-    const QString path = dir.filePath("flight.BIN");
+    // A folder name with a blank: its URL carries %20, which must be decoded.
+    QVERIFY(QDir(dir.path()).mkdir("my logs"));
+    const QString path = dir.filePath("my logs/flight.BIN");
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(w.bytes);
@@ -635,7 +638,11 @@ void TestDFLogParser::threadCompleteRun()
     QSignalSpy progress(&thread, &LogParserThread::loadProgress);
     QSignalSpy done(&thread, &LogParserThread::done);
     QSignalSpy error(&thread, &LogParserThread::error);
-    thread.loadFile("file:///" + path); // a QML file URL of an absolute path keeps its leading slash
+    // As a QML file dialog hands it over, fully escaped.
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    QVERIFY(url.startsWith("file:///"));
+    QVERIFY(url.contains("%20"));
+    thread.loadFile(url);
     QVERIFY(done.wait(10000) || done.count() == 1);
     QCOMPARE(start.count(), 1);
     QCOMPARE(error.count(), 0);
@@ -649,9 +656,13 @@ void TestDFLogParser::threadErrors_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("create");
+    QTest::addColumn<bool>("asUrl");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing") << "missing.bin" << false << "Unable to open log file (%1)";
-    QTest::newRow("log extension") << "flight.log" << true
+    QTest::newRow("missing") << "missing.bin" << false << false << "Unable to open log file (%1)";
+    // The text names the path the URL stands for.
+    QTest::newRow("missing, given as URL") << "missing.bin" << false << true
+                                           << "Unable to open log file (%1)";
+    QTest::newRow("log extension") << "flight.log" << true << false
                                    << "Unable to detect file type from filename. Ensure the file has a .bin or .log extension";
 }
 
@@ -659,6 +670,7 @@ void TestDFLogParser::threadErrors()
 {
     QFETCH(QString, name);
     QFETCH(bool, create);
+    QFETCH(bool, asUrl);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
@@ -671,7 +683,7 @@ void TestDFLogParser::threadErrors()
     QSignalSpy start(&thread, &LogParserThread::startLoad);
     QSignalSpy done(&thread, &LogParserThread::done);
     QSignalSpy error(&thread, &LogParserThread::error);
-    thread.loadFile(path);
+    thread.loadFile(asUrl ? QUrl::fromLocalFile(path).toString() : path);
     QVERIFY(error.wait(10000) || error.count() == 1);
     QVERIFY(thread.wait(10000));
     QCOMPARE(start.count(), 1);

@@ -86,6 +86,9 @@ void TestLogdataStorage::formatsReplaceAndColumns()
     QVERIFY(s.resolveFieldUnits("TimeUS", 1e6).isEmpty());
     QVERIFY(!s.hasFormatUnitInfo());
     QCOMPARE(s.timeScale(), 1e6);
+    // A log without a single row has an empty range at its start, not one that ends before it begins.
+    QCOMPARE(s.startSeconds(), 0.0);
+    QCOMPARE(s.endSeconds(), 0.0);
 }
 
 void TestLogdataStorage::timeIndexAndRowAtSeconds()
