@@ -104,6 +104,8 @@ private slots:
     void straysAndUnknownTypes();
     void unknownFormatCharacterAndHardNaN();
     void timeRepairs();
+    void specialRecords();
+    void otherClockAndCharacterFields();
     void randomDamageNeverCrashes();
     void threadCompleteRun();
     void threadErrors_data();
@@ -583,6 +585,51 @@ void TestDFLogParser::timeRepairs()
     QCOMPARE(p.status.state(), int(LogDataStatus::FirstTimeError));
     QCOMPARE(p.store->rowAtSeconds(310.0), 4);
     QCOMPARE(p.store->rowAtSeconds(200.0), 1);
+}
+
+void TestDFLogParser::specialRecords()
+{
+    DataFlashWriter w;
+    w.fmt(2, "MULT", "Qbd", "TimeUS,Id,Mult");
+    w.fmt(3, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    w.fmt(4, "PARM", "QNf", "TimeUS,Name,Value");
+    w.fmt(40, "SENS", "Qhhhh", "TimeUS,A,B,C,D");
+    w.data(2, "Qbd", {1, int('?'), 1.0});
+    w.data(2, "Qbd", {1, int('B'), 0.01});
+    // five unit ids against four multiplier ids: no unit information for the log
+    w.data(3, "QBNN", {2, 40, QByteArray("s----"), QByteArray("B---")});
+    w.data(40, "Qhhhh", {3, 1, 2, 3, 4});
+    w.data(4, "QNf", {4, QByteArray("ATC_RAT_RLL_P"), 0.1});
+    w.data(4, "QNf", {5, QByteArray("PTCH2SRV_P"), 0.2});
+    w.data(40, "Qhhhh", {6, 5, 6, 7, 8});
+    const Parsed p = parseBytes(w.bytes);
+
+    QVERIFY(std::isnan(p.store->multiplierTable().value('?')));
+    QCOMPARE(p.store->multiplierTable().value('B'), 0.01);
+    QVERIFY(!p.store->hasFormatUnitInfo());
+    QVERIFY(p.store->format("SENS").units.isEmpty());
+    QCOMPARE(rows(p, "SENS"), 2);
+    QCOMPARE(p.status.errors().first().text,
+             QStringLiteral("Unit and multiplier info have size mismatch. Number of elements should be "
+                            "the same. Data of type 40 will have no scaling nor Unit info"));
+    QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 data corruptions\n"));
+    // The first parameter that names a vehicle class decides it.
+    QCOMPARE(p.status.vehicleType(), 2);
+}
+
+void TestDFLogParser::otherClockAndCharacterFields()
+{
+    DataFlashWriter w;
+    w.fmt(5, "ATT", "Ifn", "time_boot_ms,Roll,Tag");
+    w.data(5, "Ifn", {1500, 1.0f, QByteArray("A\0B\0", 4)});
+    w.data(5, "Ifn", {2500, 2.0f, QByteArray("CD")});
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(p.store->timeScale(), 1000.0);
+    QCOMPARE(p.store->startSeconds(), 1.5);
+    QCOMPARE(p.store->endSeconds(), 2.5);
+    // NUL bytes inside a character field are skipped, not taken as its end.
+    QCOMPARE(value(p, "ATT", 0, "Tag").toString(), QStringLiteral("AB"));
+    QCOMPARE(value(p, "ATT", 1, "Tag").toString(), QStringLiteral("CD"));
 }
 
 void TestDFLogParser::randomDamageNeverCrashes()
