@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -105,9 +106,38 @@ void SimVehicle::readPty()
     }
 }
 
+bool SimVehicle::bindUdp(const QHostAddress &address, quint16 port)
+{
+    m_udp = new QUdpSocket(this);
+    if (!m_udp->bind(address, port))
+        return false;
+    connect(m_udp, &QUdpSocket::readyRead, this, [this] {
+        while (m_udp->hasPendingDatagrams()) {
+            QByteArray d(static_cast<int>(m_udp->pendingDatagramSize()), '\0');
+            if (m_udp->readDatagram(d.data(), d.size()) < 0)
+                break;
+            onBytes(d);
+        }
+    });
+    return true;
+}
+
+quint16 SimVehicle::udpPort() const
+{
+    return m_udp ? m_udp->localPort() : 0;
+}
+
+void SimVehicle::setUdpPeer(const QHostAddress &address, quint16 port)
+{
+    m_udpPeerAddress = address.toString();
+    m_udpPeerPort = port;
+}
+
 bool SimVehicle::hasPeer() const
 {
     if (m_ptyMaster >= 0)
+        return true;
+    if (m_udp && m_udpPeerPort != 0)
         return true;
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
@@ -227,6 +257,10 @@ void SimVehicle::paceOut()
 
 void SimVehicle::writeNow(const QByteArray &bytes)
 {
+    if (m_udp && m_udpPeerPort != 0) {
+        m_udp->writeDatagram(bytes, QHostAddress(m_udpPeerAddress), m_udpPeerPort);
+        return;
+    }
     if (m_socket) {
         m_socket->write(bytes);
         return;

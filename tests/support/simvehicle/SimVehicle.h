@@ -18,6 +18,8 @@
 class QTcpServer;
 class QTcpSocket;
 class QSocketNotifier;
+class QUdpSocket;
+class QHostAddress;
 
 // A simulated vehicle (system 1, component 1 by default) that speaks real
 // MAVLink over TCP or a pseudo-terminal, with the station's mask and command
@@ -53,6 +55,11 @@ public:
     quint16 tcpPort() const;
     bool openPty();
     QString ptyPath() const { return m_ptyPath; }
+    // UDP: binds a local port (0: any free one) and sends every frame as one
+    // datagram to the peer set with setUdpPeer (the station's port).
+    bool bindUdp(const QHostAddress &address, quint16 port = 0);
+    quint16 udpPort() const;
+    void setUdpPeer(const QHostAddress &address, quint16 port);
     bool hasPeer() const;
     void closePeer();
 
@@ -172,6 +179,9 @@ private:
     int m_ptyMaster = -1;
     QString m_ptyPath;
     QSocketNotifier *m_ptyNotifier = nullptr;
+    QUdpSocket *m_udp = nullptr;
+    QString m_udpPeerAddress;
+    quint16 m_udpPeerPort = 0;
 
     QTimer m_heartbeatTimer;
     mavlink_status_t m_txStatus;
