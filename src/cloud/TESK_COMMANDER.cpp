@@ -2,6 +2,8 @@
 
 #include "OwnChannelSender.h"
 
+#include <QDebug>
+
 #include <array>
 #include <cstring>
 
@@ -62,6 +64,13 @@ void TESK_COMMANDER::requestDroneId()
     sendCommand(kCmdDroneId);
 }
 
+void TESK_COMMANDER::requestPublicKey()
+{
+    // The key is asked for outside a connection too: open the link first.
+    MySerialPort::getInstance()->ensureLinkOpen();
+    sendCommand(kCmdPublicKey);
+}
+
 void TESK_COMMANDER::actionOnEveryConnect(QString)
 {
     MySerialPort::getInstance()->setFirmwareChecksums(QStringLiteral("NA"), QStringLiteral("NA"));
@@ -69,6 +78,35 @@ void TESK_COMMANDER::actionOnEveryConnect(QString)
 
 void TESK_COMMANDER::parseKey(mavlink_message_t) {}
 
-void TESK_COMMANDER::parseCommand(mavlink_message_t) {}
+void TESK_COMMANDER::parseCommand(mavlink_message_t message)
+{
+    if (message.msgid != MAVLINK_MSG_ID_COMMANDER_COMMAND)
+        return;
+    // A reply trimmed by the vehicle reads its missing bytes as zero.
+    mavlink_commander_command_t reply;
+    mavlink_msg_commander_command_decode(&message, &reply);
+    MySerialPort *link = MySerialPort::getInstance();
+    switch (reply.command & 0xFF) {
+    case kCmdDroneId: {
+        const QString id = QString::fromUtf8(
+            reply.data, static_cast<int>(strnlen(reply.data, sizeof(reply.data))));
+        // The id ends up in file names and URLs.
+        if (!MySerialPort::isAcceptableDroneId(id)) {
+            qWarning() << "Drone id refused: only letters, digits, '_' and '-' (at most 64)";
+            return;
+        }
+        link->setDroneIdProperty(id);
+        break;
+    }
+    case kReplyFirmwareChecksums: {
+        const QString hex = QString::fromLatin1(
+            QByteArray(reply.data, static_cast<int>(sizeof(reply.data))).toHex());
+        link->setFirmwareChecksums(hex.left(64), hex.mid(64, 64));
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 void TESK_COMMANDER::handleCommandAck(mavlink_message_t) {}

@@ -14,12 +14,16 @@ public:
 
     // Command words of COMMANDER_COMMAND.
     static constexpr uint16_t kCmdDroneId = 0;
+    static constexpr uint16_t kCmdPublicKey = 2;
     static constexpr uint16_t kCmdRecalculateChecksum = 16;
+    // Reply code of the vehicle's firmware code and data checksums.
+    static constexpr uint8_t kReplyFirmwareChecksums = 14;
 
     void sendRecalculateChecksum();
     void requestDroneId();
 
 public slots:
+    void requestPublicKey();
     void actionOnEveryConnect(QString text);
     void parseKey(mavlink_message_t message);
     void parseCommand(mavlink_message_t message);

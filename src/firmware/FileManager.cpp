@@ -117,6 +117,9 @@ void FileManager::listDirectory(const QString &dirPath)
     m_listingPath = dirPath;
     m_operation = Listing;
     m_listingIndex = 0;
+    // The entries are those of this listing only: a folder seen on another
+    // vehicle (or an earlier connection) must not count as present.
+    m_fileEntries.clear();
     sendListDirectory();
 }
 

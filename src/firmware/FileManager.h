@@ -50,7 +50,7 @@ public:
 
     void listDirectory(const QString &dirPath);
     void createDirectory(const QString &dirPath);
-    // Entries of every listing so far: type letter ("D" or "F") and name.
+    // Entries of the last listing: type letter ("D" or "F") and name.
     QStringList getListEntries() const { return m_fileEntries; }
     int operation() const { return m_operation; }
     void setAckTimeoutMs(int ms) { m_ackTimer.setInterval(ms); }

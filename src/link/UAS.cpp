@@ -38,6 +38,7 @@ void UAS::startCalibration(UAS::StartCalibrationType calType)
         link->getMavlinkChannel(), MySerialPort::getMavlinkSystemIDValue(),
         link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_CALIBRATION,
         {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+    qDebug() << "Calibration command length" << frame.size();
     link->sendMaskedBytes(frame);
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "FileManager.h"
 #include "LinkTestSupport.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
@@ -475,6 +476,67 @@ private slots:
             feed(SIM_FRAME(*m_sim, COMMAND_ACK, a));
             QCOMPARE(flash.count(), 2);
         }
+    }
+
+    void commanderDroneIdReply_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("letters, digits, - and _") << QByteArray("SKY-0042_a") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("path") << QByteArray("../../etc") << false;
+        QTest::newRow("blank inside") << QByteArray("AB 12") << false;
+        QTest::newRow("65 characters") << QByteArray(65, 'A') << false;
+    }
+
+    // The vehicle's drone-id reply on the key channel becomes the drone id,
+    // unless it could not safely name a file.
+    void commanderDroneIdReply()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(bool, taken);
+        m_link->setDroneIdProperty(QStringLiteral("BEFORE"));
+        QSignalSpy relayed(m_link, &MySerialPort::mavlinkCommandTransfer);
+        mavlink_commander_command_t reply {};
+        reply.command = TESK_COMMANDER::kCmdDroneId;
+        memcpy(reply.data, id.constData(), size_t(id.size()));
+        SIM_SEND(*m_sim, COMMANDER_COMMAND, reply);
+        QVERIFY(relayed.wait(kWait));
+        QCOMPARE(m_link->droneIdProperty(),
+                 taken ? QString::fromLatin1(id) : QStringLiteral("BEFORE"));
+    }
+
+    // The checksum reply: 100 data bytes as hex, the first 64 characters the
+    // code checksum, the next 64 the data checksum.
+    void commanderChecksumReply()
+    {
+        mavlink_commander_command_t reply {};
+        reply.command = TESK_COMMANDER::kReplyFirmwareChecksums | (2 << 8);
+        for (int i = 0; i < 100; ++i)
+            reply.data[i] = char(i);
+        QSignalSpy relayed(m_link, &MySerialPort::mavlinkCommandTransfer);
+        SIM_SEND(*m_sim, COMMANDER_COMMAND, reply);
+        QVERIFY(relayed.wait(kWait));
+        QByteArray code, data;
+        for (int i = 0; i < 32; ++i) {
+            code.append(char(i));
+            data.append(char(32 + i));
+        }
+        QCOMPARE(m_link->getFirmwareCodeChecksum(), QString::fromLatin1(code.toHex()));
+        QCOMPARE(m_link->getFirmwareDataChecksum(), QString::fromLatin1(data.toHex()));
+    }
+
+    // A listing reports its own folder's entries, not those of earlier ones.
+    void listingHoldsOnlyItsOwnEntries()
+    {
+        FileManager *files = FileManager::instance();
+        QTRY_COMPARE_WITH_TIMEOUT(files->operation(), int(FileManager::Idle), kWait);
+        QVERIFY(!files->getListEntries().isEmpty()); // the connection's listing of "TESK"
+        m_sim->setFolder(QStringLiteral("TESK/LOGS"), {QStringLiteral("Fa.bin\t10")});
+        QSignalSpy done(files, &FileManager::listCommandComplete);
+        files->listDirectory(QStringLiteral("TESK/LOGS"));
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(files->getListEntries(), QStringList {QStringLiteral("Fa.bin")});
     }
 
     void lostAndResumed()
