@@ -867,7 +867,12 @@ void MySerialPort::updateParamValue(const QString &name, float value)
         m_paramValues.insert(index, text);
         return;
     }
-    insertParam(m_paramNames.size(), name, text, QString(), QStringLiteral("9"));
+    // While a download fills the table it has gaps: the first free index from
+    // the table size on keeps every parameter already received.
+    int free = m_paramNames.size();
+    while (m_paramNames.contains(free))
+        ++free;
+    insertParam(free, name, text, QString(), QStringLiteral("9"));
 }
 
 QString MySerialPort::paramValueToText(float value)
@@ -914,8 +919,18 @@ void MySerialPort::trackParamDownload(const QString &name, float value, int coun
         for (int i = 0; i < count; ++i)
             m_waitingParams.insert(static_cast<uint16_t>(i), static_cast<uint16_t>(i));
     }
-    if (paramIndexOf(name) >= 0)
+    // A repeat changes nothing. A name that a local write (a page, the
+    // vibration failsafe) put into the table before its own value arrived
+    // still takes its place here: left waiting, the download would never end.
+    const int held = paramIndexOf(name);
+    if (held >= 0 && !m_waitingParams.contains(static_cast<uint16_t>(index)))
         return;
+    if (held >= 0 && held != index) {
+        m_paramNames.remove(held);
+        m_paramValues.remove(held);
+        m_paramCounts.remove(held);
+        m_paramTypes.remove(held);
+    }
     insertParam(index, name, paramValueToText(value), QString::number(count),
                 QString::number(m_lastParam.param_type));
     m_waitingParams.remove(static_cast<uint16_t>(index));

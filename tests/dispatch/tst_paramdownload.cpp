@@ -25,7 +25,15 @@ QList<SimVehicle::Param> makeParams(int count, const QString &prefix = QStringLi
     return out;
 }
 
-enum Scenario { InOrder, OutOfOrder, LostIndexes, LateIndexZero, CountChange, Duplicates };
+enum Scenario {
+    InOrder,
+    OutOfOrder,
+    LostIndexes,
+    LateIndexZero,
+    CountChange,
+    Duplicates,
+    LocalWriteMidway
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
@@ -115,6 +123,7 @@ private slots:
         QTest::newRow("count change") << CountChange << 40;
         QTest::newRow("duplicate values") << Duplicates << 40;
         QTest::newRow("one parameter") << InOrder << 1;
+        QTest::newRow("local write before its value arrives") << LocalWriteMidway << 40;
     }
 
     void scenarios()
@@ -123,6 +132,8 @@ private slots:
         QFETCH(int, count);
         settle();
         QList<SimVehicle::Param> set = makeParams(count);
+        if (scenario == LocalWriteMidway)
+            set[5] = {QStringLiteral("FS_VIBE_ENABLE"), 1, MAV_PARAM_TYPE_INT8};
         const QList<SimVehicle::Param> other = makeParams(count / 2, QStringLiteral("Q"));
         m_sim->setParameters(set);
         m_sim->clearReceived();
@@ -152,6 +163,18 @@ private slots:
                 order.removeAll(9);
                 order.insert(20, 0);
                 break;
+            case LocalWriteMidway: {
+                // The upper half arrives first; then strong vibration makes the
+                // station write the vibration failsafe, which it has not yet
+                // received, into its half-filled table.
+                std::reverse(order.begin(), order.end());
+                for (int i = 0; i < set.size() / 2; ++i)
+                    sendParam(set, order.takeFirst());
+                mavlink_vibration_t v {};
+                v.vibration_x = 70;
+                SIM_SEND(*m_sim, VIBRATION, v);
+                break;
+            }
             case Duplicates:
                 for (int i = 0; i < set.size(); ++i)
                     order.insert(2 * i + 1, i);
