@@ -877,6 +877,10 @@ void MySerialPort::updateParamValue(const QString &name, float value)
 
 QString MySerialPort::paramValueToText(float value)
 {
+    // Values from the vehicle may be anything; an integer part that a
+    // 64-bit integer cannot hold has no decimal digits to spell out.
+    if (!qIsFinite(value) || qAbs(value) >= 9.0e18f)
+        return QString::number(value, 'g', 10);
     const auto whole = static_cast<long long>(value);
     QString text = QString::number(whole) + QLatin1Char('.');
     float f = value - static_cast<float>(whole);

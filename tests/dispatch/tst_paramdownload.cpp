@@ -13,6 +13,7 @@
 #include "Wiring.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kWait = 20000;
@@ -244,6 +245,26 @@ private slots:
         verifyTables(m_sim->parameters());
         if (loss > 0)
             QVERIFY(m_sim->framesLost() > 0);
+    }
+
+    // Whatever float the vehicle sends becomes a text that reads back as it.
+    void textOfOutsideValues_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << "nan";
+        QTest::newRow("infinite") << std::numeric_limits<float>::infinity() << "inf";
+        QTest::newRow("minus infinite") << -std::numeric_limits<float>::infinity() << "-inf";
+        QTest::newRow("beyond 64 bits") << 1e20f << "1.00000002e+20";
+        QTest::newRow("largest float") << std::numeric_limits<float>::max() << "3.402823466e+38";
+        QTest::newRow("within 64 bits") << 1e18f << "999999984306749440";
+    }
+
+    void textOfOutsideValues()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(MySerialPort::paramValueToText(value), text);
     }
 
     void requestByNameAsksByName()
