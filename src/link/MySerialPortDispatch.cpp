@@ -358,8 +358,12 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
             qWarning() << "Failed to convert percentageString to double:" << rest;
             return;
         }
+        const int previous = m_backupPer;
         m_backupPer = static_cast<int>(percentage);
         qDebug() << "m_backupPer (converted):" << m_backupPer;
+        // The backup dialog binds to the percentage: tell it.
+        if (m_backupPer != previous)
+            emit progressChanged();
         if (m_backupPer == 100)
             emit backupComplete();
         return;

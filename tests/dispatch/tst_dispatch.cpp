@@ -185,6 +185,8 @@ private slots:
         QSignalSpy complete(m_link, &MySerialPort::backupComplete);
         QSignalSpy failed(m_link, &MySerialPort::backUpFailed);
         QSignalSpy fram(m_link, &MySerialPort::framFinish);
+        QSignalSpy progress(m_link, &MySerialPort::progressChanged);
+        const int backupBefore = m_link->backupPercentage();
 
         m_sim->sendStatusText(text);
         QVERIFY(texts.wait(kWait));
@@ -194,6 +196,7 @@ private slots:
         QCOMPARE(m_link->serialNumProperty(), serial);
         QCOMPARE(m_link->fmuvProperty(), fmuv);
         QCOMPARE(m_link->backupPercentage(), backup);
+        QCOMPARE(progress.count(), backup != backupBefore ? 1 : 0);
         QCOMPARE(droneIds.count(), signal == QLatin1String("droneIdReceived") ? 1 : 0);
         QCOMPARE(commanderIds.count(), droneIds.count());
         QCOMPARE(complete.count(), signal == QLatin1String("backupComplete") ? 1 : 0);
