@@ -305,6 +305,53 @@ private slots:
         QFile::remove(SettingsHandler::settingsFileName());
         QCOMPARE(m_link->getTelemTimeOut(), 10);
     }
+
+    // A connection whose vehicle never sends a parameter is reported once as a
+    // link error; one that answers is left alone by the watchdog.
+    void watchdogAfterOpen_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("silent vehicle") << false;
+        QTest::newRow("answering vehicle") << true;
+    }
+
+    void watchdogAfterOpen()
+    {
+        QFETCH(bool, answers);
+        m_sim->setParameters(makeParams(5));
+        m_link->closeSerialPort(0);
+        m_link->setSerialPortParamFlag(0); // as the pages do before connecting
+        if (!answers)
+            m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST,
+                              [](const mavlink_message_t &) { return true; });
+        // Shortened link timers; heartbeats keep the disconnect check quiet.
+        constexpr int unitMs = 100;
+        m_sim->startHeartbeats(unitMs / 5);
+        m_link->setTimeUnitMs(unitMs);
+        QSignalSpy error(m_link, &MySerialPort::commLinkError);
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        m_link->openSerialPort();
+        QVERIFY(m_link->isSerialPortOpen());
+        if (answers) {
+            QVERIFY(done.wait(kWait));
+            // Several watchdog periods pass without a complaint.
+            QVERIFY(!error.wait(12 * unitMs));
+        } else {
+            QVERIFY(error.wait(kWait));
+            QVERIFY(!error.wait(12 * unitMs)); // given up, not repeated
+            QCOMPARE(done.count(), 0);
+            QCOMPARE(m_link->getSerialPortParamFlag(), 0);
+        }
+        QCOMPARE(error.count(), answers ? 0 : 1);
+
+        m_sim->stopHeartbeats();
+        m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, nullptr);
+        if (!answers) {
+            QVERIFY(download());
+            verifyTables(makeParams(5));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParamDownload)
