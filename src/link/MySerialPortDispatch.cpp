@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -109,7 +110,9 @@ bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
     case MAVLINK_MSG_ID_RANGEFINDER: {
         mavlink_rangefinder_t r;
         mavlink_msg_rangefinder_decode(&msg, &r);
-        m_obsAlt = static_cast<int>(r.distance * 100.0f);
+        // Truncated without an int in between: any float the vehicle sends
+        // (a far reading, a broken sensor's huge value) stays what it is.
+        m_obsAlt = std::trunc(r.distance * 100.0f);
         emit obsRangeFinderMsgChanged();
         return true;
     }

@@ -410,6 +410,10 @@ private slots:
         QCOMPARE(m_link->obsDist(), 11.0f);
         QCOMPARE(m_link->obsR21FrontDist(), 0.0f);
         QCOMPARE(m_link->obsAlt(), 123.0f);
+        r.distance = 3e7f; // beyond what an int holds once in centimetres
+        SIM_SEND(*m_sim, RANGEFINDER, r);
+        sync();
+        QCOMPARE(m_link->obsAlt(), 3e9f);
         QCOMPARE(spraying.count(), 4);
         QCOMPARE(spraying.at(0).at(0).toInt(), 2);
         QCOMPARE(spraying.at(1).at(0).toInt(), 1);
