@@ -293,7 +293,6 @@ private:
     void handleHomePosition(const mavlink_message_t &msg);
     void handleNodeInfo(const mavlink_message_t &msg);
     void handleStatusText(const mavlink_message_t &msg);
-    void takeDroneIdFromBoardLine(const QString &text);
     void handleBatteryStatus(const mavlink_message_t &msg);
     void handleSmartBatteryInfo(const mavlink_message_t &msg);
     void handleCanBmsStatus(const mavlink_message_t &msg);
@@ -301,7 +300,8 @@ private:
     void setObsValue(double *member, float v);
     void setBmsValue(double *member, double v);
     void insertParam(int index, const QString &name, const QString &value, const QString &count,
-                     const QString &type);    void handleLinkLoss();
+                     const QString &type);
+    void handleLinkLoss();
     void onTcpStateChanged();
     void stopConnectionTimers();
     void clearParamTables();
