@@ -62,6 +62,9 @@ public:
     // and never overwritten; false then.
     QJsonValue readKeyedValue(const QString &key) const;
     bool writeKeyedValue(const QString &key, const QJsonValue &value);
+    // The same read without the instance, whose creation writes a default file
+    // when none exists: for readers that may run outside the station (tools).
+    static QJsonValue keyedValue(const QString &key) { return lookupKeyed(key); }
 
     // Integer keyed elements ("CAN_Index", "Battery_Index", ...): the stored
     // integer, or fallback when no element holds a number under the key or the

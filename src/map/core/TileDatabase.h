@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Point.h"
+
+#include <QByteArray>
+#include <QReadWriteLock>
+#include <QString>
+
+#include <atomic>
+
+namespace core {
+
+// The persistent tile store: the file "Data.qmdb" (SQLite) in a cache folder,
+// one Tiles row (index, zoom, type, date stored) and one TilesData row (the
+// image bytes, same id) per stored tile. Disabled until a folder is set.
+//
+// Every operation opens a connection of its own under a name no other
+// connection of the process uses, on the calling thread, and removes it before
+// it returns, whatever the outcome. Every value reaches SQL through a bound
+// parameter.
+class TileDatabase
+{
+public:
+    static QString FileName() { return QStringLiteral("Data.qmdb"); }
+    // Prefix of every connection name the store registers.
+    static QString ConnectionPrefix() { return QStringLiteral("sk_map_tiles_"); }
+
+    // Enables the store on folder (text ending in a separator): creates the
+    // folder (one level) and the file with its schema when they are missing.
+    void SetFolder(const QString &folder);
+    QString Folder() const;
+    bool IsEnabled() const { return enabled.load(std::memory_order_acquire); }
+
+    // A new file with the schema, replacing any file at the path; false when
+    // the folder, the file or a statement fails.
+    static bool CreateDatabaseFile(const QString &file);
+
+    // False when the store is disabled or the file, a statement or the commit
+    // fails; the two rows are written together or not at all.
+    bool StoreImage(const QByteArray &tile, int type, const Point &pos, int zoom);
+    // The stored bytes, or an empty array (disabled, not stored, unreadable).
+    QByteArray LoadImage(int type, const Point &pos, int zoom);
+    // Deletes the tiles stored more than days midnights ago; a date that does
+    // not read counts as today. The number deleted, or -1 when the file could
+    // not be read or changed.
+    int PurgeOlderThan(int days);
+    // Copies into destination (created when missing) every tile of source whose
+    // index, zoom and type it lacks, with its date. Source rows whose X, Y, Zoom
+    // or Type is not an integer are skipped. False when a file does not open or
+    // a statement fails; the copy is then undone.
+    static bool ImportTilesFromFile(const QString &source, const QString &destination);
+
+    // Unique across the process: the prefix and a process-wide counter.
+    static QString NextConnectionName();
+
+private:
+    QString folder;
+    std::atomic<bool> enabled{false};
+    mutable QReadWriteLock databaseLock;
+};
+
+} // namespace core
