@@ -128,6 +128,8 @@ private slots:
             "SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'trigger') ORDER BY rowid"));
         QCOMPARE(objects, (QVariantList{"table Tiles", "table TilesData", "trigger fki_TilesData_id_Tiles_id",
                                         "trigger fku_TilesData_id_Tiles_id", "trigger fkdc_TilesData_id_Tiles_id"}));
+        QCOMPARE(peek.column(QStringLiteral("SELECT name FROM pragma_index_info('TilesByPosition')")),
+                 (QVariantList{"X", "Y", "Zoom", "Type"}));
         QCOMPARE(peek.column(QStringLiteral("SELECT name FROM pragma_table_info('Tiles')")),
                  (QVariantList{"id", "X", "Y", "Zoom", "Type", "Date"}));
         QCOMPARE(peek.column(QStringLiteral("SELECT name FROM pragma_table_info('TilesData')")),

@@ -12,7 +12,8 @@ namespace core {
 
 // The persistent tile store: the file "Data.qmdb" (SQLite) in a cache folder,
 // one Tiles row (index, zoom, type, date stored) and one TilesData row (the
-// image bytes, same id) per stored tile. Disabled until a folder is set.
+// image bytes, same id) per stored tile, Tiles indexed by index, zoom and
+// type. Disabled until a folder is set.
 //
 // Every operation opens a connection of its own under a name no other
 // connection of the process uses, on the calling thread, and removes it before
