@@ -1,6 +1,11 @@
 // Parse speed (MB/s, one core) and peak memory (multiple of the file size) of
-// the DataFlash parser. Peak memory is measured in a forked child so that each
-// file starts from the same baseline.
+// the DataFlash parser and its store. Peak memory is measured in a forked
+// child so that each file starts from the same baseline.
+//
+// Cases: each real log; a real copter flight copied end to end into logs of
+// about 3, 30 and 300 MB (the speed must not fall as the log grows, and the
+// store must stay within a small multiple of the file); a synthesised log of
+// more than 100 MB. Generated logs go to a temporary folder.
 
 #include "BinLogParser.h"
 #include "LogdataStorage.h"
@@ -14,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,6 +203,27 @@ QString synthesise(const QString &folder, qint64 targetBytes)
     return path;
 }
 
+// The real flight copied end to end until the log is about `targetBytes` long.
+QString concatenate(const QString &folder, const QString &source, qint64 targetBytes, const QString &name)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray flight = in.readAll();
+    if (flight.isEmpty())
+        return QString();
+    const qint64 copies = std::max<qint64>(1, (targetBytes + flight.size() / 2) / flight.size());
+    const QString path = QDir(folder).filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    for (qint64 i = 0; i < copies; ++i) {
+        if (out.write(flight) != flight.size())
+            return QString();
+    }
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,6 +243,24 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     }
     QTemporaryDir temp;
+    const QString flight = real.filePath(QStringLiteral("copter-3.1.3-oldformat.bin"));
+    if (QFile::exists(flight)) {
+        for (int megabytes : {3, 30, 300}) {
+            const QString name = QStringLiteral("copter-3.1.3-x%1MB.bin").arg(megabytes);
+            const QString path = concatenate(temp.path(), flight, qint64(megabytes) * 1000 * 1000, name);
+            if (path.isEmpty())
+                continue;
+            const qint64 peak = peakBytes(path);
+            auto *bench = benchmark::RegisterBenchmark(("parse/" + name).toStdString().c_str(),
+                                                       [path, peak](benchmark::State &s) { parseBenchmark(s, path, peak); });
+            bench->Unit(benchmark::kMillisecond);
+            if (megabytes >= 300)
+                bench->Iterations(3);
+        }
+    } else {
+        std::fprintf(stderr, "bench_dflogparser: %s not found, the concatenated real-log cases are skipped\n",
+                     qPrintable(flight));
+    }
     const QString synthetic = synthesise(temp.path(), qint64(110) * 1000 * 1000);
     if (!synthetic.isEmpty()) {
         const qint64 peak = peakBytes(synthetic);

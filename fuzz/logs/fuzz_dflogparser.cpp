@@ -1,14 +1,19 @@
 // Any bytes handed to the DataFlash parser must parse without a crash, a hang
 // or undefined behaviour, and the store must answer every query afterwards.
+// The parser's direct path (packets stored as record bytes) must leave the
+// store answering exactly as its variant path does.
 
 #include "BinLogParser.h"
 #include "LogdataStorage.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 struct Quiet : IParserCallback
@@ -24,19 +29,55 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+LogDataStatus parse(const uint8_t *data, size_t size, LogdataStorage &store, bool directRecords)
 {
     QBuffer buffer;
     buffer.setData(reinterpret_cast<const char *>(data), int(size));
     buffer.open(QIODevice::ReadOnly);
-    auto store = QSharedPointer<LogdataStorage>::create();
     Quiet quiet;
-    LogDataStatus status;
-    {
-        BinLogParser parser(store, &quiet);
-        status = parser.parse(buffer);
+    // The parser holds the store by shared pointer; this one must not delete it.
+    BinLogParser parser(QSharedPointer<LogdataStorage>(&store, [](LogdataStorage *) {}), &quiet);
+    parser.setDirectRecords(directRecords);
+    return parser.parse(buffer);
+}
+
+// The parse report and every stored row (type name and values with their
+// variant types). Cells, series and the time order are computed from these.
+QByteArray storedRows(const LogDataStatus &status, const LogdataStorage *store)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << status.corruptionSummary() << status.state() << status.vehicleType() << status.droppedBytes();
+    for (const ParseError &e : status.errors())
+        out << e.kind << e.line << e.text;
+    out << store->startSeconds() << store->endSeconds() << store->rowCount();
+    for (int row = 0; row < store->rowCount(); ++row) {
+        QString type;
+        QVector<QVariant> values;
+        store->fetchRow(row, type, values);
+        out << type << values;
     }
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    auto store = QSharedPointer<LogdataStorage>::create();
+    const LogDataStatus status = parse(data, size, *store, true);
     status.corruptionSummary();
+    // The parser's direct path (record bytes) stores what its variant path stores.
+    {
+        LogdataStorage variantStore;
+        const LogDataStatus variantStatus = parse(data, size, variantStore, false);
+        if (storedRows(status, store.data()) != storedRows(variantStatus, &variantStore)) {
+            std::fprintf(stderr, "the direct and the variant path stored different rows\n");
+            std::abort();
+        }
+    }
 
     const auto tree = store->fieldTree(false);
     QVector<double> x, y;

@@ -1,14 +1,26 @@
-// The parsed-log store against what it answered when it kept every row as a
-// list of variants: the real logs compared with fixtures captured from that store.
+// The parsed-log store that keeps rows as record bytes: against fixtures of
+// what the store of variant rows answered for the real logs, the parser's
+// direct path against its variant path, rows given as variants, time order
+// and a cancelled load on the parser thread. Peers: the real logs in
+// ../shared/testdata and small logs written here.
 
 #include "BinLogParser.h"
+#include "DataFlashWriter.h"
+#include "LogParserThread.h"
 #include "LogdataStorage.h"
 #include "StoreDump.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -33,7 +45,7 @@ const QString fixtureNote = QStringLiteral(
     "# list of variants. Lines starting with # are notes. Written by tst_logstore\n"
     "# with SKYHOLD_WRITE_STORE_FIXTURES=<folder>; see tests/logs/StoreDump.h.\n");
 
-QStringList parseAndDump(const QByteArray &bytes)
+QStringList parseAndDump(const QByteArray &bytes, bool directRecords = true)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -43,9 +55,202 @@ QStringList parseAndDump(const QByteArray &bytes)
     LogDataStatus status;
     {
         BinLogParser parser(store, &quiet);
+        parser.setDirectRecords(directRecords);
         status = parser.parse(buffer);
     }
     return StoreDump::statusLines(status) + StoreDump::lines(*store);
+}
+
+// The first line where two dumps differ, for a readable failure.
+QString firstDifference(const QStringList &a, const QStringList &b)
+{
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a.at(i) != b.at(i))
+            return QStringLiteral("line %1\n  direct: %2\n variant: %3").arg(i + 1).arg(a.at(i), b.at(i));
+    }
+    return a.size() == b.size() ? QString() : QStringLiteral("%1 lines against %2").arg(a.size()).arg(b.size());
+}
+
+QByteArray bytesOf(quint32 bits)
+{
+    return QByteArray(reinterpret_cast<const char *>(&bits), 4);
+}
+
+QByteArray bytesOf(quint64 bits)
+{
+    return QByteArray(reinterpret_cast<const char *>(&bits), 8);
+}
+
+void packet(DataFlashWriter &w, int type, const QByteArray &body)
+{
+    w.raw(QByteArray("\xa3\x95", 2) + char(type) + body);
+}
+
+// Small logs, each with what the direct path must decode exactly as the
+// variant path does.
+QByteArray everyFieldType()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "INTS", "QbBMhHiIqQcCeEL", "TimeUS,b,B,M,h,H,i,I,q,Q,c,C,e,E,L");
+    w.fmt(41, "FLTS", "Qfdnf", "TimeUS,F,D,N,G");
+    w.fmt(42, "TXT", "QNZa", "TimeUS,Name,Text,Arr");
+    const QList<QVariantList> ints = {
+        {1000, -128, 255, 127, -32768, 65535, std::numeric_limits<int>::min(), 4294967295u,
+         std::numeric_limits<qlonglong>::min(), std::numeric_limits<qulonglong>::max(), -32768, 65535,
+         std::numeric_limits<int>::min(), 4294967295u, std::numeric_limits<int>::max()},
+        {2000, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {3000, 5, 6, 7, 8, 9, 10, 11, 12, 13, -250, 250, -25256618, 516415774, 516415774},
+    };
+    for (const auto &row : ints)
+        w.data(40, "QbBMhHiIqQcCeEL", row);
+    // Floats and doubles: ordinary, -0, infinity, the hard NaN and another NaN.
+    const QList<QPair<quint32, quint64>> numbers = {
+        {0x3FC00000u, 0x3FF8000000000000ull}, {0x80000000u, 0x8000000000000000ull},
+        {0x7F800000u, 0x7FF0000000000000ull}, {0x7FC00000u, 0x7FF8000000000000ull},
+        {0x7F800001u, 0xFFF0000000000001ull}};
+    quint64 t = 4000;
+    for (const auto &n : numbers)
+        packet(w, 41, bytesOf(t++) + bytesOf(n.first) + bytesOf(n.second) + QByteArray("ab\0c", 4)
+                          + bytesOf(n.first)); // the last field ends the body
+    // Texts: a NUL inside, Latin-1 beyond ASCII, every byte used.
+    QByteArray name("PARAM\0NAME\xe9", 12);
+    name.resize(16);
+    QByteArray text(64, 'z');
+    text[10] = '\0';
+    QByteArray array;
+    for (int k = 0; k < 32; ++k)
+        array += char(k * 37) + char(k % 3 == 0 ? 0x80 : 0x01);
+    packet(w, 42, bytesOf(quint64(5000)) + name + text + array);
+    packet(w, 42, bytesOf(quint64(5001)) + QByteArray(16, '\0') + QByteArray(64, '\xff') + QByteArray(64, '\0'));
+    return w.bytes;
+}
+
+QByteArray clocksOfEveryKind()
+{
+    DataFlashWriter w;
+    w.fmt(10, "CB", "bB", "TimeUS,V");
+    w.fmt(11, "CH", "hB", "TimeUS,V");
+    w.fmt(12, "CI", "iB", "TimeUS,V");
+    w.fmt(13, "CU", "IB", "TimeUS,V");
+    w.fmt(14, "CQ", "qB", "TimeUS,V");
+    w.fmt(15, "CF", "fB", "TimeUS,V");
+    w.fmt(16, "CD", "dB", "TimeUS,V");
+    w.fmt(17, "CZ", "ZB", "TimeUS,V");
+    w.fmt(18, "CC", "cB", "TimeUS,V");
+    w.fmt(19, "CM", "BQ", "V,TimeUS"); // the clock after another field
+    const QList<QPair<int, QByteArray>> types = {{10, "bB"}, {11, "hB"}, {12, "iB"}, {13, "IB"}, {14, "qB"},
+                                                 {15, "fB"}, {16, "dB"}, {17, "ZB"}, {18, "cB"}};
+    const QVariantList clocks = {5, -3, 100, 120, 99, 2000000000, 1.6e9};
+    for (const QVariant &clock : clocks) {
+        for (const auto &type : types) {
+            QVariant value = clock;
+            if (type.second.startsWith('Z'))
+                value = clock.toString().toLatin1();
+            w.data(type.first, type.second, {value, 7});
+        }
+        w.data(19, "BQ", {8, clock.toLongLong()});
+    }
+    return w.bytes;
+}
+
+QByteArray packetsShorterAndLonger()
+{
+    DataFlashWriter w;
+    w.fmt(50, "SHRT", "QIfZ", "TimeUS,A,B,C", false, 3 + 8 + 4 + 2);  // cut inside B
+    w.fmt(51, "TINY", "QI", "TimeUS,A", false, 3 + 5);               // cut inside the clock
+    w.fmt(52, "LONG", "QB", "TimeUS,A", false, 3 + 9 + 6);           // six bytes nobody reads
+    w.fmt(53, "NONE", "QB", "TimeUS,A", false, 1);                   // shorter than its header
+    w.data(50, "QIfZ", {1000, 7, 1.5, QByteArray("cut")});
+    packet(w, 50, bytesOf(quint64(1001)) + bytesOf(quint32(8)) + QByteArray("\x00\xc0", 2));
+    packet(w, 51, QByteArray("\x10\x27\x00\x00\x00", 5));
+    packet(w, 52, bytesOf(quint64(1002)) + char(9) + QByteArray("junk..", 6));
+    packet(w, 53, QByteArray());
+    w.data(52, "QB", {1003, 10});
+    return w.bytes.left(w.bytes.size());
+}
+
+QByteArray clocklessAndPending()
+{
+    DataFlashWriter w;
+    w.fmt(20, "NOCL", "BH", "A,B");         // waits for the clock
+    w.fmt(60, "PEND", "QB", "TimeUS,A");    // names the clock, but while pending
+    w.fmt(21, "CLK", "Qf", "TimeUS,V");     // decides it
+    w.fmt(22, "LATE", "hh", "X,Y");         // no clock of its own
+    for (int i = 0; i < 4; ++i) {
+        w.data(20, "BH", {i, 100 * i});
+        w.data(60, "QB", {5000 + i, i});
+        w.data(21, "Qf", {1000000 * (i + 1), 0.5 * i});
+        w.data(22, "hh", {-i, i});
+    }
+    return w.bytes;
+}
+
+QByteArray namesUsedTwice()
+{
+    DataFlashWriter w;
+    w.fmt(30, "TWO", "Qh", "TimeUS,X");
+    w.data(30, "Qh", {100, 1});
+    w.fmt(31, "TWO", "Qf", "TimeUS,X");      // same labels, other field types
+    w.data(30, "Qh", {200, 2});
+    w.data(31, "Qf", {300, 2.5});
+    w.fmt(32, "TWO", "QhB", "TimeUS,X,Y");   // other labels
+    w.data(30, "Qh", {400, 3});
+    w.data(31, "Qf", {500, 3.5});
+    w.data(32, "QhB", {600, 4, 5});
+    w.fmt(33, "BAR", "QB", "TimeUS,A");
+    w.data(33, "QB", {700, 6});
+    w.fmt(34, "BAR", "QB", "TimeUS,B");      // same layout, other label
+    w.data(33, "QB", {800, 7});
+    w.data(34, "QB", {900, 8});
+    return w.bytes;
+}
+
+QByteArray timeRepairsAndRestarts()
+{
+    DataFlashWriter w;
+    w.fmt(90, "TIM", "QB", "TimeUS,N");
+    w.fmt(91, "OTH", "QB", "TimeUS,N");
+    w.fmt(92, "NCL", "B", "N");
+    const quint64 s = 1000000;
+    const QList<QPair<int, quint64>> rows = {{90, 100 * s}, {91, 99 * s}, {90, 200 * s}, {92, 0},
+                                             {90, 150 * s}, {91, 210 * s}, {90, 100 * s}, {91, 5 * s},
+                                             {92, 0},       {90, 120 * s}, {91, 4 * s}};
+    int n = 0;
+    for (const auto &row : rows) {
+        if (row.first == 92)
+            w.data(92, "B", {n++});
+        else
+            w.data(row.first, "QB", {row.second, n++});
+    }
+    return w.bytes;
+}
+
+QByteArray unitsInstancesAndParameters()
+{
+    DataFlashWriter w;
+    w.fmt(1, "UNIT", "QbZ", "TimeUS,Id,Label");
+    w.fmt(2, "MULT", "Qbd", "TimeUS,Id,Mult");
+    w.fmt(3, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    w.fmt(4, "PARM", "QNf", "TimeUS,Name,Value");
+    w.fmt(60, "BAT", "QBfc", "TimeUS,Inst,Volt,Temp");
+    w.fmt(61, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    w.fmt(62, "MSG", "QZ", "TimeUS,Message");
+    w.data(1, "QbZ", {1, int('v'), QByteArray("V")});
+    w.data(1, "QbZ", {1, int('#'), QByteArray("instance")});
+    w.data(2, "Qbd", {1, int('B'), 0.01});
+    w.data(3, "QBNN", {2, 60, QByteArray("s#v-"), QByteArray("F--B")});
+    w.data(4, "QNf", {3, QByteArray("SOME_PARAM"), 1.0});
+    w.data(4, "QNf", {4, QByteArray("OTHER"), 2.0});
+    const QList<int> instances = {0, 1, 2, 0, 1, 2, 3, 1};
+    quint64 t = 10;
+    for (int i : instances)
+        w.data(60, "QBfc", {t++, i, 10.0f + i, -250 + i});
+    w.data(4, "QNf", {t++, QByteArray("PTCH2SRV_P"), 0.2});
+    w.data(4, "QNf", {t++, QByteArray("ATC_RAT_RLL_P"), 0.1});
+    w.data(61, "QMBB", {t++, 10, 10, 2});
+    w.data(62, "QZ", {t++, QByteArray("Mission: 1 WP")});
+    return w.bytes;
 }
 
 } // namespace
@@ -56,6 +261,14 @@ class TestLogStore : public QObject
 private slots:
     void realLogsMatchRowStoreFixtures_data();
     void realLogsMatchRowStoreFixtures();
+    void directPathMatchesVariantPath_data();
+    void directPathMatchesVariantPath();
+    void damagedLogsParseTheSameBothWays();
+    void rowsKeepTheVariantsTheyWereGiven_data();
+    void rowsKeepTheVariantsTheyWereGiven();
+    void formatRegisteredAgainKeepsEarlierRows();
+    void timeOrderAcrossTypes();
+    void cancelledLoadStopsAndGivesMemoryBack();
 };
 
 void TestLogStore::realLogsMatchRowStoreFixtures_data()
@@ -103,6 +316,242 @@ void TestLogStore::realLogsMatchRowStoreFixtures()
         }
     }
     QCOMPARE(actual.size(), expected.size());
+}
+
+void TestLogStore::directPathMatchesVariantPath_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("every field type") << everyFieldType();
+    QTest::newRow("clocks of every kind") << clocksOfEveryKind();
+    QTest::newRow("packets shorter and longer than their format") << packetsShorterAndLonger();
+    QTest::newRow("clockless and pending formats") << clocklessAndPending();
+    QTest::newRow("names used twice") << namesUsedTwice();
+    QTest::newRow("time repairs and restarts") << timeRepairsAndRestarts();
+    QTest::newRow("units, instances, parameters") << unitsInstancesAndParameters();
+    for (const char *log : {"plane-4.2.3.bin", "copter-3.1.3-oldformat.bin", "sub-4.1.0.bin",
+                            "copter-4.6.2-truncated.bin"}) {
+        QFile file(testdata(QString::fromLatin1(log)));
+        if (file.open(QIODevice::ReadOnly))
+            QTest::newRow(log) << file.readAll();
+    }
+}
+
+// Packets stored as record bytes read back exactly as the packets decoded into
+// variants and stored as rows: every value, cell, series, report and time.
+void TestLogStore::directPathMatchesVariantPath()
+{
+    QFETCH(QByteArray, log);
+    const QStringList direct = parseAndDump(log, true);
+    const QStringList variant = parseAndDump(log, false);
+    QVERIFY2(direct == variant, qPrintable(firstDifference(direct, variant)));
+    QVERIFY(direct.size() > 3);
+}
+
+void TestLogStore::damagedLogsParseTheSameBothWays()
+{
+    QByteArray base = everyFieldType() + clocksOfEveryKind() + namesUsedTwice() + unitsInstancesAndParameters();
+    QFile sub(testdata("sub-4.1.0.bin"));
+    if (sub.open(QIODevice::ReadOnly))
+        base += sub.read(40000);
+    QRandomGenerator rng(20250101);
+    for (int round = 0; round < 30; ++round) {
+        QByteArray damaged = base;
+        const int flips = 1 + int(rng.bounded(60));
+        for (int i = 0; i < flips; ++i)
+            damaged[int(rng.bounded(damaged.size()))] = char(rng.bounded(256));
+        if (round % 3 == 0)
+            damaged.truncate(int(rng.bounded(damaged.size())));
+        const QStringList direct = parseAndDump(damaged, true);
+        const QStringList variant = parseAndDump(damaged, false);
+        QVERIFY2(direct == variant,
+                 qPrintable(QStringLiteral("round %1: ").arg(round) + firstDifference(direct, variant)));
+    }
+}
+
+void TestLogStore::rowsKeepTheVariantsTheyWereGiven_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariantList>("values");
+    const QVariant clock(qulonglong(5000));
+    float otherNaN;
+    const quint32 otherNaNBits = 0x7F800001u;
+    std::memcpy(&otherNaN, &otherNaNBits, 4);
+    QTest::newRow("as the parser gives them") << "QBhIfdZ"
+        << QVariantList{clock, 7, -3, 9u, QVariant::fromValue(1.5f), 2.25, QStringLiteral("text")};
+    QTest::newRow("an int where a double is kept") << "QL" << QVariantList{clock, 516415774};
+    QTest::newRow("a clock that is not unsigned") << "QB" << QVariantList{5000, 7};
+    QTest::newRow("a byte out of range") << "QB" << QVariantList{clock, 300};
+    QTest::newRow("a fraction where integers are scaled") << "Qc" << QVariantList{clock, 12.5};
+    QTest::newRow("minus zero where integers are scaled") << "Qc" << QVariantList{clock, -0.0};
+    QTest::newRow("a double where a float is kept") << "Qf" << QVariantList{clock, 1.5};
+    QTest::newRow("a NaN other than the standard one") << "Qf" << QVariantList{clock, QVariant::fromValue(otherNaN)};
+    QTest::newRow("a text with a NUL") << "QZ" << QVariantList{clock, QString::fromLatin1("a\0b", 3)};
+    QTest::newRow("a text beyond Latin-1") << "QN" << QVariantList{clock, QStringLiteral("Gr\u00fc\u00dfe \u2713")};
+    QTest::newRow("a text longer than its field") << "Qn" << QVariantList{clock, QStringLiteral("ABCDE")};
+    QTest::newRow("a list that is not 32 numbers") << "Qa" << QVariantList{clock, QVariantList{1, 2, 3}};
+    QTest::newRow("a boolean") << "QB" << QVariantList{clock, true};
+    QTest::newRow("an unknown format character") << "Qx" << QVariantList{clock, 4};
+}
+
+// appendMessageRow keeps what it is given: rows that records cannot hold
+// exactly are kept as variants, and the type's earlier rows read as before.
+void TestLogStore::rowsKeepTheVariantsTheyWereGiven()
+{
+    QFETCH(QString, format);
+    QFETCH(QVariantList, values);
+    LogdataStorage store;
+    QStringList labels{"TimeUS"};
+    for (int i = 1; i < format.size(); ++i)
+        labels << QStringLiteral("F%1").arg(i);
+    QVERIFY(store.registerMessageFormat("TYP", 9, 0, format, labels, 0));
+    // A row as the parser would give it, the row of the case, and the first kind again.
+    QVariantList decoded{qulonglong(4000)};
+    const uchar zeros[DataFlashFields::maxWidth] = {};
+    for (int i = 1; i < format.size(); ++i)
+        decoded << DataFlashFields::decode(DataFlashFields::kindOf(format.at(i)), zeros);
+    const QList<QVariantList> rows{decoded, values, decoded};
+    for (const QVariantList &given : rows) {
+        LogFieldList row;
+        for (int i = 0; i < format.size(); ++i)
+            row << qMakePair(labels.at(i), given.at(i));
+        QVERIFY(store.appendMessageRow("TYP", row));
+    }
+    QCOMPARE(store.rowCount(), rows.size());
+    for (int g = 0; g < rows.size(); ++g) {
+        QString type;
+        QVector<QVariant> back;
+        store.fetchRow(g, type, back);
+        QCOMPARE(type, QStringLiteral("TYP"));
+        QCOMPARE(back.size(), rows.at(g).size());
+        for (int i = 0; i < back.size(); ++i)
+            QCOMPARE(StoreDump::show(back.at(i)), StoreDump::show(rows.at(g).at(i)));
+        QCOMPARE(StoreDump::show(store.data(store.index(g, 3))), StoreDump::show(rows.at(g).at(1)));
+    }
+}
+
+// A name registered again with another layout: rows stored before read as
+// they were stored, rows after under the new layout.
+void TestLogStore::formatRegisteredAgainKeepsEarlierRows()
+{
+    LogdataStorage store;
+    const auto row = [](quint64 t, const QVariant &v) {
+        return LogFieldList{qMakePair(QStringLiteral("TimeUS"), QVariant(qulonglong(t))),
+                            qMakePair(QStringLiteral("V"), v)};
+    };
+    QVERIFY(store.registerMessageFormat("REG", 1, 12, "QH", {"TimeUS", "V"}, 0));
+    QVERIFY(store.appendMessageRow("REG", row(1, 65535)));
+    QVERIFY(store.registerMessageFormat("REG", 2, 14, "Qf", {"TimeUS", "V"}, 0));
+    QVERIFY(store.appendMessageRow("REG", row(2, QVariant::fromValue(2.5f))));
+    QVERIFY(store.registerMessageFormat("REG", 3, 14, "Qf", {"TimeUS", "V"}, 0));
+    QVERIFY(store.appendMessageRow("REG", row(3, QVariant::fromValue(3.5f))));
+    QStringList shown;
+    for (int g = 0; g < store.rowCount(); ++g) {
+        QString type;
+        QVector<QVariant> values;
+        store.fetchRow(g, type, values);
+        shown << StoreDump::show(values.at(1));
+    }
+    QCOMPARE(shown, (QStringList{"i:65535", "f:2.5", "f:3.5"}));
+    QCOMPARE(store.typeRowCount("REG"), 3);
+    QCOMPARE(store.format("REG").format, QStringLiteral("Qf"));
+}
+
+// Types whose clocks interleave out of order: rowAtSeconds finds what a
+// stable sort of every row by time finds.
+void TestLogStore::timeOrderAcrossTypes()
+{
+    DataFlashWriter w;
+    w.fmt(70, "FST", "QB", "TimeUS,N");
+    w.fmt(71, "SLW", "QB", "TimeUS,N");
+    w.fmt(72, "THR", "QB", "TimeUS,N");
+    QRandomGenerator rng(7);
+    quint64 fast = 0, slow = 0, third = 0;
+    for (int i = 0; i < 3000; ++i) {
+        // Each type's clock only goes forward; across types they overtake each other.
+        const int type = 70 + int(rng.bounded(3));
+        quint64 &clock = type == 70 ? fast : type == 71 ? slow : third;
+        clock += rng.bounded(5) * 1000;
+        w.data(type, "QB", {clock, i % 200});
+    }
+    Quiet quiet;
+    QBuffer buffer;
+    buffer.setData(w.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    auto store = QSharedPointer<LogdataStorage>::create();
+    BinLogParser parser(store, &quiet);
+    parser.parse(buffer);
+    QCOMPARE(store->rowCount(), 3000);
+
+    QVector<QPair<quint64, int>> byTime;
+    for (int g = 0; g < store->rowCount(); ++g) {
+        QString type;
+        QVector<QVariant> values;
+        store->fetchRow(g, type, values);
+        byTime << qMakePair(values.at(0).toULongLong(), g);
+    }
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVERIFY(!std::is_sorted(byTime.cbegin(), byTime.cend(),
+                            [](const auto &a, const auto &b) { return a.second < b.second; }));
+    for (int i = 0; i < byTime.size(); i += 7) {
+        const quint64 t = byTime.at(i).first;
+        const auto first = std::lower_bound(byTime.cbegin(), byTime.cend(), t,
+                                            [](const auto &e, quint64 v) { return e.first < v; });
+        QCOMPARE(store->rowAtSeconds(double(t) / 1e6), first->second);
+    }
+    QCOMPARE(store->rowAtSeconds(1e9), byTime.last().second);
+}
+
+// A cancel reaches the parse at the next packet: no block is read after it,
+// the load ends with the cancel error, and the rows' memory is given back.
+void TestLogStore::cancelledLoadStopsAndGivesMemoryBack()
+{
+    QTemporaryDir dir;
+    DataFlashWriter w;
+    w.fmt(70, "CAN", "QIfff", "TimeUS,A,X,Y,Z");
+    w.fmt(71, "TXT", "QZ", "TimeUS,Message");
+    for (int i = 0; i < 40000; ++i) {
+        w.data(70, "QIfff", {i, i, 0.5, 1.5, 2.5});
+        if (i % 100 == 0)
+            w.data(71, "QZ", {i, QByteArray("a message")});
+    }
+    const QString path = dir.filePath("cancel.bin");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(w.bytes);
+    out.close();
+    const int blocks = int((w.bytes.size() + BinLogParser::blockSize - 1) / BinLogParser::blockSize);
+    QVERIFY(blocks > 40);
+
+    auto store = QSharedPointer<LogdataStorage>::create();
+    LogParserThread thread(store);
+    const int cancelAt = blocks / 2;
+    int progressReports = 0;
+    qint64 heldWhenCancelled = 0;
+    int rowsWhenCancelled = 0;
+    // On the worker itself, at a fixed block: deterministic.
+    connect(&thread, &LogParserThread::loadProgress, &thread,
+            [&](qint64, qint64) {
+                if (++progressReports == cancelAt) {
+                    heldWhenCancelled = store->heldBytes();
+                    rowsWhenCancelled = store->rowCount();
+                    thread.stopLoading();
+                }
+            },
+            Qt::DirectConnection);
+    QSignalSpy done(&thread, &LogParserThread::done);
+    QSignalSpy error(&thread, &LogParserThread::error);
+    thread.loadFile(path);
+    QVERIFY(error.wait(10000) || error.count() == 1);
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(error.first().first().toString(), QStringLiteral("Log loading Canceled"));
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(progressReports, cancelAt);
+    QVERIFY(rowsWhenCancelled > 1000);
+    QVERIFY(heldWhenCancelled > 0);
+    QCOMPARE(store->rowCount(), 0);
+    QCOMPARE(store->heldBytes(), qint64(0));
+    QCOMPARE(store->typeRowCount("CAN"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLogStore)

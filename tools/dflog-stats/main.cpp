@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     std::sort(names.begin(), names.end());
     qint64 total = 0;
     for (const QString &name : qAsConst(names)) {
-        const int rows = storage->rowsOfType(name).size();
+        const int rows = storage->typeRowCount(name);
         total += rows;
         out << name << ' ' << rows << '\n';
     }

@@ -48,6 +48,14 @@ protected:
     void detectTimeField(typeDescriptor &descriptor);
     bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
     void guessVehicleType(const LogFieldList &values);
+    // The clock value stored for a row whose clock field reads `raw`: offset
+    // after a restart of the log, held at the type's last time when it steps
+    // back a little (a time error in the status).
+    quint64 repairedTime(quint64 raw, const typeDescriptor &descriptor);
+    // The same, with the type's last clock value already found
+    // (lastTimeStampOf(descriptor.name)).
+    quint64 repairedTime(quint64 raw, const typeDescriptor &descriptor, quint64 &lastOfType);
+    quint64 &lastTimeStampOf(const QString &typeName);
 
     IParserCallback *callback;
     QSharedPointer<LogdataStorage> storage;
@@ -71,7 +79,6 @@ private:
     bool storeDataMessage(LogFieldList &values, const typeDescriptor &descriptor);
     LogFieldList repairValues(const LogFieldList &values, const typeDescriptor &descriptor) const;
     void checkTimeStamp(LogFieldList &values, const typeDescriptor &descriptor);
-    quint64 &lastTimeStampOf(const QString &typeName);
 
     // Last time stamp per type found by the address of the type name's text
     // (the key copy keeps that address from being reused).

@@ -95,6 +95,9 @@ void LogParserThread::run()
 
     const double seconds = double(QDateTime::currentMSecsSinceEpoch() - started) / 1000.0;
     if (stopRequested) {
+        // Nobody shows a log cut short; whoever still holds the store gets its
+        // memory back now rather than when the last pointer to it goes.
+        storage->discardRows();
         qDebug() << "Plot Log loading was canceled after" << seconds << "seconds -" << file.pos()
                  << "of" << file.size() << "bytes";
         emit error(QStringLiteral("Log loading Canceled"));

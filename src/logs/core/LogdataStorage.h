@@ -1,6 +1,8 @@
 #pragma once
 
 #include "MessageBase.h"
+#include "RecordTable.h"
+#include "RowChunks.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -10,8 +12,16 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 // In-memory store of one parsed DataFlash log and the table model of its rows.
 // Filled by the parser thread, read on the GUI thread after the parse is done.
+//
+// Each message type keeps its rows in a RecordTable: packed record bytes and a
+// clock column, decoded into QVariants only by the read operations below, so
+// a log costs about its own size in memory however long it is.
 class LogdataStorage : public QAbstractTableModel
 {
     Q_OBJECT
@@ -84,28 +94,58 @@ public:
     QString sourceFile() const;
 
     // Direct access for readers that walk whole types (tools, statistics).
+    // rowsOfType builds every row of the type as variants.
     formatEntry format(const QString &typeName) const;
     TypeRows rowsOfType(const QString &typeName) const;
+
+    // Number of stored rows of a type, without building them.
+    int typeRowCount(const QString &typeName) const;
+
+    // --- Direct fill path of the binary parser ------------------------------
+    // The parser hands over packet bodies; no variant is built for them.
+
+    // Room for the rows of a log of this many bytes, so that the row table
+    // does not grow row by row.
+    void reserveForLogBytes(qint64 bytes);
+    // Changes whenever a format is registered; handles of an older generation
+    // must be asked for again.
+    quint64 formatGeneration() const { return m_formatGeneration; }
+    // A handle for packets of `typeName` whose values would carry `rowLabels`
+    // (the clock label first when the parser puts the clock in front, i.e.
+    // clockInBody is false) and whose body is laid out by `packetFormat`; -1
+    // when such rows are not stored as records (the parser then hands over
+    // variants, and appendMessageRow decides as for any row).
+    int recordHandle(const QString &typeName, const QString &packetFormat,
+                     const QStringList &rowLabels, int timeFieldIndex, bool clockInBody);
+    // Stores one packet body with its (repaired) clock value. The row is one
+    // that appendMessageRow would accept; the effect is the same.
+    void appendRecord(int handle, const uchar *body, int bodyLength, quint64 time);
+
+    // Drops every row and gives its memory back (a cancelled load). Formats
+    // and unit tables stay. No model signals: views attach only to a loaded log.
+    void discardRows();
+    // Bytes held for rows and indexes.
+    qint64 heldBytes() const;
 
 private:
     QString labelWithUnit(int fieldIndex, const formatEntry &format) const;
     // Position of the instance field ('#' unit) of a type, or -1.
     int instanceFieldIndex(const formatEntry &format) const;
-    quint64 rawTimeOf(const formatEntry &format, const QVector<QVariant> &values) const;
+    const RecordTable *tableWithRows(const QString &typeName) const;
+    void noteRowStored(int table, quint64 time);
+    quint64 timeOfRow(int globalRow) const;
 
-    // The parser hands over the same name strings for every row of a type, so
-    // the format and row list of a type are found by the address of the name's
-    // text. Each entry keeps its key alive, so an address is never reused while cached.
-    struct TypeCacheEntry
+    // Global row -> its type's table and its row there.
+    struct RowRef
     {
-        QString key;
-        const formatEntry *format = nullptr;
-        TypeRows *rows = nullptr;
+        quint32 table;
+        quint32 row;
     };
-    TypeCacheEntry &cacheEntryFor(const QString &typeName);
-    static bool sameText(const QString &a, const QString &b)
+    RowRef rowRef(int globalRow) const
     {
-        return a.constData() == b.constData() || a == b;
+        RowRef ref;
+        std::memcpy(&ref, m_rowTable.row(quint64(globalRow)), sizeof ref);
+        return ref;
     }
 
     double m_startOffset = 0.0;
@@ -117,15 +157,20 @@ private:
     double m_timeDivider = 0.0;
     quint64 m_minTime;
     quint64 m_maxTime = 0;
-    QVector<QPair<quint64, int>> m_timeIndex;
+    // Global rows in time order; empty while arrival order is time order.
+    std::vector<quint32> m_timeOrder;
     QHash<QString, formatEntry> m_formats;
     QVector<QString> m_formatOrder;
-    QHash<QString, TypeRows> m_rowsByType;
-    QVector<QPair<QString, int>> m_rowTable;
+    std::vector<std::unique_ptr<RecordTable>> m_tables;
+    QHash<QString, int> m_tableByName;
+    RowChunks m_rowTable{int(sizeof(RowRef))};
     QString m_lastProblem;
     QHash<char, QString> m_unitTable;
     QHash<char, double> m_multiplierTable;
     QHash<int, QByteArray> m_unitIdsByType;
     QHash<int, QByteArray> m_multiplierIdsByType;
-    TypeCacheEntry m_typeCache[64];
+    quint64 m_formatGeneration = 0;
+    // Whether every row so far came no earlier than the one before it.
+    bool m_arrivedInTimeOrder = true;
+    quint64 m_lastArrivalTime = 0;
 };

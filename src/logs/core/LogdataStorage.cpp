@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <queue>
 
 namespace {
 const double noScaling = std::numeric_limits<double>::quiet_NaN();
@@ -15,11 +17,9 @@ const char instanceUnitId = '#';
 LogdataStorage::LogdataStorage()
     : QAbstractTableModel(nullptr), m_minTime(std::numeric_limits<quint64>::max())
 {
-    m_timeIndex.reserve(20000);
     m_formats.reserve(50);
     m_formatOrder.reserve(50);
-    m_rowsByType.reserve(50);
-    m_rowTable.reserve(20000);
+    m_tableByName.reserve(50);
     m_multiplierTable.insert('-', noScaling);
     m_multiplierTable.insert('?', noScaling);
     qDebug() << "LogdataStorage::LogdataStorage()";
@@ -44,37 +44,29 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
     entry.format = format;
     entry.labels = labels;
     entry.timeFieldIndex = timeFieldIndex;
-    for (TypeCacheEntry &cached : m_typeCache)
-        cached = TypeCacheEntry();
     m_formats.insert(typeName, entry);
     m_formatOrder.append(typeName);
-    return true;
-}
-
-LogdataStorage::TypeCacheEntry &LogdataStorage::cacheEntryFor(const QString &typeName)
-{
-    TypeCacheEntry &entry = m_typeCache[(quintptr(typeName.constData()) >> 4) & 63];
-    if (entry.key.constData() != typeName.constData() || entry.format == nullptr) {
-        entry = TypeCacheEntry();
-        const auto formatIt = m_formats.constFind(typeName);
-        if (formatIt != m_formats.constEnd()) {
-            entry.key = typeName;
-            entry.format = &formatIt.value();
-        }
+    const auto tableIt = m_tableByName.constFind(typeName);
+    if (tableIt == m_tableByName.constEnd()) {
+        m_tableByName.insert(typeName, int(m_tables.size()));
+        m_tables.push_back(std::make_unique<RecordTable>(typeName, format, labels.size(), timeFieldIndex));
+    } else {
+        m_tables[size_t(tableIt.value())]->adoptFormat(format, labels.size(), timeFieldIndex);
     }
-    return entry;
+    ++m_formatGeneration;
+    return true;
 }
 
 bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldList &values)
 {
-    TypeCacheEntry &cached = cacheEntryFor(typeName);
-    if (!cached.format) {
+    const auto formatIt = m_formats.constFind(typeName);
+    if (formatIt == m_formats.constEnd()) {
         m_lastProblem.clear();
         m_lastProblem = QStringLiteral("Data of type ") + typeName
                         + QStringLiteral(" cannot be inserted cause its type is unknown.");
         return false;
     }
-    const formatEntry &f = *cached.format;
+    const formatEntry &f = formatIt.value();
     if (f.labels.size() != values.size()) {
         m_lastProblem.clear();
         m_lastProblem = QStringLiteral("Number of datafields for type ") + typeName
@@ -94,7 +86,7 @@ bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldLis
     const int count = values.size();
     for (int i = 0; i < count; ++i) {
         const QString &label = values.at(i).first;
-        if (!sameText(label, f.labels.at(i))) {
+        if (label != f.labels.at(i)) {
             m_lastProblem.clear();
             m_lastProblem = QStringLiteral("Data of type ") + typeName
                             + QStringLiteral(" Value name mismatch. Expected:") + f.labels.at(i)
@@ -103,23 +95,103 @@ bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldLis
             return false;
         }
     }
-    QVector<QVariant> collected(count);
-    QVariant *out = collected.data();
-    for (int i = 0; i < count; ++i)
-        out[i] = values.at(i).second;
-
-    // Only stored rows widen the time range, so it never reaches past the data.
-    m_minTime = std::min(m_minTime, t);
-    m_maxTime = std::max(m_maxTime, t);
-
-    const int g = m_rowTable.size();
-    if (!cached.rows)
-        cached.rows = &m_rowsByType[typeName];
-    TypeRows &rows = *cached.rows;
-    rows.append(qMakePair(g, std::move(collected)));
-    m_rowTable.append(qMakePair(cached.key, int(rows.size() - 1)));
-    m_timeIndex.append(qMakePair(t, g));
+    const int table = m_tableByName.value(typeName);
+    m_tables[size_t(table)]->appendValues(values, t, quint32(m_rowTable.rowCount()));
+    noteRowStored(table, t);
     return true;
+}
+
+void LogdataStorage::noteRowStored(int table, quint64 time)
+{
+    // Only stored rows widen the time range, so it never reaches past the data.
+    m_minTime = std::min(m_minTime, time);
+    m_maxTime = std::max(m_maxTime, time);
+    if (time < m_lastArrivalTime)
+        m_arrivedInTimeOrder = false;
+    m_lastArrivalTime = time;
+    const quint32 g = quint32(m_rowTable.rowCount());
+    const RowRef ref{quint32(table), quint32(m_tables[size_t(table)]->rowCount() - 1)};
+    std::memcpy(m_rowTable.appendRow(), &ref, sizeof ref);
+    if (!m_timeOrder.empty())
+        m_timeOrder.push_back(g);
+}
+
+void LogdataStorage::reserveForLogBytes(qint64 bytes)
+{
+    // Real logs average 30 to 40 bytes a packet; capacity never written costs
+    // no memory, so the estimate leans high.
+    if (bytes > 0)
+        m_rowTable.reserve(quint64(bytes / 24));
+}
+
+int LogdataStorage::recordHandle(const QString &typeName, const QString &packetFormat,
+                                 const QStringList &rowLabels, int timeFieldIndex, bool clockInBody)
+{
+    const auto formatIt = m_formats.constFind(typeName);
+    if (formatIt == m_formats.constEnd())
+        return -1;
+    const formatEntry &f = formatIt.value();
+    // Exactly the rows appendMessageRow would take from this parser: the same
+    // labels, the clock where the format has it, the fields the format declares.
+    if (f.labels != rowLabels || f.timeFieldIndex != timeFieldIndex || timeFieldIndex < 0
+        || timeFieldIndex >= f.labels.size())
+        return -1;
+    if (clockInBody ? f.format != packetFormat
+                    : (timeFieldIndex != 0 || f.format != QLatin1Char('Q') + packetFormat))
+        return -1;
+    const int table = m_tableByName.value(typeName);
+    if (!m_tables[size_t(table)]->hasRecordLayout())
+        return -1;
+    return 2 * table + (clockInBody ? 1 : 0);
+}
+
+void LogdataStorage::appendRecord(int handle, const uchar *body, int bodyLength, quint64 time)
+{
+    const int table = handle / 2;
+    m_tables[size_t(table)]->appendPacket(body, bodyLength, handle % 2 == 1, time,
+                                          quint32(m_rowTable.rowCount()));
+    noteRowStored(table, time);
+}
+
+void LogdataStorage::discardRows()
+{
+    for (const auto &table : m_tables)
+        table->release();
+    m_rowTable.release();
+    std::vector<quint32>().swap(m_timeOrder);
+    m_minTime = std::numeric_limits<quint64>::max();
+    m_maxTime = 0;
+    m_arrivedInTimeOrder = true;
+    m_lastArrivalTime = 0;
+}
+
+qint64 LogdataStorage::heldBytes() const
+{
+    size_t bytes = m_rowTable.heldBytes() + m_timeOrder.capacity() * sizeof(quint32);
+    for (const auto &table : m_tables)
+        bytes += table->heldBytes();
+    return qint64(bytes);
+}
+
+int LogdataStorage::typeRowCount(const QString &typeName) const
+{
+    const RecordTable *table = tableWithRows(typeName);
+    return table ? table->rowCount() : 0;
+}
+
+const RecordTable *LogdataStorage::tableWithRows(const QString &typeName) const
+{
+    const auto it = m_tableByName.constFind(typeName);
+    if (it == m_tableByName.constEnd())
+        return nullptr;
+    const RecordTable *table = m_tables[size_t(it.value())].get();
+    return table->rowCount() > 0 ? table : nullptr;
+}
+
+quint64 LogdataStorage::timeOfRow(int globalRow) const
+{
+    const RowRef ref = rowRef(globalRow);
+    return m_tables[ref.table]->storedTime(int(ref.row));
 }
 
 void LogdataStorage::registerUnit(char unitId, const QString &unit)
@@ -143,12 +215,63 @@ void LogdataStorage::applyTimeField(const QString &timeFieldName, double divider
 {
     m_timeFieldName = timeFieldName;
     m_timeDivider = divider;
-    const auto byTime = [](const QPair<quint64, int> &a, const QPair<quint64, int> &b) {
-        return a.first < b.first;
-    };
-    // Most logs arrive in time order already.
-    if (!std::is_sorted(m_timeIndex.constBegin(), m_timeIndex.constEnd(), byTime))
-        std::stable_sort(m_timeIndex.begin(), m_timeIndex.end(), byTime);
+    // Most logs arrive in time order already, and then the order is the rows'
+    // own. Otherwise rows of equal time keep their arrival order: sorting by
+    // (time, row) is the stable sort by time.
+    if (m_arrivedInTimeOrder)
+        return;
+    m_timeOrder.clear();
+    m_timeOrder.reserve(size_t(m_rowTable.rowCount()));
+    const bool eachTypeInOrder = std::all_of(m_tables.cbegin(), m_tables.cend(),
+                                             [](const auto &table) { return table->inTimeOrder(); });
+    if (eachTypeInOrder) {
+        // The parser keeps every type's clock from going back, so the log is
+        // a merge of its types: far cheaper than sorting every row.
+        struct Head
+        {
+            quint64 time;
+            quint32 row;
+            size_t table;
+            int index;
+            bool operator>(const Head &other) const
+            {
+                return time > other.time || (time == other.time && row > other.row);
+            }
+        };
+        std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            if (m_tables[t]->rowCount() > 0)
+                heads.push(Head{m_tables[t]->storedTime(0), m_tables[t]->globalRow(0), t, 0});
+        }
+        while (!heads.empty()) {
+            Head head = heads.top();
+            heads.pop();
+            m_timeOrder.push_back(head.row);
+            const RecordTable &table = *m_tables[head.table];
+            if (++head.index < table.rowCount()) {
+                head.time = table.storedTime(head.index);
+                head.row = table.globalRow(head.index);
+                heads.push(head);
+            }
+        }
+    } else {
+        struct Entry
+        {
+            quint64 time;
+            quint32 row;
+        };
+        std::vector<Entry> entries(size_t(m_rowTable.rowCount()));
+        for (size_t g = 0; g < entries.size(); ++g)
+            entries[g] = Entry{timeOfRow(int(g)), quint32(g)};
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.time < b.time || (a.time == b.time && a.row < b.row);
+        });
+        for (const Entry &e : entries)
+            m_timeOrder.push_back(e.row);
+    }
+    // Sorted now: rows that arrive later go to the end, as they arrive.
+    m_arrivedInTimeOrder = true;
+    m_lastArrivalTime = m_maxTime;
 }
 
 QStringList LogdataStorage::resolveFieldUnits(const QString &timeFieldName, double divider)
@@ -179,12 +302,12 @@ QStringList LogdataStorage::resolveFieldUnits(const QString &timeFieldName, doub
                 }
             }
             const int p = ids.indexOf(instanceUnitId);
-            const auto rowsIt = m_rowsByType.constFind(f.name);
-            if (p >= 0 && rowsIt != m_rowsByType.constEnd()) {
+            const RecordTable *table = tableWithRows(f.name);
+            if (p >= 0 && table) {
                 int maximum = 0;
-                for (const auto &row : rowsIt.value()) {
-                    if (p < row.second.size())
-                        maximum = std::max(maximum, row.second.at(p).toInt());
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    if (p < table->fieldCount(row))
+                        maximum = std::max(maximum, table->intValue(row, p));
                 }
                 f.maxInstance = maximum;
             }
@@ -255,7 +378,7 @@ bool LogdataStorage::hasFormatUnitInfo() const
 
 int LogdataStorage::rowCount(const QModelIndex &) const
 {
-    return m_rowTable.size();
+    return int(m_rowTable.rowCount());
 }
 
 int LogdataStorage::columnCount(const QModelIndex &) const
@@ -274,8 +397,8 @@ QVariant LogdataStorage::headerData(int section, Qt::Orientation orientation, in
     if (section == 1)
         return QStringLiteral("MSG Type");
     formatEntry f;
-    if (m_headerRow >= 0 && m_headerRow < m_rowTable.size())
-        f = m_formats.value(m_rowTable.at(m_headerRow).first);
+    if (m_headerRow >= 0 && m_headerRow < rowCount())
+        f = m_formats.value(m_tables[rowRef(m_headerRow).table]->name());
     if (f.labels.size() < section - 1)
         return QString();
     return labelWithUnit(section - 2, f);
@@ -289,25 +412,23 @@ QVariant LogdataStorage::data(const QModelIndex &index, int role) const
         qDebug() << "Accessing a row that does not exist! Row was: " << index.row();
         return QVariant();
     }
-    const auto &entry = m_rowTable.at(index.row());
+    const RowRef ref = rowRef(index.row());
+    const RecordTable &table = *m_tables[ref.table];
     if (index.column() == 0)
         return QString::number(index.row());
     if (index.column() == 1)
-        return entry.first;
+        return table.name();
 
     const int c = index.column();
-    const TypeRows rows = m_rowsByType.value(entry.first);
-    if (entry.second < 0 || entry.second >= rows.size())
-        return QVariant();
-    const QVector<QVariant> &v = rows.at(entry.second).second;
-    if (v.size() < c - 1)
+    const int row = int(ref.row);
+    if (table.fieldCount(row) < c - 1)
         return QVariant();
     const int i = c - 2;
-    const auto formatIt = m_formats.constFind(entry.first);
+    const auto formatIt = m_formats.constFind(table.name());
     if (formatIt == m_formats.constEnd() || formatIt->multipliers.size() < c - 1
         || std::isnan(formatIt->multipliers.at(i)))
-        return v.at(i);
-    const double s = v.at(i).toDouble() * formatIt->multipliers.at(i);
+        return table.value(row, i);
+    const double s = table.value(row, i).toDouble() * formatIt->multipliers.at(i);
     if (c == 2)
         return QString::number(s, 'f', 6);
     return s;
@@ -346,19 +467,13 @@ int LogdataStorage::instanceFieldIndex(const formatEntry &format) const
     return p < format.labels.size() ? p : -1;
 }
 
-quint64 LogdataStorage::rawTimeOf(const formatEntry &format, const QVector<QVariant> &values) const
-{
-    if (format.timeFieldIndex < 0 || format.timeFieldIndex >= values.size())
-        return 0;
-    return values.at(format.timeFieldIndex).toULongLong();
-}
-
 QMap<QString, QStringList> LogdataStorage::fieldTree(bool numericOnly) const
 {
     QMap<QString, QStringList> tree;
     for (auto it = m_formats.constBegin(); it != m_formats.constEnd(); ++it) {
         const formatEntry &f = it.value();
-        if (!m_rowsByType.contains(f.name))
+        const RecordTable *table = tableWithRows(f.name);
+        if (!table)
             continue;
         if (numericOnly
             && (f.format.contains(QLatin1Char('n')) || f.format.contains(QLatin1Char('N'))
@@ -374,9 +489,9 @@ QMap<QString, QStringList> LogdataStorage::fieldTree(bool numericOnly) const
             // Only instances that have rows: a damaged instance value must not
             // make billions of empty entries.
             QSet<int> present;
-            for (const auto &row : m_rowsByType.value(f.name)) {
-                if (p < row.second.size())
-                    present.insert(row.second.at(p).toInt());
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (p < table->fieldCount(row))
+                    present.insert(table->intValue(row, p));
             }
             present.insert(0);
             for (int n : qAsConst(present)) {
@@ -408,19 +523,20 @@ QVector<QPair<double, QVariant>> LogdataStorage::fieldSeries(const QString &type
 {
     QVector<QPair<double, QVariant>> series;
     const auto formatIt = m_formats.constFind(typeName);
-    const auto rowsIt = m_rowsByType.constFind(typeName);
-    if (formatIt == m_formats.constEnd() || rowsIt == m_rowsByType.constEnd())
+    const RecordTable *table = tableWithRows(typeName);
+    if (formatIt == m_formats.constEnd() || !table)
         return series;
     const int k = formatIt->labels.indexOf(label);
     if (k < 0)
         return series;
-    series.reserve(rowsIt->size());
-    for (const auto &row : rowsIt.value()) {
-        if (k >= row.second.size())
+    const int timeField = formatIt->timeFieldIndex;
+    series.reserve(table->rowCount());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (k >= table->fieldCount(row))
             continue;
-        const double x = timeAxis ? double(rawTimeOf(*formatIt, row.second)) / m_timeDivider
-                                  : double(row.first);
-        series.append(qMakePair(x, row.second.at(k)));
+        const double x = timeAxis ? double(table->clock(row, timeField)) / m_timeDivider
+                                  : double(table->globalRow(row));
+        series.append(qMakePair(x, table->value(row, k)));
     }
     return series;
 }
@@ -433,8 +549,8 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
         return false;
     const QString &typeName = parts.first();
     const auto formatIt = m_formats.constFind(typeName);
-    const auto rowsIt = m_rowsByType.constFind(typeName);
-    if (formatIt == m_formats.constEnd() || rowsIt == m_rowsByType.constEnd())
+    const RecordTable *table = tableWithRows(typeName);
+    if (formatIt == m_formats.constEnd() || !table)
         return false;
     const formatEntry &f = formatIt.value();
     QString field = parts.last();
@@ -463,23 +579,23 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
         return true;
     }
 
-    const TypeRows &rows = rowsIt.value();
+    const int rows = table->rowCount();
     x.clear();
     y.clear();
     const int expected = byInstance && p >= 0
-                             ? int(rows.size() / (qint64(std::max(f.maxInstance, 0)) + 1) + 2)
-                             : rows.size();
+                             ? int(rows / (qint64(std::max(f.maxInstance, 0)) + 1) + 2)
+                             : rows;
     x.reserve(expected);
     y.reserve(expected);
-    for (const auto &row : rows) {
-        const QVector<QVariant> &v = row.second;
-        if (k >= v.size())
+    for (int row = 0; row < rows; ++row) {
+        const int fields = table->fieldCount(row);
+        if (k >= fields)
             continue;
-        if (byInstance && p >= 0 && (p >= v.size() || v.at(p).toInt() != instance))
+        if (byInstance && p >= 0 && (p >= fields || table->intValue(row, p) != instance))
             continue;
-        x.append(timeAxis ? double(rawTimeOf(f, v)) / m_timeDivider + m_startOffset
-                          : double(row.first));
-        const double value = v.at(k).toDouble();
+        x.append(timeAxis ? double(table->clock(row, f.timeFieldIndex)) / m_timeDivider + m_startOffset
+                          : double(table->globalRow(row)));
+        const double value = table->value(row, k).toDouble();
         y.append(std::isnan(m) ? value : value * m);
     }
     return true;
@@ -487,19 +603,15 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
 
 void LogdataStorage::fetchRow(int row, QString &typeName, QVector<QVariant> &values) const
 {
-    if (row < 0 || row >= m_rowTable.size()) {
+    if (row < 0 || row >= rowCount()) {
         typeName.clear();
         values.clear();
         return;
     }
-    const auto &entry = m_rowTable.at(row);
-    typeName = entry.first;
-    const auto rowsIt = m_rowsByType.constFind(entry.first);
-    if (rowsIt == m_rowsByType.constEnd() || entry.second >= rowsIt->size()) {
-        values.clear();
-        return;
-    }
-    values = rowsIt->at(entry.second).second;
+    const RowRef ref = rowRef(row);
+    const RecordTable &table = *m_tables[ref.table];
+    typeName = table.name();
+    values = table.values(int(ref.row));
 }
 
 QHash<char, QString> LogdataStorage::unitTable() const
@@ -532,7 +644,7 @@ double LogdataStorage::endSeconds() const
 
 int LogdataStorage::rowAtSeconds(double seconds) const
 {
-    if (m_timeIndex.isEmpty())
+    if (m_rowTable.isEmpty())
         return 0;
     // Rounded, not truncated: a time computed from a row's own stamp finds that row.
     const double scaled = std::round(seconds * m_timeDivider);
@@ -543,34 +655,46 @@ int LogdataStorage::rowAtSeconds(double seconds) const
         raw = std::numeric_limits<quint64>::max();
     else
         raw = quint64(scaled);
-    const auto it = std::lower_bound(m_timeIndex.constBegin(), m_timeIndex.constEnd(), raw,
-                                     [](const QPair<quint64, int> &e, quint64 t) {
-                                         return e.first < t;
-                                     });
-    if (it == m_timeIndex.constEnd())
-        return m_timeIndex.last().second;
-    return it->second;
+    // Position n of the time order is row n itself while the rows arrived in time order.
+    const size_t count = size_t(m_rowTable.rowCount());
+    const auto rowAt = [this](size_t position) {
+        return m_timeOrder.empty() ? int(position) : int(m_timeOrder[position]);
+    };
+    size_t first = 0;
+    size_t length = count;
+    while (length > 0) {
+        const size_t half = length / 2;
+        if (timeOfRow(rowAt(first + half)) < raw) {
+            first += half + 1;
+            length -= half + 1;
+        } else {
+            length = half;
+        }
+    }
+    return rowAt(first == count ? count - 1 : first);
 }
 
 void LogdataStorage::collectMessageRecords(const QString &typeName,
                                            QMap<quint64, QSharedPointer<MessageBase>> &records) const
 {
-    const auto rowsIt = m_rowsByType.constFind(typeName);
-    if (rowsIt == m_rowsByType.constEnd()) {
+    const RecordTable *table = tableWithRows(typeName);
+    if (!table) {
         qDebug() << "Graph loaded with no table of type " << typeName;
         return;
     }
     const formatEntry f = m_formats.value(typeName);
-    for (const auto &row : rowsIt.value()) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QVector<QVariant> values = table->values(row);
+        const int g = int(table->globalRow(row));
         LogFieldList fields;
-        fields.reserve(row.second.size() + 1);
-        fields.append(qMakePair(QStringLiteral("Index"), QVariant(row.first)));
-        for (int i = 0; i < row.second.size() && i < f.labels.size(); ++i)
-            fields.append(qMakePair(f.labels.at(i), row.second.at(i)));
+        fields.reserve(values.size() + 1);
+        fields.append(qMakePair(QStringLiteral("Index"), QVariant(g)));
+        for (int i = 0; i < values.size() && i < f.labels.size(); ++i)
+            fields.append(qMakePair(f.labels.at(i), values.at(i)));
         const auto record = MessageFactory::CreateMessageOfType(typeName, fields, m_timeFieldName,
                                                                 m_timeDivider);
         if (record)
-            records.insert(quint64(row.first), record);
+            records.insert(quint64(g), record);
     }
 }
 
@@ -602,5 +726,12 @@ LogdataStorage::formatEntry LogdataStorage::format(const QString &typeName) cons
 
 LogdataStorage::TypeRows LogdataStorage::rowsOfType(const QString &typeName) const
 {
-    return m_rowsByType.value(typeName);
+    TypeRows rows;
+    const RecordTable *table = tableWithRows(typeName);
+    if (!table)
+        return rows;
+    rows.reserve(table->rowCount());
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows.append(qMakePair(int(table->globalRow(row)), table->values(row)));
+    return rows;
 }

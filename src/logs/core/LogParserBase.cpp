@@ -211,17 +211,23 @@ void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &d
     if (index < 0 || index >= values.size())
         return;
     QVariant &field = values[index].second;
-    const quint64 raw = field.toULongLong();
-    quint64 t = raw + timeOffset;
-    field = QVariant(t);
+    field = QVariant(repairedTime(field.toULongLong(), descriptor));
+}
 
-    quint64 &lastOfType = lastTimeStampOf(descriptor.name);
+quint64 LogParserBase::repairedTime(quint64 raw, const typeDescriptor &descriptor)
+{
+    return repairedTime(raw, descriptor, lastTimeStampOf(descriptor.name));
+}
+
+quint64 LogParserBase::repairedTime(quint64 raw, const typeDescriptor &descriptor, quint64 &lastOfType)
+{
+    quint64 t = raw + timeOffset;
     const quint64 last = lastOfType;
     maxTimeStamp = std::max(maxTimeStamp, t);
 
     if (t >= last) {
         lastOfType = t;
-        return;
+        return t;
     }
     if (double(t) >= double(last) - 60.0 * timeDivider) {
         if (timeWarningCount < 50) {
@@ -237,8 +243,7 @@ void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &d
                                               + QStringLiteral(" is not increasing! Last Time:")
                                               + QString::number(last) + QStringLiteral(" new Time:")
                                               + QString::number(t));
-        field = QVariant(last);
-        return;
+        return last;
     }
     // A step back of more than a minute: the log started over.
     qDebug() << "Log Start over detected - setting time offset to " << maxTimeStamp;
@@ -247,7 +252,7 @@ void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &d
     timeOffset = newOffset;
     maxTimeStamp = t;
     lastOfType = t;
-    field = QVariant(t);
+    return t;
 }
 
 quint64 &LogParserBase::lastTimeStampOf(const QString &typeName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataFlashFields.h"
 #include "LogParserBase.h"
 
 #include <QByteArray>
@@ -36,7 +37,34 @@ public:
 
     LogDataStatus parse(QIODevice &device) override;
 
+    // On (the default), packets whose every field the store can keep as bytes
+    // go to it as bytes, and no variant is built for them. Off, every packet
+    // is decoded into variants first; the results are the same, which is what
+    // the tests and the fuzz target check by parsing both ways.
+    void setDirectRecords(bool on) { directRecords = on; }
+
 private:
+    // Where the store's direct path needs to look into a packet body.
+    struct PacketPlan
+    {
+        bool direct = false;      // every format character known, at least one field
+        bool clockInBody = false; // else the newest clock is put in front
+        DataFlashFields::Kind clockKind = DataFlashFields::Unknown;
+        int clockOffset = 0;
+        int clockWidth = 0;
+        // Float and double fields, in field order, for the hard-NaN report.
+        struct FloatField
+        {
+            int offset;
+            int width;
+            DataFlashFields::Kind kind;
+        };
+        QVector<FloatField> floats;
+        int storeHandle = -1;
+        quint64 storeGeneration = ~quint64(0);
+        quint64 *lastTime = nullptr; // the type's last clock value (base class)
+    };
+
     // One slot per type id: the accepted descriptor and the row list reused for
     // every packet of that type, so decoding allocates nothing per packet.
     struct TypeSlot
@@ -45,6 +73,7 @@ private:
         bool isParm = false;
         binDescriptor descriptor;
         LogFieldList values;
+        PacketPlan plan;
     };
 
     bool readFormat(binDescriptor &descriptor, const uchar *record);
@@ -54,7 +83,11 @@ private:
                              const uchar *body, int bodyLength);
     void handleFormatRecord(binDescriptor &descriptor);
     void registerWithoutClock();
+    void planPackets(TypeSlot &slot);
+    bool storeDirectly(TypeSlot &slot, const uchar *body, int bodyLength);
+    void reportHardNaN(const binDescriptor &descriptor, DataFlashFields::Kind kind);
 
+    bool directRecords = true;
     bool scrambled = false;
     QByteArray buffer;
     qint32 position = 0;

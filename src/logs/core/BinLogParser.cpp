@@ -31,34 +31,6 @@ QString fieldText(const uchar *bytes, int width, bool scrambled, quint8 key)
     return QString::fromUtf8(plain, used);
 }
 
-// Little-endian read of up to 8 bytes; bytes past the end of the body read as zero.
-template <typename T>
-inline T readLE(const uchar *body, int bodyLength, int offset)
-{
-    T value;
-    if (offset + int(sizeof(T)) <= bodyLength) {
-        std::memcpy(&value, body + offset, sizeof(T));
-        return value;
-    }
-    uchar tmp[sizeof(T)] = {};
-    if (offset < bodyLength)
-        std::memcpy(tmp, body + offset, size_t(bodyLength - offset));
-    std::memcpy(&value, tmp, sizeof(T));
-    return value;
-}
-
-QString readChars(const uchar *body, int bodyLength, int offset, int width)
-{
-    char text[64];
-    int used = 0;
-    const int end = std::min(offset + width, bodyLength);
-    for (int i = offset; i < end; ++i) {
-        if (body[i] != 0)
-            text[used++] = char(body[i]);
-    }
-    return QString::fromLatin1(text, used);
-}
-
 } // namespace
 
 bool BinLogParser::binDescriptor::valid() const
@@ -99,8 +71,8 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
     }
 
     qint64 droppedBytes = 0;
-    LogFieldList fmtScratch;
     buffer.reserve(blockSize + 128);
+    storage->reserveForLogBytes(device.size());
 
     while (!device.atEnd() && !stopRequested) {
         callback->onProgress(device.pos(), device.size());
@@ -171,6 +143,10 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             const int bodyLength = std::max(0, slot->descriptor.length - 3);
             if (size - bodyStart < bodyLength)
                 break; // incomplete: decoded whole once the next block is in
+            if (storeDirectly(*slot, data + bodyStart, bodyLength)) {
+                position = bodyStart + bodyLength;
+                continue;
+            }
             extractByDescriptor(slot->values, slot->descriptor, data + bodyStart, bodyLength);
             position = bodyStart + bodyLength;
 
@@ -291,6 +267,7 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     slot.isParm = descriptor.name == QLatin1String("PARM");
     slot.descriptor = descriptor;
     slot.values.clear();
+    planPackets(slot);
     if (descriptor.id == fmtTypeId)
         return;
 
@@ -319,122 +296,116 @@ bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor
 
     int offset = 0;
     for (int i = 0; i < count; ++i) {
-        QVariant &out = values[i].second;
-        const char c = format.at(i).toLatin1();
-        switch (c) {
-        case 'b':
-        case 'M':
-            out.setValue(int(readLE<qint8>(body, bodyLength, offset)));
-            offset += 1;
-            break;
-        case 'B':
-            out.setValue(int(readLE<quint8>(body, bodyLength, offset)));
-            offset += 1;
-            break;
-        case 'h':
-            out.setValue(int(readLE<qint16>(body, bodyLength, offset)));
-            offset += 2;
-            break;
-        case 'H':
-            out.setValue(int(readLE<quint16>(body, bodyLength, offset)));
-            offset += 2;
-            break;
-        case 'i':
-            out.setValue(int(readLE<qint32>(body, bodyLength, offset)));
-            offset += 4;
-            break;
-        case 'I':
-            out.setValue(uint(readLE<quint32>(body, bodyLength, offset)));
-            offset += 4;
-            break;
-        case 'q':
-            out.setValue(qlonglong(readLE<qint64>(body, bodyLength, offset)));
-            offset += 8;
-            break;
-        case 'Q':
-            out.setValue(qulonglong(readLE<quint64>(body, bodyLength, offset)));
-            offset += 8;
-            break;
-        // Scaled integers are kept raw; the store applies their factor.
-        case 'c':
-            out.setValue(double(readLE<qint16>(body, bodyLength, offset)));
-            offset += 2;
-            break;
-        case 'C':
-            out.setValue(double(readLE<quint16>(body, bodyLength, offset)));
-            offset += 2;
-            break;
-        case 'e':
-        case 'L':
-            out.setValue(double(readLE<qint32>(body, bodyLength, offset)));
-            offset += 4;
-            break;
-        case 'E':
-            out.setValue(double(readLE<quint32>(body, bodyLength, offset)));
-            offset += 4;
-            break;
-        case 'f': {
-            const quint32 bits = readLE<quint32>(body, bodyLength, offset);
-            offset += 4;
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            if (std::isnan(value)) {
-                if (bits == 0x7FC00000u) {
-                    qDebug() << "Float resolves to hard NaN - This is a serious log error as data is corrupted."
-                             << "Graphing may not work as expected for data of type" << descriptor.name;
-                    status.addDataError(messageCount, QStringLiteral("Corrupt data element found when decoding ")
-                                                          + descriptor.name + QStringLiteral(" data."));
-                }
-                value = std::numeric_limits<float>::quiet_NaN();
-            }
-            out.setValue(value);
-            break;
-        }
-        case 'd': {
-            const quint64 bits = readLE<quint64>(body, bodyLength, offset);
-            offset += 8;
-            double value;
-            std::memcpy(&value, &bits, sizeof value);
-            if (std::isnan(value)) {
-                if (bits == 0x7FF8000000000000ull) {
-                    qDebug() << "Double resolves to hard NaN - This is a serious log error as data is corrupted."
-                             << "Graphing may not work as expected for data of type" << descriptor.name;
-                    status.addDataError(messageCount, QStringLiteral("Corrupt data element found when decoding ")
-                                                          + descriptor.name + QStringLiteral(" data."));
-                }
-                value = std::numeric_limits<double>::quiet_NaN();
-            }
-            out.setValue(value);
-            break;
-        }
-        case 'n':
-            out.setValue(readChars(body, bodyLength, offset, 4));
-            offset += 4;
-            break;
-        case 'N':
-            out.setValue(readChars(body, bodyLength, offset, 16));
-            offset += 16;
-            break;
-        case 'Z':
-            out.setValue(readChars(body, bodyLength, offset, 64));
-            offset += 64;
-            break;
-        case 'a': {
-            QVariantList list;
-            list.reserve(32);
-            for (int k = 0; k < 32; ++k)
-                list.append(int(readLE<qint16>(body, bodyLength, offset + 2 * k)));
-            offset += 64;
-            out.setValue(list);
-            break;
-        }
-        default:
-            qDebug() << "BinLogParser::extractByDescriptor(): ERROR UNKNOWN DATA TYPE " << QChar::fromLatin1(c);
+        const DataFlashFields::Kind kind = DataFlashFields::kindOf(format.at(i));
+        if (kind == DataFlashFields::Unknown) {
+            qDebug() << "BinLogParser::extractByDescriptor(): ERROR UNKNOWN DATA TYPE " << format.at(i);
             status.addDataError(messageCount, QStringLiteral("Unknown data type: ") + format.at(i)
                                                   + QStringLiteral(" when decoding ") + descriptor.name);
             values.clear();
             return true;
         }
+        // Bytes past the end of the body read as zero.
+        const int width = DataFlashFields::width(kind);
+        const uchar *bytes = body + offset;
+        uchar padded[DataFlashFields::maxWidth] = {};
+        if (offset + width > bodyLength) {
+            if (offset < bodyLength)
+                std::memcpy(padded, body + offset, size_t(bodyLength - offset));
+            bytes = padded;
+        }
+        if (DataFlashFields::isHardNaN(kind, bytes))
+            reportHardNaN(descriptor, kind);
+        values[i].second = DataFlashFields::decode(kind, bytes);
+        offset += width;
     }
+    return true;
+}
+
+void BinLogParser::reportHardNaN(const binDescriptor &descriptor, DataFlashFields::Kind kind)
+{
+    qDebug() << (kind == DataFlashFields::Float32
+                     ? "Float resolves to hard NaN - This is a serious log error as data is corrupted."
+                     : "Double resolves to hard NaN - This is a serious log error as data is corrupted.")
+             << "Graphing may not work as expected for data of type" << descriptor.name;
+    status.addDataError(messageCount, QStringLiteral("Corrupt data element found when decoding ")
+                                          + descriptor.name + QStringLiteral(" data."));
+}
+
+void BinLogParser::planPackets(TypeSlot &slot)
+{
+    PacketPlan &plan = slot.plan;
+    plan = PacketPlan();
+    const binDescriptor &d = slot.descriptor;
+    const int count = d.format.size();
+    if (d.id == fmtTypeId || count == 0 || d.labels.size() != count)
+        return;
+    plan.clockInBody = !d.needsTimeField();
+    if (plan.clockInBody && (d.timeFieldIndex < 0 || d.timeFieldIndex >= count))
+        return;
+    int offset = 0;
+    for (int i = 0; i < count; ++i) {
+        const DataFlashFields::Kind kind = DataFlashFields::kindOf(d.format.at(i));
+        if (kind == DataFlashFields::Unknown)
+            return;
+        const int width = DataFlashFields::width(kind);
+        if (plan.clockInBody && i == d.timeFieldIndex) {
+            plan.clockKind = kind;
+            plan.clockOffset = offset;
+            plan.clockWidth = width;
+        }
+        if (kind == DataFlashFields::Float32 || kind == DataFlashFields::Float64)
+            plan.floats.append(PacketPlan::FloatField{offset, width, kind});
+        offset += width;
+    }
+    plan.direct = true;
+    plan.lastTime = &lastTimeStampOf(d.name);
+}
+
+// The direct path: the same checks, reports and clock repairs as decoding the
+// packet into variants and storing them, with the body handed to the store as
+// it is. False when the packet must take the variant path.
+bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLength)
+{
+    PacketPlan &plan = slot.plan;
+    const binDescriptor &d = slot.descriptor;
+    // Unit records fill the store's tables rather than rows, and parameters
+    // are read for the vehicle class until it is known.
+    if (!directRecords || !plan.direct || d.id == unitTypeId || d.id == multTypeId
+        || d.id == fmtuTypeId || (slot.isParm && vehicleType == 0))
+        return false;
+    if (plan.storeGeneration != storage->formatGeneration()) {
+        QStringList rowLabels;
+        if (!plan.clockInBody)
+            rowLabels << timeFieldName;
+        for (int i = 0; i < d.format.size(); ++i)
+            rowLabels << d.labelAt(i);
+        plan.storeHandle = storage->recordHandle(d.name, d.format, rowLabels,
+                                                 plan.clockInBody ? d.timeFieldIndex : 0,
+                                                 plan.clockInBody);
+        plan.storeGeneration = storage->formatGeneration();
+    }
+    if (plan.storeHandle < 0)
+        return false;
+
+    // A field cut off by the end of the body has zero bytes, never the NaN pattern.
+    for (const PacketPlan::FloatField &field : qAsConst(plan.floats)) {
+        if (field.offset + field.width <= bodyLength
+            && DataFlashFields::isHardNaN(field.kind, body + field.offset))
+            reportHardNaN(d, field.kind);
+    }
+    quint64 time = maxTimeStamp;
+    if (plan.clockInBody) {
+        uchar padded[DataFlashFields::maxWidth] = {};
+        const uchar *bytes = body + plan.clockOffset;
+        if (plan.clockOffset + plan.clockWidth > bodyLength) {
+            if (plan.clockOffset < bodyLength)
+                std::memcpy(padded, bytes, size_t(bodyLength - plan.clockOffset));
+            bytes = padded;
+        }
+        time = repairedTime(DataFlashFields::toUnsigned64(plan.clockKind, bytes), d, *plan.lastTime);
+    }
+    storage->appendRecord(plan.storeHandle, body, bodyLength, time);
+    status.noteCleanMessage();
+    ++messageCount;
     return true;
 }
