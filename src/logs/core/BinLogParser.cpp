@@ -173,6 +173,12 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                  << " bytes filtered out. This may be a corrupt log";
         status.setDroppedBytes(droppedBytes);
     }
+    // A stopped load is abandoned (the parser thread drops its rows), so the
+    // store is left as filled so far, as a parse ended early always left it:
+    // resolving units and ordering hundreds of millions of rows by time would
+    // keep a cancel waiting for seconds.
+    if (stopRequested)
+        return status;
     if (hasUnitInfo) {
         const QStringList warnings = storage->resolveFieldUnits(timeFieldName, timeDivider);
         for (const QString &warning : warnings) {
