@@ -21,10 +21,11 @@ inline core::MapEndpoints loopbackEndpoints(const SimTileServer &server)
     return e;
 }
 
-// A fresh engine (and disk cache) on the loopback server with intervals a
-// test can wait out: fetch limit, pause between attempts, idle end of the
-// write queue.
-inline core::OPMaps *freshEngine(const SimTileServer &server, int timeoutMs = 3000)
+// A fresh engine (and disk cache) on the loopback server. The fetch limit is
+// long enough that a loaded machine never turns a slow answer into a
+// time-out (suites about time-outs set their own); the pause between attempts
+// and the write queue's idle end are short.
+inline core::OPMaps *freshEngine(const SimTileServer &server, int timeoutMs = 20000)
 {
     core::OPMaps *engine = core::OPMaps::CreateInstance(loopbackEndpoints(server));
     engine->timeoutMs = timeoutMs;

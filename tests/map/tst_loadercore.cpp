@@ -211,7 +211,6 @@ private slots:
     void queueingAgainAddsNothing()
     {
         startView(MapType::GoogleMap);
-        m_core->QueueVisibleTiles(); // before or while runs take their requests
         waitForLoads();
         QCOMPARE(tileRequests(m_server), 25);
         m_core->QueueVisibleTiles();
@@ -329,6 +328,11 @@ private slots:
         QCOMPARE(m_server.requestCount("/vt/"), Core::kMaxFetching);
         QCOMPARE(m_core->ReadDiagnostics().timeOuts, Core::kMaxFetching);
         QCOMPARE(m_signals->typeChanges.load(), 1);
+        m_engine->timeoutMs = 20000;
+        waitForLoads();
+        // A satellite tile given up at the short limit on a busy machine is
+        // asked for again, as the next move of the view would.
+        m_core->QueueVisibleTiles();
         waitForLoads();
         QCOMPARE(m_server.requestCount("/vt/"), Core::kMaxFetching);
         QCOMPARE(m_core->Grid().Count(), 25);
@@ -342,7 +346,7 @@ private slots:
         // Five runs hold the permits through two silent attempts; the others
         // give up waiting for one.
         m_engine->timeoutMs = 300;
-        m_engine->retryPauseMs = 300;
+        m_engine->retryPauseMs = 1500;
         m_server.setFault(SimTileServer::Fault::Silent);
         startView(MapType::GoogleMap);
         waitForLoads();

@@ -105,14 +105,21 @@ private slots:
         TileCacheQueue queue;
         queue.setTimings(kShort);
         std::atomic<int> endings{0};
-        // Holds the worker between its decision to end and its thread's end.
-        queue.setEndingHook([&endings] {
-            ++endings;
-            QThread::msleep(150);
+        std::atomic<bool> enqueueing{false};
+        // Holds the worker between its decision to end and its thread's end
+        // until the test is about to enqueue, and a little beyond.
+        queue.setEndingHook([&] {
+            if (++endings > 1)
+                return;
+            QDeadlineTimer limit(10000);
+            while (!enqueueing && !limit.hasExpired())
+                QThread::msleep(1);
+            QThread::msleep(100);
         });
         queue.EnqueueCacheTask(task(1));
         QTRY_COMPARE(endings.load(), 1);
         QVERIFY(queue.isRunning());
+        enqueueing = true;
         queue.EnqueueCacheTask(task(2));
         QTRY_COMPARE(storedColumns(m_file), (QList<int>{1, 2}));
         QCOMPARE(queue.PendingCount(), 0);

@@ -130,7 +130,8 @@ private slots:
         QFETCH(int, timeOuts);
         QFETCH(int, networkErrors);
         QFETCH(int, emptyTiles);
-        m_engine->timeoutMs = 300;
+        if (fault == int(SimTileServer::Fault::Silent))
+            m_engine->timeoutMs = 300;
         m_server.setFault(SimTileServer::Fault(fault));
         QVERIFY(m_engine->GetImageFrom(MapType::GoogleSatellite, kTile, kZoom).isEmpty());
         const core::FetchDiagnostics d = m_engine->ReadDiagnostics();

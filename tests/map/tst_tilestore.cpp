@@ -111,8 +111,11 @@ private slots:
     {
         TileGrid grid;
         std::atomic<bool> stop{false};
+        std::atomic<int> reads{0};
+        // The loader goes on until the reader has read a good many tiles
+        // beside it, however the two threads are scheduled.
         std::thread loader([&] {
-            for (int i = 0; i < 4000; ++i) {
+            for (int i = 0; i < 4000 || reads < 1000; ++i) {
                 const Point p(i % 5, 0);
                 grid.SetTileAt(p, makeTile(1, p, {QByteArray(64, char('a' + i % 26))}));
                 if (i % 7 == 0)
@@ -122,7 +125,6 @@ private slots:
             }
             stop = true;
         });
-        int reads = 0;
         bool whole = true;
         while (!stop) {
             for (int x = 0; x < 5; ++x) {
@@ -136,7 +138,6 @@ private slots:
         }
         loader.join();
         QVERIFY(whole);
-        QVERIFY(reads > 0);
     }
 
     void requests()
