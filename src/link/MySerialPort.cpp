@@ -777,19 +777,25 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     emit heartbeatSignal(msg);
     mavlink_heartbeat_t hb;
     mavlink_msg_heartbeat_decode(&msg, &hb);
-    m_disconnectTimer->stop();
-    m_telemetryTimer->stop();
-    if (m_commLost == 1) {
-        emit resendheartbeatSignal();
-        m_commLost = 0;
+    // Only a heartbeat over an open link says that the link is up. Bytes that
+    // reach the receive path with no link open (a block of a link already
+    // closed) must not mark the station connected: the next frame it sends
+    // would then reopen a UDP link that nobody asked for.
+    if (isLinkOpen()) {
+        m_disconnectTimer->stop();
+        m_telemetryTimer->stop();
+        if (m_commLost == 1) {
+            emit resendheartbeatSignal();
+            m_commLost = 0;
+        }
+        m_connected = true;
+        emit connectionPropertyChanged();
+        m_vehicleHeard = true;
+        m_disconnectTimer->setInterval(disconnectIntervalMs());
+        m_disconnectTimer->start();
+        m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
+        m_telemetryTimer->start();
     }
-    m_connected = true;
-    emit connectionPropertyChanged();
-    m_vehicleHeard = true;
-    m_disconnectTimer->setInterval(disconnectIntervalMs());
-    m_disconnectTimer->start();
-    m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
-    m_telemetryTimer->start();
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);
 

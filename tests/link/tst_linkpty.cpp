@@ -116,6 +116,46 @@ private slots:
         QCOMPARE(popup.count(), 1);
         QVERIFY(!MavlinkAdapter::getInstance()->isParamRefreshRequested());
     }
+
+    // Bytes that reach the receive path while no link is open (a block of a
+    // link already closed) are still dispatched, but a heartbeat among them
+    // leaves the station disconnected, and what the station sends then opens
+    // no link of any kind.
+    void heartbeatWithNoLinkOpen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("serial") << int(MySerialPort::SerialKind);
+        QTest::newRow("tcp") << int(MySerialPort::TcpKind);
+        QTest::newRow("udp") << int(MySerialPort::UdpKind);
+        QTest::newRow("bluetooth") << int(MySerialPort::BluetoothKind);
+    }
+
+    void heartbeatWithNoLinkOpen()
+    {
+        QFETCH(int, kind);
+        m_link->closeSerialPort(0);
+        m_link->setInterFace(kind);
+        QVERIFY(!m_link->isLinkOpen());
+        QVERIFY(!m_link->isSerialPortOpen());
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        const QByteArray payload = linktest::Payload()
+                                       .u32(0)
+                                       .u8(MAV_TYPE_QUADROTOR)
+                                       .u8(MAV_AUTOPILOT_ARDUPILOTMEGA)
+                                       .u8(0x51)
+                                       .u8(MAV_STATE_STANDBY)
+                                       .u8(3)
+                                       .bytes;
+        const QByteArray frame = linktest::referenceFrame(false, 0, 1, 1, MAVLINK_MSG_ID_HEARTBEAT,
+                                                          payload, MAVLINK_MSG_ID_HEARTBEAT_CRC);
+        m_link->readData(linktest::masked(frame, LinkConstants::linkByteMask()));
+        QCOMPARE(heartbeats.count(), 1);
+        QVERIFY(!m_link->isSerialPortOpen());
+        m_link->writeHeartbeat();
+        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("FS_VIBE_ENABLE"), 1.0f);
+        QVERIFY(!m_link->isLinkOpen());
+        m_link->setInterFace(MySerialPort::SerialKind);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLinkPty)
