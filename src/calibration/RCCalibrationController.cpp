@@ -39,9 +39,11 @@ void RCCalibrationController::getRCRollPitchYawUpdatedChannels()
         if (index < 0)
             return;
         bool ok = false;
-        const int value = static_cast<int>(link->paramValueText(index).toFloat(&ok));
-        if (ok && value >= 1)
-            *channel = value;
+        const float value = link->paramValueText(index).toFloat(&ok);
+        // The vehicle may send any float: one beyond an int is no channel
+        // (and its conversion would be undefined).
+        if (ok && value >= 1.0f && value < 2147483648.0f)
+            *channel = static_cast<int>(value);
     };
     read("RCMAP_ROLL", &m_rollChannel);
     read("RCMAP_PITCH", &m_pitchChannel);

@@ -30,7 +30,9 @@ void FlightModesController::setRcChannelPWMValue(const int values[8])
     const int index = link->paramIndexOf(QStringLiteral("FLTMODE_CH"));
     if (index < 0)
         return;
-    const int channel = static_cast<int>(link->paramValueText(index).toFloat());
-    if (channel >= 1 && channel <= 8)
-        m_modeChannelValue = values[channel - 1];
+    // Compared as the float it is: the vehicle may send any value, and one
+    // beyond an int has no defined conversion.
+    const float channel = link->paramValueText(index).toFloat();
+    if (channel >= 1.0f && channel < 9.0f)
+        m_modeChannelValue = values[static_cast<int>(channel) - 1];
 }

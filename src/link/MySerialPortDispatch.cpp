@@ -357,7 +357,9 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
         const QString rest = text.mid(backupPrefix.size()).trimmed();
         bool ok = false;
         const double percentage = rest.toDouble(&ok);
-        if (!ok) {
+        // A number whose whole part no int holds ("1e300", "nan") is no
+        // percentage either: truncating it would be undefined.
+        if (!ok || !(percentage > -2147483649.0 && percentage < 2147483648.0)) {
             qWarning() << "Failed to convert percentageString to double:" << rest;
             return;
         }

@@ -6,12 +6,17 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+#include <limits>
+
 #include "BatteryModel.h"
 #include "GCSLogs.h"
 #include "DispatchTestSupport.h"
+#include "FlightModesController.h"
 #include "MavlinkAdapter.h"
 #include "LogDownloadController.h"
 #include "MySerialPort.h"
+#include "RCCalibrationController.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "TESK_COMMANDER.h"
@@ -162,6 +167,8 @@ private slots:
         QTest::newRow("backup progress") << "backup finished : 45.9" << none << sn << na << 45 << "";
         QTest::newRow("backup complete") << "backup finished :100.0" << none << sn << na << 100 << "backupComplete";
         QTest::newRow("backup not a number") << "backup finished : abc" << none << sn << na << 100 << "";
+        QTest::newRow("backup beyond an int") << "backup finished : 1e300" << none << sn << na << 100 << "";
+        QTest::newRow("backup not a finite number") << "backup finished : nan" << none << sn << na << 100 << "";
         QTest::newRow("backup failed") << "backup failed at block 3" << none << sn << na << 100 << "backUpFailed";
         QTest::newRow("capital Backup") << "Backup failed" << none << sn << na << 100 << "";
         QTest::newRow("fram") << "FRAM write finished" << none << sn << na << 100 << "framFinish";
@@ -436,6 +443,61 @@ private slots:
         sync();
         QCOMPARE(m_link->gps1Id(), QStringLiteral("NMA123"));
         QCOMPARE(m_link->gps2Id(), QStringLiteral("456"));
+    }
+
+    // The radio channels go to the channels that the mapping parameters name;
+    // a mapping parameter whose value names no channel (beyond an int, not a
+    // number) leaves the channel as it was.
+    void channelMapsFromParameters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("rollChannel");
+        QTest::addColumn<int>("modeValue");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("roll on 3") << "RCMAP_ROLL" << 3.0f << 3 << 2005;
+        QTest::newRow("roll beyond an int") << "RCMAP_ROLL" << 1e30f << 1 << 2005;
+        QTest::newRow("roll not a number") << "RCMAP_ROLL" << nan << 1 << 2005;
+        QTest::newRow("mode on 7") << "FLTMODE_CH" << 7.0f << 1 << 2007;
+        QTest::newRow("mode on 8.9") << "FLTMODE_CH" << 8.9f << 1 << 2008;
+        QTest::newRow("mode on 9") << "FLTMODE_CH" << 9.0f << 1 << 1005;
+        QTest::newRow("mode beyond an int") << "FLTMODE_CH" << -3e9f << 1 << 1005;
+        QTest::newRow("mode not a number") << "FLTMODE_CH" << nan << 1 << 1005;
+    }
+
+    void channelMapsFromParameters()
+    {
+        QFETCH(QString, name);
+        QFETCH(float, value);
+        QFETCH(int, rollChannel);
+        QFETCH(int, modeValue);
+        auto sendChannels = [this](int base) {
+            mavlink_rc_channels_t rc {};
+            uint16_t *chan[] = {&rc.chan1_raw, &rc.chan2_raw, &rc.chan3_raw, &rc.chan4_raw,
+                                &rc.chan5_raw, &rc.chan6_raw, &rc.chan7_raw, &rc.chan8_raw};
+            for (int i = 0; i < 8; ++i)
+                *chan[i] = uint16_t(base + i + 1);
+            rc.chancount = 8;
+            SIM_SEND(*m_sim, RC_CHANNELS, rc);
+        };
+        // Known state: roll on channel 1, flight mode on channel 5.
+        RCCalibrationController::instance()->setRCAttitudeChannels(1, 2, 3, 4);
+        m_link->updateParamValue(QStringLiteral("RCMAP_ROLL"), 1);
+        m_link->updateParamValue(QStringLiteral("FLTMODE_CH"), 5);
+        sendChannels(1000);
+        sync();
+        QCOMPARE(FlightModesController::instance()->flightModeChannelValue(), 1005);
+
+        mavlink_param_value_t p {};
+        std::memcpy(p.param_id, name.toLatin1().constData(), size_t(name.size()));
+        p.param_value = value;
+        p.param_count = 1;
+        p.param_index = 65535;
+        SIM_SEND(*m_sim, PARAM_VALUE, p);
+        sendChannels(2000);
+        sync();
+        QCOMPARE(RCCalibrationController::instance()->getRCRollChannel(), rollChannel);
+        QCOMPARE(FlightModesController::instance()->flightModeChannelValue(), modeValue);
     }
 
     // Onboard log listings and data reach the log download, and only the
