@@ -20,8 +20,8 @@
 // Filled by the parser thread, read on the GUI thread after the parse is done.
 //
 // Each message type keeps its rows in a RecordTable: packed record bytes and a
-// clock column, decoded into QVariants only by the read operations below, so
-// a log costs about its own size in memory however long it is.
+// clock column, decoded into QVariants only by the read operations below. A
+// log costs about one and a half times its file size, however long it is.
 class LogdataStorage : public QAbstractTableModel
 {
     Q_OBJECT
@@ -104,8 +104,8 @@ public:
     // --- Direct fill path of the binary parser ------------------------------
     // The parser hands over packet bodies; no variant is built for them.
 
-    // Room for the rows of a log of this many bytes, so that the row table
-    // does not grow row by row.
+    // Sizes the row table for a log file of this many bytes. Rows go into
+    // chunks that are never copied, so only the chunk directory is reserved.
     void reserveForLogBytes(qint64 bytes);
     // Changes whenever a format is registered; handles of an older generation
     // must be asked for again.
