@@ -39,8 +39,8 @@ namespace internals {
 // zoom is the core's, checked under the lock that zoom changes and grid
 // clearing hold.
 //
-// Lock order: visibleLock, queueLock, pendingLock; visibleLock, then the grid's
-// lock; publishLock, then the grid's lock; the engine's tileLock alone.
+// Lock order: queueLock, then pendingLock; visibleLock, then the grid's lock;
+// publishLock, then the grid's lock; the engine's tileLock alone.
 class Core : public QObject, public QRunnable
 {
     Q_OBJECT

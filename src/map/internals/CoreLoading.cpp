@@ -27,10 +27,15 @@ void Core::CollectVisibleTiles(QList<core::Point> &list)
 
 void Core::QueueVisibleTiles()
 {
-    QMutexLocker visible(&visibleLock);
-    CollectVisibleTiles(visibleTiles);
+    QList<core::Point> tiles;
+    {
+        QMutexLocker visible(&visibleLock);
+        CollectVisibleTiles(visibleTiles);
+        tiles = visibleTiles;
+    }
+    // Signalled with no lock held: a receiver on this thread may ask the core
+    // for its visible tiles.
     emit OnTileLoadStart();
-    const QList<core::Point> tiles = visibleTiles;
     for (const core::Point &p : tiles) {
         const TileRequest request(p, zoom);
         QMutexLocker queue(&queueLock);
@@ -43,7 +48,6 @@ void Core::QueueVisibleTiles()
         loadQueue.append(request);
         loaderPool.start(this, 0);
     }
-    visible.unlock();
     RecomputeScaleLengths();
 }
 

@@ -138,7 +138,8 @@ private:
 
     void send(const Pending &p)
     {
-        if (!p.socket)
+        // A client that gave up was already taken out of the flight.
+        if (!p.socket || !m_connections.contains(p.socket))
             return;
         const SimTileServer::Answer &a = p.answer;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
