@@ -1,6 +1,6 @@
 #include "TESK_COMMANDER.h"
 
-#include "OwnChannelSender.h"
+#include "FramePacker.h"
 
 #include <QDebug>
 
@@ -10,11 +10,6 @@
 TESK_COMMANDER *TESK_COMMANDER::s_instance = nullptr;
 
 namespace {
-OwnChannelSender &commandSender()
-{
-    static OwnChannelSender s;
-    return s;
-}
 constexpr int kCommandWordOffset = 24;
 } // namespace
 
@@ -48,9 +43,8 @@ void TESK_COMMANDER::sendCommand(uint16_t commandWord)
     payload[kCommandWordOffset] = static_cast<uint8_t>(commandWord & 0xFF);
     payload[kCommandWordOffset + 1] = static_cast<uint8_t>(commandWord >> 8);
     MySerialPort *link = MySerialPort::getInstance();
-    QByteArray frame = SK_PACK_OWN(commandSender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), COMMANDER_COMMAND, payload);
+    QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                               link->getMavlinkComponentID(), COMMANDER_COMMAND, payload);
     link->sendMaskedBytes(frame);
 }
 

@@ -1,20 +1,12 @@
 #include "FileManager.h"
 
-#include "OwnChannelSender.h"
+#include "FramePacker.h"
 
 #include <QDebug>
 
 #include <cstring>
 
 FileManager *FileManager::s_instance = nullptr;
-
-namespace {
-OwnChannelSender &ftpSender()
-{
-    static OwnChannelSender s;
-    return s;
-}
-} // namespace
 
 FileManager *FileManager::instance()
 {
@@ -80,9 +72,8 @@ void FileManager::packAndSend(const FtpRequest &request)
     msg.target_component = 0;
     std::memcpy(msg.payload, &request, sizeof(request));
     MySerialPort *link = MySerialPort::getInstance();
-    QByteArray frame = SK_PACK_OWN(ftpSender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), FILE_TRANSFER_PROTOCOL, msg);
+    QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                               link->getMavlinkComponentID(), FILE_TRANSFER_PROTOCOL, msg);
     link->sendMaskedBytes(frame);
 }
 

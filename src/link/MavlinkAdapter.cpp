@@ -3,7 +3,8 @@
 #include "LinkConstants.h"
 #include "LinkHooks.h"
 #include "MySerialPort.h"
-#include "OwnChannelSender.h"
+#include "FramePacker.h"
+#include "VehicleIds.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,12 +19,6 @@ MavlinkAdapter *MavlinkAdapter::getInstance()
     if (!s_instance)
         s_instance = new MavlinkAdapter();
     return s_instance;
-}
-
-OwnChannelSender &MavlinkAdapter::sender()
-{
-    static OwnChannelSender s;
-    return s;
 }
 
 MavlinkAdapter::MavlinkAdapter(QObject *parent) : QObject(parent)
@@ -61,9 +56,8 @@ void MavlinkAdapter::sendMavlinkMessage(QString name, float value, uint8_t param
     p.param_type = paramType;
     p.target_system = 0;
     p.target_component = 0;
-    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), PARAM_SET, p);
+    QByteArray frame =
+        SK_PACK(MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(), PARAM_SET, p);
     link->sendMaskedBytes(frame);
     restartChecksumTimer();
 }
@@ -78,32 +72,33 @@ void MavlinkAdapter::refreshParameters()
 {
     qDebug() << "Refresh parameter send";
     MySerialPort *link = MySerialPort::getInstance();
+    // The autopilot's list only: addressed to every component, the list
+    // request is answered by the gimbal and the camera too.
     mavlink_param_request_list_t p {};
-    p.target_system = 1;
-    p.target_component = 0;
-    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), PARAM_REQUEST_LIST, p);
+    p.target_system = VehicleIds::kSystem;
+    p.target_component = VehicleIds::kAutopilot;
+    QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                               link->getMavlinkComponentID(), PARAM_REQUEST_LIST, p);
     link->noteParamListRequested();
     link->sendMaskedBytes(frame);
     m_paramRefreshRequested = true;
 }
 
-void MavlinkAdapter::sendCommandLong(uint8_t channel, uint8_t componentId, uint16_t command,
-                                     float p1, float p2, float p3, float p4, float p5, float p6,
-                                     float p7, uint8_t confirmation)
+void MavlinkAdapter::sendCommandLong(uint8_t componentId, uint16_t command, float p1, float p2,
+                                     float p3, float p4, float p5, float p6, float p7,
+                                     uint8_t confirmation)
 {
-    const QByteArray frame = sender().packCommandLong(
-        channel, MySerialPort::getMavlinkSystemIDValue(), componentId, command,
-        {p1, p2, p3, p4, p5, p6, p7}, confirmation);
+    const QByteArray frame =
+        FramePacker::packCommandLong(MySerialPort::getMavlinkSystemIDValue(), componentId, command,
+                                     {p1, p2, p3, p4, p5, p6, p7}, confirmation);
     MySerialPort::getInstance()->sendMaskedBytes(frame);
 }
 
 void MavlinkAdapter::restoreParameters()
 {
     MySerialPort *link = MySerialPort::getInstance();
-    sendCommandLong(link->getMavlinkChannel(), link->getMavlinkComponentID(),
-                    MAV_CMD_PREFLIGHT_STORAGE, 2, -1, 0, 0, 0, 0, 0, 1);
+    sendCommandLong(link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_STORAGE, 2, -1, 0, 0, 0, 0,
+                    0, 1);
     if (LinkHooks::instance().rebootVehicle)
         LinkHooks::instance().rebootVehicle();
     qDebug() << "RestoreParameters";
@@ -113,8 +108,8 @@ void MavlinkAdapter::requestBootloaderUpdate()
 {
     qDebug() << "Update bootoader send";
     MySerialPort *link = MySerialPort::getInstance();
-    sendCommandLong(link->getMavlinkChannel(), link->getMavlinkComponentID(),
-                    MAV_CMD_FLASH_BOOTLOADER, 0, 0, 0, 0, 290876, 0, 0, 1);
+    sendCommandLong(link->getMavlinkComponentID(), MAV_CMD_FLASH_BOOTLOADER, 0, 0, 0, 0, 290876,
+                    0, 0, 1);
 }
 
 void MavlinkAdapter::handleCmdAck(int cmd, int res)
@@ -131,8 +126,9 @@ void MavlinkAdapter::handleCmdAck(int cmd, int res)
 
 void MavlinkAdapter::sendDoSprayerCommand(int sprayTrigg)
 {
-    // Its own header: component 0 on channel 1, with that channel's own counter.
-    sendCommandLong(1, 0, MAV_CMD_DO_SPRAYER, static_cast<float>(sprayTrigg), 0, 0, 0, 0, 0, 0, 0);
+    // Its own header: component 0, so its numbers are counted apart from
+    // those of the station's frames as 190.
+    sendCommandLong(0, MAV_CMD_DO_SPRAYER, static_cast<float>(sprayTrigg), 0, 0, 0, 0, 0, 0, 0);
     qDebug() << "Sending MAV_CMD_DO_SPRAYER Commmand To vehicle : " << sprayTrigg;
 }
 
@@ -142,8 +138,7 @@ void MavlinkAdapter::sendUnixTime()
     mavlink_system_time_t t {};
     t.time_unix_usec = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000ULL;
     t.time_boot_ms = 0;
-    QByteArray frame = SK_PACK_OWN(sender(), link->getMavlinkChannel(),
-                                   MySerialPort::getMavlinkSystemIDValue(),
-                                   link->getMavlinkComponentID(), SYSTEM_TIME, t);
+    QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                               link->getMavlinkComponentID(), SYSTEM_TIME, t);
     link->sendMaskedBytes(frame);
 }

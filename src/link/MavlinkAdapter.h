@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-class OwnChannelSender;
-
-// The shared MAVLink sender for parameter writes and a few vehicle commands.
-// Every instance (the singleton and those embedded in calibration objects)
-// shares one channel-status table of this class, always MAVLink 2.
+// The shared MAVLink sender for parameter writes and a few vehicle commands,
+// always MAVLink 2. Its frames are numbered with those of every other sender
+// of the station's identity, by the link manager's writer.
 class MavlinkAdapter : public QObject
 {
     Q_OBJECT
@@ -31,8 +29,8 @@ public:
 
     // Checksum request delay; tests shorten it.
     void setChecksumDelayMs(int ms) { m_checksumDelayMs = ms; }
-
-    static OwnChannelSender &sender();
+    // A checksum request waits for the end of a burst of writes.
+    bool isChecksumRequestPending() const { return m_paramChecksumTimer.isActive(); }
 
 public slots:
     void handleCmdAck(int cmd, int res);
@@ -41,8 +39,8 @@ signals:
     void bootloaderFlashResult(bool status, int res);
 
 private:
-    void sendCommandLong(uint8_t channel, uint8_t componentId, uint16_t command, float p1, float p2,
-                         float p3, float p4, float p5, float p6, float p7, uint8_t confirmation);
+    void sendCommandLong(uint8_t componentId, uint16_t command, float p1, float p2, float p3,
+                         float p4, float p5, float p6, float p7, uint8_t confirmation);
     // The checksum timer belongs to the thread that made this object; a write
     // from another thread restarts it through a queued call.
     void restartChecksumTimer();

@@ -13,6 +13,9 @@
 
 #include <skyhold/mavlink.h>
 
+#include "OpeningRequests.h"
+#include "OutboundSequence.h"
+
 class QSerialPort;
 class QTcpSocket;
 class QUdpSocket;
@@ -94,9 +97,12 @@ public:
         m_dataChecksum = data;
     }
 
-    // The single writer: masks the buffer in place and writes it to the link.
-    // Callable from any thread; a write from another thread is handed to the
-    // link's thread and reported as accepted.
+    // The single writer: numbers the frame in the buffer (one counter per
+    // sending identity for the whole station, see OutboundSequence), masks it
+    // and writes it to the link; the buffer is changed in doing so. Callable
+    // from any thread; a write from another thread is handed to the link's
+    // thread, numbered there in the order of writing, and reported as
+    // accepted.
     qint64 sendMaskedBytes(char *buffer, qint64 length);
     qint64 sendMaskedBytes(QByteArray frame) { return sendMaskedBytes(frame.data(), frame.size()); }
 
@@ -188,6 +194,14 @@ public:
     int outboundMavlinkVersion() const { return m_mavlinkVersion; }
     bool vehicleHeard() const { return m_vehicleHeard; }
     int armedFlag() const { return m_armed; }
+
+    // The sequence number the next frame of the station's identity will carry.
+    uint8_t nextOutboundSequence() const
+    {
+        return m_outboundSequence.next(s_systemId, getMavlinkComponentID());
+    }
+    // Over UDP: the opening requests of the connection still wait for a peer.
+    bool openingRequestsWaiting() const { return m_opening.waitingForPeer(); }
 
     // Length of the "second" of the link timers; tests shorten it.
     void setTimeUnitMs(int ms);
@@ -282,7 +296,7 @@ signals:
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
-    qint64 writeMasked(const char *data, qint64 length);
+    qint64 writeFrame(char *frame, qint64 length);
     void dispatch(const mavlink_message_t &msg);
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);
@@ -305,6 +319,8 @@ private:
     void onTcpStateChanged();
     void stopConnectionTimers();
     void clearParamTables();
+    void resetParamDownload();
+    void sendOpeningRequests();
     void writeOwnFrame(mavlink_message_t &msg);
     void sendCommandLong(uint16_t standardCommand, float p1, float p2);
 
@@ -356,6 +372,8 @@ private:
     mavlink_status_t m_rxStatus;
 
     QMutex m_linkLock;
+    OutboundSequence m_outboundSequence; // used under the link lock
+    OpeningRequests m_opening {[this] { writeHeartbeat(); }, [this] { sendOpeningRequests(); }};
     QMutex m_udpLock;
 
     // UDP

@@ -2,19 +2,13 @@
 
 #include "LinkConstants.h"
 #include "MySerialPort.h"
-#include "OwnChannelSender.h"
+#include "FramePacker.h"
 
 #include <QDebug>
 
 UAS::UAS(QObject *parent) : QObject(parent) {}
 
 UAS::~UAS() = default;
-
-OwnChannelSender &UAS::sender()
-{
-    static OwnChannelSender s;
-    return s;
-}
 
 void UAS::startCalibration(UAS::StartCalibrationType calType)
 {
@@ -34,10 +28,9 @@ void UAS::startCalibration(UAS::StartCalibrationType calType)
     default: break;
     }
     MySerialPort *link = MySerialPort::getInstance();
-    const QByteArray frame = sender().packCommandLong(
-        link->getMavlinkChannel(), MySerialPort::getMavlinkSystemIDValue(),
-        link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_CALIBRATION,
-        {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+    const QByteArray frame = FramePacker::packCommandLong(
+        MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(),
+        MAV_CMD_PREFLIGHT_CALIBRATION, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
     qDebug() << "Calibration command length" << frame.size();
     link->sendMaskedBytes(frame);
 }
@@ -46,7 +39,7 @@ void UAS::stopCalibration()
 {
     // Addressed to the vehicle, as the start command is.
     MySerialPort *link = MySerialPort::getInstance();
-    const QByteArray frame = sender().packCommandLong(
-        0, MySerialPort::getMavlinkSystemIDValue(), 9, MAV_CMD_PREFLIGHT_CALIBRATION, {});
+    const QByteArray frame = FramePacker::packCommandLong(MySerialPort::getMavlinkSystemIDValue(),
+                                                          9, MAV_CMD_PREFLIGHT_CALIBRATION, {});
     link->sendMaskedBytes(frame);
 }

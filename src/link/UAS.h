@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class OwnChannelSender;
-
 // Starts and stops a sensor calibration on the vehicle.
 class UAS : public QObject
 {
@@ -26,8 +24,6 @@ public:
 
     explicit UAS(QObject *parent = nullptr);
     ~UAS() override;
-
-    static OwnChannelSender &sender();
 
 public slots:
     void startCalibration(UAS::StartCalibrationType calType);

@@ -1,5 +1,6 @@
 // Parameter download against the simulated vehicle over a real TCP socket:
-// order, loss, re-requests, a late index 0, a count change, duplicates, and
+// order, loss, re-requests, a late index 0, a count change, duplicates, the
+// vehicle's other components answering with parameters of their own, and
 // whole real parameter files with and without random loss.
 
 #include <QDir>
@@ -35,9 +36,19 @@ enum Scenario {
     Duplicates,
     LocalWriteMidway
 };
+
+enum ComponentCase {
+    GimbalListDuringDownload,
+    GimbalValueNamedLikeAutopilots,
+    GimbalListAfterDownload,
+    GimbalArmedHeartbeat
+};
+
+constexpr uint8_t kGimbal = MAV_COMP_ID_GIMBAL;
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(ComponentCase)
 
 class TestParamDownload : public QObject
 {
@@ -80,6 +91,8 @@ private:
     // vehicle, and every answer to it has reached the station.
     void settle()
     {
+        if (!m_link->isSerialPortOpen() || !m_sim->hasPeer())
+            return;
         m_sim->clearReceived();
         m_link->writeHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().contains(MAVLINK_MSG_ID_HEARTBEAT), kWait);
@@ -106,11 +119,19 @@ private slots:
         verifyTables(makeParams(5));
     }
 
+    // Each case starts with nothing of an earlier one still on its way: an
+    // answer still in flight (the echo of a parameter written during a
+    // download, say) would otherwise land in the next case.
+    void init() { settle(); }
+
     void cleanup()
     {
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, nullptr);
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, nullptr);
         m_sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, 0);
+        m_sim->removeComponents();
+        m_sim->stopHeartbeats();
+        m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
     }
 
     void scenarios_data()
@@ -131,7 +152,6 @@ private slots:
     {
         QFETCH(Scenario, scenario);
         QFETCH(int, count);
-        settle();
         QList<SimVehicle::Param> set = makeParams(count);
         if (scenario == LocalWriteMidway)
             set[5] = {QStringLiteral("FS_VIBE_ENABLE"), 1, MAV_PARAM_TYPE_INT8};
@@ -212,12 +232,115 @@ private slots:
                 QVERIFY2(progress.at(i) >= progress.at(i - 1),
                          qPrintable(QStringLiteral("progress fell at %1").arg(i)));
         }
-        // Only what was lost is asked for again.
-        const int rereads = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).size();
+        // Only what was lost is asked for again, and it is.
+        QSet<int> lost;
+        if (scenario == LostIndexes)
+            lost = {0, 7, count - 1};
+        if (scenario == LateIndexZero)
+            lost = {0, 9};
+        const auto rereads = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ);
+        for (const auto &r : rereads) {
+            mavlink_param_request_read_t read;
+            mavlink_msg_param_request_read_decode(&r.msg, &read);
+            QVERIFY2(lost.contains(read.param_index), qPrintable(QString::number(read.param_index)));
+            QCOMPARE(int(read.target_component), 1);
+        }
         if (scenario == InOrder || scenario == Duplicates)
-            QCOMPARE(rereads, 0);
+            QCOMPARE(rereads.size(), 0);
         if (scenario == LostIndexes || scenario == LateIndexZero)
-            QVERIFY2(rereads >= 1 && rereads <= 6, qPrintable(QString::number(rereads)));
+            QVERIFY(!rereads.isEmpty());
+    }
+
+    void componentCases_data()
+    {
+        QTest::addColumn<ComponentCase>("which");
+        QTest::newRow("gimbal answers the list during the download") << GimbalListDuringDownload;
+        QTest::newRow("gimbal value named like an autopilot one") << GimbalValueNamedLikeAutopilots;
+        QTest::newRow("gimbal answers after the download") << GimbalListAfterDownload;
+        QTest::newRow("gimbal heartbeat with the armed bit") << GimbalArmedHeartbeat;
+    }
+
+    // The vehicle's gimbal (component 154) has parameters of its own, another
+    // count, and one name the autopilot has too. Whatever it sends, and
+    // whenever, the autopilot's table, count and state stay exactly the
+    // autopilot's, and the download runs once without a restart.
+    void componentCases()
+    {
+        QFETCH(ComponentCase, which);
+        const QList<SimVehicle::Param> autopilot = makeParams(40);
+        QList<SimVehicle::Param> gimbal = makeParams(20, QStringLiteral("MNT_"));
+        gimbal[3] = {QStringLiteral("P3"), 999, MAV_PARAM_TYPE_INT16};
+        m_sim->setParameters(autopilot);
+        m_sim->addComponent(kGimbal, gimbal);
+        m_sim->clearReceived();
+        const int armedBefore = m_link->armedFlag();
+        const bool heardBefore = m_link->vehicleHeard();
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        QSignalSpy updates(m_link, &MySerialPort::paramUpdated);
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        QSignalSpy armed(m_link, &MySerialPort::vehicleArmed);
+
+        switch (which) {
+        case GimbalListDuringDownload:
+            // A gimbal that answers list requests whatever their target: its
+            // values, index 0 and its own count among them, interleave with
+            // the autopilot's.
+            m_sim->setAnswersEveryRequest(kGimbal, true);
+            break;
+        case GimbalValueNamedLikeAutopilots:
+            m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [&](const mavlink_message_t &) {
+                m_sim->sendParamValueOf(kGimbal, 3);
+                for (int i = 0; i < autopilot.size(); ++i)
+                    sendParam(autopilot, i);
+                m_sim->sendParamValueOf(kGimbal, 3);
+                return true;
+            });
+            break;
+        case GimbalArmedHeartbeat:
+            m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [&](const mavlink_message_t &) {
+                for (int i = 0; i < autopilot.size(); ++i) {
+                    if (i == autopilot.size() / 2)
+                        m_sim->sendHeartbeatOf(kGimbal, MAV_MODE_FLAG_SAFETY_ARMED
+                                                            | MAV_MODE_FLAG_MANUAL_INPUT_ENABLED
+                                                            | MAV_MODE_FLAG_STABILIZE_ENABLED
+                                                            | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+                    sendParam(autopilot, i);
+                }
+                return true;
+            });
+            break;
+        case GimbalListAfterDownload:
+            break;
+        }
+
+        MavlinkAdapter::getInstance()->refreshParameters();
+        QVERIFY(done.wait(kWait));
+        if (which == GimbalListAfterDownload)
+            m_sim->sendParamListOf(kGimbal);
+        // Everything the vehicle sent so far has been handled.
+        QSignalSpy text(m_link, &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(QStringLiteral("sync"));
+        QVERIFY(text.wait(kWait));
+
+        QCOMPARE(done.count(), 1);
+        verifyTables(autopilot);
+        QCOMPARE(m_link->updateProgressBarValue(), 1.0f);
+        QCOMPARE(m_link->waitingParamCount(), 0);
+        QVERIFY(!MavlinkAdapter::getInstance()->isParamRefreshRequested());
+        // No restart: nothing already received was asked for again.
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).isEmpty());
+        // Only the autopilot's values reached the pages.
+        QCOMPARE(updates.count(), autopilot.size());
+        for (const QList<QVariant> &u : qAsConst(updates)) {
+            const int index = m_link->paramIndexOf(u.at(0).toString());
+            QVERIFY2(index >= 0, qPrintable(u.at(0).toString()));
+            QCOMPARE(u.at(1).toFloat(), autopilot.at(index).value);
+        }
+        QCOMPARE(m_link->getRequestedParam(), double(autopilot.last().value));
+        QCOMPARE(heartbeats.count(), 0);
+        QCOMPARE(armed.count(), 0);
+        QCOMPARE(m_link->armedFlag(), armedBefore);
+        QCOMPARE(m_link->vehicleHeard(), heardBefore);
     }
 
     void realParameterFiles_data()
@@ -239,7 +362,6 @@ private slots:
             QSKIP("test data not present");
         QVERIFY(m_sim->loadParamFile(path));
         QVERIFY(m_sim->parameters().size() > 1000);
-        settle();
         m_sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 7);
         QVERIFY(download());
         verifyTables(m_sim->parameters());
@@ -273,13 +395,17 @@ private slots:
         m_sim->clearReceived();
         QSignalSpy updated(m_link, &MySerialPort::paramUpdated);
         m_link->requestParam(QStringLiteral("P3"));
-        QVERIFY(updated.wait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, kWait);
         QCOMPARE(updated.first().at(0).toString(), QStringLiteral("P3"));
         QCOMPARE(m_link->getRequestedParam(), double(1.75f));
+        const auto reads = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ);
+        QCOMPARE(reads.size(), 1);
         mavlink_param_request_read_t r;
-        mavlink_msg_param_request_read_decode(
-            &m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).first().msg, &r);
+        mavlink_msg_param_request_read_decode(&reads.first().msg, &r);
         QCOMPARE(int(r.param_index), -1);
+        QCOMPARE(QByteArray(r.param_id, int(qstrnlen(r.param_id, 16))), QByteArray("P3"));
+        QCOMPARE(int(r.target_system), 1);
+        QCOMPARE(int(r.target_component), 1);
     }
 
     void telemetryTimeoutStoredWithinRange_data()
@@ -307,7 +433,8 @@ private slots:
     }
 
     // A connection whose vehicle never sends a parameter is reported once as a
-    // link error; one that answers is left alone by the watchdog.
+    // link error, even when an earlier connection of the run had its
+    // parameters; one that answers is left alone by the watchdog.
     void watchdogAfterOpen_data()
     {
         QTest::addColumn<bool>("answers");
@@ -320,13 +447,14 @@ private slots:
         QFETCH(bool, answers);
         m_sim->setParameters(makeParams(5));
         m_link->closeSerialPort(0);
-        m_link->setSerialPortParamFlag(0); // as the pages do before connecting
+        QCOMPARE(m_link->getSerialPortParamFlag(), 1); // from the connection before
         if (!answers)
             m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST,
                               [](const mavlink_message_t &) { return true; });
-        // Shortened link timers; heartbeats keep the disconnect check quiet.
+        // Shortened link timers. The vehicle sends no heartbeat, so no
+        // telemetry timeout can take the link away meanwhile; the disconnect
+        // check leaves a TCP link that is still there alone.
         constexpr int unitMs = 100;
-        m_sim->startHeartbeats(unitMs / 5);
         m_link->setTimeUnitMs(unitMs);
         QSignalSpy error(m_link, &MySerialPort::commLinkError);
         QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
@@ -344,7 +472,6 @@ private slots:
         }
         QCOMPARE(error.count(), answers ? 0 : 1);
 
-        m_sim->stopHeartbeats();
         m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, nullptr);
         if (!answers) {

@@ -1,6 +1,7 @@
 // The vehicle link against the simulated vehicle over TCP: the connection
-// sequence, every sender's frames byte for byte, the receive parser, the
-// version switch, the sender filter, arming, loss and resumption.
+// sequence, every sender's frames byte for byte, one sequence counter for all
+// senders, the receive parser, the version switch, the sender filter, arming,
+// loss and resumption.
 
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +75,52 @@ private:
                                  kWait);
     }
 
+    bool isOpen() const { return m_link->isSerialPortOpen() && m_sim->hasPeer(); }
+
+    // Both directions drained and no timer of a sender about to write: every
+    // frame the station wrote before has reached the vehicle, and everything
+    // the vehicle sent before has been handled.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!MavlinkAdapter::getInstance()->isChecksumRequestPending(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
+        if (!isOpen())
+            return;
+        const int before = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        m_link->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > before, kWait);
+        QSignalSpy text(m_link, &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(QStringLiteral("sync"));
+        QVERIFY(text.wait(kWait));
+    }
+
+    // The sequence numbers of the frames the vehicle received from one sender
+    // identity, in the order they arrived.
+    QList<int> sequenceOf(int sys, int comp, QList<uint32_t> *ids = nullptr) const
+    {
+        QList<int> seqs;
+        for (const SimVehicle::Received &r : m_sim->received()) {
+            if (r.msg.sysid != sys || r.msg.compid != comp)
+                continue;
+            seqs.append(r.msg.seq);
+            if (ids)
+                ids->append(r.msg.msgid);
+        }
+        return seqs;
+    }
+
+    // Every number follows the one before, across the wrap from 255 to 0.
+    static bool consecutive(const QList<int> &seqs, QString *why)
+    {
+        for (int i = 1; i < seqs.size(); ++i) {
+            if (seqs.at(i) != (seqs.at(i - 1) + 1) % 256) {
+                *why = QStringLiteral("frame %1 has %2 after %3").arg(i).arg(seqs.at(i)).arg(seqs.at(i - 1));
+                return false;
+            }
+        }
+        return true;
+    }
+
     void perform(int action)
     {
         switch (action) {
@@ -145,6 +192,15 @@ private slots:
         m_link->setHostPort(m_sim->tcpPort());
     }
 
+    // Each case but the first starts connected, with both directions quiet.
+    void init()
+    {
+        m_sim->setIds(1, 1);
+        if (!isOpen() && QTest::currentTestFunction() != QLatin1String("connectionSequence"))
+            connectStation();
+        settle();
+    }
+
     void connectionSequence()
     {
         QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
@@ -186,17 +242,18 @@ private slots:
                  QStringLiteral("1"));
 
         // The maker folder has no terrain folder: it is created.
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL).size() >= 3,
-                                 kWait);
-        bool created = false;
-        for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
-            mavlink_file_transfer_protocol_t f;
-            mavlink_msg_file_transfer_protocol_decode(&r.msg, &f);
-            if (f.payload[3] == 9)
-                created = QByteArray(reinterpret_cast<const char *>(f.payload + 12), f.payload[4])
-                          == "TESK/TERRAIN";
-        }
-        QVERIFY(created);
+        auto created = [this] {
+            for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
+                mavlink_file_transfer_protocol_t f;
+                mavlink_msg_file_transfer_protocol_decode(&r.msg, &f);
+                if (f.payload[3] == 9
+                    && QByteArray(reinterpret_cast<const char *>(f.payload + 12), f.payload[4])
+                           == "TESK/TERRAIN")
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(created(), kWait);
     }
 
     void framesMavlink1_data()
@@ -216,6 +273,10 @@ private slots:
 
     void framesMavlink1()
     {
+        // Once a connection of the run has switched to MAVLink 2 the link
+        // manager never goes back; this case runs before the switch below.
+        if (m_link->outboundMavlinkVersion() != 100)
+            QSKIP("the run has already switched to MAVLink 2");
         QFETCH(int, action);
         QFETCH(int, msgId);
         QFETCH(QByteArray, payload);
@@ -225,6 +286,8 @@ private slots:
 
     void requestMessageFrame()
     {
+        if (m_link->outboundMavlinkVersion() != 100)
+            QSKIP("the run has already switched to MAVLink 2");
         checkFrame(RequestMessage, false, 255, 190, 76, commandLong(148, 0, 0, 0, 0, 512, 0), 152);
     }
 
@@ -239,7 +302,8 @@ private slots:
             << Payload().f32(0.135f).u8(0).u8(0).text("RATE_RLL_P", 16).u8(9).bytes << 168;
         QTest::newRow("param set of zero, trimmed") << int(ParamSetZero) << 190 << 23
             << Payload().f32(0).u8(0).u8(0).text("X", 16).u8(0).bytes << 168;
-        QTest::newRow("param list") << int(ParamList) << 190 << 21 << Payload().u8(1).u8(0).bytes << 159;
+        // Addressed to the autopilot alone, not to every component.
+        QTest::newRow("param list") << int(ParamList) << 190 << 21 << Payload().u8(1).u8(1).bytes << 159;
         QTest::newRow("recalculate checksum") << int(RecalculateChecksum) << 190 << 228
             << Payload().zeros(24).u16(16).zeros(101).bytes << 206;
         QTest::newRow("drone id request") << int(DroneIdRequest) << 190 << 228
@@ -279,23 +343,55 @@ private slots:
         checkFrame(action, true, 255, comp, 76, payload, 152);
     }
 
-    void ownSequenceCounters()
+    // The link manager, the file transfer, the parameter sender and the
+    // command channel, interleaved: every frame of the station's identity
+    // carries the number after the one before, over more than one wrap. The
+    // sprayer command, sent as component 0, is numbered apart.
+    void oneSequenceForEverySender()
     {
         m_sim->clearReceived();
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("A"), 1);
-        m_link->writeHeartbeat();
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("B"), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 2, kWait);
-        const auto sets = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET);
-        QCOMPARE(uint8_t(sets.at(0).msg.seq + 1), sets.at(1).msg.seq);
+        FileManager *files = FileManager::instance();
+        MavlinkAdapter *adapter = MavlinkAdapter::getInstance();
+        constexpr int kRounds = 180;
+        for (int round = 0; round < kRounds; ++round) {
+            m_link->writeHeartbeat();
+            adapter->sendMavlinkMessage(QStringLiteral("RATE_RLL_P"), 0.135f, 9);
+            TESK_COMMANDER::instance()->requestDroneId();
+            if (round % 10 == 0) {
+                // A listing answered by the vehicle: its requests go out
+                // between the other senders' frames as the replies come in.
+                QTRY_COMPARE_WITH_TIMEOUT(files->operation(), int(FileManager::Idle), kWait);
+                files->listDirectory(QStringLiteral("TESK"));
+                adapter->sendDoSprayerCommand(round % 20 == 0 ? 1 : 0);
+            }
+            QCoreApplication::processEvents();
+        }
+        settle();
+
+        QList<uint32_t> ids;
+        const QList<int> seqs = sequenceOf(255, 190, &ids);
+        QVERIFY2(seqs.size() > 2 * 256, qPrintable(QString::number(seqs.size())));
+        QString why;
+        QVERIFY2(consecutive(seqs, &why), qPrintable(why));
+        QVERIFY(seqs.count(255) >= 2 && seqs.count(0) >= 2);
+        const uint32_t senders[] = {MAVLINK_MSG_ID_HEARTBEAT, MAVLINK_MSG_ID_PARAM_SET,
+                                    MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL,
+                                    MAVLINK_MSG_ID_COMMANDER_COMMAND};
+        for (uint32_t id : senders)
+            QVERIFY2(ids.count(id) >= 10, qPrintable(QString::number(id)));
+        const QList<int> sprayer = sequenceOf(255, 0);
+        QCOMPARE(sprayer.size(), kRounds / 10);
+        QVERIFY2(consecutive(sprayer, &why), qPrintable(why));
     }
 
     // A worker thread writing parameters while the GUI thread writes too:
-    // every frame arrives whole, the class's counter stays consecutive, and
+    // every frame arrives whole, numbered in the order it was written, and
     // the burst ends in one checksum request.
     void writesFromAnotherThread()
     {
         m_sim->clearReceived();
+        // No checksum request during the burst, however the threads run.
+        MavlinkAdapter::getInstance()->setChecksumDelayMs(kSlowUnitMs);
         constexpr int perThread = 25;
         QThread *worker = QThread::create([] {
             for (int i = 0; i < perThread; ++i)
@@ -307,22 +403,31 @@ private slots:
         QVERIFY(worker->wait(kWait));
         delete worker;
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 2 * perThread, kWait);
-        QSet<int> seqs;
-        for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET))
-            seqs.insert(r.msg.seq);
-        QCOMPARE(seqs.size(), 2 * perThread);
+        QCOMPARE(m_sim->receivedOf(228).size(), 0);
+        // The last write of the burst starts the checksum delay once more.
+        MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("GUI_LAST"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(228).size(), 1, kWait);
-        QTest::qWait(150);
+        settle();
         QCOMPARE(m_sim->receivedOf(228).size(), 1);
+        QList<uint32_t> ids;
+        const QList<int> seqs = sequenceOf(255, 190, &ids);
+        QCOMPARE(ids.count(MAVLINK_MSG_ID_PARAM_SET), 2 * perThread + 1);
+        QString why;
+        QVERIFY2(consecutive(seqs, &why), qPrintable(why));
     }
 
     void firstFrameMavlink1KeepsMavlink1()
     {
+        if (m_link->outboundMavlinkVersion() != 100)
+            QSKIP("the run has already switched to MAVLink 2");
+        m_sim->setMavlinkVersion(1);
         connectStation();
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
         m_sim->sendHeartbeat();
         m_sim->setMavlinkVersion(2);
         m_sim->sendHeartbeat();
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeats.count(), 2, kWait);
         m_sim->clearReceived();
         m_link->writeHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(0).isEmpty(), kWait);
@@ -332,6 +437,8 @@ private slots:
 
     void switchToMavlink2()
     {
+        if (m_link->outboundMavlinkVersion() != 100)
+            QSKIP("the run has already switched to MAVLink 2");
         m_sim->setMavlinkVersion(2);
         connectStation(); // the vehicle's first answer is MAVLink 2
         QTRY_COMPARE_WITH_TIMEOUT(m_link->outboundMavlinkVersion(), 200, kWait);
@@ -354,6 +461,11 @@ private slots:
 
     void framesMavlink2()
     {
+        if (m_link->outboundMavlinkVersion() != 200) {
+            m_sim->setMavlinkVersion(2);
+            connectStation();
+            QTRY_COMPARE_WITH_TIMEOUT(m_link->outboundMavlinkVersion(), 200, kWait);
+        }
         QFETCH(int, action);
         QFETCH(int, msgId);
         QFETCH(QByteArray, payload);
@@ -389,8 +501,11 @@ private slots:
     {
         QTest::addColumn<int>("sys");
         QTest::addColumn<int>("comp");
-        QTest::addColumn<bool>("heartbeatTaken");
-        QTest::addColumn<bool>("othersTaken");
+        QTest::addColumn<bool>("autopilotTaken");
+        QTest::addColumn<bool>("telemetryTaken");
+        // What is about the autopilot (heartbeat state, command results,
+        // parameters) only from the autopilot; telemetry from any component
+        // of the vehicle.
         QTest::newRow("autopilot") << 1 << 1 << true << true;
         QTest::newRow("gimbal of the vehicle") << 1 << 154 << false << true;
         QTest::newRow("component 0") << 1 << 0 << false << true;
@@ -402,11 +517,12 @@ private slots:
     {
         QFETCH(int, sys);
         QFETCH(int, comp);
-        QFETCH(bool, heartbeatTaken);
-        QFETCH(bool, othersTaken);
+        QFETCH(bool, autopilotTaken);
+        QFETCH(bool, telemetryTaken);
         QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
         QSignalSpy results(m_link, &MySerialPort::mavlinkCommandResult);
         QSignalSpy params(m_link, &MySerialPort::paramUpdated);
+        QSignalSpy voltage(m_link, &MySerialPort::battVoltagechanged);
         m_sim->setIds(uint8_t(sys), uint8_t(comp));
         m_sim->sendHeartbeat();
         mavlink_command_ack_t a {};
@@ -418,13 +534,18 @@ private slots:
         p.param_count = 1;
         p.param_index = 65535;
         SIM_SEND(*m_sim, PARAM_VALUE, p);
+        mavlink_sys_status_t st {};
+        st.voltage_battery = 12000;
+        SIM_SEND(*m_sim, SYS_STATUS, st);
         m_sim->setIds(1, 1);
-        m_sim->sendHeartbeat(); // a marker that everything before has been read
-        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 1, kWait);
-        QTest::qWait(20);
-        QCOMPARE(heartbeats.count(), heartbeatTaken ? 2 : 1);
-        QCOMPARE(results.count(), othersTaken ? 1 : 0);
-        QCOMPARE(params.count(), othersTaken ? 1 : 0);
+        // A marker of the autopilot: everything before it has been handled.
+        QSignalSpy text(m_link, &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(QStringLiteral("sync"));
+        QVERIFY(text.wait(kWait));
+        QCOMPARE(heartbeats.count(), autopilotTaken ? 1 : 0);
+        QCOMPARE(results.count(), autopilotTaken ? 1 : 0);
+        QCOMPARE(params.count(), autopilotTaken ? 1 : 0);
+        QCOMPARE(voltage.count(), telemetryTaken ? 1 : 0);
     }
 
     void armedAndDisarmed()
@@ -530,10 +651,12 @@ private slots:
     void listingHoldsOnlyItsOwnEntries()
     {
         FileManager *files = FileManager::instance();
-        QTRY_COMPARE_WITH_TIMEOUT(files->operation(), int(FileManager::Idle), kWait);
-        QVERIFY(!files->getListEntries().isEmpty()); // the connection's listing of "TESK"
-        m_sim->setFolder(QStringLiteral("TESK/LOGS"), {QStringLiteral("Fa.bin\t10")});
         QSignalSpy done(files, &FileManager::listCommandComplete);
+        files->listDirectory(QStringLiteral("TESK"));
+        QVERIFY(done.wait(kWait));
+        QVERIFY(files->getListEntries().contains(QStringLiteral("Fboot.txt")));
+        m_sim->setFolder(QStringLiteral("TESK/LOGS"), {QStringLiteral("Fa.bin\t10")});
+        done.clear();
         files->listDirectory(QStringLiteral("TESK/LOGS"));
         QVERIFY(done.wait(kWait));
         QCOMPARE(files->getListEntries(), QStringList {QStringLiteral("Fa.bin")});
@@ -543,21 +666,25 @@ private slots:
     {
         QSignalSpy lost(m_link, &MySerialPort::commLostFromTransmitter);
         QSignalSpy resumed(m_link, &MySerialPort::resendheartbeatSignal);
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        // A short telemetry timeout for this heartbeat only: the link is lost.
         m_link->setTimeUnitMs(20);
         m_sim->sendHeartbeat();
         QVERIFY(lost.wait(kWait));
         QVERIFY(!m_link->isSerialPortOpen());
         QVERIFY(m_link->isLinkOpen()); // a silent TCP peer is lost, not closed
+        // From the next heartbeat on the timeout is out of the way again.
+        m_link->setTimeUnitMs(kSlowUnitMs);
         m_sim->sendHeartbeat();
         QVERIFY(resumed.wait(kWait));
         QCOMPARE(resumed.count(), 1);
         QVERIFY(m_link->isSerialPortOpen());
+        const int before = heartbeats.count();
         m_sim->sendHeartbeat();
-        QTest::qWait(30);
+        QTRY_COMPARE_WITH_TIMEOUT(heartbeats.count(), before + 1, kWait);
         QCOMPARE(resumed.count(), 1);
-        m_link->setTimeUnitMs(kSlowUnitMs);
-        m_sim->sendHeartbeat();
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->isSerialPortOpen(), kWait);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(m_link->isSerialPortOpen());
     }
 
     // A TCP peer that goes away leaves the station disconnected, and the

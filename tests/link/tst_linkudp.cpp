@@ -1,9 +1,11 @@
 // The vehicle link over UDP against the simulated vehicle on 127.0.0.1: peers
-// are learned from the vehicle's own datagrams, every frame goes to every
-// peer, large bursts are read in parts without loss, the parameter flag keeps
-// port 14550 quiet, a link closed by the disconnect timer is opened again by
-// the next write, a port that cannot be bound fails the open, and a whole
-// parameter download runs through the watchdog's retry.
+// are learned from the vehicle's own datagrams, the first peer is sent the
+// opening requests at once and the download and folder listing follow without
+// the watchdog, every frame goes to every peer, large bursts are read in parts
+// without loss, the parameter flag keeps port 14550 quiet, a link closed by
+// the disconnect timer is opened again by the next write, a port that cannot
+// be bound fails the open, and the watchdog's retry still downloads when the
+// opening list request is lost.
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 #include <memory>
 
+#include "FileManager.h"
 #include "LinkTestSupport.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
@@ -28,6 +31,9 @@ quint16 freeUdpPort()
         return 0;
     return probe.localPort();
 }
+
+// The requests a connection opens with, in the order they leave.
+const QList<uint32_t> kOpening {0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
 
 enum StrangerFrame { VehicleAutopilot, VehicleGimbal, OtherSystem, Junk, BadChecksum };
 } // namespace
@@ -54,16 +60,26 @@ private:
         return sim;
     }
 
-    // The station writes one HEARTBEAT; returns once the given peer has it.
-    bool stationReaches(SimVehicle *sim)
+    static bool hasFrame(const SimVehicle *sim, uint32_t msgId, int seq)
     {
-        const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        for (const SimVehicle::Received &r : sim->receivedOf(msgId))
+            if (r.msg.seq == seq && r.msg.sysid == 255)
+                return true;
+        return false;
+    }
+
+    // The station writes one HEARTBEAT; returns its sequence number once the
+    // given peer has it, -1 if it never does. The number marks that very
+    // frame: every frame of the station carries the next one.
+    int stationReaches(SimVehicle *sim)
+    {
+        const int seq = m_link->nextOutboundSequence();
         m_link->writeHeartbeat();
         QElapsedTimer t;
         t.start();
-        while (sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() == before && t.elapsed() < kWait)
+        while (!hasFrame(sim, MAVLINK_MSG_ID_HEARTBEAT, seq) && t.elapsed() < kWait)
             QTest::qWait(5);
-        return sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > before;
+        return hasFrame(sim, MAVLINK_MSG_ID_HEARTBEAT, seq) ? seq : -1;
     }
 
     // The vehicle speaks once (a heartbeat marked by its custom mode); once the
@@ -75,8 +91,6 @@ private:
         QSignalSpy heard(m_link, &MySerialPort::heartbeatSignal);
         sim->setCustomMode(marker);
         sim->sendHeartbeat();
-        QElapsedTimer t;
-        t.start();
         auto seen = [&] {
             for (const QList<QVariant> &args : qAsConst(heard)) {
                 const auto msg = qvariant_cast<mavlink_message_t>(args.at(0));
@@ -85,9 +99,34 @@ private:
             }
             return false;
         };
+        QElapsedTimer t;
+        t.start();
         while (!seen() && t.elapsed() < kWait)
             QTest::qWait(5);
-        return seen() && stationReaches(sim);
+        return seen() && stationReaches(sim) >= 0;
+    }
+
+    // Nothing of a sender still to come: no folder request waiting for its
+    // answer (it would be sent again) and no checksum request waiting for the
+    // end of a burst.
+    void sendersQuiet()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!MavlinkAdapter::getInstance()->isChecksumRequestPending(), kWait);
+    }
+
+    // The vehicle becomes the link's first peer, gets the opening requests,
+    // and everything it answered has been handled.
+    void connectVehicle(SimVehicle *sim)
+    {
+        QVERIFY(m_link->openingRequestsWaiting());
+        QVERIFY(learned(sim));
+        QVERIFY(!m_link->openingRequestsWaiting());
+        QVERIFY(!sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty());
+        sendersQuiet();
+        QSignalSpy text(m_link, &MySerialPort::mavlinkStatusText);
+        sim->sendStatusText(QStringLiteral("sync"));
+        QVERIFY(text.wait(kWait));
     }
 
 private slots:
@@ -109,25 +148,73 @@ private slots:
         m_sim->setParent(this);
     }
 
-    // Every case starts from a fresh open: no peer known, parameter flag clear.
+    // Every case starts from a fresh open: no peer known, the opening requests
+    // waiting, nothing of an earlier case still on its way to the vehicle.
     void init()
     {
         m_link->setTimeUnitMs(kSlowUnitMs);
+        m_link->setMissingIndexIntervalMs(100);
         m_link->setHostPort(m_stationPort);
-        m_link->setSerialPortParamFlag(0);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, {});
+        m_sim->setParameters({});
+        sendersQuiet();
         m_link->openSerialPort();
         QVERIFY(m_link->isLinkOpen());
         QVERIFY(m_link->isSerialPortOpen());
+        QCOMPARE(m_link->getSerialPortParamFlag(), 0);
+        m_sim->readPendingDatagrams();
         m_sim->clearReceived();
     }
 
-    // Right after the open nobody is a peer: the connection sequence goes
-    // nowhere, and the first frame the vehicle gets is the next one written.
-    void openSequenceReachesNobody()
+    // Right after the open nobody is a peer and nothing goes out to anyone.
+    // The vehicle's first datagram makes it a peer and brings it the whole
+    // opening sequence at once, in the order of the other link kinds; a peer
+    // learned later is not sent it again.
+    void openingSequenceGoesToTheFirstPeer()
     {
+        QVERIFY(m_link->openingRequestsWaiting());
         QVERIFY(learned(m_sim));
+        QVERIFY(!m_link->openingRequestsWaiting());
         const QList<uint32_t> ids = m_sim->receivedIds();
-        QCOMPARE(ids, QList<uint32_t>({MAVLINK_MSG_ID_HEARTBEAT}));
+        QVERIFY2(ids.size() > kOpening.size(), qPrintable(QString::number(ids.size())));
+        QCOMPARE(ids.mid(0, kOpening.size()), kOpening);
+        mavlink_param_request_list_t list;
+        mavlink_msg_param_request_list_decode(
+            &m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).first().msg, &list);
+        QCOMPARE(int(list.target_system), 1);
+        QCOMPARE(int(list.target_component), 1);
+
+        auto second = makeSim();
+        QVERIFY(second);
+        QVERIFY(learned(second.get()));
+        for (uint32_t id : kOpening.mid(1))
+            QVERIFY2(second->receivedOf(id).isEmpty(), qPrintable(QString::number(id)));
+    }
+
+    // A UDP connection downloads the parameters and lists the maker folder
+    // as soon as the vehicle speaks: the watchdog, five link seconds of
+    // 100 s here, plays no part, and the list is asked for once.
+    void connectDownloadsAtOnce()
+    {
+        const QList<SimVehicle::Param> params {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                               {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8},
+                                               {QStringLiteral("RATE_RLL_P"), 0.135f, MAV_PARAM_TYPE_REAL32}};
+        m_sim->setParameters(params);
+        m_sim->setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        QSignalSpy listed(FileManager::instance(), &FileManager::listCommandComplete);
+        QSignalSpy error(m_link, &MySerialPort::commLinkError);
+        m_sim->sendHeartbeat();
+        QVERIFY(done.wait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, kWait);
+        QCOMPARE(FileManager::instance()->getListEntries(),
+                 (QStringList {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")}));
+        QCOMPARE(m_link->paramTableSize(), params.size());
+        QCOMPARE(m_link->updateProgressBarValue(), 1.0f);
+        QCOMPARE(m_link->getSerialPortParamFlag(), 1);
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 1);
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size(), 9);
+        QCOMPARE(error.count(), 0);
     }
 
     void senderBecomesPeer_data()
@@ -168,12 +255,10 @@ private slots:
         stranger.writeDatagram(linktest::masked(bytes, m_mask), QHostAddress::LocalHost,
                                m_stationPort);
         // The vehicle's heartbeat is queued behind the stranger's datagram, so
-        // once the vehicle is answered the stranger has been judged too.
+        // once the vehicle is answered the stranger has been judged too, and
+        // anything sent to it is already in its socket.
         QVERIFY(learned(m_sim));
-        if (peer)
-            QTRY_VERIFY_WITH_TIMEOUT(stranger.hasPendingDatagrams(), kWait);
-        else
-            QVERIFY(!stranger.hasPendingDatagrams());
+        QCOMPARE(stranger.hasPendingDatagrams(), peer);
     }
 
     // Two senders on one address with different ports are two peers, each
@@ -184,10 +269,9 @@ private slots:
         QVERIFY(second);
         QVERIFY(learned(m_sim));
         QVERIFY(learned(second.get()));
-        m_sim->clearReceived();
-        second->clearReceived();
-        QVERIFY(stationReaches(m_sim));
-        QTRY_COMPARE_WITH_TIMEOUT(second->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size(), 1, kWait);
+        const int seq = stationReaches(m_sim);
+        QVERIFY(seq >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFrame(second.get(), MAVLINK_MSG_ID_HEARTBEAT, seq), kWait);
     }
 
     void parameterFlagAndPort14550_data()
@@ -207,13 +291,16 @@ private slots:
             QSKIP("port 14550 is in use on this machine");
         QVERIFY(learned(on14550.get()));
         QVERIFY(learned(m_sim));
-        on14550->clearReceived();
         m_link->setSerialPortParamFlag(flag);
-        QVERIFY(stationReaches(m_sim));
-        if (flag == 0)
-            QTRY_COMPARE_WITH_TIMEOUT(on14550->received().size(), 1, kWait);
-        else
-            QCOMPARE(on14550->received().size(), 0);
+        const int probe = stationReaches(m_sim);
+        QVERIFY(probe >= 0);
+        // A second frame, sent to both: once port 14550 has it, it has the
+        // first one too if that was sent to it (same socket, same order).
+        m_link->setSerialPortParamFlag(0);
+        const int after = stationReaches(m_sim);
+        QVERIFY(after >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(hasFrame(on14550.get(), MAVLINK_MSG_ID_HEARTBEAT, after), kWait);
+        QCOMPARE(hasFrame(on14550.get(), MAVLINK_MSG_ID_HEARTBEAT, probe), flag == 0);
     }
 
     // Datagrams of more than 20480 bytes waiting at once are read in several
@@ -223,19 +310,20 @@ private slots:
     {
         constexpr int kCount = 800;
         constexpr int kPerDatagram = 40;
+        connectVehicle(m_sim);
         QList<SimVehicle::Param> params;
         for (int i = 0; i < kCount; ++i)
             params.append({QStringLiteral("P_%1").arg(i, 4, 10, QLatin1Char('0')), float(i),
                            MAV_PARAM_TYPE_REAL32});
         m_sim->setParameters(params);
-        QVERIFY(learned(m_sim));
         // A lost frame would then show as an immediate re-request once the
         // last index is in, never as a late one from the timer.
         m_link->setMissingIndexIntervalMs(kSlowUnitMs);
-        MavlinkAdapter::getInstance()->refreshParameters();
-        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
         // The answer to the list request is sent by hand, all at once.
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        m_sim->clearReceived();
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        MavlinkAdapter::getInstance()->refreshParameters();
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty(),
                                  kWait);
         int bytes = 0;
@@ -259,24 +347,25 @@ private slots:
         QVERIFY(done.wait(kWait));
         QCOMPARE(m_link->paramTableSize(), kCount);
         QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).isEmpty());
-        m_link->setMissingIndexIntervalMs(100);
-        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, {});
-        m_sim->setParameters({});
     }
 
     // The disconnect timer closes a UDP link but leaves it connected; the next
-    // write binds a new socket, and the peers must be learned again.
+    // write binds a new socket and reaches nobody, the peers must be learned
+    // again, and the connection's opening requests are not sent a second time.
     void closedByDisconnectTimerReopenedByWrite()
     {
-        QVERIFY(learned(m_sim));
+        connectVehicle(m_sim);
         m_link->disconnectDevice(); // what the disconnect timer runs
         QVERIFY(!m_link->isLinkOpen());
         QVERIFY(m_link->isSerialPortOpen());
         m_sim->clearReceived();
+        const int unheard = m_link->nextOutboundSequence();
         m_link->writeHeartbeat();
         QVERIFY(m_link->isLinkOpen());
         QVERIFY(learned(m_sim));
-        QCOMPARE(m_sim->receivedIds(), QList<uint32_t>({MAVLINK_MSG_ID_HEARTBEAT}));
+        QVERIFY(!hasFrame(m_sim, MAVLINK_MSG_ID_HEARTBEAT, unheard));
+        for (uint32_t id : kOpening.mid(1))
+            QVERIFY2(m_sim->receivedOf(id).isEmpty(), qPrintable(QString::number(id)));
     }
 
     // A port held by another program: the open fails and says so, and the
@@ -296,22 +385,25 @@ private slots:
         QVERIFY(!m_link->isSerialPortOpen());
     }
 
-    // Over UDP the open sequence reaches nobody; the parameter watchdog sends
-    // the requests again once the vehicle is a peer, and the download runs.
+    // The opening list request is lost: no parameter arrives, and the
+    // watchdog's retry sends the streams and the list request again to the
+    // peer, and the download runs.
     void downloadThroughWatchdogRetry()
     {
         m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
                               {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8}});
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        connectVehicle(m_sim);
+        QCOMPARE(m_link->getSerialPortParamFlag(), 0);
+        QCOMPARE(m_link->paramTableSize(), 0);
+        const int streams = m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size();
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, {});
         QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
-        m_link->setTimeUnitMs(20);
-        m_link->openSerialPort(); // the watchdog takes the short unit at the open
-        m_sim->startHeartbeats(20);
+        m_link->isParamDownload(); // what the watchdog runs
         QVERIFY(done.wait(kWait));
-        m_sim->stopHeartbeats();
-        m_link->setTimeUnitMs(kSlowUnitMs);
         QCOMPARE(m_link->paramTableSize(), 2);
-        QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).isEmpty());
-        m_sim->setParameters({});
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 2);
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size(), streams + 9);
     }
 
     void cleanupTestCase()

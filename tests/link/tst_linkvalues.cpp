@@ -1,13 +1,47 @@
 // Values of the link that need no peer: parameter value texts, the command
-// offset bounds, attitude angles and the arming text.
+// offset bounds, the numbering of outgoing frames, attitude angles and the
+// arming text.
 
 #include <QTest>
 
 #include <cmath>
 
+#include "FramePacker.h"
 #include "LinkConstants.h"
 #include "MySerialPort.h"
+#include "OutboundSequence.h"
 #include "UIUpdater.h"
+
+namespace {
+enum FrameShape { WholeV2, WholeV1, Signed, TwoFrames, Cut, BadChecksum, NotAFrame };
+
+QByteArray heartbeat(uint8_t sys, uint8_t comp)
+{
+    mavlink_heartbeat_t hb {};
+    hb.type = MAV_TYPE_GCS;
+    return SK_PACK(sys, comp, HEARTBEAT, hb);
+}
+
+// The sequence number of the one valid frame the bytes make; -1 when they
+// make none or more than one.
+int parsedSeq(const QByteArray &bytes)
+{
+    mavlink_status_t status {};
+    mavlink_message_t buffer {};
+    mavlink_message_t out;
+    mavlink_status_t st;
+    int frames = 0;
+    int seq = -1;
+    for (char c : bytes)
+        if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &out, &st) == MAVLINK_FRAMING_OK) {
+            seq = out.seq;
+            ++frames;
+        }
+    return frames == 1 ? seq : -1;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(FrameShape)
 
 class TestLinkValues : public QObject
 {
@@ -51,6 +85,92 @@ private slots:
         QFETCH(qint64, offset);
         QFETCH(bool, accepted);
         QCOMPARE(LinkConstants::isAcceptableCommandOffset(offset), accepted);
+    }
+
+    void outboundNumbering_data()
+    {
+        QTest::addColumn<FrameShape>("shape");
+        QTest::addColumn<bool>("numbered");
+        QTest::newRow("MAVLink 2 frame") << WholeV2 << true;
+        QTest::newRow("MAVLink 1 frame") << WholeV1 << true;
+        QTest::newRow("signed frame") << Signed << false;
+        QTest::newRow("two frames at once") << TwoFrames << false;
+        QTest::newRow("part of a frame") << Cut << false;
+        QTest::newRow("damaged checksum") << BadChecksum << false;
+        QTest::newRow("not a frame") << NotAFrame << false;
+    }
+
+    // Whole, unsigned, valid frames get the next number of their sender and a
+    // checksum that fits it; anything else leaves the writer as it came.
+    void outboundNumbering()
+    {
+        QFETCH(FrameShape, shape);
+        QFETCH(bool, numbered);
+        OutboundSequence sequence;
+        // Three frames of the identity first: the next one is number 3.
+        for (int i = 0; i < 3; ++i) {
+            QByteArray f = heartbeat(255, 190);
+            QVERIFY(sequence.stamp(f.data(), f.size()));
+        }
+        QByteArray frame = heartbeat(255, 190);
+        switch (shape) {
+        case WholeV2:
+            break;
+        case WholeV1: {
+            mavlink_message_t msg;
+            mavlink_status_t *st = mavlink_get_channel_status(MAVLINK_COMM_1);
+            *st = mavlink_status_t();
+            st->flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+            mavlink_msg_heartbeat_pack_chan(255, 190, MAVLINK_COMM_1, &msg, MAV_TYPE_GCS, 0, 0, 0, 0);
+            uint8_t buf[MAVLINK_MAX_PACKET_LEN];
+            frame = QByteArray(reinterpret_cast<char *>(buf), mavlink_msg_to_send_buffer(buf, &msg));
+            break;
+        }
+        case Signed:
+            frame[2] = char(MAVLINK_IFLAG_SIGNED);
+            frame.append(QByteArray(MAVLINK_SIGNATURE_BLOCK_LEN, '\x11'));
+            break;
+        case TwoFrames:
+            frame += heartbeat(255, 190);
+            break;
+        case Cut:
+            frame.chop(1);
+            break;
+        case BadChecksum:
+            frame[frame.size() - 1] = char(frame.at(frame.size() - 1) ^ 0x01);
+            break;
+        case NotAFrame:
+            frame = QByteArray("plain bytes");
+            break;
+        }
+        const QByteArray before = frame;
+        QCOMPARE(sequence.stamp(frame.data(), frame.size()), numbered);
+        if (!numbered) {
+            QCOMPARE(frame, before);
+            QCOMPARE(int(sequence.next(255, 190)), 3);
+            return;
+        }
+        QCOMPARE(parsedSeq(frame), 3);
+        QCOMPARE(int(sequence.next(255, 190)), 4);
+    }
+
+    // One counter per sender identity, wrapping from 255 to 0.
+    void outboundNumberingPerIdentity()
+    {
+        OutboundSequence sequence;
+        for (int i = 0; i < 300; ++i) {
+            QByteArray f = heartbeat(255, 190);
+            QVERIFY(sequence.stamp(f.data(), f.size()));
+            QCOMPARE(parsedSeq(f), i % 256);
+            if (i % 100 == 0) {
+                QByteArray other = heartbeat(255, 0);
+                QVERIFY(sequence.stamp(other.data(), other.size()));
+                QCOMPARE(parsedSeq(other), i / 100);
+            }
+        }
+        QCOMPARE(int(sequence.next(255, 190)), 300 % 256);
+        QCOMPARE(int(sequence.next(255, 0)), 3);
+        QCOMPARE(int(sequence.next(1, 1)), 0);
     }
 
     void yawAngle_data()

@@ -27,7 +27,6 @@ constexpr int kFtpHeader = 12;
 
 SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
 {
-    std::memset(&m_txStatus, 0, sizeof(m_txStatus));
     std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
     std::memset(&m_rxBuffer, 0, sizeof(m_rxBuffer));
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimVehicle::sendHeartbeat);
@@ -111,15 +110,18 @@ bool SimVehicle::bindUdp(const QHostAddress &address, quint16 port)
     m_udp = new QUdpSocket(this);
     if (!m_udp->bind(address, port))
         return false;
-    connect(m_udp, &QUdpSocket::readyRead, this, [this] {
-        while (m_udp->hasPendingDatagrams()) {
-            QByteArray d(static_cast<int>(m_udp->pendingDatagramSize()), '\0');
-            if (m_udp->readDatagram(d.data(), d.size()) < 0)
-                break;
-            onBytes(d);
-        }
-    });
+    connect(m_udp, &QUdpSocket::readyRead, this, &SimVehicle::readPendingDatagrams);
     return true;
+}
+
+void SimVehicle::readPendingDatagrams()
+{
+    while (m_udp && m_udp->hasPendingDatagrams()) {
+        QByteArray d(static_cast<int>(m_udp->pendingDatagramSize()), '\0');
+        if (m_udp->readDatagram(d.data(), d.size()) < 0)
+            break;
+        onBytes(d);
+    }
 }
 
 quint16 SimVehicle::udpPort() const
@@ -186,11 +188,19 @@ void SimVehicle::sendHeartbeat()
 QByteArray SimVehicle::finalize(mavlink_message_t &msg, uint8_t minLen, uint8_t len,
                                 uint8_t crcExtra)
 {
+    // Each component numbers its own frames, as on a real vehicle.
+    const uint16_t sender = static_cast<uint16_t>(m_systemId << 8 | m_componentId);
+    auto status = m_txStatus.find(sender);
+    if (status == m_txStatus.end()) {
+        mavlink_status_t fresh;
+        std::memset(&fresh, 0, sizeof(fresh));
+        status = m_txStatus.insert(sender, fresh);
+    }
     if (m_sendV1)
-        m_txStatus.flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+        status->flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
     else
-        m_txStatus.flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
-    mavlink_finalize_message_buffer(&msg, m_systemId, m_componentId, &m_txStatus, minLen, len,
+        status->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    mavlink_finalize_message_buffer(&msg, m_systemId, m_componentId, &status.value(), minLen, len,
                                     crcExtra);
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t n = mavlink_msg_to_send_buffer(buffer, &msg);
@@ -313,19 +323,50 @@ QList<SimVehicle::Received> SimVehicle::receivedOf(uint32_t msgId) const
     return out;
 }
 
-void SimVehicle::sendParamValue(int index)
+void SimVehicle::sendParamValue(uint8_t componentId, const QList<Param> &set, int index)
 {
-    if (index < 0 || index >= m_params.size())
+    if (index < 0 || index >= set.size())
         return;
-    const Param &p = m_params.at(index);
+    const Param &p = set.at(index);
     mavlink_param_value_t v {};
     const QByteArray name = p.name.toUtf8();
     std::memcpy(v.param_id, name.constData(), qMin<size_t>(16, static_cast<size_t>(name.size())));
     v.param_value = p.value;
     v.param_type = p.type;
-    v.param_count = static_cast<uint16_t>(m_params.size());
+    v.param_count = static_cast<uint16_t>(set.size());
     v.param_index = static_cast<uint16_t>(index);
-    SIM_SEND(*this, PARAM_VALUE, v);
+    asComponent(componentId, [&] { SIM_SEND(*this, PARAM_VALUE, v); });
+}
+
+void SimVehicle::sendParamValueOf(uint8_t componentId, int index)
+{
+    sendParamValue(componentId, m_components.value(componentId).params, index);
+}
+
+void SimVehicle::sendParamListOf(uint8_t componentId)
+{
+    const QList<Param> set = m_components.value(componentId).params;
+    for (int i = 0; i < set.size(); ++i)
+        sendParamValue(componentId, set, i);
+}
+
+void SimVehicle::sendHeartbeatOf(uint8_t componentId, uint8_t baseMode)
+{
+    mavlink_heartbeat_t hb {};
+    hb.type = MAV_TYPE_GIMBAL;
+    hb.autopilot = MAV_AUTOPILOT_INVALID;
+    hb.base_mode = baseMode;
+    hb.system_status = MAV_STATE_ACTIVE;
+    hb.mavlink_version = 3;
+    asComponent(componentId, [&] { SIM_SEND(*this, HEARTBEAT, hb); });
+}
+
+bool SimVehicle::addressed(uint8_t targetComponent, uint8_t componentId) const
+{
+    if (targetComponent == MAV_COMP_ID_ALL || targetComponent == componentId)
+        return true;
+    const auto c = m_components.constFind(componentId);
+    return c != m_components.constEnd() && c->answersEveryRequest;
 }
 
 void SimVehicle::handle(const mavlink_message_t &msg)
@@ -334,38 +375,70 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     if (h != m_handlers.constEnd() && h.value() && h.value()(msg))
         return;
     switch (msg.msgid) {
-    case MAVLINK_MSG_ID_PARAM_REQUEST_LIST:
-        for (int i = 0; i < m_params.size(); ++i)
-            sendParamValue(i);
+    case MAVLINK_MSG_ID_PARAM_REQUEST_LIST: {
+        const uint8_t target = mavlink_msg_param_request_list_get_target_component(&msg);
+        QList<QPair<uint8_t, QList<Param>>> answering;
+        if (addressed(target, m_componentId))
+            answering.append({m_componentId, m_params});
+        for (auto c = m_components.constBegin(); c != m_components.constEnd(); ++c)
+            if (addressed(target, c.key()))
+                answering.append({c.key(), c->params});
+        int longest = 0;
+        for (const auto &a : qAsConst(answering))
+            longest = qMax(longest, a.second.size());
+        for (int i = 0; i < longest; ++i)
+            for (const auto &a : qAsConst(answering))
+                sendParamValue(a.first, a.second, i);
         break;
+    }
     case MAVLINK_MSG_ID_PARAM_REQUEST_READ: {
         mavlink_param_request_read_t r;
         mavlink_msg_param_request_read_decode(&msg, &r);
-        if (r.param_index >= 0) {
-            sendParamValue(r.param_index);
-            break;
-        }
         const QString name = QString::fromUtf8(r.param_id, static_cast<int>(strnlen(r.param_id, 16)));
-        for (int i = 0; i < m_params.size(); ++i)
-            if (m_params.at(i).name == name)
-                sendParamValue(i);
+        auto answer = [&](uint8_t componentId, const QList<Param> &set) {
+            if (!addressed(r.target_component, componentId))
+                return;
+            if (r.param_index >= 0) {
+                sendParamValue(componentId, set, r.param_index);
+                return;
+            }
+            for (int i = 0; i < set.size(); ++i)
+                if (set.at(i).name == name)
+                    sendParamValue(componentId, set, i);
+        };
+        answer(m_componentId, m_params);
+        for (auto c = m_components.constBegin(); c != m_components.constEnd(); ++c)
+            answer(c.key(), c->params);
         break;
     }
     case MAVLINK_MSG_ID_PARAM_SET: {
         mavlink_param_set_t s;
         mavlink_msg_param_set_decode(&msg, &s);
         const QString name = QString::fromUtf8(s.param_id, static_cast<int>(strnlen(s.param_id, 16)));
-        int index = -1;
-        for (int i = 0; i < m_params.size(); ++i)
-            if (m_params.at(i).name == name)
-                index = i;
+        auto indexIn = [&](const QList<Param> &set) {
+            for (int i = 0; i < set.size(); ++i)
+                if (set.at(i).name == name)
+                    return i;
+            return -1;
+        };
+        // Another component takes a write only of a parameter it has.
+        for (auto c = m_components.begin(); c != m_components.end(); ++c) {
+            const int index = indexIn(c->params);
+            if (index < 0 || !addressed(s.target_component, c.key()))
+                continue;
+            c->params[index].value = s.param_value;
+            sendParamValue(c.key(), c->params, index);
+        }
+        if (!addressed(s.target_component, m_componentId))
+            break;
+        int index = indexIn(m_params);
         if (index < 0) {
             m_params.append({name, s.param_value, s.param_type});
             index = m_params.size() - 1;
         } else {
             m_params[index].value = s.param_value;
         }
-        sendParamValue(index);
+        sendParamValue(m_componentId, m_params, index);
         break;
     }
     case MAVLINK_MSG_ID_COMMAND_LONG: {

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,10 +23,12 @@ class QUdpSocket;
 class QHostAddress;
 
 // A simulated vehicle (system 1, component 1 by default) that speaks real
-// MAVLink over TCP or a pseudo-terminal, with the station's mask and command
-// offset. It answers parameter requests from the set it is given, acknowledges
-// COMMAND_LONG, answers folder listings, can drop or corrupt chosen frames of
-// its own, and records every frame it received.
+// MAVLink over TCP, UDP or a pseudo-terminal, with the station's mask and
+// command offset. It answers parameter requests from the set it is given,
+// acknowledges COMMAND_LONG, answers folder listings, can drop or corrupt
+// chosen frames of its own, and records every frame it received. Further
+// components of the same system (a gimbal, a camera) can be added, each with
+// parameters of its own, answering the requests addressed to it.
 //
 // Growing it: a test or a later peer feature adds behaviour per message id with
 // setHandler(); the built-in answers are only the defaults.
@@ -62,6 +65,10 @@ public:
     void setUdpPeer(const QHostAddress &address, quint16 port);
     bool hasPeer() const;
     void closePeer();
+    // Reads at once what has already arrived on UDP: a datagram is in the
+    // socket as soon as the sender's write returns, so after this nothing
+    // written before is still on its way.
+    void readPendingDatagrams();
 
     // Identity and framing of the frames it sends.
     void setIds(uint8_t systemId, uint8_t componentId);
@@ -78,6 +85,30 @@ public:
     void sendHeartbeat();
 
     void setParameters(const QList<Param> &params) { m_params = params; }
+
+    // Another component of the vehicle's system with its own parameter set.
+    // It answers PARAM_REQUEST_LIST, PARAM_REQUEST_READ and PARAM_SET when
+    // they are addressed to it or to every component (0), as a real one does;
+    // when several components answer one list request, their values
+    // interleave. With answersEveryRequest it answers whatever the target
+    // component, as a component that ignores it.
+    void addComponent(uint8_t componentId, const QList<Param> &params)
+    {
+        m_components[componentId].params = params;
+    }
+    void setAnswersEveryRequest(uint8_t componentId, bool on)
+    {
+        m_components[componentId].answersEveryRequest = on;
+    }
+    void removeComponents() { m_components.clear(); }
+    QList<Param> componentParameters(uint8_t componentId) const
+    {
+        return m_components.value(componentId).params;
+    }
+    // Unasked, as the component sends them to a request of someone else.
+    void sendParamValueOf(uint8_t componentId, int index);
+    void sendParamListOf(uint8_t componentId);
+    void sendHeartbeatOf(uint8_t componentId, uint8_t baseMode);
     // Reads a parameter file ("NAME,VALUE" or "NAME VALUE" lines; "#" starts a
     // comment) in place of the current set; false when it cannot be read.
     bool loadParamFile(const QString &path);
@@ -161,7 +192,18 @@ private:
     void paceOut();
     void onBytes(const QByteArray &bytes);
     void handle(const mavlink_message_t &msg);
-    void sendParamValue(int index);
+    void sendParamValue(uint8_t componentId, const QList<Param> &set, int index);
+    // Whether a request addressed to this target reaches the component.
+    bool addressed(uint8_t targetComponent, uint8_t componentId) const;
+    // Sends with another component id (and that component's own sequence).
+    template <typename Send>
+    void asComponent(uint8_t componentId, Send send)
+    {
+        const uint8_t own = m_componentId;
+        m_componentId = componentId;
+        send();
+        m_componentId = own;
+    }
     void answerFtp(const mavlink_message_t &msg);
     void readPty();
 
@@ -184,11 +226,17 @@ private:
     quint16 m_udpPeerPort = 0;
 
     QTimer m_heartbeatTimer;
-    mavlink_status_t m_txStatus;
+    QHash<uint16_t, mavlink_status_t> m_txStatus; // per (system << 8 | component)
     mavlink_status_t m_rxStatus;
     mavlink_message_t m_rxBuffer;
 
     QList<Param> m_params;
+    struct Component
+    {
+        QList<Param> params;
+        bool answersEveryRequest = false;
+    };
+    QMap<uint8_t, Component> m_components;
     QHash<QString, QStringList> m_folders;
     QHash<uint32_t, int> m_drop;
     QHash<uint32_t, int> m_corrupt;

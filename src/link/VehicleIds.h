@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include <skyhold/mavlink.h>
+
+// Who on the link speaks for what. The station listens only to the vehicle's
+// system. Within it, only the autopilot may tell the station about the
+// autopilot itself: its parameters (values, count, index), its heartbeat
+// (connection and arming state) and the results of the commands the station
+// sends, every one of which goes to the autopilot. A gimbal, a camera or a
+// companion computer shares the system id but answers with tables, states and
+// results of its own; taken as the autopilot's they would restart a parameter
+// download, add bogus parameters or arm the station's view of the vehicle.
+namespace VehicleIds {
+
+constexpr uint8_t kSystem = 1;
+constexpr uint8_t kAutopilot = MAV_COMP_ID_AUTOPILOT1;
+
+inline bool isFromVehicle(const mavlink_message_t &msg)
+{
+    return msg.sysid == kSystem;
+}
+
+// Messages whose content is the autopilot's own.
+inline bool isAboutAutopilot(uint32_t msgId)
+{
+    switch (msgId) {
+    case MAVLINK_MSG_ID_HEARTBEAT:
+    case MAVLINK_MSG_ID_PARAM_VALUE:
+    case MAVLINK_MSG_ID_COMMAND_ACK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the receive dispatcher may hand the message to its handler: any
+// component of the vehicle for its own telemetry, only the autopilot for
+// what concerns the autopilot.
+inline bool isTakenFrom(const mavlink_message_t &msg)
+{
+    return isFromVehicle(msg) && (!isAboutAutopilot(msg.msgid) || msg.compid == kAutopilot);
+}
+
+} // namespace VehicleIds

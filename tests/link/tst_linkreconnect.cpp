@@ -1,0 +1,182 @@
+// Closing and opening the link again in one run, on every link kind with a
+// transport the suite can drive (TCP, a pseudo-terminal as the serial port,
+// UDP), against the simulated vehicle: each connection starts with the
+// parameter flag and the download state cleared, downloads the set the
+// vehicle has at that moment, and its watchdog acts on a silent vehicle again.
+// Bluetooth is not among them: its link is a stand-in with no transport yet.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+#include "CommLinkSettings.h"
+#include "FileManager.h"
+#include "LinkTestSupport.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "SerialPortLister.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kSlowUnitMs = 100000; // link timers out of the way
+constexpr int kShortUnitMs = 100;   // watchdog 500 ms, UDP disconnect check 600 ms
+constexpr int kWait = 10000;
+
+enum Kind { Tcp, Serial, Udp };
+
+QList<SimVehicle::Param> makeParams(int count, const QString &prefix)
+{
+    QList<SimVehicle::Param> out;
+    for (int i = 0; i < count; ++i)
+        out.append({prefix + QString::number(i), i + 0.5f, MAV_PARAM_TYPE_REAL32});
+    return out;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestLinkReconnect : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    MySerialPort *m_link = nullptr;
+    quint16 m_udpPort = 0;
+
+    std::unique_ptr<SimVehicle> makeVehicle(Kind kind)
+    {
+        auto sim = std::make_unique<SimVehicle>();
+        sim->setMask(uint8_t(linktest::wantedMask()));
+        sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
+        bool ok = false;
+        switch (kind) {
+        case Tcp:
+            ok = sim->listenTcp();
+            m_link->setInterFace(MySerialPort::TcpKind);
+            m_link->setHostAddr(QStringLiteral("127.0.0.1"));
+            m_link->setHostPort(sim->tcpPort());
+            break;
+        case Serial: {
+            ok = sim->openPty();
+            const QString path = sim->ptyPath();
+            SerialPortLister::setProvider([path] {
+                return QList<SerialPortEntry> {{path, QStringLiteral("pty"), 0}};
+            });
+            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
+            m_link->setInterFace(MySerialPort::SerialKind);
+            break;
+        }
+        case Udp:
+            ok = sim->bindUdp(QHostAddress::LocalHost);
+            sim->setUdpPeer(QHostAddress::LocalHost, m_udpPort);
+            m_link->setInterFace(MySerialPort::UdpKind);
+            m_link->setHostPort(m_udpPort);
+            break;
+        }
+        return ok ? std::move(sim) : nullptr;
+    }
+
+    // Opens the link; over UDP the vehicle then speaks first, as it must for
+    // the station to know where it is.
+    void open(Kind kind, SimVehicle *sim)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
+        m_link->openSerialPort();
+        QVERIFY(m_link->isLinkOpen());
+        QVERIFY(m_link->isSerialPortOpen());
+        QCOMPARE(m_link->getSerialPortParamFlag(), 0);
+        QCOMPARE(m_link->openingRequestsWaiting(), kind == Udp);
+        if (kind == Udp)
+            sim->sendHeartbeat();
+    }
+
+    void verifyTables(const QList<SimVehicle::Param> &set)
+    {
+        QCOMPARE(m_link->paramTableSize(), set.size());
+        for (int i = 0; i < set.size(); ++i) {
+            QCOMPARE(m_link->paramIndexOf(set.at(i).name), i);
+            QCOMPARE(m_link->paramValueText(i).toFloat(), set.at(i).value);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+        m_udpPort = probe.localPort();
+        m_link = MySerialPort::getInstance();
+    }
+
+    void init() { m_link->setTimeUnitMs(kSlowUnitMs); }
+
+    void cleanup()
+    {
+        m_link->closeSerialPort(0);
+        m_link->setTimeUnitMs(kSlowUnitMs);
+    }
+
+    void reconnectDownloadsAgain_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("tcp") << Tcp;
+        QTest::newRow("serial (pty)") << Serial;
+        QTest::newRow("udp") << Udp;
+    }
+
+    // Two connections, one after the other, each downloading the set the
+    // vehicle then has; then a third to a vehicle that leaves the list request
+    // unanswered: the watchdog reports it (over UDP: asks again), although an
+    // earlier connection of the run had its parameters.
+    void reconnectDownloadsAgain()
+    {
+        QFETCH(Kind, kind);
+        auto sim = makeVehicle(kind);
+        QVERIFY(sim);
+        for (int round = 0; round < 2; ++round) {
+            const QList<SimVehicle::Param> set =
+                makeParams(3 + 4 * round, QStringLiteral("R%1_").arg(round));
+            sim->setParameters(set);
+            QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+            open(kind, sim.get());
+            QVERIFY2(done.wait(kWait), qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(done.count(), 1);
+            verifyTables(set);
+            QCOMPARE(m_link->updateProgressBarValue(), 1.0f);
+            QCOMPARE(m_link->waitingParamCount(), 0);
+            QCOMPARE(m_link->getSerialPortParamFlag(), 1);
+            m_link->closeSerialPort(0);
+            QVERIFY(!m_link->isLinkOpen());
+            QVERIFY(!MavlinkAdapter::getInstance()->isParamRefreshRequested());
+        }
+
+        sim->clearReceived();
+        sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        QSignalSpy error(m_link, &MySerialPort::commLinkError);
+        m_link->setTimeUnitMs(kShortUnitMs);
+        open(kind, sim.get());
+        if (kind == Udp) {
+            // The watchdog fires before the disconnect check (5 against 6
+            // link seconds) and sends the requests again to the peer.
+            QTRY_VERIFY_WITH_TIMEOUT(sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size() >= 2, kWait);
+            QCOMPARE(error.count(), 0);
+        } else {
+            QVERIFY(error.wait(kWait));
+            QCOMPARE(error.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 1, kWait);
+        }
+        QCOMPARE(m_link->getSerialPortParamFlag(), 0);
+        QCOMPARE(m_link->paramTableSize(), 0);
+    }
+
+    void cleanupTestCase() { m_link->closeSerialPort(0); }
+};
+
+QTEST_GUILESS_MAIN(TestLinkReconnect)
+#include "tst_linkreconnect.moc"
