@@ -10,6 +10,7 @@
 #include "SettingsHandler.h"
 #include "SkyholdLogs.h"
 #include "UIUpdater.h"
+#include "VehicleIds.h"
 
 #include <QDebug>
 #include <QFile>
@@ -254,23 +255,25 @@ void MySerialPort::readDataBluetooth(QByteArray inData)
 
 qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
 {
-    if (length > 0)
-        LinkConstants::applyMask(buffer, length);
     if (QThread::currentThread() != thread()) {
         // Sockets, ports and timers belong to the link's thread: hand the bytes over.
-        const QByteArray bytes(buffer, static_cast<int>(qMax<qint64>(0, length)));
+        QByteArray bytes(buffer, static_cast<int>(qMax<qint64>(0, length)));
         QMetaObject::invokeMethod(
-            this, [this, bytes] { writeMasked(bytes.constData(), bytes.size()); },
+            this, [this, bytes]() mutable { writeFrame(bytes.data(), bytes.size()); },
             Qt::QueuedConnection);
         return length > 0 ? length : 0;
     }
-    return writeMasked(buffer, length);
+    return writeFrame(buffer, length);
 }
 
-qint64 MySerialPort::writeMasked(const char *data, qint64 length)
+qint64 MySerialPort::writeFrame(char *data, qint64 length)
 {
-    // The link lock keeps every frame whole on the link.
+    // The link lock keeps every frame whole on the link, and numbers the
+    // frames in the order they are written.
     QMutexLocker lock(&m_linkLock);
+    m_outboundSequence.stamp(data, length);
+    if (length > 0)
+        LinkConstants::applyMask(data, length);
     qint64 result = 0;
     switch (m_interface) {
     case SerialKind:
@@ -314,6 +317,7 @@ void MySerialPort::closeSerialPort(int showPopup)
     m_connected = false;
     emit connectionPropertyChanged();
     stopConnectionTimers();
+    m_opening.linkClosed();
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
     if (isLinkOpen()) {
         closeLink();
@@ -448,7 +452,7 @@ void MySerialPort::openSerialPort()
     saveLinkSettings();
     m_connected = true;
     emit connectionPropertyChanged();
-    m_progress = 0;
+    resetParamDownload();
     if (m_interface == SerialKind)
         m_serialPort->clearError();
     writeHeartbeat();
@@ -473,6 +477,11 @@ void MySerialPort::openSerialPort()
     clearParamTables();
     m_waitingParams.clear();
 
+    m_opening.linkOpened(m_interface == UdpKind);
+}
+
+void MySerialPort::sendOpeningRequests()
+{
     requestAutopilotVersion();
     requestExtraMessage();
     requestDataStream(0, 3);
@@ -716,11 +725,14 @@ void MySerialPort::readData(QByteArray mdata)
 
 void MySerialPort::dispatch(const mavlink_message_t &msg)
 {
-    // Only the vehicle (system 1) is listened to; any of its components
-    // (autopilot, gimbal, camera) may speak.
-    if (msg.sysid != 1)
+    // Only the vehicle is listened to; any of its components (autopilot,
+    // gimbal, camera) may speak for itself, only the autopilot about the
+    // autopilot.
+    if (!VehicleIds::isFromVehicle(msg))
         return;
     ++m_vehicleFrames;
+    if (!VehicleIds::isTakenFrom(msg))
+        return;
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_HEARTBEAT:
         handleHeartbeat(msg);
@@ -834,6 +846,22 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
 }
 
 // -------------------------------------------------------- parameter tables
+
+// A new link starts a new connection: what an earlier one downloaded or
+// began to download (the flag that a parameter arrived, the indexes still
+// waiting, a list request not yet answered) says nothing about this one, and
+// left set, the flag would keep the watchdog from ever asking again.
+void MySerialPort::resetParamDownload()
+{
+    m_progress = 0;
+    m_serialPortParamFlag = 0;
+    m_missingIndexTimer->stop();
+    m_waitingParams.clear();
+    m_lastIndexSeen = false;
+    m_downloadCount = -1;
+    m_paramListRequested = false;
+    MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+}
 
 void MySerialPort::clearParamTables()
 {
@@ -1125,18 +1153,23 @@ void MySerialPort::readUdp()
         readData(d.bytes);
         if (m_vehicleFrames == before)
             continue;
-        QMutexLocker lock(&m_udpLock);
         bool known = false;
-        for (const UdpTarget &t : qAsConst(m_udpTargets)) {
-            if (t.address == d.address && t.port == d.port) {
-                known = true;
-                break;
+        {
+            QMutexLocker lock(&m_udpLock);
+            for (const UdpTarget &t : qAsConst(m_udpTargets)) {
+                if (t.address == d.address && t.port == d.port) {
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) {
+                qDebug() << "Adding target" << d.address << d.port;
+                m_udpTargets.append({d.address, d.port});
             }
         }
-        if (!known) {
-            qDebug() << "Adding target" << d.address << d.port;
-            m_udpTargets.append({d.address, d.port});
-        }
+        // Outside the UDP lock: the requests are written through the link lock.
+        if (!known)
+            m_opening.peerLearned();
     }
 }
 

@@ -1,7 +1,8 @@
 // The receive dispatcher's handlers against the simulated vehicle over TCP:
 // status-text rules on real-looking texts, battery conversions, the vibration
 // failsafe, compass progress, sensors, and the sender filter on every handler
-// that changes state.
+// that changes state (another system never, the vehicle's other components for
+// their own telemetry, only the autopilot for the autopilot's parameters).
 
 #include <QSignalSpy>
 #include <QTest>
@@ -154,25 +155,27 @@ private slots:
         const QString none = QStringLiteral("BEFORE");
         const QString sn = QStringLiteral("SN0");
         const QString na = QStringLiteral("NA");
+        // The backup percentage changes only with a backup progress text.
+        const int kUnchanged = -1;
         QTest::newRow("board line") << "CubeOrange 004E0031 3137510A 39393638"
-                                    << "004E00313137510A39393638" << "004E00313137510A39393638" << na << 0 << "droneIdReceived";
-        QTest::newRow("board line, one group") << "fmuv3 0123ABCD" << "" << "0123ABCD" << na << 0 << "droneIdReceived";
-        QTest::newRow("ordinary text with a board name") << "Hitting the edge of the fence" << none << sn << na << 0 << "";
-        QTest::newRow("ordinary text with a short name") << "Global position ok" << none << sn << na << 0 << "";
-        QTest::newRow("board name, then words") << "CubeOrange booting now" << none << sn << na << 0 << "";
-        QTest::newRow("prearm failure") << "PreArm: Compass not calibrated" << none << sn << na << 0 << "";
-        QTest::newRow("calibration text") << "Mag(0) good orientation: 0 ROTATION_NONE" << none << sn << na << 0 << "";
-        QTest::newRow("desk line refused") << "Dk 12 34" << none << sn << na << 0 << "";
-        QTest::newRow("firmware version") << "Tillwin v2.3.1_beta" << none << sn << "2.3.1" << 0 << "";
+                                    << "004E00313137510A39393638" << "004E00313137510A39393638" << na << kUnchanged << "droneIdReceived";
+        QTest::newRow("board line, one group") << "fmuv3 0123ABCD" << "" << "0123ABCD" << na << kUnchanged << "droneIdReceived";
+        QTest::newRow("ordinary text with a board name") << "Hitting the edge of the fence" << none << sn << na << kUnchanged << "";
+        QTest::newRow("ordinary text with a short name") << "Global position ok" << none << sn << na << kUnchanged << "";
+        QTest::newRow("board name, then words") << "CubeOrange booting now" << none << sn << na << kUnchanged << "";
+        QTest::newRow("prearm failure") << "PreArm: Compass not calibrated" << none << sn << na << kUnchanged << "";
+        QTest::newRow("calibration text") << "Mag(0) good orientation: 0 ROTATION_NONE" << none << sn << na << kUnchanged << "";
+        QTest::newRow("desk line refused") << "Dk 12 34" << none << sn << na << kUnchanged << "";
+        QTest::newRow("firmware version") << "Tillwin v2.3.1_beta" << none << sn << "2.3.1" << kUnchanged << "";
         QTest::newRow("backup progress") << "backup finished : 45.9" << none << sn << na << 45 << "";
         QTest::newRow("backup complete") << "backup finished :100.0" << none << sn << na << 100 << "backupComplete";
-        QTest::newRow("backup not a number") << "backup finished : abc" << none << sn << na << 100 << "";
-        QTest::newRow("backup beyond an int") << "backup finished : 1e300" << none << sn << na << 100 << "";
-        QTest::newRow("backup not a finite number") << "backup finished : nan" << none << sn << na << 100 << "";
-        QTest::newRow("backup failed") << "backup failed at block 3" << none << sn << na << 100 << "backUpFailed";
-        QTest::newRow("capital Backup") << "Backup failed" << none << sn << na << 100 << "";
-        QTest::newRow("fram") << "FRAM write finished" << none << sn << na << 100 << "framFinish";
-        QTest::newRow("fifty characters") << QString(50, QLatin1Char('x')) << none << sn << na << 100 << "";
+        QTest::newRow("backup not a number") << "backup finished : abc" << none << sn << na << kUnchanged << "";
+        QTest::newRow("backup beyond an int") << "backup finished : 1e300" << none << sn << na << kUnchanged << "";
+        QTest::newRow("backup not a finite number") << "backup finished : nan" << none << sn << na << kUnchanged << "";
+        QTest::newRow("backup failed") << "backup failed at block 3" << none << sn << na << kUnchanged << "backUpFailed";
+        QTest::newRow("capital Backup") << "Backup failed" << none << sn << na << kUnchanged << "";
+        QTest::newRow("fram") << "FRAM write finished" << none << sn << na << kUnchanged << "framFinish";
+        QTest::newRow("fifty characters") << QString(50, QLatin1Char('x')) << none << sn << na << kUnchanged << "";
     }
 
     void statusTexts()
@@ -202,8 +205,9 @@ private slots:
         QCOMPARE(m_link->droneIdProperty(), droneId);
         QCOMPARE(m_link->serialNumProperty(), serial);
         QCOMPARE(m_link->fmuvProperty(), fmuv);
-        QCOMPARE(m_link->backupPercentage(), backup);
-        QCOMPARE(progress.count(), backup != backupBefore ? 1 : 0);
+        const int backupAfter = backup < 0 ? backupBefore : backup;
+        QCOMPARE(m_link->backupPercentage(), backupAfter);
+        QCOMPARE(progress.count(), backupAfter != backupBefore ? 1 : 0);
         QCOMPARE(droneIds.count(), signal == QLatin1String("droneIdReceived") ? 1 : 0);
         QCOMPARE(commanderIds.count(), droneIds.count());
         QCOMPARE(complete.count(), signal == QLatin1String("backupComplete") ? 1 : 0);
@@ -528,23 +532,28 @@ private slots:
     void senderFilter_data()
     {
         QTest::addColumn<Kind>("kind");
-        QTest::newRow("status text") << BoardLine;
-        QTest::newRow("parameter value") << ParamValue;
-        QTest::newRow("battery status") << BatteryStatus;
-        QTest::newRow("distance sensor") << Distance;
-        QTest::newRow("radio channels") << RcChannels;
-        QTest::newRow("system status") << SysStatus;
-        QTest::newRow("node information") << NodeInfo;
+        QTest::addColumn<bool>("fromGimbal");
+        QTest::newRow("status text") << BoardLine << true;
+        QTest::newRow("parameter value") << ParamValue << false;
+        QTest::newRow("battery status") << BatteryStatus << true;
+        QTest::newRow("distance sensor") << Distance << true;
+        QTest::newRow("radio channels") << RcChannels << true;
+        QTest::newRow("system status") << SysStatus << true;
+        QTest::newRow("node information") << NodeInfo << true;
     }
 
     void senderFilter()
     {
         QFETCH(Kind, kind);
+        QFETCH(bool, fromGimbal);
         reset(kind);
         sendFrom(2, 1, kind); // another system on the same link
         sync();
         QVERIFY(!changed(kind));
-        sendFrom(1, 154, kind); // the vehicle, any component
+        sendFrom(1, 154, kind); // the vehicle's gimbal
+        sync();
+        QCOMPARE(changed(kind), fromGimbal);
+        sendFrom(1, 1, kind); // the autopilot
         sync();
         QVERIFY(changed(kind));
     }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "CommLinkSettings.h"
+#include "FileManager.h"
 #include "LinkTestSupport.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
@@ -18,6 +19,19 @@ class TestLinkPty : public QObject
     QTemporaryDir m_dir;
     SimVehicle *m_sim = nullptr;
     MySerialPort *m_link = nullptr;
+
+    // Opens the link on the pty as the connection page does: the entry of
+    // the port listing up to its first blank is the port name.
+    void openOnPty()
+    {
+        const QStringList ports = CommLinkSettings::getInstance()->getSerialPort();
+        QCOMPARE(ports.size(), 1);
+        const QString name = ports.first().section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(name, m_sim->ptyPath());
+        CommLinkSettings::getInstance()->connectSerialPort(name, 57600, 8, 0, 0);
+        m_link->setInterFace(MySerialPort::SerialKind);
+        m_link->openSerialPort();
+    }
 
 private slots:
     void initTestCase()
@@ -37,6 +51,18 @@ private slots:
         });
         m_link = MySerialPort::getInstance();
         m_link->setTimeUnitMs(100000);
+    }
+
+    // The cases after the connection sequence start connected.
+    void init()
+    {
+        const QString name = QString::fromLatin1(QTest::currentTestFunction());
+        if (name == QLatin1String("portListing") || name == QLatin1String("connectionSequenceOverPty")
+            || m_link->isSerialPortOpen())
+            return;
+        QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
+        openOnPty();
+        QVERIFY(downloaded.wait(5000));
     }
 
     void portListing_data()
@@ -65,17 +91,11 @@ private slots:
 
     void connectionSequenceOverPty()
     {
-        const QStringList ports = CommLinkSettings::getInstance()->getSerialPort();
-        QCOMPARE(ports.size(), 1);
-        // The page passes the entry up to its first blank as the port name.
-        const QString name = ports.first().section(QLatin1Char(' '), 0, 0);
-        QCOMPARE(name, m_sim->ptyPath());
-        CommLinkSettings::getInstance()->connectSerialPort(name, 57600, 8, 0, 0);
-        m_link->setInterFace(MySerialPort::SerialKind);
-
         QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
         QSignalSpy failed(m_link, &MySerialPort::showMessageBoxUnableToConnectSeralPort);
-        m_link->openSerialPort();
+        QSignalSpy listed(FileManager::instance(), &FileManager::listCommandComplete);
+        m_sim->clearReceived();
+        openOnPty();
         QCOMPARE(failed.count(), 0);
         QVERIFY(m_link->isSerialPortOpen());
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 14, 5000);
@@ -84,8 +104,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 5000);
         QCOMPARE(m_link->paramTableSize(), 2);
 
-        // The terrain folder exists: nothing is created.
-        QTest::qWait(100);
+        // The terrain folder exists: nothing is created. The folder check runs
+        // when the listing completes; a heartbeat written after it reaches the
+        // vehicle behind anything that check would have sent.
+        QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 5000);
+        const int heartbeats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        m_link->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > heartbeats, 5000);
+        QCOMPARE(FileManager::instance()->operation(), int(FileManager::Idle));
         for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL)) {
             mavlink_file_transfer_protocol_t f;
             mavlink_msg_file_transfer_protocol_decode(&r.msg, &f);
