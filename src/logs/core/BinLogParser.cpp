@@ -5,9 +5,8 @@
 #include <QIODevice>
 #include <QLoggingCategory>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
