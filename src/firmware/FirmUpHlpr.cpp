@@ -1,11 +1,69 @@
 #include "FirmUpHlpr.h"
 
+#include "FirmFileDecoder.h"
+#include "FirmwareCatalogue.h"
+#include "FirmwareServers.h"
+#include "ThreaderFirUp.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QQuickItem>
+#include <QSaveFile>
 #include <QVariant>
+#include <QtConcurrent>
 
 #include <algorithm>
 
+// Resources of a static library are not registered on their own.
+static void initFirmwareManifestResource()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(firmware_manifest);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace {
+
+using namespace FirmwareCatalogue;
+
+// Largest body a firmware download may have. Flight controller images are a
+// few MiB and the manifest a few more; a server that sends more is not to be
+// trusted with the disk.
+constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
+
+const char *const kCheckIcon = "<br><img src='qrc:/assets/statusCheck.png' width='17' height='17'>";
+const char *const kFailedIcon = "<br><img src='qrc:/assets/statusFailed.png' width='17' height='17'>";
+const char *const kSeparator = "------------------------------------------";
+
+// Property writes announce only a value that differs from the stored one.
+template <typename T>
+bool assignIfChanged(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+// A path from a QML file dialog arrives as a file URL; anything else is a
+// local path or a URL as given.
+QString localPathOf(const QString &text)
+{
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(text).toLocalFile();
+    return text;
+}
+
+} // namespace
+
 FirmUpHlpr *FirmUpHlpr::s_instance = nullptr;
+bool FirmUpHlpr::s_searchActive = false;
 
 FirmUpHlpr *FirmUpHlpr::instance()
 {
@@ -17,16 +75,309 @@ FirmUpHlpr *FirmUpHlpr::instance()
 FirmUpHlpr::FirmUpHlpr(QObject *parent)
     : QObject(parent)
 {
+    initFirmwareManifestResource();
+    qRegisterMetaType<FirmwareBuildType_t>("FirmUpHlpr::FirmwareBuildType_t");
+    s_searchActive = false;
+
+    // The worker owner is ours: deleting the controller stops and joins the
+    // flashing thread instead of leaving it to run into the process exit.
+    m_worker = new ThreaderFirUp(this);
+    connect(m_worker, &ThreaderFirUp::sigFoundBoard, this, &FirmUpHlpr::setBoardFound);
+    connect(m_worker, &ThreaderFirUp::sigBoardNotFound, this, &FirmUpHlpr::boardNotFound);
+    connect(m_worker, &ThreaderFirUp::sigBoardNotAvailable, this, &FirmUpHlpr::boardNotAvailableNow);
+    connect(m_worker, &ThreaderFirUp::sigBoardInfoFound, this, &FirmUpHlpr::setFoundBoardInfo);
+    connect(m_worker, &ThreaderFirUp::sigErrorInFrmUpThr, this, &FirmUpHlpr::firmwareUpError);
+    connect(m_worker, &ThreaderFirUp::sigFrmUpStatus, this, &FirmUpHlpr::firmwareUpStatus);
+    connect(m_worker, &ThreaderFirUp::sigBoardEraseStarted, this, &FirmUpHlpr::firmwareEraseStarted);
+    connect(m_worker, &ThreaderFirUp::sigBoardEraseFinished, this, &FirmUpHlpr::firmwareEraseFinished);
+    connect(m_worker, &ThreaderFirUp::signBoardFlashFinished, this, &FirmUpHlpr::fimwareFlashingCompleted);
+    connect(m_worker, &ThreaderFirUp::sigUpdateProgress, this, &FirmUpHlpr::updateProgressFrmUp);
+
     m_eraseTimer.setInterval(kEraseTickMs);
     connect(&m_eraseTimer, &QTimer::timeout, this, &FirmUpHlpr::increaseEraseCount);
+
+    m_network = new QNetworkAccessManager(this);
+    m_parseWatcher = new QFutureWatcher<ParseResult>(this);
+    connect(m_parseWatcher, &QFutureWatcherBase::finished, this, &FirmUpHlpr::parseFinished);
+
+    buildFirmwareTables();
+    downloadManifest();
 }
 
 FirmUpHlpr::~FirmUpHlpr()
 {
+    // Replies must not call back into a half-destroyed controller.
+    for (QNetworkReply *reply : m_downloads.keys())
+        reply->disconnect(this);
+    delete m_network;
+    m_network = nullptr;
+    // The parse writes into the working folder; it ends before we do.
+    m_parseWatcher->disconnect(this);
+    m_parseWatcher->waitForFinished();
     // The QML engine owns and deletes the shared object at exit; a later
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+// ---------------------------------------------------------------- properties
+
+void FirmUpHlpr::setDownloadingFirmwareList(bool downloading)
+{
+    if (assignIfChanged(m_downloadingFirmwareList, downloading))
+        emit downloadingFirmwareListChanged(downloading);
+}
+
+void FirmUpHlpr::setBoardType(const QString &boardType)
+{
+    if (assignIfChanged(m_boardType, boardType))
+        emit boardFound();
+}
+
+void FirmUpHlpr::setApmFirmwareNames(const QStringList &names)
+{
+    if (assignIfChanged(m_apmFirmwareNames, names))
+        emit apmFirmwareNamesChanged();
+}
+
+void FirmUpHlpr::setApmFirmwareNamesBestIndex(int index)
+{
+    if (assignIfChanged(m_apmFirmwareNamesBestIndex, index))
+        emit apmFirmwareNamesChanged();
+}
+
+void FirmUpHlpr::setApmFirmwareUrls(const QStringList &urls)
+{
+    if (assignIfChanged(m_apmFirmwareUrls, urls))
+        emit apmFirmwareNamesChanged();
+}
+
+void FirmUpHlpr::setStatusLog(QQuickItem *item)
+{
+    m_statusLog = item;
+    emit notifyStatusLog(item);
+}
+
+bool FirmUpHlpr::isParsing() const
+{
+    return m_parseRunning || m_parseQueued;
+}
+
+// ---------------------------------------------------------------- status log
+
+QString FirmUpHlpr::checkEntry(const QString &text)
+{
+    return QLatin1String(kCheckIcon) + text.toHtmlEscaped();
+}
+
+QString FirmUpHlpr::failureEntry(const QString &text)
+{
+    return QLatin1String(kFailedIcon) + text.toHtmlEscaped();
+}
+
+void FirmUpHlpr::appendStatusLog(const QString &text)
+{
+    if (!m_statusLog)
+        return;
+    QVariant unused;
+    QMetaObject::invokeMethod(m_statusLog, "append", Qt::AutoConnection, Q_RETURN_ARG(QVariant, unused),
+                              Q_ARG(QVariant, QVariant(text)));
+}
+
+void FirmUpHlpr::cancelWithError(const QString &message)
+{
+    appendStatusLog(failureEntry(message));
+    appendStatusLog(failureEntry(tr("    Upgrade cancelled")));
+    appendStatusLog(QLatin1String(kSeparator));
+    emit error();
+    s_searchActive = false;
+    m_eraseTimer.stop();
+    // The attempt is over: a firmware still on its way must not be flashed.
+    dropFirmwareDownload();
+    m_worker->cancelWorker();
+}
+
+// ---------------------------------------------------------------- invokables
+
+void FirmUpHlpr::startBoardSearch()
+{
+    m_apmFirmwareNames.clear();
+    m_apmFirmwareUrls.clear();
+    if (s_searchActive)
+        return;
+    s_searchActive = true;
+    m_bootloaderFound = false;
+    m_flashPending = false;
+    m_worker->startFindBoardLoop();
+}
+
+void FirmUpHlpr::cancel()
+{
+    s_searchActive = false;
+    m_eraseTimer.stop();
+    dropFirmwareDownload();
+    m_worker->cancelWorker();
+}
+
+void FirmUpHlpr::flash(AutoPilotStackType_t stackType, FirmwareBuildType_t firmwareType,
+                       FirmwareVehicleType_t vehicleType)
+{
+    const FirmwareKey key(stackType, firmwareType, vehicleType);
+    if (!m_bootloaderFound) {
+        m_pendingFirmwareKey = key;
+        m_pendingIsPath = false;
+        m_flashPending = true;
+        m_firmwarePath.clear();
+        return;
+    }
+    flashFromFirmwareTable(key);
+}
+
+void FirmUpHlpr::flashSingleFirmwareMode(FirmwareBuildType_t firmwareType)
+{
+    flash(SingleFirmwareMode, firmwareType, DefaultVehicleFirmware);
+}
+
+void FirmUpHlpr::flashFromFirmwareTable(const FirmwareKey &key)
+{
+    const FirmwareTable table = firmwareTableForBoard(m_bootloaderBoardId);
+    if (key.firmwareType == CustomFirmware) {
+        m_firmwarePath.clear();
+        cancelWithError(tr("    Custom firmware selected but no filename given."));
+    } else {
+        const auto found = table.constFind(key);
+        if (found == table.constEnd()) {
+            cancelWithError(tr("    Unable to find specified firmware for board type"));
+            return;
+        }
+        m_firmwarePath = found.value();
+    }
+    if (m_firmwarePath.isEmpty())
+        cancelWithError(tr("No firmware file selected"));
+    else
+        startFirmwareDownload();
+}
+
+void FirmUpHlpr::setFirmwareFilePath(const QString &firmwareFlashUrl)
+{
+    m_firmwarePath = localPathOf(firmwareFlashUrl);
+    m_flashPending = false;
+}
+
+void FirmUpHlpr::flashFirmwareUrl(const QString &firmwareUrl)
+{
+    m_firmwarePath = localPathOf(firmwareUrl);
+    flashFirmwareUrl();
+}
+
+void FirmUpHlpr::flashFirmwareUrl()
+{
+    if (m_bootloaderFound) {
+        startFirmwareDownload();
+        return;
+    }
+    // Carried out with this very path when the bootloader facts arrive.
+    m_flashPending = true;
+    m_pendingIsPath = true;
+}
+
+void FirmUpHlpr::setSelectedFirmwareBuildType(FirmwareBuildType_t firmwareType)
+{
+    m_selectedFirmwareBuildType = firmwareType;
+    emit selectedFirmwareBuildTypeChanged(firmwareType);
+    createSuportedeFirmwareList();
+}
+
+void FirmUpHlpr::setSelectedFirmwareBuildType(int firmwareType, int vehicletype, int osTypechibinut)
+{
+    m_selectedFirmwareBuildType = static_cast<FirmwareBuildType_t>(firmwareType);
+    m_selectedVehicleType = vehicletype;
+    m_selectedOsType = osTypechibinut;
+    emit selectedFirmwareBuildTypeChanged(m_selectedFirmwareBuildType);
+    createSuportedeFirmwareList();
+}
+
+FirmUpHlpr::FirmwareVehicleType_t FirmUpHlpr::vehicleTypeFromFirmwareSelectionIndex(int index)
+{
+    if (index < 0 || index >= m_selectableVehicleTypes.size()) {
+        qWarning() << "Invalid index, index:count" << index << m_selectableVehicleTypes.size();
+        return CopterFirmware;
+    }
+    return m_selectableVehicleTypes.at(index);
+}
+
+QStringList FirmUpHlpr::availableBoardsName() const
+{
+    QStringList names;
+    for (const GCSerialPortInfo &port : GCSerialPortInfo::listPorts()) {
+        int type = GCSerialPortInfo::OtherBoard;
+        QString name;
+        if (port.isFlashable() && port.lookUpBoard(type, name))
+            names.append(name);
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- worker reports
+
+void FirmUpHlpr::setBoardFound(bool firstAttempt, GCSerialPortInfo portInfo, int boardType, QString boardName)
+{
+    Q_UNUSED(firstAttempt);
+    m_boardInfo = portInfo;
+    m_foundBoardType = boardType;
+    m_boardType = boardName;
+    m_flashPending = false;
+    qDebug() << "Board found:" << portInfo.manufacturer() << portInfo.description() << boardType << boardName;
+    emit boardFound();
+}
+
+void FirmUpHlpr::boardNotFound()
+{
+    emit noBoardFound();
+}
+
+void FirmUpHlpr::boardNotAvailableNow()
+{
+    emit boardGone();
+}
+
+void FirmUpHlpr::setFoundBoardInfo(int bootloaderVersion, int boardID, int flashSize)
+{
+    m_bootloaderVersion = bootloaderVersion;
+    m_bootloaderBoardId = boardID;
+    m_boardFlashSize = flashSize;
+    m_bootloaderFound = true;
+
+    // The worker reports the flash in bytes; the label promises kilobytes.
+    appendStatusLog(tr("<br><img src='qrc:/assets/statusCheck.png' width='18' height='18'>    Connected to bootloader:"
+                       "<br>            Board version: %1<br>            Board ID: %2"
+                       "<br>            Board Flash size(KB): %3")
+                        .arg(uint(bootloaderVersion))
+                        .arg(uint(boardID))
+                        .arg(uint(flashSize) / 1024u));
+
+    if (m_flashPending) {
+        m_flashPending = false;
+        if (m_pendingIsPath)
+            startFirmwareDownload();
+        else
+            flash(m_pendingFirmwareKey.stackType, m_pendingFirmwareKey.firmwareType,
+                  m_pendingFirmwareKey.vehicleType);
+    } else {
+        createSuportedeFirmwareList();
+    }
+    emit bootloaderFound();
+}
+
+void FirmUpHlpr::firmwareUpError(QString errorString)
+{
+    cancelWithError(QStringLiteral("    Error: %1").arg(errorString));
+}
+
+void FirmUpHlpr::firmwareUpStatus(QString statusString)
+{
+    appendStatusLog(checkEntry(statusString + QLatin1Char('.')));
+    emit status(statusString);
 }
 
 void FirmUpHlpr::firmwareEraseStarted()
@@ -39,6 +390,20 @@ void FirmUpHlpr::firmwareEraseFinished()
 {
     m_eraseTimer.stop();
 }
+
+void FirmUpHlpr::fimwareFlashingCompleted()
+{
+    appendStatusLog(checkEntry(tr("    Upgrade complete")));
+    appendStatusLog(QLatin1String(kSeparator));
+    emit flashComplete();
+}
+
+void FirmUpHlpr::_bootloaderSyncFailed()
+{
+    cancelWithError(QStringLiteral("Unable to sync with bootloader."));
+}
+
+// ---------------------------------------------------------------- progress
 
 void FirmUpHlpr::increaseEraseCount()
 {
@@ -55,9 +420,393 @@ void FirmUpHlpr::updateProgressFrmUp(int curr, int total)
     setProgressValue(double(curr) / total);
 }
 
+void FirmUpHlpr::firmwareDownloadProgress(qlonglong curr, qlonglong total)
+{
+    if (total <= 0)
+        return;
+    setProgressValue(double(curr) / double(total));
+}
+
 void FirmUpHlpr::setProgressValue(double fraction)
 {
     if (!m_progressBar)
         return;
     m_progressBar->setProperty("value", float(std::clamp(fraction, 0.0, 1.0)));
+}
+
+// ---------------------------------------------------------------- fetch and check
+
+void FirmUpHlpr::startFirmwareDownload()
+{
+    // A new fetch supersedes one still on its way.
+    dropFirmwareDownload();
+    if (m_firmwarePath.isEmpty()) {
+        appendStatusLog(failureEntry(tr("    Failed to download firmware.")));
+        return;
+    }
+    // A URL is told by its scheme; "http" inside a local path means nothing.
+    // A one-letter scheme is a drive letter.
+    const QUrl url(m_firmwarePath, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    const bool remote = FirmwareServers::isFetchableScheme(scheme);
+    if (!remote && scheme.size() > 1) {
+        cancelWithError(tr("    Only http and https firmware URLs are fetched: %1").arg(m_firmwarePath));
+        return;
+    }
+    if (!remote) {
+        firmwareFileDownloadFinished(QString(), m_firmwarePath, QString());
+        return;
+    }
+
+    QString name, reason;
+    if (!downloadFileName(url, &name, &reason)) {
+        cancelWithError(tr("    Firmware URL refused, %1: %2").arg(reason, m_firmwarePath));
+        return;
+    }
+    appendStatusLog(QLatin1String(kCheckIcon) + tr("    Downloading firmware.<br>     Firmware URL: %1")
+                                                    .arg(m_firmwarePath.toHtmlEscaped()));
+    qDebug() << "Downloading firmware" << url;
+    QDir().mkpath(downloadFolder());
+    const quint64 generation = m_flashGeneration;
+    QNetworkReply *reply = startDownload(
+        url, QDir(downloadFolder()).absoluteFilePath(name),
+        [this, generation](const QString &remote, const QString &local, const QString &error) {
+            if (generation != m_flashGeneration)
+                return; // cancelled or superseded meanwhile
+            m_firmwareReply = nullptr;
+            firmwareFileDownloadFinished(remote, local, error);
+        });
+    m_firmwareReply = reply;
+    // The body of an error page is no progress of the firmware.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 curr, qint64 total) {
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (code >= 200 && code <= 299)
+            firmwareDownloadProgress(curr, total);
+    });
+}
+
+void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localFile, QString errorMsg)
+{
+    Q_UNUSED(remoteFile);
+    if (!errorMsg.isEmpty()) {
+        cancelWithError(errorMsg);
+        return;
+    }
+    appendStatusLog(checkEntry(tr("    Download firmware completed.")));
+
+    auto *image = new FirmFileDecoder(this);
+    connect(image, &FirmFileDecoder::statusMessage, this, &FirmUpHlpr::firmwareUpStatus);
+    connect(image, &FirmFileDecoder::errorMessage, this, &FirmUpHlpr::firmwareUpError);
+    // The declared image size is checked against the board before the memory
+    // for it is taken.
+    if (m_boardFlashSize > 0)
+        image->setMaxImageSize(static_cast<quint32>(m_boardFlashSize));
+    if (!image->load(localFile, static_cast<quint32>(m_bootloaderBoardId))) {
+        cancelWithError(tr("    Image load failed"));
+        return;
+    }
+    if (!m_bootloaderFound) {
+        cancelWithError(tr("    Bootloader not found"));
+        return;
+    }
+    if (m_boardFlashSize != 0 && static_cast<quint32>(m_boardFlashSize) < image->imageSize()) {
+        cancelWithError(tr("    Image size of %1 is too large for board flash size %2")
+                            .arg(image->imageSize())
+                            .arg(static_cast<quint32>(m_boardFlashSize)));
+        return;
+    }
+    m_worker->flashImage(image);
+}
+
+// ---------------------------------------------------------------- downloads
+
+QNetworkReply *FirmUpHlpr::startDownload(const QUrl &url, const QString &localFile, DownloadHandler handler)
+{
+    QNetworkRequest request(url);
+    // Redirects are followed, but never from https down to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(FirmwareServers::transferTimeoutMs());
+    QNetworkReply *reply = m_network->get(request);
+
+    Download d;
+    d.localFile = localFile;
+    d.handler = std::move(handler);
+    // The body goes to a temporary file beside the target, renamed over it
+    // only when the whole transfer succeeded.
+    d.file = new QSaveFile(localFile, reply);
+    if (!d.file->open(QIODevice::WriteOnly))
+        d.failure = tr("    Cannot save %1: %2").arg(localFile, d.file->errorString());
+    m_downloads.insert(reply, d);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receiveBody(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleFirmwareDownloadFile(reply); });
+    return reply;
+}
+
+void FirmUpHlpr::receiveBody(QNetworkReply *reply)
+{
+    auto it = m_downloads.find(reply);
+    if (it == m_downloads.end())
+        return;
+    const QByteArray chunk = reply->readAll();
+    if (it->dropped || !it->failure.isEmpty())
+        return;
+    if (it->file->size() + chunk.size() > kMaxDownloadBytes) {
+        it->failure = tr("    Download of %1 failed: more than %2 bytes")
+                          .arg(reply->request().url().toDisplayString())
+                          .arg(kMaxDownloadBytes);
+        reply->abort(); // finishes the reply, and removes the entry
+        return;
+    }
+    if (it->file->write(chunk) != chunk.size()) {
+        it->failure = tr("    Cannot save %1: %2").arg(it->localFile, it->file->errorString());
+        reply->abort();
+    }
+}
+
+QString FirmUpHlpr::downloadErrorText(QNetworkReply *reply, const QUrl &url)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    QString reason;
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        reason = QStringLiteral("HTTP %1 %2")
+                     .arg(status.toInt())
+                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Our own aborts are handled before; this is the transfer time-out.
+        reason = tr("no data for %1 ms").arg(FirmwareServers::transferTimeoutMs());
+    } else if (reply->error() != QNetworkReply::NoError) {
+        reason = reply->errorString();
+    } else if (!status.isValid()) {
+        reason = tr("no HTTP reply");
+    }
+    if (reason.isEmpty())
+        return QString();
+    return tr("    Download of %1 failed: %2").arg(url.toDisplayString(), reason.trimmed());
+}
+
+void FirmUpHlpr::handleFirmwareDownloadFile(QNetworkReply *reply)
+{
+    auto it = m_downloads.find(reply);
+    if (it == m_downloads.end())
+        return;
+    Download d = it.value();
+    m_downloads.erase(it);
+    reply->deleteLater();
+    const QUrl url = reply->request().url();
+    if (d.dropped) {
+        d.file->cancelWriting();
+        return;
+    }
+
+    if (d.failure.isEmpty() && reply->bytesAvailable() > 0) {
+        const QByteArray rest = reply->readAll();
+        if (d.file->size() + rest.size() > kMaxDownloadBytes || d.file->write(rest) != rest.size())
+            d.failure = tr("    Cannot save %1: %2").arg(d.localFile, d.file->errorString());
+    }
+    QString error = d.failure.isEmpty() ? downloadErrorText(reply, url) : d.failure;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (error.isEmpty() && announced.isValid() && announced.toLongLong() != d.file->size()
+        && !reply->rawHeader("Content-Encoding").size()) {
+        error = tr("    Download of %1 failed: %2 of %3 bytes received")
+                    .arg(url.toDisplayString())
+                    .arg(d.file->size())
+                    .arg(announced.toLongLong());
+    }
+    if (error.isEmpty() && !d.file->commit())
+        error = tr("    Cannot save %1: %2").arg(d.localFile, d.file->errorString());
+    if (!error.isEmpty()) {
+        d.file->cancelWriting();
+        qDebug() << "Download failed:" << error;
+    }
+
+    const QString remote = url.path(QUrl::FullyDecoded);
+    const QString local = error.isEmpty() ? d.localFile : QString();
+    emit fileDownloaded(remote, local, error);
+    if (d.handler)
+        d.handler(remote, local, error);
+}
+
+void FirmUpHlpr::dropFirmwareDownload()
+{
+    ++m_flashGeneration;
+    QNetworkReply *reply = m_firmwareReply.data();
+    m_firmwareReply = nullptr;
+    if (!reply)
+        return;
+    auto it = m_downloads.find(reply);
+    if (it != m_downloads.end())
+        it->dropped = true;
+    reply->abort();
+}
+
+// ---------------------------------------------------------------- catalogues
+
+void FirmUpHlpr::buildFirmwareTables()
+{
+    if (!m_firmwareTables.value(9).isEmpty())
+        return;
+    ServerBases bases;
+    bases.px4 = FirmwareServers::baseUrl(FirmwareServers::Px4).toString(QUrl::FullyEncoded);
+    bases.boardMaker = FirmwareServers::baseUrl(FirmwareServers::BoardMaker).toString(QUrl::FullyEncoded);
+    bases.ardupilot = FirmwareServers::baseUrl(FirmwareServers::ArduPilot).toString(QUrl::FullyEncoded);
+    m_px4Server = QUrl(bases.px4);
+    m_firmwareTables = FirmwareCatalogue::buildFirmwareTables(bases);
+}
+
+FirmUpHlpr::FirmwareTable FirmUpHlpr::firmwareTableForBoard(int boardId) const
+{
+    return FirmwareCatalogue::firmwareTableForBoard(m_firmwareTables, boardId,
+                                                    m_px4Server.toString(QUrl::FullyEncoded));
+}
+
+void FirmUpHlpr::downloadManifest()
+{
+    setDownloadingFirmwareList(true);
+    const QUrl url = FirmwareServers::url(FirmwareServers::ArduPilot, QStringLiteral("/manifest.json.gz"));
+    qDebug() << "Downloading firmware manifest" << url;
+    startDownload(url, QDir::current().absoluteFilePath(manifestDownloadName()),
+                  [this](const QString &remote, const QString &local, const QString &error) {
+                      handleFirmwareInfoFileDownload(remote, local, error);
+                  });
+}
+
+void FirmUpHlpr::handleFirmwareInfoFileDownload(QString remoteFile, QString localFile, QString errorMsg)
+{
+    Q_UNUSED(remoteFile);
+    if (!errorMsg.isEmpty()) {
+        // Offline, or the server failed: the kept or embedded copy serves.
+        qDebug() << "Firmware manifest not downloaded:" << errorMsg;
+        if (m_manifestEntries.isEmpty() && !isParsing())
+            loadLocalManifestOnce();
+        return;
+    }
+    // Decoded and parsed on a pool thread; the kept copy is replaced only
+    // when the new one parsed.
+    ParseJob job;
+    job.kind = ParseJob::Downloaded;
+    job.gzFile = localFile;
+    job.jsonFile = decodedManifestName();
+    job.promoteTo = manifestFileName();
+    startParse(job);
+}
+
+void FirmUpHlpr::loadManifest(const QString &jsonFile, const QString &gzFile)
+{
+    ParseJob job;
+    job.kind = ParseJob::Plain;
+    job.jsonFile = jsonFile.isEmpty() ? decodedManifestName() : jsonFile;
+    job.gzFile = gzFile;
+    startParse(job);
+}
+
+void FirmUpHlpr::loadLocalManifestOnce()
+{
+    if (m_localLoadTried)
+        return;
+    m_localLoadTried = true;
+    ParseJob job;
+    job.kind = ParseJob::Local;
+    job.gzFile = manifestFileName();
+    job.jsonFile = decodedManifestName();
+    startParse(job);
+}
+
+void FirmUpHlpr::startParse(ParseJob job)
+{
+    // Paths are fixed now: the job runs while the working folder may change.
+    const QDir here = QDir::current();
+    if (!job.gzFile.isEmpty())
+        job.gzFile = here.absoluteFilePath(job.gzFile);
+    job.jsonFile = here.absoluteFilePath(job.jsonFile);
+    if (!job.promoteTo.isEmpty())
+        job.promoteTo = here.absoluteFilePath(job.promoteTo);
+    // One parse at a time (until its result has been taken here, not only
+    // until the worker is done); the newest waiting request is the one that runs.
+    if (m_parseRunning) {
+        m_parseQueued = true;
+        m_queuedParse = job;
+        return;
+    }
+    m_parseRunning = true;
+    m_runningParse = job;
+    const QString embedded = embeddedManifest();
+    m_parseWatcher->setFuture(QtConcurrent::run([job, embedded] {
+        if (job.kind == ParseJob::Local)
+            return parseLocalManifest(job.gzFile, job.jsonFile, embedded);
+        return parseManifestFile(job.gzFile, job.jsonFile, job.promoteTo);
+    }));
+}
+
+void FirmUpHlpr::parseFinished()
+{
+    ParseResult result = m_parseWatcher->result();
+    const ParseJob job = m_runningParse;
+    m_parseRunning = false;
+    const bool downloaded = (job.kind == ParseJob::Downloaded);
+    bool applied = false;
+    if (result.ok) {
+        // A local copy that comes back after the downloaded manifest is older.
+        if (downloaded || !m_haveDownloadedEntries) {
+            m_manifestEntries = std::move(result.entries);
+            m_haveDownloadedEntries = m_haveDownloadedEntries || downloaded;
+            applied = true;
+        }
+        qDebug() << "Firmware manifest" << result.source << ":" << result.total << "entries,"
+                 << m_manifestEntries.size() << "usable," << result.refused << "refused for their URL";
+    } else {
+        qDebug() << "Firmware manifest not loaded:" << result.error;
+        if (downloaded)
+            QFile::remove(job.gzFile); // the kept copy stays as it was
+    }
+
+    if (m_parseQueued) {
+        m_parseQueued = false;
+        startParse(m_queuedParse);
+    } else if (downloaded && !result.ok && m_manifestEntries.isEmpty()) {
+        loadLocalManifestOnce();
+    }
+    if (applied) {
+        if (m_bootloaderFound)
+            createSuportedeFirmwareList();
+        setDownloadingFirmwareList(false);
+    }
+    emit manifestParsed(applied, m_manifestEntries.size());
+}
+
+bool FirmUpHlpr::inflateGzipFile(const QString &source, const QString &destination)
+{
+    QString why;
+    const bool ok = FirmwareCatalogue::inflateGzipFile(source, destination, &why);
+    if (!ok)
+        qDebug() << "Inflate of compressed manifest failed" << source << why;
+    return ok;
+}
+
+bool FirmUpHlpr::isValidJsonFile(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorString)
+{
+    return FirmwareCatalogue::isValidJsonBytes(bytes, jsonDoc, errorString);
+}
+
+bool FirmUpHlpr::isValidJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString)
+{
+    return FirmwareCatalogue::isValidJsonFile(fileName, jsonDoc, errorString);
+}
+
+void FirmUpHlpr::createSuportedeFirmwareList()
+{
+    // Without entries the local manifest is read, once; the lists are built
+    // again when that parse returns.
+    if (m_manifestEntries.isEmpty() && !isParsing())
+        loadLocalManifestOnce();
+    ChoiceQuery query;
+    query.buildType = m_selectedFirmwareBuildType;
+    query.chibiOS = (m_selectedOsType == 0);
+    query.vehicleType = m_selectedVehicleType;
+    query.boardId = m_bootloaderBoardId;
+    query.portDescription = m_boardInfo.description();
+    const ChoiceLists lists = buildChoiceLists(m_manifestEntries, query, tr("Choose board type"));
+    m_apmFirmwareNames = lists.names;
+    m_apmFirmwareUrls = lists.urls;
+    m_apmFirmwareNamesBestIndex = lists.bestIndex;
+    emit apmFirmwareNamesChanged();
 }

@@ -1,41 +1,327 @@
 #pragma once
 
+#include "GCSerialPortInfo.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QUrl>
+#include <QVector>
 
+#include <functional>
 
+class FirmFileDecoder;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSaveFile;
+class ThreaderFirUp;
+namespace FirmwareCatalogue {
+struct ParseResult;
+}
 
-// Firmware upgrade controller of the flashing pages. So far it carries the
-// progress bar logic; board search and flashing join it later.
+// The single object through which the firmware pages drive a flash: board
+// search and bootloader facts (from the worker), the choice of the firmware
+// (operator file or URL, the PX4 tables, the ArduPilot catalogue), the fetch,
+// the image check and the hand-over to the worker, with every step written to
+// the page's rich-text status log and progress bar.
+//
+// Lives on the GUI thread. Network replies come back through the event loop;
+// the manifest is decoded and parsed on a pool thread and only its kept
+// entries come back here.
 class FirmUpHlpr : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool downloadingFirmwareList READ downloadingFirmwareList WRITE setDownloadingFirmwareList NOTIFY downloadingFirmwareListChanged)
+    Q_PROPERTY(QString boardPort READ boardPort NOTIFY boardFound)
+    Q_PROPERTY(QString boardDescription READ boardDescription NOTIFY boardFound)
+    Q_PROPERTY(QString boardType READ boardType WRITE setBoardType NOTIFY boardFound)
+    Q_PROPERTY(FirmwareBuildType_t selectedFirmwareBuildType READ selectedFirmwareBuildType WRITE setSelectedFirmwareBuildType NOTIFY selectedFirmwareBuildTypeChanged)
+    Q_PROPERTY(QStringList apmFirmwareNames READ apmFirmwareNames WRITE setApmFirmwareNames NOTIFY apmFirmwareNamesChanged)
+    Q_PROPERTY(int apmFirmwareNamesBestIndex READ apmFirmwareNamesBestIndex WRITE setApmFirmwareNamesBestIndex NOTIFY apmFirmwareNamesChanged)
+    Q_PROPERTY(QStringList apmFirmwareUrls READ apmFirmwareUrls WRITE setApmFirmwareUrls NOTIFY apmFirmwareNamesChanged)
+    Q_PROPERTY(QQuickItem *statusLog READ statusLog WRITE setStatusLog NOTIFY notifyStatusLog)
     Q_PROPERTY(QQuickItem *progressBar READ progressBar WRITE setProgressBar)
 public:
-    static FirmUpHlpr *instance();
-    ~FirmUpHlpr() override;
+    enum AutoPilotStackType_t {
+        AutoPilotStackPX4 = 0,
+        AutoPilotStackAPM = 1,
+        PX4FlowPX4 = 2,
+        PX4FlowAPM = 3,
+        ThreeDRRadio = 4,
+        SingleFirmwareMode = 5
+    };
+    Q_ENUM(AutoPilotStackType_t)
 
-    QQuickItem *progressBar() const { return m_progressBar; }
-    void setProgressBar(QQuickItem *bar) { m_progressBar = bar; }
+    enum FirmwareBuildType_t {
+        StableFirmware = 0,
+        BetaFirmware = 1,
+        DeveloperFirmware = 2,
+        CustomFirmware = 3 // also an unknown release type of the catalogue
+    };
+    Q_ENUM(FirmwareBuildType_t)
+
+    enum FirmwareVehicleType_t {
+        CopterFirmware = 0,
+        HeliFirmware = 1,
+        PlaneFirmware = 2,
+        RoverFirmware = 3,
+        SubFirmware = 4,
+        DefaultVehicleFirmware = 5 // no particular vehicle, or an unknown one
+    };
+    Q_ENUM(FirmwareVehicleType_t)
+
+    // A flash request and the key of the firmware tables.
+    struct FirmwareKey {
+        AutoPilotStackType_t stackType = AutoPilotStackPX4;
+        FirmwareBuildType_t firmwareType = StableFirmware;
+        FirmwareVehicleType_t vehicleType = DefaultVehicleFirmware;
+
+        FirmwareKey() = default;
+        FirmwareKey(AutoPilotStackType_t stack, FirmwareBuildType_t build, FirmwareVehicleType_t vehicle)
+            : stackType(stack), firmwareType(build), vehicleType(vehicle)
+        {
+        }
+        bool operator==(const FirmwareKey &o) const
+        {
+            return stackType == o.stackType && firmwareType == o.firmwareType
+                   && vehicleType == o.vehicleType;
+        }
+        friend uint qHash(const FirmwareKey &key, uint seed = 0)
+        {
+            return (uint(key.stackType) | (uint(key.firmwareType) << 8)
+                    | (uint(key.vehicleType) << 16)) ^ seed;
+        }
+    };
+    using FirmwareTable = QHash<FirmwareKey, QString>;
+
+    // One usable entry of the ArduPilot firmware manifest.
+    struct ManifestFirmwareEntry {
+        int boardId = 0;
+        FirmwareBuildType_t firmwareType = CustomFirmware;
+        FirmwareVehicleType_t vehicleType = DefaultVehicleFirmware;
+        QString url;
+        QString version;
+        QStringList bootloaderNames;
+        QList<int> usbVendorIds;
+        QList<int> usbProductIds;
+        QString displayName;
+        bool isChibiOS = false;
+        bool isFmuV2 = false;
+        QString firmwareSignature;
+    };
+
+    // Folder (below the working folder) that receives downloaded firmware, so
+    // that a name chosen by a server never lands on one of the station's files.
+    static QString downloadFolder() { return QStringLiteral("FirmwareDownloads"); }
+    static QString manifestFileName() { return QStringLiteral("manifest.json.gz"); }
+    // The downloaded manifest waits here until it has parsed; only then does it
+    // replace the kept copy.
+    static QString manifestDownloadName() { return QStringLiteral("manifest.json.gz.download"); }
+    static QString decodedManifestName() { return QStringLiteral("thumpingData.json"); }
+    static QString embeddedManifest() { return QStringLiteral(":/localFiles/manifest.json.gz"); }
 
     // The erase has no progress of its own: the bar fills in this time.
     static constexpr int kEraseTickMs = 500;
     static constexpr int kEraseFullMs = 15000;
 
+    static FirmUpHlpr *instance();
+    // Whether the shared object has been made (without making it).
+    static bool hasInstance() { return s_instance != nullptr; }
+    ~FirmUpHlpr() override;
+
+    // ---- properties ----
+    bool downloadingFirmwareList() const { return m_downloadingFirmwareList; }
+    void setDownloadingFirmwareList(bool downloading);
+    QString boardPort() const { return m_boardInfo.portName(); }
+    QString boardDescription() const { return m_boardInfo.description(); }
+    QString boardType() const { return m_boardType; }
+    void setBoardType(const QString &boardType);
+    FirmwareBuildType_t selectedFirmwareBuildType() const { return m_selectedFirmwareBuildType; }
+    QStringList apmFirmwareNames() const { return m_apmFirmwareNames; }
+    void setApmFirmwareNames(const QStringList &names);
+    int apmFirmwareNamesBestIndex() const { return m_apmFirmwareNamesBestIndex; }
+    void setApmFirmwareNamesBestIndex(int index);
+    QStringList apmFirmwareUrls() const { return m_apmFirmwareUrls; }
+    void setApmFirmwareUrls(const QStringList &urls);
+    QQuickItem *statusLog() const { return m_statusLog; }
+    void setStatusLog(QQuickItem *item);
+    QQuickItem *progressBar() const { return m_progressBar; }
+    void setProgressBar(QQuickItem *bar) { m_progressBar = bar; }
+
+    // ---- state the tests and the pages read ----
+    bool bootloaderIsFound() const { return m_bootloaderFound; }
+    bool isFlashPending() const { return m_flashPending; }
+    static bool isSearchActive() { return s_searchActive; }
+    int bootloaderBoardId() const { return m_bootloaderBoardId; }
+    int boardFlashSize() const { return m_boardFlashSize; }
+    const QVector<ManifestFirmwareEntry> &manifestEntries() const { return m_manifestEntries; }
+    bool isParsing() const;
+    ThreaderFirUp *worker() const { return m_worker; }
+
+    // ---- invokables ----
+    Q_INVOKABLE void startBoardSearch();
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void flash(FirmUpHlpr::AutoPilotStackType_t stackType,
+                           FirmUpHlpr::FirmwareBuildType_t firmwareType = StableFirmware,
+                           FirmUpHlpr::FirmwareVehicleType_t vehicleType = DefaultVehicleFirmware);
+    Q_INVOKABLE void flashSingleFirmwareMode(FirmUpHlpr::FirmwareBuildType_t firmwareType);
+    Q_INVOKABLE void setFirmwareFilePath(const QString &firmwareFlashUrl);
+    Q_INVOKABLE QString getFirmwareFilePath() const { return m_firmwarePath; }
+    Q_INVOKABLE void flashFirmwareUrl(const QString &firmwareUrl);
+    Q_INVOKABLE void flashFirmwareUrl();
+    Q_INVOKABLE void setSelectedFirmwareBuildType(FirmUpHlpr::FirmwareBuildType_t firmwareType);
+    Q_INVOKABLE void setSelectedFirmwareBuildType(int firmwareType, int vehicletype, int osTypechibinut);
+    Q_INVOKABLE FirmUpHlpr::FirmwareVehicleType_t vehicleTypeFromFirmwareSelectionIndex(int index);
+    Q_INVOKABLE QStringList availableBoardsName() const;
+
+    // ---- catalogues ----
+    // The table a flash request of this board is looked up in: its fixed table,
+    // or the three PX4 builds of its target, or nothing.
+    FirmwareTable firmwareTableForBoard(int boardId) const;
+    // Starts the catalogue download (the constructor does it once).
+    void downloadManifest();
+    // Decodes and parses a manifest on a pool thread; the kept entries replace
+    // the current ones when it returns. An empty jsonFile means the usual
+    // decoded file, an empty gzFile reads jsonFile as it is.
+    void loadManifest(const QString &jsonFile, const QString &gzFile);
+    // Text of an entry of the status log, as the controller writes them.
+    static QString checkEntry(const QString &text);
+    static QString failureEntry(const QString &text);
+
+signals:
+    void boardFound();
+    void bootloaderFound();
+    void noBoardFound();
+    void boardGone();
+    void flashComplete();
+    void flashCancelled();
+    void error();
+    void selectedFirmwareBuildTypeChanged(FirmUpHlpr::FirmwareBuildType_t firmwareType);
+    void apmFirmwareNamesChanged();
+    void downloadingFirmwareListChanged(bool downloadingFirmwareList);
+    void notifyStatusLog(QQuickItem *statusLog);
+    void status(QString statusString);
+    void fileDownloaded(QString remoteFile, QString localFile, QString errorMsg);
+    // A manifest parse has come back (applied or not); for pages and tests.
+    void manifestParsed(bool ok, int entryCount);
+
 public slots:
+    // Worker owner reports.
+    void setBoardFound(bool firstAttempt, GCSerialPortInfo portInfo, int boardType, QString boardName);
+    void boardNotFound();
+    void boardNotAvailableNow();
+    void setFoundBoardInfo(int bootloaderVersion, int boardID, int flashSize);
+    void firmwareUpError(QString errorString);
+    void firmwareUpStatus(QString statusString);
     void firmwareEraseStarted();
     void firmwareEraseFinished();
-    void increaseEraseCount();
+    void fimwareFlashingCompleted();
     void updateProgressFrmUp(int curr, int total);
+    void increaseEraseCount();
+
+    void _bootloaderSyncFailed();
+    void firmwareDownloadProgress(qlonglong curr, qlonglong total);
+    void firmwareFileDownloadFinished(QString remoteFile, QString localFile, QString errorMsg);
+
+    // Catalogues and downloads.
+    void handleFirmwareDownloadFile(QNetworkReply *reply);
+    void handleFirmwareInfoFileDownload(QString remoteFile, QString localFile, QString errorMsg);
+    bool inflateGzipFile(const QString &source, const QString &destination);
+    bool isValidJsonFile(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorString);
+    bool isValidJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString);
+    void createSuportedeFirmwareList();
 
 private:
     explicit FirmUpHlpr(QObject *parent = nullptr);
+
+    using DownloadHandler = std::function<void(const QString &remote, const QString &local,
+                                               const QString &error)>;
+    struct Download {
+        QSaveFile *file = nullptr;
+        QString localFile;
+        QString failure;        // set while receiving (write failure, too large)
+        DownloadHandler handler;
+        bool dropped = false;   // cancelled by the operator or superseded
+    };
+
+    void appendStatusLog(const QString &text);
+    void cancelWithError(const QString &message);
+    void flashFromFirmwareTable(const FirmwareKey &key);
+    void startFirmwareDownload();
+    QNetworkReply *startDownload(const QUrl &url, const QString &localFile, DownloadHandler handler);
+    void receiveBody(QNetworkReply *reply);
+    void dropFirmwareDownload();
+    void buildFirmwareTables();
+    struct ParseJob {
+        enum Kind { Plain, Local, Downloaded };
+        Kind kind = Plain;
+        QString gzFile;
+        QString jsonFile;
+        QString promoteTo;
+    };
+    void startParse(ParseJob job);
+    void loadLocalManifestOnce();
+    void parseFinished();
     void setProgressValue(double fraction);
+    static QString downloadErrorText(QNetworkReply *reply, const QUrl &url);
 
     static FirmUpHlpr *s_instance;
+    // A board search is running; process-wide like the search it stands for.
+    static bool s_searchActive;
+
+    bool m_downloadingFirmwareList = false;
+    GCSerialPortInfo m_boardInfo;
+    int m_foundBoardType = 0;
+    QString m_boardType;
+    bool m_bootloaderFound = false;
+    int m_bootloaderVersion = 0;
+    int m_bootloaderBoardId = 0;
+    int m_boardFlashSize = 0;
+    bool m_flashPending = false;
+    // The pending request is the operator's path or URL, not a table key.
+    bool m_pendingIsPath = false;
+    FirmwareKey m_pendingFirmwareKey {AutoPilotStackPX4, StableFirmware, DefaultVehicleFirmware};
+    QString m_firmwarePath;
+    FirmwareBuildType_t m_selectedFirmwareBuildType = StableFirmware;
+    int m_selectedVehicleType = CopterFirmware;
+    int m_selectedOsType = 0;
+    QStringList m_apmFirmwareNames;
+    QStringList m_apmFirmwareUrls;
+    int m_apmFirmwareNamesBestIndex = 0;
+    QHash<int, FirmwareTable> m_firmwareTables;
+    QUrl m_px4Server;
+    QVector<ManifestFirmwareEntry> m_manifestEntries;
+    QPointer<QQuickItem> m_statusLog;
     QPointer<QQuickItem> m_progressBar;
     QTimer m_eraseTimer;
     int m_eraseTickCount = 0;
+    ThreaderFirUp *m_worker = nullptr;
+    QList<FirmwareVehicleType_t> m_selectableVehicleTypes;
+
+    QNetworkAccessManager *m_network = nullptr;
+    QHash<QNetworkReply *, Download> m_downloads;
+    QPointer<QNetworkReply> m_firmwareReply;
+    // Every flash request and every cancel starts a new generation; a file that
+    // belongs to an older one is never checked or flashed.
+    quint64 m_flashGeneration = 0;
+
+    QFutureWatcher<FirmwareCatalogue::ParseResult> *m_parseWatcher = nullptr;
+    ParseJob m_runningParse;
+    bool m_parseRunning = false;
+    bool m_parseQueued = false;
+    ParseJob m_queuedParse;
+    bool m_haveDownloadedEntries = false;
+    // The rebuild of the lists loads the local manifest once, not after every
+    // parse that yields nothing.
+    bool m_localLoadTried = false;
 };
+
+using ManifestFirmwareEntry = FirmUpHlpr::ManifestFirmwareEntry;
+
+Q_DECLARE_METATYPE(FirmUpHlpr::FirmwareKey)

@@ -1,17 +1,30 @@
 // The flashing pages' progress bar as the upgrade controller drives it.
+// Peer: none; the firmware servers point at a closed port on 127.0.0.1.
+#include <QDir>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "FirmUpHlpr.h"
+#include "FirmwareRig.h"
 
 class TestFirmUpProgress : public QObject
 {
     Q_OBJECT
     QQuickItem *m_bar = nullptr;
+    QTemporaryDir m_workDir;
 
     double barValue() const { return m_bar->property("value").toDouble(); }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_workDir.isValid());
+        QDir::setCurrent(m_workDir.path());
+        // The controller fetches its catalogue when it is made: nowhere but here.
+        rig::pointFirmwareServersAt(1);
+    }
+
     void init()
     {
         m_bar = new QQuickItem();

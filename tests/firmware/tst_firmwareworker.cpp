@@ -1,6 +1,8 @@
 #include "FirmFileDecoder.h"
 #include "FirmwareFixtures.h"
+#include "FirmwareRig.h"
 #include "GCSerialPortInfo.h"
+#include "PortPanel.h"
 #include "SimBootloader.h"
 #include "ThreaderFirUp.h"
 
@@ -21,43 +23,6 @@ using namespace fixtures;
 namespace {
 
 const int kWait = 30000; // upper bound only; every step ends as soon as it is done
-
-// Stands in for the system's port listing: a pseudo-terminal carrying the USB ids
-// of a flight controller, present or unplugged as the test decides.
-class PortPanel
-{
-public:
-    PortPanel()
-    {
-        GCSerialPortInfo::setPortSource([this] {
-            QMutexLocker lock(&m_mutex);
-            return m_ports;
-        });
-    }
-    ~PortPanel() { GCSerialPortInfo::setPortSource({}); }
-
-    void plug(const QString &path)
-    {
-        SerialPortDescription d;
-        d.portName = path;
-        d.systemLocation = path;
-        d.description = QStringLiteral("PX4 BL FMU v2.x");
-        d.vendorId = 0x26AC;
-        d.productId = 0x0011;
-        d.hasVendorId = d.hasProductId = true;
-        QMutexLocker lock(&m_mutex);
-        m_ports = {GCSerialPortInfo(d)};
-    }
-    void unplug()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_ports.clear();
-    }
-
-private:
-    QMutex m_mutex;
-    QList<GCSerialPortInfo> m_ports;
-};
 
 // Every report of the owner, in the order the GUI thread sees them.
 class Recorder : public QObject
@@ -127,19 +92,6 @@ private:
     void add(const QString &e) { events << e; }
 };
 
-ThrHelperFirmUp::Timings fastTimings()
-{
-    ThrHelperFirmUp::Timings t;
-    t.scanIntervalMs = 10;
-    t.openRetryPauseMs = 0;
-    t.bootloader.command = 500;
-    t.bootloader.erase = 300;
-    t.bootloader.crc = 2000;
-    t.bootloader.radio = 200;
-    t.bootloader.rebootPause = 0;
-    return t;
-}
-
 // What the flash must hold after a good flash: the programmed bytes at their places.
 bool flashHolds(const QByteArray &flash, const FirmFileDecoder &d)
 {
@@ -162,7 +114,7 @@ bool flashHolds(const QByteArray &flash, const FirmFileDecoder &d)
 
 // The GUI side of a flash: the port listing, the worker's owner and its reports.
 struct Station {
-    explicit Station(const ThrHelperFirmUp::Timings &timings = fastTimings())
+    explicit Station(const ThrHelperFirmUp::Timings &timings = rig::fastTimings())
         : rec(&owner)
     {
         owner.setTimings(timings);
@@ -372,7 +324,7 @@ private slots:
         config.silent = true;
         SimBootloader sim(config);
         QVERIFY(sim.start());
-        auto t = fastTimings();
+        auto t = rig::fastTimings();
         t.bootloader.command = 100;
         Station station(t);
         Recorder &rec = station.rec;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FirmwareServers.h"
 #include "GCSLogs.h"
 #include "MySerialPort.h"
 #include "QmlRegistration.h"
@@ -36,6 +37,14 @@ void TestQmlRegistration::initTestCase()
     QVERIFY(m_workDir.isValid());
     // Some back-end objects keep their files in the working folder.
     QDir::setCurrent(m_workDir.path());
+    // The firmware controller fetches its catalogue when it is made: here a
+    // closed port on this machine, never the public server.
+    for (auto server : {FirmwareServers::ArduPilot, FirmwareServers::Px4, FirmwareServers::BoardMaker}) {
+        const FirmwareServers::Keys k = FirmwareServers::keys(server);
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(k.scheme), QStringLiteral("http"));
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(k.host), QStringLiteral("127.0.0.1"));
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(k.port), 1);
+    }
     registerQmlTypes();
 }
 
