@@ -1,15 +1,28 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import FirmUpHlprLib 1.0
 import LocalStringsLib 1.0
+import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../../GenericComp"
+import "../FirmwareFlasher"
 
+// Flashing a firmware file into a board waiting in its bootloader: the
+// operator chooses the file, plugs the board in, and follows the flash in
+// the status log. The controller is touched only once the dialog is open.
 Popup {
+    id: flashDialog
+    objectName: "flashFirmwareDialog"
+
+    readonly property var session: sessionLoader.item
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    closePolicy: Popup.NoAutoClose
     width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight() * 0.5
+    height: StyleGlobalConsts.getRectHeight() * 0.8
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.5
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
@@ -17,9 +30,151 @@ Popup {
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
     }
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("flashFirmware")
+    onAboutToHide: {
+        if (session)
+            session.leave()
+    }
+
+    Loader {
+        id: sessionLoader
+        anchors.fill: parent
+        active: flashDialog.visible
+        sourceComponent: Item {
+            id: flashSession
+            objectName: "flashFirmwareSession"
+
+            property bool flashing: false
+            // A board reported before any empty scan was plugged in already;
+            // the worker opens it only after it has been plugged in again.
+            property bool sawEmptyScan: false
+            property bool linkBlocks: false
+            property alias statusLog: statusLog
+            property alias browse: browse
+
+            function text(key) {
+                return LocalStrings.getLocalTextValue(key)
+            }
+
+            function line(key) {
+                statusLog.appendLine(text(key))
+            }
+
+            function start() {
+                FirmUpHlpr.statusLog = statusLog
+                FirmUpHlpr.progressBar = statusLog.progressBar
+                // The board's port cannot be shared with a vehicle link.
+                linkBlocks = MySerialPort.isSerialPortOpen()
+                if (linkBlocks) {
+                    line("fwDisconnectFirst")
+                    return
+                }
+                line("fwSearchingBootloader")
+                FirmUpHlpr.startBoardSearch()
+            }
+
+            function flash() {
+                statusLog.progressBar.value = 0
+                flashing = true
+                FirmUpHlpr.flashFirmwareUrl()
+            }
+
+            function cancelFlash() {
+                FirmUpHlpr.cancel()
+                flashing = false
+                line("fwUpgradeCancelled")
+            }
+
+            function leave() {
+                flashing = false
+                FirmUpHlpr.cancel()
+            }
+
+            Component.onCompleted: start()
+
+            Connections {
+                target: FirmUpHlpr
+                function onNoBoardFound() {
+                    flashSession.sawEmptyScan = true
+                    flashSession.line("fwPlugIn")
+                }
+                function onBoardFound() {
+                    var boards = FirmUpHlpr.availableBoardsName()
+                    if (boards.length > 1) {
+                        flashSession.line("fwMultipleDevices")
+                        return
+                    }
+                    statusLog.appendLine(flashSession.text("fwDetected").arg(FirmUpHlpr.boardType)
+                                         + FirmUpHlpr.boardDescription)
+                    if (!flashSession.sawEmptyScan)
+                        flashSession.line("fwReplug")
+                }
+                function onBootloaderFound() {
+                    flashSession.line("fwFoundDevice")
+                }
+                function onBoardGone() {
+                    flashSession.sawEmptyScan = true
+                }
+                function onError() {
+                    flashSession.flashing = false
+                }
+                function onFlashComplete() {
+                    flashSession.flashing = false
+                }
+            }
+
+            GenericRPAHeader {
+                id: title
+                objectName: "pageTitle"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                text: flashSession.text("flashFirmware")
+            }
+
+            FlashFirmwareBrowse {
+                id: browse
+                anchors.top: title.bottom
+                anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+                anchors.left: parent.left
+                anchors.right: parent.right
+                enabled: !flashSession.flashing && !flashSession.linkBlocks
+            }
+
+            FirmwareStatusLog {
+                id: statusLog
+                anchors.top: browse.bottom
+                anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: buttons.top
+                anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+            }
+
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                spacing: StyleGlobalConsts.defaultButtonRadius() * 3
+
+                FirmwareButton {
+                    objectName: "cancelButton"
+                    primary: false
+                    visible: flashSession.flashing
+                    text: flashSession.text("cancel")
+                    onClicked: flashSession.cancelFlash()
+                }
+                FirmwareButton {
+                    objectName: "closeButton"
+                    primary: false
+                    text: flashSession.text("fwClose")
+                    onClicked: flashDialog.close()
+                }
+                FirmwareButton {
+                    objectName: "flashButton"
+                    text: flashSession.text("fwFlash")
+                    enabled: !flashSession.flashing && !flashSession.linkBlocks && browse.ready
+                    onClicked: flashSession.flash()
+                }
+            }
+        }
     }
 }

@@ -1,15 +1,32 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import FirmUpHlprLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../../GenericComp"
 
+// The firmware upgrade dialog: an ArduPilot build from the catalogue for the
+// board in its bootloader (automatic), or an .apj file of the operator's
+// (manual), flashed with a status log and a progress bar.
+//
+// Its content exists only while it is open: the upgrade controller starts
+// the catalogue download when it is first touched, which must not happen
+// because the root window was loaded.
 Popup {
+    id: firmwareUpgrade
+    objectName: "firmwareUpgradeDialog"
+
+    // 0: automatic, 1: manual
+    property int mode: 0
+    readonly property var session: sessionLoader.item
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    closePolicy: Popup.NoAutoClose
     width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight() * 0.5
+    height: StyleGlobalConsts.getRectHeight()
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.5
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
@@ -17,9 +34,173 @@ Popup {
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
     }
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("firmwareUpgrade")
+    onAboutToHide: {
+        if (session)
+            session.leave()
+    }
+
+    Loader {
+        id: sessionLoader
+        anchors.fill: parent
+        active: firmwareUpgrade.visible
+        sourceComponent: Item {
+            id: upgradeSession
+            objectName: "firmwareUpgradeSession"
+
+            property bool flashing: false
+            property alias statusLog: statusLog
+            property alias modePage: modeLoader.item
+            property string boardName: ""
+
+            function text(key) {
+                return LocalStrings.getLocalTextValue(key)
+            }
+
+            // The log and the bar are this dialog's from the moment a mode is shown.
+            function attach() {
+                FirmUpHlpr.statusLog = statusLog
+                FirmUpHlpr.progressBar = statusLog.progressBar
+            }
+
+            function flash() {
+                if (!modeLoader.item)
+                    return
+                statusLog.progressBar.value = 0
+                flashing = modeLoader.item.flash()
+            }
+
+            function leave() {
+                flashing = false
+                FirmUpHlpr.cancel()
+            }
+
+            Component.onCompleted: FirmUpHlpr.startBoardSearch()
+
+            Connections {
+                target: FirmUpHlpr
+                function onBoardFound() {
+                    var boards = FirmUpHlpr.availableBoardsName()
+                    upgradeSession.boardName = FirmUpHlpr.boardType !== "" ? FirmUpHlpr.boardType
+                                                                           : (boards.length > 0 ? boards[0] : "")
+                }
+                function onBoardGone() {
+                    upgradeSession.boardName = ""
+                }
+                function onError() {
+                    upgradeSession.flashing = false
+                }
+                function onFlashComplete() {
+                    upgradeSession.flashing = false
+                }
+            }
+
+            GenericRPAHeader {
+                id: title
+                objectName: "pageTitle"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                text: upgradeSession.text("firmwareUpgrade")
+            }
+
+            Text {
+                id: boardText
+                objectName: "boardText"
+                anchors.verticalCenter: title.verticalCenter
+                anchors.right: parent.right
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                text: upgradeSession.text("fwBoardLabel") + ": "
+                      + (upgradeSession.boardName !== "" ? upgradeSession.boardName : upgradeSession.text("fwNoBoard"))
+            }
+
+            TabBar {
+                id: modeBar
+                objectName: "modeBar"
+                anchors.top: title.bottom
+                anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+                anchors.left: parent.left
+                anchors.right: parent.right
+                currentIndex: firmwareUpgrade.mode
+                enabled: !upgradeSession.flashing
+                onCurrentIndexChanged: firmwareUpgrade.mode = currentIndex
+
+                background: Item {}
+
+                Repeater {
+                    model: ["fwAutomatic", "fwManual"]
+                    TabButton {
+                        id: tab
+                        objectName: index === 0 ? "automaticTab" : "manualTab"
+                        text: upgradeSession.text(modelData)
+                        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                        contentItem: Text {
+                            text: tab.text
+                            font: tab.font
+                            textFormat: Text.PlainText
+                            color: tab.checked ? StyleGlobalConsts.getTabbarSelectedTxtColor()
+                                               : StyleGlobalConsts.getTextPrimaryColor()
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            color: tab.hovered ? StyleGlobalConsts.compsHovrColor()
+                                               : StyleGlobalConsts.dialogBackgroundColor()
+                            Rectangle {
+                                anchors.bottom: parent.bottom
+                                width: parent.width
+                                height: tab.checked ? 3 : 1
+                                color: tab.checked ? StyleGlobalConsts.getTabbarSelectionColor()
+                                                   : StyleGlobalConsts.getGenericBorderColor()
+                            }
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                id: modeLoader
+                anchors.top: modeBar.bottom
+                anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+                anchors.left: parent.left
+                anchors.right: parent.right
+                source: firmwareUpgrade.mode === 0 ? "FirmwareAutomatic.qml" : "FirmwareManual.qml"
+                onLoaded: {
+                    item.width = Qt.binding(function() { return modeLoader.width })
+                    item.statusLog = statusLog
+                    upgradeSession.attach()
+                }
+            }
+
+            FirmwareStatusLog {
+                id: statusLog
+                anchors.top: modeLoader.bottom
+                anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: buttons.top
+                anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+            }
+
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                spacing: StyleGlobalConsts.defaultButtonRadius() * 3
+
+                FirmwareButton {
+                    objectName: "closeButton"
+                    primary: false
+                    text: upgradeSession.flashing ? upgradeSession.text("cancel") : upgradeSession.text("fwClose")
+                    onClicked: firmwareUpgrade.close()
+                }
+                FirmwareButton {
+                    objectName: "flashButton"
+                    text: upgradeSession.text("fwFlash")
+                    enabled: !upgradeSession.flashing && modeLoader.item !== null && modeLoader.item.ready
+                    onClicked: upgradeSession.flash()
+                }
+            }
+        }
     }
 }

@@ -1,0 +1,20 @@
+import QtQuick 2.15
+import FirmUpHlprLib 1.0
+import "../FirmwareFlasher"
+
+// The file of a bootloader-side flash: an .apj chosen by the operator.
+// Choosing one also starts the board search, so the board may come after.
+FirmwareFileRow {
+    id: flashBrowse
+    objectName: "flashFirmwareBrowse"
+
+    readonly property bool ready: path !== ""
+
+    function chooseFile(fileUrl) {
+        FirmUpHlpr.setFirmwareFilePath(String(fileUrl))
+        path = FirmUpHlpr.getFirmwareFilePath()
+        FirmUpHlpr.startBoardSearch()
+    }
+
+    onFileChosen: chooseFile(fileUrl)
+}

@@ -1,0 +1,115 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+
+// The rich-text log and the progress bar of a flash. The upgrade controller
+// appends HTML entries through append() and writes the bar's value as a
+// fraction; the page shows the percentage. Lines of the page's own go
+// through appendLine(), escaped.
+Item {
+    id: statusLogRoot
+    objectName: "firmwareStatusLog"
+
+    property alias progressBar: progress
+    property alias logArea: logArea
+    // What the operator reads in the log, without the markup.
+    readonly property string plainText: logArea.getText(0, logArea.length)
+
+    function append(entry) {
+        logArea.append(entry)
+        logArea.cursorPosition = logArea.length
+        return true
+    }
+
+    function appendLine(text) {
+        append("<br>" + escapeHtml(text))
+    }
+
+    function clear() {
+        logArea.clear()
+        progress.value = 0
+    }
+
+    function escapeHtml(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;")
+                           .replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+    }
+
+    Rectangle {
+        id: logFrame
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: progressRow.top
+        anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+        color: StyleGlobalConsts.getBackgroundSecondaryColor()
+        border.color: StyleGlobalConsts.getGenericBorderColor()
+        radius: StyleGlobalConsts.defaultButtonRadius()
+
+        ScrollView {
+            anchors.fill: parent
+            anchors.margins: StyleGlobalConsts.defaultButtonRadius()
+            clip: true
+
+            TextArea {
+                id: logArea
+                objectName: "firmwareLogText"
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.RichText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                background: null
+            }
+        }
+    }
+
+    Row {
+        id: progressRow
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: percentText.implicitHeight
+        spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+
+        ProgressBar {
+            id: progress
+            objectName: "firmwareProgressBar"
+            width: parent.width - percentText.width - parent.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            from: 0
+            to: 1
+            value: 0
+
+            contentItem: Item {
+                implicitHeight: StyleGlobalConsts.getSwitchHeight()
+                Rectangle {
+                    width: progress.visualPosition * parent.width
+                    height: parent.height
+                    radius: height / 2
+                    color: StyleGlobalConsts.getThemeColor()
+                }
+            }
+            background: Rectangle {
+                implicitHeight: StyleGlobalConsts.getSwitchHeight()
+                radius: height / 2
+                color: StyleGlobalConsts.getProgressBarColor()
+            }
+        }
+
+        Text {
+            id: percentText
+            objectName: "firmwarePercentText"
+            width: StyleGlobalConsts.defaultButtonWidth() * 0.6
+            horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            // The erase may run past its estimate; the text stays at 100.
+            text: LocalStrings.getLocalTextValue("fwPercent")
+                      .arg(Math.round(Math.min(1, Math.max(0, progress.value)) * 100))
+        }
+    }
+}

@@ -1,0 +1,164 @@
+// The firmware pages as the operator sees them, over the real upgrade
+// controller. Peers: an HTTP server on 127.0.0.1 serving the catalogue and a
+// firmware image, and the simulated bootloader behind the port seam.
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <memory>
+
+#include "FirmUpHlpr.h"
+#include "FirmwareFixtures.h"
+#include "FirmwareRig.h"
+#include "HttpServer.h"
+#include "PortPanel.h"
+#include "SimBootloader.h"
+#include "StationQmlSetup.h"
+#include "SyntheticManifest.h"
+#include "ThreaderFirUp.h"
+
+// What the page tests drive from QML: the board, the server, the controller.
+class FirmwareRigObject : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int noBoardCount MEMBER m_noBoardCount)
+    Q_PROPERTY(int boardGoneCount MEMBER m_boardGoneCount)
+    Q_PROPERTY(QString serverBase READ serverBase CONSTANT)
+public:
+    QString serverBase() const { return m_server.baseUrl(); }
+
+    bool start()
+    {
+        if (!m_server.start())
+            return false;
+        rig::pointFirmwareServersAt(m_server.port());
+        QVector<SyntheticManifest::Entry> catalogue;
+        auto add = [&](const QString &platform, const QString &bl) {
+            SyntheticManifest::Entry e;
+            e.platform = platform;
+            e.bootloaders = QStringList{bl};
+            e.usbIds = QStringList{QStringLiteral("0x2DAE/0x1011")};
+            e.url = m_server.baseUrl() + "/Copter/stable-4.5.7/" + platform + "/arducopter.apj";
+            catalogue.append(e);
+            HttpServer::Reply image;
+            image.body = fixtures::firmwareJson(9, imageFor(platform));
+            image.chunkBytes = 4096;
+            image.chunkIntervalMs = 5;
+            m_server.setReply(e.url.mid(m_server.baseUrl().size()).toUtf8(), image);
+        };
+        add(QStringLiteral("Pixhawk1"), QStringLiteral("PX4 BL FMU v2.x"));
+        add(QStringLiteral("CubeBlack"), QStringLiteral("CubeBlack-BL"));
+        add(QStringLiteral("fmuv3"), QStringLiteral("PX4 BL FMU v3.x"));
+        HttpServer::Reply manifest;
+        manifest.body = SyntheticManifest::gzip(SyntheticManifest::manifestJson(catalogue));
+        m_server.setReply("/manifest.json.gz", manifest);
+        HttpServer::Reply missing;
+        missing.status = 404;
+        m_server.setReply("/missing/fw.apj", missing);
+        return true;
+    }
+
+    Q_INVOKABLE QString events() const { return m_events.join(QLatin1Char('|')); }
+    Q_INVOKABLE bool controllerExists() const { return FirmUpHlpr::hasInstance(); }
+
+    // The controller the pages share, with short worker waits.
+    Q_INVOKABLE void prepareController()
+    {
+        FirmUpHlpr *up = FirmUpHlpr::instance();
+        up->worker()->setTimings(rig::fastTimings());
+        connect(up, &FirmUpHlpr::noBoardFound, this, [this] { ++m_noBoardCount; });
+        connect(up, &FirmUpHlpr::boardGone, this, [this] { ++m_boardGoneCount; });
+        // What the controller reported, for the message of a failing wait.
+        connect(up, &FirmUpHlpr::status, this, [this](const QString &s) { m_events << "status:" + s; });
+        connect(up, &FirmUpHlpr::error, this, [this] { m_events << QStringLiteral("error"); });
+        connect(up, &FirmUpHlpr::flashComplete, this, [this] { m_events << QStringLiteral("complete"); });
+        connect(up, &FirmUpHlpr::bootloaderFound, this, [this] { m_events << QStringLiteral("bootloader"); });
+    }
+    Q_INVOKABLE bool catalogueReady() const
+    {
+        return FirmUpHlpr::hasInstance() && !FirmUpHlpr::instance()->isParsing()
+               && FirmUpHlpr::instance()->manifestEntries().size() == 3;
+    }
+
+    Q_INVOKABLE bool plugBoard(const QString &description)
+    {
+        m_sim.reset(new SimBootloader);
+        if (!m_sim->start())
+            return false;
+        m_panel.plug(m_sim->portPath(), description);
+        return true;
+    }
+    Q_INVOKABLE void plugSecondBoard() { m_panel.plugAnother(QStringLiteral("/dev/second-board")); }
+    Q_INVOKABLE void unplug() { m_panel.unplug(); }
+    Q_INVOKABLE int eraseCount() const { return m_sim ? m_sim->eraseCount() : 0; }
+    // The image served or written under a name: catalogue platforms and
+    // "operator file" each have their own.
+    static QByteArray imageFor(const QString &name) { return fixtures::pattern(30000, int(qHash(name) & 0xFF)); }
+    Q_INVOKABLE bool flashHolds(const QString &name) const
+    {
+        const QByteArray image = imageFor(name);
+        return m_sim && m_sim->flash().left(image.size()) == image;
+    }
+    Q_INVOKABLE int requestCount(const QString &path) const { return m_server.requestCount(path.toUtf8()); }
+    Q_INVOKABLE QString writeFirmwareFile(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral("operator files"));
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("operator files/") + name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(fixtures::firmwareJson(9, imageFor(QStringLiteral("operator file"))));
+        return QUrl::fromLocalFile(path).toString();
+    }
+    Q_INVOKABLE QString localPath(const QString &fileUrl) const { return QUrl(fileUrl).toLocalFile(); }
+
+    // Pictures of the pages for a person to look at, when asked for.
+    Q_INVOKABLE void screenshot(QObject *item, const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("SKYHOLD_SCREENSHOT_DIR");
+        auto *quickItem = qobject_cast<QQuickItem *>(item);
+        if (dir.isEmpty() || !quickItem || !quickItem->window())
+            return;
+        quickItem->window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private:
+    HttpServer m_server;
+    PortPanel m_panel;
+    std::unique_ptr<SimBootloader> m_sim;
+    int m_noBoardCount = 0;
+    int m_boardGoneCount = 0;
+    QStringList m_events;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        prepareStationQml(m_workDir);
+        // As the station names itself (the file dialog keeps its settings by it).
+        QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("tesk.test"));
+        if (!m_rig.start())
+            qFatal("the HTTP server did not start");
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("firmwareRig"), &m_rig);
+    }
+
+private:
+    QTemporaryDir m_workDir;
+    FirmwareRigObject m_rig;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_firmwarepages, Setup)
+#include "tst_firmwarepages.moc"

@@ -1,0 +1,219 @@
+import QtQuick 2.15
+import QtTest 1.15
+import FirmUpHlprLib 1.0
+import SerialPortLib 1.0
+
+TestCase {
+    id: testCase
+    name: "FirmwarePages"
+    when: windowShown
+
+    property var window: null
+
+    function makeWindow(pageType) {
+        window = createTemporaryQmlObject(
+            "import QtQuick 2.15\n" +
+            "import QtQuick.Controls 2.15\n" +
+            "import StyleGlobalConstsLib 1.0\n" +
+            "import 'qrc:/Setup/FirmwareFlasher'\n" +
+            "import 'qrc:/Setup/BootloaderUpdate'\n" +
+            "ApplicationWindow {\n" +
+            "    width: StyleGlobalConsts.windowWidth(); height: StyleGlobalConsts.windowHeight()\n" +
+            "    visible: true\n" +
+            "    color: StyleGlobalConsts.getBackgroundPrimaryColor()\n" +
+            "    property alias page: thePage\n" +
+            "    " + pageType + " { id: thePage }\n" +
+            "}", testCase)
+        verify(window !== null)
+        return window.page
+    }
+
+    function openPage(pageType) {
+        var page = makeWindow(pageType)
+        page.open()
+        tryCompare(page, "opened", true)
+        verify(page.session !== null)
+        return page
+    }
+
+    function logText(session) {
+        return session.statusLog.plainText
+    }
+
+    function waitLog(session, part, timeout) {
+        tryVerify(function() { return logText(session).indexOf(part) >= 0 }, timeout || 30000,
+                  "log lacks: " + part + "\n" + logText(session) + "\nevents: " + firmwareRig.events())
+    }
+
+    // A board plugged in once the search has seen the ports empty.
+    function plugAfterEmptyScan(description) {
+        var before = firmwareRig.noBoardCount
+        tryVerify(function() { return firmwareRig.noBoardCount > before }, 10000)
+        verify(firmwareRig.plugBoard(description))
+    }
+
+    function initTestCase() {
+        // Loading the pages closed leaves the controller (and its catalogue
+        // download) alone.
+        makeWindow("FirmwareUpgrade")
+        makeWindow("FlashFirmwareDialog")
+        verify(!firmwareRig.controllerExists())
+        firmwareRig.prepareController()
+        tryVerify(function() { return firmwareRig.catalogueReady() }, 30000)
+    }
+
+    function init() {
+        firmwareRig.unplug()
+    }
+
+    function cleanup() {
+        if (window && window.page.visible) {
+            window.page.close()
+            tryCompare(window.page, "visible", false)
+        }
+        MySerialPort.isPortOpen = false
+        firmwareRig.unplug()
+    }
+
+    function test_upgradeFlashesTheCatalogueEntryForTheBoard() {
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        compare(findChild(session, "pageTitle").text, "Firmware Upgrade")
+        compare(findChild(session, "boardText").text, "Board: No board detected")
+        var automatic = session.modePage
+        compare(automatic.objectName, "firmwareAutomatic")
+        compare(FirmUpHlpr.statusLog, session.statusLog)
+        compare(FirmUpHlpr.progressBar, session.statusLog.progressBar)
+
+        var build = findChild(automatic, "buildChoice").combo
+        compare(build.count, 3)
+        compare(build.textAt(0), "Standard Version (stable)")
+        compare(build.textAt(1), "Beta Testing (beta)")
+        compare(build.textAt(2), "Developer Build (master)")
+        verify(!findChild(session, "flashButton").enabled)
+
+        plugAfterEmptyScan("CubeBlack-BL")
+        waitLog(session, "Connected to bootloader:")
+        verify(logText(session).indexOf("Board Flash size(KB): 256") >= 0)
+        tryCompare(findChild(session, "boardText"), "text", "Board: PX4 FMU V2")
+        var choice = findChild(automatic, "firmwareChoice")
+        tryCompare(choice.combo, "count", 3)
+        compare(choice.currentText, "CubeBlack - 4.5.7")
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-ready")
+
+        var flash = findChild(session, "flashButton")
+        verify(flash.enabled)
+        mouseClick(flash)
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("CubeBlack"))
+        compare(firmwareRig.requestCount("/Copter/stable-4.5.7/CubeBlack/arducopter.apj"), 1)
+        compare(findChild(session, "firmwarePercentText").text, "100 %")
+        var html = session.statusLog.logArea.text
+        verify(html.indexOf("statusCheck.png") >= 0)
+        verify(html.indexOf("statusFailed.png") < 0)
+        verify(flash.enabled)
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-complete")
+    }
+
+    function test_upgradeManualFlashesTheOperatorsFile() {
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        mouseClick(findChild(session, "manualTab"))
+        tryCompare(session.modePage, "objectName", "firmwareManual")
+        compare(FirmUpHlpr.statusLog, session.statusLog)
+        var flash = findChild(session, "flashButton")
+        verify(!flash.enabled)
+
+        var url = firmwareRig.writeFirmwareFile("my fw.apj")
+        session.modePage.chooseFile(url)
+        compare(findChild(session.modePage, "firmwareFileField").text, firmwareRig.localPath(url))
+        verify(flash.enabled)
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        waitLog(session, "Connected to bootloader:")
+        mouseClick(flash)
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("operator file"))
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-manual")
+    }
+
+    function test_upgradeShowsADownloadFailureAsText() {
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        waitLog(session, "Connected to bootloader:")
+        FirmUpHlpr.flashFirmwareUrl(firmwareRig.serverBase + "/missing/<b>bold</b>&fw.apj")
+        waitLog(session, "HTTP 404 Not Found")
+        waitLog(session, "Upgrade cancelled")
+        // The URL is shown as it was given, never taken for markup.
+        verify(logText(session).indexOf("/missing/<b>bold</b>&fw.apj") >= 0)
+        verify(session.statusLog.logArea.text.indexOf("statusFailed.png") >= 0)
+        compare(firmwareRig.eraseCount(), 0)
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-failed")
+    }
+
+    function test_flashDialogGuidesThroughAFlash() {
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        compare(findChild(session, "pageTitle").text, "Flash Firmware")
+        waitLog(session, "Searching for bootloader.")
+        waitLog(session, "Plug in your device via USB to start firmware upgrade.")
+        var flash = findChild(session, "flashButton")
+        verify(!flash.enabled)
+
+        var url = firmwareRig.writeFirmwareFile("bootloader side.apj")
+        session.browse.chooseFile(url)
+        compare(findChild(session.browse, "firmwareFileField").text, firmwareRig.localPath(url))
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        waitLog(session, "Detected [PX4 FMU V2]: PX4 BL FMU v2.x")
+        waitLog(session, "Found device")
+        verify(logText(session).indexOf("Please unplug the device") < 0)
+        verify(flash.enabled)
+        mouseClick(flash)
+        verify(findChild(session, "cancelButton").visible)
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("operator file"))
+        verify(!findChild(session, "cancelButton").visible)
+        firmwareRig.screenshot(page.contentItem, "flash-firmware-dialog")
+    }
+
+    function test_flashDialogAsksToPlugAgain() {
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        waitLog(session, "Please unplug the device and plug it again.")
+        verify(logText(session).indexOf("Found device") < 0)
+        var gone = firmwareRig.boardGoneCount
+        firmwareRig.unplug()
+        tryVerify(function() { return firmwareRig.boardGoneCount > gone }, 10000)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        waitLog(session, "Found device")
+    }
+
+    function test_flashDialogRefusesSeveralBoards() {
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        firmwareRig.plugSecondBoard()
+        var page = openPage("FlashFirmwareDialog")
+        waitLog(page.session, "Multiple devices detected! Remove all detected devices to perform the firmware upgrade.")
+    }
+
+    function test_flashDialogWantsTheLinkClosed() {
+        MySerialPort.isPortOpen = true
+        var before = firmwareRig.noBoardCount
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        waitLog(session, "All Skyhold connections to vehicles must be disconnected prior to firmware upgrade.")
+        verify(logText(session).indexOf("Searching for bootloader.") < 0)
+        verify(!session.browse.enabled)
+        verify(!findChild(session, "flashButton").enabled)
+        wait(100)
+        compare(firmwareRig.noBoardCount, before)
+    }
+
+    function test_flashDialogCancelIsLogged() {
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        waitLog(session, "Plug in your device")
+        session.cancelFlash()
+        waitLog(session, "Firmware upgrade cancelled.")
+    }
+}
