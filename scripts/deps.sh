@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtquickcontrols2-5-dev
   libqt5serialport5-dev qtconnectivity5-dev libqt5svg5-dev
-  libqt5texttospeech5-dev qtmultimedia5-dev libqt5charts5-dev
+  libqt5texttospeech5-dev qtmultimedia5-dev libqt5charts5-dev libqcustomplot-dev
   qtpositioning5-dev qtlocation5-dev libqt5opengl5-dev libqt5sql5-sqlite
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
