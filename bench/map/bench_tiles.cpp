@@ -130,9 +130,11 @@ void BM_SerialFromServer(benchmark::State &state)
     core::OPMaps *engine = loopbackEngine();
     engine->accessMode = core::AccessMode::ServerOnly;
     engine->memoryCacheEnabled = false;
+    // 64 tiles over and over, their pictures made by the server before the
+    // timing starts: what is timed is the fetch, not the PNG encoder.
+    for (int x = 0; x < 64; ++x)
+        engine->GetImageFrom(MapType::GoogleMap, Point(x, 3), kZoom);
     int i = 0;
-    // 64 tiles over and over: the server has made their pictures after the
-    // first round, so that what is timed is the fetch, not the PNG encoder.
     for (auto _ : state) {
         if (engine->GetImageFrom(MapType::GoogleMap, Point(i % 64, 3), kZoom).isEmpty())
             state.SkipWithError("no tile from the server");
@@ -146,8 +148,7 @@ void BM_ViewThroughCore(benchmark::State &state)
     core::OPMaps *engine = loopbackEngine();
     engine->accessMode = core::AccessMode::ServerOnly;
     engine->memoryCacheEnabled = false; // every view comes from the server
-    int loaded = 0;
-    for (auto _ : state) {
+    auto loadView = [] {
         internals::Core core;
         core.ResizeView(1000, 600); // 5 x 5 tiles
         core.SetCurrentPosition(internals::PointLatLng(47.4979, 19.0402));
@@ -155,8 +156,12 @@ void BM_ViewThroughCore(benchmark::State &state)
         core.ChangeMapType(MapType::GoogleMap);
         core.StartLoading();
         core.WaitForLoads();
-        loaded += core.Grid().Count();
-    }
+        return core.Grid().Count();
+    };
+    loadView(); // the server makes the 25 pictures before the timing starts
+    int loaded = 0;
+    for (auto _ : state)
+        loaded += loadView();
     if (loaded != 25 * int(state.iterations()))
         state.SkipWithError("a view was not loaded whole");
     state.SetItemsProcessed(25 * state.iterations());
