@@ -548,7 +548,11 @@ private slots:
 
     void downloadedManifestReplacesKeptOne()
     {
-        write("manifest.json.gz", SyntheticManifest::gzip(SyntheticManifest::manifestJson({})));
+        // The kept copy lists an older release of the same builds.
+        auto older = smallCatalogue(m_server.baseUrl());
+        for (auto &e : older)
+            e.version = "4.5.6";
+        write("manifest.json.gz", SyntheticManifest::gzip(SyntheticManifest::manifestJson(older)));
         const QByteArray fresh = SyntheticManifest::gzip(SyntheticManifest::manifestJson(smallCatalogue(m_server.baseUrl())));
         HttpServer::Reply r = ok(fresh);
         r.delayMs = 200; // the local copy is read first, then replaced
@@ -557,9 +561,9 @@ private slots:
         QVERIFY(boardInBootloader(SimBootloader::Config(), "CubeBlack-BL"));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(path("manifest.json.gz")) == fresh, kWait);
         QVERIFY(catalogueSettled());
-        // Replaced, not appended: each firmware once.
+        // Replaced, not appended: each firmware once, in the new release.
         QCOMPARE(m_up->manifestEntries().size(), 3);
-        QCOMPARE(m_up->apmFirmwareNames().size(), 3);
+        QCOMPARE(m_up->apmFirmwareNames(), (QStringList{"Pixhawk1 - 4.5.7", "CubeBlack - 4.5.7", "fmuv3 - 4.5.7"}));
         QCOMPARE(m_up->apmFirmwareNamesBestIndex(), 1);
     }
 
