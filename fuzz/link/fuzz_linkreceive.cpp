@@ -141,9 +141,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QCoreApplication::setOrganizationName(QStringLiteral("skyhold-fuzz"));
     QStandardPaths::setTestModeEnabled(true);
 
-    // The station writes its settings file, logs and stores into the working
-    // folder, which the caller chooses (the check script runs the target in a
-    // scratch folder). libFuzzer reads its inputs from there as well.
+    // The settings file goes into the working folder, a scratch folder of the
+    // caller's (the check script makes one per run).
     const int mask = maskFromEnvironment();
     if (mask < 0 || mask > 255)
         fail("SKYHOLD_FUZZ_LINK_MASK must be 0 to 255");
