@@ -104,6 +104,7 @@ private slots:
     void straysAndUnknownTypes();
     void unknownFormatCharacterAndHardNaN();
     void timeRepairs();
+    void endlessTimeErrorsKeepCountNotEntries();
     void specialRecords();
     void otherClockAndCharacterFields();
     void randomDamageNeverCrashes();
@@ -585,6 +586,26 @@ void TestDFLogParser::timeRepairs()
     QCOMPARE(p.status.state(), int(LogDataStatus::FirstTimeError));
     QCOMPARE(p.store->rowAtSeconds(310.0), 4);
     QCOMPARE(p.store->rowAtSeconds(200.0), 1);
+}
+
+void TestDFLogParser::endlessTimeErrorsKeepCountNotEntries()
+{
+    // Every other row steps back by a second: one time error per two rows,
+    // more than the status keeps. The report still counts each of them.
+    DataFlashWriter w;
+    w.fmt(90, "TIM", "QB", "TimeUS,N");
+    const int errors = LogDataStatus::kMaxKeptErrors + 7;
+    const quint64 s = 1000000;
+    for (int i = 0; i < errors; ++i) {
+        w.data(90, "QB", {quint64(10 + i) * s, 0});
+        w.data(90, "QB", {quint64(9 + i) * s, 1});
+    }
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(rows(p, "TIM"), 2 * errors);
+    QCOMPARE(p.status.corruptionSummary(), QString::number(errors) + QStringLiteral(" time corruptions\n"));
+    QCOMPARE(p.status.errors().size(), LogDataStatus::kMaxKeptErrors);
+    QCOMPARE(p.status.omittedErrorCount(), qint64(7));
+    QCOMPARE(p.status.state(), int(LogDataStatus::FirstTimeError));
 }
 
 void TestDFLogParser::specialRecords()

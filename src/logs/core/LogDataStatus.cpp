@@ -15,7 +15,17 @@ qint32 clampToInt(qint64 value)
 
 void LogDataStatus::append(qint32 kind, qint64 line, const QString &text)
 {
-    m_errors.append(ParseError{kind, clampToInt(line), text});
+    switch (kind) {
+    case FormatCorruption: ++m_formatCount; break;
+    case TimeCorruption: ++m_timeCount; break;
+    case DataCorruption: ++m_dataCount; break;
+    case CleanMarker: break;
+    default: ++m_otherCount; break;
+    }
+    if (m_errors.size() < kMaxKeptErrors)
+        m_errors.append(ParseError{kind, clampToInt(line), text});
+    else
+        ++m_omitted;
     m_lastErrorKind = kind;
 }
 
@@ -45,7 +55,8 @@ void LogDataStatus::noteCleanMessage()
     // Time errors are repaired in place, so a clean row after them says nothing new.
     if (m_lastErrorKind == CleanMarker || m_lastErrorKind == TimeCorruption)
         return;
-    m_errors.append(ParseError{CleanMarker, 0, QString()});
+    if (m_errors.size() < kMaxKeptErrors)
+        m_errors.append(ParseError{CleanMarker, 0, QString()});
     m_lastErrorKind = CleanMarker;
     m_state = RecoveredAfterError;
 }
@@ -57,16 +68,8 @@ void LogDataStatus::setDroppedBytes(qint64 count)
 
 QString LogDataStatus::corruptionSummary() const
 {
-    int format = 0, time = 0, data = 0, other = 0;
-    for (const ParseError &e : m_errors) {
-        switch (e.kind) {
-        case CleanMarker: break;
-        case FormatCorruption: ++format; break;
-        case TimeCorruption: ++time; break;
-        case DataCorruption: ++data; break;
-        default: ++other; break;
-        }
-    }
+    const qint64 format = m_formatCount, time = m_timeCount, data = m_dataCount,
+                 other = m_otherCount;
     QString text;
     if (format > 0)
         text += QString::number(format) + QStringLiteral(" format corruptions\n");

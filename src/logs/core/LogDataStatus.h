@@ -44,7 +44,15 @@ public:
     qint32 vehicleType() const { return m_vehicleType; }
     qint32 state() const { return m_state; }
     qint32 lastErrorKind() const { return m_lastErrorKind; }
+    // The first kMaxKeptErrors entries; later ones are only counted.
     const QList<ParseError> &errors() const { return m_errors; }
+    // Errors counted but not kept once the list was full.
+    qint64 omittedErrorCount() const { return m_omitted; }
+
+    // A log whose clock steps back a little at every row (several flights
+    // joined into one file) reports one time error per row: keeping them all
+    // costs gigabytes on a long log. The summary still counts every one.
+    static constexpr int kMaxKeptErrors = 100000;
 
     QString corruptionSummary() const;
 
@@ -54,6 +62,11 @@ private:
     qint32 m_lastErrorKind = 0;
     qint32 m_state = NoErrors;
     QList<ParseError> m_errors;
+    qint64 m_formatCount = 0;
+    qint64 m_timeCount = 0;
+    qint64 m_dataCount = 0;
+    qint64 m_otherCount = 0;
+    qint64 m_omitted = 0;
     qint32 m_vehicleType = 0;
     qint32 m_droppedBytes = 0;
 };
