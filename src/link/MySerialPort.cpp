@@ -1,15 +1,19 @@
 #include "MySerialPort.h"
 
 #include "BluetoothLink.h"
+#include "BluetoothTransport.h"
 #include "CommLinkSettings.h"
 #include "HandleMavlinkResponse.h"
 #include "LinkConstants.h"
 #include "LinkHooks.h"
 #include "MainWindowGlobalContext.h"
 #include "MavlinkAdapter.h"
+#include "SerialTransport.h"
 #include "SettingsHandler.h"
 #include "SkyholdLogs.h"
+#include "TcpTransport.h"
 #include "UIUpdater.h"
+#include "UdpTransport.h"
 #include "VehicleIds.h"
 
 #include <QDebug>
@@ -17,14 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkInterface>
-#include <QNetworkProxy>
-#include <QSerialPort>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <cstring>
 
@@ -34,7 +33,6 @@ uint8_t MySerialPort::s_systemId = 1;
 
 namespace {
 constexpr int kParamWatchdogUnits = 5;
-constexpr int kUdpBurstLimit = 20480;
 
 } // namespace
 
@@ -64,11 +62,21 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
 
     loadLinkSettings();
 
-    m_serialPort = new QSerialPort();
+    m_transports[SerialKind] = new SerialTransport(&m_settings, this);
     QFile::remove(QStringLiteral("logfile.json"));
-    m_tcpSocket = new QTcpSocket();
-    connect(m_tcpSocket, &QTcpSocket::stateChanged, this, &MySerialPort::onTcpStateChanged);
+    m_transports[TcpKind] = new TcpTransport(&m_settings, this);
+    m_transports[UdpKind] = new UdpTransport(&m_settings, this);
     m_bluetooth = BluetoothLink::getInstance();
+    m_transports[BluetoothKind] = new BluetoothTransport(m_bluetooth, this);
+    // Every transport is heard, but only the selected one's bytes are parsed.
+    for (LinkTransport *t : m_transports) {
+        connect(t, &LinkTransport::bytesReceived, this,
+                [this, t](const QByteArray &bytes) { receiveFrom(t, bytes); });
+        connect(t, &LinkTransport::disconnected, this, [this, t] { onTransportDisconnected(t); });
+        connect(t, &LinkTransport::errorOccurred, this,
+                [](const QString &text) { qDebug() << "Link error:" << text; });
+    }
+    m_transport = m_transports[m_interface];
 
     s_systemId = 255;
     mavlink_status_t *ch = mavlink_get_channel_status(getMavlinkChannel());
@@ -101,8 +109,6 @@ MySerialPort::~MySerialPort()
     delete m_telemetryTimer;
     delete m_paramWatchdog;
     delete m_missingIndexTimer;
-    delete m_serialPort;
-    delete m_tcpSocket;
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -125,108 +131,29 @@ void MySerialPort::setInterFace(int interfaceNum)
     closeLink();
     m_interface = (interfaceNum >= SerialKind && interfaceNum <= BluetoothKind) ? interfaceNum
                                                                                 : SerialKind;
-    const auto reader = qOverload<>(&MySerialPort::readData);
-    switch (m_interface) {
-    case TcpKind:
-        connect(m_tcpSocket, &QTcpSocket::readyRead, this, reader, Qt::UniqueConnection);
-        break;
-    case UdpKind:
-        if (m_udpSocket)
-            connect(m_udpSocket, &QUdpSocket::readyRead, this, reader, Qt::UniqueConnection);
-        break;
-    case BluetoothKind:
-        // Connected once: selecting the kind again must not deliver blocks twice.
-        if (!m_bluetoothInputConnected) {
-            connect(m_bluetooth, &BluetoothLink::bytesReceived, this,
-                    &MySerialPort::readDataBluetooth);
-            m_bluetoothInputConnected = true;
-        }
-        break;
-    default:
-        connect(m_serialPort, &QSerialPort::readyRead, this, reader, Qt::UniqueConnection);
-        break;
-    }
+    m_transport = m_transports[m_interface];
 }
 
 bool MySerialPort::openLink(int mode)
 {
     m_firstFrameSeen = false;
-    const auto reader = qOverload<>(&MySerialPort::readData);
-    switch (m_interface) {
-    case SerialKind:
-        m_disconnectTimeout = 3;
-        connect(m_serialPort, &QSerialPort::readyRead, this, reader, Qt::UniqueConnection);
-        return m_serialPort->open(QIODevice::OpenMode(mode));
-    case TcpKind:
-        m_disconnectTimeout = 3;
-        connect(m_tcpSocket, &QTcpSocket::readyRead, this, reader, Qt::UniqueConnection);
-        m_tcpSocket->connectToHost(QHostAddress(m_hostAddress), m_hostPort, QIODevice::ReadWrite);
-        return true;
-    case UdpKind:
-        m_disconnectTimeout = 6;
-        return openUdp();
-    case BluetoothKind:
-        m_disconnectTimeout = 6;
-        return true;
-    default:
-        return true;
-    }
+    m_disconnectTimeout = m_transport->traits().disconnectTimeoutUnits;
+    return m_transport->open(QIODevice::OpenMode(mode));
 }
 
 bool MySerialPort::isLinkOpen() const
 {
-    switch (m_interface) {
-    case SerialKind:
-        return m_serialPort->isOpen();
-    case TcpKind:
-        return m_tcpSocket->isOpen();
-    case UdpKind:
-        return m_udpBound;
-    case BluetoothKind:
-        return m_bluetooth->isConnected();
-    default:
-        return false;
-    }
+    return m_transport->isOpen();
 }
 
 void MySerialPort::closeLink()
 {
-    const auto reader = qOverload<>(&MySerialPort::readData);
-    m_closingLink = true;
-    switch (m_interface) {
-    case SerialKind:
-        disconnect(m_serialPort, &QSerialPort::readyRead, this, reader);
-        m_serialPort->close();
-        break;
-    case TcpKind:
-        disconnect(m_tcpSocket, &QTcpSocket::readyRead, this, reader);
-        m_tcpSocket->abort();
-        m_tcpSocket->close();
-        break;
-    case UdpKind:
-        closeUdp();
-        break;
-    case BluetoothKind:
-        m_bluetooth->_disconnect();
-        break;
-    default:
-        break;
-    }
-    m_closingLink = false;
+    m_transport->close();
 }
 
 QByteArray MySerialPort::readLinkBytes()
 {
-    switch (m_interface) {
-    case SerialKind:
-        return m_serialPort->readAll();
-    case TcpKind:
-        return m_tcpSocket->readAll();
-    case UdpKind:
-        return readUdpDatagrams();
-    default:
-        return {};
-    }
+    return m_transport->readAll();
 }
 
 void MySerialPort::ensureLinkOpen()
@@ -239,16 +166,24 @@ void MySerialPort::ensureLinkOpen()
 
 void MySerialPort::readData()
 {
-    if (m_interface == UdpKind) {
-        readUdp();
-        return;
-    }
-    readData(readLinkBytes());
+    m_transport->readPending();
 }
 
 void MySerialPort::readDataBluetooth(QByteArray inData)
 {
     readData(inData);
+}
+
+void MySerialPort::receiveFrom(LinkTransport *transport, const QByteArray &bytes)
+{
+    if (transport != m_transport)
+        return;
+    // A sender becomes a peer only once a block of its carried a valid frame
+    // of the vehicle: anyone else on the network gets nothing from us.
+    const quint64 before = m_vehicleFrames;
+    readData(bytes);
+    if (m_vehicleFrames != before && transport == m_transport && transport->acceptLastSender())
+        m_opening.peerLearned();
 }
 
 // ------------------------------------------------------------------- writer
@@ -274,26 +209,13 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
     m_outboundSequence.stamp(data, length);
     if (length > 0)
         LinkConstants::applyMask(data, length);
-    qint64 result = 0;
-    switch (m_interface) {
-    case SerialKind:
-        if (m_connected && length > 0)
-            result = m_serialPort->write(data, length);
-        break;
-    case TcpKind:
-        if (m_connected && length > 0)
-            result = m_tcpSocket->write(data, length);
-        break;
-    case UdpKind:
-        result = writeUdp(data, length);
-        break;
-    case BluetoothKind:
-        m_bluetooth->_writeBytes(data, length);
-        break;
-    default:
-        break;
-    }
-    return result;
+    // A link that the disconnect timer closed while the station stays
+    // connected is opened again by the next frame.
+    if (m_connected && m_transport->wantsReopenForWrite())
+        openLink(QIODevice::ReadWrite);
+    if (!m_connected && !m_transport->traits().writesWhileDisconnected)
+        return 0;
+    return m_transport->write(data, length);
 }
 
 void MySerialPort::writeOwnFrame(mavlink_message_t &msg)
@@ -353,88 +275,42 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
 {
     if (closeBluetooth && m_interface != BluetoothKind)
         return;
-    switch (m_interface) {
-    case BluetoothKind:
-        if (!m_vehicleHeard || !m_bluetooth->isConnected()) {
-            m_disconnectTimer->stop();
-            return;
-        }
+    switch (m_transport->onSilence()) {
+    case LinkTransport::SilenceAction::LinkLost:
+        handleLinkLoss();
+        break;
+    case LinkTransport::SilenceAction::CloseLink:
+        closeLink();
+        break;
+    case LinkTransport::SilenceAction::Disconnect:
+        if (!m_vehicleHeard)
+            break;
         m_vehicleHeard = false;
         m_connected = false;
-        m_bluetooth->_disconnect();
+        closeLink();
         emit connectionPropertyChanged();
         stopConnectionTimers();
-        return;
-    case SerialKind:
-        if (m_serialPort->error() != QSerialPort::NoError) {
-            m_serialPort->clearError();
-            handleLinkLoss();
-        }
-        m_disconnectTimer->stop();
-        return;
-    case TcpKind:
-        // Silence alone is the telemetry timeout's business; only a socket
-        // that is gone ends the connection.
-        if (m_tcpSocket->state() == QAbstractSocket::UnconnectedState)
-            handleLinkLoss();
-        m_disconnectTimer->stop();
-        return;
-    case UdpKind:
-        closeLink();
-        m_disconnectTimer->stop();
-        return;
-    default:
-        m_disconnectTimer->stop();
-        return;
+        break;
+    case LinkTransport::SilenceAction::Nothing:
+        break;
     }
+    m_disconnectTimer->stop();
 }
 
-void MySerialPort::onTcpStateChanged()
+// The peer closed the link on its own (a TCP vehicle that went away).
+void MySerialPort::onTransportDisconnected(LinkTransport *transport)
 {
-    if (m_closingLink || m_interface != TcpKind || !m_connected)
-        return;
-    if (m_tcpSocket->state() == QAbstractSocket::UnconnectedState) {
-        // Leave the socket's own signal handling before closing it.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_interface == TcpKind && m_connected
-                    && m_tcpSocket->state() == QAbstractSocket::UnconnectedState)
-                    handleLinkLoss();
-            },
-            Qt::QueuedConnection);
-    }
+    if (transport == m_transport && m_connected)
+        handleLinkLoss();
 }
 
 // ---------------------------------------------------------------- opening
 
 void MySerialPort::openSerialPort()
 {
-    if (isLinkOpen()) {
-        if (m_interface != BluetoothKind)
-            closeLink();
-    }
-    if (m_interface == SerialKind) {
-        CommLinkSettings *cls = CommLinkSettings::getInstance();
-        const SerialLinkConfig cfg = cls->getSerialLinkConfig();
-        m_portName = cfg.portName;
-        m_baudRate = cfg.baudRate;
-        m_dataBits = cfg.dataBits;
-        m_parity = cfg.parity;
-        m_stopBits = cfg.stopBits;
-        m_flowControl = cfg.flowControl;
-        m_serialPort->setPortName(m_portName);
-        qDebug() << "COM Port : " << m_portName;
-        m_serialPort->setBaudRate(m_baudRate, QSerialPort::AllDirections);
-        qDebug() << "Baud Rate : " << m_baudRate;
-        m_serialPort->setDataBits(static_cast<QSerialPort::DataBits>(m_dataBits));
-        qDebug() << "Data Bits :" << m_dataBits;
-        m_serialPort->setParity(static_cast<QSerialPort::Parity>(m_parity));
-        qDebug() << "Parity :" << m_parity;
-        m_serialPort->setStopBits(static_cast<QSerialPort::StopBits>(m_stopBits));
-        m_serialPort->setFlowControl(static_cast<QSerialPort::FlowControl>(m_flowControl));
-        qDebug() << "Flow Control :" << m_flowControl;
-    }
+    if (isLinkOpen() && !m_transport->traits().connectsOnItsOwn)
+        closeLink();
+    m_transport->applyChosenSettings(m_settings);
 
     if (!openLink(QIODevice::ReadWrite)) {
         if (m_connected)
@@ -444,17 +320,10 @@ void MySerialPort::openSerialPort()
         return;
     }
 
-    if (m_interface == SerialKind) {
-        // "Connect Reset": the operator's choice of the DTR line.
-        m_serialPort->setDataTerminalReady(CommLinkSettings::getInstance()->getDTRBitValue() == 1);
-    }
-
     saveLinkSettings();
     m_connected = true;
     emit connectionPropertyChanged();
     resetParamDownload();
-    if (m_interface == SerialKind)
-        m_serialPort->clearError();
     writeHeartbeat();
 
     m_disconnectTimer->setInterval(disconnectIntervalMs());
@@ -468,8 +337,6 @@ void MySerialPort::openSerialPort()
 
     emit showMessageBoxToConnectSerialPort();
     emit serialPortConnected(QString());
-    connect(m_serialPort, &QSerialPort::readyRead, this, qOverload<>(&MySerialPort::readData),
-            Qt::UniqueConnection);
 
     if (LinkHooks::instance().openMissionAltitudeStore)
         LinkHooks::instance().openMissionAltitudeStore();
@@ -477,7 +344,7 @@ void MySerialPort::openSerialPort()
     clearParamTables();
     m_waitingParams.clear();
 
-    m_opening.linkOpened(m_interface == UdpKind);
+    m_opening.linkOpened(m_transport->traits().learnsPeers);
 }
 
 void MySerialPort::sendOpeningRequests()
@@ -612,29 +479,16 @@ void MySerialPort::checkDirectory()
 
 void MySerialPort::commDataLost()
 {
-    switch (m_interface) {
-    case SerialKind:
-        if (m_serialPort->error() == QSerialPort::NoError && m_vehicleHeard) {
-            emit commLostFromTransmitter();
-            m_connected = false;
-            emit connectionPropertyChanged();
-            m_commLost = 1;
-        }
-        break;
-    case BluetoothKind:
-        if (m_bluetooth->isConnected())
-            break;
-        Q_FALLTHROUGH();
-    case TcpKind:
-    case UdpKind:
+    const LinkTransport::TelemetryLoss loss = m_transport->onTelemetryLoss();
+    const bool report = loss == LinkTransport::TelemetryLoss::Suspend
+                        || (loss == LinkTransport::TelemetryLoss::SuspendKeepHeard && m_vehicleHeard);
+    if (report) {
         emit commLostFromTransmitter();
-        m_vehicleHeard = false;
+        if (loss == LinkTransport::TelemetryLoss::Suspend)
+            m_vehicleHeard = false;
         m_connected = false;
         emit connectionPropertyChanged();
         m_commLost = 1;
-        break;
-    default:
-        break;
     }
     m_disconnectTimer->stop();
     m_telemetryTimer->stop();
@@ -665,17 +519,21 @@ void MySerialPort::loadLinkSettings()
     QSettings settings;
     settings.beginGroup(QStringLiteral("CommLinkSettings"));
     m_interface = settings.value(QStringLiteral("interface"), 0).toInt();
-    m_parity = settings.value(QStringLiteral("parity"), 0).toInt();
-    m_baudRate = settings.value(QStringLiteral("baudRate"), 9600).toInt();
-    m_dataBits = settings.value(QStringLiteral("dataBits"), 8).toInt();
-    m_flowControl = settings.value(QStringLiteral("flowControl"), 0).toInt();
-    m_portName = settings.value(QStringLiteral("name"), QStringLiteral("Select Comm Port")).toString();
-    m_stopBits = settings.value(QStringLiteral("stopBits"), 1).toInt();
-    m_hostAddress = settings.value(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1")).toString();
-    m_hostPort = static_cast<quint16>(settings.value(QStringLiteral("hostPort"), 14550).toInt());
+    // A stored kind that no longer exists selects the serial port, as
+    // setInterFace() does with any other value.
+    if (m_interface < SerialKind || m_interface > BluetoothKind)
+        m_interface = SerialKind;
+    m_settings.parity = settings.value(QStringLiteral("parity"), 0).toInt();
+    m_settings.baudRate = settings.value(QStringLiteral("baudRate"), 9600).toInt();
+    m_settings.dataBits = settings.value(QStringLiteral("dataBits"), 8).toInt();
+    m_settings.flowControl = settings.value(QStringLiteral("flowControl"), 0).toInt();
+    m_settings.portName = settings.value(QStringLiteral("name"), QStringLiteral("Select Comm Port")).toString();
+    m_settings.stopBits = settings.value(QStringLiteral("stopBits"), 1).toInt();
+    m_settings.hostAddress = settings.value(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1")).toString();
+    m_settings.hostPort = static_cast<quint16>(settings.value(QStringLiteral("hostPort"), 14550).toInt());
     settings.endGroup();
     // No page sets the stop bits: the stored choice is the one to apply.
-    CommLinkSettings::getInstance()->setStopBits(m_stopBits);
+    CommLinkSettings::getInstance()->setStopBits(m_settings.stopBits);
 }
 
 void MySerialPort::saveLinkSettings()
@@ -683,14 +541,14 @@ void MySerialPort::saveLinkSettings()
     QSettings settings;
     settings.beginGroup(QStringLiteral("CommLinkSettings"));
     settings.setValue(QStringLiteral("interface"), m_interface);
-    settings.setValue(QStringLiteral("parity"), m_parity);
-    settings.setValue(QStringLiteral("baudRate"), m_baudRate);
-    settings.setValue(QStringLiteral("dataBits"), m_dataBits);
-    settings.setValue(QStringLiteral("flowControl"), m_flowControl);
-    settings.setValue(QStringLiteral("stopBits"), m_stopBits);
-    settings.setValue(QStringLiteral("name"), m_portName);
-    settings.setValue(QStringLiteral("hostAddress"), m_hostAddress);
-    settings.setValue(QStringLiteral("hostPort"), static_cast<int>(m_hostPort));
+    settings.setValue(QStringLiteral("parity"), m_settings.parity);
+    settings.setValue(QStringLiteral("baudRate"), m_settings.baudRate);
+    settings.setValue(QStringLiteral("dataBits"), m_settings.dataBits);
+    settings.setValue(QStringLiteral("flowControl"), m_settings.flowControl);
+    settings.setValue(QStringLiteral("stopBits"), m_settings.stopBits);
+    settings.setValue(QStringLiteral("name"), m_settings.portName);
+    settings.setValue(QStringLiteral("hostAddress"), m_settings.hostAddress);
+    settings.setValue(QStringLiteral("hostPort"), static_cast<int>(m_settings.hostPort));
     settings.endGroup();
 }
 
@@ -1012,7 +870,7 @@ void MySerialPort::isParamDownload()
 {
     if (m_serialPortParamFlag != 0)
         return;
-    if (m_interface == UdpKind) {
+    if (m_transport->traits().learnsPeers) {
         clearParamTables();
         requestDataStream(0, 3);
         requestAllDataStreams();
@@ -1061,136 +919,4 @@ void MySerialPort::setIsPortOpen(bool open)
         return;
     m_connected = open;
     emit connectionPropertyChanged();
-}
-
-// ----------------------------------------------------------------- UDP link
-
-bool MySerialPort::openUdp()
-{
-    if (m_udpSocket) {
-        m_udpSocket->close();
-        delete m_udpSocket;
-        m_udpSocket = nullptr;
-    }
-    m_udpTargets.clear();
-    m_localAddresses = QNetworkInterface::allAddresses();
-    m_udpSocket = new QUdpSocket(this);
-    m_udpSocket->setProxy(QNetworkProxy::NoProxy);
-    if (m_udpSocket->bind(QHostAddress::AnyIPv4, m_hostPort,
-                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        m_udpSocket->joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.1")));
-        m_udpSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 65536);
-        m_udpSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        m_udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 131072);
-        connect(m_udpSocket, &QUdpSocket::readyRead, this, qOverload<>(&MySerialPort::readData),
-                Qt::UniqueConnection);
-        qDebug() << "Success to open socket!!!!";
-        m_udpBound = true;
-        return true;
-    }
-    m_udpBound = false;
-    qDebug() << "Failed to open UDP socket !!!!";
-    qDebug() << tr("Error binding UDP port: %1").arg(m_udpSocket->errorString());
-    return false;
-}
-
-void MySerialPort::closeUdp()
-{
-    QMutexLocker lock(&m_udpLock);
-    m_udpBound = false;
-    if (m_udpSocket) {
-        disconnect(m_udpSocket, &QUdpSocket::readyRead, this, qOverload<>(&MySerialPort::readData));
-        m_udpSocket->close();
-        m_udpSocket->deleteLater();
-        m_udpSocket = nullptr;
-    }
-    m_udpTargets.clear();
-}
-
-QByteArray MySerialPort::readUdpDatagrams()
-{
-    QByteArray out;
-    for (const UdpDatagram &d : takeUdpDatagrams())
-        out.append(d.bytes);
-    return out;
-}
-
-QList<MySerialPort::UdpDatagram> MySerialPort::takeUdpDatagrams()
-{
-    QMutexLocker lock(&m_udpLock);
-    QList<UdpDatagram> out;
-    if (!m_udpSocket)
-        return out;
-    int total = 0;
-    while (m_udpSocket->hasPendingDatagrams()) {
-        UdpDatagram d;
-        d.bytes.resize(static_cast<int>(m_udpSocket->pendingDatagramSize()));
-        QHostAddress sender;
-        if (m_udpSocket->readDatagram(d.bytes.data(), d.bytes.size(), &sender, &d.port) < 0)
-            break;
-        d.address = sender;
-        for (const QHostAddress &local : qAsConst(m_localAddresses)) {
-            if (local.isEqual(sender, QHostAddress::TolerantConversion)) {
-                d.address = QHostAddress(QStringLiteral("127.0.0.1"));
-                break;
-            }
-        }
-        total += d.bytes.size();
-        out.append(d);
-        if (total > kUdpBurstLimit)
-            break;
-    }
-    return out;
-}
-
-void MySerialPort::readUdp()
-{
-    // A sender becomes a peer only once one of its datagrams carried a valid
-    // frame of the vehicle: anyone else on the network gets nothing from us.
-    const QList<UdpDatagram> datagrams = takeUdpDatagrams();
-    for (const UdpDatagram &d : datagrams) {
-        const quint64 before = m_vehicleFrames;
-        readData(d.bytes);
-        if (m_vehicleFrames == before)
-            continue;
-        bool known = false;
-        {
-            QMutexLocker lock(&m_udpLock);
-            for (const UdpTarget &t : qAsConst(m_udpTargets)) {
-                if (t.address == d.address && t.port == d.port) {
-                    known = true;
-                    break;
-                }
-            }
-            if (!known) {
-                qDebug() << "Adding target" << d.address << d.port;
-                m_udpTargets.append({d.address, d.port});
-            }
-        }
-        // Outside the UDP lock: the requests are written through the link lock.
-        if (!known)
-            m_opening.peerLearned();
-    }
-}
-
-qint64 MySerialPort::writeUdp(const char *data, qint64 length)
-{
-    QMutexLocker lock(&m_udpLock);
-    const QByteArray datagram(data, static_cast<int>(qMax<qint64>(0, length)));
-    if (!m_udpSocket && m_connected) {
-        lock.unlock();
-        openLink(QIODevice::ReadWrite);
-        lock.relock();
-    }
-    qint64 result = 0;
-    if (!m_udpSocket)
-        return result;
-    for (const UdpTarget &t : qAsConst(m_udpTargets)) {
-        if (m_serialPortParamFlag != 0 && t.port == 14550)
-            continue;
-        result = m_udpSocket->writeDatagram(datagram, t.address, t.port);
-        if (result < 0)
-            qDebug() << "Error writing to count:" << result << " " << t.address << ":" << t.port;
-    }
-    return result;
 }

@@ -13,12 +13,10 @@
 
 #include <skyhold/mavlink.h>
 
+#include "LinkTransport.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
 
-class QSerialPort;
-class QTcpSocket;
-class QUdpSocket;
 class QTimer;
 class BluetoothLink;
 class UIUpdater;
@@ -70,10 +68,10 @@ public:
 
     Q_INVOKABLE void setInterFace(int interfaceNum);
     Q_INVOKABLE int getInterFace() const { return m_interface; }
-    Q_INVOKABLE void setHostAddr(const QString &addr) { m_hostAddress = addr; }
-    Q_INVOKABLE QString getHostAddr() const { return m_hostAddress; }
-    Q_INVOKABLE void setHostPort(int port) { m_hostPort = static_cast<quint16>(port); }
-    Q_INVOKABLE int getHostPort() const { return m_hostPort; }
+    Q_INVOKABLE void setHostAddr(const QString &addr) { m_settings.hostAddress = addr; }
+    Q_INVOKABLE QString getHostAddr() const { return m_settings.hostAddress; }
+    Q_INVOKABLE void setHostPort(int port) { m_settings.hostPort = static_cast<quint16>(port); }
+    Q_INVOKABLE int getHostPort() const { return m_settings.hostPort; }
 
     Q_INVOKABLE void setDataStreamRate(int streamRawSensors, int streamRcChannel, int streamPosition,
                                        int streamAttitude, int streamExtendedStatus, int streamExtra3);
@@ -316,7 +314,8 @@ private:
     void insertParam(int index, const QString &name, const QString &value, const QString &count,
                      const QString &type);
     void handleLinkLoss();
-    void onTcpStateChanged();
+    void receiveFrom(LinkTransport *transport, const QByteArray &bytes);
+    void onTransportDisconnected(LinkTransport *transport);
     void stopConnectionTimers();
     void clearParamTables();
     void resetParamDownload();
@@ -324,38 +323,16 @@ private:
     void writeOwnFrame(mavlink_message_t &msg);
     void sendCommandLong(uint16_t standardCommand, float p1, float p2);
 
-    // UDP link
-    bool openUdp();
-    void closeUdp();
-    QByteArray readUdpDatagrams();
-    struct UdpDatagram
-    {
-        QByteArray bytes;
-        QHostAddress address;
-        quint16 port = 0;
-    };
-    QList<UdpDatagram> takeUdpDatagrams();
-    void readUdp();
-    qint64 writeUdp(const char *data, qint64 length);
-
     static MySerialPort *s_instance;
     static uint8_t s_systemId;
 
     int m_interface = SerialKind;
-    QString m_hostAddress = QStringLiteral("127.0.0.1");
-    quint16 m_hostPort = 5762;
-    QString m_portName;
-    int m_baudRate = 9600;
-    int m_dataBits = 8;
-    int m_parity = 0;
-    int m_stopBits = 1;
-    int m_flowControl = 0;
+    LinkSettings m_settings;
 
-    QSerialPort *m_serialPort = nullptr;
-    QTcpSocket *m_tcpSocket = nullptr;
-    QUdpSocket *m_udpSocket = nullptr;
+    // One transport per link kind, indexed by the kind; the selected one.
+    LinkTransport *m_transports[BluetoothKind + 1] = {};
+    LinkTransport *m_transport = nullptr;
     BluetoothLink *m_bluetooth = nullptr;
-    bool m_bluetoothInputConnected = false;
 
     bool m_connected = false;
     bool m_vehicleHeard = false;
@@ -365,7 +342,6 @@ private:
     int m_disconnectTimeout = 3;
     int m_telemetryTimeout = 10;
     int m_armed = -1; // unknown until the first heartbeat
-    bool m_closingLink = false;
     int m_timeUnitMs = 1000;
 
     mavlink_message_t m_rxMsg;
@@ -374,17 +350,6 @@ private:
     QMutex m_linkLock;
     OutboundSequence m_outboundSequence; // used under the link lock
     OpeningRequests m_opening {[this] { writeHeartbeat(); }, [this] { sendOpeningRequests(); }};
-    QMutex m_udpLock;
-
-    // UDP
-    bool m_udpBound = false;
-    struct UdpTarget
-    {
-        QHostAddress address;
-        quint16 port;
-    };
-    QList<UdpTarget> m_udpTargets;
-    QList<QHostAddress> m_localAddresses;
     quint64 m_vehicleFrames = 0; // valid frames of the vehicle, for learning UDP peers
 
     QTimer *m_heartbeatTimer = nullptr;

@@ -2,7 +2,7 @@
 // are learned from the vehicle's own datagrams, the first peer is sent the
 // opening requests at once and the download and folder listing follow without
 // the watchdog, every frame goes to every peer, large bursts are read in parts
-// without loss, the parameter flag keeps port 14550 quiet, a link closed by
+// without loss, a peer on port 14550 is heard like any other, a link closed by
 // the disconnect timer is opened again by the next write, a port that cannot
 // be bound fails the open, and the watchdog's retry still downloads when the
 // opening list request is lost.
@@ -281,8 +281,9 @@ private slots:
         QTest::newRow("flag set") << 1;
     }
 
-    // While the parameter flag is set a peer on port 14550 gets nothing; a
-    // peer on any other port gets every frame.
+    // Only the vehicle (or a forwarder of its frames) becomes a peer, so a
+    // peer on port 14550 is heard like any other, whether or not a parameter
+    // has arrived: silenced, it would get no heartbeat and no re-request.
     void parameterFlagAndPort14550()
     {
         QFETCH(int, flag);
@@ -294,13 +295,8 @@ private slots:
         m_link->setSerialPortParamFlag(flag);
         const int probe = stationReaches(m_sim);
         QVERIFY(probe >= 0);
-        // A second frame, sent to both: once port 14550 has it, it has the
-        // first one too if that was sent to it (same socket, same order).
+        QTRY_VERIFY_WITH_TIMEOUT(hasFrame(on14550.get(), MAVLINK_MSG_ID_HEARTBEAT, probe), kWait);
         m_link->setSerialPortParamFlag(0);
-        const int after = stationReaches(m_sim);
-        QVERIFY(after >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(hasFrame(on14550.get(), MAVLINK_MSG_ID_HEARTBEAT, after), kWait);
-        QCOMPARE(hasFrame(on14550.get(), MAVLINK_MSG_ID_HEARTBEAT, probe), flag == 0);
     }
 
     // Datagrams of more than 20480 bytes waiting at once are read in several

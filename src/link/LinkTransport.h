@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QObject>
+#include <QString>
+
+// What the operator chose for the link: the serial settings taken from the
+// connection page at every serial open, and the network address. Held by the
+// link manager, read by its transports.
+struct LinkSettings
+{
+    QString hostAddress = QStringLiteral("127.0.0.1");
+    quint16 hostPort = 5762;
+    QString portName;
+    int baudRate = 9600;
+    int dataBits = 8;
+    int parity = 0;
+    int stopBits = 1;
+    int flowControl = 0;
+};
+
+// One kind of link to the vehicle (serial port, TCP client, UDP socket,
+// Bluetooth) as the link manager drives it. The manager picks the transport
+// of the selected kind once and then only talks to that object: everything
+// in which the kinds differ is answered here, never by a branch on the kind
+// in the manager.
+//
+// All of it runs on the GUI thread, except write(), which the manager calls
+// under its link lock from whichever thread writes (it hands writes of other
+// threads over to the GUI thread first).
+class LinkTransport : public QObject
+{
+    Q_OBJECT
+public:
+    // How the kind behaves around a connection.
+    struct Traits
+    {
+        // Length of the disconnect timer, in link seconds.
+        int disconnectTimeoutUnits = 3;
+        // Frames go out even while the station is not connected (the socket
+        // itself decides whether anyone hears them).
+        bool writesWhileDisconnected = false;
+        // The peers are learned from the vehicle's datagrams: the opening
+        // requests wait for the first one, and a silent download is asked
+        // for again instead of being reported as a link error.
+        bool learnsPeers = false;
+        // The connection is made outside the manager (the Bluetooth page
+        // connects the device); an open only takes the link as open.
+        bool connectsOnItsOwn = false;
+    };
+
+    // What the disconnect timer does when it fires.
+    enum class SilenceAction {
+        Nothing,     // the link is healthy
+        LinkLost,    // the link went away: close it and leave the station disconnected
+        CloseLink,   // close the link but stay connected; the next write opens it again
+        Disconnect,  // end the connection if the vehicle had been heard
+    };
+
+    // What the telemetry timeout does.
+    enum class TelemetryLoss {
+        Ignore,            // the link itself still says it is up
+        Suspend,           // report the loss and forget that the vehicle was heard
+        SuspendKeepHeard,  // report the loss if the vehicle had been heard, and keep that
+    };
+
+    explicit LinkTransport(QObject *parent = nullptr) : QObject(parent) {}
+
+    virtual Traits traits() const = 0;
+
+    // Takes the operator's current choice into the settings before an open
+    // made by the connection page (only the serial kind has anything to take).
+    virtual void applyChosenSettings(LinkSettings &) {}
+    virtual bool open(QIODevice::OpenMode mode) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The bytes are written as they are (already numbered and masked).
+    virtual qint64 write(const char *data, qint64 length) = 0;
+    // Everything the link holds now, in one block, without learning anything.
+    virtual QByteArray readAll() = 0;
+    // Reads what the link holds and hands it on through bytesReceived().
+    virtual void readPending()
+    {
+        const QByteArray bytes = readAll();
+        emit bytesReceived(bytes);
+    }
+
+    // The link was closed by a timer while the station stays connected: the
+    // next write must open it again.
+    virtual bool wantsReopenForWrite() const { return false; }
+    // The block just delivered held a frame of the vehicle: its sender is
+    // taken as a peer. True when that peer is new.
+    virtual bool acceptLastSender() { return false; }
+
+    virtual SilenceAction onSilence() = 0;
+    virtual TelemetryLoss onTelemetryLoss() const = 0;
+
+signals:
+    // One block of received bytes, still masked.
+    void bytesReceived(QByteArray bytes);
+    // The peer went away on its own (only kinds that notice it at once).
+    void disconnected();
+    void errorOccurred(QString text);
+};

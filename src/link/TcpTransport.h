@@ -1,0 +1,32 @@
+#pragma once
+
+#include "LinkTransport.h"
+
+class QTcpSocket;
+
+// A TCP client to the vehicle or a simulator. The open only starts the
+// connection (it completes later); a peer that closes is reported at once
+// through disconnected().
+class TcpTransport : public LinkTransport
+{
+    Q_OBJECT
+public:
+    explicit TcpTransport(const LinkSettings *settings, QObject *parent = nullptr);
+    ~TcpTransport() override;
+
+    Traits traits() const override;
+    bool open(QIODevice::OpenMode mode) override;
+    void close() override;
+    bool isOpen() const override;
+    qint64 write(const char *data, qint64 length) override;
+    QByteArray readAll() override;
+    SilenceAction onSilence() override;
+    TelemetryLoss onTelemetryLoss() const override { return TelemetryLoss::Suspend; }
+
+private:
+    void onStateChanged();
+
+    const LinkSettings *m_settings;
+    QTcpSocket *m_socket;
+    bool m_closing = false;
+};

@@ -1,0 +1,163 @@
+#include "UdpTransport.h"
+
+#include <QDebug>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QUdpSocket>
+
+UdpTransport::UdpTransport(const LinkSettings *settings, QObject *parent)
+    : LinkTransport(parent), m_settings(settings)
+{
+}
+
+UdpTransport::~UdpTransport() = default;
+
+LinkTransport::Traits UdpTransport::traits() const
+{
+    Traits t;
+    t.disconnectTimeoutUnits = 6;
+    t.writesWhileDisconnected = true;
+    t.learnsPeers = true;
+    return t;
+}
+
+bool UdpTransport::open(QIODevice::OpenMode)
+{
+    if (m_socket) {
+        m_socket->close();
+        delete m_socket;
+        m_socket = nullptr;
+    }
+    m_peers.clear();
+    m_localAddresses = QNetworkInterface::allAddresses();
+    m_socket = new QUdpSocket(this);
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    if (m_socket->bind(QHostAddress::AnyIPv4, m_settings->hostPort,
+                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        m_socket->joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.1")));
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 65536);
+        m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 131072);
+        connect(m_socket, &QUdpSocket::readyRead, this, &UdpTransport::readPending,
+                Qt::UniqueConnection);
+        qDebug() << "Success to open socket!!!!";
+        m_bound = true;
+        return true;
+    }
+    m_bound = false;
+    qDebug() << "Failed to open UDP socket !!!!";
+    qDebug() << tr("Error binding UDP port: %1").arg(m_socket->errorString());
+    emit errorOccurred(m_socket->errorString());
+    return false;
+}
+
+void UdpTransport::close()
+{
+    QMutexLocker lock(&m_lock);
+    m_bound = false;
+    if (m_socket) {
+        disconnect(m_socket, &QUdpSocket::readyRead, this, &UdpTransport::readPending);
+        m_socket->close();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_peers.clear();
+}
+
+bool UdpTransport::isOpen() const
+{
+    return m_bound;
+}
+
+bool UdpTransport::wantsReopenForWrite() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_socket == nullptr;
+}
+
+qint64 UdpTransport::write(const char *data, qint64 length)
+{
+    QMutexLocker lock(&m_lock);
+    const QByteArray datagram(data, static_cast<int>(qMax<qint64>(0, length)));
+    qint64 result = 0;
+    if (!m_socket)
+        return result;
+    // Every peer gets every frame: a peer is the vehicle or a forwarder of its
+    // frames, whatever port it sends from.
+    for (const Peer &p : qAsConst(m_peers)) {
+        result = m_socket->writeDatagram(datagram, p.address, p.port);
+        if (result < 0)
+            qDebug() << "Error writing to count:" << result << " " << p.address << ":" << p.port;
+    }
+    return result;
+}
+
+QList<UdpTransport::Datagram> UdpTransport::takeDatagrams()
+{
+    QMutexLocker lock(&m_lock);
+    QList<Datagram> out;
+    if (!m_socket)
+        return out;
+    int total = 0;
+    while (m_socket->hasPendingDatagrams()) {
+        Datagram d;
+        d.bytes.resize(static_cast<int>(m_socket->pendingDatagramSize()));
+        QHostAddress sender;
+        if (m_socket->readDatagram(d.bytes.data(), d.bytes.size(), &sender, &d.port) < 0)
+            break;
+        d.address = sender;
+        // A simulator on this machine is answered on the loopback address,
+        // whichever of the machine's addresses it sent from.
+        for (const QHostAddress &local : qAsConst(m_localAddresses)) {
+            if (local.isEqual(sender, QHostAddress::TolerantConversion)) {
+                d.address = QHostAddress(QStringLiteral("127.0.0.1"));
+                break;
+            }
+        }
+        total += d.bytes.size();
+        out.append(d);
+        if (total > kBurstLimit)
+            break;
+    }
+    return out;
+}
+
+QByteArray UdpTransport::readAll()
+{
+    QByteArray out;
+    for (const Datagram &d : takeDatagrams())
+        out.append(d.bytes);
+    return out;
+}
+
+void UdpTransport::readPending()
+{
+    // One block per datagram, so that the manager can tell whose datagram
+    // held a frame of the vehicle.
+    const QList<Datagram> datagrams = takeDatagrams();
+    for (const Datagram &d : datagrams) {
+        {
+            QMutexLocker lock(&m_lock);
+            m_last = d;
+            m_delivering = true;
+        }
+        emit bytesReceived(d.bytes);
+        QMutexLocker lock(&m_lock);
+        m_delivering = false;
+    }
+}
+
+bool UdpTransport::acceptLastSender()
+{
+    QMutexLocker lock(&m_lock);
+    // A socket closed while the block was parsed has no peers to learn.
+    if (!m_delivering || !m_socket)
+        return false;
+    for (const Peer &p : qAsConst(m_peers)) {
+        if (p.address == m_last.address && p.port == m_last.port)
+            return false;
+    }
+    qDebug() << "Adding target" << m_last.address << m_last.port;
+    m_peers.append({m_last.address, m_last.port});
+    return true;
+}
