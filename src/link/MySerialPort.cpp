@@ -134,6 +134,16 @@ void MySerialPort::setInterFace(int interfaceNum)
     m_transport = m_transports[m_interface];
 }
 
+bool MySerialPort::setHostPort(int port)
+{
+    if (port < 1 || port > 65535) {
+        qWarning() << "Host port" << port << "refused: a port is 1 to 65535";
+        return false;
+    }
+    m_settings.hostPort = static_cast<quint16>(port);
+    return true;
+}
+
 bool MySerialPort::openLink(int mode)
 {
     m_firstFrameSeen = false;
@@ -405,10 +415,16 @@ void MySerialPort::requestDataStream(int streamId, int rate)
 
 void MySerialPort::requestAllDataStreams()
 {
-    requestDataStream(MAV_DATA_STREAM_RAW_SENSORS, m_streamRawSensors);
-    requestDataStream(MAV_DATA_STREAM_RC_CHANNELS, m_streamRcChannel);
-    requestDataStream(MAV_DATA_STREAM_POSITION, m_streamPosition);
-    requestDataStream(MAV_DATA_STREAM_RAW_CONTROLLER, m_streamAttitude);
+    // A negative rate would go out as 255 Hz and flood a radio link: the
+    // operator's "-1" means that the stream is not asked for at all.
+    const auto requestChosen = [this](int streamId, int rate) {
+        if (rate >= 0)
+            requestDataStream(streamId, rate);
+    };
+    requestChosen(MAV_DATA_STREAM_RAW_SENSORS, m_streamRawSensors);
+    requestChosen(MAV_DATA_STREAM_RC_CHANNELS, m_streamRcChannel);
+    requestChosen(MAV_DATA_STREAM_POSITION, m_streamPosition);
+    requestChosen(MAV_DATA_STREAM_RAW_CONTROLLER, m_streamAttitude);
     requestDataStream(MAV_DATA_STREAM_EXTENDED_STATUS, 1);
     requestDataStream(MAV_DATA_STREAM_EXTRA1, 10);
     requestDataStream(MAV_DATA_STREAM_EXTRA2, 10);

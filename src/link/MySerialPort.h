@@ -70,9 +70,12 @@ public:
     Q_INVOKABLE int getInterFace() const { return m_interface; }
     Q_INVOKABLE void setHostAddr(const QString &addr) { m_settings.hostAddress = addr; }
     Q_INVOKABLE QString getHostAddr() const { return m_settings.hostAddress; }
-    Q_INVOKABLE void setHostPort(int port) { m_settings.hostPort = static_cast<quint16>(port); }
+    // A port outside 1 to 65535 is refused (false) and the port stays as it was.
+    Q_INVOKABLE bool setHostPort(int port);
     Q_INVOKABLE int getHostPort() const { return m_settings.hostPort; }
 
+    // A negative rate leaves that stream out of the requests (the vehicle
+    // keeps its own rate); 0 stops it; above 255 only the low byte goes out.
     Q_INVOKABLE void setDataStreamRate(int streamRawSensors, int streamRcChannel, int streamPosition,
                                        int streamAttitude, int streamExtendedStatus, int streamExtra3);
     Q_INVOKABLE void setTelemTimeOut(int telemTimeout);

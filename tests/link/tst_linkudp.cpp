@@ -4,8 +4,9 @@
 // the watchdog, every frame goes to every peer, large bursts are read in parts
 // without loss, a peer on port 14550 is heard like any other, a link closed by
 // the disconnect timer is opened again by the next write, a port that cannot
-// be bound fails the open, and the watchdog's retry still downloads when the
-// opening list request is lost.
+// be bound fails the open, the watchdog's retry still downloads when the
+// opening list request is lost, the operator's stream rates (a negative one
+// leaves its stream out) and the range of the host port.
 
 #include <QSignalSpy>
 #include <QTest>
@@ -400,6 +401,74 @@ private slots:
         QCOMPARE(m_link->paramTableSize(), 2);
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 2);
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size(), streams + 9);
+    }
+
+    void chosenRates_data()
+    {
+        QTest::addColumn<QList<int>>("rates"); // sensors, RC, position, attitude
+        QTest::addColumn<QList<int>>("streams"); // the requests, id then rate
+        const QList<int> fixed {0, 3};
+        const QList<int> tail {2, 1, 10, 10, 11, 10, 12, 3};
+        QTest::newRow("defaults") << QList<int> {2, 2, 3, 4}
+                                  << fixed + QList<int> {1, 2, 3, 2, 6, 3, 4, 4} + tail;
+        QTest::newRow("attitude -1") << QList<int> {2, 2, 3, -1}
+                                     << fixed + QList<int> {1, 2, 3, 2, 6, 3} + tail;
+        QTest::newRow("all -1") << QList<int> {-1, -1, -1, -1} << fixed + tail;
+        QTest::newRow("0 stops") << QList<int> {0, 2, 0, 4}
+                                 << fixed + QList<int> {1, 0, 3, 2, 6, 0, 4, 4} + tail;
+        QTest::newRow("above 255: low byte") << QList<int> {300, 2, 3, 256}
+                                             << fixed + QList<int> {1, 44, 3, 2, 6, 3, 4, 0} + tail;
+    }
+
+    // The rates chosen on the advanced panel, in the opening requests and in
+    // the watchdog's retry alike.
+    void chosenRates()
+    {
+        QFETCH(QList<int>, rates);
+        QFETCH(QList<int>, streams);
+        m_link->setDataStreamRate(rates.at(0), rates.at(1), rates.at(2), rates.at(3), 2, 1);
+        auto requested = [this] {
+            QList<int> out;
+            for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM)) {
+                mavlink_request_data_stream_t d;
+                mavlink_msg_request_data_stream_decode(&r.msg, &d);
+                out << d.req_stream_id << d.req_message_rate;
+            }
+            return out;
+        };
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        connectVehicle(m_sim);
+        const QList<int> opening = requested();
+        m_sim->clearReceived();
+        m_link->isParamDownload(); // the watchdog finds no parameter and asks again
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty(), kWait);
+        const QList<int> retry = requested();
+        m_link->setDataStreamRate(2, 2, 3, 4, 2, 2);
+        QCOMPARE(opening, streams);
+        QCOMPARE(retry, streams);
+    }
+
+    void hostPortRange_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("65535") << 65535 << true;
+        QTest::newRow("65536") << 65536 << false;
+        QTest::newRow("70000") << 70000 << false;
+        QTest::newRow("-1") << -1 << false;
+    }
+
+    // A port outside 1 to 65535 is refused whole, never cut to 16 bits.
+    void hostPortRange()
+    {
+        QFETCH(int, port);
+        QFETCH(bool, taken);
+        QVERIFY(m_link->setHostPort(m_stationPort));
+        QCOMPARE(m_link->setHostPort(port), taken);
+        QCOMPARE(m_link->getHostPort(), taken ? port : int(m_stationPort));
+        QVERIFY(m_link->setHostPort(m_stationPort));
     }
 
     void cleanupTestCase()
