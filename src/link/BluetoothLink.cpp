@@ -20,6 +20,8 @@ BluetoothLink *BluetoothLink::getInstance()
 BluetoothLink::BluetoothLink(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<QBluetoothSocket::SocketError>("QBluetoothSocket::SocketError");
+    // The pages reach the discovery through the property m_config.
+    qRegisterMetaType<BluetoothConfiguration *>("BluetoothConfiguration*");
     m_config = BluetoothConfiguration::getInstance();
 }
 
