@@ -544,7 +544,7 @@ QVector<QPair<double, QVariant>> LogdataStorage::fieldSeries(const QString &type
 bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QVector<double> &x,
                                      QVector<double> &y) const
 {
-    const QStringList parts = fieldPath.split(QLatin1Char('.'));
+    const QStringList parts = splitFieldPath(fieldPath);
     if (parts.size() < 2 || parts.size() > 3)
         return false;
     const QString &typeName = parts.first();
@@ -599,6 +599,18 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
         y.append(std::isnan(m) ? value : value * m);
     }
     return true;
+}
+
+QStringList LogdataStorage::splitFieldPath(const QString &fieldPath)
+{
+    const int unitAt = fieldPath.endsWith(QLatin1Char(']'))
+                           ? fieldPath.lastIndexOf(QLatin1String(" ["))
+                           : -1;
+    if (unitAt < 0)
+        return fieldPath.split(QLatin1Char('.'));
+    QStringList parts = fieldPath.left(unitAt).split(QLatin1Char('.'));
+    parts.last() += fieldPath.mid(unitAt);
+    return parts;
 }
 
 void LogdataStorage::fetchRow(int row, QString &typeName, QVector<QVariant> &values) const

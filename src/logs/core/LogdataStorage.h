@@ -88,6 +88,12 @@ public:
     // their c, C, e, E (1/100) and L (1/10^7) fields; values stay raw.
     void applyDefaultScaling();
 
+    // The parts of a field path: TYPE and FIELD, or TYPE, INSTANCE and FIELD.
+    // Only the text in front of a " [unit]" suffix is split at '.', so a unit
+    // such as "W.h" stays whole with its field; any other count of parts
+    // means the path names no field.
+    static QStringList splitFieldPath(const QString &fieldPath);
+
     void setTimeOffsets(double startOffset, double endOffset);
     double rawToSeconds(quint64 raw) const;
     void setSourceFile(const QString &fileName);

@@ -1,0 +1,1175 @@
+#include "LogAnalysis.h"
+
+#include "DataSelection.h"
+#include "LogAnalysisAxis.h"
+#include "LogAnalysisCursor.h"
+#include "LogParserThread.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSortFilterProxyModel>
+#include <QTextStream>
+#include <QTimeZone>
+#include <QToolTip>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+const QString LogAnalysis::cursorLayer = QStringLiteral("cursors");
+
+namespace {
+
+const QString gpsMillisecondsPath = QStringLiteral("GPS.I:0.GMS");
+const QString gpsWeekPath = QStringLiteral("GPS.I:0.GWk");
+// GPS time 0 is 1980-01-06 00:00:00 UTC; GPS has run ahead of UTC by 18 leap
+// seconds since the start of 2017.
+const qint64 gpsEpochUnix = 315964800;
+const qint64 gpsLeapSeconds = 18;
+const qint64 secondsPerWeek = 604800;
+const qint64 secondsPerDay = 86400;
+// The marker texts climb through this many heights, then start again at 1.
+const int markerHeights = 12;
+const double markerAxisTop = 13;
+
+double multiplierOf(const LogdataStorage::formatEntry &format, const QString &label)
+{
+    const int k = format.labels.indexOf(label);
+    return k >= 0 && k < format.multipliers.size() ? format.multipliers.at(k) : std::nan("");
+}
+
+} // namespace
+
+// The window's pictures live in this static library; the resource must be
+// registered by name (outside any namespace) before the form asks for them.
+static void initLogsResources()
+{
+    Q_INIT_RESOURCE(logs_assets);
+}
+
+LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
+{
+    qDebug() << "LogAnalysis::LogAnalysis - CTOR";
+    initLogsResources();
+    ui.setupUi(this);
+
+    plot = new QCustomPlot(ui.widget);
+    ui.verticalLayout_5->insertWidget(0, plot);
+    ui.horizontalLayout_3->setStretch(0, 5);
+    ui.horizontalLayout_3->setStretch(1, 1);
+    ui.horizontalSplitter->setStretchFactor(0, 20);
+    ui.horizontalSplitter->setStretchFactor(1, 1);
+
+    ui.tableWidget->verticalHeader()->setDefaultSectionSize(
+        QFontMetrics(ui.tableWidget->font()).height() + 3);
+    ui.tableFilterGroupBox->show();
+
+    setupPlot();
+    plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(plot, &QCustomPlot::customContextMenuRequested, this, &LogAnalysis::contextMenuRequest);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+
+    connect(ui.backBtnClose, &QPushButton::clicked, this, &LogAnalysis::LogViewClose);
+    connect(ui.modeDisplayCheckBox, &QCheckBox::clicked, this, &LogAnalysis::modeCheckboxClicked);
+    connect(ui.errDisplayCheckBox, &QCheckBox::clicked, this, &LogAnalysis::errorCheckboxClicked);
+    connect(ui.evDisplayCheckBox, &QCheckBox::clicked, this, &LogAnalysis::eventCheckboxClicked);
+    connect(ui.showValuesCheckBox, &QCheckBox::clicked, this, &LogAnalysis::showValueUnderMouseClicked);
+    connect(ui.tableCursorCheckBox, &QCheckBox::clicked, this, &LogAnalysis::showMapViewClicked);
+    connect(ui.msgDisplayCheckBox, &QCheckBox::clicked, this, &LogAnalysis::hideTableView);
+    connect(ui.rangeCursorCheckBox, &QCheckBox::clicked, this, &LogAnalysis::enableRangeCursor);
+    connect(ui.filterSelectTreeWidget, &QTreeWidget::itemChanged, this, &LogAnalysis::filterItemChanged);
+    connect(ui.filterAcceptPushButton, &QPushButton::clicked, this, &LogAnalysis::filterAcceptClicked);
+    connect(ui.filterCancelPushButton, &QPushButton::clicked, this, &LogAnalysis::filterCancelClicked);
+    connect(ui.filterSelectAllPushButton, &QPushButton::clicked, this, &LogAnalysis::filterSelectAllClicked);
+    connect(ui.filterInvertSelectPushButton, &QPushButton::clicked, this,
+            &LogAnalysis::filterSelectInvertClicked);
+    connect(ui.lineEdit, &QLineEdit::textChanged, this, &LogAnalysis::filterSearchChanged);
+
+    timeMode = true;
+
+    setWindowIcon(QIcon(QStringLiteral(":/assets/DroneLog-blue.png")));
+    QFont windowFont = font();
+    windowFont.setFamily(QStringLiteral("Nunito"));
+    setFont(windowFont);
+    setStyleSheet(QStringLiteral("color:#3C3C3C;"));
+    showFullScreen();
+}
+
+LogAnalysis::~LogAnalysis()
+{
+    qDebug() << "LogAnalysis::~LogAnalysis - DTOR";
+    if (mapWindow)
+        mapWindow->deleteLater();
+    if (progress)
+        progress->deleteLater();
+    if (parser) {
+        disconnect(parser, nullptr, this, nullptr);
+        parser->stopLoading();
+        parser->deleteLater();
+    }
+    store.reset();
+    delete plot;
+    plot = nullptr;
+}
+
+QCPAxis *LogAnalysis::timeAxis() const
+{
+    return plot->axisRect(0)->axis(QCPAxis::atBottom);
+}
+
+qint64 LogAnalysis::gpsTimeOfDay(qint64 week, qint64 secondsOfWeek)
+{
+    const qint64 unix = gpsEpochUnix + week * secondsPerWeek + secondsOfWeek - gpsLeapSeconds;
+    return ((unix % secondsPerDay) + secondsPerDay) % secondsPerDay;
+}
+
+// --- plot set-up --------------------------------------------------------------
+
+void LogAnalysis::setupPlot()
+{
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectItems);
+    plot->plotLayout()->clear();
+    auto *rect = new QCPAxisRect(plot, true);
+    rect->setupFullAxesBox(true);
+    rect->axis(QCPAxis::atRight)->setTickLabels(false);
+    rect->axis(QCPAxis::atRight)->setTicks(false);
+    rect->removeAxis(rect->axis(QCPAxis::atLeft));
+
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
+    ticker->setTickStep(1);
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    x->setTicker(ticker);
+    x->setRange(0, 100);
+    x->setSelectableParts(QCPAxis::spNone);
+
+    auto *margins = new QCPMarginGroup(plot);
+    rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    plot->plotLayout()->addElement(0, 0, rect);
+    // Items and graphs made without axes of their own use these; the plot's
+    // defaults went with the axis rect it was built with.
+    plot->xAxis = x;
+    plot->yAxis = rect->axis(QCPAxis::atRight);
+    plot->xAxis2 = rect->axis(QCPAxis::atTop);
+    plot->yAxis2 = rect->axis(QCPAxis::atRight);
+
+    plot->setPlottingHint(QCP::phFastPolylines, true);
+    plot->show();
+
+    if (QCPLayer *below = plot->layer(QStringLiteral("main"))) {
+        for (const QString &name : {ModeMessage::typeLabel, ErrorMessage::typeLabel,
+                                    EventMessage::typeLabel, MsgMessage::typeLabel, cursorLayer}) {
+            plot->addLayer(name, below, QCustomPlot::limAbove);
+            below = plot->layer(name);
+            below->setVisible(false);
+        }
+    }
+}
+
+// --- loading ----------------------------------------------------------------------
+
+void LogAnalysis::loadLog(QString fileName)
+{
+    qDebug() << "LogAnalysis::loadLog - Filename:" << fileName;
+    forgetLoadedLog();
+    const QString shortName = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    setWindowTitle(tr("Log Analyzer  -%1").arg(shortName));
+    ui.selectedFileLable->setText(QStringLiteral("- ") + shortName);
+
+    store = QSharedPointer<LogdataStorage>(new LogdataStorage());
+    if (parser) {
+        // Whatever the old parse still reports is about a log no longer shown.
+        disconnect(parser, nullptr, this, nullptr);
+        parser->stopLoading();
+        parser->deleteLater();
+    }
+    parser = new LogParserThread(store);
+    connect(parser, &LogParserThread::startLoad, this, &LogAnalysis::logLoadingStarted);
+    connect(parser, &LogParserThread::loadProgress, this, &LogAnalysis::logLoadingProgress);
+    connect(parser, &LogParserThread::error, this, &LogAnalysis::logLoadingError);
+    connect(parser, &LogParserThread::done, this, &LogAnalysis::logLoadingDone);
+    connect(parser, &QThread::finished, this, &LogAnalysis::logLoadingThreadTerminated);
+    // Named before the worker starts: from then on the store is the worker's
+    // until it reports done.
+    store->setSourceFile(shortName);
+    parser->loadFile(fileName);
+}
+
+bool LogAnalysis::fromStaleParser() const
+{
+    // Reports already queued by a parser that a later loadLog replaced arrive
+    // after their connections are gone; they are told apart by their sender.
+    const QObject *from = sender();
+    return from && from != parser;
+}
+
+void LogAnalysis::forgetLoadedLog()
+{
+    loaded = false;
+    ui.dataSelectionScreen->takeSelection();
+    ui.dataSelectionScreen->clearTree();
+    disconnect(ui.dataSelectionScreen, nullptr, this, nullptr);
+    plot->clearItems();
+    tableCursor = nullptr;
+    rangeCursorStart = nullptr;
+    rangeCursorEnd = nullptr;
+    rangeDistance = 0.0;
+    rangeStats.clear();
+    if (rangeLabel)
+        rangeLabel->hide();
+    if (markerAxis) {
+        plot->axisRect(0)->removeAxis(markerAxis);
+        markerAxis = nullptr;
+    }
+    messageRecords.clear();
+    markerRow = 0;
+    {
+        const QSignalBlocker quiet(ui.filterSelectTreeWidget);
+        ui.filterSelectTreeWidget->clear();
+    }
+    filterTypes.clear();
+    if (tableProxy) {
+        ui.tableWidget->setModel(nullptr);
+        delete tableProxy;
+        tableProxy = nullptr;
+    }
+    disconnectScrollBars();
+    disconnect(timeAxis(), QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+               &LogAnalysis::xAxisChanged);
+    clockOffset = 0;
+    clockEnd = 0;
+    xMin = 0;
+    xMax = 0;
+}
+
+void LogAnalysis::logLoadingStarted()
+{
+    if (fromStaleParser())
+        return;
+    if (progress)
+        progress->deleteLater();
+    progress = new QProgressDialog(tr("Loading File"), tr("Cancel"), 0, 100, nullptr);
+    progress->setWindowModality(Qt::WindowModal);
+    connect(progress, &QProgressDialog::canceled, this, &LogAnalysis::logLoadingProgressDialogCanceled);
+    progress->show();
+}
+
+void LogAnalysis::logLoadingProgress(qlonglong position, qlonglong size)
+{
+    if (fromStaleParser() || !progress)
+        return;
+    // An empty file reports nothing to divide by: the dialog keeps its value.
+    if (size <= 0)
+        return;
+    progress->setValue(int(double(position) / double(size) * 100.0));
+}
+
+void LogAnalysis::logLoadingProgressDialogCanceled()
+{
+    qDebug() << "LogAnalysis::logLoadingProgressDialogCanceled.";
+    if (parser)
+        parser->stopLoading();
+}
+
+void LogAnalysis::logLoadingError(QString text)
+{
+    if (fromStaleParser())
+        return;
+    qDebug() << "LogAnalysis::logLoadingError - Log loading stopped with error:" << text;
+    QMessageBox box(QMessageBox::Warning, tr("Error"), text, QMessageBox::NoButton, this);
+    box.addButton(tr("Ok"), QMessageBox::AcceptRole);
+    box.exec();
+    close();
+}
+
+void LogAnalysis::logLoadingThreadTerminated()
+{
+    if (fromStaleParser())
+        return;
+    qDebug() << "LogAnalysis::logLoadingThreadTerminated.";
+    if (parser) {
+        parser->deleteLater();
+        parser = nullptr;
+    }
+}
+
+void LogAnalysis::logLoadingDone(LogDataStatus status)
+{
+    if (fromStaleParser())
+        return;
+    qDebug() << "LogAnalysis::logLoadingDone - Log loading is done.";
+    vehicleType = status.vehicleType();
+    if (progress)
+        progress->setValue(100);
+
+    if (status.state() != LogDataStatus::NoErrors) {
+        QString detail;
+        switch (status.state()) {
+        case LogDataStatus::FirstFormatError:
+            detail = QStringLiteral("There were errors only in format discription. Usually this is no problem.\n\r");
+            break;
+        case LogDataStatus::FirstDataError:
+            break;
+        case LogDataStatus::FirstTimeError:
+            detail = QStringLiteral("The time data was currupted. Maybe plotting by time may not work.\n\r");
+            break;
+        default:
+            detail = QStringLiteral("There were data errors / unreadable data in the log! The data is "
+                                    "potentially corrupt and incorrect.\r");
+            break;
+        }
+        qDebug() << detail + status.corruptionSummary();
+        QMessageBox box(QMessageBox::Warning, tr("Warning"), tr("Log parsing ended with error"),
+                        QMessageBox::NoButton, this);
+        box.setModal(true);
+        QPushButton *ok = box.addButton(tr("Ok"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.exec();
+    }
+
+    alignTimeToGps();
+    setupTimeAxis();
+
+    ui.dataSelectionScreen->fillTree(store->fieldTree(true));
+    connect(ui.dataSelectionScreen, &DataSelection::itemEnabled, this, &LogAnalysis::itemEnabled,
+            Qt::UniqueConnection);
+    connect(ui.dataSelectionScreen, &DataSelection::itemDisabled, this, &LogAnalysis::itemDisabled,
+            Qt::UniqueConnection);
+
+    fillFilterList();
+
+    markerAxis = plot->axisRect(0)->addAxis(QCPAxis::atLeft);
+    markerAxis->setVisible(false);
+    markerAxis->setRange(0, markerAxisTop);
+    for (const QString &type : {ModeMessage::typeLabel, ErrorMessage::typeLabel,
+                                EventMessage::typeLabel, MsgMessage::typeLabel})
+        store->collectMessageRecords(type, messageRecords);
+    plotMessageMarkers();
+
+    connectScrollBars();
+    connect(timeAxis(), QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+            &LogAnalysis::xAxisChanged, Qt::UniqueConnection);
+    // A log of a single instant still gets a view around it.
+    const qint64 d = xMax > xMin ? (xMax - xMin) / 20 : 1;
+    timeAxis()->setRange(double(xMin - d), double(xMax + d));
+    ui.verticalScrollBar->setValue(ui.verticalScrollBar->maximum());
+
+    tableProxy = new QSortFilterProxyModel(this);
+    tableProxy->setSourceModel(store.data());
+    ui.tableWidget->setModel(tableProxy);
+    connect(ui.tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &LogAnalysis::selectedRowChanged);
+
+    if (ui.showValuesCheckBox->isChecked())
+        connect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove, Qt::UniqueConnection);
+
+    hideTableView(false);
+    ui.msgDisplayCheckBox->setChecked(false);
+
+    if (ui.modeDisplayCheckBox->isChecked())
+        plot->layer(ModeMessage::typeLabel)->setVisible(true);
+    if (ui.evDisplayCheckBox->isChecked())
+        plot->layer(EventMessage::typeLabel)->setVisible(true);
+    if (ui.errDisplayCheckBox->isChecked())
+        plot->layer(ErrorMessage::typeLabel)->setVisible(true);
+    plot->layer(cursorLayer)->setVisible(true);
+
+    plot->rescaleAxes();
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    loaded = true;
+}
+
+// --- clock time -------------------------------------------------------------------
+
+void LogAnalysis::alignTimeToGps()
+{
+    clockOffset = 0;
+    clockEnd = 0;
+    // Offsets of an earlier alignment would move the log seconds read below.
+    store->setTimeOffsets(0, 0);
+
+    QVector<double> msX, ms, weekX, week;
+    if (!store->fetchPlotSeries(gpsMillisecondsPath, true, msX, ms) || ms.isEmpty()
+        || !store->fetchPlotSeries(gpsWeekPath, true, weekX, week) || week.size() != ms.size()) {
+        qDebug() << "LogAnalysis::alignTimeToGps - no GPS time in the log, x stays on log time";
+        return;
+    }
+    // Raw milliseconds and weeks, whatever multiplier the log gave the fields.
+    const LogdataStorage::formatEntry gps = store->format(QStringLiteral("GPS"));
+    const double msFactor = multiplierOf(gps, QStringLiteral("GMS"));
+    const double weekFactor = multiplierOf(gps, QStringLiteral("GWk"));
+    const auto raw = [](double value, double factor) {
+        return std::isnan(factor) || factor == 0.0 ? value : std::round(value / factor);
+    };
+    // Rows logged before the receiver knew the time carry week 0 and 0 ms.
+    int first = -1;
+    for (int i = 0; i < ms.size() && first < 0; ++i) {
+        if (raw(ms.at(i), msFactor) > 0 || raw(week.at(i), weekFactor) > 0)
+            first = i;
+    }
+    if (first < 0) {
+        qDebug() << "LogAnalysis::alignTimeToGps - GPS rows without time, x stays on log time";
+        return;
+    }
+    const qint64 firstWeek = qint64(raw(week.at(first), weekFactor));
+    const qint64 firstSeconds = qint64(raw(ms.at(first), msFactor) / 1000.0);
+    const qint64 lastWeek = qint64(raw(week.last(), weekFactor));
+    const qint64 lastSeconds = qint64(raw(ms.last(), msFactor) / 1000.0);
+    // msX holds the row's log seconds: its stored clock over the time divider,
+    // with no offset yet.
+    const double firstLogSeconds = msX.at(first);
+    clockOffset = qint64(std::trunc(double(gpsTimeOfDay(firstWeek, firstSeconds)) - firstLogSeconds));
+    clockEnd = gpsTimeOfDay(lastWeek, lastSeconds);
+    store->setTimeOffsets(double(clockOffset), double(clockOffset));
+}
+
+void LogAnalysis::setupTimeAxis()
+{
+    QCPAxis *x = timeAxis();
+    x->setNumberFormat(QStringLiteral("f"));
+    if (timeMode) {
+        xMin = qint64(store->startSeconds());
+        xMax = qint64(store->endSeconds());
+        x->setNumberPrecision(2);
+        x->setLabel(tr("Time"));
+        QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+        ticker->setTickOrigin(double(clockOffset));
+        ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
+        ticker->setTimeZone(QTimeZone::utc());
+        ticker->setDateTimeSpec(Qt::LocalTime);
+        x->setTicker(ticker);
+    } else {
+        xMin = 0;
+        xMax = store->rowCount();
+        x->setNumberPrecision(0);
+        x->setLabel(tr("Index"));
+        QSharedPointer<QCPAxisTicker> ticker(new QCPAxisTicker);
+        ticker->setTickOrigin(0);
+        x->setTicker(ticker);
+    }
+    ui.horizontalScrollBar->setMinimum(int(xMin));
+    ui.horizontalScrollBar->setMaximum(int(xMax));
+}
+
+double LogAnalysis::xSpan() const
+{
+    return xMax > xMin ? double(xMax - xMin) : 1.0;
+}
+
+// --- graphs -----------------------------------------------------------------------
+
+void LogAnalysis::itemEnabled(QString path)
+{
+    QVector<double> x, y;
+    if (!store || !store->fetchPlotSeries(path, timeMode, x, y) || x.isEmpty()) {
+        qDebug() << "No values in datamodel for " << path;
+        ui.dataSelectionScreen->disableItem(path);
+        return;
+    }
+    if (x.size() == 1) {
+        const double x0 = x.first();
+        x[0] = x0 + 1;
+        x.append(x0);
+        y.append(y.first());
+    }
+    plot->setCurrentLayer(QStringLiteral("main"));
+    const double hue = std::fmod(std::rand() / 32767.0 + 0.618033988749895, 1.0);
+    const QColor colour = QColor::fromHsvF(hue, 0.75, 0.8516, 1.0);
+
+    QCPAxisRect *rect = plot->axisRect(0);
+    auto *axis = new LogAnalysisAxis(rect, QCPAxis::atLeft);
+    rect->addAxis(QCPAxis::atLeft, axis);
+    axis->setLabel(path);
+    axis->setNumberFormat(QStringLiteral("gb"));
+    axis->setLabelColor(colour);
+    axis->setTickLabelColor(colour);
+    axis->setSelectableParts(QCPAxis::spAxis);
+
+    QCPGraph *graph = plot->addGraph(timeAxis(), axis);
+    graph->setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    // Every point goes to the graph. Rows of one type come in time order, so
+    // sorting is rarely needed; where it is, rows of equal time keep their
+    // log order, which the read-out and the statistics rely on.
+    QVector<QCPGraphData> points(x.size());
+    for (int i = 0; i < x.size(); ++i)
+        points[i] = QCPGraphData(x.at(i), y.at(i));
+    x = QVector<double>();
+    y = QVector<double>();
+    const auto byKey = [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; };
+    if (!std::is_sorted(points.cbegin(), points.cend(), byKey))
+        std::stable_sort(points.begin(), points.end(), byKey);
+    graph->data()->set(points, true);
+    points = QVector<QCPGraphData>();
+    graph->rescaleValueAxis(false, false);
+
+    graphEntries.insert(path, GraphEntry(axis, graph));
+    if (rangeCursorStart && rangeCursorEnd)
+        cursorRangeChange();
+
+    const QList<QCPAxis *> leftAxes = rect->axes(QCPAxis::atLeft);
+    if (leftAxes.size() == 2)
+        axis->grid()->setVisible(true);
+    else if (leftAxes.size() > 2)
+        leftAxes.at(1)->grid()->setVisible(false);
+
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    if (rangeDisplayOn)
+        showRangeValuesTooltip();
+}
+
+void LogAnalysis::itemDisabled(QString path)
+{
+    const auto it = graphEntries.find(path);
+    if (it == graphEntries.end())
+        return;
+    plot->removeGraph(it->second);
+    plot->axisRect(0)->removeAxis(it->first);
+    graphEntries.erase(it);
+    if (rangeCursorStart && rangeCursorEnd)
+        cursorRangeChange();
+    const QList<QCPAxis *> leftAxes = plot->axisRect(0)->axes(QCPAxis::atLeft);
+    if (leftAxes.size() == 2)
+        leftAxes.at(1)->grid()->setVisible(true);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    if (rangeDisplayOn)
+        showRangeValuesTooltip();
+}
+
+void LogAnalysis::resetValueScaling()
+{
+    for (const GraphEntry &entry : qAsConst(graphEntries))
+        entry.second->rescaleValueAxis(false, false);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QList<QColor> LogAnalysis::generateDistinctColors(int count)
+{
+    QList<QColor> colours;
+    if (count <= 0)
+        return colours;
+    const int step = 360 / count;
+    for (int i = 0; i < count; ++i)
+        colours << QColor::fromHsl(i * step, 255, 128, 255);
+    return colours;
+}
+
+void LogAnalysis::graphColorsChanged(QMap<QString,QColor> colours)
+{
+    const QList<QColor> distinct = generateDistinctColors(colours.size());
+    int next = 0;
+    for (auto it = colours.constBegin(); it != colours.constEnd(); ++it) {
+        const auto entry = graphEntries.constFind(it.key());
+        if (entry == graphEntries.constEnd())
+            continue;
+        const QColor colour = distinct.at(next++);
+        entry->second->setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        entry->first->setLabelColor(colour);
+        entry->first->setTickLabelColor(colour);
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void LogAnalysis::indexTypeCheckBoxClicked(bool timeAxisOn)
+{
+    if (timeAxisOn == timeMode)
+        return;
+    timeMode = timeAxisOn;
+    const QStringList taken = ui.dataSelectionScreen->takeSelection();
+
+    plot->clearItems();
+    tableCursor = nullptr;
+    rangeCursorStart = nullptr;
+    rangeCursorEnd = nullptr;
+    rangeDistance = 0.0;
+    ui.tableCursorCheckBox->setChecked(false);
+    ui.rangeCursorCheckBox->setChecked(false);
+    // The range cursors are gone with the box unticked: their numbers must not stay up.
+    rangeDisplayOn = false;
+    if (rangeLabel)
+        rangeLabel->hide();
+    markerRow = 0;
+    plotMessageMarkers();
+
+    ui.dataSelectionScreen->enableItems(taken);
+
+    {
+        const QSignalBlocker quietHorizontal(ui.horizontalScrollBar);
+        const QSignalBlocker quietVertical(ui.verticalScrollBar);
+        setupTimeAxis();
+        timeAxis()->setRange(double(xMin), double(xMax));
+        plot->replot(QCustomPlot::rpQueuedReplot);
+        ui.verticalScrollBar->setValue(ui.verticalScrollBar->maximum());
+    }
+}
+
+// --- scroll bars ------------------------------------------------------------------
+
+void LogAnalysis::connectScrollBars()
+{
+    connect(ui.verticalScrollBar, &QScrollBar::valueChanged, this, &LogAnalysis::verticalScrollMoved,
+            Qt::UniqueConnection);
+    connect(ui.horizontalScrollBar, &QScrollBar::valueChanged, this,
+            &LogAnalysis::horizontalScrollMoved, Qt::UniqueConnection);
+}
+
+void LogAnalysis::disconnectScrollBars()
+{
+    disconnect(ui.verticalScrollBar, &QScrollBar::valueChanged, this, &LogAnalysis::verticalScrollMoved);
+    disconnect(ui.horizontalScrollBar, &QScrollBar::valueChanged, this,
+               &LogAnalysis::horizontalScrollMoved);
+}
+
+void LogAnalysis::horizontalScrollMoved(int value)
+{
+    if (value == lastScrollValue)
+        return;
+    lastScrollValue = value;
+    QCPAxis *x = timeAxis();
+    disconnect(x, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this, &LogAnalysis::xAxisChanged);
+    x->setRange(double(value), x->range().size(), Qt::AlignCenter);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    connect(x, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this, &LogAnalysis::xAxisChanged,
+            Qt::UniqueConnection);
+}
+
+void LogAnalysis::verticalScrollMoved(int value)
+{
+    QCPAxis *x = timeAxis();
+    const double half = value / 100.0 * xSpan() * 0.5;
+    const double centre = x->range().center();
+    x->setRangeUpper(centre + half);
+    x->setRangeLower(centre - half);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void LogAnalysis::xAxisChanged(QCPRange range)
+{
+    const QSignalBlocker quietHorizontal(ui.horizontalScrollBar);
+    const QSignalBlocker quietVertical(ui.verticalScrollBar);
+    ui.horizontalScrollBar->setValue(qRound((range.lower + range.upper) / 2));
+    ui.horizontalScrollBar->setPageStep(qRound(range.upper - range.lower));
+    // The bar now shows where the view is: moving it to any other value,
+    // also to one it had before a drag, must pan.
+    lastScrollValue = ui.horizontalScrollBar->value();
+    ui.verticalScrollBar->setValue(int((range.upper - range.lower) / xSpan() * 100));
+}
+
+// --- range cursors, read-out, table cursor --------------------------------------
+
+void LogAnalysis::enableRangeCursor(bool on)
+{
+    rangeDisplayOn = on;
+    if (on)
+        insertRangeCursors();
+    else
+        removeRangeCursors();
+}
+
+void LogAnalysis::insertRangeCursors()
+{
+    if (rangeCursorStart || rangeCursorEnd)
+        removeRangeCursors();
+    plot->setCurrentLayer(cursorLayer);
+    const QCPRange visible = timeAxis()->range();
+    const double c = visible.center();
+    const double d = visible.size() / 20;
+    rangeCursorStart = new LogAnalysisCursor(plot, c - d, LogAnalysisCursor::RangeStart);
+    rangeCursorEnd = new LogAnalysisCursor(plot, c + d, LogAnalysisCursor::RangeEnd);
+    const QPen pen(Qt::red, 10, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    for (LogAnalysisCursor *cursor : {rangeCursorStart, rangeCursorEnd}) {
+        cursor->setPen(pen);
+        connect(cursor, &LogAnalysisCursor::cursorRangeChange, this, &LogAnalysis::cursorRangeChange);
+        connect(cursor, &LogAnalysisCursor::rangeCursorMoving, this, &LogAnalysis::rangeCursorsMoving);
+    }
+    rangeCursorStart->setPartnerCursor(rangeCursorEnd);
+    rangeCursorEnd->setPartnerCursor(rangeCursorStart);
+    cursorRangeChange();
+    plot->replot(QCustomPlot::rpRefreshHint);
+    ui.rangeCursorCheckBox->setChecked(true);
+}
+
+void LogAnalysis::removeRangeCursors()
+{
+    if (rangeCursorStart)
+        plot->removeItem(rangeCursorStart);
+    if (rangeCursorEnd)
+        plot->removeItem(rangeCursorEnd);
+    rangeCursorStart = nullptr;
+    rangeCursorEnd = nullptr;
+    rangeDistance = 0.0;
+    plot->replot(QCustomPlot::rpRefreshHint);
+    ui.rangeCursorCheckBox->setChecked(false);
+    if (rangeLabel)
+        rangeLabel->hide();
+}
+
+void LogAnalysis::rangeCursorsMoving()
+{
+    if (rangeCursorStart && rangeCursorEnd)
+        rangeDistance = std::abs(rangeCursorEnd->cursorPos() - rangeCursorStart->cursorPos());
+}
+
+void LogAnalysis::cursorRangeChange()
+{
+    if (!rangeCursorStart || !rangeCursorEnd)
+        return;
+    const double a = rangeCursorStart->cursorPos();
+    const double b = rangeCursorEnd->cursorPos();
+    if (qFuzzyCompare(a, b))
+        return;
+    const double lower = std::min(a, b);
+    const double upper = std::max(a, b);
+    rangeDistance = upper - lower;
+    rangeStats.clear();
+    for (auto it = graphEntries.constBegin(); it != graphEntries.constEnd(); ++it) {
+        const QSharedPointer<QCPGraphDataContainer> data = it->second->data();
+        if (data->isEmpty())
+            continue;
+        // Every point with lower <= key <= upper. A NaN is a missing value,
+        // not a number: it counts toward none of the three.
+        RangeStats stats;
+        double sum = 0.0;
+        int count = 0;
+        const auto end = data->findEnd(upper, false);
+        for (auto p = data->findBegin(lower, false); p != end; ++p) {
+            if (std::isnan(p->value))
+                continue;
+            if (count == 0) {
+                stats.min = p->value;
+                stats.max = p->value;
+            } else {
+                stats.min = std::min(stats.min, p->value);
+                stats.max = std::max(stats.max, p->value);
+            }
+            sum += p->value;
+            ++count;
+        }
+        if (count > 0)
+            stats.mean = sum / count;
+        else
+            stats = RangeStats();
+        rangeStats.insert(it.key(), stats);
+    }
+    showRangeValuesTooltip();
+}
+
+void LogAnalysis::showRangeValuesTooltip()
+{
+    if (!rangeCursorStart || !rangeCursorEnd || !plot)
+        return;
+    QWidget *top = plot->window();
+    if (!rangeLabel) {
+        rangeLabel = new QLabel(top, Qt::ToolTip | Qt::FramelessWindowHint);
+        rangeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rangeLabel->setStyleSheet(QStringLiteral(
+            "QLabel { background-color: #ffffe0; border: 1px solid gray; padding: 4px; }"));
+        top->installEventFilter(this);
+    }
+    QString text = QStringLiteral("Range Values:\n");
+    for (auto it = graphEntries.constBegin(); it != graphEntries.constEnd(); ++it) {
+        const auto stats = rangeStats.constFind(it.key());
+        if (stats == rangeStats.constEnd())
+            continue;
+        text += QStringLiteral("%1 min: %2  max: %3  mean: %4\n")
+                    .arg(it.key())
+                    .arg(stats->min, 0, 'g')
+                    .arg(stats->max, 0, 'g')
+                    .arg(stats->mean, 0, 'g');
+    }
+    rangeLabel->setText(text);
+    rangeLabel->adjustSize();
+    const QPoint topRight = plot->mapToGlobal(QPoint(plot->width() - 1, 0));
+    const int x = std::max(0, topRight.x() - (rangeLabel->width() - 1) - 21);
+    const int y = std::max(0, topRight.y() + 20);
+    rangeLabel->move(x, y);
+    rangeLabel->show();
+}
+
+bool LogAnalysis::eventFilter(QObject *object, QEvent *event)
+{
+    if (plot && object == plot->window()) {
+        if (event->type() == QEvent::WindowDeactivate) {
+            if (rangeLabel)
+                rangeLabel->hide();
+        } else if (event->type() == QEvent::WindowActivate) {
+            if (rangeDisplayOn)
+                showRangeValuesTooltip();
+        }
+    }
+    return QWidget::eventFilter(object, event);
+}
+
+void LogAnalysis::showValueUnderMouseClicked(bool on)
+{
+    if (on)
+        connect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove, Qt::UniqueConnection);
+    else
+        disconnect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove);
+}
+
+void LogAnalysis::plotMouseMove(QMouseEvent *event)
+{
+    QString text;
+    QTextStream stream(&text);
+    const double x = timeAxis()->pixelToCoord(event->pos().x());
+    if (timeMode)
+        stream << "Time :"
+               << QDateTime::fromSecsSinceEpoch(qint64(uint(x))).toString(QStringLiteral("hh:mm:ss"));
+    else
+        stream << "Line:" << QString::number(x, 'f', 0);
+    if (rangeCursorStart && rangeCursorEnd) {
+        const double w = timeAxis()->range().size() / 100;
+        if (rangeCursorStart->cursorPos() < x + w && rangeCursorEnd->cursorPos() > x - w)
+            stream << " " << QChar(916) << ":" << rangeDistance;
+    }
+    stream.setRealNumberNotation(QTextStream::FixedNotation);
+    stream.setRealNumberPrecision(4);
+    for (auto it = graphEntries.constBegin(); it != graphEntries.constEnd(); ++it) {
+        stream << "\n" << it.key();
+        const QCPGraph *graph = it->second;
+        const double key = graph->keyAxis()->pixelToCoord(event->pos().x());
+        // The last point at or before the pointer.
+        const QSharedPointer<QCPGraphDataContainer> data = graph->data();
+        auto p = data->findEnd(key, false);
+        if (p == data->constBegin()) {
+            stream << " val:" << it.key() << "NONE";
+        } else {
+            --p;
+            stream << " val:" << p->value;
+        }
+    }
+    stream.flush();
+    QToolTip::showText(event->globalPos() + plot->pos(), text, plot);
+}
+
+void LogAnalysis::enableTableCursor(bool on)
+{
+    if (on)
+        insertSimpleCursor();
+    else
+        removeSimpleCursor();
+}
+
+void LogAnalysis::insertSimpleCursor()
+{
+    if (tableCursor)
+        return;
+    plot->setCurrentLayer(cursorLayer);
+    const double key = timeAxis()->range().center();
+    tableCursor = new LogAnalysisCursor(plot, key, LogAnalysisCursor::TableCursor);
+    tableCursor->setPen(QPen(QColor(0, 0, 255, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    setTablePos(key);
+    connect(tableCursor, &LogAnalysisCursor::newCursorPos, this, &LogAnalysis::setTablePos);
+    plot->replot(QCustomPlot::rpRefreshHint);
+    ui.tableCursorCheckBox->setChecked(true);
+}
+
+void LogAnalysis::removeSimpleCursor()
+{
+    if (tableCursor)
+        plot->removeItem(tableCursor);
+    tableCursor = nullptr;
+    plot->replot(QCustomPlot::rpRefreshHint);
+    ui.tableCursorCheckBox->setChecked(false);
+}
+
+void LogAnalysis::setTablePos(double x)
+{
+    if (!tableCursor || !store || !tableProxy)
+        return;
+    double at = x;
+    // Plot keys are clock time; the store finds rows by log time.
+    if (timeMode)
+        at = store->rowAtSeconds(std::max(0.0, at - double(clockOffset)));
+    at = std::floor(at);
+    const int r = int(at);
+    const int n = store->rowCount();
+    if (r >= n) {
+        ui.tableWidget->scrollToBottom();
+        tableCursor->setCursorPos(timeMode ? store->endSeconds() : double(n));
+        return;
+    }
+    if (r <= 0) {
+        ui.tableWidget->scrollToTop();
+        tableCursor->setCursorPos(timeMode ? store->startSeconds() : 0.0);
+        return;
+    }
+    QModelIndex shown;
+    for (int row = r; row >= 0 && !shown.isValid(); --row)
+        shown = tableProxy->mapFromSource(store->index(row, 0));
+    for (int row = r; row < n && !shown.isValid(); ++row)
+        shown = tableProxy->mapFromSource(store->index(row, 0));
+    ui.tableWidget->setCurrentIndex(shown);
+    ui.tableWidget->scrollTo(shown);
+}
+
+void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
+{
+    Q_UNUSED(previous)
+    if (!current.isValid() || !tableProxy)
+        return;
+    const QModelIndex source = tableProxy->mapToSource(current);
+    if (tableCursor) {
+        if (timeMode) {
+            const QVariant v = tableProxy->index(current.row(), 2).data();
+            const double seconds = store->hasFormatUnitInfo() ? v.toDouble()
+                                                              : double(v.toLongLong()) / store->timeScale();
+            tableCursor->setCursorPos(seconds + double(clockOffset));
+        } else {
+            tableCursor->setCursorPos(double(source.row()));
+        }
+    }
+    // The flight map window would follow the row here; it does not exist yet.
+    store->setHeaderSourceRow(source);
+}
+
+// --- markers and the table filter ---------------------------------------------
+
+void LogAnalysis::plotMessageMarkers()
+{
+    for (auto it = messageRecords.constBegin(); it != messageRecords.constEnd(); ++it) {
+        const QSharedPointer<MessageBase> &record = it.value();
+        const double x = timeMode ? double(clockOffset) + record->timeSeconds() : double(record->rowIndex());
+        QString text;
+        switch (vehicleType) {
+        case 2: case 4: case 13: case 14: case 15:
+            text = CopterMessageFormatter::format(record);
+            break;
+        case 10:
+            text = RoverMessageFormatter::format(record);
+            break;
+        case 1:
+            text = PlaneMessageFormatter::format(record);
+            break;
+        default:
+            text = record->describe();
+            break;
+        }
+        qDebug() << record->recordType() << " change at index" << x << "to" << text;
+        plotTextArrow(x, text, record->recordType(), record->markerColor());
+    }
+}
+
+void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor colour)
+{
+    qDebug() << "plotTextArrow:" << x << " to " << layer << " layer.";
+    markerRow = markerRow >= markerHeights ? 1 : markerRow + 1;
+    if (!plot->setCurrentLayer(layer))
+        qDebug() << "LogAnalysis::plotTextArrow - no layer with name " << layer;
+
+    auto *label = new QCPItemText(plot);
+    label->setSelectable(false);
+    label->position->setAxes(timeAxis(), markerAxis);
+    label->position->setCoords(x, markerRow);
+    label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    label->setText(text);
+    label->setColor(colour);
+
+    auto *arrow = new QCPItemLine(plot);
+    arrow->setSelectable(false);
+    arrow->setPen(QPen(colour, 1));
+    arrow->start->setAxes(timeAxis(), markerAxis);
+    arrow->end->setAxes(timeAxis(), markerAxis);
+    arrow->start->setCoords(x, markerRow);
+    arrow->end->setCoords(x, 0);
+    arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
+    arrow->setTail(QCPLineEnding(QCPLineEnding::esNone, 8, 10));
+}
+
+void LogAnalysis::modeCheckboxClicked(bool on)
+{
+    plot->layer(ModeMessage::typeLabel)->setVisible(on);
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void LogAnalysis::errorCheckboxClicked(bool on)
+{
+    plot->layer(ErrorMessage::typeLabel)->setVisible(on);
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void LogAnalysis::eventCheckboxClicked(bool on)
+{
+    plot->layer(EventMessage::typeLabel)->setVisible(on);
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void LogAnalysis::msgCheckboxClicked(bool on)
+{
+    plot->layer(MsgMessage::typeLabel)->setVisible(on);
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void LogAnalysis::fillFilterList()
+{
+    const QMap<QString, QStringList> tree = store->fieldTree(false);
+    QStringList types;
+    for (auto it = tree.constBegin(); it != tree.constEnd(); ++it) {
+        const QString type = it.key().section(QLatin1Char('.'), 0, 0);
+        // Whole names only: "ARM" is a type of its own beside "PARM".
+        if (!types.contains(type))
+            types << type;
+    }
+    QList<QTreeWidgetItem *> items;
+    for (const QString &type : qAsConst(types)) {
+        auto *item = new QTreeWidgetItem(QStringList{type});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Checked);
+        items << item;
+        filterTypes << type;
+    }
+    ui.filterSelectTreeWidget->addTopLevelItems(items);
+}
+
+void LogAnalysis::filterItemChanged(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    if (!item)
+        return;
+    const QString name = item->text(0);
+    if (item->checkState(0) == Qt::Checked) {
+        if (!filterTypes.contains(name))
+            filterTypes.append(name);
+    } else {
+        filterTypes.removeOne(name);
+    }
+}
+
+void LogAnalysis::clearTableFilter()
+{
+    if (!tableProxy)
+        return;
+    tableProxy->setFilterKeyColumn(0);
+    tableProxy->setFilterRole(Qt::DisplayRole);
+    tableProxy->setFilterFixedString(QString());
+}
+
+void LogAnalysis::filterAcceptClicked()
+{
+    if (!tableProxy)
+        return;
+    clearTableFilter();
+    if (ui.filterSelectTreeWidget->topLevelItemCount() == filterTypes.size())
+        return;
+    // The type column must equal one of the ticked names exactly; with none
+    // ticked no row passes.
+    QStringList alternatives;
+    for (const QString &type : qAsConst(filterTypes))
+        alternatives << QRegularExpression::escape(type);
+    const QString pattern = alternatives.isEmpty()
+                                ? QStringLiteral("(?!)")
+                                : QStringLiteral("^(?:") + alternatives.join(QLatin1Char('|'))
+                                      + QStringLiteral(")$");
+    QRegularExpression expression(pattern);
+    expression.optimize();
+    tableProxy->setFilterRole(Qt::DisplayRole);
+    tableProxy->setFilterKeyColumn(1);
+    tableProxy->setFilterRegularExpression(expression);
+}
+
+void LogAnalysis::filterCancelClicked()
+{
+}
+
+void LogAnalysis::filterSelectAllClicked()
+{
+    for (int i = 0; i < ui.filterSelectTreeWidget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = ui.filterSelectTreeWidget->topLevelItem(i);
+        if (item->checkState(0) != Qt::Checked)
+            item->setCheckState(0, Qt::Checked);
+    }
+}
+
+void LogAnalysis::filterSelectInvertClicked()
+{
+    for (int i = 0; i < ui.filterSelectTreeWidget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = ui.filterSelectTreeWidget->topLevelItem(i);
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void LogAnalysis::filterSearchChanged(const QString &text)
+{
+    for (QTreeWidgetItemIterator it(ui.filterSelectTreeWidget); *it; ++it)
+        (*it)->setHidden(!(*it)->text(0).contains(text, Qt::CaseInsensitive));
+}
+
+// --- the rest of the window -------------------------------------------------------
+
+void LogAnalysis::hideTableView(bool show)
+{
+    ui.splitter->setSizes(show ? QList<int>{1, 1} : QList<int>{1, 0});
+}
+
+void LogAnalysis::LogViewClose()
+{
+    deleteLater();
+}
+
+void LogAnalysis::contextMenuRequest(QPoint pos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(plot->mapToGlobal(pos));
+}
+
+void LogAnalysis::showMapViewClicked()
+{
+    qDebug() << "LogAnalysis::showMapViewClicked - no flight map window in this build";
+}
+
+void LogAnalysis::exportAsciiLogClicked()
+{
+}
+
+void LogAnalysis::exportKmlClicked()
+{
+    QInputDialog::getDouble(this, tr("Set icon interval"), tr("Icon interval (meters):"), 2, 0, 100, 3);
+}
+
+void LogAnalysis::doExport(bool exportAll, double interval)
+{
+    Q_UNUSED(exportAll)
+    Q_UNUSED(interval)
+}
+
+void LogAnalysis::graphControlsButtonClicked()
+{
+}
+
+void LogAnalysis::storeGraphSettingsPressed()
+{
+    qDebug() << "LogAnalysis::storeGraphSettingsPressed()";
+}
+
+void LogAnalysis::applyGraphSettingsPressed()
+{
+}
+
+void LogAnalysis::restoreSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LOGANALYSIS_SETTINGS"));
+    ui.modeDisplayCheckBox->setChecked(settings.value(QStringLiteral("SHOW_MODE"), 2).toBool());
+    ui.errDisplayCheckBox->setChecked(settings.value(QStringLiteral("SHOW_ERR"), 2).toBool());
+    ui.evDisplayCheckBox->setChecked(settings.value(QStringLiteral("SHOW_EV"), 2).toBool());
+    ui.msgDisplayCheckBox->setChecked(settings.value(QStringLiteral("SHOW_MSG"), 0).toBool());
+    ui.showValuesCheckBox->setChecked(settings.value(QStringLiteral("SHOW_VALUES"), 0).toBool());
+    timeMode = settings.value(QStringLiteral("USE_TIMEINDEX"), 0).toBool();
+    if (settings.contains(QStringLiteral("HORIZONTAL_SPITTER_STATE")))
+        ui.horizontalSplitter->restoreState(
+            settings.value(QStringLiteral("HORIZONTAL_SPITTER_STATE")).toByteArray());
+    settings.endGroup();
+}

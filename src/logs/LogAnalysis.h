@@ -1,0 +1,191 @@
+#pragma once
+
+#include "LogDataStatus.h"
+#include "LogdataStorage.h"
+#include "MessageBase.h"
+#include "ui_LogAnalysis.h"
+
+#include <qcustomplot.h>
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QPair>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QWidget>
+
+class LogAnalysisCursor;
+class LogParserThread;
+class QLabel;
+class QMouseEvent;
+class QProgressDialog;
+class QSortFilterProxyModel;
+class QTreeWidgetItem;
+
+// The window in which the operator studies one DataFlash log: the log is
+// parsed on a worker thread into a fresh store behind a progress dialog; then
+// ticked fields are plotted against clock time (or record index), each on its
+// own value axis; mode changes, errors and events stand as arrows; two range
+// cursors give minimum, maximum and mean of every plotted field; the raw rows
+// fill a table that filters by message type.
+//
+// Clock time: x = log seconds + clockOffset, where clockOffset is the whole
+// seconds between the log clock and the UTC time of day of the first GPS row
+// that carries a time. Logs without GPS time stay on log seconds.
+class LogAnalysis : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LogAnalysis(QWidget *parent = nullptr);
+    ~LogAnalysis() override;
+
+    // Loads a log, replacing whatever the window showed; may be called again.
+    void loadLog(QString fileName);
+
+    // Seconds from 00:00:00 UTC of the day of a GPS time (week, seconds of
+    // week) to its time of day; GPS runs 18 s ahead of UTC.
+    static qint64 gpsTimeOfDay(qint64 week, qint64 secondsOfWeek);
+
+    struct RangeStats
+    {
+        double min = 0.0;
+        double max = 0.0;
+        double mean = 0.0;
+    };
+    typedef QPair<QCPAxis *, QCPGraph *> GraphEntry;
+
+    // Read-only views for tools and tests.
+    bool isLoaded() const { return loaded; }
+    QCustomPlot *plotWidget() const { return plot; }
+    QCPAxis *timeAxis() const;
+    QSharedPointer<LogdataStorage> logStore() const { return store; }
+    const QMap<QString, GraphEntry> &graphs() const { return graphEntries; }
+    const QMap<QString, RangeStats> &rangeStatistics() const { return rangeStats; }
+    const QMap<quint64, QSharedPointer<MessageBase>> &messages() const { return messageRecords; }
+    QStringList tableFilterTypes() const { return filterTypes; }
+    QSortFilterProxyModel *tableModel() const { return tableProxy; }
+    QLabel *rangeValuesLabel() const { return rangeLabel; }
+    LogAnalysisCursor *rangeStartCursor() const { return rangeCursorStart; }
+    LogAnalysisCursor *rangeEndCursor() const { return rangeCursorEnd; }
+    LogAnalysisCursor *tableCursorItem() const { return tableCursor; }
+    QCPAxis *messageAxis() const { return markerAxis; }
+    qint64 timeOffset() const { return clockOffset; }
+    qint64 gpsClockEnd() const { return clockEnd; }
+    qint64 xMinimum() const { return xMin; }
+    qint64 xMaximum() const { return xMax; }
+    bool inTimeMode() const { return timeMode; }
+    int nextMarkerHeight() const { return markerRow; }
+    double cursorDistance() const { return rangeDistance; }
+    int logVehicleType() const { return vehicleType; }
+    LogParserThread *parserThread() const { return parser; }
+    QProgressDialog *progressDialog() const { return progress; }
+    Ui_LogAnalysis &form() { return ui; }
+
+    // The plot layer of the cursors (the marker layers carry the record type names).
+    static const QString cursorLayer;
+
+public slots:
+    void setTablePos(double x);
+    void rangeCursorsMoving();
+    void cursorRangeChange();
+    void LogViewClose();
+    void hideTableView(bool show);
+    void showValueUnderMouseClicked(bool on);
+    void logLoadingStarted();
+    void logLoadingProgress(qlonglong position, qlonglong size);
+    void logLoadingError(QString text);
+    void logLoadingDone(LogDataStatus status);
+    void logLoadingThreadTerminated();
+    void logLoadingProgressDialogCanceled();
+    void modeCheckboxClicked(bool on);
+    void errorCheckboxClicked(bool on);
+    void eventCheckboxClicked(bool on);
+    void msgCheckboxClicked(bool on);
+    void verticalScrollMoved(int value);
+    void horizontalScrollMoved(int value);
+    void xAxisChanged(QCPRange range);
+    void itemEnabled(QString path);
+    void itemDisabled(QString path);
+    void indexTypeCheckBoxClicked(bool timeAxis);
+    void filterItemChanged(QTreeWidgetItem *item, int column);
+    void filterAcceptClicked();
+    void filterCancelClicked();
+    void filterSelectAllClicked();
+    void filterSelectInvertClicked();
+    void selectedRowChanged(QModelIndex current, QModelIndex previous);
+    void exportAsciiLogClicked();
+    void exportKmlClicked();
+    void doExport(bool exportAll, double interval);
+    void graphControlsButtonClicked();
+    void graphColorsChanged(QMap<QString,QColor> colours);
+    QList<QColor> generateDistinctColors(int count);
+    void contextMenuRequest(QPoint pos);
+    void insertSimpleCursor();
+    void insertRangeCursors();
+    void removeSimpleCursor();
+    void removeRangeCursors();
+    void plotMouseMove(QMouseEvent *event);
+    void resetValueScaling();
+    void enableRangeCursor(bool on);
+    void enableTableCursor(bool on);
+    void storeGraphSettingsPressed();
+    void applyGraphSettingsPressed();
+    void showMapViewClicked();
+    void showRangeValuesTooltip();
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    void setupPlot();
+    void alignTimeToGps();
+    void setupTimeAxis();
+    void plotMessageMarkers();
+    void plotTextArrow(double x, QString text, QString layer, QColor colour);
+    void fillFilterList();
+    void clearTableFilter();
+    void filterSearchChanged(const QString &text);
+    void restoreSettings();
+    void connectScrollBars();
+    void disconnectScrollBars();
+    // Forgets everything of the log shown before (graphs, markers, trees, table).
+    void forgetLoadedLog();
+    // A report of a parser thread the window no longer waits for.
+    bool fromStaleParser() const;
+    // x range width as a divisor: a log of one instant still has a width.
+    double xSpan() const;
+
+    qint64 clockOffset = 0;
+    qint64 clockEnd = 0;
+    QLabel *rangeLabel = nullptr;
+    Ui_LogAnalysis ui;
+    QCustomPlot *plot = nullptr;
+    QSharedPointer<LogdataStorage> store;
+    LogParserThread *parser = nullptr;
+    QProgressDialog *progress = nullptr;
+    // Ordered by path, so the range label lists the fields the same way every time.
+    QMap<QString, GraphEntry> graphEntries;
+    QMap<QString, RangeStats> rangeStats;
+    QMap<quint64, QSharedPointer<MessageBase>> messageRecords;
+    QCPAxis *markerAxis = nullptr;
+    QStringList filterTypes;
+    QSortFilterProxyModel *tableProxy = nullptr;
+    int vehicleType = 43;
+    bool timeMode = true;
+    qint64 xMin = 0;
+    qint64 xMax = 0;
+    int markerRow = 0;
+    int lastScrollValue = 0;
+    double rangeDistance = 0.0;
+    LogAnalysisCursor *tableCursor = nullptr;
+    LogAnalysisCursor *rangeCursorStart = nullptr;
+    LogAnalysisCursor *rangeCursorEnd = nullptr;
+    // The flight map window, once it exists; nothing opens it yet.
+    QPointer<QWidget> mapWindow;
+    bool rangeDisplayOn = false;
+    bool loaded = false;
+};

@@ -1,0 +1,872 @@
+// The log analysis window over real parses: the load (title, progress, the
+// warning and error boxes, cancel, a second load), scroll bars, field axes with
+// their grid and wheel, message markers and their layers, the data table and
+// its type filter, and the log-analysis tool. Peers: the station's own parser
+// thread on real logs (../shared/testdata) and on logs written byte by byte;
+// modal boxes are answered as an operator would.
+
+#include "DataSelection.h"
+#include "LogAnalysis.h"
+#include "LogAnalysisAxis.h"
+#include "LogParserThread.h"
+#include "LogWindowSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace logwindow;
+
+namespace {
+
+QByteArray modeLog(int count)
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    for (int i = 0; i < count; ++i) {
+        w.data(40, "Qf", {micros(i + 0.5), float(i)});
+        w.data(41, "QMBB", {micros(i + 1.0), i % 5, i % 5, 1});
+    }
+    return w.bytes;
+}
+
+// Markers of every kind: two mode changes, an error, an event, a text.
+QByteArray markerLog()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    w.fmt(42, "ERR", "QBB", "TimeUS,Subsys,ECode");
+    w.fmt(43, "EV", "QB", "TimeUS,Id");
+    w.fmt(44, "MSG", "QZ", "TimeUS,Message");
+    for (int i = 0; i < 10; ++i)
+        w.data(40, "Qf", {micros(i), float(i)});
+    w.data(41, "QMBB", {micros(1), 0, 0, 1});
+    w.data(42, "QBB", {micros(2), 3, 1});
+    w.data(43, "QB", {micros(3), 10});
+    w.data(44, "QZ", {micros(4), QByteArray("hello")});
+    w.data(41, "QMBB", {micros(5), 5, 5, 1});
+    return w.bytes;
+}
+
+// Types whose names contain one another: ARM inside PARM and XARM.
+QByteArray armLog()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "PARM", "QNf", "TimeUS,Name,Value");
+    w.fmt(41, "ARM", "QB", "TimeUS,ArmState");
+    w.fmt(42, "XARM", "QB", "TimeUS,X");
+    w.fmt(43, "GPS", "Qf", "TimeUS,Alt");
+    w.fmt(44, "GPA", "Qf", "TimeUS,VDop");
+    for (int i = 0; i < 6; ++i) {
+        w.data(40, "QNf", {micros(i), QByteArray("P") + QByteArray::number(i), 1.5});
+        if (i % 2 == 0)
+            w.data(41, "QB", {micros(i + 0.1), i % 4 == 0});
+        w.data(42, "QB", {micros(i + 0.2), i});
+        w.data(43, "Qf", {micros(i + 0.3), 10.0 + i});
+        w.data(44, "Qf", {micros(i + 0.4), 1.0});
+    }
+    return w.bytes;
+}
+
+QVector<QPair<double, double>> steps(double from, double to, double step)
+{
+    QVector<QPair<double, double>> rows;
+    for (double t = from; t <= to + 1e-9; t += step)
+        rows.append({t, std::sin(t / 7.0) * 10.0});
+    return rows;
+}
+
+QList<QCPItemText *> textItems(QCustomPlot *plot, const QString &layer = QString())
+{
+    QList<QCPItemText *> texts;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        auto *text = qobject_cast<QCPItemText *>(plot->item(i));
+        if (text && (layer.isEmpty() || text->layer()->name() == layer))
+            texts << text;
+    }
+    return texts;
+}
+
+void sendMouse(QWidget *target, QEvent::Type type, const QPointF &pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, target->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void click(QWidget *target, const QPointF &pos)
+{
+    sendMouse(target, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+
+void wheel(QWidget *target, const QPointF &pos, int delta)
+{
+    QWheelEvent event(pos, target->mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+int rowsOfTypeInTable(QAbstractItemModel *model, const QString &type)
+{
+    int n = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, 1).data().toString() == type)
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+class TestLogWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void slotsAsListed();
+    void titleAndLabel_data();
+    void titleAndLabel();
+    void progressWhileParsing();
+    void warningBoxThenData();
+    void loadErrors_data();
+    void loadErrors();
+    void cancelEndsInErrorBox();
+    void secondLoadDuringParse();
+    void collapsedTable();
+    void scrollBars();
+    void singleInstant();
+    void gridFollowsFieldAxes();
+    void axisWheel();
+    void markerHeights();
+    void markerTexts_data();
+    void markerTexts();
+    void layerCheckBoxes_data();
+    void layerCheckBoxes();
+    void typeFilter_data();
+    void typeFilter();
+    void filterListSearch();
+    void realLogsLoad_data();
+    void realLogsLoad();
+    void unitWithDotPlots();
+    void colours();
+    void contextMenuIsEmpty();
+    void tool_data();
+    void tool();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestLogWindow::initTestCase()
+{
+    // After the test library's own handler, so that warnings still reach it.
+    installQuietHandler();
+    QVERIFY(dir.isValid());
+}
+
+void TestLogWindow::slotsAsListed()
+{
+    const QStringList expected = {
+        "setTablePos(double)", "rangeCursorsMoving()", "cursorRangeChange()", "LogViewClose()",
+        "hideTableView(bool)", "showValueUnderMouseClicked(bool)", "logLoadingStarted()",
+        "logLoadingProgress(qlonglong,qlonglong)", "logLoadingError(QString)",
+        "logLoadingDone(LogDataStatus)", "logLoadingThreadTerminated()",
+        "logLoadingProgressDialogCanceled()", "modeCheckboxClicked(bool)", "errorCheckboxClicked(bool)",
+        "eventCheckboxClicked(bool)", "msgCheckboxClicked(bool)", "verticalScrollMoved(int)",
+        "horizontalScrollMoved(int)", "xAxisChanged(QCPRange)", "itemEnabled(QString)",
+        "itemDisabled(QString)", "indexTypeCheckBoxClicked(bool)",
+        "filterItemChanged(QTreeWidgetItem*,int)", "filterAcceptClicked()", "filterCancelClicked()",
+        "filterSelectAllClicked()", "filterSelectInvertClicked()",
+        "selectedRowChanged(QModelIndex,QModelIndex)", "exportAsciiLogClicked()", "exportKmlClicked()",
+        "doExport(bool,double)", "graphControlsButtonClicked()",
+        "graphColorsChanged(QMap<QString,QColor>)", "generateDistinctColors(int)",
+        "contextMenuRequest(QPoint)", "insertSimpleCursor()", "insertRangeCursors()",
+        "removeSimpleCursor()", "removeRangeCursors()", "plotMouseMove(QMouseEvent*)",
+        "resetValueScaling()", "enableRangeCursor(bool)", "enableTableCursor(bool)",
+        "storeGraphSettingsPressed()", "applyGraphSettingsPressed()", "showMapViewClicked()",
+        "showRangeValuesTooltip()"};
+    const QMetaObject &mo = LogAnalysis::staticMetaObject;
+    QStringList slotList;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+        if (mo.method(i).methodType() == QMetaMethod::Slot)
+            slotList << QString::fromLatin1(mo.method(i).methodSignature());
+    }
+    QCOMPARE(slotList.size(), 47);
+    QCOMPARE(slotList, expected);
+    QCOMPARE(QString::fromLatin1(mo.method(mo.indexOfSlot("generateDistinctColors(int)")).typeName()),
+             QStringLiteral("QList<QColor>"));
+}
+
+void TestLogWindow::titleAndLabel_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    QTest::newRow("full path") << true;
+    QTest::newRow("name without a folder") << false;
+}
+
+void TestLogWindow::titleAndLabel()
+{
+    QFETCH(bool, withFolder);
+    const QString path = writeLog(dir, QStringLiteral("00000042.BIN"), valueLog(steps(0, 3, 1)));
+    // The parser opens a name without a folder in the working folder.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    Operator op;
+    LogAnalysis window;
+    window.loadLog(withFolder ? path : QStringLiteral("00000042.BIN"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Log Analyzer  -00000042.BIN"));
+    QCOMPARE(window.form().selectedFileLable->text(), QStringLiteral("- 00000042.BIN"));
+    const bool loaded = waitLoaded(window);
+    QDir::setCurrent(previous);
+    QVERIFY(loaded);
+    QVERIFY(op.seen.isEmpty());
+    QCOMPARE(window.logStore()->sourceFile(), QStringLiteral("00000042.BIN"));
+    QCOMPARE(window.logStore()->rowCount(), 4);
+    // The form as built: texts, hidden marker layers made visible by the load.
+    QCOMPARE(window.form().marovineUsername->text(), QStringLiteral("Log Analyzer"));
+    QCOMPARE(window.form().rangeCursorCheckBox->text(), QStringLiteral("Show Range"));
+    QCOMPARE(window.form().filterAcceptPushButton->text(), QStringLiteral("Apply"));
+    QCOMPARE(window.form().verticalScrollBar->minimum(), 1);
+    QCOMPARE(window.form().verticalScrollBar->maximum(), 100);
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(window.isFullScreen());
+}
+
+void TestLogWindow::progressWhileParsing()
+{
+    const QString path = writeLog(dir, QStringLiteral("progress.bin"), valueLog(steps(0, 50, 1)));
+    ParseGate gate;
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(gate.waitReached());
+    QTRY_VERIFY(window->progressDialog() && window->progressDialog()->isVisible());
+    QProgressDialog *dialog = window->progressDialog();
+    QCOMPARE(dialog->labelText(), QStringLiteral("Loading File"));
+    window->logLoadingProgress(512, 2048);
+    QCOMPARE(dialog->value(), 25);
+    // Nothing to divide by: the dialog keeps what it showed.
+    window->logLoadingProgress(100, 0);
+    QCOMPARE(dialog->value(), 25);
+    gate.release();
+    QVERIFY(waitLoaded(*window));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(op.seen.isEmpty());
+}
+
+void TestLogWindow::warningBoxThenData()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V"); // a doubled format: a format error only
+    for (int i = 0; i < 5; ++i)
+        w.data(40, "Qf", {micros(i), float(i)});
+    const QString path = writeLog(dir, QStringLiteral("doubled.bin"), w.bytes);
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(op.seen.size(), 1);
+    QCOMPARE(op.seen.first().title, QStringLiteral("Warning"));
+    QCOMPARE(op.seen.first().text, QStringLiteral("Log parsing ended with error"));
+    QCOMPARE(op.seen.first().buttons, QStringList{"Ok"});
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->logStore()->rowCount(), 5);
+    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
+    QCOMPARE(window->graphs().value(QStringLiteral("VAL.V")).second->dataCount(), 5);
+}
+
+void TestLogWindow::loadErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing file") << "missing/none.bin" << false << "Unable to open log file (%1)";
+    QTest::newRow("not a .bin name")
+        << "notes.txt" << true
+        << "Unable to detect file type from filename. Ensure the file has a .bin or .log extension";
+}
+
+void TestLogWindow::loadErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, create);
+    QFETCH(QString, text);
+    const QString path = create ? writeLog(dir, name, valueLog(steps(0, 3, 1))) : dir.filePath(name);
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(window->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(op.seen.size(), 1, 30000);
+    QCOMPARE(op.seen.first().title, QStringLiteral("Error"));
+    QCOMPARE(op.seen.first().text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
+    QCOMPARE(op.seen.first().buttons, QStringList{"Ok"});
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!window->isLoaded());
+}
+
+void TestLogWindow::cancelEndsInErrorBox()
+{
+    const QString path = writeLog(dir, QStringLiteral("cancelled.bin"), valueLog(steps(0, 200, 0.5)));
+    ParseGate gate;
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(gate.waitReached());
+    QTRY_VERIFY(window->progressDialog() && window->progressDialog()->isVisible());
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : window->progressDialog()->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("Cancel"))
+            cancel = button;
+    }
+    QVERIFY(cancel);
+    cancel->click();
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(op.seen.size(), 1, 30000);
+    QCOMPARE(op.seen.first().title, QStringLiteral("Error"));
+    QCOMPARE(op.seen.first().text, QStringLiteral("Log loading Canceled"));
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!window->isLoaded());
+}
+
+void TestLogWindow::secondLoadDuringParse()
+{
+    const QString first = writeLog(dir, QStringLiteral("first.bin"), valueLog(steps(0, 100, 0.5)));
+    const QString second = writeLog(dir, QStringLiteral("second.bin"), valueLog(steps(10, 20, 1)));
+    ParseGate gate;
+    Operator op;
+    auto window = openLog(first);
+    QVERIFY(gate.waitReached());
+    QTRY_VERIFY(window->progressDialog());
+    window->loadLog(second);
+    // The first parse goes on now, is stopped and reports its cancel to nobody.
+    gate.release();
+    QVERIFY(waitLoaded(*window));
+    QTest::qWait(200);
+    QVERIFY(op.seen.isEmpty());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Log Analyzer  -second.bin"));
+    QCOMPARE(window->logStore()->rowCount(), 11);
+    QCOMPARE(window->xMinimum(), 10);
+    QCOMPARE(window->xMaximum(), 20);
+    QTRY_VERIFY(!window->parserThread());
+}
+
+void TestLogWindow::collapsedTable()
+{
+    const QString path = writeLog(dir, QStringLiteral("table.bin"), valueLog(steps(0, 9, 1)));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    Ui_LogAnalysis &ui = window->form();
+    QVERIFY(!ui.msgDisplayCheckBox->isChecked());
+    QCOMPARE(ui.splitter->sizes().value(1), 0);
+    QCOMPARE(ui.tableWidget->model(), window->tableModel());
+    QCOMPARE(window->tableModel()->rowCount(), 10);
+    // Plot and table share the height (each keeps at least its minimum).
+    ui.msgDisplayCheckBox->click();
+    const QList<int> sizes = ui.splitter->sizes();
+    QVERIFY2(sizes.value(1) * 3 >= sizes.value(0) + sizes.value(1),
+             qPrintable(QStringLiteral("%1 %2").arg(sizes.value(0)).arg(sizes.value(1))));
+    ui.msgDisplayCheckBox->click();
+    QCOMPARE(ui.splitter->sizes().value(1), 0);
+}
+
+void TestLogWindow::scrollBars()
+{
+    const QString path = writeLog(dir, QStringLiteral("scroll.bin"), valueLog(steps(100, 300, 1)));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    Ui_LogAnalysis &ui = window->form();
+    QCPAxis *x = window->timeAxis();
+    QCOMPARE(window->xMinimum(), 100);
+    QCOMPARE(window->xMaximum(), 300);
+    QCOMPARE(x->range().lower, 90.0);
+    QCOMPARE(x->range().upper, 310.0);
+    QCOMPARE(ui.verticalScrollBar->value(), 100);
+    QCOMPARE(ui.horizontalScrollBar->minimum(), 100);
+    QCOMPARE(ui.horizontalScrollBar->maximum(), 300);
+    QCOMPARE(ui.horizontalScrollBar->value(), 200);
+    QCOMPARE(ui.horizontalScrollBar->pageStep(), 220);
+
+    // Zoom: half the log's width around the present centre.
+    ui.verticalScrollBar->setValue(50);
+    QCOMPARE(x->range().lower, 150.0);
+    QCOMPARE(x->range().upper, 250.0);
+    QCOMPARE(ui.verticalScrollBar->value(), 50);
+    QCOMPARE(ui.horizontalScrollBar->pageStep(), 100);
+
+    // Pan: the bar's value becomes the centre, the width stays.
+    ui.horizontalScrollBar->setValue(180);
+    QCOMPARE(x->range().lower, 130.0);
+    QCOMPARE(x->range().upper, 230.0);
+    // The same value again changes nothing.
+    window->horizontalScrollMoved(180);
+    QCOMPARE(x->range().lower, 130.0);
+
+    // A drag moves the view and the bar with it; the bar then pans from there,
+    // back to where it stood before too.
+    x->setRange(250, 350);
+    QCOMPARE(ui.horizontalScrollBar->value(), 300);
+    ui.horizontalScrollBar->setValue(180);
+    QCOMPARE(x->range().lower, 130.0);
+    QCOMPARE(x->range().upper, 230.0);
+
+    // Index mode: 0 to the row count, the whole range in view.
+    window->indexTypeCheckBoxClicked(false);
+    QCOMPARE(window->xMinimum(), 0);
+    QCOMPARE(window->xMaximum(), 201);
+    QCOMPARE(x->range().lower, 0.0);
+    QCOMPARE(x->range().upper, 201.0);
+    QCOMPARE(ui.verticalScrollBar->value(), 100);
+    QCOMPARE(ui.horizontalScrollBar->maximum(), 201);
+    QCOMPARE(x->label(), QStringLiteral("Index"));
+    window->indexTypeCheckBoxClicked(true);
+    QCOMPARE(x->label(), QStringLiteral("Time"));
+    QCOMPARE(x->range().lower, 100.0);
+}
+
+void TestLogWindow::singleInstant()
+{
+    // Every row at one instant: the x range has no width to divide by.
+    QVector<QPair<double, double>> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.append({5.0, double(i)});
+    const QString path = writeLog(dir, QStringLiteral("instant.bin"), valueLog(rows));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    Ui_LogAnalysis &ui = window->form();
+    QCOMPARE(window->xMinimum(), 5);
+    QCOMPARE(window->xMaximum(), 5);
+    QCOMPARE(window->timeAxis()->range().lower, 4.0);
+    QCOMPARE(window->timeAxis()->range().upper, 6.0);
+    QCOMPARE(ui.verticalScrollBar->value(), 100);
+    ui.verticalScrollBar->setValue(50);
+    QVERIFY(std::isfinite(window->timeAxis()->range().size()));
+    QCOMPARE(window->timeAxis()->range().center(), 5.0);
+    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
+    QCOMPARE(window->graphs().value(QStringLiteral("VAL.V")).second->dataCount(), 5);
+}
+
+void TestLogWindow::gridFollowsFieldAxes()
+{
+    const QString path = writeLog(dir, QStringLiteral("grid.bin"), valueLog(steps(0, 20, 1)));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    DataSelection *fields = window->form().dataSelectionScreen;
+    QCPAxisRect *rect = window->plotWidget()->axisRect(0);
+    const QString a = QStringLiteral("VAL.V");
+    const QString b = QStringLiteral("VAL.TimeUS");
+    fields->enableItem(a);
+    QCOMPARE(rect->axes(QCPAxis::atLeft).size(), 2);
+    QCOMPARE(rect->axes(QCPAxis::atLeft).first(), window->messageAxis());
+    QCPAxis *axisA = window->graphs().value(a).first;
+    QVERIFY(dynamic_cast<LogAnalysisAxis *>(axisA));
+    QCOMPARE(axisA->label(), a);
+    QCOMPARE(axisA->numberFormat(), QStringLiteral("gb"));
+    QCOMPARE(axisA->selectableParts(), QCPAxis::SelectableParts(QCPAxis::spAxis));
+    QCOMPARE(axisA->labelColor(), window->graphs().value(a).second->pen().color());
+    QVERIFY(axisA->grid()->visible());
+    // Grids of several value axes would cross: with two fields none shows.
+    fields->enableItem(b);
+    QCOMPARE(rect->axes(QCPAxis::atLeft).size(), 3);
+    QVERIFY(!axisA->grid()->visible());
+    QVERIFY(!window->graphs().value(b).first->grid()->visible());
+    fields->disableItem(b);
+    QCOMPARE(rect->axes(QCPAxis::atLeft).size(), 2);
+    QVERIFY(axisA->grid()->visible());
+    QVERIFY(!window->graphs().contains(b));
+    QCOMPARE(window->plotWidget()->graphCount(), 1);
+    // A path with no series is unticked again at once and plots nothing.
+    fields->enableItem(QStringLiteral("VAL.Missing"));
+    QCOMPARE(window->plotWidget()->graphCount(), 1);
+}
+
+void TestLogWindow::axisWheel()
+{
+    const QString path = writeLog(dir, QStringLiteral("wheel.bin"), valueLog(steps(0, 100, 1)));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
+    QCustomPlot *plot = window->plotWidget();
+    plot->replot();
+    QCPAxis *axis = window->graphs().value(QStringLiteral("VAL.V")).first;
+    QCPAxis *x = window->timeAxis();
+    const QPointF onLine(axis->axisRect()->left() - axis->offset(), axis->axisRect()->center().y());
+    QVERIFY(axis->selectTest(onLine, false) >= 0);
+
+    // Not selected: the wheel zooms the time axis, the value axis stays.
+    const QCPRange valueBefore = axis->range();
+    const double timeWidth = x->range().size();
+    wheel(plot, onLine, 120);
+    QCOMPARE(axis->range(), valueBefore);
+    QVERIFY(x->range().size() < timeWidth);
+
+    // A click on its line selects it; then the wheel zooms it alone.
+    click(plot, onLine);
+    QCOMPARE(axis->selectedParts(), QCPAxis::SelectableParts(QCPAxis::spAxis));
+    const QCPRange timeBefore = x->range();
+    struct Step
+    {
+        int delta;
+        double factor;
+    };
+    for (const Step step : {Step{120, 0.9}, Step{-120, 1.1}, Step{0, 1.0}}) {
+        const double width = axis->range().size();
+        wheel(plot, onLine, step.delta);
+        QVERIFY2(qAbs(axis->range().size() - width * step.factor) < 1e-9 * width,
+                 qPrintable(QString::number(axis->range().size() / width)));
+        QCOMPARE(x->range(), timeBefore);
+    }
+}
+
+void TestLogWindow::markerHeights()
+{
+    const QString path = writeLog(dir, QStringLiteral("modes.bin"), modeLog(13));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(window->messages().size(), 13);
+    const QList<double> heights = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1};
+    auto check = [&](bool timeAxis) {
+        const QList<QCPItemText *> texts = textItems(window->plotWidget(), QStringLiteral("MODE"));
+        QCOMPARE(texts.size(), 13);
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(texts.at(i)->position->value(), heights.at(i));
+            // Rows alternate VAL, MODE: the i-th mode change is row 2i + 1, at i + 1 s.
+            QCOMPARE(texts.at(i)->position->key(), timeAxis ? i + 1.0 : 2.0 * i + 1);
+            QCOMPARE(texts.at(i)->position->valueAxis(), window->messageAxis());
+        }
+    };
+    check(true);
+    QCOMPARE(window->nextMarkerHeight(), 1);
+    window->indexTypeCheckBoxClicked(false);
+    check(false);
+    QCOMPARE(window->messageAxis()->range().upper, 13.0);
+    QVERIFY(!window->messageAxis()->visible());
+}
+
+void TestLogWindow::markerTexts_data()
+{
+    QTest::addColumn<QString>("parm");
+    QTest::addColumn<int>("vehicle");
+    QTest::addColumn<QString>("firstMode");
+    QTest::newRow("no vehicle type: the record's own text") << "" << 0 << "Mode:0 ModeNum:0 Reason:1";
+    QTest::newRow("copter") << "ATC_RAT_RLL_P" << 2 << "Stabilize";
+    QTest::newRow("plane") << "PTCH2SRV_P" << 1 << "Manual";
+}
+
+void TestLogWindow::markerTexts()
+{
+    QFETCH(QString, parm);
+    QFETCH(int, vehicle);
+    QFETCH(QString, firstMode);
+    DataFlashWriter w;
+    w.bytes = markerLog();
+    if (!parm.isEmpty()) {
+        w.fmt(45, "PARM", "QNf", "TimeUS,Name,Value");
+        w.data(45, "QNf", {micros(6), parm.toLatin1(), 0.1});
+    }
+    const QString path = writeLog(dir, QStringLiteral("texts%1.bin").arg(vehicle), w.bytes);
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(window->logVehicleType(), vehicle);
+    const QList<QCPItemText *> modes = textItems(window->plotWidget(), QStringLiteral("MODE"));
+    QCOMPARE(modes.size(), 2);
+    QVERIFY2(modes.first()->text().trimmed().startsWith(firstMode), qPrintable(modes.first()->text()));
+    QCOMPARE(textItems(window->plotWidget(), QStringLiteral("ERR")).size(), 1);
+    QCOMPARE(textItems(window->plotWidget(), QStringLiteral("EV")).size(), 1);
+    QCOMPARE(textItems(window->plotWidget(), QStringLiteral("MSG")).first()->text(), QStringLiteral("hello"));
+    // Log order across the kinds: MODE at 1 s, ERR 2, EV 3, MSG 4, MODE 5.
+    const QList<QCPItemText *> all = textItems(window->plotWidget());
+    QCOMPARE(all.size(), 5);
+    for (int i = 0; i < all.size(); ++i) {
+        QCOMPARE(all.at(i)->position->key(), i + 1.0);
+        QCOMPARE(all.at(i)->position->value(), i + 1.0);
+    }
+}
+
+void TestLogWindow::layerCheckBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<bool>("tickedAtLoad");
+    QTest::newRow("MODE") << "modeDisplayCheckBox" << "MODE" << true;
+    QTest::newRow("ERR") << "errDisplayCheckBox" << "ERR" << true;
+    QTest::newRow("EV") << "evDisplayCheckBox" << "EV" << true;
+    QTest::newRow("ERR unticked before the load") << "errDisplayCheckBox" << "ERR" << false;
+}
+
+void TestLogWindow::layerCheckBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, layer);
+    QFETCH(bool, tickedAtLoad);
+    const QString path = writeLog(dir, QStringLiteral("layers.bin"), markerLog());
+    LogAnalysis window;
+    auto *check = window.findChild<QCheckBox *>(box);
+    QVERIFY(check);
+    QCOMPARE(check->isChecked(), true);
+    QCustomPlot *plot = window.plotWidget();
+    QVERIFY(!plot->layer(layer)->visible());
+    if (!tickedAtLoad)
+        check->click();
+    window.loadLog(path);
+    QVERIFY(waitLoaded(window));
+    QCOMPARE(plot->layer(layer)->visible(), tickedAtLoad);
+    QVERIFY(plot->layer(LogAnalysis::cursorLayer)->visible());
+    QVERIFY(!plot->layer(QStringLiteral("MSG"))->visible());
+    check->click();
+    QCOMPARE(plot->layer(layer)->visible(), !tickedAtLoad);
+    check->click();
+    QCOMPARE(plot->layer(layer)->visible(), tickedAtLoad);
+    // Text messages: drawn, shown only through the slot no control reaches.
+    QCOMPARE(textItems(plot, QStringLiteral("MSG")).size(), 1);
+    window.msgCheckboxClicked(true);
+    QVERIFY(plot->layer(QStringLiteral("MSG"))->visible());
+}
+
+void TestLogWindow::typeFilter_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<bool>("apply");
+    QTest::newRow("only ARM (inside PARM and XARM)") << "" << QStringList{"ARM"} << true;
+    QTest::newRow("ARM and GPS") << "" << QStringList{"ARM", "GPS"} << true;
+    QTest::newRow("all ticked: no filter") << "" << QStringList{"PARM", "ARM", "XARM", "GPS", "GPA"} << true;
+    QTest::newRow("nothing ticked: no row") << "" << QStringList{} << true;
+    QTest::newRow("ticked, not applied: unchanged") << "" << QStringList{"ARM"} << false;
+    QTest::newRow("sub log, only ARM") << "sub-4.1.0.bin" << QStringList{"ARM"} << true;
+}
+
+void TestLogWindow::typeFilter()
+{
+    QFETCH(QString, log);
+    QFETCH(QStringList, ticked);
+    QFETCH(bool, apply);
+    QString path;
+    if (log.isEmpty()) {
+        path = writeLog(dir, QStringLiteral("arm.bin"), armLog());
+    } else {
+        SKIP_WITHOUT_TESTDATA(log);
+        path = testdata(log);
+    }
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    Ui_LogAnalysis &ui = window->form();
+    QTreeWidget *list = ui.filterSelectTreeWidget;
+    const QSharedPointer<LogdataStorage> store = window->logStore();
+    QStringList listed;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        listed << list->topLevelItem(i)->text(0);
+    if (log.isEmpty())
+        QCOMPARE(listed, (QStringList{"ARM", "GPA", "GPS", "PARM", "XARM"}));
+    QCOMPARE(window->tableFilterTypes(), listed);
+    for (const QString &type : ticked)
+        QVERIFY2(listed.contains(type), qPrintable(type));
+
+    // Untick all with Invert, then tick the wanted types.
+    ui.filterInvertSelectPushButton->click();
+    QVERIFY(window->tableFilterTypes().isEmpty());
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (ticked.contains(list->topLevelItem(i)->text(0)))
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    }
+    const QStringList filterTypes = window->tableFilterTypes();
+    QCOMPARE(QSet<QString>(filterTypes.begin(), filterTypes.end()), QSet<QString>(ticked.begin(), ticked.end()));
+    if (apply)
+        ui.filterAcceptPushButton->click();
+    ui.filterCancelPushButton->click();
+
+    QSortFilterProxyModel *table = window->tableModel();
+    if (!apply || ticked.size() == listed.size()) {
+        QCOMPARE(table->rowCount(), store->rowCount());
+        return;
+    }
+    int expected = 0;
+    for (const QString &type : ticked)
+        expected += store->typeRowCount(type);
+    QCOMPARE(table->rowCount(), expected);
+    for (const QString &type : ticked)
+        QCOMPARE(rowsOfTypeInTable(table, type), store->typeRowCount(type));
+    if (ticked.contains(QStringLiteral("ARM")))
+        QVERIFY(store->typeRowCount(QStringLiteral("ARM")) > 0);
+
+    // Select All ticks everything again; Apply then lifts the filter.
+    ui.filterSelectAllPushButton->click();
+    QCOMPARE(window->tableFilterTypes().size(), listed.size());
+    QCOMPARE(table->rowCount(), expected);
+    ui.filterAcceptPushButton->click();
+    QCOMPARE(table->rowCount(), store->rowCount());
+}
+
+void TestLogWindow::filterListSearch()
+{
+    const QString path = writeLog(dir, QStringLiteral("search.bin"), armLog());
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    Ui_LogAnalysis &ui = window->form();
+    ui.lineEdit->setText(QStringLiteral("gp"));
+    QStringList shown;
+    for (int i = 0; i < ui.filterSelectTreeWidget->topLevelItemCount(); ++i) {
+        if (!ui.filterSelectTreeWidget->topLevelItem(i)->isHidden())
+            shown << ui.filterSelectTreeWidget->topLevelItem(i)->text(0);
+    }
+    QCOMPARE(shown, (QStringList{"GPA", "GPS"}));
+    ui.lineEdit->clear();
+    for (int i = 0; i < ui.filterSelectTreeWidget->topLevelItemCount(); ++i)
+        QVERIFY(!ui.filterSelectTreeWidget->topLevelItem(i)->isHidden());
+    QVERIFY(ui.tableFilterGroupBox->isVisible());
+}
+
+void TestLogWindow::realLogsLoad_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("xMin");
+    QTest::addColumn<qint64>("xMax");
+    QTest::addColumn<int>("markers");
+    // -1: not pinned here.
+    QTest::newRow("plane") << "plane-4.2.3.bin" << qint64(49549) << qint64(49552) << qint64(49601) << 13;
+    QTest::newRow("old copter, no GPS time") << "copter-3.1.3-oldformat.bin" << qint64(0) << qint64(0)
+                                             << qint64(352) << 10;
+    QTest::newRow("sub, no GPS rows") << "sub-4.1.0.bin" << qint64(0) << qint64(265) << qint64(401) << 12;
+    QTest::newRow("copter, cut short") << "copter-4.6.2-truncated.bin" << qint64(-1) << qint64(-1)
+                                       << qint64(-1) << -1;
+}
+
+void TestLogWindow::realLogsLoad()
+{
+    QFETCH(QString, log);
+    QFETCH(qint64, offset);
+    QFETCH(qint64, xMin);
+    QFETCH(qint64, xMax);
+    QFETCH(int, markers);
+    SKIP_WITHOUT_TESTDATA(log);
+    Operator op;
+    auto window = openLog(testdata(log));
+    QVERIFY(waitLoaded(*window));
+    QVERIFY(op.seen.isEmpty());
+    if (offset >= 0) {
+        QCOMPARE(window->timeOffset(), offset);
+        QCOMPARE(window->xMinimum(), xMin);
+        QCOMPARE(window->xMaximum(), xMax);
+        QCOMPARE(window->messages().size(), markers);
+    }
+    QVERIFY(window->xMaximum() >= window->xMinimum());
+    QVERIFY(window->timeAxis()->range().size() > 0);
+    QVERIFY(window->form().dataSelectionScreen->tree()->topLevelItemCount() > 0);
+    QCOMPARE(window->tableModel()->rowCount(), window->logStore()->rowCount());
+    QCOMPARE(textItems(window->plotWidget()).size(), window->messages().size());
+}
+
+void TestLogWindow::unitWithDotPlots()
+{
+    SKIP_WITHOUT_TESTDATA("sub-4.1.0.bin");
+    auto window = openLog(testdata(QStringLiteral("sub-4.1.0.bin")));
+    QVERIFY(waitLoaded(*window));
+    const QString path = QStringLiteral("BAT.Instance:0.EnrgTot [W.h]");
+    window->form().dataSelectionScreen->enableItem(path);
+    QVERIFY(window->graphs().contains(path));
+    QCOMPARE(window->graphs().value(path).second->dataCount(), 237);
+    window->form().dataSelectionScreen->disableItem(path);
+    QVERIFY(window->graphs().isEmpty());
+}
+
+void TestLogWindow::colours()
+{
+    LogAnalysis window;
+    const QList<QColor> four = window.generateDistinctColors(4);
+    QCOMPARE(four.size(), 4);
+    QList<int> hues;
+    for (const QColor &c : four)
+        hues << c.hslHue();
+    QCOMPARE(hues, (QList<int>{0, 90, 180, 270}));
+    QVERIFY(window.generateDistinctColors(0).isEmpty());
+    QVERIFY(window.generateDistinctColors(-3).isEmpty());
+
+    const QString path = writeLog(dir, QStringLiteral("colours.bin"), valueLog(steps(0, 10, 1)));
+    window.loadLog(path);
+    QVERIFY(waitLoaded(window));
+    window.form().dataSelectionScreen->enableItems({QStringLiteral("VAL.V"), QStringLiteral("VAL.TimeUS")});
+    // Map order; keys that are not plotted take no colour.
+    window.graphColorsChanged({{QStringLiteral("AAA.none"), Qt::black},
+                               {QStringLiteral("VAL.TimeUS"), Qt::black},
+                               {QStringLiteral("VAL.V"), Qt::black}});
+    QCOMPARE(window.graphs().value(QStringLiteral("VAL.TimeUS")).second->pen().color().hslHue(), 0);
+    QCOMPARE(window.graphs().value(QStringLiteral("VAL.V")).second->pen().color().hslHue(), 120);
+    QCOMPARE(window.graphs().value(QStringLiteral("VAL.V")).second->pen().width(), 1);
+    QCOMPARE(window.graphs().value(QStringLiteral("VAL.V")).first->tickLabelColor().hslHue(), 120);
+}
+
+void TestLogWindow::contextMenuIsEmpty()
+{
+    LogAnalysis window;
+    window.contextMenuRequest(QPoint(20, 20));
+    QMenu *menu = window.findChild<QMenu *>();
+    QVERIFY(menu);
+    QVERIFY(menu->actions().isEmpty());
+    QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
+    menu->close();
+}
+
+void TestLogWindow::tool_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::newRow("plane") << "plane-4.2.3.bin";
+    QTest::newRow("old copter") << "copter-3.1.3-oldformat.bin";
+    QTest::newRow("sub") << "sub-4.1.0.bin";
+    QTest::newRow("copter, cut short") << "copter-4.6.2-truncated.bin";
+}
+
+void TestLogWindow::tool()
+{
+    QFETCH(QString, log);
+    const QString tool = QStringLiteral(SKYHOLD_BINARY_DIR "/log-analysis");
+    if (!QFile::exists(tool))
+        QSKIP("log-analysis is not built (tools off)");
+    SKIP_WITHOUT_TESTDATA(log);
+    QProcess run;
+    run.start(tool, {testdata(log)});
+    QVERIFY(run.waitForFinished(120000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    QCOMPARE(run.exitCode(), 0);
+    const QRegularExpression range(QStringLiteral("^x range: (-?\\d+) (-?\\d+)$"),
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpression view(QStringLiteral("^view: (\\S+) (\\S+)$"), QRegularExpression::MultilineOption);
+    const auto r = range.match(out);
+    const auto v = view.match(out);
+    QVERIFY2(r.hasMatch() && v.hasMatch(), qPrintable(out));
+    QVERIFY(r.captured(2).toLongLong() >= r.captured(1).toLongLong());
+    QVERIFY(v.captured(2).toDouble() > v.captured(1).toDouble());
+    QVERIFY(out.contains(QStringLiteral("title: Log Analyzer  -") + log));
+
+    // A load error: its text, exit 1.
+    run.start(tool, {dir.filePath(QStringLiteral("absent.bin"))});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(run.readAllStandardOutput()).startsWith(QStringLiteral("error: Unable to open log file")));
+}
+
+int main(int argc, char **argv)
+{
+    prepareSuiteProcess();
+    QApplication app(argc, argv);
+    TestLogWindow suite;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_logwindow.moc"
