@@ -789,9 +789,12 @@ QString MySerialPort::paramValueToText(float value)
     // 64-bit integer cannot hold has no decimal digits to spell out.
     if (!qIsFinite(value) || qAbs(value) >= 9.0e18f)
         return QString::number(value, 'g', 10);
-    const auto whole = static_cast<long long>(value);
+    // The digits are those of the magnitude, the sign goes in front: a
+    // negative value keeps its fraction (-2.5, not -2).
+    const float magnitude = qAbs(value);
+    const auto whole = static_cast<long long>(magnitude);
     QString text = QString::number(whole) + QLatin1Char('.');
-    float f = value - static_cast<float>(whole);
+    float f = magnitude - static_cast<float>(whole);
     if (f > 0) {
         for (int i = 0; i < 20 && f > 0; ++i) {
             f = f * 10.0f;
@@ -802,7 +805,11 @@ QString MySerialPort::paramValueToText(float value)
     } else {
         text.chop(1);
     }
-    return text;
+    // Nothing but zeros is 0, never "-0".
+    bool onlyZeros = true;
+    for (const QChar c : qAsConst(text))
+        onlyZeros = onlyZeros && (c == QLatin1Char('0') || c == QLatin1Char('.'));
+    return value < 0 && !onlyZeros ? QLatin1Char('-') + text : text;
 }
 
 void MySerialPort::trackParamDownload(const QString &name, float value, int count, int index)

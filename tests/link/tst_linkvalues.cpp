@@ -56,7 +56,15 @@ private slots:
         QTest::newRow("tenth") << 0.1f << "0.1";
         QTest::newRow("9.8") << 9.8f << "9.80000019073486328125";
         QTest::newRow("0.01") << 0.01f << "0.00999999904632568359";
-        QTest::newRow("negative with fraction") << -2.5f << "-2";
+        QTest::newRow("1.15") << 1.15f << "1.14999997615814208984";
+        QTest::newRow("0.00001") << 0.00001f << "0.00000999999904632568";
+        // Negative values: the magnitude's digits, the sign in front.
+        QTest::newRow("negative with fraction") << -2.5f << "-2.5";
+        QTest::newRow("negative below one") << -0.05f << "-0.05";
+        QTest::newRow("-1.5") << -1.5f << "-1.5";
+        QTest::newRow("negative whole") << -7.0f << "-7";
+        QTest::newRow("negative zero") << -0.0f << "0";
+        QTest::newRow("negative, only zeros in 20 digits") << -1e-30f << "0.00000000000000000000";
         QTest::newRow("zero") << 0.0f << "0";
     }
 
