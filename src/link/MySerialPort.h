@@ -127,6 +127,7 @@ public:
     QString paramValueText(int index) const { return m_paramValues.value(index); }
     QString paramTypeText(int index) const { return m_paramTypes.value(index); }
     QString paramCountText(int index) const { return m_paramCounts.value(index); }
+    QString paramNameText(int index) const { return m_paramNames.value(index); }
     int paramTableSize() const { return m_paramNames.size(); }
     // Sets the value text of a held parameter, or appends it with type "9".
     void updateParamValue(const QString &name, float value);

@@ -2,22 +2,97 @@
 
 #include "MySerialPort.h"
 
-ReadDatabase::ReadDatabase(QObject *parent) : QObject(parent) {}
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok ? n : 0;
+}
+
+float number(const QString &text)
+{
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        return 0.0f;
+    // Beyond a float's range the narrowing itself would be undefined.
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+        return d > 0 ? std::numeric_limits<float>::infinity()
+                     : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
+} // namespace
+
+ReadDatabase::ReadDatabase(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<valueFromDB>("valueFromDB");
+}
 
 ReadDatabase::~ReadDatabase() = default;
 
-void ReadDatabase::updateValueInDatabase(QString name, float value)
+valueFromDB ReadDatabase::entryAt(int index)
 {
-    MySerialPort::getInstance()->updateParamValue(name, value);
+    const MySerialPort *link = MySerialPort::getInstance();
+    valueFromDB v;
+    v.paramId = link->paramNameText(index);
+    v.paramCount = wholeNumber(link->paramCountText(index));
+    v.paramType = wholeNumber(link->paramTypeText(index));
+    v.paramValue = number(link->paramValueText(index));
+    return v;
 }
 
-void ReadDatabase::readFromDatabase(QString name)
+void ReadDatabase::updateValueInDatabase(QString param_ID, float param_value)
 {
-    MySerialPort *link = MySerialPort::getInstance();
-    const int index = link->paramIndexOf(name);
-    if (index < 0)
+    MySerialPort::getInstance()->updateParamValue(param_ID, param_value);
+}
+
+valueFromDB ReadDatabase::readFromDatabaseSt(QString param_ID)
+{
+    readFromDatabase(param_ID);
+    return m_last;
+}
+
+void ReadDatabase::readFromDatabase(QString param_ID)
+{
+    const int index = MySerialPort::getInstance()->paramIndexOf(param_ID);
+    if (index < 0) {
+        m_current = valueFromDB();
+        m_last = valueFromDB();
         return;
-    m_paramId = name;
-    m_paramIndex = index;
-    m_paramValue = link->paramValueText(index).toFloat();
+    }
+    valueFromDB v = entryAt(index);
+    v.paramIndex = m_current.paramIndex;
+    m_current = v;
+    v.paramIndex = m_last.paramIndex;
+    m_last = v;
+}
+
+void ReadDatabase::readSerialPortFromDatabase(int index)
+{
+    valueFromDB v = entryAt(index);
+    v.paramIndex = m_current.paramIndex;
+    m_current = v;
+}
+
+QList<valueFromDB> ReadDatabase::readAllParametersFromDatabase()
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    const int n = link->paramTableSize();
+    QList<valueFromDB> all;
+    all.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        valueFromDB v = entryAt(i);
+        // The index the name is found under (0 for an index with no entry).
+        v.paramIndex = v.paramId.isEmpty() ? 0 : qMax(0, link->paramIndexOf(v.paramId));
+        m_current = v;
+        m_last = v;
+        all.append(v);
+    }
+    return all;
 }
