@@ -365,6 +365,24 @@ double SettingsHandler::convertMetersIntoFeets(const QString &unitStr, double va
     return unitStr == QLatin1String("fts") ? val * 3.281 : val;
 }
 
+namespace {
+double storedSpeed(const QString &key)
+{
+    const QJsonValue v = SettingsHandler::keyedValue(key);
+    return v.isDouble() && qIsFinite(v.toDouble()) ? v.toDouble() : qQNaN();
+}
+} // namespace
+
+double SettingsHandler::getPlaneFlightMinSpeed() const
+{
+    return storedSpeed(planeFlightMinSpeedKey());
+}
+
+double SettingsHandler::getPlaneFlightMaxSpeed() const
+{
+    return storedSpeed(planeFlightMaxSpeedKey());
+}
+
 // ---------------------------------------------------------------------------
 // Run-time values and flags
 

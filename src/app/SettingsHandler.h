@@ -107,6 +107,16 @@ public:
     Q_INVOKABLE QString getUnitSpeed() const { return m_speedUnit; }
     Q_INVOKABLE QString getUnitDistance() const { return m_distanceUnit; }
     Q_INVOKABLE double convertMetersIntoFeets(const QString &unitStr, double val) const;
+    Q_INVOKABLE double convertFeetsIntoMeters(double feet) const { return feet * 0.3048; }
+
+    // ---- plane flight speeds ----
+    // Kept as the keyed elements "planeFlightMinSpeed" and
+    // "planeFlightMaxSpeed" (m/s). There is no default: NaN while none is
+    // stored (or what is stored is not a number), and nothing may be sent then.
+    Q_INVOKABLE double getPlaneFlightMinSpeed() const;
+    Q_INVOKABLE double getPlaneFlightMaxSpeed() const;
+    static QString planeFlightMinSpeedKey() { return QStringLiteral("planeFlightMinSpeed"); }
+    static QString planeFlightMaxSpeedKey() { return QStringLiteral("planeFlightMaxSpeed"); }
     void setUnitDistance(int index);
     void setUnitSpeed(int index);
     void setUnit(const QString &label);

@@ -29,9 +29,11 @@ struct LinkHooks
     // Mission altitude store, opened on every connection.
     std::function<void()> openMissionAltitudeStore;
 
-    // Vehicle type: derived after a parameter download; read as text.
+    // Vehicle type: derived after a parameter download; read as text;
+    // forgotten when a link opens, as the link may lead to another vehicle.
     std::function<void()> deriveVehicleType;
     std::function<QString()> vehicleType;
+    std::function<void()> resetVehicleType;
 
     // Vehicle key and signature channel.
     std::function<void()> recalculateChecksum;
@@ -78,6 +80,9 @@ struct LinkHooks
     std::function<void(const QString &droneId, const QString &droneName, const QString &text)>
         warningNotification;
     std::function<QString()> currentDroneName;
+
+    // Names of the hooks nobody installed; the start-up suite wants none.
+    QStringList missing() const;
 
     static LinkHooks &instance();
 };

@@ -334,6 +334,12 @@ void MySerialPort::openSerialPort()
     m_connected = true;
     emit connectionPropertyChanged();
     resetParamDownload();
+    // A new link may lead to another vehicle: nothing of the last one's
+    // identity may name this one's files or choose its commands. Cleared
+    // before the start-of-link actions ask the vehicle for its id.
+    setDroneIdProperty(QString());
+    if (LinkHooks::instance().resetVehicleType)
+        LinkHooks::instance().resetVehicleType();
     writeHeartbeat();
 
     m_disconnectTimer->setInterval(disconnectIntervalMs());

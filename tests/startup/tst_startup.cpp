@@ -6,12 +6,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "LinkHooks.h"
 #include "LocalStrings.h"
 #include "SettingsHandler.h"
 #include "SkyholdLogs.h"
+#include "Wiring.h"
 
 // Starts the station itself in a fresh working folder and looks at what it
-// leaves there.
+// leaves there; and the composition root installs every hook of the lower
+// libraries.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -23,6 +26,7 @@ private slots:
     void firstStartCreatesFilesAndEndsCleanly();
     void otherBuildNumberWritesDefaultsAndKeepsOldFile();
     void sameBuildNumberLeavesFilesUntouched();
+    void everyHookInstalled();
 
 private:
     bool startStation();
@@ -165,6 +169,14 @@ void TestStartup::sameBuildNumberLeavesFilesUntouched()
     QCOMPARE(readAll(path(SettingsHandler::settingsFileName())), settings);
     QCOMPARE(readAll(path(SkyholdLogs::logFileName())), log);
     QVERIFY(!QFile::exists(path(SettingsHandler::upgradeBackupFileName())));
+}
+
+// A hook nobody installed is skipped without a word: the composition root
+// must install every one the lower libraries declare.
+void TestStartup::everyHookInstalled()
+{
+    installSubsystemHooks();
+    QCOMPARE(LinkHooks::instance().missing(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -49,6 +49,7 @@ void installSubsystemHooks()
     hooks.requestDroneId = [] { TESK_COMMANDER::instance()->requestDroneId(); };
 
     hooks.deriveVehicleType = [] { VehicleTypeManager::instance()->setVehicleType(); };
+    hooks.resetVehicleType = [] { VehicleTypeManager::instance()->forgetVehicle(); };
     hooks.vehicleType = [] { return VehicleTypeManager::instance()->getVehicleType(); };
     hooks.vehicleTypeFromText = [](const QString &text) {
         VehicleTypeManager::instance()->setVehicleType(text);

@@ -1,0 +1,64 @@
+#pragma once
+
+// Common pieces of the command-channel and vehicle-type suites: a simulated
+// vehicle on TCP with the run's link mask and command offset, the station
+// pointed at it, and a wait until both directions are drained.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "FileManager.h"
+#include "LinkTestSupport.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "SimVehicle.h"
+
+namespace channeltest {
+
+constexpr int kSlowUnitMs = 100000; // link timers out of the way
+constexpr int kWait = 5000;
+
+// Listening on 127.0.0.1; the link manager set to open a TCP link to it.
+inline SimVehicle *makeVehicle(QObject *parent, const QList<SimVehicle::Param> &params)
+{
+    auto *sim = new SimVehicle(parent);
+    sim->setMask(uint8_t(linktest::wantedMask()));
+    sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
+    sim->setParameters(params);
+    if (!sim->listenTcp())
+        return nullptr;
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setTimeUnitMs(kSlowUnitMs);
+    link->setInterFace(MySerialPort::TcpKind);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(sim->tcpPort());
+    MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+    return sim;
+}
+
+// Opens the link and waits for its parameter download.
+inline bool openAndDownload()
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+    link->openSerialPort();
+    return done.wait(kWait);
+}
+
+// No checksum request or file transfer about to write; everything the
+// station wrote before has reached the vehicle, and everything the vehicle
+// sent before has been handled (a status text sent after it came back).
+inline void settle(SimVehicle *sim)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    QTRY_VERIFY_WITH_TIMEOUT(!MavlinkAdapter::getInstance()->isChecksumRequestPending(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
+    const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+    link->writeHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > before, kWait);
+    QSignalSpy text(link, &MySerialPort::mavlinkStatusText);
+    sim->sendStatusText(QStringLiteral("sync"));
+    QVERIFY(text.wait(kWait));
+}
+
+} // namespace channeltest
