@@ -1,101 +1,360 @@
 #include "TESK_COMMANDER.h"
 
-#include "FramePacker.h"
+#include "AtomicFile.h"
+#include "CloudHooks.h"
+#include "CommanderMessages.h"
+#include "DroneDetailsHelper.h"
+#include "VehicleIds.h"
 
 #include <QDebug>
+#include <QGeoCoordinate>
+#include <QTimer>
 
-#include <array>
 #include <cstring>
+
+using CommanderMessages::Command;
+using CommanderMessages::KeyBlock;
+using CommanderMessages::kBlockSize;
+using CommanderMessages::kDataSize;
 
 TESK_COMMANDER *TESK_COMMANDER::s_instance = nullptr;
 
 namespace {
-constexpr int kCommandWordOffset = 24;
+
+constexpr int kSignatureBlockSize = TESK_COMMANDER::kFirmwareSignatureSize / 2;
+const char kBootLogName[] = "BOOTLOGS.txt";
+
+// The bytes of a data field up to its first zero byte.
+QByteArray untilZero(const QByteArray &bytes, int limit)
+{
+    const int n = qMin(limit, bytes.size());
+    const int zero = bytes.left(n).indexOf('\0');
+    return bytes.left(zero < 0 ? n : zero);
+}
+
+QByteArray littleEndian64(qint64 value)
+{
+    QByteArray bytes(8, '\0');
+    const auto v = static_cast<quint64>(value);
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
 } // namespace
 
 TESK_COMMANDER *TESK_COMMANDER::instance()
 {
     if (!s_instance)
-        s_instance = new TESK_COMMANDER();
+        new TESK_COMMANDER();
     return s_instance;
 }
 
 TESK_COMMANDER::TESK_COMMANDER(QObject *parent) : QObject(parent)
 {
-    MySerialPort *link = MySerialPort::getInstance();
-    connect(link, &MySerialPort::serialPortConnected, this, &TESK_COMMANDER::actionOnEveryConnect);
-    connect(link, &MySerialPort::mavlinkKeyReceive, this, &TESK_COMMANDER::parseKey);
-    connect(link, &MySerialPort::mavlinkCommandTransfer, this, &TESK_COMMANDER::parseCommand);
-    connect(link, &MySerialPort::mavlinkCommandAckTransfer, this, &TESK_COMMANDER::handleCommandAck);
+    // Set before the link manager exists: creating it runs the composition
+    // root's hook, which asks for this object again.
+    s_instance = this;
+    m_link = MySerialPort::getInstance();
+    if (CloudHooks::instance().notificationStore)
+        m_notifications = CloudHooks::instance().notificationStore();
+
+    m_publicKeyTimer = new QTimer(this);
+    m_transferTimer = new QTimer(this);
+    m_logFileTimer = new QTimer(this);
+
+    connect(m_link, &MySerialPort::mavlinkCommandTransfer, this, &TESK_COMMANDER::parseCommand);
+    connect(m_link, &MySerialPort::mavlinkCommandAckTransfer, this,
+            &TESK_COMMANDER::handleCommandAck);
+    connect(m_link, &MySerialPort::mavlinkKeyReceive, this, &TESK_COMMANDER::parseKey);
+    connect(m_link, &MySerialPort::serialPortConnected, this, &TESK_COMMANDER::actionOnEveryConnect);
 }
 
 TESK_COMMANDER::~TESK_COMMANDER()
 {
+    qDebug() << "-----------TESK_COMMANDER destructor called";
     if (s_instance == this)
         s_instance = nullptr;
 }
 
-void TESK_COMMANDER::sendCommand(uint16_t commandWord)
+// ------------------------------------------------------------------ senders
+
+void TESK_COMMANDER::send(const Command &command)
 {
-    // COMMANDER_COMMAND payload: data_len, total_len, chunk (uint64 each),
-    // command (uint16 at byte 24), flag, data; all but the command zero here.
-    std::array<uint8_t, MAVLINK_MSG_ID_COMMANDER_COMMAND_LEN> payload {};
-    payload[kCommandWordOffset] = static_cast<uint8_t>(commandWord & 0xFF);
-    payload[kCommandWordOffset + 1] = static_cast<uint8_t>(commandWord >> 8);
-    MySerialPort *link = MySerialPort::getInstance();
-    QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
-                               link->getMavlinkComponentID(), COMMANDER_COMMAND, payload);
-    link->sendMaskedBytes(frame);
+    m_link->sendMaskedBytes(CommanderMessages::packCommand(command));
 }
 
-void TESK_COMMANDER::sendRecalculateChecksum()
+void TESK_COMMANDER::sendWord(uint16_t word)
 {
-    sendCommand(kCmdRecalculateChecksum);
+    Command c;
+    c.word = word;
+    send(c);
 }
 
 void TESK_COMMANDER::requestDroneId()
 {
-    sendCommand(kCmdDroneId);
+    sendWord(kCmdDroneId);
 }
 
-void TESK_COMMANDER::requestPublicKey()
+void TESK_COMMANDER::sendRecalculateChecksum()
 {
-    // The key is asked for outside a connection too: open the link first.
-    MySerialPort::getInstance()->ensureLinkOpen();
-    sendCommand(kCmdPublicKey);
+    sendWord(kCmdRecalculateChecksum);
 }
+
+void TESK_COMMANDER::requestFirmwareChecksums()
+{
+    Command c;
+    c.word = kCmdFirmwareChecksums;
+    c.totalLen = 64;
+    c.chunk = 2;
+    send(c);
+}
+
+void TESK_COMMANDER::requestPublicKeyStatus()
+{
+    sendWord(kCmdPublicKeyStatus);
+}
+
+void TESK_COMMANDER::sendCommand8()
+{
+    Command c;
+    c.word = kCmd8;
+    c.flag = 1;
+    c.chunk = static_cast<quint64>(m_chunk);
+    send(c);
+}
+
+void TESK_COMMANDER::sendCommand9()
+{
+    sendWord(kCmd9);
+}
+
+void TESK_COMMANDER::sendCommand25(const uint8_t *block)
+{
+    Command c;
+    c.word = kCmd25;
+    c.dataLen = 32;
+    c.totalLen = 32;
+    if (block)
+        c.data = QByteArray(reinterpret_cast<const char *>(block), kDataSize);
+    send(c);
+}
+
+void TESK_COMMANDER::sendValue(uint16_t word, qint64 value)
+{
+    Command c;
+    c.word = word;
+    c.dataLen = 8;
+    c.totalLen = 1;
+    c.data = littleEndian64(value);
+    send(c);
+}
+
+void TESK_COMMANDER::sendValue781(qint64 value)
+{
+    sendValue(kCmdValue781, value);
+}
+
+void TESK_COMMANDER::sendValue783(qint64 value)
+{
+    sendValue(kCmdValue783, value);
+}
+
+void TESK_COMMANDER::sendText791(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    Command c;
+    c.word = kCmdText791;
+    c.dataLen = static_cast<quint64>(bytes.size()) % 256;
+    c.totalLen = 1;
+    c.data = bytes.left(kDataSize);
+    send(c);
+}
+
+void TESK_COMMANDER::sendCoordinates791(const QList<QGeoCoordinate> &points)
+{
+    // One data field for the whole list, cleared once: a shorter point leaves
+    // the end of a longer one behind its terminating zero, as the vehicle
+    // firmware expects.
+    QByteArray data(kDataSize, '\0');
+    for (const QGeoCoordinate &point : points) {
+        // asprintf formats with '.' whatever the locale.
+        const QByteArray text = QString::asprintf("%3.8f,%3.8f", point.latitude(),
+                                                  point.longitude())
+                                    .toLatin1()
+                                    .left(kDataSize - 1);
+        std::memcpy(data.data(), text.constData(), static_cast<size_t>(text.size()));
+        data[text.size()] = '\0';
+        Command c;
+        c.word = kCmdText791;
+        c.data = data;
+        send(c);
+    }
+}
+
+void TESK_COMMANDER::sendFirmwareBackupRequest()
+{
+    sendWord(kCmdFirmwareBackup);
+}
+
+void TESK_COMMANDER::sendKeyBlock(const QByteArray &digest)
+{
+    if (digest.size() != kFirmwareDigestSize) {
+        qWarning() << "Firmware digest not sent: it has" << digest.size() << "bytes, not"
+                   << kFirmwareDigestSize;
+        return;
+    }
+    m_link->sendMaskedBytes(CommanderMessages::packKeyBlock(kBlockFirmwareDigest, 0,
+                                                            kFirmwareDigestSize, digest));
+}
+
+void TESK_COMMANDER::sendKeyBlocks(const QByteArray &signature)
+{
+    if (signature.size() != kFirmwareSignatureSize) {
+        qWarning() << "Firmware signature not sent: it has" << signature.size() << "bytes, not"
+                   << kFirmwareSignatureSize;
+        return;
+    }
+    for (uint8_t block = 0; block < 2; ++block)
+        m_link->sendMaskedBytes(CommanderMessages::packKeyBlock(
+            kBlockFirmwareSignature, block, kSignatureBlockSize,
+            signature.mid(block * kSignatureBlockSize, kSignatureBlockSize)));
+}
+
+// ------------------------------------------------------- start of a link
 
 void TESK_COMMANDER::actionOnEveryConnect(QString)
 {
-    MySerialPort::getInstance()->setFirmwareChecksums(QStringLiteral("NA"), QStringLiteral("NA"));
+    requestDroneId();
+    m_link->setFirmwareChecksums(QStringLiteral("NA"), QStringLiteral("NA"));
+    requestFirmwareChecksums();
 }
 
-void TESK_COMMANDER::parseKey(mavlink_message_t) {}
+// ------------------------------------------------------------ signatures
+
+void TESK_COMMANDER::requestLogSignature(int logNumber, int chunk)
+{
+    requestSignature(SignatureKind::Log, logNumber, chunk);
+}
+
+void TESK_COMMANDER::requestBootLogSignature(int logNumber, int chunk)
+{
+    requestSignature(SignatureKind::BootLog, logNumber, chunk);
+}
+
+void TESK_COMMANDER::requestSignature(SignatureKind kind, int logNumber, int chunk)
+{
+    if (logNumber <= 0 || chunk < 0)
+        return;
+    m_logNumber = logNumber;
+    m_chunk = chunk;
+    if (chunk == 0) {
+        m_signatureText.clear();
+        m_signatureRequests = 0;
+    }
+    m_signatureKind = kind;
+    ++m_signatureRequests;
+
+    Command c;
+    c.chunk = static_cast<quint64>(chunk);
+    if (kind == SignatureKind::Log) {
+        c.word = kCmdLogSignature;
+        c.data = QByteArray(2, '\0');
+        c.data[0] = static_cast<char>(logNumber & 0xFF);
+        c.data[1] = static_cast<char>((logNumber >> 8) & 0xFF);
+    } else {
+        c.word = kCmdBootLogSignature;
+        c.data = QByteArray(kBootLogName);
+    }
+    send(c);
+}
+
+void TESK_COMMANDER::endSignature(SignatureKind kind, const QString &text, int fileId)
+{
+    // Ended before the signal: a receiver may start the next transfer.
+    m_signatureKind = SignatureKind::None;
+    if (kind == SignatureKind::Log)
+        emit sinatureReceived(text, fileId);
+    else
+        emit bootLogsinatureReceived(text, fileId);
+}
+
+void TESK_COMMANDER::handleSignatureChunk(SignatureKind kind, const Command &reply)
+{
+    // A chunk nobody asked for (after the end, or of the other transfer)
+    // would add to a finished text or ask for more.
+    if (m_signatureKind != kind)
+        return;
+    if (reply.dataLen == 0 && reply.totalLen == 0 && reply.chunk == 0) {
+        endSignature(kind, signatureFailureText(), -1);
+        return;
+    }
+    if (reply.totalLen > kMaxSignatureLength) {
+        qWarning() << "Signature of" << reply.totalLen << "bytes announced; at most"
+                   << kMaxSignatureLength << "are fetched";
+        endSignature(kind, signatureFailureText(), -1);
+        return;
+    }
+    // The field holds 100 bytes, whatever data_len says.
+    const int n = static_cast<int>(qMin<quint64>(reply.dataLen, kDataSize));
+    for (int i = 0; i < n; ++i) {
+        const char c = reply.data.at(i);
+        if (c != '\0')
+            m_signatureText.append(QLatin1Char(c));
+    }
+    // Complete when 100 x chunk > total_len, written so that no product overflows.
+    if (reply.chunk > reply.totalLen / kDataSize) {
+        endSignature(kind, m_signatureText, m_logNumber);
+        return;
+    }
+    // ceil(total_len / 100) chunks make the whole text; one more request is
+    // allowed for a lost reply. A vehicle that never reports the end is not
+    // asked for ever.
+    const quint64 needed = reply.totalLen / kDataSize + (reply.totalLen % kDataSize ? 1 : 0);
+    if (static_cast<quint64>(m_signatureRequests) >= needed + 1) {
+        qWarning() << "Signature transfer ended after" << m_signatureRequests << "requests";
+        endSignature(kind, signatureFailureText(), -1);
+        return;
+    }
+    if (m_logNumber > 0)
+        requestSignature(kind, m_logNumber, static_cast<int>(m_chunk + 1));
+}
+
+// ---------------------------------------------------------------- replies
 
 void TESK_COMMANDER::parseCommand(mavlink_message_t message)
 {
-    if (message.msgid != MAVLINK_MSG_ID_COMMANDER_COMMAND)
+    // The dispatcher relays only the vehicle's frames; the same rule holds
+    // for any other caller.
+    if (message.msgid != MAVLINK_MSG_ID_COMMANDER_COMMAND || !VehicleIds::isFromVehicle(message))
         return;
-    // A reply trimmed by the vehicle reads its missing bytes as zero.
-    mavlink_commander_command_t reply;
-    mavlink_msg_commander_command_decode(&message, &reply);
-    MySerialPort *link = MySerialPort::getInstance();
-    switch (reply.command & 0xFF) {
-    case kCmdDroneId: {
-        const QString id = QString::fromUtf8(
-            reply.data, static_cast<int>(strnlen(reply.data, sizeof(reply.data))));
-        // The id ends up in file names and URLs.
-        if (!MySerialPort::isAcceptableDroneId(id)) {
-            qWarning() << "Drone id refused: only letters, digits, '_' and '-' (at most 64)";
-            return;
-        }
-        link->setDroneIdProperty(id);
+    const Command reply = CommanderMessages::decodeCommand(message);
+    switch (reply.code()) {
+    case kReplyDroneId:
+        handleDroneId(reply);
+        break;
+    case kReplyPrivateKeyPresence:
+        if (reply.subCode() == kSubCodeSignature)
+            handleSignatureChunk(SignatureKind::BootLog, reply);
+        emit isPriKepresentReceived(QString::number(static_cast<uint8_t>(reply.data.at(0))));
+        break;
+    case kReplyPublicKeyPresence:
+        emit isPubKepresentReceived(QString::number(static_cast<uint8_t>(reply.data.at(0))));
+        break;
+    case kReplyLogSignature:
+        if (reply.subCode() != kSubCodeSignature)
+            break;
+        qDebug() << "Received signature : " << untilZero(reply.data, kDataSize);
+        handleSignatureChunk(SignatureKind::Log, reply);
+        break;
+    case kReplyFirmwareChecksums: {
+        const QString hex = QString::fromLatin1(reply.data.toHex());
+        m_link->setFirmwareChecksums(hex.left(64), hex.mid(64, 64));
         break;
     }
-    case kReplyFirmwareChecksums: {
-        const QString hex = QString::fromLatin1(
-            QByteArray(reply.data, static_cast<int>(sizeof(reply.data))).toHex());
-        link->setFirmwareChecksums(hex.left(64), hex.mid(64, 64));
+    case kReplyParamResponse: {
+        const int n = static_cast<int>(qMin<quint64>(reply.dataLen, kDataSize));
+        emit paramResponseReceived(QString::fromUtf8(untilZero(reply.data, n)), reply.flag == 1);
         break;
     }
     default:
@@ -103,4 +362,176 @@ void TESK_COMMANDER::parseCommand(mavlink_message_t message)
     }
 }
 
+void TESK_COMMANDER::handleDroneId(const Command &reply)
+{
+    const QString id = QString::fromUtf8(untilZero(reply.data, kDataSize));
+    // The id names files and goes into URLs: a refused one changes nothing.
+    if (!MySerialPort::isAcceptableDroneId(id)) {
+        qWarning() << "Drone id refused: only letters, digits, '_' and '-', at most"
+                   << MySerialPort::kMaxDroneIdLength;
+        return;
+    }
+    m_link->setDroneIdProperty(id);
+    DroneDetailsHelper::instance()->getDroneRegisteredStatus(id);
+    emit droneIdReceived(id);
+}
+
 void TESK_COMMANDER::handleCommandAck(mavlink_message_t) {}
+
+// -------------------------------------------------------------- public key
+
+void TESK_COMMANDER::requestPublicKey()
+{
+    // Polling runs outside a connection too: the link is opened first.
+    m_link->ensureLinkOpen();
+    sendWord(kCmdPublicKey);
+}
+
+void TESK_COMMANDER::parseKey(mavlink_message_t message)
+{
+    if (message.msgid != MAVLINK_MSG_ID_COMMANDER_KEY_DATA || !VehicleIds::isFromVehicle(message))
+        return;
+    const KeyBlock block = CommanderMessages::decodeKeyBlock(message);
+    switch (block.type) {
+    case kBlockPublicKey:
+        receivePublicKeyBlock(block);
+        break;
+    case kBlockTransferEnd:
+        m_transferTimer->stop();
+        break;
+    default:
+        break;
+    }
+}
+
+void TESK_COMMANDER::receivePublicKeyBlock(const KeyBlock &block)
+{
+    const int length = block.dataLen;
+    if (length == 0 || length > kPublicKeyCapacity) {
+        qWarning() << "Public key block ignored: a key of" << length << "bytes";
+        return;
+    }
+    const int blocks = (length + kBlockSize - 1) / kBlockSize;
+    if (block.block >= blocks)
+        return;
+    // Another length is another key: what came before belongs to it.
+    if (length != m_publicKeyLength) {
+        m_publicKeyLength = length;
+        m_publicKeyBlocks = 0;
+        m_publicKey.fill(0);
+    }
+    std::memcpy(m_publicKey.data() + block.block * kBlockSize, block.data.constData(), kBlockSize);
+    m_publicKeyBlocks |= 1u << block.block;
+    // Blocks may come in any order or be lost: only all of them make the key.
+    if (m_publicKeyBlocks != (1u << blocks) - 1)
+        return;
+    m_publicKeyBlocks = 0;
+    m_publicKeyLength = 0;
+
+    QString key = QString::fromUtf8(m_publicKey.data(), length);
+    key.remove(QChar(0));
+    if (!writeFileAtomically(publicKeyFileName(), key.toUtf8())) {
+        qWarning() << "Public key not written to" << publicKeyFileName();
+        return;
+    }
+    m_publicKeyTimer->stop();
+    emit publicKeyReceived(key);
+}
+
+void TESK_COMMANDER::requestKeyGeneration()
+{
+    sendWord(kCmdKeyGeneration);
+    m_publicKeyTimer->stop();
+    handleRestartAfterKeyGenaration(QString());
+}
+
+void TESK_COMMANDER::handleRestartAfterKeyGenaration(QString)
+{
+    armPublicKeyPolling(m_timings.keyPollAfterGenerationMs);
+}
+
+void TESK_COMMANDER::getGeneratedKeyLoop(QString)
+{
+    armPublicKeyPolling(m_timings.keyPollLoopMs);
+}
+
+void TESK_COMMANDER::armPublicKeyPolling(int intervalMs)
+{
+    // The vehicle restarts after a key generation: the link openings of the
+    // rest of the run wait for the key, not for the start-of-link replies.
+    disconnect(m_link, &MySerialPort::serialPortConnected, this, nullptr);
+    emit reConnectAfterKeyGenaration(QString());
+    m_publicKeyTimer->stop();
+    m_publicKeyTimer->setInterval(intervalMs);
+    connect(m_publicKeyTimer, &QTimer::timeout, this, &TESK_COMMANDER::requestPublicKey,
+            Qt::UniqueConnection);
+    m_publicKeyTimer->start();
+}
+
+bool TESK_COMMANDER::isPublicKeyPolling() const
+{
+    return m_publicKeyTimer->isActive();
+}
+
+int TESK_COMMANDER::publicKeyPollIntervalMs() const
+{
+    return m_publicKeyTimer->interval();
+}
+
+// ---------------------------------------------------------------- log file
+
+void TESK_COMMANDER::requestLogFile(const QByteArray &fileName, int mode)
+{
+    if (mode == 1) {
+        const QByteArray name = untilZero(fileName, fileName.size());
+        // The name and its terminating zero must fit the 100-byte field.
+        if (name.size() >= kDataSize) {
+            qWarning() << "Log file name refused: it has" << name.size() << "bytes, at most"
+                       << kDataSize - 1;
+            return;
+        }
+        m_chunk = 0;
+        m_logFileOffset = 0;
+        m_attempts = kLogFileAttempts;
+        m_logFileTimer->stop();
+        m_logFileTimer->setInterval(m_timings.logFileRetryMs);
+        connect(m_logFileTimer, &QTimer::timeout, this, &TESK_COMMANDER::downloadLogfileTimeout,
+                Qt::UniqueConnection);
+        m_logFileTimer->start();
+        m_signatureText.clear();
+        Command c;
+        c.word = kCmdLogFile;
+        c.flag = 1;
+        c.data = name;
+        send(c);
+        return;
+    }
+    m_logFileTimer->start();
+    Command c;
+    c.word = kCmdLogFile;
+    c.flag = 1;
+    c.dataLen = static_cast<quint64>(m_logFileOffset);
+    c.chunk = static_cast<quint64>(m_chunk);
+    send(c);
+}
+
+void TESK_COMMANDER::downloadLogfileTimeout()
+{
+    requestLogFile(QByteArray(), 0);
+    if (m_attempts > 0)
+        --m_attempts;
+    if (m_attempts == 0)
+        m_logFileTimer->stop();
+}
+
+bool TESK_COMMANDER::isLogFileRequestRunning() const
+{
+    return m_logFileTimer->isActive();
+}
+
+float TESK_COMMANDER::updatePAUploadValue()
+{
+    if (m_paTotal == 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<double>(m_paSent) / static_cast<double>(m_paTotal));
+}

@@ -155,6 +155,8 @@ public:
 
     // Drone ids end up in file names and URLs: only this shape is accepted.
     static bool isAcceptableDroneId(const QString &id);
+    // The command channel's data field holds 100 bytes.
+    static constexpr int kMaxDroneIdLength = 100;
     // The board line: its first word a board name, then the unique-id groups.
     // Fills the id and serial number; false for any other text.
     static bool parseBoardLine(const QString &text, QString *droneId, QString *serialNumber);

@@ -307,7 +307,8 @@ const QStringList &MySerialPort::boardNames()
 
 bool MySerialPort::isAcceptableDroneId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{0,64}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9_-]{0,%1}$").arg(kMaxDroneIdLength));
     return pattern.match(id).hasMatch();
 }
 
@@ -388,7 +389,8 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
             return;
         qDebug() << "Drone ID: " << droneId << serialNumber;
         if (!isAcceptableDroneId(droneId)) {
-            qWarning() << "Drone id refused: only letters, digits, '_' and '-' (at most 64)";
+            qWarning() << "Drone id refused: only letters, digits, '_' and '-', at most"
+                       << kMaxDroneIdLength;
             return;
         }
         setDroneIdProperty(droneId);

@@ -256,8 +256,9 @@ private slots:
         QTest::newRow("blank") << "a b" << false;
         QTest::newRow("path") << "../etc" << false;
         QTest::newRow("query") << "x?y=1" << false;
-        QTest::newRow("64") << QString(64, QLatin1Char('A')) << true;
-        QTest::newRow("65") << QString(65, QLatin1Char('A')) << false;
+        // Bounded by the command channel's 100-byte field.
+        QTest::newRow("100") << QString(100, QLatin1Char('A')) << true;
+        QTest::newRow("101") << QString(101, QLatin1Char('A')) << false;
     }
 
     void droneIdPattern()

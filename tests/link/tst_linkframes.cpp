@@ -207,17 +207,19 @@ private slots:
         m_sim->dropNext(MAVLINK_MSG_ID_PARAM_VALUE); // index 0 is lost once
         connectStation();
 
-        const QList<uint32_t> ids = m_sim->receivedIds().mid(0, 14);
-        const QList<uint32_t> expected {0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        // The command channel asks for the drone id and the firmware
+        // checksums (228) as the link opens.
+        const QList<uint32_t> ids = m_sim->receivedIds().mid(0, 16);
+        const QList<uint32_t> expected {0, 228, 228, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
         QCOMPARE(ids, expected);
         const auto all = m_sim->received();
         QVERIFY(!all.at(0).mavlink2); // the link manager starts on MAVLink 1
 
         mavlink_command_long_t c;
-        mavlink_msg_command_long_decode(&all.at(1).msg, &c);
+        mavlink_msg_command_long_decode(&all.at(3).msg, &c);
         QCOMPARE(int(c.command), 512 + m_offset);
         QCOMPARE(c.param1, 148.0f);
-        mavlink_msg_command_long_decode(&all.at(2).msg, &c);
+        mavlink_msg_command_long_decode(&all.at(4).msg, &c);
         QCOMPARE(c.param1, 515.0f);
         QCOMPARE(c.param2, 1000000.0f);
 
@@ -225,7 +227,7 @@ private slots:
                                    {2, 1}, {10, 10}, {11, 10}, {12, 3}};
         for (int i = 0; i < 9; ++i) {
             mavlink_request_data_stream_t r;
-            mavlink_msg_request_data_stream_decode(&all.at(3 + i).msg, &r);
+            mavlink_msg_request_data_stream_decode(&all.at(5 + i).msg, &r);
             QCOMPARE(int(r.req_stream_id), streams[i][0]);
             QCOMPARE(int(r.req_message_rate), streams[i][1]);
             QCOMPARE(int(r.target_system), 1);
@@ -607,7 +609,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("path") << QByteArray("../../etc") << false;
         QTest::newRow("blank inside") << QByteArray("AB 12") << false;
-        QTest::newRow("65 characters") << QByteArray(65, 'A') << false;
+        // The whole data field, no zero byte.
+        QTest::newRow("100 characters") << QByteArray(100, 'A') << true;
     }
 
     // The vehicle's drone-id reply on the key channel becomes the drone id,

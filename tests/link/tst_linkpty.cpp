@@ -98,9 +98,11 @@ private slots:
         openOnPty();
         QCOMPARE(failed.count(), 0);
         QVERIFY(m_link->isSerialPortOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 14, 5000);
-        const QList<uint32_t> expected {0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
-        QCOMPARE(m_sim->receivedIds().mid(0, 14), expected);
+        // Heartbeat, the command channel's drone-id and checksum requests,
+        // then the opening requests.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 16, 5000);
+        const QList<uint32_t> expected {0, 228, 228, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        QCOMPARE(m_sim->receivedIds().mid(0, 16), expected);
         QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 5000);
         QCOMPARE(m_link->paramTableSize(), 2);
 

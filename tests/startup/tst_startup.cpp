@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "CloudHooks.h"
 #include "LinkHooks.h"
 #include "LocalStrings.h"
 #include "SettingsHandler.h"
@@ -177,6 +178,7 @@ void TestStartup::everyHookInstalled()
 {
     installSubsystemHooks();
     QCOMPARE(LinkHooks::instance().missing(), QStringList());
+    QCOMPARE(CloudHooks::instance().missing(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

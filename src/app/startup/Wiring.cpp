@@ -5,6 +5,7 @@
 #include "BatteryModel.h"
 #include "CameraGimbalSettings.h"
 #include "CameraGimbleController.h"
+#include "CloudHooks.h"
 #include "DroneDetailsHelper.h"
 #include "FileManager.h"
 #include "FlightModesController.h"
@@ -109,4 +110,7 @@ void installSubsystemHooks()
                                                        QString(), text);
     };
     hooks.currentDroneName = [] { return DroneDetailsHelper::instance()->getCurrentDroneName(); };
+
+    CloudHooks &cloud = CloudHooks::instance();
+    cloud.notificationStore = []() -> QObject * { return FlightNotifications::instance(); };
 }

@@ -1,0 +1,20 @@
+#include "CloudHooks.h"
+
+// Every member is a hook: one that is added without its line in missing()
+// would go unchecked.
+static_assert(sizeof(CloudHooks) == 1 * sizeof(std::function<void()>),
+              "a hook was added or removed: update CloudHooks::missing()");
+
+QStringList CloudHooks::missing() const
+{
+    QStringList names;
+    if (!notificationStore)
+        names << QStringLiteral("notificationStore");
+    return names;
+}
+
+CloudHooks &CloudHooks::instance()
+{
+    static CloudHooks hooks;
+    return hooks;
+}
