@@ -1,6 +1,26 @@
 #include "NetConnectivity.h"
 
+#include "SettingsHandler.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
 NetConnectivity *NetConnectivity::s_instance = nullptr;
+const char *const NetConnectivity::kProbeUrlKey = "internetProbeUrl";
+const char *const NetConnectivity::kDefaultProbeUrl = "https://www.google.com/";
+
+namespace {
+int &limitMs()
+{
+    static int ms = NetConnectivity::kDefaultTimeLimitMs;
+    return ms;
+}
+} // namespace
 
 NetConnectivity *NetConnectivity::getInstance()
 {
@@ -9,10 +29,61 @@ NetConnectivity *NetConnectivity::getInstance()
     return s_instance;
 }
 
-NetConnectivity::NetConnectivity(QObject *parent) : QObject(parent) {}
+NetConnectivity::NetConnectivity(QObject *parent) : QObject(parent)
+{
+    // Set before the probe: a page that asks for the flag while the
+    // constructor's probe runs gets this object.
+    s_instance = this;
+    checkConnectivity();
+}
 
 NetConnectivity::~NetConnectivity()
 {
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void NetConnectivity::setTimeLimitMs(int ms)
+{
+    limitMs() = qMax(1, ms);
+}
+
+int NetConnectivity::timeLimitMs()
+{
+    return limitMs();
+}
+
+QUrl NetConnectivity::probeUrl()
+{
+    const QUrl fallback(QString::fromLatin1(kDefaultProbeUrl));
+    const QJsonValue v = SettingsHandler::keyedValue(QString::fromLatin1(kProbeUrlKey));
+    if (v.isUndefined())
+        return fallback;
+    const QUrl url(v.toString(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!v.isString() || !url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        qWarning() << "Internet probe page" << v.toVariant().toString()
+                   << "is not an http or https address; using" << fallback.toString();
+        return fallback;
+    }
+    return url;
+}
+
+bool NetConnectivity::checkConnectivity()
+{
+    // Lives for this probe only: a request still under way when the limit
+    // passes is abandoned with it.
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(probeUrl()));
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::UniqueConnection);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::UniqueConnection);
+    limit.start(limitMs());
+    if (!reply->isFinished())
+        loop.exec();
+    m_networkAvailable = reply->bytesAvailable() > 0;
+    return m_networkAvailable;
 }

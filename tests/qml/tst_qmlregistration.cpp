@@ -8,6 +8,7 @@
 #include "FirmwareServers.h"
 #include "GCSLogs.h"
 #include "MySerialPort.h"
+#include "NetConnectivity.h"
 #include "QmlRegistration.h"
 #include "SettingsHandler.h"
 #include "StyleGlobalConsts.h"
@@ -45,6 +46,9 @@ void TestQmlRegistration::initTestCase()
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(k.host), QStringLiteral("127.0.0.1"));
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(k.port), 1);
     }
+    // The internet probe runs when the object is made: a closed port here.
+    SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                                                    QStringLiteral("http://127.0.0.1:1/"));
     registerQmlTypes();
 }
 
