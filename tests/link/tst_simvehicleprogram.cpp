@@ -1,0 +1,130 @@
+// The simulated vehicle as a program (skyhold-simvehicle), started as an
+// operator would start it, over TCP, UDP and a pseudo-terminal: the station
+// connects, hears its heartbeat and telemetry and downloads its parameters.
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include "CommLinkSettings.h"
+#include "LinkTestSupport.h"
+#include "MySerialPort.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kWait = 10000;
+const QString kProgram = QStringLiteral(SKYHOLD_BINARY_DIR "/tests/support/simvehicle/skyhold-simvehicle");
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        return 0;
+    return probe.localPort();
+}
+} // namespace
+
+class TestSimVehicleProgram : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    MySerialPort *m_link = nullptr;
+    QProcess m_vehicle;
+
+    // Starts the program and returns its first line ("tcp 127.0.0.1 PORT", ...).
+    QStringList start(const QStringList &args)
+    {
+        m_vehicle.setProgram(kProgram);
+        m_vehicle.setArguments(args + QStringList {QStringLiteral("--mask"),
+                                                   QString::number(linktest::wantedMask()),
+                                                   QStringLiteral("--offset"),
+                                                   QString::number(linktest::wantedOffset())});
+        m_vehicle.start();
+        if (!m_vehicle.waitForStarted(kWait))
+            return {};
+        if (!QTest::qWaitFor([this] { return m_vehicle.canReadLine(); }, kWait))
+            return {};
+        return QString::fromLocal8Bit(m_vehicle.readLine()).trimmed().split(QLatin1Char(' '));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_link = MySerialPort::getInstance();
+        m_link->setTimeUnitMs(100000);
+    }
+
+    void cleanup()
+    {
+        m_link->closeSerialPort(0);
+        m_vehicle.kill();
+        m_vehicle.waitForFinished(kWait);
+    }
+
+    void connects_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("tcp") << int(MySerialPort::TcpKind);
+        QTest::newRow("udp") << int(MySerialPort::UdpKind);
+        QTest::newRow("pty") << int(MySerialPort::SerialKind);
+    }
+
+    void connects()
+    {
+        QFETCH(int, kind);
+        m_link->setInterFace(kind);
+        QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
+        QSignalSpy gps(m_link, &MySerialPort::gpsSignal);
+        if (kind == MySerialPort::TcpKind) {
+            const QStringList line = start({QStringLiteral("--tcp"), QStringLiteral("0")});
+            QCOMPARE(line.value(0), QStringLiteral("tcp"));
+            m_link->setHostAddr(line.value(1));
+            QVERIFY(m_link->setHostPort(line.value(2).toInt()));
+        } else if (kind == MySerialPort::UdpKind) {
+            const quint16 port = freeUdpPort();
+            QVERIFY(m_link->setHostPort(port));
+            // The station listens first; the vehicle's heartbeat finds it.
+            m_link->openSerialPort();
+            QVERIFY(m_link->isLinkOpen());
+            const QStringList line = start({QStringLiteral("--udp"), QString::number(port)});
+            QCOMPARE(line.value(0), QStringLiteral("udp"));
+        } else {
+            const QStringList line = start({QStringLiteral("--pty")});
+            QCOMPARE(line.value(0), QStringLiteral("pty"));
+            CommLinkSettings::getInstance()->connectSerialPort(line.value(1), 57600, 8, 0, 0);
+        }
+        if (kind != MySerialPort::UdpKind)
+            m_link->openSerialPort();
+        QVERIFY(m_link->isSerialPortOpen());
+        QVERIFY(downloaded.count() > 0 || downloaded.wait(kWait));
+        QCOMPARE(m_link->paramTableSize(), 4);
+        QCOMPARE(m_link->paramValueText(m_link->paramIndexOf(QStringLiteral("FRAME_CLASS"))),
+                 QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!gps.isEmpty(), kWait);
+    }
+
+    void refusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no transport") << QStringList {};
+        QTest::newRow("two transports") << QStringList {"--tcp", "0", "--pty"};
+        QTest::newRow("mask too large") << QStringList {"--pty", "--mask", "256"};
+        QTest::newRow("missing parameter file") << QStringList {"--pty", "--params", "/nonexistent/x.param"};
+    }
+
+    void refusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        QProcess p;
+        p.start(kProgram, args);
+        QVERIFY(p.waitForFinished(kWait));
+        QVERIFY(p.exitCode() != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimVehicleProgram)
+#include "tst_simvehicleprogram.moc"

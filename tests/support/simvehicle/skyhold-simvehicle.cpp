@@ -1,0 +1,172 @@
+// skyhold-simvehicle: the suites' simulated vehicle as a program, for trying
+// the station by hand. It listens on TCP, sends to a UDP port, or opens a
+// pseudo-terminal, sends heartbeats and a little telemetry, answers
+// parameter requests, parameter writes, commands and folder listings, and
+// runs until it is stopped.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cmath>
+
+#include "SimVehicle.h"
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+bool wholeNumber(const QString &text, long min, long max, long *value)
+{
+    bool ok = false;
+    const long v = text.toLong(&ok, 0);
+    if (!ok || v < min || v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
+// A slow circle over a field: position, attitude, speeds, battery, GPS.
+void sendTelemetry(SimVehicle &sim, double t)
+{
+    const double lat = 48.1351 + 0.0005 * std::cos(t / 30.0);
+    const double lon = 11.5820 + 0.0007 * std::sin(t / 30.0);
+
+    mavlink_sys_status_t sys {};
+    sys.voltage_battery = 15800;
+    sys.current_battery = 820;
+    sys.battery_remaining = 87;
+    SIM_SEND(sim, SYS_STATUS, sys);
+
+    mavlink_gps_raw_int_t gps {};
+    gps.time_usec = static_cast<uint64_t>(t * 1e6);
+    gps.lat = static_cast<int32_t>(lat * 1e7);
+    gps.lon = static_cast<int32_t>(lon * 1e7);
+    gps.alt = 520000;
+    gps.eph = 80;
+    gps.epv = 120;
+    gps.vel = 350;
+    gps.fix_type = GPS_FIX_TYPE_3D_FIX;
+    gps.satellites_visible = 14;
+    SIM_SEND(sim, GPS_RAW_INT, gps);
+
+    mavlink_attitude_t att {};
+    att.time_boot_ms = static_cast<uint32_t>(t * 1000);
+    att.roll = static_cast<float>(0.05 * std::sin(t));
+    att.pitch = static_cast<float>(0.03 * std::cos(t));
+    att.yaw = static_cast<float>(std::fmod(t / 30.0, 2 * M_PI));
+    SIM_SEND(sim, ATTITUDE, att);
+
+    mavlink_global_position_int_t pos {};
+    pos.time_boot_ms = att.time_boot_ms;
+    pos.lat = gps.lat;
+    pos.lon = gps.lon;
+    pos.alt = 520000;
+    pos.relative_alt = 20000;
+    pos.hdg = static_cast<uint16_t>(std::fmod(t * 12.0, 360.0) * 100);
+    SIM_SEND(sim, GLOBAL_POSITION_INT, pos);
+
+    mavlink_vfr_hud_t hud {};
+    hud.groundspeed = 3.5f;
+    hud.airspeed = 3.4f;
+    hud.alt = 20.0f;
+    hud.throttle = 42;
+    hud.heading = static_cast<int16_t>(pos.hdg / 100);
+    SIM_SEND(sim, VFR_HUD, hud);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("skyhold-simvehicle"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated vehicle (system 1, component 1) for the station: heartbeats, a little "
+        "telemetry, parameters, commands and folder listings over TCP, UDP or a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:PORT (0: any free port)."), QStringLiteral("PORT"));
+    const QCommandLineOption udp(QStringLiteral("udp"), QStringLiteral("Send to the station's UDP port PORT on 127.0.0.1."), QStringLiteral("PORT"));
+    const QCommandLineOption udpFrom(QStringLiteral("udp-from"), QStringLiteral("Send UDP from this local port (default: any free one)."), QStringLiteral("PORT"));
+    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal and print its path (the station's serial port)."));
+    const QCommandLineOption params(QStringLiteral("params"), QStringLiteral("Parameter file (NAME,VALUE lines) to serve."), QStringLiteral("FILE"));
+    const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption offset(QStringLiteral("offset"), QStringLiteral("Command offset of COMMAND_LONG (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption rate(QStringLiteral("telemetry-hz"), QStringLiteral("Telemetry rate, 0 to 50 (default 4)."), QStringLiteral("HZ"), QStringLiteral("4"));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const int transports = int(parser.isSet(tcp)) + int(parser.isSet(udp)) + int(parser.isSet(pty));
+    if (transports != 1) {
+        err << "choose one of --tcp PORT, --udp PORT, --pty\n";
+        return 2;
+    }
+    long maskValue = 0, offsetValue = 0, hz = 4, port = 0, fromPort = 0;
+    if (!wholeNumber(parser.value(mask), 0, 255, &maskValue)
+        || !wholeNumber(parser.value(offset), 0, 65535, &offsetValue)
+        || !wholeNumber(parser.value(rate), 0, 50, &hz)) {
+        err << "--mask is 0 to 255, --offset 0 to 65535, --telemetry-hz 0 to 50\n";
+        return 2;
+    }
+
+    SimVehicle sim;
+    sim.setMask(static_cast<uint8_t>(maskValue));
+    sim.setCommandOffset(static_cast<uint16_t>(offsetValue));
+    sim.setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
+    if (parser.isSet(params)) {
+        if (!sim.loadParamFile(parser.value(params))) {
+            err << "cannot read parameters from " << parser.value(params) << "\n";
+            return 1;
+        }
+    } else {
+        sim.setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                           {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},
+                           {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8},
+                           {QStringLiteral("SYSID_THISMAV"), 1, MAV_PARAM_TYPE_INT16}});
+    }
+
+    if (parser.isSet(tcp)) {
+        if (!wholeNumber(parser.value(tcp), 0, 65535, &port) || !sim.listenTcp(quint16(port))) {
+            err << "cannot listen on 127.0.0.1:" << parser.value(tcp) << "\n";
+            return 1;
+        }
+        out() << "tcp 127.0.0.1 " << sim.tcpPort() << Qt::endl;
+    } else if (parser.isSet(udp)) {
+        if (!wholeNumber(parser.value(udp), 1, 65535, &port)
+            || (parser.isSet(udpFrom) && !wholeNumber(parser.value(udpFrom), 1, 65535, &fromPort))
+            || !sim.bindUdp(QHostAddress::LocalHost, quint16(fromPort))) {
+            err << "cannot send UDP to 127.0.0.1:" << parser.value(udp) << "\n";
+            return 1;
+        }
+        sim.setUdpPeer(QHostAddress::LocalHost, quint16(port));
+        out() << "udp 127.0.0.1 " << sim.udpPort() << " -> " << port << Qt::endl;
+    } else {
+        if (!sim.openPty()) {
+            err << "cannot open a pseudo-terminal\n";
+            return 1;
+        }
+        out() << "pty " << sim.ptyPath() << Qt::endl;
+    }
+    out() << "parameters " << sim.parameters().size() << ", mask " << maskValue << ", offset "
+          << offsetValue << Qt::endl;
+
+    sim.startHeartbeats(1000);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer telemetry;
+    if (hz > 0) {
+        QObject::connect(&telemetry, &QTimer::timeout, &sim,
+                         [&] { sendTelemetry(sim, clock.elapsed() / 1000.0); });
+        telemetry.start(static_cast<int>(1000 / hz));
+    }
+    return app.exec();
+}
