@@ -87,9 +87,10 @@ struct GpsRow
     float alt;
 };
 
-// GPS rows of instance 0 (TimeUS, I, GMS, GWk, Alt) with units, then one
-// "VAL" row at `lastSeconds`, the end of the log.
-inline QByteArray gpsLog(const QList<GpsRow> &rows, double lastSeconds)
+// GPS rows of instance 0 (TimeUS, I, GMS, GWk, Alt) with units, after "VAL"
+// rows at `valuesBefore`, then one "VAL" row at `lastSeconds`, the end of the log.
+inline QByteArray gpsLog(const QList<GpsRow> &rows, double lastSeconds,
+                         const QList<double> &valuesBefore = {})
 {
     DataFlashWriter w;
     unitHeader(w);
@@ -97,6 +98,8 @@ inline QByteArray gpsLog(const QList<GpsRow> &rows, double lastSeconds)
     w.data(3, "QBNN", {0, 50, QByteArray("s#--m"), QByteArray("F---0")});
     w.fmt(40, "VAL", "Qf", "TimeUS,V");
     w.data(3, "QBNN", {0, 40, QByteArray("s-"), QByteArray("F-")});
+    for (double seconds : valuesBefore)
+        w.data(40, "Qf", {micros(seconds), 0.5});
     for (const GpsRow &r : rows)
         w.data(50, "QBIHf", {micros(r.seconds), 0, r.millisecondsOfWeek, r.week, r.alt});
     w.data(40, "Qf", {micros(lastSeconds), 1.0});
@@ -215,8 +218,8 @@ inline void quietHandler(QtMsgType type, const QMessageLogContext &context, cons
 {
     if (ParseGate *gate = ParseGate::current())
         gate->passing(message);
-    // The offscreen platform cannot size a full-screen window; it says so each time.
-    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints")))
+    // The offscreen platform cannot size, raise or grab; it says so each time.
+    if (message.startsWith(QLatin1String("This plugin does not support")))
         return;
     if (type != QtDebugMsg && previousHandler())
         previousHandler()(type, context, message);

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Independent DataFlash reader for the log window's statistics checks.
+
+Reads a plain DataFlash log with the standard library only (FMT, FMTU, UNIT,
+MULT records), aligns log time to UTC time of day from the first GPS row of
+instance 0 that carries a time, and prints, for a key range, the minimum,
+maximum and mean of each field path over the samples with
+lower <= key <= upper (NaN samples left out; no sample: 0, 0, 0).
+
+usage: dfreader.py LOG LOWER UPPER PATH...     (LOWER/UPPER as float.hex or decimal)
+Prints one JSON object: offset, per path the sample count in range, all
+numbers as float.hex, and the label text the window should show.
+"""
+
+import json
+import math
+import struct
+import sys
+
+SYNC = b"\xa3\x95"
+FMT_TYPE = 128
+GPS_EPOCH_UNIX = 315964800
+GPS_LEAP_SECONDS = 18
+
+# DataFlash format characters: struct code, default scale without FMTU.
+FIELD = {
+    "a": ("64s", None), "b": ("b", None), "B": ("B", None), "h": ("h", None), "H": ("H", None),
+    "i": ("i", None), "I": ("I", None), "f": ("f", None), "d": ("d", None), "n": ("4s", None),
+    "N": ("16s", None), "Z": ("64s", None), "c": ("h", 0.01), "C": ("H", 0.01), "e": ("i", 0.01),
+    "E": ("I", 0.01), "L": ("i", 1e-7), "M": ("B", None), "q": ("q", None), "Q": ("Q", None),
+}
+TEXT = set("nNZa")
+
+
+def text(raw):
+    return raw.split(b"\0", 1)[0].decode("latin-1")
+
+
+def read_log(path):
+    data = open(path, "rb").read()
+    formats = {}      # type id -> dict(name, fmt, labels, struct)
+    rows = {}         # name -> list of value tuples
+    units, mults, fmtu = {}, {}, {}
+    pos = 0
+    while pos + 3 <= len(data):
+        if data[pos:pos + 2] != SYNC:
+            pos += 1
+            continue
+        msg_type = data[pos + 2]
+        if msg_type == FMT_TYPE:
+            body = data[pos + 3:pos + 89]
+            if len(body) < 86:
+                break
+            type_id, length = body[0], body[1]
+            name, fmt, labels = text(body[2:6]), text(body[6:22]), text(body[22:86])
+            code = "<" + "".join(FIELD[c][0] for c in fmt)
+            formats[type_id] = dict(name=name, fmt=fmt, labels=labels.split(","), struct=code,
+                                    length=length)
+            rows.setdefault(name, [])
+            pos += 89
+            continue
+        f = formats.get(msg_type)
+        if f is None:
+            pos += 1
+            continue
+        size = struct.calcsize(f["struct"])
+        if pos + 3 + size > len(data):
+            break
+        values = struct.unpack_from(f["struct"], data, pos + 3)
+        rows[f["name"]].append(values)
+        name = f["name"]
+        if name == "UNIT":
+            units[chr(values[1] & 0xff)] = text(values[2])
+        elif name == "MULT":
+            mults[chr(values[1] & 0xff)] = values[2]
+        elif name == "FMTU":
+            fmtu[values[1]] = (text(values[2]), text(values[3]))
+        pos += 3 + size
+    return formats, rows, units, mults, fmtu
+
+
+class Log:
+    def __init__(self, path):
+        self.formats, self.rows, self.units, self.mults, self.fmtu = read_log(path)
+        self.by_name = {f["name"]: (tid, f) for tid, f in self.formats.items()}
+
+    def field_info(self, type_name):
+        tid, f = self.by_name[type_name]
+        unit_ids, mult_ids = self.fmtu.get(tid, ("", ""))
+        labels = f["labels"]
+        if mult_ids:
+            scale = []
+            for i in range(len(labels)):
+                m = mult_ids[i] if i < len(mult_ids) else "-"
+                scale.append(None if m in "-?" or m not in self.mults else self.mults[m])
+        elif any(c in "cCeEL" for c in f["fmt"]):
+            scale = [FIELD[c][1] for c in f["fmt"]]
+        else:
+            scale = [None] * len(labels)
+        instance = unit_ids.find("#") if unit_ids else -1
+        return f, scale, instance
+
+    def series(self, path):
+        """(log seconds, value) of a path TYPE[.INSTANCE].FIELD [unit]."""
+        unit_at = path.rfind(" [") if path.endswith("]") else -1
+        head = path[:unit_at] if unit_at >= 0 else path
+        parts = head.split(".")
+        type_name, field = parts[0], parts[-1]
+        f, scale, instance = self.field_info(type_name)
+        k = f["labels"].index(field)
+        want = int(parts[1].split(":")[1]) if len(parts) == 3 else None
+        t = f["labels"].index("TimeUS")
+        out = []
+        for values in self.rows[type_name]:
+            if want is not None and instance >= 0 and values[instance] != want:
+                continue
+            v = float(values[k])
+            if scale[k] is not None:
+                v = v * scale[k]
+            out.append((values[t] / 1e6, v))
+        return out
+
+    def clock_offset(self):
+        if "GPS" not in self.by_name:
+            return 0
+        f, _, instance = self.field_info("GPS")
+        labels = f["labels"]
+        if "GMS" not in labels or "GWk" not in labels:
+            return 0
+        t, ms, wk = labels.index("TimeUS"), labels.index("GMS"), labels.index("GWk")
+        for values in self.rows["GPS"]:
+            if instance >= 0 and values[instance] != 0:
+                continue
+            if values[ms] > 0 or values[wk] > 0:
+                unix = GPS_EPOCH_UNIX + values[wk] * 604800 + values[ms] // 1000 - GPS_LEAP_SECONDS
+                tod = unix % 86400
+                return math.trunc(tod - values[t] / 1e6)
+        return 0
+
+
+def number(s):
+    return float.fromhex(s) if "0x" in s else float(s)
+
+
+def main():
+    path, lower, upper = sys.argv[1], number(sys.argv[2]), number(sys.argv[3])
+    log = Log(path)
+    offset = log.clock_offset()
+    result = {"offset": offset, "paths": {}}
+    label = "Range Values:\n"
+    for field_path in sorted(sys.argv[4:]):
+        points = [(t + offset, v) for t, v in log.series(field_path)]
+        points.sort(key=lambda p: p[0])  # stable: equal keys keep log order
+        inside = [v for k, v in points if lower <= k <= upper and not math.isnan(v)]
+        nan_inside = sum(1 for k, v in points if lower <= k <= upper and math.isnan(v))
+        if inside:
+            lo, hi, mean = min(inside), max(inside), sum_in_order(inside) / len(inside)
+        else:
+            lo = hi = mean = 0.0
+        result["paths"][field_path] = {
+            "points": len(points), "count": len(inside), "nan": nan_inside,
+            "min": lo.hex(), "max": hi.hex(), "mean": mean.hex(),
+        }
+        label += "%s min: %s  max: %s  mean: %s\n" % (field_path, "%g" % lo, "%g" % hi, "%g" % mean)
+    result["label"] = label
+    print(json.dumps(result))
+
+
+def sum_in_order(values):
+    # Plain left-to-right double additions, the order in which an operator's
+    # tool walks the samples; no compensated summation.
+    total = 0.0
+    for v in values:
+        total += v
+    return total
+
+
+if __name__ == "__main__":
+    main()
