@@ -195,8 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (g_link->isLinkOpen())
         fail("the receive path opened the link");
-    if (!g_link->findChildren<QAbstractSocket *>().isEmpty())
-        fail("the receive path made a socket");
+    // The transports own their sockets from the moment a kind is chosen, so
+    // what matters is that none of them was bound or connected.
+    for (const QAbstractSocket *socket : g_link->findChildren<QAbstractSocket *>()) {
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            fail("the receive path used a socket");
+    }
 
     // The next input starts from a closed, idle link and a parser between frames.
     g_link->closeSerialPort(0);
