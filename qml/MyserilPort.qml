@@ -2,26 +2,763 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SettingsHandlerLib 1.0
+import SerialPortLib 1.0
+import CommLinkSettingsLib 1.0
+import SerialPortSettingsLib 1.0
+import SensorComponentControllerLib 1.0
+import BluetoothLinkLib 1.0
+import AudioModuleLib 1.0
+import RestApiHelperLib 1.0
+import DroneDetailsHelperLib 1.0
+import FileManagerLib 1.0
+import FirmwareUploaderLib 1.0
+import AdvanceSettingLib 1.0
+import NetConnectivityLib 1.0
+import GCSLogsLib 1.0
+import AllSensorListModelLib 1.0
 import "GenericComp"
 
+// The connection dialog: the link kind and its settings, Connect and
+// Disconnect, the progress of the parameter download and the messages of a
+// connection. The steps after a confirmed connection (FRAM flash, fly view,
+// tracking file, sensor list) call their own subsystems.
 Popup {
+    id: mainWindowSerialPort
+    objectName: "mainWindowSerialPort"
+
+    property int dataBit: 8
+    property int parity: 0
+    property int selectedInterface: 0
+    property bool welcomePopupShown: false
+    property int nextScreen: 0
+    // The busy indicator of a scan; a chosen row stops it.
+    property bool scanShown: false
+
+    readonly property var btConfig: BluetoothLink.m_config
+    readonly property real gap: StyleGlobalConsts.defaultButtonHeight() * 0.45
+    readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
+                                         ? mainWindowWithStackView.skyholdDefaultFonts : ""
+
+    signal sendPushDeviceConnect()
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function showMessage(box, key) {
+        box.messageDescription = text(key)
+        box.show()
+    }
+
+    function showSerialPort() {
+        setSerialView()
+        open()
+    }
+
+    function setSerialView() {
+        connectButton.setActive(true)
+        disconnectButton.setActive(false)
+        serialUpdateTimer.start()
+        selectedInterface = MySerialPort.getInterFace()
+        hostField.text = MySerialPort.getHostAddr()
+        portField.text = MySerialPort.getHostPort()
+        MySerialPort.setInterFace(selectedInterface)
+        kindSelector.currentIndex = selectedInterface
+        refreshPorts()
+    }
+
+    function chooseKind(kind) {
+        selectedInterface = kind
+        MySerialPort.setInterFace(kind)
+    }
+
+    // The port list of the system; the entry chosen stays chosen while it is there.
+    function refreshPorts() {
+        var ports = CommLinkSettings.getSerialPort()
+        var shown = serialPortSelector.model
+        if (shown && JSON.stringify(ports) === JSON.stringify(shown))
+            return
+        var chosen = serialPortSelector.currentComboboxText
+        serialPortSelector.model = ports
+        var at = serialPortSelector.find(chosen)
+        serialPortSelector.currentIndex = at >= 0 ? at : (ports.length > 0 ? 0 : -1)
+    }
+
+    // The port box holds 1 to 65535 and nothing else.
+    function portValue() {
+        var t = portField.text.trim()
+        if (!/^[0-9]+$/.test(t))
+            return -1
+        var n = parseInt(t, 10)
+        return n >= 1 && n <= 65535 ? n : -1
+    }
+
+    function connectLink() {
+        connectButton.setActive(true)
+        disconnectButton.setActive(false)
+        switch (selectedInterface) {
+        case 0: {
+            // The entry up to its first blank is the port's name.
+            var entry = serialPortSelector.currentComboboxText.trim()
+            var name = entry.split(" ")[0]
+            CommLinkSettings.connectSerialPort(name, Number(baudRateSelector.currentText), dataBit, parity,
+                                               flowControlSelector.currentIndex)
+            MySerialPort.openSerialPort()
+            MySerialPort.isSerialPortOpen()
+            break
+        }
+        case 1:
+        case 2: {
+            var host = hostField.text.trim()
+            if (host === "") {
+                showMessage(inputMessage, "hostAddressEmpty")
+                return
+            }
+            var port = portValue()
+            if (port < 0 || !MySerialPort.setHostPort(port)) {
+                showMessage(inputMessage, "invalidPortMessage")
+                return
+            }
+            MySerialPort.setHostAddr(host)
+            MySerialPort.openSerialPort()
+            MySerialPort.isSerialPortOpen()
+            break
+        }
+        case 3:
+            if (BluetoothLink.m_config)
+                BluetoothLink._connect()
+            break
+        }
+    }
+
+    function disconnectLink() {
+        disconnectButton.setActive(true)
+        connectButton.setActive(false)
+        MySerialPort.closeSerialPort(1)
+    }
+
+    function scanDevices() {
+        if (!btConfig)
+            return
+        if (btConfig.isBluetoothAvailable()) {
+            btConfig.startScan()
+            deviceList.visible = true
+            scanShown = true
+        } else {
+            showMessage(bluetoothStatusMessage, "bluetoothStatus")
+        }
+    }
+
+    function chooseDevice(row) {
+        deviceList.currentIndex = row
+        btConfig.setDevName(btConfig.getDeviceNameAt(row))
+        scanShown = false
+    }
+
+    // After the download, or when the operator keeps the link.
+    function comp() {
+        if (MySerialPort.getSerialPortParamFlag() === 1) {
+            MySerialPort.callAfterParameterDownload()
+            progressBar.end()
+            AudioModule.speak("Drone Connected")
+            showMessage(portConnectedMessage, "portConnected")
+            sendPushDeviceConnect()
+            close()
+        } else {
+            MySerialPort.setSerialPortParamFlag(0)
+            MySerialPort.closeSerialPort(0)
+        }
+    }
+
+    // The operator confirmed the connection.
+    function firstUseSteps() {
+        if (FirmwareUploader.getBackupFirmwareFLag()) {
+            framDialog.open()
+            return
+        }
+        if (typeof mainWindowWithStackView !== "undefined"
+                && mainWindowWithStackView.getCurrentViewName() !== "Flyview")
+            mainWindowWithStackView.navBar.handAction("Flyview")
+        if (NetConnectivity.checkConnectivity())
+            GCSLogs.downloadTrackingFile()
+        AllSensorListModel.addDroneSensorParamIntoList()
+    }
+
+    function toLoginPage() {
+        if (typeof mainStackView === "undefined")
+            return
+        mainStackView.replace(null, mainStackView.login)
+        mainWindowWithStackView.navBar.visible = false
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    closePolicy: Popup.CloseOnEscape
     width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight() * 0.5
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.6
 
-    function showSerialPort() { open() }
+    onClosed: {
+        serialPortAdvancedSettings.close()
+    }
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
-        border.color: StyleGlobalConsts.getGenericBorderColor()
+        // A theme whose border is its background still shows the edge.
+        border.color: StyleGlobalConsts.getGenericBorderColor() !== StyleGlobalConsts.dialogBackgroundColor()
+                      ? StyleGlobalConsts.getGenericBorderColor() : StyleGlobalConsts.compsHovrColor()
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
     }
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
+    SerialPortSettings {
+        id: serialPortSettings
+    }
+
+    SensorComponentController {
+        id: sensorController
+    }
+
+    Timer {
+        id: serialUpdateTimer
+        objectName: "serialUpdateTimer"
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            mainWindowSerialPort.refreshPorts()
+            if (SettingsHandler.isAndroid())
+                stop()
+        }
+    }
+
+    contentItem: Column {
+        id: page
+        spacing: mainWindowSerialPort.gap
+
+        Item {
+            width: page.width
+            height: title.height
+
+            GenericRPAHeader {
+                id: title
+                objectName: "pageTitle"
+                anchors.left: parent.left
+                text: mainWindowSerialPort.text("commlinkSettings")
+            }
+
+            // The dialog closes without connecting.
+            Item {
+                objectName: "closeButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: title.verticalCenter
+                width: title.height * 0.8
+                height: width
+                Repeater {
+                    model: [45, -45]
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: parent.width
+                        height: 2
+                        rotation: modelData
+                        color: closeArea.containsMouse ? StyleGlobalConsts.getThemeColor()
+                                                       : StyleGlobalConsts.getTextSecondaryColor()
+                    }
+                }
+                MouseArea {
+                    id: closeArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: mainWindowSerialPort.close()
+                }
+            }
+        }
+
+        Rectangle {
+            width: page.width
+            height: 1
+            color: StyleGlobalConsts.getGenericBorderColor()
+        }
+
+        GenericComboBox {
+            id: kindSelector
+            objectName: "kindSelector"
+            width: page.width * 0.45
+            model: [mainWindowSerialPort.text("serial"), mainWindowSerialPort.text("tcp"),
+                    mainWindowSerialPort.text("udp"), mainWindowSerialPort.text("blueth")]
+            onActivated: mainWindowSerialPort.chooseKind(index)
+        }
+
+        // The fields of the chosen kind, in a space that fits the largest.
+        Item {
+            id: fields
+            width: page.width
+            height: serialFields.implicitHeight
+
+            Grid {
+                id: serialFields
+                objectName: "serialFields"
+                visible: mainWindowSerialPort.selectedInterface === 0
+                columns: 2
+                columnSpacing: mainWindowSerialPort.gap
+                rowSpacing: mainWindowSerialPort.gap
+                readonly property real cell: (fields.width - columnSpacing) / 2
+
+                Column {
+                    spacing: StyleGlobalConsts.defaultButtonRadius()
+                    FieldLabel { text: mainWindowSerialPort.text("serialPort") }
+                    GenericComboBox {
+                        id: serialPortSelector
+                        objectName: "serialPortSelector"
+                        width: serialFields.cell
+                        // A port the system does not list (a pseudo-terminal) can be typed.
+                        isTextEditable: true
+                    }
+                }
+                Column {
+                    spacing: StyleGlobalConsts.defaultButtonRadius()
+                    FieldLabel { text: mainWindowSerialPort.text("baudRate") }
+                    GenericComboBox {
+                        id: baudRateSelector
+                        objectName: "baudRateSelector"
+                        width: serialFields.cell
+                        model: [mainWindowSerialPort.text("baud9600"), mainWindowSerialPort.text("baud19200"),
+                                mainWindowSerialPort.text("baud38400"), mainWindowSerialPort.text("baud57600"),
+                                mainWindowSerialPort.text("baud115200")]
+                        currentIndex: 3
+                    }
+                }
+                Column {
+                    spacing: StyleGlobalConsts.defaultButtonRadius()
+                    FieldLabel { text: mainWindowSerialPort.text("dataBits") }
+                    Row {
+                        spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+                        Repeater {
+                            model: [{ key: "six", bits: 6 }, { key: "seven", bits: 7 }, { key: "eight", bits: 8 }]
+                            GenericRoundButton {
+                                objectName: "dataBits" + modelData.bits
+                                width: (serialFields.cell - StyleGlobalConsts.defaultButtonRadius() * 4) / 3
+                                textBtn: mainWindowSerialPort.text(modelData.key)
+                                isActive: mainWindowSerialPort.dataBit === modelData.bits
+                                onClicked: mainWindowSerialPort.dataBit = modelData.bits
+                            }
+                        }
+                    }
+                }
+                Column {
+                    spacing: StyleGlobalConsts.defaultButtonRadius()
+                    FieldLabel { text: mainWindowSerialPort.text("parity") }
+                    Row {
+                        spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+                        Repeater {
+                            model: [{ key: "none", value: 0 }, { key: "even", value: 2 }, { key: "odd", value: 3 }]
+                            GenericRoundButton {
+                                objectName: "parity_" + modelData.key
+                                width: (serialFields.cell - StyleGlobalConsts.defaultButtonRadius() * 4) / 3
+                                textBtn: mainWindowSerialPort.text(modelData.key)
+                                isActive: mainWindowSerialPort.parity === modelData.value
+                                onClicked: mainWindowSerialPort.parity = modelData.value
+                            }
+                        }
+                    }
+                }
+                Column {
+                    spacing: StyleGlobalConsts.defaultButtonRadius()
+                    FieldLabel { text: mainWindowSerialPort.text("flowControl") }
+                    GenericComboBox {
+                        id: flowControlSelector
+                        objectName: "flowControlSelector"
+                        width: serialFields.cell
+                        model: [mainWindowSerialPort.text("none"), mainWindowSerialPort.text("rtsORcts"),
+                                mainWindowSerialPort.text("xonORxoff")]
+                    }
+                }
+            }
+
+            Row {
+                id: networkFields
+                objectName: "networkFields"
+                visible: mainWindowSerialPort.selectedInterface === 1 || mainWindowSerialPort.selectedInterface === 2
+                spacing: mainWindowSerialPort.gap
+
+                GenericRectangle {
+                    id: hostField
+                    objectName: "mainTcpsettingsRect"
+                    textBoxwidth: (fields.width - networkFields.spacing) / 2
+                    titleText: mainWindowSerialPort.text("hostaddr")
+                    maximumLength: 20
+                    // An address: digits and dots.
+                    allowValidation: false
+                }
+                GenericRectangle {
+                    id: portField
+                    objectName: "portTextRect"
+                    textBoxwidth: (fields.width - networkFields.spacing) / 2
+                    titleText: mainWindowSerialPort.text("listeningPort")
+                    maximumLength: 20
+                    allowValidation: true
+                    valid1: IntValidator { bottom: 1; top: 65535 }
+                }
+            }
+
+            Column {
+                id: bluetoothFields
+                objectName: "bluetoothFields"
+                visible: mainWindowSerialPort.selectedInterface === 3
+                width: fields.width
+                spacing: mainWindowSerialPort.gap
+
+                Row {
+                    spacing: mainWindowSerialPort.gap
+                    GenericRoundButton {
+                        id: scanButton
+                        objectName: "scanButton"
+                        textBtn: mainWindowSerialPort.text("scanBluetoothDevices")
+                        onClicked: mainWindowSerialPort.scanDevices()
+                    }
+                    GenericBusyIndicator {
+                        id: scanBusy
+                        objectName: "scanBusy"
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: scanButton.height
+                        width: height
+                        running: mainWindowSerialPort.scanShown && mainWindowSerialPort.btConfig !== null
+                                 && mainWindowSerialPort.btConfig.scanning
+                        visible: running
+                    }
+                }
+
+                ListView {
+                    id: deviceList
+                    objectName: "bluetoothDeviceList"
+                    visible: false
+                    width: parent.width
+                    height: fields.height - scanButton.height - mainWindowSerialPort.gap
+                    clip: true
+                    currentIndex: -1
+                    model: mainWindowSerialPort.btConfig ? mainWindowSerialPort.btConfig.nameList : []
+                    ScrollBar.vertical: ScrollBar {}
+
+                    // Names and addresses come from any device in range: plain text.
+                    delegate: Rectangle {
+                        id: row
+                        objectName: "deviceRow" + index
+                        readonly property bool chosen: ListView.isCurrentItem
+                        width: deviceList.width
+                        height: rowTexts.implicitHeight + StyleGlobalConsts.defaultButtonRadius() * 3
+                        color: chosen ? StyleGlobalConsts.compsHovrColor()
+                                      : (rowArea.containsMouse ? StyleGlobalConsts.getBluetoothHovrColor()
+                                                               : StyleGlobalConsts.getTransparentColor())
+                        Column {
+                            id: rowTexts
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left
+                            anchors.leftMargin: StyleGlobalConsts.defaultButtonRadius() * 3
+                            Text {
+                                objectName: "deviceName"
+                                text: modelData
+                                textFormat: Text.PlainText
+                                color: StyleGlobalConsts.getTextPrimaryColor()
+                                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                                font.family: mainWindowSerialPort.fontFamily
+                            }
+                            Text {
+                                objectName: "deviceAddress"
+                                visible: row.chosen
+                                text: mainWindowSerialPort.text("btAddressOpen")
+                                      + (mainWindowSerialPort.btConfig ? mainWindowSerialPort.btConfig.address : "") + ")"
+                                textFormat: Text.PlainText
+                                color: StyleGlobalConsts.getTextSecondaryColor()
+                                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                                font.family: mainWindowSerialPort.fontFamily
+                            }
+                        }
+                        MouseArea {
+                            id: rowArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: mainWindowSerialPort.chooseDevice(index)
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: page.width
+            height: connectButton.height
+
+            Text {
+                id: advanceLink
+                objectName: "advanceSettingsLink"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: mainWindowSerialPort.text("advanceSett")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getThemeColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                font.family: mainWindowSerialPort.fontFamily
+                font.underline: advanceArea.containsMouse
+                MouseArea {
+                    id: advanceArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: serialPortAdvancedSettings.showAdvanced()
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                spacing: mainWindowSerialPort.gap
+                GenericRoundButton {
+                    id: disconnectButton
+                    objectName: "disconnectButton"
+                    textBtn: mainWindowSerialPort.text("disconnect")
+                    onClicked: mainWindowSerialPort.disconnectLink()
+                }
+                GenericRoundButton {
+                    id: connectButton
+                    objectName: "connectButton"
+                    textBtn: mainWindowSerialPort.text("connect")
+                    isActive: true
+                    onClicked: mainWindowSerialPort.connectLink()
+                }
+            }
+        }
+    }
+
+    component FieldLabel: Text {
+        textFormat: Text.PlainText
+        color: StyleGlobalConsts.getTextSecondaryColor()
+        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        font.family: mainWindowSerialPort.fontFamily
+    }
+
+    SerialPortAdvancedSettings {
+        id: serialPortAdvancedSettings
+    }
+
+    ProgressBarCustom {
+        id: progressBar
+        objectName: "connectionProgress"
+        width: StyleGlobalConsts.getRectWidth() * 0.8
+        description: mainWindowSerialPort.text("paramDownload")
+        primaryButtonTextValue: mainWindowSerialPort.text("cancel")
+        updateInterval: 200
+        updateProgress: function() { return MySerialPort.updateProgressBarValue() }
+        callAfterComplete: function() { serialUpdateTimer.stop() }
+        cancelButton: function() { disconnectQuestion.show() }
+    }
+
+    MessageBox {
+        id: disconnectQuestion
+        objectName: "disconnectQuestion"
+        messageDescription: mainWindowSerialPort.text("disconnectConfirmation")
+        messageDetails: mainWindowSerialPort.text("yes")
+        onOkButtonClickSignal: {
+            MySerialPort.closeSerialPort(1)
+            progressBar.end()
+            hide()
+        }
+        onCancelButtonClickSignal: {
+            mainWindowSerialPort.comp()
+            hide()
+        }
+    }
+
+    MessageBox {
+        id: portConnectedMessage
+        objectName: "portConnectedMessage"
+        onOkButtonClickSignal: {
+            hide()
+            mainWindowSerialPort.firstUseSteps()
+        }
+    }
+    MessageBox {
+        id: unableToConnectMessage
+        objectName: "unableToConnectMessage"
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: alreadyConnectedMessage
+        objectName: "alreadyConnectedMessage"
+        onOkButtonClickSignal: {
+            hide()
+            if (typeof mainStackView !== "undefined" && mainStackView.depth > 1)
+                mainStackView.pop()
+        }
+    }
+    MessageBox {
+        id: inputMessage
+        objectName: "inputMessage"
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: bluetoothStatusMessage
+        objectName: "bluetoothStatusMessage"
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: bluetoothErrorMessage
+        objectName: "bluetoothErrorMessage"
+        plainDescription: true
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: ownershipMessage
+        objectName: "ownershipMessage"
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: registerMessage
+        objectName: "registerMessage"
+        onOkButtonClickSignal: {
+            hide()
+            mainWindowSerialPort.toLoginPage()
+        }
+    }
+    MessageBox {
+        id: framSuccessMessage
+        objectName: "framSuccessMessage"
+        messageTitle: mainWindowSerialPort.text("frmaFlashTitle")
+        onOkButtonClickSignal: hide()
+    }
+
+    // FRAM flash after the backup firmware: the image is extracted, sent to
+    // the SD card, and ten seconds later the vehicle is told to flash it.
+    Dialog {
+        id: framDialog
+        objectName: "framDialog"
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("connect")
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        width: StyleGlobalConsts.getRectWidth() * 0.75
+        padding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        background: Rectangle {
+            color: StyleGlobalConsts.dialogBackgroundColor()
+            border.color: StyleGlobalConsts.getGenericBorderColor()
+            radius: StyleGlobalConsts.defaultButtonRadius() * 2
+        }
+        contentItem: Column {
+            spacing: mainWindowSerialPort.gap
+            GenericRPAHeader {
+                text: mainWindowSerialPort.text("frmaFlashTitle")
+            }
+            Text {
+                width: parent.width
+                text: mainWindowSerialPort.text("bckUpFlashFramMsg")
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+                font.family: mainWindowSerialPort.fontFamily
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: mainWindowSerialPort.gap
+                GenericBusyIndicator {
+                    id: framBusy
+                    running: false
+                    visible: running
+                }
+                GenericRoundButton {
+                    objectName: "framStartButton"
+                    textBtn: mainWindowSerialPort.text("start")
+                    isActive: true
+                    enabled: !framBusy.running
+                    onClicked: {
+                        framBusy.running = true
+                        FileManager.extractExtfImageFromApj()
+                    }
+                }
+            }
+        }
+    }
+
+    Timer {
+        id: framTimer
+        interval: 10000
+        repeat: false
+        onTriggered: AdvanceSetting.flashFramCommand()
+    }
+
+    Connections {
+        target: MySerialPort
+        function onShowMessageBoxToConnectSerialPort() {
+            progressBar.start()
+            mainWindowSerialPort.close()
+        }
+        function onParamDownloadCompleted() {
+            mainWindowSerialPort.comp()
+        }
+        function onShowMessageBoxUnableToConnectSeralPort() {
+            AudioModule.speak(mainWindowSerialPort.text("unableToConnectPort"))
+            mainWindowSerialPort.showMessage(unableToConnectMessage, "unableToConnectPort")
+            AudioModule.speak("Unable To Connect Serial Port")
+        }
+        function onShowMessageBoxSerialPortAlreadyConnected() {
+            mainWindowSerialPort.showMessage(alreadyConnectedMessage, "portAlreadyConnected")
+            AudioModule.speak("Serial Port Already Connected")
+        }
+        function onCommLinkError() {
+            MySerialPort.setSerialPortParamFlag(0)
+            MySerialPort.closeSerialPort(0)
+            progressBar.end()
+            AudioModule.speak("Communication Link Error")
+        }
+        function onFramFinish() {
+            framBusy.running = false
+            framDialog.close()
+            mainWindowSerialPort.showMessage(framSuccessMessage, "framFlashSuccess")
+        }
+    }
+
+    Connections {
+        target: RestApiHelper
+        function onDroneOwnershipCheckFailed() {
+            MySerialPort.closeSerialPort(0)
+            mainWindowSerialPort.showMessage(ownershipMessage, "droneOwnCheckFail")
+        }
+        function onDroneAlreadyRegister() {
+            AudioModule.speak("Drone Connected")
+            mainWindowSerialPort.showMessage(portConnectedMessage, "portConnected")
+            DroneDetailsHelper.registerdrone()
+            mainWindowSerialPort.close()
+        }
+        function onDroneNeedToRegister() {
+            mainWindowSerialPort.showMessage(registerMessage, "registerDrone")
+        }
+    }
+
+    Connections {
+        target: DroneDetailsHelper
+        function onGetDroneStatus() {
+            // A registered drone becomes the current one.
+            if (DroneDetailsHelper.getDroneIDStatus())
+                DroneDetailsHelper.setCurrentDroneID(MySerialPort.droneIdProperty)
+        }
+    }
+
+    Connections {
+        target: FileManager
+        function onExtfImageExtracted() {
+            FileManager.sendFirmwareFRAMFiletoSD()
+            framTimer.restart()
+        }
+    }
+
+    // A refused or lost Bluetooth connection says why; Connect stays usable.
+    Connections {
+        target: BluetoothLink
+        function onCommunicationError(title, error) {
+            bluetoothErrorMessage.messageTitle = title
+            bluetoothErrorMessage.messageDescription = error
+            bluetoothErrorMessage.show()
+            connectButton.setActive(true)
+            disconnectButton.setActive(false)
+        }
     }
 }

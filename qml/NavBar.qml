@@ -367,12 +367,15 @@ Rectangle {
     }
     MessageBox {
         id: disconnectConfirmationMessagebox
+        objectName: "disconnectConfirmationMessagebox"
         messageDescription: LocalStrings.getLocalTextValue("disconnectConfirmation")
         messageDetails: LocalStrings.getLocalTextValue("yes")
         onOkButtonClickSignal: {
             hide()
             SettingsHandler.setSerialCloseFlag(true)
-            MySerialPort.closeSerialPort()
+            // The slot takes whether to tell of the closed link; called
+            // without it, QML refused the call and the link stayed open.
+            MySerialPort.closeSerialPort(1)
         }
         onCancelButtonClickSignal: hide()
     }

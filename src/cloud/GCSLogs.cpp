@@ -24,6 +24,11 @@ GCSLogs::~GCSLogs()
         s_instance = nullptr;
 }
 
+void GCSLogs::downloadTrackingFile()
+{
+    qDebug() << "Tracking file download: no cloud endpoint in this build";
+}
+
 void GCSLogs::logsTrackingapiCall(const QString &droneId)
 {
     if (droneId.isEmpty()) {

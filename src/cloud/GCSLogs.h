@@ -16,6 +16,8 @@ public:
 
     // Uploads the drone's action log and parameter tracking file.
     Q_INVOKABLE void logsTrackingapiCall(const QString &droneId);
+    // Asks the cloud for the current drone's parameter tracking file.
+    Q_INVOKABLE void downloadTrackingFile();
 
 private:
     explicit GCSLogs(QObject *parent = nullptr);

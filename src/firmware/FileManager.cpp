@@ -229,3 +229,13 @@ void FileManager::ackTimeout()
     m_operation = Idle;
     reportError(QStringLiteral("Timeout waiting for ack: Command failed (%1)").arg(state));
 }
+
+void FileManager::extractExtfImageFromApj()
+{
+    qDebug() << "External flash image extraction is not available in this build";
+}
+
+void FileManager::sendFirmwareFRAMFiletoSD()
+{
+    qDebug() << "FRAM file transfer is not available in this build";
+}

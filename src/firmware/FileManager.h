@@ -55,6 +55,12 @@ public:
     int operation() const { return m_operation; }
     void setAckTimeoutMs(int ms) { m_ackTimer.setInterval(ms); }
 
+    // The FRAM flash of the connection page: the external-flash image taken
+    // from the backup firmware (its end is extfImageExtracted()), then sent to
+    // the vehicle's SD card. Transfers come later; so far they only say so.
+    Q_INVOKABLE void extractExtfImageFromApj();
+    Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
+
 public slots:
     void receiveMessage(mavlink_message_t message);
     void ackTimeout();
@@ -62,6 +68,7 @@ public slots:
 signals:
     void listEntry(QString entry);
     void listCommandComplete();
+    void extfImageExtracted();
     void commandError(QString text);
     void nakErrorReceived();
 

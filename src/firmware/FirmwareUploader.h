@@ -23,6 +23,10 @@ public:
     // before any answer.
     Q_INVOKABLE QString getVersionName() const { return m_versionName; }
     void setVersionName(const QString &name) { m_versionName = name; }
+    // Whether the board was last flashed with the backup firmware, after
+    // which the connection page offers the FRAM flash.
+    Q_INVOKABLE bool getBackupFirmwareFLag() const { return m_backupFirmwareFlag; }
+    void setBackupFirmwareFlag(bool flag) { m_backupFirmwareFlag = flag; }
 
 private:
     explicit FirmwareUploader(QObject *parent = nullptr);
@@ -30,4 +34,5 @@ private:
     QByteArray m_firmwareDigest;
     QByteArray m_firmwareSignature;
     QString m_versionName;
+    bool m_backupFirmwareFlag = false;
 };

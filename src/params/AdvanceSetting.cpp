@@ -1,5 +1,7 @@
 #include "AdvanceSetting.h"
 
+#include <QDebug>
+
 AdvanceSetting *AdvanceSetting::s_instance = nullptr;
 
 AdvanceSetting *AdvanceSetting::instance()
@@ -12,6 +14,11 @@ AdvanceSetting *AdvanceSetting::instance()
 AdvanceSetting::AdvanceSetting(QObject *parent)
     : QObject(parent)
 {
+}
+
+void AdvanceSetting::flashFramCommand()
+{
+    qDebug() << "FRAM flash requested; not available in this build";
 }
 
 AdvanceSetting::~AdvanceSetting()

@@ -55,7 +55,8 @@ private slots:
         QTest::newRow("message title") << "gcs_title" << "Skyhold CONFIG";
         QTest::newRow("bullet") << "noteBull" << QString::fromUtf8("\u25cf");
         QTest::newRow("wizard") << "vizardkeyStepsMsg3" << QString::fromUtf8("you don\u2019t miss any critical configurations");
-        QTest::newRow("no text") << "twentyfive" << "";
+        QTest::newRow("rate entry 25") << "twentyfive" << "25";
+        QTest::newRow("rate entry -1") << "minusOne" << "-1";
         QTest::newRow("unknown") << "noSuchKey" << "";
     }
     void shippedTexts()

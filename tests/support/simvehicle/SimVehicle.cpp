@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -31,11 +32,13 @@ SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
     std::memset(&m_rxBuffer, 0, sizeof(m_rxBuffer));
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimVehicle::sendHeartbeat);
     connect(&m_paceTimer, &QTimer::timeout, this, &SimVehicle::paceOut);
+    connect(&m_paramPaceTimer, &QTimer::timeout, this, &SimVehicle::sendParamsPaced);
 }
 
 SimVehicle::~SimVehicle()
 {
     delete m_ptyNotifier;
+    delete m_ptyWriteNotifier;
     if (m_ptyMaster >= 0)
         ::close(m_ptyMaster);
 }
@@ -81,6 +84,9 @@ bool SimVehicle::openPty()
     ::fcntl(m_ptyMaster, F_SETFL, ::fcntl(m_ptyMaster, F_GETFL) | O_NONBLOCK);
     m_ptyNotifier = new QSocketNotifier(m_ptyMaster, QSocketNotifier::Read);
     connect(m_ptyNotifier, &QSocketNotifier::activated, this, &SimVehicle::readPty);
+    m_ptyWriteNotifier = new QSocketNotifier(m_ptyMaster, QSocketNotifier::Write);
+    m_ptyWriteNotifier->setEnabled(false);
+    connect(m_ptyWriteNotifier, &QSocketNotifier::activated, this, &SimVehicle::writePty);
     return true;
 }
 
@@ -276,16 +282,38 @@ void SimVehicle::writeNow(const QByteArray &bytes)
         return;
     }
     if (m_ptyMaster >= 0) {
-        const char *p = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_ptyMaster, p, static_cast<size_t>(left));
-            if (n <= 0)
-                return;
-            p += n;
-            left -= n;
-        }
+        m_ptyPending.append(bytes);
+        writePty();
     }
+}
+
+void SimVehicle::writePty()
+{
+    // A full pty takes the rest when it has room again: nothing is lost
+    // unless a fault switch says so.
+    while (!m_ptyPending.isEmpty()) {
+        const ssize_t n = ::write(m_ptyMaster, m_ptyPending.constData(),
+                                  static_cast<size_t>(m_ptyPending.size()));
+        if (n > 0) {
+            m_ptyPending.remove(0, static_cast<int>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_ptyWriteNotifier->setEnabled(true);
+            return;
+        }
+        // Nobody holds the other end: what was written goes nowhere.
+        m_ptyPending.clear();
+    }
+    m_ptyWriteNotifier->setEnabled(false);
+}
+
+void SimVehicle::sendParamsPaced()
+{
+    for (int i = 0; i < m_paramsPerTick && !m_pacedParams.isEmpty(); ++i)
+        m_pacedParams.takeFirst()();
+    if (m_pacedParams.isEmpty())
+        m_paramPaceTimer.stop();
 }
 
 void SimVehicle::onBytes(const QByteArray &bytes)
@@ -386,9 +414,19 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         int longest = 0;
         for (const auto &a : qAsConst(answering))
             longest = qMax(longest, a.second.size());
-        for (int i = 0; i < longest; ++i)
-            for (const auto &a : qAsConst(answering))
-                sendParamValue(a.first, a.second, i);
+        for (int i = 0; i < longest; ++i) {
+            for (const auto &a : qAsConst(answering)) {
+                if (m_paramsPerTick <= 0) {
+                    sendParamValue(a.first, a.second, i);
+                    continue;
+                }
+                const uint8_t component = a.first;
+                const QList<Param> set = a.second;
+                m_pacedParams.append([this, component, set, i] { sendParamValue(component, set, i); });
+            }
+        }
+        if (m_paramsPerTick > 0 && !m_pacedParams.isEmpty() && !m_paramPaceTimer.isActive())
+            m_paramPaceTimer.start(qMax(1, m_paramTickMs));
         break;
     }
     case MAVLINK_MSG_ID_PARAM_REQUEST_READ: {

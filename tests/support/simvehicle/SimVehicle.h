@@ -144,6 +144,14 @@ public:
     // Bytes per second it may send (0: as fast as the transport goes); what it
     // cannot send yet waits, in order, as on a slow radio.
     void setBandwidth(int bytesPerSecond) { m_bandwidth = bytesPerSecond; }
+    // The answer to a parameter-list request in groups of `perTick` values,
+    // one group every `tickMs` ms, as an autopilot paces it to its link
+    // (0: all at once, the default).
+    void setParamPacing(int perTick, int tickMs)
+    {
+        m_paramsPerTick = perTick;
+        m_paramTickMs = tickMs;
+    }
     bool sendQueueEmpty() const { return m_txQueue.isEmpty(); }
 
     // Status texts, one frame each, as the autopilot sends them.
@@ -206,6 +214,8 @@ private:
     }
     void answerFtp(const mavlink_message_t &msg);
     void readPty();
+    void writePty();
+    void sendParamsPaced();
 
     uint8_t m_systemId = 1;
     uint8_t m_componentId = 1;
@@ -221,6 +231,9 @@ private:
     int m_ptyMaster = -1;
     QString m_ptyPath;
     QSocketNotifier *m_ptyNotifier = nullptr;
+    // What the pty could not take yet, written when it can.
+    QSocketNotifier *m_ptyWriteNotifier = nullptr;
+    QByteArray m_ptyPending;
     QUdpSocket *m_udp = nullptr;
     QString m_udpPeerAddress;
     quint16 m_udpPeerPort = 0;
@@ -252,6 +265,10 @@ private:
     QHash<uint32_t, double> m_lossRate;
     QRandomGenerator m_random {1};
     int m_framesLost = 0;
+    int m_paramsPerTick = 0;
+    int m_paramTickMs = 0;
+    QList<std::function<void()>> m_pacedParams;
+    QTimer m_paramPaceTimer;
 };
 
 #define SIM_SEND(sim, NAME, payload)                                                               \

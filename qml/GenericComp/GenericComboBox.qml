@@ -1,0 +1,153 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import StyleGlobalConstsLib 1.0
+
+// A chooser with its title above it and an optional range note below. The
+// entries are texts (or, with ismodelData, objects shown by textRole).
+// textUpdate() tells that the operator chose an entry or accepted an
+// edited text; currentComboboxText always holds the text shown.
+ComboBox {
+    id: control
+
+    property bool isHighlightedEnable: true
+    property bool isTextEditable: false
+    property bool ismodelData: false
+    property bool isWeatherData: false
+    property bool popupAbove: false
+    property bool indicatorVisibleT: true
+    property bool indicatorVisibleF: false
+    property string currentComboboxText: isTextEditable ? editText : displayText
+    property string currnetComboboxColr: StyleGlobalConsts.getTextPrimaryColor()
+    // Shown in place of the entry while it is not empty (a prompt).
+    property string setText: ""
+    property string rangeText: ""
+    property string titleText: ""
+    property string titleTextColor: StyleGlobalConsts.getTextSecondaryColor()
+    property string borderColor: StyleGlobalConsts.getGenericBorderColor()
+    property string backrecColor: StyleGlobalConsts.getBackgroundSecondaryColor()
+    // An entry that cannot be chosen (-1: none).
+    property int disableComboboxIndex: -1
+    property real titleTopMargin: StyleGlobalConsts.defaultButtonRadius()
+    property real comboboxHeight: StyleGlobalConsts.defaultButtonHeight()
+    property real comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.6
+    property real comboboxTopMargin: 0
+    property real indicatorHeight: comboboxHeight * 0.25
+    property real indicatorWidth: comboboxHeight * 0.4
+
+    readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
+                                         ? mainWindowWithStackView.skyholdDefaultFonts : ""
+
+    signal textUpdate()
+
+    implicitWidth: comboboxWidth
+    implicitHeight: comboboxHeight
+    editable: isTextEditable
+    font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+    font.family: fontFamily
+    displayText: setText !== "" ? setText : currentText
+
+    onActivated: textUpdate()
+    onAccepted: textUpdate()
+
+    Text {
+        objectName: "comboTitle"
+        visible: control.titleText !== ""
+        anchors.bottom: parent.top
+        anchors.bottomMargin: control.titleTopMargin
+        anchors.left: parent.left
+        text: control.titleText
+        textFormat: Text.PlainText
+        color: control.titleTextColor
+        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        font.family: control.fontFamily
+    }
+
+    Text {
+        objectName: "comboRange"
+        visible: control.rangeText !== ""
+        anchors.top: parent.bottom
+        anchors.topMargin: control.titleTopMargin
+        anchors.left: parent.left
+        text: control.rangeText
+        textFormat: Text.PlainText
+        color: StyleGlobalConsts.getTextSecondaryColor()
+        font.pixelSize: StyleGlobalConsts.getMinMaxLabelPixelSize()
+        font.family: control.fontFamily
+    }
+
+    delegate: ItemDelegate {
+        id: entry
+        width: control.width
+        height: control.comboboxHeight
+        enabled: index !== control.disableComboboxIndex
+        highlighted: control.isHighlightedEnable && control.highlightedIndex === index
+        contentItem: Text {
+            text: control.ismodelData && control.textRole !== "" ? model[control.textRole] : modelData
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            opacity: entry.enabled ? 1.0 : 0.4
+            font: control.font
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        background: Rectangle {
+            color: entry.highlighted ? StyleGlobalConsts.compsHovrColor() : control.backrecColor
+        }
+    }
+
+    // A chevron of two strokes in the theme colour.
+    indicator: Item {
+        id: arrow
+        visible: control.indicatorVisibleT && !control.indicatorVisibleF
+        x: control.width - width - control.comboboxHeight * 0.3
+        y: (control.height - height) / 2
+        width: control.indicatorWidth
+        height: control.indicatorHeight
+        Repeater {
+            model: [45, -45]
+            Rectangle {
+                width: arrow.width * 0.62
+                height: Math.max(2, arrow.height * 0.28)
+                radius: height / 2
+                x: modelData > 0 ? 0 : arrow.width - width
+                y: arrow.height / 2 - height / 2
+                rotation: modelData
+                antialiasing: true
+                color: StyleGlobalConsts.getThemeColor()
+            }
+        }
+    }
+
+    contentItem: TextField {
+        leftPadding: control.comboboxHeight * 0.3
+        rightPadding: control.indicatorWidth + control.comboboxHeight * 0.3
+        text: control.editable ? control.editText : control.displayText
+        // Not editable: the field lets the clicks through to the chooser.
+        enabled: control.editable
+        autoScroll: control.editable
+        readOnly: control.down
+        font: control.font
+        color: control.currnetComboboxColr
+        selectByMouse: control.editable
+        verticalAlignment: Text.AlignVCenter
+        inputMethodHints: control.inputMethodHints
+        validator: control.validator
+        background: Item {}
+    }
+
+    background: Rectangle {
+        implicitWidth: control.comboboxWidth
+        implicitHeight: control.comboboxHeight
+        radius: StyleGlobalConsts.defaultButtonRadius()
+        color: control.backrecColor
+        border.color: control.activeFocus ? StyleGlobalConsts.getThemeColor() : control.borderColor
+        border.width: 1
+    }
+
+    popup.y: popupAbove ? -popup.height : height
+    popup.background: Rectangle {
+        color: control.backrecColor
+        border.color: control.borderColor
+        radius: StyleGlobalConsts.defaultButtonRadius()
+    }
+}

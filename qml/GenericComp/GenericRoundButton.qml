@@ -1,0 +1,81 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import StyleGlobalConstsLib 1.0
+
+// A page button. setActive(true) makes it the filled theme-coloured button
+// of a pair (Connect / Disconnect, the chosen one of a row of choices);
+// setActive(false) the outlined one. Hovering lightens either.
+RoundButton {
+    id: control
+
+    property string textBtn: ""
+    property bool isActive: false
+    property int paddings: 0
+    property int paddings2: 0
+    property real buttonRadius: StyleGlobalConsts.defaultButtonRadius()
+    property real btnTextSize: StyleGlobalConsts.getSmallLabelPixelSize()
+
+    function setActive(active) {
+        isActive = active
+        state = active ? "active" : "deactive"
+    }
+
+    text: textBtn
+    radius: buttonRadius
+    leftPadding: paddings > 0 ? paddings : StyleGlobalConsts.defaultButtonHeight() * 0.4
+    rightPadding: leftPadding
+    topPadding: paddings2 > 0 ? paddings2 : StyleGlobalConsts.defaultButtonHeight() * 0.15
+    bottomPadding: topPadding
+    implicitHeight: StyleGlobalConsts.defaultButtonHeight()
+    hoverEnabled: true
+    font.pixelSize: btnTextSize
+    font.family: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.skyholdDefaultFonts : ""
+    state: isActive ? "active" : "deactive"
+
+    property color fillColor: StyleGlobalConsts.dialogBackgroundColor()
+    property color lineColor: StyleGlobalConsts.getThemeColor()
+    property color captionColor: StyleGlobalConsts.getThemeColor()
+
+    states: [
+        State {
+            name: "active"
+            PropertyChanges {
+                target: control
+                fillColor: control.hovered ? StyleGlobalConsts.buttonHovrColor() : StyleGlobalConsts.getThemeColor()
+                lineColor: StyleGlobalConsts.getThemeColor()
+                captionColor: StyleGlobalConsts.whiteColor()
+            }
+        },
+        State {
+            name: "deactive"
+            PropertyChanges {
+                target: control
+                fillColor: control.hovered ? StyleGlobalConsts.compsHovrColor()
+                                           : StyleGlobalConsts.dialogBackgroundColor()
+                lineColor: control.hovered ? StyleGlobalConsts.buttonHovrColor() : StyleGlobalConsts.getThemeColor()
+                captionColor: StyleGlobalConsts.getThemeColor()
+            }
+        }
+    ]
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        textFormat: Text.PlainText
+        color: control.captionColor
+        opacity: control.enabled ? 1.0 : 0.5
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        implicitWidth: StyleGlobalConsts.defaultButtonWidth()
+        implicitHeight: StyleGlobalConsts.defaultButtonHeight()
+        radius: control.buttonRadius
+        color: control.fillColor
+        border.color: control.lineColor
+        border.width: 1
+        opacity: control.enabled ? 1.0 : 0.5
+    }
+}

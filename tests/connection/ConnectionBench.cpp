@@ -1,0 +1,284 @@
+#include "ConnectionBench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+#include "CommLinkSettings.h"
+#include "FakeBluetooth.h"
+#include "LinkConstants.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "NetConnectivity.h"
+#include "SerialPortLister.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "StationQmlSetup.h"
+
+namespace {
+int envInt(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : 0;
+}
+
+QString copterDefaults()
+{
+    return QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param");
+}
+} // namespace
+
+ConnectionBench::ConnectionBench(QObject *parent) : QObject(parent) {}
+
+ConnectionBench::~ConnectionBench()
+{
+    FakeBluetooth::uninstall();
+    SerialPortLister::setProvider({});
+}
+
+void ConnectionBench::prepare()
+{
+    prepareStationQml(m_workDir);
+    // The settings file with its defaults, then the keyed values this run
+    // needs, before the link reads its mask and offset.
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey), linkMask());
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), commandOffset());
+    // The probe of the first-use steps: a port nobody listens on, on this machine.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    FakeBluetooth::install();
+    SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
+}
+
+int ConnectionBench::linkMask() const
+{
+    return envInt("SKYHOLD_TEST_LINK_MASK");
+}
+
+int ConnectionBench::commandOffset() const
+{
+    return envInt("SKYHOLD_TEST_COMMAND_OFFSET");
+}
+
+bool ConnectionBench::hasTestData() const
+{
+    return QFile::exists(copterDefaults());
+}
+
+std::unique_ptr<SimVehicle> ConnectionBench::makeVehicle()
+{
+    m_vehicle.reset();
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setMask(static_cast<uint8_t>(linkMask()));
+    sim->setCommandOffset(static_cast<uint16_t>(commandOffset()));
+    sim->setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
+    // As an autopilot sends its parameters to a link: in groups, not in one
+    // burst that no receive buffer holds.
+    sim->setParamPacing(20, 2);
+    if (!hasTestData() || !sim->loadParamFile(copterDefaults()))
+        sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("BATT_LOW_VOLT"), 10.5f, MAV_PARAM_TYPE_REAL32}});
+    return sim;
+}
+
+int ConnectionBench::startTcpVehicle()
+{
+    auto sim = makeVehicle();
+    if (!sim->listenTcp())
+        return 0;
+    sim->startHeartbeats(1000);
+    m_vehicle = std::move(sim);
+    return m_vehicle->tcpPort();
+}
+
+int ConnectionBench::startUdpVehicle(int stationPort, int fromPort)
+{
+    auto sim = makeVehicle();
+    if (!sim->bindUdp(QHostAddress::LocalHost, static_cast<quint16>(fromPort)))
+        return 0;
+    sim->setUdpPeer(QHostAddress::LocalHost, static_cast<quint16>(stationPort));
+    sim->startHeartbeats(1000);
+    m_vehicle = std::move(sim);
+    return m_vehicle->udpPort();
+}
+
+QString ConnectionBench::startPtyVehicle()
+{
+    auto sim = makeVehicle();
+    if (!sim->openPty())
+        return QString();
+    const QString path = sim->ptyPath();
+    SerialPortLister::setProvider([path] {
+        return QList<SerialPortEntry> {{path, QStringLiteral("Simulated vehicle"), -1}};
+    });
+    sim->startHeartbeats(1000);
+    m_vehicle = std::move(sim);
+    return path;
+}
+
+void ConnectionBench::startBluetoothVehicle(const QString &address, const QString &name)
+{
+    auto sim = makeVehicle();
+    if (!sim->listenTcp())
+        return;
+    FakeBluetooth::setDevicePort(address, sim->tcpPort());
+    FakeBluetooth::setScanScript({FakeBluetooth::device(name, address)});
+    sim->startHeartbeats(1000);
+    m_vehicle = std::move(sim);
+}
+
+void ConnectionBench::stopVehicle()
+{
+    m_vehicle.reset();
+    FakeBluetooth::clearDevicePorts();
+    SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
+}
+
+int ConnectionBench::freeUdpPort() const
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        return 0;
+    return probe.localPort();
+}
+
+void ConnectionBench::dropNextParamValue()
+{
+    if (m_vehicle)
+        m_vehicle->dropNext(MAVLINK_MSG_ID_PARAM_VALUE);
+}
+
+void ConnectionBench::stallDownload(int sent, int count)
+{
+    if (!m_vehicle)
+        return;
+    QList<SimVehicle::Param> params;
+    for (int i = 0; i < count; ++i)
+        params.append({QStringLiteral("STALL_%1").arg(i), float(i), MAV_PARAM_TYPE_REAL32});
+    m_vehicle->setParameters(params);
+    SimVehicle *sim = m_vehicle.get();
+    m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [sim, params, sent](const mavlink_message_t &) {
+        for (int i = 0; i < sent && i < params.size(); ++i) {
+            mavlink_param_value_t v {};
+            const QByteArray name = params.at(i).name.toLatin1();
+            memcpy(v.param_id, name.constData(), size_t(name.size()));
+            v.param_value = params.at(i).value;
+            v.param_type = MAV_PARAM_TYPE_REAL32;
+            v.param_count = uint16_t(params.size());
+            v.param_index = uint16_t(i);
+            SIM_SEND(*sim, PARAM_VALUE, v);
+        }
+        return true;
+    });
+    m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [](const mavlink_message_t &) { return true; });
+}
+
+int ConnectionBench::vehicleParamCount() const
+{
+    return m_vehicle ? m_vehicle->parameters().size() : 0;
+}
+
+int ConnectionBench::streamRequests(int streamId) const
+{
+    if (!m_vehicle)
+        return 0;
+    int n = 0;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM))
+        n += mavlink_msg_request_data_stream_get_req_stream_id(&r.msg) == streamId;
+    return n;
+}
+
+bool ConnectionBench::sawStreamRate(int rate) const
+{
+    if (!m_vehicle)
+        return false;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM))
+        if (mavlink_msg_request_data_stream_get_req_message_rate(&r.msg) == rate)
+            return true;
+    return false;
+}
+
+QString ConnectionBench::missingParameter() const
+{
+    if (!m_vehicle)
+        return QStringLiteral("no vehicle");
+    const MySerialPort *link = MySerialPort::getInstance();
+    for (const SimVehicle::Param &p : m_vehicle->parameters()) {
+        const int index = link->paramIndexOf(p.name);
+        if (index < 0)
+            return p.name;
+        bool ok = false;
+        const float held = link->paramValueText(index).toFloat(&ok);
+        if (!ok || held != p.value)
+            return p.name + QStringLiteral(" = ") + link->paramValueText(index);
+    }
+    return QString();
+}
+
+int ConnectionBench::stationParamCount() const
+{
+    return MySerialPort::getInstance()->paramTableSize();
+}
+
+QVariantMap ConnectionBench::serialChoice() const
+{
+    const SerialLinkConfig c = CommLinkSettings::getInstance()->getSerialLinkConfig();
+    return {{QStringLiteral("portName"), c.portName},   {QStringLiteral("baudRate"), c.baudRate},
+            {QStringLiteral("dataBits"), c.dataBits},   {QStringLiteral("parity"), c.parity},
+            {QStringLiteral("flowControl"), c.flowControl}};
+}
+
+QVariant ConnectionBench::storedDisconnectTime() const
+{
+    return SettingsHandler::readFixedValue(SettingsHandler::DisconnectTimeElement,
+                                           QStringLiteral("disconnectTime"))
+        .toVariant();
+}
+
+bool ConnectionBench::linkOpen() const
+{
+    return MySerialPort::getInstance()->isLinkOpen();
+}
+
+void ConnectionBench::setAdapterPresent(bool present)
+{
+    FakeBluetooth::setAdapterPresent(present);
+}
+
+void ConnectionBench::setScanDevices(const QStringList &namesAndAddresses, const QString &end)
+{
+    QList<QBluetoothDeviceInfo> devices;
+    for (int i = 0; i + 1 < namesAndAddresses.size(); i += 2)
+        devices.append(FakeBluetooth::device(namesAndAddresses.at(i), namesAndAddresses.at(i + 1)));
+    const FakeBluetooth::ScanEnd e = end == QLatin1String("error") ? FakeBluetooth::ScanEnd::Error
+                                     : end == QLatin1String("none") ? FakeBluetooth::ScanEnd::Nothing
+                                                                    : FakeBluetooth::ScanEnd::Finished;
+    FakeBluetooth::setScanScript(devices, e);
+}
+
+void ConnectionBench::refuseBluetooth(const QString &address)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    FakeBluetooth::setDevicePort(address, closed.serverPort());
+}
+
+void ConnectionBench::applyTheme(bool dark)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (dark)
+        strings->readMirokGCSThemeFile();
+    else
+        strings->readGCSThemeFile();
+    strings->setThemeData(QString());
+}
+
+QString ConnectionBench::shotDir() const
+{
+    return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the connection page's Qt Quick tests need beyond the window: the
+// station prepared as main leaves it (a working folder of its own, the
+// probe pointed at a closed local port, the Bluetooth fakes, the link mask
+// and command offset from the environment), the simulated vehicle over each
+// transport, and a look at what the vehicle received and what the station
+// holds. QML reaches it as the context property "bench".
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <memory>
+
+class SimVehicle;
+
+class ConnectionBench : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConnectionBench(QObject *parent = nullptr);
+    ~ConnectionBench() override;
+
+    // Before anything touches the link: working folder, settings, fakes.
+    void prepare();
+
+    Q_INVOKABLE int linkMask() const;
+    Q_INVOKABLE int commandOffset() const;
+    Q_INVOKABLE bool hasTestData() const;
+
+    // The simulated vehicle, loaded with the copter defaults (or a few
+    // parameters without the test data). One at a time.
+    Q_INVOKABLE int startTcpVehicle();
+    // Sends to the station's UDP port; from a given local port when fromPort
+    // is not 0 (0 returned when that port cannot be had).
+    Q_INVOKABLE int startUdpVehicle(int stationPort, int fromPort);
+    // The pty's path, listed as the only serial port.
+    Q_INVOKABLE QString startPtyVehicle();
+    // Reachable at the address through the fake Bluetooth channel; the next
+    // scan finds it under the name.
+    Q_INVOKABLE void startBluetoothVehicle(const QString &address, const QString &name);
+    Q_INVOKABLE void stopVehicle();
+    Q_INVOKABLE int freeUdpPort() const;
+    // The vehicle loses its next PARAM_VALUE.
+    Q_INVOKABLE void dropNextParamValue();
+    // The vehicle answers the list request with the first `sent` of `count`
+    // parameters and ignores every request for one: the download stalls.
+    Q_INVOKABLE void stallDownload(int sent, int count);
+
+    // What the vehicle received and what the station holds.
+    Q_INVOKABLE int vehicleParamCount() const;
+    Q_INVOKABLE int streamRequests(int streamId) const;
+    Q_INVOKABLE bool sawStreamRate(int rate) const;
+    // Empty when every parameter of the vehicle is in the station's tables
+    // with its value; else the first one that is not.
+    Q_INVOKABLE QString missingParameter() const;
+    Q_INVOKABLE int stationParamCount() const;
+
+    // The serial settings the page handed over, and the stored disconnection time.
+    Q_INVOKABLE QVariantMap serialChoice() const;
+    Q_INVOKABLE QVariant storedDisconnectTime() const;
+    Q_INVOKABLE bool linkOpen() const;
+
+    // Bluetooth fakes.
+    Q_INVOKABLE void setAdapterPresent(bool present);
+    // Devices (name, address pairs) the next scan finds; then it ends
+    // (finished), fails (error) or runs on (none).
+    Q_INVOKABLE void setScanDevices(const QStringList &namesAndAddresses, const QString &end);
+    // A device that refuses the connection.
+    Q_INVOKABLE void refuseBluetooth(const QString &address);
+
+    // The dark or light theme for the windows made from now on.
+    Q_INVOKABLE void applyTheme(bool dark);
+    // Saves a window's picture (for looking at the page by hand).
+    Q_INVOKABLE QString shotDir() const;
+
+private:
+    std::unique_ptr<SimVehicle> makeVehicle();
+
+    QTemporaryDir m_workDir;
+    std::unique_ptr<SimVehicle> m_vehicle;
+};

@@ -1,0 +1,55 @@
+// Ways of reaching and driving the connection dialog shared by the page and
+// end-to-end suites. `tc` is the TestCase, `window` the root window.
+.pragma library
+
+// Items made by a repeater are reached through the visual tree of the
+// dialog they are in.
+function child(tc, window, name) {
+    var item = tc.findChild(window, name)
+    var popups = ["mainWindowSerialPort", "serialPortAdvancedSettings"]
+    for (var i = 0; !item && i < popups.length; ++i) {
+        var popup = tc.findChild(window, popups[i])
+        if (popup)
+            item = tc.findChild(popup.contentItem, name)
+    }
+    tc.verify(item !== null, name)
+    return item
+}
+
+// Two clicks within the double-click time would be one double click.
+function pause(tc) {
+    tc.wait(Qt.styleHints.mouseDoubleClickInterval + 20)
+}
+
+// Types into a titled field as the operator does: click, clear, keys.
+function typeInto(tc, rect, text) {
+    pause(tc)
+    tc.mouseClick(rect.field)
+    tc.tryVerify(function() { return rect.field.activeFocus })
+    rect.field.selectAll()
+    tc.keyClick(Qt.Key_Delete)
+    for (var i = 0; i < text.length; ++i)
+        tc.keyClick(text[i])
+}
+
+// Opens the chooser's list with the mouse and clicks the entry.
+function pick(tc, chooser, index) {
+    pause(tc)
+    tc.mouseClick(chooser, chooser.width - chooser.height * 0.4, chooser.height / 2)
+    tc.tryCompare(chooser.popup, "opened", true)
+    var list = chooser.popup.contentItem
+    tc.tryVerify(function() { return list.itemAtIndex(index) !== null })
+    pause(tc)
+    tc.mouseClick(list.itemAtIndex(index))
+    tc.tryCompare(chooser.popup, "visible", false)
+    tc.compare(chooser.currentIndex, index)
+}
+
+// The dialog through the bar's Connect, as the operator opens it.
+function openPage(tc, window) {
+    pause(tc)
+    tc.mouseClick(tc.findChild(window.navBar, "navAction_Connect"))
+    var page = tc.findChild(window, "mainWindowSerialPort")
+    tc.tryCompare(page, "opened", true)
+    return page
+}

@@ -1,0 +1,180 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import "../Driver.js" as Driver
+
+// From the bar's Connect to a finished download and back, in the real root
+// window, against the simulated vehicle loaded with the copter defaults:
+// once per link kind (TCP, UDP, a serial pty listed through the port seam,
+// Bluetooth through the fake agent and channel), once after saving attitude
+// "-1", and once over UDP from port 14550 with one parameter lost. The
+// second registration of the suite runs it all with a link mask and a
+// command offset.
+TestCase {
+    id: testCase
+    name: "ConnectionEndToEnd"
+    when: windowShown
+
+    property var window: null
+    readonly property int kDownload: 60000
+    readonly property string btAddress: "00:1A:7D:DA:71:13"
+
+    function init() {
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = createTemporaryObject(component, testCase)
+        verify(window !== null)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(window.navBar, "visible", true)
+    }
+
+    function cleanup() {
+        MySerialPort.closeSerialPort(0)
+        MySerialPort.setDataStreamRate(2, 2, 3, 4, 2, 1)
+        bench.stopVehicle()
+    }
+
+    function page() {
+        return findChild(window, "mainWindowSerialPort")
+    }
+
+    function child(name) {
+        return Driver.child(testCase, window, name)
+    }
+
+    function navAction(name) {
+        return findChild(window.navBar, "navAction_" + name)
+    }
+
+    function pick(chooser, index) {
+        Driver.pick(testCase, chooser, index)
+    }
+
+    function typeInto(rect, text) {
+        Driver.typeInto(testCase, rect, text)
+    }
+
+    function openPageAndChoose(kind) {
+        Driver.openPage(testCase, window)
+        pick(child("kindSelector"), kind)
+        compare(MySerialPort.getInterFace(), kind)
+    }
+
+    function fillNetwork(port) {
+        typeInto(child("mainTcpsettingsRect"), "127.0.0.1")
+        typeInto(child("portTextRect"), String(port))
+        compare(child("mainTcpsettingsRect").text, "127.0.0.1")
+        compare(child("portTextRect").text, String(port))
+    }
+
+    function saveAttitudeMinusOne() {
+        mouseClick(child("advanceSettingsLink"))
+        var panel = child("serialPortAdvancedSettings")
+        tryCompare(panel, "opened", true)
+        var attitude = child("attitudeCombobox").chooser
+        pick(attitude, 0)
+        compare(attitude.currentText, "-1")
+        mouseClick(child("advancedSave"))
+        tryCompare(panel, "opened", false)
+    }
+
+    // The download ends with the connected message; every parameter of the
+    // vehicle is in the tables with its value.
+    function expectConnected() {
+        var done = child("portConnectedMessage")
+        tryCompare(done, "visible", true, kDownload)
+        compare(done.messageDescription, "Communication link established.")
+        var progress = child("connectionProgress")
+        compare(progress.percentText, "100%")
+        tryCompare(progress, "opened", false)
+        tryCompare(window, "title", "Skyhold CONFIG - Connected")
+        compare(bench.missingParameter(), "")
+        compare(bench.stationParamCount(), bench.vehicleParamCount())
+        // Ok, with the key, as the box offers it.
+        keyClick(Qt.Key_Return)
+        tryCompare(done, "visible", false)
+    }
+
+    function disconnectThroughBar() {
+        var question = findChild(window.navBar, "disconnectConfirmationMessagebox")
+        Driver.pause(testCase)
+        mouseClick(navAction("Connect"))
+        tryCompare(question, "visible", true)
+        compare(question.messageDescription, "Are you sure you want to disconnect ?")
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        verify(!bench.linkOpen())
+        tryCompare(window, "title", "Skyhold CONFIG - Disconnected")
+    }
+
+    function test_connect_data() {
+        return [
+            { tag: "tcp", kind: 1 },
+            { tag: "udp", kind: 2 },
+            { tag: "serial on a pty", kind: 0 },
+            { tag: "bluetooth", kind: 3 },
+            { tag: "tcp after attitude -1", kind: 1, attitudeOff: true },
+            { tag: "udp from 14550, one parameter lost", kind: 2, from14550: true }
+        ]
+    }
+
+    function test_connect(data) {
+        if (!bench.hasTestData())
+            skip("the copter defaults of the shared test data are not here")
+        var stationPort = 0
+        var vehiclePort = 0
+        if (data.kind === 1) {
+            vehiclePort = bench.startTcpVehicle()
+            verify(vehiclePort > 0)
+        } else if (data.kind === 2) {
+            stationPort = bench.freeUdpPort()
+            verify(stationPort > 0)
+            if (bench.startUdpVehicle(stationPort, data.from14550 ? 14550 : 0) === 0)
+                skip("port 14550 is in use on this machine")
+        } else if (data.kind === 0) {
+            verify(bench.startPtyVehicle() !== "")
+        } else {
+            bench.startBluetoothVehicle(btAddress, "SKY-BT")
+        }
+        if (data.from14550)
+            bench.dropNextParamValue()
+
+        openPageAndChoose(data.kind)
+        if (data.attitudeOff)
+            saveAttitudeMinusOne()
+        switch (data.kind) {
+        case 1:
+            fillNetwork(vehiclePort)
+            break
+        case 2:
+            fillNetwork(stationPort)
+            break
+        case 0:
+            var ports = child("serialPortSelector")
+            tryCompare(ports, "count", 1)
+            pick(ports, 0)
+            verify(ports.currentComboboxText.indexOf("Simulated vehicle") > 0)
+            break
+        case 3:
+            mouseClick(child("scanButton"))
+            var list = child("bluetoothDeviceList")
+            tryCompare(list, "count", 1)
+            mouseClick(findChild(list, "deviceRow0"))
+            tryCompare(findChild(findChild(list, "deviceRow0"), "deviceAddress"), "text",
+                       "Address:(" + btAddress + ")")
+            break
+        }
+        mouseClick(child("connectButton"))
+        tryCompare(child("connectionProgress"), "opened", true)
+        expectConnected()
+
+        if (data.attitudeOff) {
+            compare(bench.streamRequests(4), 0)
+            verify(!bench.sawStreamRate(255))
+            verify(bench.streamRequests(1) > 0)
+        } else {
+            verify(bench.streamRequests(4) > 0)
+        }
+        disconnectThroughBar()
+    }
+}
