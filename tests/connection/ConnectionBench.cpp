@@ -107,13 +107,15 @@ int ConnectionBench::startUdpVehicle(int stationPort, int fromPort)
     return m_vehicle->udpPort();
 }
 
-QString ConnectionBench::startPtyVehicle()
+QString ConnectionBench::startPtyVehicle(bool listed)
 {
     auto sim = makeVehicle();
     if (!sim->openPty())
         return QString();
     const QString path = sim->ptyPath();
-    SerialPortLister::setProvider([path] {
+    SerialPortLister::setProvider([path, listed] {
+        if (!listed)
+            return QList<SerialPortEntry>();
         return QList<SerialPortEntry> {{path, QStringLiteral("Simulated vehicle"), -1}};
     });
     sim->startHeartbeats(1000);

@@ -37,8 +37,9 @@ public:
     // Sends to the station's UDP port; from a given local port when fromPort
     // is not 0 (0 returned when that port cannot be had).
     Q_INVOKABLE int startUdpVehicle(int stationPort, int fromPort);
-    // The pty's path, listed as the only serial port.
-    Q_INVOKABLE QString startPtyVehicle();
+    // The pty's path, listed as the only serial port (or not listed at all,
+    // as the system lists no pseudo-terminal).
+    Q_INVOKABLE QString startPtyVehicle(bool listed = true);
     // Reachable at the address through the fake Bluetooth channel; the next
     // scan finds it under the name.
     Q_INVOKABLE void startBluetoothVehicle(const QString &address, const QString &name);

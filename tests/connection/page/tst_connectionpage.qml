@@ -134,6 +134,26 @@ TestCase {
         verify(MySerialPort.isSerialPortOpen())
     }
 
+    // A port the system does not list (a pseudo-terminal) is typed.
+    function test_typedSerialPort() {
+        var path = bench.startPtyVehicle(false)
+        verify(path !== "")
+        openPage()
+        chooseKind(0)
+        var ports = child("serialPortSelector")
+        compare(ports.count, 0)
+        Driver.pause(testCase)
+        mouseClick(ports, ports.width * 0.3, ports.height / 2)
+        tryVerify(function() { return ports.contentItem.activeFocus })
+        for (var i = 0; i < path.length; ++i)
+            keyClick(path[i])
+        compare(ports.currentComboboxText, path)
+        mouseClick(child("connectButton"))
+        compare(bench.serialChoice().portName, path)
+        verify(MySerialPort.isSerialPortOpen())
+        verify(bench.linkOpen())
+    }
+
     function test_ratePreselection_data() {
         return [
             { tag: "attitude", name: "attitudeCombobox", chosen: "4",
