@@ -5,10 +5,12 @@
 // Cases: each real log; a real copter flight copied end to end into logs of
 // about 3, 30 and 300 MB (the speed must not fall as the log grows, and the
 // store must stay within a small multiple of the file); a synthesised log of
-// more than 100 MB. Generated logs go to a temporary folder.
+// more than 100 MB (bench/support/SyntheticLog.h). Generated logs go to a
+// temporary folder.
 
 #include "BinLogParser.h"
 #include "LogdataStorage.h"
+#include "SyntheticLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,102 +108,6 @@ void parseBenchmark(benchmark::State &state, const QString &path, qint64 peak)
     state.counters["peak_x_file"] = double(peak) / double(size);
 }
 
-void put(QByteArray &out, const QByteArray &name, int type, const QByteArray &format,
-         const QByteArray &labels)
-{
-    QByteArray record(89, '\0');
-    record[0] = char(0xA3);
-    record[1] = char(0x95);
-    record[2] = char(0x80);
-    record[3] = char(type);
-    int length = 3;
-    for (char c : format) {
-        switch (c) {
-        case 'b': case 'B': case 'M': length += 1; break;
-        case 'h': case 'H': case 'c': case 'C': length += 2; break;
-        case 'q': case 'Q': case 'd': length += 8; break;
-        case 'N': length += 16; break;
-        case 'Z': length += 64; break;
-        default: length += 4; break;
-        }
-    }
-    record[4] = char(length);
-    std::memcpy(record.data() + 5, name.constData(), size_t(name.size()));
-    std::memcpy(record.data() + 9, format.constData(), size_t(format.size()));
-    std::memcpy(record.data() + 25, labels.constData(), size_t(labels.size()));
-    out += record;
-}
-
-// A log shaped like a real flight: the usual fast and slow message types in
-// their usual proportions, with a running clock and plausible values.
-QString synthesise(const QString &folder, qint64 targetBytes)
-{
-    struct Type
-    {
-        int id;
-        QByteArray name, format, labels;
-        int every;
-    };
-    const QList<Type> types = {
-        {60, "IMU", "QBffffffIIfBBHH", "TimeUS,I,GyrX,GyrY,GyrZ,AccX,AccY,AccZ,EG,EA,T,GH,AH,GHz,AHz", 1},
-        {61, "ATT", "QccccCCCCB", "TimeUS,DesRoll,Roll,DesPitch,Pitch,DesYaw,Yaw,ErrRP,ErrYaw,AEKF", 2},
-        {62, "RATE", "Qfffffffffffff", "TimeUS,RDes,R,ROut,PDes,P,POut,YDes,Y,YOut,ADes,A,AOut,AOutSlew", 2},
-        {63, "XKF1", "QBccCfffffffccce", "TimeUS,C,Roll,Pitch,Yaw,VN,VE,VD,dPD,PN,PE,PD,GX,GY,GZ,OH", 4},
-        {64, "RCOU", "QHHHHHHHHHHHHHH", "TimeUS,C1,C2,C3,C4,C5,C6,C7,C8,C9,C10,C11,C12,C13,C14", 4},
-        {65, "BARO", "QBffcfIffB", "TimeUS,I,Alt,Press,Temp,CRt,SMS,Offset,GndTemp,Health", 8},
-        {66, "GPS", "QBBIHBcLLeffffB", "TimeUS,I,Status,GMS,GWk,NSats,HDop,Lat,Lng,Alt,Spd,GCrs,VZ,Yaw,U", 20},
-        {67, "MSG", "QZ", "TimeUS,Message", 2000},
-        {68, "PARM", "QNf", "TimeUS,Name,Value", 500},
-    };
-    QByteArray head;
-    put(head, "FMT", 128, "BBnNZ", "Type,Length,Name,Format,Columns");
-    for (const Type &t : types)
-        put(head, t.name, t.id, t.format, t.labels);
-
-    QVector<QByteArray> packets;
-    for (int k = 0; k < types.size(); ++k) {
-        const Type &t = types.at(k);
-        const int length = uchar(head.at(89 * (1 + k) + 4));
-        QByteArray packet(length, '\0');
-        packet[0] = char(0xA3);
-        packet[1] = char(0x95);
-        packet[2] = char(t.id);
-        for (int i = 11; i < length; ++i)
-            packet[i] = char((i * 37 + t.id) & 0x3F); // small finite values, never a NaN
-        if (t.name == "MSG")
-            std::memcpy(packet.data() + 11, "Flight mode changed", 19);
-        if (t.name == "PARM")
-            std::memcpy(packet.data() + 11, "ATC_RAT_RLL_P", 13);
-        packets.append(packet);
-    }
-
-    const QString path = QDir(folder).filePath(QStringLiteral("synthetic.bin"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return QString();
-    out.write(head);
-    QByteArray chunk;
-    chunk.reserve(1 << 20);
-    quint64 timeUs = 1000000;
-    qint64 written = head.size();
-    for (qint64 tick = 0; written < targetBytes; ++tick) {
-        timeUs += 2500; // 400 Hz
-        for (int k = 0; k < types.size(); ++k) {
-            if (tick % types.at(k).every)
-                continue;
-            QByteArray &packet = packets[k];
-            qToLittleEndian<quint64>(timeUs, packet.data() + 3);
-            chunk += packet;
-        }
-        if (chunk.size() > (1 << 20) - 1024) {
-            written += out.write(chunk);
-            chunk.clear();
-        }
-    }
-    written += out.write(chunk);
-    return path;
-}
-
 // The real flight copied end to end until the log is about `targetBytes` long.
 QString concatenate(const QString &folder, const QString &source, qint64 targetBytes, const QString &name)
 {
@@ -261,7 +166,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_dflogparser: %s not found, the concatenated real-log cases are skipped\n",
                      qPrintable(flight));
     }
-    const QString synthetic = synthesise(temp.path(), qint64(110) * 1000 * 1000);
+    const QString synthetic = benchsupport::synthesiseLog(temp.path(), qint64(110) * 1000 * 1000).path;
     if (!synthetic.isEmpty()) {
         const qint64 peak = peakBytes(synthetic);
         benchmark::RegisterBenchmark("parse/synthetic-110MB",

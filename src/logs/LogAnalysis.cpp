@@ -366,11 +366,9 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     timeAxis()->setRange(double(xMin - d), double(xMax + d));
     ui.verticalScrollBar->setValue(ui.verticalScrollBar->maximum());
 
+    // The table itself gets the proxy when it is first shown (see attachTable).
     tableProxy = new QSortFilterProxyModel(this);
     tableProxy->setSourceModel(store.data());
-    ui.tableWidget->setModel(tableProxy);
-    connect(ui.tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &LogAnalysis::selectedRowChanged);
 
     if (ui.showValuesCheckBox->isChecked())
         connect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove, Qt::UniqueConnection);
@@ -502,9 +500,10 @@ void LogAnalysis::itemEnabled(QString path)
     // Every point goes to the graph. Rows of one type come in time order, so
     // sorting is rarely needed; where it is, rows of equal time keep their
     // log order, which the read-out and the statistics rely on.
-    QVector<QCPGraphData> points(x.size());
+    QVector<QCPGraphData> points;
+    points.reserve(x.size());
     for (int i = 0; i < x.size(); ++i)
-        points[i] = QCPGraphData(x.at(i), y.at(i));
+        points.append(QCPGraphData(x.at(i), y.at(i)));
     x = QVector<double>();
     y = QVector<double>();
     const auto byKey = [](const QCPGraphData &a, const QCPGraphData &b) { return a.key < b.key; };
@@ -889,6 +888,7 @@ void LogAnalysis::setTablePos(double x)
 {
     if (!tableCursor || !store || !tableProxy)
         return;
+    attachTable();
     double at = x;
     // Plot keys are clock time; the store finds rows by log time.
     if (timeMode)
@@ -1060,9 +1060,19 @@ void LogAnalysis::filterAcceptClicked()
 {
     if (!tableProxy)
         return;
+    // A filter changed in place makes the proxy remove or insert every run of
+    // rows on its own, each time moving the rest of its row map (and the
+    // table's header) along: with types interleaved row by row that is hours
+    // on a long log. Without its source the proxy is rebuilt in one pass.
+    tableProxy->setSourceModel(nullptr);
     clearTableFilter();
-    if (ui.filterSelectTreeWidget->topLevelItemCount() == filterTypes.size())
-        return;
+    if (ui.filterSelectTreeWidget->topLevelItemCount() != filterTypes.size())
+        setTypeFilter();
+    tableProxy->setSourceModel(store.data());
+}
+
+void LogAnalysis::setTypeFilter()
+{
     // The type column must equal one of the ticked names exactly; with none
     // ticked no row passes.
     QStringList alternatives;
@@ -1110,7 +1120,21 @@ void LogAnalysis::filterSearchChanged(const QString &text)
 
 void LogAnalysis::hideTableView(bool show)
 {
+    if (show)
+        attachTable();
     ui.splitter->setSizes(show ? QList<int>{1, 1} : QList<int>{1, 0});
+}
+
+void LogAnalysis::attachTable()
+{
+    // A table view keeps a header entry for every row and its proxy a map of
+    // every row: some 16 bytes a row, tens of megabytes for a long log, spent
+    // only once the operator opens the table (or the table cursor needs it).
+    if (!tableProxy || ui.tableWidget->model() == tableProxy)
+        return;
+    ui.tableWidget->setModel(tableProxy);
+    connect(ui.tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &LogAnalysis::selectedRowChanged);
 }
 
 void LogAnalysis::LogViewClose()

@@ -148,8 +148,11 @@ private:
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     void fillFilterList();
     void clearTableFilter();
+    // The ticked types as the proxy's filter on the type column.
+    void setTypeFilter();
     void filterSearchChanged(const QString &text);
     void restoreSettings();
+    void attachTable();
     void connectScrollBars();
     void disconnectScrollBars();
     // Forgets everything of the log shown before (graphs, markers, trees, table).

@@ -374,10 +374,13 @@ void TestLogWindow::collapsedTable()
     Ui_LogAnalysis &ui = window->form();
     QVERIFY(!ui.msgDisplayCheckBox->isChecked());
     QCOMPARE(ui.splitter->sizes().value(1), 0);
-    QCOMPARE(ui.tableWidget->model(), window->tableModel());
+    // The collapsed table holds no rows yet; opening it shows them all.
+    QVERIFY(!ui.tableWidget->model());
     QCOMPARE(window->tableModel()->rowCount(), 10);
     // Plot and table share the height (each keeps at least its minimum).
     ui.msgDisplayCheckBox->click();
+    QCOMPARE(ui.tableWidget->model(), window->tableModel());
+    QCOMPARE(ui.tableWidget->model()->rowCount(), 10);
     const QList<int> sizes = ui.splitter->sizes();
     QVERIFY2(sizes.value(1) * 3 >= sizes.value(0) + sizes.value(1),
              qPrintable(QStringLiteral("%1 %2").arg(sizes.value(0)).arg(sizes.value(1))));

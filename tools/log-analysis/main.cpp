@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -155,7 +156,16 @@ int main(int argc, char **argv)
     if (!screenshot.isEmpty()) {
         window->plotWidget()->replot();
         QApplication::processEvents();
-        if (!window->grab().save(screenshot)) {
+        // On a real display the screen is taken, so the range label (a window
+        // of its own) is in the picture; offscreen there is no screen to take.
+        QPixmap picture;
+        if (QGuiApplication::platformName() != QLatin1String("offscreen") && window->screen()) {
+            const QRect frame = window->frameGeometry();
+            picture = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        }
+        if (picture.isNull())
+            picture = window->grab();
+        if (!picture.save(screenshot)) {
             std::printf("error: cannot write %s\n", qPrintable(screenshot));
             return 1;
         }
