@@ -92,6 +92,16 @@ qint64 UdpTransport::write(const char *data, qint64 length)
     return result;
 }
 
+QHostAddress UdpTransport::answerAddress(const QHostAddress &sender,
+                                         const QList<QHostAddress> &localAddresses)
+{
+    for (const QHostAddress &local : localAddresses) {
+        if (local.isEqual(sender, QHostAddress::TolerantConversion))
+            return QHostAddress(QStringLiteral("127.0.0.1"));
+    }
+    return sender;
+}
+
 QList<UdpTransport::Datagram> UdpTransport::takeDatagrams()
 {
     QMutexLocker lock(&m_lock);
@@ -105,15 +115,7 @@ QList<UdpTransport::Datagram> UdpTransport::takeDatagrams()
         QHostAddress sender;
         if (m_socket->readDatagram(d.bytes.data(), d.bytes.size(), &sender, &d.port) < 0)
             break;
-        d.address = sender;
-        // A simulator on this machine is answered on the loopback address,
-        // whichever of the machine's addresses it sent from.
-        for (const QHostAddress &local : qAsConst(m_localAddresses)) {
-            if (local.isEqual(sender, QHostAddress::TolerantConversion)) {
-                d.address = QHostAddress(QStringLiteral("127.0.0.1"));
-                break;
-            }
-        }
+        d.address = answerAddress(sender, m_localAddresses);
         total += d.bytes.size();
         out.append(d);
         if (total > kBurstLimit)

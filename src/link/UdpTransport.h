@@ -24,6 +24,12 @@ public:
     static constexpr int kBurstLimit = 20480;
 
     explicit UdpTransport(const LinkSettings *settings, QObject *parent = nullptr);
+
+    // Where a sender is answered: at 127.0.0.1 when it is one of this
+    // machine's own addresses (a simulator here may send from any of them),
+    // else where it sent from.
+    static QHostAddress answerAddress(const QHostAddress &sender,
+                                      const QList<QHostAddress> &localAddresses);
     ~UdpTransport() override;
 
     Traits traits() const override;

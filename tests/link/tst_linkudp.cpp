@@ -6,7 +6,8 @@
 // the disconnect timer is opened again by the next write, a port that cannot
 // be bound fails the open, the watchdog's retry still downloads when the
 // opening list request is lost, the operator's stream rates (a negative one
-// leaves its stream out) and the range of the host port.
+// leaves its stream out), the range of the host port and where a sender on this
+// machine is answered.
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
+#include "UdpTransport.h"
 #include "Wiring.h"
 
 namespace {
@@ -469,6 +471,34 @@ private slots:
         QCOMPARE(m_link->setHostPort(port), taken);
         QCOMPARE(m_link->getHostPort(), taken ? port : int(m_stationPort));
         QVERIFY(m_link->setHostPort(m_stationPort));
+    }
+
+    void answerAddress_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QStringList>("local");
+        QTest::addColumn<QString>("answered");
+        const QStringList machine {"127.0.0.1", "192.168.1.7", "fe80::1", "10.1.2.3"};
+        QTest::newRow("one of the machine's addresses") << "192.168.1.7" << machine << "127.0.0.1";
+        QTest::newRow("another one") << "10.1.2.3" << machine << "127.0.0.1";
+        QTest::newRow("the loopback address") << "127.0.0.1" << machine << "127.0.0.1";
+        QTest::newRow("written as IPv6") << "::ffff:192.168.1.7" << machine << "127.0.0.1";
+        QTest::newRow("a vehicle elsewhere") << "192.168.1.50" << machine << "192.168.1.50";
+        QTest::newRow("no local list") << "192.168.1.7" << QStringList {} << "192.168.1.7";
+    }
+
+    // A simulator on this machine that sends from any of its addresses is
+    // answered at 127.0.0.1 (the port stays its own); anyone else where it
+    // sent from.
+    void answerAddress()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QStringList, local);
+        QFETCH(QString, answered);
+        QList<QHostAddress> addresses;
+        for (const QString &a : local)
+            addresses.append(QHostAddress(a));
+        QCOMPARE(UdpTransport::answerAddress(QHostAddress(sender), addresses), QHostAddress(answered));
     }
 
     void cleanupTestCase()
