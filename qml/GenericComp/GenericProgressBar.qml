@@ -120,14 +120,17 @@ Rectangle {
                 height: StyleGlobalConsts.defaultButtonHeight() * 0.3
                 anchors.verticalCenter: parent.verticalCenter
                 radius: height / 2
-                color: StyleGlobalConsts.getSliderBackColr()
+                // The theme's progress colour is the track; the done part is
+                // the theme colour, which stands out on it in both themes.
+                color: StyleGlobalConsts.getProgressBarColor() !== "" ? StyleGlobalConsts.getProgressBarColor()
+                                                                     : StyleGlobalConsts.getSliderBackColr()
                 Rectangle {
+                    objectName: "progressDone"
                     width: track.width * (root.maximum > root.minimum
                                           ? (root.value - root.minimum) / (root.maximum - root.minimum) : 0)
                     height: parent.height
                     radius: parent.radius
-                    color: StyleGlobalConsts.getProgressBarColor() !== "" ? StyleGlobalConsts.getProgressBarColor()
-                                                                         : StyleGlobalConsts.getThemeColor()
+                    color: StyleGlobalConsts.getThemeColor()
                 }
             }
             Text {

@@ -413,6 +413,22 @@ TestCase {
         wait(300)
         grabImage(themed.contentItem.parent).save(bench.shotDir() + "/panel-" + data.tag + ".png")
         findChild(themed, "serialPortAdvancedSettings").close()
+
+        // The download's progress, stalled at 3 of 8.
+        var port = bench.startTcpVehicle()
+        bench.stallDownload(3, 8)
+        dialog.showSerialPort()
+        var chooser = findChild(themed, "kindSelector")
+        chooser.currentIndex = 1
+        chooser.activated(1)
+        findChild(themed, "mainTcpsettingsRect").text = "127.0.0.1"
+        findChild(themed, "portTextRect").text = String(port)
+        mouseClick(findChild(themed, "connectButton"))
+        tryCompare(findChild(themed, "connectionProgress"), "percentText", "37%", kWait)
+        wait(300)
+        grabImage(themed.contentItem.parent).save(bench.shotDir() + "/progress-" + data.tag + ".png")
+        MySerialPort.commLinkError()
+        bench.stopVehicle()
         dialog.close()
         bench.applyTheme(false)
     }
