@@ -227,6 +227,9 @@ void LogAnalysis::forgetLoadedLog()
     rangeCursorEnd = nullptr;
     rangeDistance = 0.0;
     rangeStats.clear();
+    rangeDisplayOn = false;
+    ui.rangeCursorCheckBox->setChecked(false);
+    ui.tableCursorCheckBox->setChecked(false);
     if (rangeLabel)
         rangeLabel->hide();
     if (markerAxis) {

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -167,6 +168,7 @@ private slots:
     void unitWithDotPlots();
     void colours();
     void contextMenuIsEmpty();
+    void secondLoadForgetsTheFirst();
     void tool_data();
     void tool();
 
@@ -680,6 +682,10 @@ void TestLogWindow::typeFilter()
     for (const QString &type : ticked)
         QVERIFY2(listed.contains(type), qPrintable(type));
 
+    // The operator looks at the table while filtering it.
+    ui.msgDisplayCheckBox->click();
+    QCOMPARE(ui.tableWidget->model()->rowCount(), store->rowCount());
+
     // Untick all with Invert, then tick the wanted types.
     ui.filterInvertSelectPushButton->click();
     QVERIFY(window->tableFilterTypes().isEmpty());
@@ -702,6 +708,8 @@ void TestLogWindow::typeFilter()
     for (const QString &type : ticked)
         expected += store->typeRowCount(type);
     QCOMPARE(table->rowCount(), expected);
+    QCOMPARE(ui.tableWidget->model()->rowCount(), expected);
+    QCOMPARE(ui.tableWidget->verticalHeader()->count(), expected);
     for (const QString &type : ticked)
         QCOMPARE(rowsOfTypeInTable(table, type), store->typeRowCount(type));
     if (ticked.contains(QStringLiteral("ARM")))
@@ -823,6 +831,33 @@ void TestLogWindow::contextMenuIsEmpty()
     QVERIFY(menu->actions().isEmpty());
     QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
     menu->close();
+    // The KML export asks for its icon interval and writes nothing.
+    Operator op;
+    window.exportKmlClicked();
+    QCOMPARE(op.dialogTitles, QStringList{"Set icon interval|Icon interval (meters):"});
+}
+
+void TestLogWindow::secondLoadForgetsTheFirst()
+{
+    const QString first = writeLog(dir, QStringLiteral("forget1.bin"), markerLog());
+    const QString second = writeLog(dir, QStringLiteral("forget2.bin"), valueLog(steps(0, 5, 1)));
+    auto window = openLog(first);
+    QVERIFY(waitLoaded(*window));
+    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
+    window->form().rangeCursorCheckBox->click();
+    QVERIFY(window->rangeValuesLabel()->isVisible());
+    window->loadLog(second);
+    QVERIFY(window->graphs().isEmpty());
+    QVERIFY(!window->rangeStartCursor());
+    QVERIFY(!window->form().rangeCursorCheckBox->isChecked());
+    QVERIFY(!window->rangeValuesLabel()->isVisible());
+    QVERIFY(waitLoaded(*window));
+    // One tree, one filter list, the second log's markers only (none).
+    QCOMPARE(window->form().dataSelectionScreen->tree()->topLevelItemCount(), 1);
+    QCOMPARE(window->form().filterSelectTreeWidget->topLevelItemCount(), 1);
+    QVERIFY(window->messages().isEmpty());
+    QCOMPARE(textItems(window->plotWidget()).size(), 0);
+    QCOMPARE(window->plotWidget()->axisRect(0)->axes(QCPAxis::atLeft).size(), 1);
 }
 
 void TestLogWindow::tool_data()
