@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QFile>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -237,6 +238,14 @@ inline void prepareSuiteProcess()
 inline void installQuietHandler()
 {
     previousHandler() = qInstallMessageHandler(quietHandler);
+}
+
+// A mouse event as the plot gets it from the window system.
+inline void sendMouse(QWidget *target, QEvent::Type type, const QPointF &pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, target->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
 }
 
 inline std::unique_ptr<LogAnalysis> openLog(const QString &path)

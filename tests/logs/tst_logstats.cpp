@@ -65,11 +65,20 @@ double fromHex(const QJsonValue &value)
     return std::strtod(value.toString().toLatin1().constData(), nullptr);
 }
 
-void sendMouse(QWidget *target, QEvent::Type type, const QPointF &pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
+// A window on a log, `field` ticked, the view at lower..upper and "Show
+// Range" ticked: the cursors stand a tenth of the view apart around its centre.
+std::unique_ptr<LogAnalysis> cursorsOver(const QString &path, const QString &field, double lower,
+                                         double upper)
 {
-    QMouseEvent event(type, pos, target->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+    auto window = openLog(path);
+    if (!waitLoaded(*window))
+        return nullptr;
+    if (!field.isEmpty())
+        window->form().dataSelectionScreen->enableItem(field);
+    window->timeAxis()->setRange(lower, upper);
+    window->form().rangeCursorCheckBox->click();
+    window->plotWidget()->replot();
+    return window;
 }
 
 QPointF at(LogAnalysis &window, double key)
@@ -334,10 +343,8 @@ void TestLogStats::onePointSeries()
 void TestLogStats::cursorsStartAroundTheCentre()
 {
     const QString path = writeLog(dir, QStringLiteral("centre.bin"), valueLog(keysAsValues(400)));
-    auto window = openLog(path);
-    QVERIFY(waitLoaded(*window));
-    window->timeAxis()->setRange(100, 300);
-    window->form().rangeCursorCheckBox->click();
+    auto window = cursorsOver(path, QString(), 100, 300);
+    QVERIFY(window);
     QCOMPARE(window->rangeStartCursor()->cursorPos(), 190.0);
     QCOMPARE(window->rangeEndCursor()->cursorPos(), 210.0);
     QCOMPARE(window->cursorDistance(), 20.0);
@@ -403,12 +410,8 @@ void TestLogStats::dragBoundByPartner()
     for (int i = 0; i <= 100; ++i)
         rows.append({double(i), std::sin(i / 9.0) * 100});
     const QString path = writeLog(dir, QStringLiteral("drag.bin"), valueLog(rows));
-    auto window = openLog(path);
-    QVERIFY(waitLoaded(*window));
-    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
-    window->timeAxis()->setRange(0, 100);
-    window->form().rangeCursorCheckBox->click();
-    window->plotWidget()->replot();
+    auto window = cursorsOver(path, QStringLiteral("VAL.V"), 0, 100);
+    QVERIFY(window);
     LogAnalysisCursor *start = window->rangeStartCursor();
     LogAnalysisCursor *end = window->rangeEndCursor();
     QCOMPARE(start->cursorPos(), 45.0);
@@ -460,11 +463,8 @@ void TestLogStats::dragBoundByPartner()
 void TestLogStats::unselectedCursorLetsThePlotDrag()
 {
     const QString path = writeLog(dir, QStringLiteral("pan.bin"), valueLog(keysAsValues(101)));
-    auto window = openLog(path);
-    QVERIFY(waitLoaded(*window));
-    window->timeAxis()->setRange(0, 100);
-    window->form().rangeCursorCheckBox->click();
-    window->plotWidget()->replot();
+    auto window = cursorsOver(path, QString(), 0, 100);
+    QVERIFY(window);
     LogAnalysisCursor *start = window->rangeStartCursor();
     // A press on a cursor that is not selected goes to the plot, which pans.
     QCustomPlot *plot = window->plotWidget();
@@ -482,12 +482,8 @@ void TestLogStats::cursorsOnOneKeyChangeNothing()
     for (int i = 0; i <= 100; ++i)
         rows.append({double(i), double(i % 7)});
     const QString path = writeLog(dir, QStringLiteral("onekey.bin"), valueLog(rows));
-    auto window = openLog(path);
-    QVERIFY(waitLoaded(*window));
-    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
-    window->timeAxis()->setRange(0, 100);
-    window->form().rangeCursorCheckBox->click();
-    window->plotWidget()->replot();
+    auto window = cursorsOver(path, QStringLiteral("VAL.V"), 0, 100);
+    QVERIFY(window);
     drag(*window, window->rangeStartCursor(), 30);
     const double startKey = window->rangeStartCursor()->cursorPos();
     const LogAnalysis::RangeStats before = window->rangeStatistics().value(QStringLiteral("VAL.V"));

@@ -103,13 +103,6 @@ QList<QCPItemText *> textItems(QCustomPlot *plot, const QString &layer = QString
     return texts;
 }
 
-void sendMouse(QWidget *target, QEvent::Type type, const QPointF &pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, pos, target->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
 void click(QWidget *target, const QPointF &pos)
 {
     sendMouse(target, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
