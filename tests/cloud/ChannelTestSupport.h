@@ -12,27 +12,19 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
+#include "../dispatch/DispatchTestSupport.h"
 
 namespace channeltest {
 
-constexpr int kSlowUnitMs = 100000; // link timers out of the way
+using dispatchtest::kSlowUnitMs; // link timers out of the way
 constexpr int kWait = 5000;
 
 // Listening on 127.0.0.1; the link manager set to open a TCP link to it.
 inline SimVehicle *makeVehicle(QObject *parent, const QList<SimVehicle::Param> &params)
 {
-    auto *sim = new SimVehicle(parent);
-    sim->setMask(uint8_t(linktest::wantedMask()));
-    sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
-    sim->setParameters(params);
-    if (!sim->listenTcp())
-        return nullptr;
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(kSlowUnitMs);
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(sim->tcpPort());
-    MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+    SimVehicle *sim = dispatchtest::listeningVehicle(parent, params);
+    if (sim)
+        MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
     return sim;
 }
 

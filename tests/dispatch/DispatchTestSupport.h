@@ -14,8 +14,9 @@ namespace dispatchtest {
 
 constexpr int kSlowUnitMs = 100000; // link timers out of the way
 
-inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Param> &params,
-                                    int waitMs)
+// A vehicle listening on 127.0.0.1 with the run's mask and offset, and the
+// link manager set to open a TCP link to it (not opened yet).
+inline SimVehicle *listeningVehicle(QObject *parent, const QList<SimVehicle::Param> &params)
 {
     auto *sim = new SimVehicle(parent);
     sim->setMask(uint8_t(linktest::wantedMask()));
@@ -28,6 +29,16 @@ inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Par
     link->setInterFace(MySerialPort::TcpKind);
     link->setHostAddr(QStringLiteral("127.0.0.1"));
     link->setHostPort(sim->tcpPort());
+    return sim;
+}
+
+inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Param> &params,
+                                    int waitMs)
+{
+    SimVehicle *sim = listeningVehicle(parent, params);
+    if (!sim)
+        return nullptr;
+    MySerialPort *link = MySerialPort::getInstance();
     QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
     link->openSerialPort();
     return done.wait(waitMs) ? sim : nullptr;
