@@ -1,6 +1,7 @@
 #include "RPASearchModel.h"
 
 #include "AppResources.h"
+#include "AtomicFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -8,6 +9,17 @@
 #include <QJsonObject>
 
 RPASearchModel *RPASearchModel::s_instance = nullptr;
+
+namespace {
+QJsonArray readHistory(bool *opened)
+{
+    QFile file(RPASearchModel::historyFileName());
+    *opened = file.open(QIODevice::ReadOnly);
+    if (!*opened)
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+} // namespace
 
 RPASearchModel *RPASearchModel::getInstance()
 {
@@ -44,6 +56,21 @@ QVariant RPASearchModel::data(const QModelIndex &index, int role) const
     return QVariant();
 }
 
+bool RPASearchModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size() || !value.isValid())
+        return false;
+    Row &row = m_rows[index.row()];
+    if (role == SearchLbl)
+        row.name = value.toString();
+    else if (role == SearchLblPath)
+        row.path = value.toString();
+    else
+        return false;
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
 QHash<int, QByteArray> RPASearchModel::roleNames() const
 {
     return {{SearchLbl, "SearchLbl"}, {SearchLblPath, "SearchLblPath"}};
@@ -59,4 +86,77 @@ void RPASearchModel::readJsonData()
     if (doc.isNull())
         qWarning() << "Error loading JSON:" << err.errorString() << "@" << err.offset;
     m_index = doc.object().value(QStringLiteral("Skyhold_Config")).toArray();
+}
+
+void RPASearchModel::searchRPALbl(const QString &lbl)
+{
+    if (m_index.isEmpty())
+        return;
+    clearSearchLbl();
+    for (const QJsonValue &value : qAsConst(m_index)) {
+        const QJsonObject entry = value.toObject();
+        // Keywords are numbered from 1; the entry's key count bounds them.
+        for (int j = 1; j <= entry.size(); ++j) {
+            const QString keyword = entry.value(QStringLiteral("lbl%1").arg(j)).toString();
+            if (keyword.contains(lbl, Qt::CaseInsensitive)) {
+                addSearchedLbl(entry.value(QStringLiteral("name")).toString(),
+                               entry.value(QStringLiteral("path")).toString());
+                break;
+            }
+        }
+    }
+}
+
+QString RPASearchModel::indexPathOf(const QString &name) const
+{
+    for (const QJsonValue &value : m_index) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("name")).toString() == name)
+            return entry.value(QStringLiteral("path")).toString();
+    }
+    return QString();
+}
+
+void RPASearchModel::loadLastSearches()
+{
+    bool opened = false;
+    const QJsonArray history = readHistory(&opened);
+    for (const QJsonValue &value : history) {
+        const QString name = value.toObject().value(QStringLiteral("name")).toString();
+        const QString path = indexPathOf(name);
+        if (path.isEmpty()) {
+            qWarning() << "Search history entry" << name << "is no page of the index; ignored";
+            continue;
+        }
+        addSearchedLbl(name, path);
+    }
+}
+
+bool RPASearchModel::storeSearchHistory(const QString &searchName, const QString &searchPath)
+{
+    bool opened = false;
+    QJsonArray history = readHistory(&opened);
+    history.prepend(QJsonObject{{QStringLiteral("name"), searchName}, {QStringLiteral("path"), searchPath}});
+    while (history.size() > kHistoryLength)
+        history.removeLast();
+    return writeFileAtomically(historyFileName(), QJsonDocument(history).toJson(QJsonDocument::Indented));
+}
+
+bool RPASearchModel::addSearchedLbl(const QString &lbl, const QString &lblPath)
+{
+    for (const Row &row : qAsConst(m_rows)) {
+        if (row.name == lbl)
+            return true;
+    }
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append({lbl, lblPath});
+    endInsertRows();
+    return true;
+}
+
+void RPASearchModel::clearSearchLbl()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
 }

@@ -366,6 +366,52 @@ double SettingsHandler::convertMetersIntoFeets(const QString &unitStr, double va
 }
 
 namespace {
+// Factors of one metre per second in the display units.
+constexpr double kFeetPerSecond = 3.28084;
+constexpr double kMilesPerHour = 2.23694;
+constexpr double kKilometresPerHour = 3.6;
+constexpr double kKnots = 1.94384;
+// Factors of one display unit in metres per second.
+constexpr double kMpsPerFps = 0.3048;
+constexpr double kMpsPerMph = 0.44704;
+constexpr double kMpsPerKmph = 0.277778;
+constexpr double kMpsPerKnot = 0.514444;
+
+int wholeSpeed(double value)
+{
+    // lround has no defined result beyond a long, and the int must hold it too.
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483647.0)
+        return 0;
+    return static_cast<int>(std::lround(value));
+}
+
+double speedInMps(const QVariant &value, double factor)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok ? v * factor : 0.0;
+}
+} // namespace
+
+int SettingsHandler::convertMPSIntoFPS(double mps) const { return wholeSpeed(mps * kFeetPerSecond); }
+int SettingsHandler::convertMPSIntoMPH(double mps) const { return wholeSpeed(mps * kMilesPerHour); }
+int SettingsHandler::convertMPSIntoKMPH(double mps) const
+{
+    return wholeSpeed(mps * kKilometresPerHour);
+}
+int SettingsHandler::convertMPSIntoKnots(double mps) const { return wholeSpeed(mps * kKnots); }
+double SettingsHandler::convertFPSIntoMPS(const QVariant &v) const { return speedInMps(v, kMpsPerFps); }
+double SettingsHandler::convertMPHIntoMPS(const QVariant &v) const { return speedInMps(v, kMpsPerMph); }
+double SettingsHandler::convertKMPHIntoMPS(const QVariant &v) const
+{
+    return speedInMps(v, kMpsPerKmph);
+}
+double SettingsHandler::convertKnotsIntoMPS(const QVariant &v) const
+{
+    return speedInMps(v, kMpsPerKnot);
+}
+
+namespace {
 double storedSpeed(const QString &key)
 {
     const QJsonValue v = SettingsHandler::keyedValue(key);

@@ -4,6 +4,9 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 // Owner of the settings file "generalSettings.json" in the working directory:
 // one JSON array whose elements 0 to 5 sit at fixed positions and whose further
@@ -108,6 +111,17 @@ public:
     Q_INVOKABLE QString getUnitDistance() const { return m_distanceUnit; }
     Q_INVOKABLE double convertMetersIntoFeets(const QString &unitStr, double val) const;
     Q_INVOKABLE double convertFeetsIntoMeters(double feet) const { return feet * 0.3048; }
+    // Speeds between metres per second and the other display units. From m/s:
+    // a whole number, halves away from zero (0 for a value with no whole
+    // number in an int). Into m/s: not rounded (0 for a value that is no number).
+    Q_INVOKABLE int convertMPSIntoFPS(double metresPerSecond) const;
+    Q_INVOKABLE int convertMPSIntoMPH(double metresPerSecond) const;
+    Q_INVOKABLE int convertMPSIntoKMPH(double metresPerSecond) const;
+    Q_INVOKABLE int convertMPSIntoKnots(double metresPerSecond) const;
+    Q_INVOKABLE double convertFPSIntoMPS(const QVariant &feetPerSecond) const;
+    Q_INVOKABLE double convertMPHIntoMPS(const QVariant &milesPerHour) const;
+    Q_INVOKABLE double convertKMPHIntoMPS(const QVariant &kilometresPerHour) const;
+    Q_INVOKABLE double convertKnotsIntoMPS(const QVariant &knots) const;
 
     // ---- plane flight speeds ----
     // Kept as the keyed elements "planeFlightMinSpeed" and
@@ -141,6 +155,24 @@ public:
     Q_INVOKABLE void setDGCAPilotEmialId(const QString &emailId) { m_dgcaPilotEmailId = emailId; }
     Q_INVOKABLE void setTwoFAFlag(int twoFA);
     Q_INVOKABLE int getTwoFAFlag();
+
+    // ---- setup wizard ----
+    // Tasks of the wizard, indexes 0 to kWizardTaskCount - 1.
+    static constexpr int kWizardTaskCount = 9;
+    // The run as one keyed element (the first object holding all four keys,
+    // appended when none does), under the writers' rule: a file that exists
+    // but cannot be read is kept aside and left as it is (false then).
+    Q_INVOKABLE bool saveWizardState(int currentVizardIndex, const QVariantList &completedTasks,
+                                     bool isPaused, bool isWizardIsInProgress);
+    // "currentVizardIndex", "completedTasks", "isPaused", "isWizardIsInProgress":
+    // the defaults (0, [], false, false) with no file or no element; an empty
+    // map when the file cannot be read. Stored task indexes outside the task
+    // list read as 0 (current index) or are dropped (completed tasks).
+    Q_INVOKABLE QVariantMap resumeWizardState();
+    // Element 4, "initialSetupFlag": written only into a readable file that
+    // holds the element; read as 0 when missing or not a whole number.
+    Q_INVOKABLE void setSoftwareInitialSetupFlag(int initialSetupFlag);
+    Q_INVOKABLE int getSoftwareInitialSetupFlag();
 
 signals:
     void speedUnitChanged();
@@ -182,4 +214,5 @@ private:
     double m_coveredDist = 0.0;
     QString m_dgcaPilotEmailId;
     int m_twoFAFlag = 0;
+    int m_initialSetupFlag = 0;
 };
