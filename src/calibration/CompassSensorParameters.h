@@ -1,7 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
+#include "ReadDatabase.h"
+
+// The compass parameters the pages set outside a calibration run:
+// declination, calibration fitness, device ids, offsets of the three compasses
+// and the priority order. Every write sends PARAM_SET (type 0) through the
+// shared sender and then records the value in the parameter tables at once;
+// reads look at the tables only. A name the tables lack reads as 0.
 class CompassSensorParameters : public QObject
 {
     Q_OBJECT
@@ -9,7 +17,49 @@ public:
     static CompassSensorParameters *instance();
     ~CompassSensorParameters() override;
 
+    // COMPASS_CAL_FIT values by list index.
+    static constexpr int kFitnessList[4] = {4, 8, 16, 32};
+
+    // Reads COMPASS_DEC and COMPASS_CAL_FIT (truncated) into the stored values.
+    Q_INVOKABLE void getUpdatedCompassSensorParameters();
+    Q_INVOKABLE double getCompassDeclinationAngle() const { return m_declination; }
+    Q_INVOKABLE void setCompassDeclinationAngle(double value);
+    // Index of the stored fitness in kFitnessList; 0 for any value not in it.
+    Q_INVOKABLE int getCompassFitnessIndex() const;
+    // An index outside the list keeps the stored fitness, which is sent again.
+    Q_INVOKABLE void setCompassFitnessIndex(int index);
+
+    Q_INVOKABLE void setCompassDevID1(float value);
+    Q_INVOKABLE void setCompassDevID2(float value);
+    Q_INVOKABLE void setCompassDevID3(float value);
+    // X, then Y, then Z, each write followed by its table update.
+    Q_INVOKABLE void setCompassOffset1(float x, float y, float z);
+    Q_INVOKABLE void setCompassOffset2(float x, float y, float z);
+    Q_INVOKABLE void setCompassOffset3(float x, float y, float z);
+
+    // Moves the compass at a place of the list (0..2) one place towards the
+    // first (direction 1) or the last (any other direction). The order is
+    // always derived from the device ids, never from the current priorities,
+    // so successive calls do not add up; pairs without a move write nothing.
+    Q_INVOKABLE void setCompassPriority(int position, int direction);
+    // With the first or the second compass missing, moves the others up;
+    // emits priorityChanged when it wrote.
+    Q_INVOKABLE void adjustCompassPriorityIfDevId1IsZero();
+
+signals:
+    void priorityChanged();
+
 private:
     explicit CompassSensorParameters(QObject *parent = nullptr);
+
+    void writeParameter(const QString &name, float value);
+    float readParameter(const QString &name);
+    // Sends the source's table value as the target and records it.
+    void copyParameter(const QString &source, const QString &target);
+
     static CompassSensorParameters *s_instance;
+
+    double m_declination = 0;
+    int m_fitness = 0;
+    ReadDatabase m_reader;
 };

@@ -1,0 +1,151 @@
+#include "CompassCal.h"
+
+#include "CompassCalWorkerThread.h"
+#include "CompassSensorParameters.h"
+#include "FramePacker.h"
+#include "MySerialPort.h"
+#include "SensorsComponent.h"
+#include "VehicleIds.h"
+
+CompassCal::CompassCal(QObject *parent)
+    : QObject(parent), m_link(MySerialPort::getInstance()), m_clock(CalibrationClock::wallClock())
+{
+}
+
+CompassCal::~CompassCal()
+{
+    stopWorker();
+}
+
+bool CompassCal::isRunning() const
+{
+    return m_worker && m_worker->isRunning();
+}
+
+void CompassCal::stopWorker()
+{
+    if (!m_worker)
+        return;
+    // The worker looks at its cancel flag at least every 250 ms, and its
+    // sleeps end early on it: a bounded wait, and no thread left behind.
+    m_worker->requestCancel();
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void CompassCal::requestRawSensorStream(int streamId, int rate)
+{
+    // Addressed to the vehicle, as the link's own stream requests are: an
+    // autopilot of system 1 ignores a request for any other system.
+    mavlink_request_data_stream_t r {};
+    r.req_message_rate = static_cast<uint16_t>(rate);
+    r.target_system = VehicleIds::kSystem;
+    r.target_component = VehicleIds::kAutopilot;
+    r.req_stream_id = static_cast<uint8_t>(streamId);
+    r.start_stop = 1;
+    m_link->sendMaskedBytes(SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                                    kStreamRequestComponent, REQUEST_DATA_STREAM, r));
+}
+
+void CompassCal::startCalibration()
+{
+    stopWorker();
+
+    requestRawSensorStream(kRawSensorStream, kCalibrationRateHz);
+    connect(m_link, &MySerialPort::mavlinkRawImu, this, &CompassCal::handleMavlinkRawImu,
+            Qt::UniqueConnection);
+    connect(m_link, &MySerialPort::mavlinkScaledImu2, this, &CompassCal::handleMavlinkScaledImu2,
+            Qt::UniqueConnection);
+    connect(m_link, &MySerialPort::mavlinkScaledImu3, this, &CompassCal::handleMavlinkScaledImu3,
+            Qt::UniqueConnection);
+    emitVehicleTextCompassMessage(QStringLiteral("[cal] calibration started: mag"));
+
+    m_worker = new CompassCalWorkerThread();
+    // All three are queued to this thread, in the order the worker emits them:
+    // a compass's offsets are written before the closing lines arrive.
+    connect(m_worker, &CompassCalWorkerThread::vehicleTextThreadMessage, this,
+            &CompassCal::vehicleTextCompassMessage);
+    connect(m_worker, &CompassCalWorkerThread::compassOffsetsReady, this,
+            &CompassCal::writeOffsets);
+    connect(m_worker, &CompassCalWorkerThread::calibrationFinished, this,
+            &CompassCal::calibrationFinished);
+
+    static const char *const kDevIds[3] = {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"};
+    for (int c = 0; c < 3; ++c)
+        m_worker->setPresent(c, SensorsComponent::parameterOrZero(m_reader,
+                                                                  QString::fromLatin1(kDevIds[c]))
+                                    > 0);
+    m_worker->setClock(m_clock);
+    m_worker->start(QThread::InheritPriority);
+}
+
+void CompassCal::cancelCalibration()
+{
+    if (m_worker)
+        m_worker->requestCancel();
+    disconnect(m_link, &MySerialPort::mavlinkRawImu, this, &CompassCal::handleMavlinkRawImu);
+    disconnect(m_link, &MySerialPort::mavlinkScaledImu2, this,
+               &CompassCal::handleMavlinkScaledImu2);
+    disconnect(m_link, &MySerialPort::mavlinkScaledImu3, this,
+               &CompassCal::handleMavlinkScaledImu3);
+    requestRawSensorStream(kRawSensorStream, kIdleRateHz);
+    emitVehicleTextCompassMessage(QStringLiteral("[cal] calibration cancelled"));
+}
+
+void CompassCal::handleMavlinkRawImu(mavlink_message_t msg)
+{
+    if (!m_worker)
+        return;
+    mavlink_raw_imu_t raw;
+    mavlink_msg_raw_imu_decode(&msg, &raw); // zero-extends a short payload
+    m_worker->storeRawImu(raw);
+}
+
+void CompassCal::handleMavlinkScaledImu2(mavlink_message_t msg)
+{
+    if (!m_worker)
+        return;
+    mavlink_scaled_imu2_t scaled;
+    mavlink_msg_scaled_imu2_decode(&msg, &scaled);
+    m_worker->storeScaledImu(1, scaled);
+}
+
+void CompassCal::handleMavlinkScaledImu3(mavlink_message_t msg)
+{
+    if (!m_worker)
+        return;
+    mavlink_scaled_imu3_t s3;
+    mavlink_msg_scaled_imu3_decode(&msg, &s3);
+    mavlink_scaled_imu2_t scaled {};
+    scaled.time_boot_ms = s3.time_boot_ms;
+    scaled.xacc = s3.xacc;
+    scaled.yacc = s3.yacc;
+    scaled.zacc = s3.zacc;
+    scaled.xgyro = s3.xgyro;
+    scaled.ygyro = s3.ygyro;
+    scaled.zgyro = s3.zgyro;
+    scaled.xmag = s3.xmag;
+    scaled.ymag = s3.ymag;
+    scaled.zmag = s3.zmag;
+    scaled.temperature = s3.temperature;
+    m_worker->storeScaledImu(2, scaled);
+}
+
+void CompassCal::emitVehicleTextCompassMessage(QString text)
+{
+    emit vehicleTextCompassMessage(6, text);
+}
+
+void CompassCal::writeOffsets(int compass, float x, float y, float z, bool nonZero)
+{
+    if (!nonZero)
+        return;
+    CompassSensorParameters *params = CompassSensorParameters::instance();
+    switch (compass) {
+    case 0: params->setCompassOffset1(x, y, z); break;
+    case 1: params->setCompassOffset2(x, y, z); break;
+    case 2: params->setCompassOffset3(x, y, z); break;
+    default: break;
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include <skyhold/mavlink.h>
+
+#include "CalibrationClock.h"
+
+// The station's own compass calibration, on a thread of its own: guides the
+// operator through the six sides by "[cal]" lines, samples the magnetometers
+// while the vehicle turns about each side, fits a sphere per compass and hands
+// the negated centres on as offsets.
+//
+// The worker touches no timer and no link object. Everything it says leaves
+// through its signals (queued to the GUI thread by whoever connects them);
+// the samples come in through the store functions, called on the GUI thread
+// under the sample lock.
+class CompassCalWorkerThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum Result { Done = 0, Failed = 1, Cancelled = 2 };
+    enum Side { Back = 0, Front, Left, Right, Up, Down, Invalid };
+
+    static constexpr int kSides = 6;
+    static constexpr int kPointsPerSide = 40;
+    static constexpr int kSecondsPerSide = 10;
+    static constexpr int kMaxPoints = kSides * kPointsPerSide;
+    static constexpr int kFitIterations = 100;
+    // A still reading differs from the one before by at most this on every axis.
+    static constexpr int kStillTolerance = 99;
+    // A side must be held still for longer than this before it is taken.
+    static constexpr qint64 kStillPeriodMs = 1000;
+    static constexpr qint64 kPauseAfterSideUs = 200000;
+
+    explicit CompassCalWorkerThread(QObject *parent = nullptr);
+    ~CompassCalWorkerThread() override;
+
+    // Set before start(), only read afterwards.
+    void setPresent(int compass, bool present);
+    bool isPresent(int compass) const { return m_present[compass]; }
+    void setClock(std::shared_ptr<CalibrationClock> clock);
+
+    void requestCancel() { m_cancel = true; }
+    bool isCancelRequested() const { return m_cancel; }
+
+    // Sample intake: RAW_IMU fills the raw record and the first compass's
+    // record, SCALED_IMU2 the second's, SCALED_IMU3 the third's.
+    void storeRawImu(const mavlink_raw_imu_t &raw);
+    void storeScaledImu(int compass, const mavlink_scaled_imu2_t &scaled);
+
+    // Counts and result of the last run (read after the thread finished).
+    quint32 sampleCount(int compass) const { return m_sampleCount[compass]; }
+    int result() const { return m_result; }
+
+    // The side a still accelerometer reading selects (Invalid for none).
+    static Side classify(int x, int y, int z);
+    static QString sideName(int side);
+    // Least-squares sphere centre of n points, in single precision.
+    static void sphereFit(const float *x, const float *y, const float *z, int n, int maxIterations,
+                          float threshold, float *a, float *b, float *c);
+
+signals:
+    // Every line of the worker, always with severity 6.
+    void vehicleTextThreadMessage(int severity, QString text);
+    // The offsets of one present compass (the negated centre), emitted right
+    // after its offsets line; nonZero is false for a centre of (0, 0, 0).
+    void compassOffsetsReady(int compass, float x, float y, float z, bool nonZero);
+    // The run ended (after all its lines) with a Result.
+    void calibrationFinished(int result);
+
+protected:
+    void run() override;
+
+private:
+    int calibrate();
+    int sideLoop(float *buffers[3][3]);
+    Side detectOrientation();
+    int collectSide(int side, float *buffers[3][3]);
+    void say(const QString &text) { emit vehicleTextThreadMessage(6, text); }
+    void sleepUs(qint64 us) { m_clock->sleepUs(us, m_cancel); }
+
+    bool m_present[3] = {false, false, false};
+    mutable QMutex m_sampleLock;
+    mavlink_raw_imu_t m_raw {};
+    mavlink_scaled_imu2_t m_compass[3] {};
+    std::atomic_bool m_cancel {false};
+    std::shared_ptr<CalibrationClock> m_clock;
+
+    // Per run.
+    quint32 m_sidesDone = 0;
+    quint32 m_sampleCount[3] = {0, 0, 0};
+    bool m_sideDone[kSides] = {};
+    int m_result = Done;
+};
