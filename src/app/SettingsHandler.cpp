@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <cmath>
+#include <limits>
 
 const char *const SettingsHandler::kDefaultPasswordHashPlaceholder = "d8a0e6b35c27f41e09b6d2c8a5f17e43";
 
@@ -145,7 +146,15 @@ bool SettingsHandler::storeKeyed(const QString &key, const QJsonValue &value)
 int SettingsHandler::keyedInt(const QString &key, int fallback)
 {
     const QJsonValue v = lookupKeyed(key);
-    return v.isDouble() ? v.toInt(fallback) : fallback;
+    if (v.isUndefined())
+        return fallback;
+    // Present but not a whole number (text, a fraction, true, null) reads 0,
+    // so a page never mistakes a damaged entry for "nothing stored".
+    const double d = v.toDouble(0.5);
+    if (!v.isDouble() || d != std::floor(d) || d < std::numeric_limits<int>::min()
+        || d > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(d);
 }
 
 bool SettingsHandler::storeKeyedInt(const QString &key, int value)

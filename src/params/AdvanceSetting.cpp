@@ -1,6 +1,16 @@
 #include "AdvanceSetting.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QResource>
+
+#include "AtomicFile.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "TESK_COMMANDER.h"
+#include "VehicleTypeManager.h"
 
 AdvanceSetting *AdvanceSetting::s_instance = nullptr;
 
@@ -12,13 +22,9 @@ AdvanceSetting *AdvanceSetting::instance()
 }
 
 AdvanceSetting::AdvanceSetting(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_metaDataPath(ParamMetaData::resourcePath())
 {
-}
-
-void AdvanceSetting::flashFramCommand()
-{
-    qDebug() << "FRAM flash requested; not available in this build";
+    connect(&m_uploadTimer, &QTimer::timeout, this, &AdvanceSetting::sendnextParam);
 }
 
 AdvanceSetting::~AdvanceSetting()
@@ -27,4 +33,302 @@ AdvanceSetting::~AdvanceSetting()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+bool AdvanceSetting::registerMetaDataFile(const QString &directory)
+{
+    const QString file = QDir(directory).filePath(metaDataFileName());
+    if (!QFile::exists(file) || !QResource::registerResource(file)) {
+        qWarning() << "Parameter metadata not available:" << file
+                   << "missing or unreadable; the parameter list shows no metadata";
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ metadata
+
+void AdvanceSetting::setMetaDataPath(const QString &path)
+{
+    m_metaDataPath = path;
+    m_metaData.clear();
+    m_metaDataTried = false;
+}
+
+void AdvanceSetting::loadParameterMetaData()
+{
+    const QString type = VehicleTypeManager::instance()->getVehicleType();
+    if (m_metaDataTried && type == m_metaDataType)
+        return;
+    m_metaDataType = type;
+    // A missing document is looked for again next time (it costs one stat);
+    // a document without this type's section is not parsed again until the
+    // type changes.
+    m_metaDataTried = m_metaData.load(m_metaDataPath, type) || QFile::exists(m_metaDataPath);
+}
+
+bool AdvanceSetting::isParamReadOnly(QString paramId)
+{
+    return m_metaData.record(paramId).readOnly;
+}
+
+bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
+{
+    return ParamMetaData::accepts(m_metaData.record(paramName), paramVal);
+}
+
+// ------------------------------------------------------------ listing
+
+QString AdvanceSetting::numberText(float value)
+{
+    return MySerialPort::paramValueToText(value);
+}
+
+QString AdvanceSetting::rowText(const valueFromDB &entry, bool fullListing) const
+{
+    QString options;
+    QString range;
+    QString description;
+    const ParamMetaRecord meta = m_metaData.record(entry.paramId);
+    if (!meta.name.isEmpty()) {
+        options = meta.values.isEmpty() ? QStringLiteral("NA")
+                                        : QString(meta.values).replace(QLatin1Char(','), QLatin1Char('\n'));
+        const QVector<QStringRef> pieces = meta.range.splitRef(QLatin1Char(' '));
+        range = pieces.size() < 2 ? QStringLiteral("NA")
+                                  : QStringLiteral("Min ") + pieces.at(0) + QStringLiteral(" - Max ")
+                                        + pieces.at(1);
+        description = meta.description;
+    }
+    const QLatin1Char comma(',');
+    return entry.paramId + comma + numberText(float(entry.paramIndex)) + comma + QLatin1Char('0')
+           + comma + numberText(entry.paramValue) + comma + options + comma + range + comma
+           + description + comma
+           + (fullListing ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QStringList AdvanceSetting::dataList()
+{
+    loadParameterMetaData();
+    setData();
+    return m_paramRows;
+}
+
+void AdvanceSetting::setData()
+{
+    m_paramRows.clear();
+    m_paramList = m_db.readAllParametersFromDatabase();
+    m_paramRows.reserve(m_paramList.size());
+    for (const valueFromDB &entry : qAsConst(m_paramList))
+        m_paramRows.append(rowText(entry, true));
+}
+
+QStringList AdvanceSetting::loadParameters(QString text)
+{
+    m_searchRows.clear();
+    for (const valueFromDB &entry : qAsConst(m_paramList))
+        if (entry.paramId.contains(text, Qt::CaseInsensitive))
+            m_searchRows.append(rowText(entry, false));
+    return m_searchRows;
+}
+
+QString AdvanceSetting::getParamId(int id)
+{
+    return id >= 0 && id < m_paramList.size() ? m_paramList.at(id).paramId : QString();
+}
+
+float AdvanceSetting::getValue(int id)
+{
+    return id >= 0 && id < m_paramList.size() ? m_paramList.at(id).paramValue : 0.0f;
+}
+
+bool AdvanceSetting::updateValue(int id, QString value)
+{
+    const QString name = getParamId(id);
+    float v = 0;
+    if (name.isEmpty() || !ParamMetaData::parseValue(value, &v)) {
+        qDebug() << "Parameter not written: row" << id << "value" << value;
+        return false;
+    }
+    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, v, 0);
+    m_db.updateValueInDatabase(name, v);
+    return true;
+}
+
+// ------------------------------------------------------------ firmware page
+
+void AdvanceSetting::sendFirmwareBackupRq()
+{
+    TESK_COMMANDER::instance()->sendFirmwareBackupRequest();
+}
+
+void AdvanceSetting::cancelFirmwareBackupRq()
+{
+    TESK_COMMANDER::instance()->cancelFirmwareBackupRequest();
+}
+
+void AdvanceSetting::flashFramCommand()
+{
+    TESK_COMMANDER::instance()->sendFlashFramRequest();
+}
+
+QString AdvanceSetting::getSavedFilePath() const
+{
+    return QDir::homePath() + QStringLiteral("/Downloads");
+}
+
+// ------------------------------------------------------------ parameter files
+
+void AdvanceSetting::setStatus(int status)
+{
+    m_paramStatus = status;
+}
+
+void AdvanceSetting::setProgress(int progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void AdvanceSetting::uploadParamToDevice(QString filePath)
+{
+    setStatus(FileMissing);
+    QFile file(ParamFile::localPath(filePath));
+    if (!file.exists()) {
+        emit paramStatusChanged();
+        return;
+    }
+    setProgress(0);
+    m_uploadRows.clear();
+    m_uploadRow = 0;
+    m_sends = 0;
+    m_echoed = false;
+    m_readOnlyDropped = 0;
+    m_notConfirmed.clear();
+    m_skipped.clear();
+    setStatus(Idle);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Parameter file could not be opened:" << file.errorString();
+        emit paramStatusChanged();
+        return;
+    }
+    // Read-only parameters must never be written, whether or not the list
+    // was opened before: the current type's metadata decides.
+    loadParameterMetaData();
+    ParamFileContent content = ParamFile::parse(file.readAll());
+    file.close();
+    m_skipped = content.skipped;
+    for (ParamFileRow &row : content.rows) {
+        if (isParamReadOnly(row.name)) {
+            ++m_readOnlyDropped;
+            continue;
+        }
+        m_uploadRows.append(std::move(row));
+    }
+    if (!m_uploadRows.isEmpty()) {
+        if (!m_echoHooked) {
+            connect(MySerialPort::getInstance(), &MySerialPort::paramUpdated, this,
+                    &AdvanceSetting::paramSendImidiet);
+            m_echoHooked = true;
+        }
+        m_uploadTimer.start(m_timings.stepMs);
+        setStatus(Uploading);
+    }
+    emit paramStatusChanged();
+}
+
+void AdvanceSetting::sendCurrentRow()
+{
+    const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
+    ++m_sends;
+    MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0);
+    m_db.updateValueInDatabase(row.name, row.value);
+    if (m_sends == 1)
+        setProgress(int(float(m_uploadRow + 1) / float(m_uploadRows.size()) * 100.0f));
+}
+
+void AdvanceSetting::advance()
+{
+    if (m_sends > 0)
+        ++m_uploadRow;
+    m_sends = 0;
+    m_echoed = false;
+    if (m_uploadRow >= m_uploadRows.size()) {
+        finishUpload();
+        return;
+    }
+    sendCurrentRow();
+}
+
+void AdvanceSetting::sendnextParam()
+{
+    if (m_uploadRows.isEmpty() || m_uploadRow >= m_uploadRows.size()) {
+        finishUpload();
+        return;
+    }
+    if (m_sends == 0) {
+        sendCurrentRow();
+        return;
+    }
+    if (m_sends <= m_timings.maxResends) {
+        sendCurrentRow();
+        return;
+    }
+    const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
+    m_notConfirmed.append(row.name + QLatin1Char(',') + numberText(row.value));
+    advance();
+}
+
+void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
+{
+    if (!m_uploadTimer.isActive() || m_sends == 0 || m_uploadRow >= m_uploadRows.size())
+        return;
+    const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
+    if (lastParam != row.name || lastParamVal != row.value)
+        return;
+    // The next step is a full interval away from this row's answer.
+    m_uploadTimer.start(m_timings.stepMs);
+    advance();
+}
+
+void AdvanceSetting::finishUpload()
+{
+    m_uploadTimer.stop();
+    setStatus(Finished);
+    emit paramStatusChanged();
+    TESK_COMMANDER::instance()->sendRecalculateChecksum();
+}
+
+void AdvanceSetting::cancelParamProcess()
+{
+    m_uploadTimer.stop();
+    setStatus(Finished);
+}
+
+bool AdvanceSetting::exportParameters()
+{
+    const QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
+    m_paramList = m_db.readAllParametersFromDatabase();
+    if (!QDir(getSavedFilePath()).exists() || !writeFileAtomically(path, ParamFile::format(m_paramList))) {
+        qDebug() << " Could not open file for writing";
+        return false;
+    }
+    return true;
+}
+
+QStringList AdvanceSetting::differingRows(const QList<ParamFileRow> &rows,
+                                          const QList<valueFromDB> &snapshot)
+{
+    QHash<QString, float> held;
+    held.reserve(snapshot.size());
+    for (const valueFromDB &e : snapshot)
+        held.insert(e.paramId, e.paramValue);
+    QStringList differing;
+    for (const ParamFileRow &row : rows) {
+        const auto it = held.constFind(row.name);
+        if (it == held.constEnd() || it.value() != row.value)
+            differing.append(row.name);
+    }
+    return differing;
 }

@@ -1,19 +1,166 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 
+#include "ParamFile.h"
+#include "ParamMetaData.h"
+#include "ReadDatabase.h"
+
+// The full parameter editor: every parameter of the vehicle with its metadata
+// (description, range, options), search, single edits, and parameter files
+// (import and upload row by row, export). It also forwards the firmware
+// backup request and keeps the vehicle model texts of the firmware page.
+//
+// Rows handed to the page are eight fields joined by ",": name, index, "0",
+// value (both in the tables' number text), options (the metadata values with
+// line breaks for commas; "NA" with metadata but no values), range ("Min a -
+// Max b"; "NA" with metadata but no usable range), description (may hold
+// commas), and "true" for the full listing or "false" for a search. Fields 5
+// to 7 are empty for a parameter without metadata.
+//
+// Upload. A row counts as written only when the vehicle echoes it: the same
+// name with a value equal as a 32-bit float. At a step tick without that echo
+// the row is sent again, at most `maxResends` times, and then the upload moves
+// on and lists the row as not confirmed. An echo moves on at once, so a
+// vehicle that answers sets the pace; a silent one gets one row per step.
+// GUI thread only.
 class AdvanceSetting : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int paramStatus READ paramStatus NOTIFY paramStatusChanged)
 public:
+    // paramStatus values.
+    enum UploadState { FileMissing = -1, Idle = 0, Uploading = 1, Finished = 2 };
+    Q_ENUM(UploadState)
+
+    struct Timings
+    {
+        int stepMs = 300;   // one row per step when the vehicle does not answer
+        int maxResends = 2; // sends of a row beyond the first before giving up on it
+    };
+
     static AdvanceSetting *instance();
     ~AdvanceSetting() override;
 
+    // The separate resource file holding the metadata document, beside the
+    // executable; registered at start-up. False when it is missing.
+    static QString metaDataFileName() { return QStringLiteral("ParameterMetaData.rcc"); }
+    static bool registerMetaDataFile(const QString &directory);
+
+    // ---- metadata and validation ----
+    Q_INVOKABLE bool isParamReadOnly(QString paramId);
+    Q_INVOKABLE bool validateParamValue(QString paramName, QString paramVal);
+    // Reads the current vehicle type's section unless it is the one already
+    // read; a type without a section is read once until the type changes.
+    void loadParameterMetaData();
+    const ParamMetaData &metaData() const { return m_metaData; }
+    QString metaDataVehicleType() const { return m_metaDataType; }
+    // The document the metadata is read from; tests point it elsewhere.
+    void setMetaDataPath(const QString &path);
+
+    // ---- listing, search and edit ----
+    Q_INVOKABLE QStringList dataList();
+    Q_INVOKABLE void setData();
+    Q_INVOKABLE QString getParamId(int id);
+    Q_INVOKABLE float getValue(int id);
+    // Writes the parameter of listing row id; text that is not a number and a
+    // row outside the listing send nothing (false).
+    Q_INVOKABLE bool updateValue(int id, QString value);
+    Q_INVOKABLE QStringList loadParameters(QString text);
+    // The number text of the tables and parameter files.
+    Q_INVOKABLE QString paramValueText(float value) const { return numberText(value); }
+    static QString numberText(float value);
+    // The pattern the edit field accepts: an optionally signed decimal number
+    // and nothing after it.
+    Q_INVOKABLE QString valuePattern() const { return QStringLiteral("^[+-]?[0-9]*\\.?[0-9]+$"); }
+
+    // ---- firmware page ----
+    Q_INVOKABLE void sendFirmwareBackupRq();
+    Q_INVOKABLE void cancelFirmwareBackupRq();
     // Orders the FRAM flash on the vehicle; the connection page calls it
     // after the extracted image has gone to the SD card.
     Q_INVOKABLE void flashFramCommand();
+    Q_INVOKABLE void setUASModelName(QString name) { m_uasModelName = name; }
+    Q_INVOKABLE QString getUASModelName() const { return m_uasModelName; }
+    Q_INVOKABLE void setUASModelId(QString id) { m_uasModelId = id; }
+    Q_INVOKABLE QString getUASModelId() const { return m_uasModelId; }
+    Q_INVOKABLE QString getSavedFilePath() const;
+
+    // ---- parameter files ----
+    // Reads the file (a dialog URL or a path) and starts the upload of its
+    // sendable rows; read-only parameters of the loaded metadata are left out.
+    Q_INVOKABLE void uploadParamToDevice(QString filePath);
+    // Every PARAM_VALUE of the autopilot; only the echo of the row in flight counts.
+    Q_INVOKABLE void paramSendImidiet(QString lastParam, float lastParamVal);
+    // One step tick.
+    Q_INVOKABLE void sendnextParam();
+    Q_INVOKABLE void cancelParamProcess();
+    // Writes every table entry to "Downloads/ParamFile.param" under the home
+    // folder (not created), atomically; false when it cannot be written.
+    Q_INVOKABLE bool exportParameters();
+    // After an upload: rows sent but never echoed as sent ("NAME,VALUE"), and
+    // rows of the file refused before sending (as written).
+    Q_INVOKABLE QStringList notConfirmedParams() const { return m_notConfirmed; }
+    Q_INVOKABLE QStringList skippedParams() const { return m_skipped; }
+    Q_INVOKABLE int uploadTotal() const { return m_uploadRows.size(); }
+    // Read-only rows left out of the last import.
+    int readOnlyDropped() const { return m_readOnlyDropped; }
+    QList<ParamFileRow> uploadRows() const { return m_uploadRows; }
+
+    int progress() const { return m_progress; }
+    int paramStatus() const { return m_paramStatus; }
+    void setTimings(const Timings &t) { m_timings = t; }
+    Timings timings() const { return m_timings; }
+
+    // Rows of the listing's snapshot whose value differs from the file row
+    // (or that the snapshot lacks): what an upload must still confirm.
+    static QStringList differingRows(const QList<ParamFileRow> &rows,
+                                     const QList<valueFromDB> &snapshot);
+
+signals:
+    void paramStatusChanged();
+    void progressChanged();
 
 private:
     explicit AdvanceSetting(QObject *parent = nullptr);
+    QString rowText(const valueFromDB &entry, bool fullListing) const;
+    void setStatus(int status);
+    void setProgress(int progress);
+    // Sends the row at m_uploadRow (another attempt when already sent).
+    void sendCurrentRow();
+    // Past the current row: sends the next or finishes.
+    void advance();
+    void finishUpload();
+
     static AdvanceSetting *s_instance;
+
+    ReadDatabase m_db;
+    QList<valueFromDB> m_paramList;
+    QStringList m_paramRows;
+    QStringList m_searchRows;
+    QString m_uasModelName;
+    QString m_uasModelId;
+
+    ParamMetaData m_metaData;
+    QString m_metaDataPath;
+    QString m_metaDataType;       // type whose section was looked for
+    bool m_metaDataTried = false; // a document was read for m_metaDataType
+
+    Timings m_timings;
+    QTimer m_uploadTimer;
+    QList<ParamFileRow> m_uploadRows;
+    int m_uploadRow = 0;
+    int m_sends = 0;        // sends of the current row so far
+    bool m_echoed = false;  // the current row's echo came back
+    bool m_echoHooked = false;
+    int m_progress = 0;
+    int m_paramStatus = Idle;
+    int m_readOnlyDropped = 0;
+    QStringList m_notConfirmed;
+    QStringList m_skipped;
 };

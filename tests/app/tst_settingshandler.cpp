@@ -233,9 +233,10 @@ private slots:
         // Keyed writes never disturb the fixed elements.
         QCOMPARE(a.at(5).toObject().value("versionNumber").toString(), QString("2026"));
 
-        // A text under an integer key is not an integer.
+        // A key holding something other than a whole number reads 0; only a
+        // missing key reads as the fallback.
         QVERIFY(settings()->writeKeyedValue("Battery_Index", QString("x")));
-        QCOMPARE(SettingsHandler::keyedInt("Battery_Index"), -1);
+        QCOMPARE(SettingsHandler::keyedInt("Battery_Index"), 0);
 
         // The store creates a missing file; the getter without a file gives -1.
         QFile::remove("generalSettings.json");

@@ -1,0 +1,97 @@
+#include "ParamFile.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "MySerialPort.h"
+#include "ParamMetaData.h"
+
+namespace ParamFile {
+
+namespace {
+
+bool nameIsSendable(const QString &name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > kMaxNameBytes)
+        return false;
+    for (const QChar c : name)
+        if (c.isSpace())
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString exportText(float value)
+{
+    // The tables' number text works digit by digit in single precision and
+    // can end a few units off in the last place (1e-5 is written as
+    // 0.00000999999904632568, another float); a file that reads back as
+    // other values would write them on the next upload. Such values are
+    // written with the nine significant digits that always read back exactly.
+    const QString text = MySerialPort::paramValueToText(value);
+    bool ok = false;
+    if (text.toFloat(&ok) == value && ok)
+        return text;
+    return QString::number(double(value), 'g', 9);
+}
+
+ParamFileContent parse(const QByteArray &bytes)
+{
+    ParamFileContent content;
+    const int end = bytes.indexOf('\0');
+    QString text = QString::fromLatin1(bytes.constData(), end < 0 ? bytes.size() : end);
+    text.remove(QLatin1Char('\r'));
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+    for (const QStringRef &line : lines) {
+        if (line.contains(QLatin1Char('#')))
+            continue;
+        QString name;
+        QString valueText;
+        const int comma = line.indexOf(QLatin1Char(','));
+        if (comma >= 0) {
+            name = line.left(comma).toString();
+            const int next = line.indexOf(QLatin1Char(','), comma + 1);
+            valueText = line.mid(comma + 1, next < 0 ? -1 : next - comma - 1).toString();
+        } else {
+            const QStringList words = line.toString().split(blanks, Qt::SkipEmptyParts);
+            if (words.size() < 2)
+                continue;
+            name = words.at(0);
+            valueText = words.at(1);
+        }
+        ParamFileRow row;
+        row.name = name;
+        row.valueText = valueText;
+        if (!nameIsSendable(name) || !ParamMetaData::parseValue(valueText, &row.value)) {
+            content.skipped.append(name + QLatin1Char(',') + valueText);
+            continue;
+        }
+        content.rows.append(row);
+    }
+    return content;
+}
+
+QByteArray format(const QList<valueFromDB> &entries)
+{
+    QByteArray out;
+    out.reserve(entries.size() * 24);
+    for (const valueFromDB &e : entries) {
+        out += e.paramId.toUtf8();
+        out += ',';
+        out += exportText(e.paramValue).toLatin1();
+        out += '\n';
+    }
+    return out;
+}
+
+QString localPath(const QString &urlOrPath)
+{
+    const QUrl url(urlOrPath);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    return urlOrPath;
+}
+
+} // namespace ParamFile

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// What the metadata document says about one parameter.
+struct ParamMetaRecord
+{
+    QString name;
+    QString displayName;
+    QString description;
+    QString range;     // "min max", one blank between, as written
+    QString increment;
+    QString units;
+    QString values;    // "code:label" pairs joined by ","
+    bool readOnly = false; // "ReadOnly" is exactly "True"
+};
+
+// The parameter metadata of one vehicle type, read from the station's document
+// (a root element, one section per vehicle type named by its type text, one
+// element per parameter in a section). Only the vehicle's own section is read;
+// every other section is skipped unparsed.
+class ParamMetaData
+{
+public:
+    static QString resourcePath() { return QStringLiteral(":/localFiles/ParameterMetaDataBackup.xml"); }
+
+    // Replaces the store with the section of the vehicle type. False when the
+    // document is missing or holds no such section (the store is then empty);
+    // a document broken part-way keeps what was read before the fault.
+    bool load(const QString &documentPath, const QString &vehicleType);
+    void clear() { m_records.clear(); }
+
+    int size() const { return m_records.size(); }
+    bool contains(const QString &name) const { return m_records.contains(name); }
+    // The record, or an empty one (name empty) for a parameter without metadata.
+    ParamMetaRecord record(const QString &name) const { return m_records.value(name); }
+
+    // Whether the text is acceptable for the parameter. Text that is not a
+    // number is never acceptable (the station would write 0 in its place); a
+    // parameter without metadata is not either. A range decides on its own;
+    // without one the value list does (at least two entries, one equal to the
+    // value); with neither every number is acceptable.
+    static bool accepts(const ParamMetaRecord &record, const QString &text);
+
+    // Text as a finite 32-bit float, blanks around it allowed; false for
+    // anything else (letters, "1.5x", "nan", beyond the float range).
+    static bool parseValue(const QString &text, float *value);
+
+private:
+    QHash<QString, ParamMetaRecord> m_records;
+};

@@ -1,0 +1,453 @@
+// The parameter editor without a peer: metadata loading and validation over a
+// small document in the station's layout, row texts, search, edits into the
+// tables, the number text, parameter-file import (fixtures and the real
+// files) and export. Uploads against a vehicle are in tst_paramupload.
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QResource>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+
+#include "AdvanceSetting.h"
+#include "LinkTestSupport.h"
+#include "MySerialPort.h"
+#include "ReadDatabase.h"
+#include "VehicleTypeManager.h"
+
+namespace {
+const QString kData = QStringLiteral(SKYHOLD_SOURCE_DIR "/tests/params/data/");
+const QString kFixture = kData + QStringLiteral("metadata-fixture.xml");
+const QString kShipped = QStringLiteral(SKYHOLD_BINARY_DIR "/ParameterMetaData.rcc");
+const QString kTestData = QStringLiteral(SKYHOLD_TESTDATA_DIR);
+
+struct Row
+{
+    const char *name;
+    float value;
+};
+} // namespace
+
+class TestParamEditor : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    AdvanceSetting *m_editor = nullptr;
+
+    static void fill(const QList<Row> &rows)
+    {
+        ReadDatabase writer;
+        for (const Row &r : rows)
+            writer.updateValueInDatabase(QString::fromLatin1(r.name), r.value);
+    }
+
+    static void setType(const QString &type) { VehicleTypeManager::instance()->setCurrentVehicleType(type); }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // Imports a file and stops the upload it starts before anything is sent.
+    void import(const QString &path)
+    {
+        m_editor->uploadParamToDevice(path);
+        m_editor->cancelParamProcess();
+    }
+
+    QStringList uploadRowTexts() const
+    {
+        QStringList texts;
+        for (const ParamFileRow &r : m_editor->uploadRows())
+            texts << r.name + QLatin1Char(',') + AdvanceSetting::numberText(r.value);
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+    }
+
+    // Every case: empty tables, a fresh editor on the fixture document, a
+    // copter, the metadata of the first listing loaded.
+    void init()
+    {
+        delete MySerialPort::getInstance();
+        delete AdvanceSetting::instance();
+        m_editor = AdvanceSetting::instance();
+        m_editor->setTimings({1000000, 2});
+        m_editor->setMetaDataPath(kFixture);
+        setType(QStringLiteral("QuadCopter"));
+        QVERIFY(m_editor->dataList().isEmpty());
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("range: lower bound") << "RANGE_0_3" << "0" << true;
+        QTest::newRow("range: upper bound") << "RANGE_0_3" << "3" << true;
+        QTest::newRow("range: above") << "RANGE_0_3" << "3.5" << false;
+        QTest::newRow("range: below") << "RANGE_0_3" << "-0.1" << false;
+        QTest::newRow("range: not a number") << "RANGE_0_3" << "abc" << false;
+        QTest::newRow("range: number with a tail") << "RANGE_0_3" << "1.5x" << false;
+        QTest::newRow("range: blanks around") << "RANGE_0_3" << " 2 " << true;
+        QTest::newRow("values: listed") << "FINE_STEPS" << "0.1" << true;
+        QTest::newRow("values: between") << "FINE_STEPS" << "0.15" << false;
+        QTest::newRow("values: first") << "FINE_STEPS" << "0" << true;
+        QTest::newRow("single value") << "SINGLE_VALUE" << "0" << false;
+        QTest::newRow("both: range decides") << "BOTH" << "5" << true;
+        QTest::newRow("both: outside range") << "BOTH" << "11" << false;
+        QTest::newRow("neither: any number") << "NEITHER" << "-12345.5" << true;
+        QTest::newRow("neither: not a number") << "NEITHER" << "abc" << false;
+        QTest::newRow("neither: empty") << "NEITHER" << "" << false;
+        QTest::newRow("one-piece range") << "HALF_RANGE" << "5" << false;
+        QTest::newRow("absent") << "NOT_THERE" << "1" << false;
+    }
+
+    void validation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(m_editor->validateParamValue(name, text), accepted);
+    }
+
+    void readOnlyMark_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("True") << "BARO1_DEVID" << true;
+        QTest::newRow("true is not the mark") << "LOWER_TRUE" << false;
+        QTest::newRow("no mark") << "NEITHER" << false;
+        QTest::newRow("absent") << "NOT_THERE" << false;
+    }
+
+    void readOnlyMark()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, readOnly);
+        QCOMPARE(m_editor->isParamReadOnly(name), readOnly);
+    }
+
+    void nothingIsKnownBeforeTheFirstListing()
+    {
+        delete AdvanceSetting::instance();
+        m_editor = AdvanceSetting::instance();
+        m_editor->setMetaDataPath(kFixture);
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("NEITHER"), QStringLiteral("1")));
+        QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+        m_editor->dataList();
+        QVERIFY(m_editor->validateParamValue(QStringLiteral("NEITHER"), QStringLiteral("1")));
+    }
+
+    void rowTexts()
+    {
+        fill({{"GAIN_NARROW", 0.25f}, {"ENABLE_FLAG", 1}, {"NO_META", 2}, {"RANGE_0_3", 1.15f},
+              {"HALF_RANGE", -1.5f}, {"FINE_STEPS", 0.1f}});
+        const QStringList rows = m_editor->dataList();
+        QCOMPARE(rows, (QStringList{
+            "GAIN_NARROW,0,0,0.25,NA,Min 0.000 - Max 0.400,Narrow gain,true",
+            "ENABLE_FLAG,1,0,1,0:Disabled\n1:Enabled,NA,Enables it,true",
+            "NO_META,2,0,2,,,,true",
+            "RANGE_0_3,3,0,1.14999997615814208984,NA,Min 0 - Max 3,A gain, with commas, in its text,true",
+            "HALF_RANGE,4,0,-1.5,NA,NA,,true",
+            "FINE_STEPS,5,0,0.1,0:Disabled\n0.1:Very Low\n0.2:Low,NA,Fine steps,true"}));
+        QCOMPARE(m_editor->getParamId(3), QStringLiteral("RANGE_0_3"));
+        QCOMPARE(m_editor->getValue(3), 1.15f);
+        QCOMPARE(m_editor->getParamId(6), QString());
+    }
+
+    void search()
+    {
+        fill({{"THR_MIN", 130}, {"RTL_ALT", 1500}, {"MOT_THR_MAX", 0.95f}, {"GAIN_NARROW", 0.2f}});
+        QCOMPARE(m_editor->dataList().size(), 4);
+        const QStringList found = m_editor->loadParameters(QStringLiteral("thr"));
+        QCOMPARE(found, (QStringList{"THR_MIN,0,0,130,,,,false", "MOT_THR_MAX,2,0,0.95,,,,false"}));
+        QCOMPARE(m_editor->loadParameters(QString()).size(), 4);
+        QCOMPARE(m_editor->loadParameters(QStringLiteral("nothing")), QStringList());
+        // The search sees the last listing, not what arrived after it.
+        fill({{"THR_DZ", 100}});
+        QCOMPARE(m_editor->loadParameters(QStringLiteral("THR")).size(), 2);
+        QCOMPARE(m_editor->dataList().size(), 5);
+        QCOMPARE(m_editor->loadParameters(QStringLiteral("THR")).size(), 3);
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("THR_MIN"), QStringLiteral("1")));
+    }
+
+    void editWritesTheTableOnlyForNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("tableText");
+        QTest::newRow("number") << "1.5" << true << "1.5";
+        QTest::newRow("signed") << "-0.25" << true << "-0.25";
+        QTest::newRow("letters") << "abc" << false << "7";
+        QTest::newRow("number with a tail") << "1.5x" << false << "7";
+        QTest::newRow("empty") << "" << false << "7";
+        QTest::newRow("not a number") << "nan" << false << "7";
+    }
+
+    void editWritesTheTableOnlyForNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, written);
+        QFETCH(QString, tableText);
+        fill({{"A", 1}, {"B", 2}, {"C", 3}, {"D", 7}});
+        m_editor->dataList();
+        QCOMPARE(m_editor->updateValue(3, text), written);
+        QCOMPARE(MySerialPort::getInstance()->paramValueText(3), tableText);
+        QVERIFY(!m_editor->updateValue(4, QStringLiteral("1")));
+        QVERIFY(!m_editor->updateValue(-1, QStringLiteral("1")));
+        QCOMPARE(MySerialPort::getInstance()->paramTableSize(), 4);
+    }
+
+    void editPatternEndsWithTheNumber()
+    {
+        const QRegularExpression pattern(m_editor->valuePattern());
+        QVERIFY(pattern.match(QStringLiteral("1.5")).hasMatch());
+        QVERIFY(pattern.match(QStringLiteral("-.5")).hasMatch());
+        QVERIFY(!pattern.match(QStringLiteral("1.5x")).hasMatch());
+        QVERIFY(!pattern.match(QStringLiteral("abc")).hasMatch());
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1.15") << 1.15f << "1.14999997615814208984";
+        QTest::newRow("0.00001") << 0.00001f << "0.00000999999904632568";
+        QTest::newRow("-1.5") << -1.5f << "-1.5";
+        QTest::newRow("-0.25") << -0.25f << "-0.25";
+        QTest::newRow("1100") << 1100.0f << "1100";
+        QTest::newRow("0.5") << 0.5f << "0.5";
+        QTest::newRow("0.1") << 0.1f << "0.1";
+        QTest::newRow("2^31") << 2147483648.0f << "2147483648";
+        QTest::newRow("-2^31") << -2147483648.0f << "-2147483648";
+        QTest::newRow("3e9") << 3.0e9f << "3000000000";
+        QTest::newRow("2^40 + fraction lost") << 1099511627776.5f << "1099511627776";
+        QTest::newRow("1e20") << 1.0e20f << "1.00000002e+20";
+    }
+
+    void numberText()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(AdvanceSetting::numberText(value), text);
+    }
+
+    void metadataFollowsTheVehicleType()
+    {
+        fill({{"RTL_ALT", 1500}});
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,,,,true"));
+        setType(QStringLiteral("QuadPlane"));
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 0 - Max 100,Plane return altitude,true"));
+        QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+        setType(QStringLiteral("QuadCopter"));
+        m_editor->dataList();
+        QVERIFY(m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+    }
+
+    void aTypeWithoutSectionIsReadOncePerChange()
+    {
+        // A copy of the document that the case changes under the editor.
+        const QString path = m_dir.filePath(QStringLiteral("changing.xml"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(kFixture, path));
+        m_editor->setMetaDataPath(path);
+        setType(QStringLiteral("Plane"));
+        fill({{"RTL_ALT", 1500}});
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,,,,true"));
+        QFile::remove(path);
+        QVERIFY(!writeFile(QStringLiteral("changing.xml"),
+                           "<Params><Plane><RTL_ALT><Range>1 2</Range></RTL_ALT></Plane></Params>").isEmpty());
+        // Same type: the document is not read again at every listing.
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,,,,true"));
+        setType(QStringLiteral("QuadCopter"));
+        m_editor->dataList();
+        setType(QStringLiteral("Plane"));
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 1 - Max 2,,true"));
+    }
+
+    void missingDocumentMeansNoMetadata()
+    {
+        m_editor->setMetaDataPath(m_dir.filePath(QStringLiteral("absent.xml")));
+        fill({{"RANGE_0_3", 1}});
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RANGE_0_3,0,0,1,,,,true"));
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("1")));
+        QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+    }
+
+    void import_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("skipped");
+        const QByteArray plain("# saved by hand\nRTL_ALT,1500\nWPNAV_SPEED,500 # faster\n\nFS_THR_ENABLE,1\n");
+        QTest::newRow("comments and an empty line") << plain << "QuadCopter"
+            << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList();
+        QTest::newRow("CRLF") << QByteArray(plain).replace("\n", "\r\n") << "QuadCopter"
+            << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList();
+        QTest::newRow("blank in a name") << QByteArray("RTL_ALT ,1500\nFS_THR_ENABLE,1\nA B,2\n") << "QuadCopter"
+            << QStringList{"FS_THR_ENABLE,1"} << QStringList{"RTL_ALT ,1500", "A B,2"};
+        QTest::newRow("name longer than 16 bytes") << QByteArray("SERVO10_FUNCTIONX,33\nSERVO10_FUNCTION,33\n") << "QuadCopter"
+            << QStringList{"SERVO10_FUNCTION,33"} << QStringList{"SERVO10_FUNCTIONX,33"};
+        QTest::newRow("malformed values") << QByteArray("FS_THR_ENABLE,on\nRTL_ALT,1500\nWPNAV_SPEED,1.5x\nX,\n,5\n") << "QuadCopter"
+            << QStringList{"RTL_ALT,1500"} << QStringList{"FS_THR_ENABLE,on", "WPNAV_SPEED,1.5x", "X,", ",5"};
+        QTest::newRow("read-only with metadata") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << "QuadCopter"
+            << QStringList{"RTL_ALT,1500"} << QStringList();
+        QTest::newRow("read-only without metadata") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << "Plane"
+            << QStringList{"BARO1_DEVID,5", "RTL_ALT,1500"} << QStringList();
+        QTest::newRow("whitespace form") << QByteArray("RTL_ALT   1500.000000\nFS_THR_ENABLE\t1\nLONELY\n") << "QuadCopter"
+            << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList();
+        QTest::newRow("further fields and blanks around the value") << QByteArray("RTL_ALT, 1500 ,x\n") << "QuadCopter"
+            << QStringList{"RTL_ALT,1500"} << QStringList();
+        QTest::newRow("text ends at a zero byte") << QByteArray("RTL_ALT,1500\n\0FS_THR_ENABLE,1\n", 30) << "QuadCopter"
+            << QStringList{"RTL_ALT,1500"} << QStringList();
+        QTest::newRow("nothing usable") << QByteArray("# only a comment\n\n") << "QuadCopter"
+            << QStringList() << QStringList();
+    }
+
+    void import()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, type);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, skipped);
+        setType(type);
+        const QString path = writeFile(QStringLiteral("fixture.param"), content);
+        QVERIFY(!path.isEmpty());
+        for (const QString &given : {path, QUrl::fromLocalFile(path).toString()}) {
+            import(given);
+            QCOMPARE(uploadRowTexts(), rows);
+            QCOMPARE(m_editor->skippedParams(), skipped);
+            QCOMPARE(m_editor->uploadTotal(), rows.size());
+        }
+    }
+
+    void importStates()
+    {
+        QSignalSpy status(m_editor, &AdvanceSetting::paramStatusChanged);
+        m_editor->uploadParamToDevice(m_dir.filePath(QStringLiteral("absent.param")));
+        QCOMPARE(m_editor->paramStatus(), int(AdvanceSetting::FileMissing));
+        QCOMPARE(status.count(), 1);
+        m_editor->uploadParamToDevice(writeFile(QStringLiteral("empty.param"), "# nothing\n"));
+        QCOMPARE(m_editor->paramStatus(), int(AdvanceSetting::Idle));
+        m_editor->uploadParamToDevice(writeFile(QStringLiteral("one.param"), "RTL_ALT,1500\n"));
+        QCOMPARE(m_editor->paramStatus(), int(AdvanceSetting::Uploading));
+        QCOMPARE(m_editor->progress(), 0);
+        QCOMPARE(status.count(), 3);
+        m_editor->cancelParamProcess();
+        QCOMPARE(m_editor->paramStatus(), int(AdvanceSetting::Finished));
+    }
+
+    void realFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("readOnly");
+        QTest::newRow("copter, copter metadata") << "copter-defaults.param" << "QuadCopter" << 1484 - 27 << 27;
+        QTest::newRow("copter, no metadata") << "copter-defaults.param" << "Plane" << 1484 << 0;
+        QTest::newRow("plane") << "plane-defaults.param" << "Plane" << 1136 << 0;
+        QTest::newRow("rover, whitespace form") << "rover-whitespace.parm" << "Plane" << 1252 << 0;
+    }
+
+    void realFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        QFETCH(int, rows);
+        QFETCH(int, readOnly);
+        const QString path = kTestData + QStringLiteral("/params/") + file;
+        if (!QFile::exists(path))
+            QSKIP("the shared test data is not present");
+        if (!QFile::exists(kShipped))
+            QSKIP("the metadata resource file is not built");
+        QVERIFY(QResource::registerResource(kShipped));
+        m_editor->setMetaDataPath(ParamMetaData::resourcePath());
+        if (type == QLatin1String("QuadCopter"))
+            VehicleTypeManager::instance()->setVehicleTypeFromUI(0);
+        else
+            setType(type);
+        import(path);
+        QVERIFY(QResource::unregisterResource(kShipped));
+        QCOMPARE(m_editor->uploadTotal(), rows);
+        QCOMPARE(m_editor->readOnlyDropped(), readOnly);
+        QCOMPARE(m_editor->skippedParams(), QStringList());
+    }
+
+    void exportThenImportGivesTheSameSet()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("Downloads"));
+        fill({{"RTL_ALT", 1500}, {"ATC_RAT_RLL_P", 1.15f}, {"NEG", -0.25f}, {"TINY", 0.00001f},
+              {"BIG", 2147483648.0f}, {"HUGE", 1.0e20f}});
+        QVERIFY(m_editor->exportParameters());
+        const QString path = m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        QVERIFY(written.startsWith("RTL_ALT,1500\nATC_RAT_RLL_P,1.14999997615814208984\nNEG,-0.25\n"));
+        // Where the tables' text would read back as another float, the exact one.
+        QVERIFY(written.contains("\nTINY,9.99999975e-06\n"));
+        import(path);
+        ReadDatabase db;
+        QCOMPARE(m_editor->uploadTotal(), 6);
+        QCOMPARE(AdvanceSetting::differingRows(m_editor->uploadRows(), db.readAllParametersFromDatabase()),
+                 QStringList());
+        // The check tells a changed or missing parameter.
+        fill({{"NEG", -0.5f}});
+        QList<valueFromDB> changed = db.readAllParametersFromDatabase();
+        changed.removeLast();
+        QCOMPARE(AdvanceSetting::differingRows(m_editor->uploadRows(), changed),
+                 (QStringList{"NEG", "HUGE"}));
+    }
+
+    void realFileSurvivesExportAndImport()
+    {
+        const QString path = kTestData + QStringLiteral("/params/copter-defaults.param");
+        if (!QFile::exists(path))
+            QSKIP("the shared test data is not present");
+        QDir(m_dir.path()).mkpath(QStringLiteral("Downloads"));
+        setType(QStringLiteral("Plane"));
+        import(path);
+        const QList<ParamFileRow> rows = m_editor->uploadRows();
+        QCOMPARE(rows.size(), 1484);
+        ReadDatabase db;
+        for (const ParamFileRow &r : rows)
+            db.updateValueInDatabase(r.name, r.value);
+        QVERIFY(m_editor->exportParameters());
+        import(m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param"));
+        QCOMPARE(m_editor->uploadTotal(), 1484);
+        QCOMPARE(AdvanceSetting::differingRows(rows, db.readAllParametersFromDatabase()), QStringList());
+        QCOMPARE(AdvanceSetting::differingRows(m_editor->uploadRows(), db.readAllParametersFromDatabase()),
+                 QStringList());
+    }
+
+    void exportNeedsTheDownloadsFolder()
+    {
+        QDir(m_dir.path()).rmdir(QStringLiteral("Downloads"));
+        QFile::remove(m_dir.filePath(QStringLiteral("Downloads/ParamFile.param")));
+        QDir(m_dir.path()).rmdir(QStringLiteral("Downloads"));
+        fill({{"RTL_ALT", 1500}});
+        QVERIFY(!m_editor->exportParameters());
+        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("Downloads"))).exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParamEditor)
+#include "tst_parameditor.moc"

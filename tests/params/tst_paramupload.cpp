@@ -1,0 +1,259 @@
+// Parameter-file uploads and single edits against the simulated vehicle over
+// TCP: silent, echoing, dropping and rounding vehicles, a second upload, a
+// cancel, and the checksum request that ends an upload.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "AdvanceSetting.h"
+#include "ChannelTestSupport.h"
+#include "SimCommander.h"
+#include "TESK_COMMANDER.h"
+#include "Wiring.h"
+
+using channeltest::kWait;
+
+namespace {
+struct Sent
+{
+    QString name;
+    float value;
+    int type;
+    bool operator==(const Sent &o) const { return name == o.name && value == o.value && type == o.type; }
+};
+
+char *toString(const Sent &s)
+{
+    return QTest::toString(QStringLiteral("%1=%2 (type %3)").arg(s.name).arg(double(s.value)).arg(s.type));
+}
+
+QString paramName(const char *id)
+{
+    return QString::fromLatin1(id, int(strnlen(id, 16)));
+}
+} // namespace
+
+class TestParamUpload : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    AdvanceSetting *m_editor = nullptr;
+
+    QList<Sent> paramSets() const
+    {
+        QList<Sent> sets;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t p;
+            mavlink_msg_param_set_decode(&r.msg, &p);
+            sets.append({paramName(p.param_id), p.param_value, p.param_type});
+        }
+        return sets;
+    }
+
+    QStringList sentNames() const
+    {
+        QStringList names;
+        for (const Sent &s : paramSets())
+            names << s.name;
+        return names;
+    }
+
+    QList<uint16_t> commanderWords() const
+    {
+        QList<uint16_t> words;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMANDER_COMMAND))
+            words << SimCommander::decode(r.msg).word;
+        return words;
+    }
+
+    QString paramFile(const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("upload.param"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+            return QString();
+        return path;
+    }
+
+    // The vehicle answers a PARAM_SET with this PARAM_VALUE instead of its echo.
+    void answerWith(const QString &name, float value)
+    {
+        mavlink_param_value_t v {};
+        const QByteArray id = name.toLatin1();
+        std::memcpy(v.param_id, id.constData(), size_t(qMin(16, id.size())));
+        v.param_value = value;
+        v.param_type = MAV_PARAM_TYPE_REAL32;
+        v.param_count = 1;
+        SIM_SEND(*m_sim, PARAM_VALUE, v);
+    }
+
+    // Runs an upload of the file to its end.
+    void upload(const QByteArray &content, int stepMs)
+    {
+        m_editor->setTimings({stepMs, 2});
+        m_editor->uploadParamToDevice(paramFile(content));
+        QCOMPARE(m_editor->paramStatus(), int(AdvanceSetting::Uploading));
+        QTRY_COMPARE_WITH_TIMEOUT(m_editor->paramStatus(), int(AdvanceSetting::Finished), 4 * kWait);
+        // The end's checksum request reaches the vehicle.
+        QTRY_COMPARE_WITH_TIMEOUT(commanderWords().count(TESK_COMMANDER::kCmdRecalculateChecksum), 1, kWait);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_sim = channeltest::makeVehicle(this, {{"RTL_ALT", 1500}, {"WPNAV_SPEED", 500},
+                                                {"FS_THR_ENABLE", 1}, {"ATC_RAT_RLL_P", 0.135f}});
+        QVERIFY(m_sim);
+        QVERIFY(channeltest::openAndDownload());
+        // Only the upload's own checksum request may reach the vehicle here.
+        MavlinkAdapter::getInstance()->setChecksumDelayMs(10000000);
+    }
+
+    void init()
+    {
+        delete AdvanceSetting::instance();
+        m_editor = AdvanceSetting::instance();
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+        m_sim->clearReceived();
+    }
+
+    void silentVehicleGetsEachRowThreeTimesInOrder()
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+        QSignalSpy progress(m_editor, &AdvanceSetting::progressChanged);
+        QList<int> seen;
+        connect(m_editor, &AdvanceSetting::progressChanged, this, [&] { seen << m_editor->progress(); });
+        upload("A_ONE,1\nB_TWO,2\nC_THREE,3\nD_FOUR,4\n", 20);
+        QCOMPARE(sentNames(), (QStringList{"A_ONE", "A_ONE", "A_ONE", "B_TWO", "B_TWO", "B_TWO",
+                                           "C_THREE", "C_THREE", "C_THREE", "D_FOUR", "D_FOUR", "D_FOUR"}));
+        QCOMPARE(paramSets().first(), (Sent{"A_ONE", 1.0f, 0}));
+        QCOMPARE(seen, (QList<int>{25, 50, 75, 100}));
+        QCOMPARE(m_editor->notConfirmedParams(), (QStringList{"A_ONE,1", "B_TWO,2", "C_THREE,3", "D_FOUR,4"}));
+        // The request comes after the last row.
+        const QList<uint32_t> ids = m_sim->receivedIds();
+        QVERIFY(ids.lastIndexOf(MAVLINK_MSG_ID_COMMANDER_COMMAND) > ids.lastIndexOf(MAVLINK_MSG_ID_PARAM_SET));
+    }
+
+    void echoingVehicleConfirmsEveryRowOnce()
+    {
+        // A step far longer than the run: the echoes alone set the pace.
+        QSignalSpy status(m_editor, &AdvanceSetting::paramStatusChanged);
+        upload("RTL_ALT,1200\nWPNAV_SPEED,750.5\nFS_THR_ENABLE,0\nATC_RAT_RLL_P,0.15\n", 1500);
+        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1200, 0}, {"WPNAV_SPEED", 750.5f, 0},
+                                           {"FS_THR_ENABLE", 0, 0}, {"ATC_RAT_RLL_P", 0.15f, 0}}));
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+        QCOMPARE(m_editor->skippedParams(), QStringList());
+        QCOMPARE(m_editor->progress(), 100);
+        QCOMPARE(status.count(), 2); // import read, upload finished
+        QCOMPARE(m_sim->parameters().at(3).value, 0.15f);
+    }
+
+    void unconfirmedRowsAreListed_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QStringList>("notConfirmed");
+        QTest::addColumn<int>("sendsOfB");
+        QTest::newRow("drops one row") << "drop" << QStringList{"B_TWO,2"} << 3;
+        QTest::newRow("answers with another parameter") << "other" << QStringList{"B_TWO,2"} << 3;
+        QTest::newRow("rounds a value") << "round" << QStringList{"B_TWO,2.5"} << 3;
+    }
+
+    void unconfirmedRowsAreListed()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(QStringList, notConfirmed);
+        QFETCH(int, sendsOfB);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this, behaviour](const mavlink_message_t &msg) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&msg, &s);
+            if (paramName(s.param_id) != QLatin1String("B_TWO"))
+                return false;
+            if (behaviour == QLatin1String("other"))
+                answerWith(QStringLiteral("A_ONE"), 1);
+            else if (behaviour == QLatin1String("round"))
+                answerWith(QStringLiteral("B_TWO"), std::round(s.param_value));
+            return true;
+        });
+        const QByteArray value = behaviour == QLatin1String("round") ? "2.5" : "2";
+        upload("A_ONE,1\nB_TWO," + value + "\nC_THREE,3\n", 100);
+        QCOMPARE(m_editor->notConfirmedParams(), notConfirmed);
+        QCOMPARE(sentNames().count(QStringLiteral("B_TWO")), sendsOfB);
+        QVERIFY(sentNames().contains(QStringLiteral("C_THREE")));
+        QCOMPARE(sentNames().last(), QStringLiteral("C_THREE"));
+    }
+
+    void skippedRowsAreNeverSent()
+    {
+        upload("SERVO10_FUNCTIONX,33\nRTL_ALT ,1500\nFS_THR_ENABLE,on\nRTL_ALT,1300\n", 1500);
+        QCOMPARE(sentNames(), QStringList{"RTL_ALT"});
+        QCOMPARE(m_editor->skippedParams(),
+                 (QStringList{"SERVO10_FUNCTIONX,33", "RTL_ALT ,1500", "FS_THR_ENABLE,on"}));
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+    }
+
+    void secondUploadRunsLikeTheFirst()
+    {
+        upload("RTL_ALT,1100\nWPNAV_SPEED,600\n", 1500);
+        m_sim->clearReceived();
+        upload("RTL_ALT,1000\nWPNAV_SPEED,650\n", 1500);
+        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1000, 0}, {"WPNAV_SPEED", 650, 0}}));
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+    }
+
+    void cancelStopsSending()
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+        m_editor->setTimings({40, 2});
+        m_editor->uploadParamToDevice(paramFile("A_ONE,1\nB_TWO,2\nC_THREE,3\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!paramSets().isEmpty(), kWait);
+        QSignalSpy status(m_editor, &AdvanceSetting::paramStatusChanged);
+        m_editor->cancelParamProcess();
+        QCOMPARE(m_editor->paramStatus(), int(AdvanceSetting::Finished));
+        // Whatever was on its way has arrived once a heartbeat written after it has.
+        const int heartbeats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        MySerialPort::getInstance()->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > heartbeats, kWait);
+        const int sent = paramSets().size();
+        QTest::qWait(10 * 40);
+        QCOMPARE(paramSets().size(), sent);
+        QVERIFY(commanderWords().isEmpty());
+        QCOMPARE(status.count(), 0);
+    }
+
+    void editSendsOnlyNumbers()
+    {
+        const QStringList rows = m_editor->dataList();
+        QVERIFY(rows.size() >= 4);
+        const QString name = m_editor->getParamId(3);
+        QVERIFY(!m_editor->updateValue(3, QStringLiteral("1.5x")));
+        QVERIFY(!m_editor->updateValue(3, QStringLiteral("abc")));
+        QVERIFY(m_editor->updateValue(3, QStringLiteral("1.5")));
+        QTRY_COMPARE_WITH_TIMEOUT(paramSets().size(), 1, kWait);
+        QCOMPARE(paramSets().first(), (Sent{name, 1.5f, 0}));
+        ReadDatabase db;
+        db.readFromDatabase(name);
+        QCOMPARE(db.getParamValue(), 1.5f);
+    }
+
+    void firmwareBackupIsForwarded()
+    {
+        m_editor->sendFirmwareBackupRq();
+        QTRY_COMPARE_WITH_TIMEOUT(commanderWords(), QList<uint16_t>{TESK_COMMANDER::kCmdFirmwareBackup}, kWait);
+        m_editor->setUASModelName(QStringLiteral("SH-4"));
+        m_editor->setUASModelId(QStringLiteral("17"));
+        QCOMPARE(m_editor->getUASModelName(), QStringLiteral("SH-4"));
+        QCOMPARE(m_editor->getUASModelId(), QStringLiteral("17"));
+    }
+};
+
+QTEST_MAIN(TestParamUpload)
+#include "tst_paramupload.moc"
