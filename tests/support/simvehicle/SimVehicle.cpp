@@ -482,6 +482,7 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     case MAVLINK_MSG_ID_COMMAND_LONG: {
         mavlink_command_long_t c;
         mavlink_msg_command_long_decode(&msg, &c);
+        applyArmDisarm(c);
         mavlink_command_ack_t ack {};
         ack.command = c.command; // echoed as received, offset included
         ack.result = m_commandResult;
@@ -490,6 +491,9 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     }
     case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
         answerFtp(msg);
+        break;
+    case MAVLINK_MSG_ID_SET_MODE:
+        applySetMode(msg);
         break;
     default:
         break;

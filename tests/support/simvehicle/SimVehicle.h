@@ -82,6 +82,9 @@ public:
     void stopHeartbeats();
     void setBaseMode(uint8_t baseMode) { m_baseMode = baseMode; }
     void setCustomMode(uint32_t customMode) { m_customMode = customMode; }
+    uint8_t baseMode() const { return m_baseMode; }
+    uint32_t customMode() const { return m_customMode; }
+    bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
     void setParameters(const QList<Param> &params) { m_params = params; }
@@ -213,6 +216,11 @@ private:
         m_componentId = own;
     }
     void answerFtp(const mavlink_message_t &msg);
+    // Flight state (SimVehicleFlight.cpp): COMMAND_LONG ARM_DISARM sets or
+    // clears the armed bit of the heartbeat; SET_MODE takes the base mode
+    // (the armed bit stays the vehicle's own) and the custom mode.
+    void applyArmDisarm(const mavlink_command_long_t &command);
+    void applySetMode(const mavlink_message_t &msg);
     void readPty();
     void writePty();
     void sendParamsPaced();
