@@ -1,13 +1,43 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QMetaType>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include "MySerialPort.h"
 
-// MAVLink FTP client for the vehicle's files. So far: folder listing and
-// folder creation; transfers and backups join it later.
+// One entry of a vehicle folder listing. A file keeps its own name (the type
+// letter removed) and its size; a folder keeps its whole entry text, type
+// letter included ("DTERRAIN"), and size 0.
+struct FileDetails
+{
+    QString name;
+    quint64 size = 0;
+
+    bool operator==(const FileDetails &other) const
+    {
+        return name == other.name && size == other.size;
+    }
+};
+Q_DECLARE_METATYPE(FileDetails)
+
+// The names of a listing's entries, in listing order.
+QStringList entryNames(const QList<FileDetails> &entries);
+
+// MAVLink FTP client for the vehicle's files: folder listing and creation,
+// downloads by plain or burst reads (lost burst blocks re-read one by one),
+// uploads, and session resets. One operation runs at a time; each request
+// waits for its reply under the acknowledgement timer, with three resends.
+//
+// Every failure is reported the same way: commandError(text), the text kept
+// for getError(), then nakErrorReceived(). After any reported failure the
+// client is Idle again and the vehicle's sessions are being reset.
 class FileManager : public QObject
 {
     Q_OBJECT
@@ -15,18 +45,37 @@ public:
     enum FtpOperation {
         Idle = 0,
         Listing = 2,
+        OpeningForRead = 3,
+        OpeningForBurst = 4,
+        Reading = 5,
+        BurstReading = 6,
+        Writing = 7,
+        CreatingFile = 8,
         CreatingDirectory = 9,
     };
 
+    // MAVLink FTP opcodes (the published numbering).
     enum Opcode : uint8_t {
+        kCmdNone = 0,
+        kCmdTerminateSession = 1,
         kCmdResetSessions = 2,
         kCmdListDirectory = 3,
+        kCmdOpenFileRO = 4,
+        kCmdReadFile = 5,
+        kCmdCreateFile = 6,
+        kCmdWriteFile = 7,
         kCmdCreateDirectory = 9,
+        kCmdBurstReadFile = 15,
         kRspAck = 128,
         kRspNak = 129,
     };
     static constexpr uint8_t kErrEOF = 6;
     static constexpr int kDataSize = 239;
+    static constexpr int kHeaderSize = 12;
+    // A vehicle that announces size 0 (unknown) still gets no more than this
+    // much memory for one download: a hostile or broken offset must not make
+    // the buffer grow to gigabytes. Far above any file the station fetches.
+    static constexpr uint32_t kMaxUnsizedDownloadBytes = 64u * 1024u * 1024u;
 
     // The 251-byte request carried in FILE_TRANSFER_PROTOCOL, little-endian.
 #pragma pack(push, 1)
@@ -50,14 +99,41 @@ public:
 
     void listDirectory(const QString &dirPath);
     void createDirectory(const QString &dirPath);
-    // Entries of the last listing: type letter ("D" or "F") and name.
-    QStringList getListEntries() const { return m_fileEntries; }
+    // Every file and folder entry of the last listing (only that listing's).
+    QList<FileDetails> getListEntries() const { return m_fileEntries; }
+
+    // Downloads the vehicle file at vehiclePath into localFolder under the
+    // last part of the path, by burst reads or, with plainRead, one read per
+    // block. The local file is replaced only once the whole file is in hand
+    // (commandComplete, then bootlogDownloadComplete); until then, and after
+    // any failure, an earlier local file stays as it was. False, after
+    // reporting why, when the download did not start (busy, empty path, a
+    // local name of "", "." or "..").
+    bool download(const QString &vehiclePath, const QDir &localFolder, bool plainRead = false);
+    // Uploads localFile to the vehicle path vehicleFolder + "/" + its name;
+    // startFileUploading when the vehicle created the file, commandComplete
+    // then fileUploadingDone after the last chunk. False, after reporting
+    // why, when it did not start (busy, unreadable or empty file).
+    bool upload(const QString &vehicleFolder, const QFileInfo &localFile);
+
+    // Ends whatever runs, without a signal, and resets the vehicle's sessions.
+    Q_INVOKABLE void cancelFileUploading();
+    // The running download stops at its next reply ("Download cancelled by user.").
+    Q_INVOKABLE void requestStopDownload();
+    Q_INVOKABLE float getProgressBarValue() const { return m_uploadProgress; }
+    Q_INVOKABLE bool isTerrainFileUploading() const
+    {
+        return m_uploadProgress > 0.01f && m_uploadProgress < 1.0f;
+    }
+    Q_INVOKABLE QString getError() const { return m_lastErrorText; }
+
     int operation() const { return m_operation; }
+    // The acknowledgement wait is 100 ms; suites may lengthen it on a loaded machine.
     void setAckTimeoutMs(int ms) { m_ackTimer.setInterval(ms); }
 
     // The FRAM flash of the connection page: the external-flash image taken
     // from the backup firmware (its end is extfImageExtracted()), then sent to
-    // the vehicle's SD card. Transfers come later; so far they only say so.
+    // the vehicle's SD card. Still to come; so far they only say so.
     Q_INVOKABLE void extractExtfImageFromApj();
     Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
 
@@ -68,18 +144,51 @@ public slots:
 signals:
     void listEntry(QString entry);
     void listCommandComplete();
-    void extfImageExtracted();
+    void commandComplete();
     void commandError(QString text);
     void nakErrorReceived();
+    void commandProgress(int percent);
+    void startFileUploading();
+    void fileUploadingDone();
+    void bootlogDownloadComplete();
+    // Download progress of the backup pieces, by the running file's name.
+    void framDownloadProgress(int percent);
+    void firmwareDownloadProgress(int percent);
+    void boardInfoFileDownload(int percent);
+    void extfImageExtracted();
 
 private:
+    struct ReadGap
+    {
+        uint32_t offset;
+        uint32_t length;
+    };
+
     explicit FileManager(QObject *parent = nullptr);
     void sendRequest(FtpRequest &request);
     void sendListDirectory();
+    void sendResetSessions();
+    void sendRead(uint8_t opcode, uint32_t offset);
     void packAndSend(const FtpRequest &request);
     void reportError(const QString &text);
     static void putPath(FtpRequest &request, const QString &path);
     static QString nakText(uint8_t code);
+
+    void handleAck(const FtpRequest &reply);
+    void handleNak(const FtpRequest &reply);
+    void handleListReply(const FtpRequest &reply);
+    void handleOpenReply(const FtpRequest &reply);
+    void handleDataReply(const FtpRequest &reply, bool burst);
+    void handleCreateReply(const FtpRequest &reply);
+    void handleWriteReply(const FtpRequest &reply);
+    // Ends the running operation after a reply that cannot be trusted.
+    void abandon(bool resetOtherwise);
+    void downloadEnded();
+    void closeDownloadFailed();
+    void fillGaps();
+    void writeDownload();
+    void sendNextChunk();
+    void closeUpload(bool success);
 
     static FileManager *s_instance;
     FtpOperation m_operation = Idle;
@@ -88,6 +197,24 @@ private:
     FtpRequest m_lastRequest {};
     QString m_listingPath;
     uint32_t m_listingIndex = 0;
-    QStringList m_fileEntries;
+    QList<FileDetails> m_fileEntries;
+
+    uint8_t m_sessionId = 0;
+    uint32_t m_remoteFileSize = 0;
+    uint32_t m_readOffset = 0;
+    QByteArray m_receivedData;
+    QList<ReadGap> m_gaps;
+    qint64 m_gapBytes = 0;
+    bool m_fillingGaps = false;
+    QDir m_downloadFolder;
+    QString m_downloadName;
+    bool m_stopRequested = false;
+
+    QByteArray m_uploadData;
+    uint32_t m_uploadSize = 0;
+    uint32_t m_uploadOffset = 0;
+    uint32_t m_uploadChunk = 0;
+    float m_uploadProgress = 0.0001f;
+
     QString m_lastErrorText;
 };

@@ -657,12 +657,12 @@ private slots:
         QSignalSpy done(files, &FileManager::listCommandComplete);
         files->listDirectory(QStringLiteral("TESK"));
         QVERIFY(done.wait(kWait));
-        QVERIFY(files->getListEntries().contains(QStringLiteral("Fboot.txt")));
+        QVERIFY(entryNames(files->getListEntries()).contains(QStringLiteral("boot.txt")));
         m_sim->setFolder(QStringLiteral("TESK/LOGS"), {QStringLiteral("Fa.bin\t10")});
         done.clear();
         files->listDirectory(QStringLiteral("TESK/LOGS"));
         QVERIFY(done.wait(kWait));
-        QCOMPARE(files->getListEntries(), QStringList {QStringLiteral("Fa.bin")});
+        QCOMPARE(files->getListEntries(), (QList<FileDetails> {{QStringLiteral("a.bin"), 10}}));
     }
 
     void lostAndResumed()

@@ -210,7 +210,7 @@ private slots:
         m_sim->sendHeartbeat();
         QVERIFY(done.wait(kWait));
         QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, kWait);
-        QCOMPARE(FileManager::instance()->getListEntries(),
+        QCOMPARE(entryNames(FileManager::instance()->getListEntries()),
                  (QStringList {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")}));
         QCOMPARE(m_link->paramTableSize(), params.size());
         QCOMPARE(m_link->updateProgressBarValue(), 1.0f);

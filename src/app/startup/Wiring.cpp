@@ -31,7 +31,7 @@ void installSubsystemHooks()
     };
 
     hooks.listDirectory = [](const QString &path) { FileManager::instance()->listDirectory(path); };
-    hooks.listEntries = [] { return FileManager::instance()->getListEntries(); };
+    hooks.listEntries = [] { return entryNames(FileManager::instance()->getListEntries()); };
     hooks.createDirectory = [](const QString &path) {
         FileManager::instance()->createDirectory(path);
     };

@@ -15,17 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace {
-constexpr uint8_t kFtpListDirectory = 3;
-constexpr uint8_t kFtpCreateDirectory = 9;
-constexpr uint8_t kFtpAck = 128;
-constexpr uint8_t kFtpNak = 129;
-constexpr uint8_t kFtpErrEof = 6;
-constexpr uint8_t kFtpErrFileNotFound = 10;
-constexpr int kFtpDataSize = 239;
-constexpr int kFtpHeader = 12;
-} // namespace
-
 SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
 {
     std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
@@ -498,68 +487,6 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     default:
         break;
     }
-}
-
-void SimVehicle::answerFtp(const mavlink_message_t &msg)
-{
-    mavlink_file_transfer_protocol_t in;
-    mavlink_msg_file_transfer_protocol_decode(&msg, &in);
-    const uint8_t *req = in.payload;
-    const uint16_t seq = static_cast<uint16_t>(req[0] | (req[1] << 8));
-    const uint8_t opcode = req[3];
-    const uint8_t size = req[4];
-    uint32_t offset;
-    std::memcpy(&offset, req + 8, 4);
-    const QString path = QString::fromLatin1(reinterpret_cast<const char *>(req + kFtpHeader),
-                                             qMin<int>(size, kFtpDataSize));
-
-    mavlink_file_transfer_protocol_t out {};
-    uint8_t *rsp = out.payload;
-    const uint16_t rseq = static_cast<uint16_t>(seq + 1);
-    rsp[0] = static_cast<uint8_t>(rseq & 0xFF);
-    rsp[1] = static_cast<uint8_t>(rseq >> 8);
-    rsp[5] = opcode;
-    std::memcpy(rsp + 8, &offset, 4);
-    auto nak = [&](uint8_t code) {
-        rsp[3] = kFtpNak;
-        rsp[4] = 1;
-        rsp[kFtpHeader] = code;
-    };
-
-    if (opcode == kFtpListDirectory) {
-        if (!m_folders.contains(path)) {
-            nak(kFtpErrFileNotFound);
-        } else {
-            const QStringList entries = m_folders.value(path);
-            if (offset >= static_cast<uint32_t>(entries.size())) {
-                nak(kFtpErrEof);
-            } else {
-                int used = 0;
-                for (int i = static_cast<int>(offset); i < entries.size(); ++i) {
-                    const QByteArray e = entries.at(i).toLatin1();
-                    if (used + e.size() + 1 > kFtpDataSize)
-                        break;
-                    std::memcpy(rsp + kFtpHeader + used, e.constData(), static_cast<size_t>(e.size()));
-                    used += e.size() + 1;
-                }
-                rsp[3] = kFtpAck;
-                rsp[4] = static_cast<uint8_t>(used);
-            }
-        }
-    } else if (opcode == kFtpCreateDirectory) {
-        m_folders.insert(path, {});
-        const int slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0) {
-            const QString parent = path.left(slash);
-            const QString entry = QStringLiteral("D") + path.mid(slash + 1);
-            if (!m_folders[parent].contains(entry))
-                m_folders[parent].append(entry);
-        }
-        rsp[3] = kFtpAck;
-    } else {
-        rsp[3] = kFtpAck;
-    }
-    SIM_SEND(*this, FILE_TRANSFER_PROTOCOL, out);
 }
 
 bool SimVehicle::loadParamFile(const QString &path)

@@ -21,6 +21,7 @@ class QTcpSocket;
 class QSocketNotifier;
 class QUdpSocket;
 class QHostAddress;
+class SimFtpServer;
 
 // A simulated vehicle (system 1, component 1 by default) that speaks real
 // MAVLink over TCP, UDP or a pseudo-terminal, with the station's mask and
@@ -72,6 +73,8 @@ public:
 
     // Identity and framing of the frames it sends.
     void setIds(uint8_t systemId, uint8_t componentId);
+    uint8_t systemId() const { return m_systemId; }
+    uint8_t componentId() const { return m_componentId; }
     void setMavlinkVersion(int version) { m_sendV1 = (version == 1); }
     void setMask(uint8_t mask) { m_mask = mask; }
     void setCommandOffset(uint16_t offset) { m_commandOffset = offset; }
@@ -117,8 +120,11 @@ public:
     bool loadParamFile(const QString &path);
     QList<Param> parameters() const { return m_params; }
     void setCommandResult(uint8_t result) { m_commandResult = result; }
-    // Entries of a vehicle folder, each "D<name>" or "F<name>\t<size>".
-    void setFolder(const QString &path, const QStringList &entries) { m_folders[path] = entries; }
+    // The MAVLink FTP server over a real folder (SimFtpServer.h), made on
+    // first use. setFolder empties a vehicle folder and fills it with entries
+    // "D<name>" or "F<name>\t<size>".
+    SimFtpServer *ftp();
+    void setFolder(const QString &path, const QStringList &entries);
 
     // Sending. The payload is the generated struct of the message.
     template <typename Payload>
@@ -156,6 +162,8 @@ public:
         m_paramTickMs = tickMs;
     }
     bool sendQueueEmpty() const { return m_txQueue.isEmpty(); }
+    int sendQueueBytes() const { return m_txQueue.size(); }
+    int bandwidth() const { return m_bandwidth; }
 
     // Status texts, one frame each, as the autopilot sends them.
     void sendStatusText(const QString &text, uint8_t severity = MAV_SEVERITY_INFO);
@@ -258,7 +266,7 @@ private:
         bool answersEveryRequest = false;
     };
     QMap<uint8_t, Component> m_components;
-    QHash<QString, QStringList> m_folders;
+    SimFtpServer *m_ftp = nullptr;
     QHash<uint32_t, int> m_drop;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;
