@@ -1,15 +1,201 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+import VehicleTypeManagerLib 1.0
+import FlightflyplanningLib 1.0
+import FlightNotificationsLib 1.0
 import "../GenericComp"
+import ".."
 
+// The fly view's vehicle commands: Arm and Disarm after a yes/no question,
+// and the flight-mode selector that shows the vehicle's mode and commands the
+// one the operator picks. The rest of the fly view grows around them.
 Rectangle {
+    id: flyview
     objectName: "Flyview"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
+    // The mode names of the vehicle's type; position = selector index.
+    property var modeList: []
+    // The mode name the selector shows now: announced and recorded only
+    // when it changes, not on every heartbeat.
+    property string shownMode: ""
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function ask(box, key) {
+        box.messageDescription = text(key)
+        box.messageDetails = text("yes")
+        box.show()
+    }
+
+    // Arm or disarm: only from the opposite state, over an open link.
+    function requestArming(arm) {
+        if (!MySerialPort.isSerialPortOpen()) {
+            ask(notConnectedBox, "deviceNotConnectedMsg")
+            return
+        }
+        var state = UIUpdater.getFlightArmedDisArmedStatus()
+        if (arm && state === "DISARMED")
+            ask(armBox, "confirmArmVehicleMsg")
+        else if (!arm && state === "ARMED")
+            ask(disarmBox, "disarmVehicleMsg")
+    }
+
+    function droneId() {
+        return MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
+    }
+
+    // The list of the vehicle's type, with the shown entry kept (silently).
+    function refreshModeList() {
+        modeList = UIUpdater.getCustomeModeList()
+        modeSelector.currentIndex = modeList.indexOf(shownMode)
+    }
+
+    function followKnownMode() {
+        var name = UIUpdater.knownMode
+        if (name === shownMode)
+            return
+        shownMode = name
+        modeSelector.currentIndex = Flightflyplanning.changeFlightModePopupIndex(name)
+        FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text("modeChngeTo") + name)
+    }
+
+    Component.onCompleted: {
+        shownMode = UIUpdater.knownMode
+        refreshModeList()
+    }
+
     GenericRPAHeader {
+        id: pageTitle
         objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("navbarFLyViewTitle")
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: StyleGlobalConsts.defaultButtonHeight()
+        text: flyview.text("navbarFLyViewTitle")
+    }
+
+    Column {
+        id: commands
+        anchors.left: parent.left
+        anchors.top: pageTitle.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+
+        GenericComboBox {
+            id: modeSelector
+            objectName: "flightModeSelector"
+            titleText: flyview.text("flightMode")
+            model: flyview.modeList
+            // The pick alone commands; following the vehicle never does.
+            onActivated: Flightflyplanning.changeFlightMode(index)
+        }
+
+        Row {
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+
+            Button {
+                id: armButton
+                objectName: "armButton"
+                text: flyview.text("armBtn")
+                width: StyleGlobalConsts.defaultButtonWidth()
+                height: StyleGlobalConsts.defaultButtonHeight()
+                font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                onClicked: flyview.requestArming(true)
+                contentItem: Text {
+                    text: armButton.text
+                    font: armButton.font
+                    color: StyleGlobalConsts.whiteColor()
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                    color: armButton.hovered ? StyleGlobalConsts.buttonHovrColor()
+                                             : StyleGlobalConsts.getThemeColor()
+                }
+            }
+
+            Button {
+                id: disarmButton
+                objectName: "disarmButton"
+                text: flyview.text("disarmBtn")
+                width: StyleGlobalConsts.defaultButtonWidth()
+                height: StyleGlobalConsts.defaultButtonHeight()
+                font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                onClicked: flyview.requestArming(false)
+                contentItem: Text {
+                    text: disarmButton.text
+                    font: disarmButton.font
+                    color: StyleGlobalConsts.getThemeColor()
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                    color: disarmButton.hovered ? StyleGlobalConsts.compsHovrColor()
+                                                : StyleGlobalConsts.getBackgroundSecondaryColor()
+                    border.color: StyleGlobalConsts.getThemeColor()
+                }
+            }
+        }
+    }
+
+    MessageBox {
+        id: armBox
+        objectName: "armConfirmationMessagebox"
+        onOkButtonClickSignal: {
+            Flightflyplanning.setFlightArmed()
+            hide()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: disarmBox
+        objectName: "disarmConfirmationMessagebox"
+        onOkButtonClickSignal: {
+            Flightflyplanning.setFlightDisarmed()
+            hide()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: notConnectedBox
+        objectName: "flyviewNotConnectedMessagebox"
+        onOkButtonClickSignal: {
+            hide()
+            // The connection dialog of the root window, where there is one.
+            if (typeof serialPortDialog !== "undefined")
+                serialPortDialog.showSerialPort()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+
+    Connections {
+        target: UIUpdater
+        function onLastKnownModeChanged() {
+            flyview.followKnownMode()
+        }
+    }
+
+    Connections {
+        target: VehicleTypeManager
+        function onVehicleTypeChanged() {
+            flyview.refreshModeList()
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() {
+            flyview.refreshModeList()
+        }
     }
 }

@@ -37,10 +37,13 @@ QByteArray pack(uint8_t systemId, uint8_t componentId, uint32_t msgId, const Pay
     return QByteArray(reinterpret_cast<const char *>(buffer), n);
 }
 
-// COMMAND_LONG to the vehicle's autopilot. The number travels
-// shifted by the command offset, as every command the station sends does.
-inline QByteArray packCommandLong(uint8_t systemId, uint8_t componentId, uint16_t standardCommand,
-                                  const std::array<float, 7> &params, uint8_t confirmation = 0)
+// COMMAND_LONG to the vehicle's autopilot with the number exactly as it is
+// to travel: for a number that already carries the command offset (the
+// vehicle type's take-off and landing commands), which must not be shifted
+// twice.
+inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
+                                        uint16_t wireCommand, const std::array<float, 7> &params,
+                                        uint8_t confirmation = 0)
 {
     mavlink_command_long_t c {};
     c.param1 = params[0];
@@ -50,13 +53,22 @@ inline QByteArray packCommandLong(uint8_t systemId, uint8_t componentId, uint16_
     c.param5 = params[4];
     c.param6 = params[5];
     c.param7 = params[6];
-    c.command = LinkConstants::wireCommand(standardCommand);
+    c.command = wireCommand;
     c.target_system = VehicleIds::kSystem;
     c.target_component = VehicleIds::kAutopilot;
     c.confirmation = confirmation;
     return pack(systemId, componentId, MAVLINK_MSG_ID_COMMAND_LONG, c,
                 MAVLINK_MSG_ID_COMMAND_LONG_MIN_LEN, MAVLINK_MSG_ID_COMMAND_LONG_LEN,
                 MAVLINK_MSG_ID_COMMAND_LONG_CRC);
+}
+
+// COMMAND_LONG to the vehicle's autopilot. The number travels
+// shifted by the command offset, as every command the station sends does.
+inline QByteArray packCommandLong(uint8_t systemId, uint8_t componentId, uint16_t standardCommand,
+                                  const std::array<float, 7> &params, uint8_t confirmation = 0)
+{
+    return packCommandLongAsSent(systemId, componentId, LinkConstants::wireCommand(standardCommand),
+                                 params, confirmation);
 }
 
 } // namespace FramePacker

@@ -60,6 +60,8 @@ void UIUpdater::setHeartbeatData(int, int, int baseMode, int customMode, int, in
     s_baseMode = baseMode;
     s_customMode = customMode;
     getFlightArmedDisArmedStatus();
+    // The mode name follows every HEARTBEAT (within the list chosen last).
+    getCustomeMode();
 }
 
 QString UIUpdater::getFlightArmedDisArmedStatus()

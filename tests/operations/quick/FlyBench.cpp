@@ -1,0 +1,226 @@
+#include "FlyBench.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include "AudioModule.h"
+#include "FlightNotifications.h"
+#include "LinkConstants.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "NetConnectivity.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "StationQmlSetup.h"
+#include "VehicleTypeManager.h"
+
+namespace {
+int envInt(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : 0;
+}
+
+constexpr int kWait = 10000;
+
+class Recorder : public SpeechOutput
+{
+public:
+    explicit Recorder(QStringList *said) : m_said(said) {}
+    bool isSpeaking() const override { return false; }
+    void say(const QString &text) override { m_said->append(text); }
+
+private:
+    QStringList *m_said;
+};
+} // namespace
+
+FlyBench::FlyBench(QObject *parent) : QObject(parent), m_said(new QStringList) {}
+
+FlyBench::~FlyBench()
+{
+    delete m_said;
+}
+
+void FlyBench::prepare()
+{
+    prepareStationQml(m_workDir);
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey),
+                              envInt("SKYHOLD_TEST_LINK_MASK"));
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), commandOffset());
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    // Announcements on, into a recorder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("SkyholdFlyViewTest"));
+    QSettings().setValue(QStringLiteral("AudioModule/isEnabled"), true);
+    AudioModule::getInstance()->setSpeechOutput(new Recorder(m_said));
+}
+
+int FlyBench::commandOffset() const
+{
+    return envInt("SKYHOLD_TEST_COMMAND_OFFSET");
+}
+
+bool FlyBench::connectVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setMask(static_cast<uint8_t>(envInt("SKYHOLD_TEST_LINK_MASK")));
+    sim->setCommandOffset(static_cast<uint16_t>(commandOffset()));
+    QList<SimVehicle::Param> list;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
+    sim->setParameters(list);
+    if (!sim->listenTcp())
+        return false;
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setTimeUnitMs(100000); // link timers out of the way
+    link->setInterFace(MySerialPort::TcpKind);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(sim->tcpPort());
+    m_vehicle = std::move(sim);
+    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+    link->openSerialPort();
+    return done.wait(kWait);
+}
+
+void FlyBench::disconnectVehicle()
+{
+    if (MySerialPort::getInstance()->isSerialPortOpen())
+        MySerialPort::getInstance()->closeSerialPort(0);
+    m_vehicle.reset();
+}
+
+void FlyBench::sendHeartbeat(int baseMode, int customMode)
+{
+    if (!m_vehicle)
+        return;
+    m_vehicle->setBaseMode(static_cast<uint8_t>(baseMode));
+    m_vehicle->setCustomMode(static_cast<uint32_t>(customMode));
+    m_vehicle->sendHeartbeat();
+}
+
+int FlyBench::vehicleCustomMode() const
+{
+    return m_vehicle ? int(m_vehicle->customMode()) : -1;
+}
+
+bool FlyBench::vehicleArmed() const
+{
+    return m_vehicle && m_vehicle->armed();
+}
+
+bool FlyBench::sendChannels(const QVariantList &pwm)
+{
+    if (!m_vehicle)
+        return false;
+    mavlink_rc_channels_t rc {};
+    uint16_t *ch[8] = {&rc.chan1_raw, &rc.chan2_raw, &rc.chan3_raw, &rc.chan4_raw,
+                       &rc.chan5_raw, &rc.chan6_raw, &rc.chan7_raw, &rc.chan8_raw};
+    for (int i = 0; i < 8 && i < pwm.size(); ++i)
+        *ch[i] = static_cast<uint16_t>(pwm.at(i).toInt());
+    rc.chancount = 8;
+    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::rcPWMChannelSignal);
+    SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
+    return handled.wait(kWait);
+}
+
+void FlyBench::setVehicleType(const QString &type)
+{
+    VehicleTypeManager::instance()->setCurrentVehicleType(type);
+}
+
+QVariantList FlyBench::received() const
+{
+    QVariantList out;
+    if (!m_vehicle)
+        return out;
+    for (const SimVehicle::Received &r : m_vehicle->received()) {
+        const mavlink_message_t &m = r.msg;
+        QVariantMap row {{QStringLiteral("msgId"), int(m.msgid)}};
+        if (m.msgid == MAVLINK_MSG_ID_HEARTBEAT)
+            continue;
+        if (m.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
+            mavlink_command_long_t c;
+            mavlink_msg_command_long_decode(&m, &c);
+            row[QStringLiteral("command")] = int(c.command) - commandOffset();
+            row[QStringLiteral("param1")] = c.param1;
+        } else if (m.msgid == MAVLINK_MSG_ID_SET_MODE) {
+            mavlink_set_mode_t s;
+            mavlink_msg_set_mode_decode(&m, &s);
+            row[QStringLiteral("customMode")] = int(s.custom_mode);
+            row[QStringLiteral("baseMode")] = int(s.base_mode);
+        } else if (m.msgid == MAVLINK_MSG_ID_PARAM_SET) {
+            mavlink_param_set_t p;
+            mavlink_msg_param_set_decode(&m, &p);
+            row[QStringLiteral("name")] = QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16)));
+            row[QStringLiteral("value")] = p.param_value;
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+void FlyBench::clearReceived()
+{
+    if (m_vehicle)
+        m_vehicle->clearReceived();
+}
+
+bool FlyBench::drain()
+{
+    if (!m_vehicle)
+        return false;
+    const int before = m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+    MySerialPort::getInstance()->writeHeartbeat();
+    QElapsedTimer t;
+    t.start();
+    while (m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
+        if (t.elapsed() > kWait)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QStringList FlyBench::said() const
+{
+    return *m_said;
+}
+
+void FlyBench::clearSaid()
+{
+    m_said->clear();
+}
+
+QStringList FlyBench::notifications(const QString &kind) const
+{
+    QStringList texts;
+    for (const FlightNotifications::Row &r : FlightNotifications::instance()->rows())
+        if (r.flightType == kind)
+            texts.append(r.text);
+    return texts;
+}
+
+void FlyBench::applyTheme(bool dark)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (dark)
+        strings->readMirokGCSThemeFile();
+    else
+        strings->readGCSThemeFile();
+    strings->setThemeData(QString());
+}
+
+QString FlyBench::shotDir() const
+{
+    return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}

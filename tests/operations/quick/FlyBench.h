@@ -1,0 +1,63 @@
+#pragma once
+
+// What the fly view and flight-mode section Qt Quick suites need beyond the
+// page: the station prepared as main leaves it, the simulated vehicle on TCP
+// (with the run's link mask and command offset) connected with chosen
+// parameters, its arm state and mode, and what it received, the speech said
+// and the notifications recorded. QML reaches it as the context property
+// "bench".
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class SimVehicle;
+class SpeechOutput;
+
+class FlyBench : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FlyBench(QObject *parent = nullptr);
+    ~FlyBench() override;
+
+    void prepare();
+
+    Q_INVOKABLE int commandOffset() const;
+    // A vehicle with these parameters (name -> value), the link opened and
+    // its download done; false when that did not happen.
+    Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
+    Q_INVOKABLE void disconnectVehicle();
+    // The vehicle's state, told by one heartbeat.
+    Q_INVOKABLE void sendHeartbeat(int baseMode, int customMode);
+    Q_INVOKABLE int vehicleCustomMode() const;
+    Q_INVOKABLE bool vehicleArmed() const;
+    // One RC_CHANNELS with these first channels (the rest 0), handled.
+    Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
+    Q_INVOKABLE void setVehicleType(const QString &type);
+
+    // What the vehicle received since the last clear (heartbeats aside):
+    // {msgId, command, param1, customMode, baseMode, name, value} each.
+    Q_INVOKABLE QVariantList received() const;
+    Q_INVOKABLE void clearReceived();
+    // Everything the station wrote has reached the vehicle.
+    Q_INVOKABLE bool drain();
+
+    Q_INVOKABLE QStringList said() const;
+    Q_INVOKABLE void clearSaid();
+    // Texts of the notification rows of a kind.
+    Q_INVOKABLE QStringList notifications(const QString &kind) const;
+
+    Q_INVOKABLE void applyTheme(bool dark);
+    Q_INVOKABLE QString shotDir() const;
+
+private:
+    QTemporaryDir m_workDir;
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<SimVehicle> m_vehicle;
+    QStringList *m_said = nullptr;
+};

@@ -1,0 +1,204 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+import "../../../connection/Driver.js" as Driver
+
+// The fly view over the real back end and the simulated vehicle on TCP: the
+// Arm and Disarm questions in the three link and arm states and what their
+// answers send; the mode selector following the vehicle's heartbeat (one
+// announcement and one notification per shown change) and commanding only
+// the operator's pick; the connection question's Yes in the root window.
+// The pages sit on a visible stage: a TestCase is not shown itself.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        id: testCase
+        name: "FlyView"
+        when: windowShown
+
+        readonly property int kArmDisarm: 400
+        readonly property int kSetMode: 11
+        readonly property int kCommandLong: 76
+        property var page: null
+
+        function initTestCase() {
+            verify(bench.connectVehicle({ "FRAME_CLASS": 1 }))
+        }
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle({ "FRAME_CLASS": 1 }))
+            bench.setVehicleType("QuadCopter")
+            // Disarmed, in STABILIZE, before the page exists.
+            bench.sendHeartbeat(0x51, 0)
+            tryCompare(UIUpdater, "vehicleArmingStatus", "DISARMED")
+            var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            verify(bench.drain())
+            bench.clearReceived()
+            bench.clearSaid()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function sent(msgId) {
+            verify(bench.drain())
+            return bench.received().filter(function(r) { return r.msgId === msgId })
+        }
+
+        function armState(armed) {
+            bench.sendHeartbeat(armed ? 0xD1 : 0x51, 0)
+            tryCompare(UIUpdater, "vehicleArmingStatus", armed ? "ARMED" : "DISARMED")
+        }
+
+        function press(name) {
+            Driver.pause(testCase)
+            mouseClick(child(name))
+        }
+
+        // Which box a button opens, by link and arm state.
+        function test_questions_data() {
+            return [
+                { tag: "arm, no link", link: false, armed: false, button: "armButton",
+                  box: "flyviewNotConnectedMessagebox", text: "Drone is not connected! Do you want to connect the drone?" },
+                { tag: "disarm, no link", link: false, armed: true, button: "disarmButton",
+                  box: "flyviewNotConnectedMessagebox", text: "Drone is not connected! Do you want to connect the drone?" },
+                { tag: "arm, disarmed", link: true, armed: false, button: "armButton",
+                  box: "armConfirmationMessagebox", text: "Would you like to confirm arm the vehicle?" },
+                { tag: "disarm, armed", link: true, armed: true, button: "disarmButton",
+                  box: "disarmConfirmationMessagebox", text: "Are you sure you want to disarm the vehicle?" },
+                { tag: "arm, already armed", link: true, armed: true, button: "armButton", box: "" },
+                { tag: "disarm, already disarmed", link: true, armed: false, button: "disarmButton", box: "" }
+            ]
+        }
+
+        function test_questions(data) {
+            armState(data.armed)
+            if (!data.link)
+                bench.disconnectVehicle()
+            press(data.button)
+            var boxes = ["flyviewNotConnectedMessagebox", "armConfirmationMessagebox", "disarmConfirmationMessagebox"]
+            for (var i = 0; i < boxes.length; ++i) {
+                var box = child(boxes[i])
+                if (boxes[i] === data.box) {
+                    tryCompare(box, "opened", true)
+                    compare(box.messageDescription, data.text)
+                    compare(findChild(box.contentItem, "messageDescriptionText").text, data.text)
+                } else {
+                    wait(50)
+                    compare(box.visible, false, boxes[i])
+                }
+            }
+            if (data.box === "")
+                return
+            // "No" closes and sends nothing.
+            var opened = child(data.box)
+            opened.cancelButtonClickSignal()
+            tryCompare(opened, "visible", false)
+            if (data.link)
+                compare(sent(kCommandLong).length, 0)
+        }
+
+        function test_answers_data() {
+            return [
+                { tag: "arm", armed: false, button: "armButton", box: "armConfirmationMessagebox", param1: 1, after: "ARMED" },
+                { tag: "disarm", armed: true, button: "disarmButton", box: "disarmConfirmationMessagebox", param1: 0, after: "DISARMED" }
+            ]
+        }
+
+        function test_answers(data) {
+            armState(data.armed)
+            bench.clearReceived()
+            press(data.button)
+            var box = child(data.box)
+            tryCompare(box, "opened", true)
+            keyClick(Qt.Key_Return) // Yes, as the box offers it
+            tryCompare(box, "visible", false)
+            var commands = sent(kCommandLong)
+            compare(commands.length, 1)
+            compare(commands[0].command, kArmDisarm)
+            compare(commands[0].param1, data.param1)
+            compare(bench.vehicleArmed(), data.param1 === 1)
+            // The next heartbeat tells the page.
+            bench.sendHeartbeat(data.param1 === 1 ? 0xD1 : 0x51, 0)
+            tryCompare(UIUpdater, "vehicleArmingStatus", data.after)
+        }
+
+        function test_selectorFollowsAndCommands() {
+            var selector = child("flightModeSelector")
+            compare(selector.count, 25)
+            compare(selector.currentIndex, 0)
+            compare(selector.currentText, "STABILIZE")
+            // The same mode again: nothing announced, nothing recorded.
+            var recorded = bench.notifications("Flight").length
+            bench.sendHeartbeat(0x51, 0)
+            verify(bench.drain())
+            wait(50)
+            compare(bench.said(), [])
+            compare(bench.notifications("Flight").length, recorded)
+
+            // The operator picks LOITER: one SET_MODE.
+            Driver.pick(testCase, selector, 5)
+            tryCompare(testCase, "vehicleMode", 5)
+            var modes = sent(kSetMode)
+            compare(modes.length, 1)
+            compare(modes[0].customMode, 5)
+            compare(modes[0].baseMode, 0x59)
+            bench.clearReceived()
+
+            // The vehicle's heartbeat in LOITER: shown, announced and recorded once.
+            bench.sendHeartbeat(0x59, 5)
+            tryCompare(UIUpdater, "knownMode", "LOITER")
+            compare(selector.currentIndex, 5)
+            compare(bench.said(), ["LOITERflight mode"])
+            var texts = bench.notifications("Flight")
+            compare(texts.length, recorded + 1)
+            compare(texts[texts.length - 1], "Mode change to LOITER")
+            bench.sendHeartbeat(0x59, 5)
+            verify(bench.drain())
+            wait(50)
+            compare(bench.said(), ["LOITERflight mode"])
+            compare(bench.notifications("Flight").length, recorded + 1)
+            // Following the vehicle commanded nothing.
+            compare(sent(kSetMode).length, 0)
+        }
+
+        property int vehicleMode: -1
+        Timer {
+            interval: 20
+            running: true
+            repeat: true
+            onTriggered: testCase.vehicleMode = bench.vehicleCustomMode()
+        }
+
+        // Pictures of the page in both themes, when asked for.
+        function test_zz_shots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                page.destroy()
+                bench.applyTheme(themes[i])
+                var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+                page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+                press("armButton")
+                tryCompare(child("armConfirmationMessagebox"), "opened", true)
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/flyview-" + (themes[i] ? "dark" : "light") + ".png")
+                child("armConfirmationMessagebox").hide()
+                tryCompare(child("armConfirmationMessagebox"), "visible", false)
+            }
+            bench.applyTheme(false)
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "FlyBenchSetup.h"
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_flyviewpage, FlyBenchSetup)
