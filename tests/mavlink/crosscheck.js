@@ -6,6 +6,8 @@
 //   node crosscheck.js scan FILE         every frame with a valid checksum, per message id (JSON)
 //   node crosscheck.js decode FILE.json  decodes the hex frames listed in FILE
 //   node crosscheck.js pack              frames packed here, with their fields
+//   node crosscheck.js ftp-decode FILE   every FILE_TRANSFER_PROTOCOL frame of a raw stream, decoded
+//   node crosscheck.js ftp-pack SEQ      vehicle FTP replies packed here, numbered from SEQ + 1
 'use strict';
 
 const fs = require('fs');
@@ -149,6 +151,78 @@ function packed() {
   return out;
 }
 
+// The FTP request or reply inside FILE_TRANSFER_PROTOCOL's 251-byte payload,
+// laid out as the published MAVLink FTP protocol defines it.
+function ftpHeader(payload) {
+  const b = Buffer.from(payload);
+  const size = b[4];
+  return {
+    seq: b.readUInt16LE(0), session: b[2], opcode: b[3], size, reqOpcode: b[5],
+    burstComplete: b[6], offset: b.readUInt32LE(8),
+    data: b.subarray(12, 12 + Math.min(size, 239)).toString('hex'),
+  };
+}
+
+function ftpPayload(h) {
+  const b = Buffer.alloc(251);
+  b.writeUInt16LE(h.seq & 0xffff, 0);
+  b[2] = h.session; b[3] = h.opcode; b[4] = h.size; b[5] = h.reqOpcode; b[6] = h.burstComplete;
+  b.writeUInt32LE(h.offset >>> 0, 8);
+  Buffer.from(h.data, 'hex').copy(b, 12);
+  return b;
+}
+
+// Every frame of id 110 in a stream (start bytes tried one by one, as in
+// scan), decoded by node-mavlink.
+function ftpDecode(file) {
+  const data = fs.readFileSync(file);
+  const out = [];
+  let i = 0;
+  while (i < data.length) {
+    if (data[i] !== 0xfd) { i++; continue; }
+    if (i + 10 > data.length) break;
+    const len = data[i + 1];
+    const frameLen = 10 + len + 2;
+    const msgid = data.readUIntLE(i + 7, 3);
+    if (msgid === 110 && i + frameLen <= data.length && data[i + 2] === 0) {
+      const frame = data.subarray(i, i + frameLen);
+      const d = decode(frame);
+      if (d.crcOk) {
+        d.ftp = ftpHeader(d.fields.payload);
+        out.push(d);
+        i += frameLen;
+        continue;
+      }
+    }
+    i++;
+  }
+  return out;
+}
+
+// Replies as a vehicle (system 1, component 1) sends them to the station
+// (system 255, component 190): a listing page, the end of the listing, and a
+// burst's last data packet.
+function ftpPacked(seq) {
+  const out = [];
+  const add = (h) => {
+    const m = new common.FileTransferProtocol();
+    m.targetNetwork = 0; m.targetSystem = 255; m.targetComponent = 190;
+    m.payload = Array.from(ftpPayload(h));
+    const buffer = new mav.MavLinkProtocolV2(1, 1).serialize(m, out.length);
+    out.push({ hex: buffer.toString('hex'), ftp: h, targetSystem: 255, targetComponent: 190 });
+  };
+  const listing = Buffer.from('Fterrain.dat\t2048\0DTERRAIN\0', 'latin1');
+  add({ seq: seq + 1, session: 0, opcode: 128, size: listing.length, reqOpcode: 3, burstComplete: 0,
+        offset: 0, data: listing.toString('hex') });
+  add({ seq: seq + 3, session: 0, opcode: 129, size: 1, reqOpcode: 3, burstComplete: 0, offset: 2,
+        data: '06' });
+  const block = Buffer.alloc(239);
+  for (let k = 0; k < block.length; k++) block[k] = (k * 13 + 1) & 0xff;
+  add({ seq: seq + 5, session: 2, opcode: 128, size: 239, reqOpcode: 15, burstComplete: 1,
+        offset: 0x01020304, data: block.toString('hex') });
+  return out;
+}
+
 async function main() {
   const [cmd, arg] = process.argv.slice(2);
   if (cmd === 'count') {
@@ -160,8 +234,12 @@ async function main() {
     process.stdout.write(JSON.stringify(frames.map((hex) => decode(Buffer.from(hex, 'hex')))) + '\n');
   } else if (cmd === 'pack') {
     process.stdout.write(JSON.stringify(packed()) + '\n');
+  } else if (cmd === 'ftp-decode') {
+    process.stdout.write(JSON.stringify(ftpDecode(arg)) + '\n');
+  } else if (cmd === 'ftp-pack') {
+    process.stdout.write(JSON.stringify(ftpPacked(Number(arg))) + '\n');
   } else {
-    process.stderr.write('usage: crosscheck.js count FILE | scan FILE | decode FILE.json | pack\n');
+    process.stderr.write('usage: crosscheck.js count FILE | scan FILE | decode FILE.json | pack | ftp-decode FILE | ftp-pack SEQ\n');
     process.exit(2);
   }
 }
