@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QQmlApplicationEngine>
+#include <QWindow>
 
 MainWindowGlobalContext *MainWindowGlobalContext::s_instance = nullptr;
 
@@ -49,4 +51,23 @@ void MainWindowGlobalContext::setGCSTheme(int value)
         qDebug() << "Added value to json";
     else
         qDebug() << "Unable to open file";
+}
+
+void MainWindowGlobalContext::loadQmlPage(const QUrl &document)
+{
+    if (!m_engine) {
+        qWarning() << "No QML engine to load" << document.toString() << "into";
+        return;
+    }
+    const QList<QObject *> before = m_engine->rootObjects();
+    m_engine->load(document);
+    if (m_engine->rootObjects().size() == before.size()) {
+        qWarning() << "Could not load" << document.toString() << "; the current window stays";
+        return;
+    }
+    for (QObject *old : before) {
+        if (auto *window = qobject_cast<QWindow *>(old))
+            window->close();
+        old->deleteLater();
+    }
 }

@@ -70,8 +70,8 @@ public:
     static QJsonValue keyedValue(const QString &key) { return lookupKeyed(key); }
 
     // Integer keyed elements ("CAN_Index", "Battery_Index", ...): the stored
-    // integer, or fallback when no element holds a number under the key or the
-    // file cannot be read.
+    // integer; 0 when the key holds anything but a whole number; fallback when
+    // no element holds the key or the file cannot be read.
     static int keyedInt(const QString &key, int fallback = -1);
     static bool storeKeyedInt(const QString &key, int value);
 
@@ -153,6 +153,7 @@ public:
     Q_INVOKABLE bool isAndroid() const { return false; }
     Q_INVOKABLE void setCoveredDistance(double dist) { m_coveredDist = dist; }
     Q_INVOKABLE void setDGCAPilotEmialId(const QString &emailId) { m_dgcaPilotEmailId = emailId; }
+    QString getDGCAPilotEmialId() const { return m_dgcaPilotEmailId; }
     Q_INVOKABLE void setTwoFAFlag(int twoFA);
     Q_INVOKABLE int getTwoFAFlag();
 
@@ -173,6 +174,13 @@ public:
     // holds the element; read as 0 when missing or not a whole number.
     Q_INVOKABLE void setSoftwareInitialSetupFlag(int initialSetupFlag);
     Q_INVOKABLE int getSoftwareInitialSetupFlag();
+
+    // The maker's enterprise page that the configuration window opens in the
+    // browser: keyed element "enterprisePageUrl", an http or https address
+    // with a host; anything else gives the default.
+    static const char *const kEnterprisePageUrlKey;
+    static const char *const kDefaultEnterprisePageUrl;
+    Q_INVOKABLE QString enterprisePageUrl() const;
 
 signals:
     void speedUnitChanged();

@@ -2,7 +2,7 @@
 
 // Every member is a hook: one that is added without its line in missing()
 // would go unchecked.
-static_assert(sizeof(CloudHooks) == 1 * sizeof(std::function<void()>),
+static_assert(sizeof(CloudHooks) == 4 * sizeof(std::function<void()>),
               "a hook was added or removed: update CloudHooks::missing()");
 
 QStringList CloudHooks::missing() const
@@ -10,6 +10,12 @@ QStringList CloudHooks::missing() const
     QStringList names;
     if (!notificationStore)
         names << QStringLiteral("notificationStore");
+    if (!announcedVersion)
+        names << QStringLiteral("announcedVersion");
+    if (!uploadVehicleFile)
+        names << QStringLiteral("uploadVehicleFile");
+    if (!vehicleFileNames)
+        names << QStringLiteral("vehicleFileNames");
     return names;
 }
 

@@ -16,6 +16,15 @@ struct CloudHooks
     // keeps it from its construction on, as the store must exist with it.
     std::function<QObject *()> notificationStore;
 
+    // The version name of the newest software the cloud announced (the
+    // firmware catalogue); empty before any answer.
+    std::function<QString()> announcedVersion;
+
+    // The vehicle file-transfer client: start the upload of one local file
+    // to the vehicle, and the names of the vehicle's last directory listing.
+    std::function<void(const QString &path)> uploadVehicleFile;
+    std::function<QStringList()> vehicleFileNames;
+
     // Names of the hooks nobody installed; the start-up suite wants none.
     QStringList missing() const;
 

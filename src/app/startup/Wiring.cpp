@@ -1,5 +1,7 @@
 #include "Wiring.h"
 
+#include <QDebug>
+
 #include "AltitudeSetup.h"
 #include "AudioModule.h"
 #include "BatteryModel.h"
@@ -8,6 +10,7 @@
 #include "CloudHooks.h"
 #include "DroneDetailsHelper.h"
 #include "FileManager.h"
+#include "FirmwareUploader.h"
 #include "FlightModesController.h"
 #include "FlightNotifications.h"
 #include "GCSLogs.h"
@@ -113,4 +116,14 @@ void installSubsystemHooks()
 
     CloudHooks &cloud = CloudHooks::instance();
     cloud.notificationStore = []() -> QObject * { return FlightNotifications::instance(); };
+    cloud.announcedVersion = [] { return FirmwareUploader::instance()->getVersionName(); };
+    cloud.vehicleFileNames = [] {
+        QStringList names;
+        for (const FileDetails &entry : FileManager::instance()->getListEntries())
+            names << entry.name;
+        return names;
+    };
+    cloud.uploadVehicleFile = [](const QString &path) {
+        qWarning() << "Vehicle file upload is not available in this build:" << path;
+    };
 }

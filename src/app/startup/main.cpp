@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "AdvanceSetting.h"
 #include "QmlRegistration.h"
 #include "ServerApiConfig.h"
 #include "Wiring.h"
@@ -89,6 +90,8 @@ int main(int argc, char *argv[])
 
     registerQmlTypes();
     installSubsystemHooks();
+    // The parameter metadata is licensed text kept in a file of its own.
+    AdvanceSetting::registerMetaDataFile(QCoreApplication::applicationDirPath());
 
     QCoreApplication::processEvents();
 
@@ -157,6 +160,7 @@ int main(int argc, char *argv[])
     SplashWindow splash(splashImage, splashSize.width(), splashSize.height());
     splash.show();
 
+    MainWindowGlobalContext::getInstance()->setQmlEngine(engine.get());
     engine->load(QUrl(QStringLiteral("qrc:/MainWindowStackView.qml")));
     if (engine->rootObjects().isEmpty()) {
         engine.reset();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkReply;
+class QObject;
+
+// One request to the maker's cloud, as every cloud caller sends it: a
+// network access manager of its own, Content-Type "application/json",
+// redirects not followed (a 302 is itself the answer), TLS certificate errors
+// never ignored, and the configured time limit, after which the request ends
+// like a lost connection (no status, no body). `done` runs once with the
+// finished reply unless `context` is gone by then; reply and manager are
+// released afterwards. The Authorization value is never logged.
+void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArray &authorization,
+                      const QByteArray &body, QObject *context,
+                      const std::function<void(QNetworkReply *)> &done);
+
+// The reply's HTTP status, 0 when the service did not answer.
+int cloudReplyStatus(QNetworkReply *reply);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include "SimCloud.h"
+
+// The sign-in roads of the maker's cloud with one demo account, served by a
+// SimCloud: login (302 with the code), token exchange (Basic client
+// credential), user data (the bearer token), and the one-time passwords
+// (request, verification, time left). It checks what the station must send:
+// the login API token, the client credential, the code and the token, each
+// exactly. Codes are good for one exchange; a one-time password for its
+// lifetime.
+class DemoCloud
+{
+public:
+    static constexpr const char *kDemoUser = "pilot@skyhold.example";
+    static constexpr const char *kDemoPassword = "skyhold-demo";
+    static constexpr const char *kDemoPhoneDigits = "4321";
+
+    struct Deployment {
+        QString loginApiToken;     // after " Bearer " on the login request
+        QString clientName;        // the login URL's clientName
+        QString clientCredential;  // "name:secret" of the token exchange
+    };
+
+    DemoCloud(SimCloud *server, const Deployment &deployment);
+
+    // The one-time password last sent (empty before any), and where it went.
+    QString lastOtp() const { return m_otp; }
+    bool lastOtpOnMobile() const { return m_otpOnMobile; }
+    void setOtpLifetimeSeconds(int seconds) { m_otpLifetime = seconds; }
+    // Called with each one-time password as it is "sent".
+    void setOtpListener(const std::function<void(const QString &code, bool onMobile)> &listener)
+    {
+        m_listener = listener;
+    }
+
+private:
+    bool handle(const SimCloud::Request &request, SimCloud::Reply *reply);
+    bool knownAccount(const QJsonObject &body) const;
+
+    Deployment m_deployment;
+    QHash<QString, QString> m_codes;   // code -> account
+    QHash<QString, QString> m_tokens;  // token -> account
+    QString m_otp;
+    bool m_otpOnMobile = false;
+    QDateTime m_otpExpiry;
+    int m_otpLifetime = 300;
+    std::function<void(const QString &, bool)> m_listener;
+};
