@@ -423,19 +423,34 @@ private slots:
 
     // ---- mission speed ----
 
-    void speedKnotsToVehicle()
+    void speedToVehicle_data()
     {
-        setSpeedUnit(QStringLiteral("Knots"));
-        const QList<mavlink_message_t> got = sent([this] { m_fly->setDefaultSpeedToMission(10); });
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("given");
+        QTest::addColumn<float>("written"); // cm/s, not rounded
+        QTest::newRow("knots 10") << "Knots" << 10.0 << 514.444f;
+        QTest::newRow("m/s 5") << "Meters/Seconds" << 5.0 << 500.0f;
+        QTest::newRow("ft/s 10") << "Feet/Seconds" << 10.0 << 304.8f;
+        QTest::newRow("mph 10") << "Miles/Hour" << 10.0 << 447.04f;
+        QTest::newRow("km/h 36") << "Kilometers/Hour" << 36.0 << 1000.0008f;
+    }
+
+    void speedToVehicle()
+    {
+        QFETCH(QString, unit);
+        QFETCH(double, given);
+        QFETCH(float, written);
+        setSpeedUnit(unit);
+        const QList<mavlink_message_t> got = sent([&] { m_fly->setDefaultSpeedToMission(given); });
         QCOMPARE(got.size(), 1);
         mavlink_param_set_t p;
         mavlink_msg_param_set_decode(&got.first(), &p);
         QCOMPARE(QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))), QStringLiteral("WPNAV_SPEED"));
-        QCOMPARE(p.param_value, 514.444f);
+        QCOMPARE(p.param_value, written);
         QCOMPARE(p.param_type, uint8_t(0));
         ReadDatabase table;
         table.readFromDatabase(QStringLiteral("WPNAV_SPEED"));
-        QCOMPARE(table.getParamValue(), 514.444f);
+        QCOMPARE(table.getParamValue(), written);
     }
 
     void speedFromTable_data()

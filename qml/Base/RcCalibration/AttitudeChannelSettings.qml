@@ -117,6 +117,8 @@ Rectangle {
         }
 
         Row {
+            // Room for the selectors' titles, drawn above them.
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
 
             FlightModeSelector { id: flightModeSelector1; pair: 0 }

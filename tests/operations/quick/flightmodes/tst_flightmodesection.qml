@@ -126,5 +126,23 @@ Item {
             compare(pressUpdate(), "Communication link not established.")
             compare(page.flightModeEdited, [false, false, true])
         }
+
+        // Pictures of the section in both themes, when asked for.
+        function test_zz_shots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                page.destroy()
+                bench.applyTheme(themes[i])
+                var component = Qt.createComponent("qrc:/Base/RcCalibration/AttitudeChannelSettings.qml")
+                page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+                page.refresh()
+                verify(bench.sendChannels([1500, 1500, 1000, 1500, 1500, 1100, 1100, 1100]))
+                wait(700)
+                grabImage(stage.parent).save(bench.shotDir() + "/flightmodes-" + (themes[i] ? "dark" : "light") + ".png")
+            }
+            bench.applyTheme(false)
+        }
     }
 }

@@ -173,6 +173,33 @@ Item {
             compare(sent(kSetMode).length, 0)
         }
 
+        // In the root window, the connection question's Yes opens its
+        // connection dialog.
+        function test_connectionQuestionInRootWindow() {
+            var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var window = createTemporaryObject(component, testCase)
+            verify(window !== null)
+            findChild(window, "LoginPage").sendPush()
+            tryCompare(window.navBar, "visible", true)
+            Driver.pause(testCase)
+            mouseClick(findChild(window.navBar, "navAction_Flyview"))
+            tryVerify(function() { return window.getCurrentViewName() === "Flyview" })
+            // The stack takes no input while the page slides in.
+            tryCompare(findChild(window, "mainStackView"), "busy", false)
+            var flyview = findChild(window, "Flyview")
+            bench.disconnectVehicle()
+            Driver.pause(testCase)
+            mouseClick(findChild(flyview, "armButton"))
+            var question = findChild(flyview, "flyviewNotConnectedMessagebox")
+            tryCompare(question, "opened", true)
+            compare(question.messageDescription, "Drone is not connected! Do you want to connect the drone?")
+            keyClick(Qt.Key_Return) // Yes, as the box offers it
+            tryCompare(question, "visible", false)
+            tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
+            findChild(window, "mainWindowSerialPort").close()
+        }
+
         property int vehicleMode: -1
         Timer {
             interval: 20
