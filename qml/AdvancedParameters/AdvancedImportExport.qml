@@ -1,16 +1,433 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3 as Dialogs
+import QtQuick.Layouts 1.15
+import AdvanceSettingLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
+import ".."
 
-// Stands in for the page until its subsystem fills it: the page's title.
+// The "Advanced" tab of the parameter setup: every parameter of the vehicle
+// with its value, range, options and description; search by name; one value
+// edited at a time (asked first when the metadata says it is out of range);
+// parameter-file import with the upload's progress and its outcome; export.
+// Every text that comes from the vehicle or the metadata is shown as plain
+// text.
 Rectangle {
+    id: page
     objectName: "AdvancedImportExport"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
+    // Rows as AdvanceSetting hands them: eight comma-separated fields, the
+    // description (seventh) possibly holding commas itself.
+    property var rows: []
+    property string searchText: ""
+    // The row being edited.
+    property string editName: ""
+    property int editPosition: -1
+    property string pendingValue: ""
+
+    readonly property real rowHeight: StyleGlobalConsts.defaultButtonHeight() * 1.1
+    readonly property real textSize: StyleGlobalConsts.getSmallLabelPixelSize()
+    readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
+                                         ? mainWindowWithStackView.skyholdDefaultFonts : ""
+    readonly property var columnShares: [0.2, 0.12, 0.16, 0.2, 0.32]
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function fields(row) {
+        var f = row.split(",")
+        return {
+            name: f[0],
+            index: parseInt(f[1]),
+            value: f[3],
+            options: f[4],
+            range: f[5],
+            description: f.slice(6, f.length - 1).join(",")
+        }
+    }
+
+    function escapeHtml(s) {
+        return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+
+    function refresh() {
+        var all = AdvanceSetting.dataList()
+        rows = searchText.length > 0 ? AdvanceSetting.loadParameters(searchText) : all
+    }
+
+    function search(textValue) {
+        searchText = textValue
+        rows = AdvanceSetting.loadParameters(textValue)
+    }
+
+    function openEditor(row) {
+        var f = fields(row)
+        editName = f.name
+        editPosition = f.index
+        editDialog.current = f
+        valueField.text = f.value
+        editError.text = ""
+        editDialog.open()
+        valueField.forceActiveFocus()
+    }
+
+    // The typed text: a number first, then the metadata's range or options.
+    function submitValue(textValue) {
+        if (!new RegExp(AdvanceSetting.valuePattern()).test(textValue)) {
+            editError.text = text("paramNotANumber")
+            return false
+        }
+        editDialog.close()
+        pendingValue = textValue
+        if (AdvanceSetting.validateParamValue(editName, textValue)) {
+            writePending()
+        } else {
+            rangeQuestion.messageDescription = "<b>" + escapeHtml(editName) + text("paramOutOfRange")
+                    + "</b>" + text("paramContinue")
+            rangeQuestion.messageDetails = text("yes")
+            rangeQuestion.show()
+        }
+        return true
+    }
+
+    function writePending() {
+        AdvanceSetting.updateValue(editPosition, pendingValue)
+        refresh()
+    }
+
+    // A file chosen in the dialog (a URL) or handed over by a test.
+    function importFile(url) {
+        AdvanceSetting.uploadParamToDevice(url.toString())
+    }
+
+    function exportFile() {
+        if (AdvanceSetting.exportParameters())
+            showMessage(text("paramSaved") + AdvanceSetting.getSavedFilePath())
+        else
+            showMessage(text("paramExportFailed"))
+    }
+
+    function showMessage(description) {
+        outcome.messageDescription = description
+        outcome.messageDetails = ""
+        outcome.show()
+    }
+
+    // What the upload ended with: success only when every row was confirmed
+    // and none was refused; otherwise the rows, as plain text.
+    function uploadOutcome() {
+        var lines = []
+        var notConfirmed = AdvanceSetting.notConfirmedParams()
+        var skipped = AdvanceSetting.skippedParams()
+        if (notConfirmed.length === 0 && skipped.length === 0)
+            return text("paramUploaded")
+        lines.push(text("paramUploadIncomplete"))
+        if (notConfirmed.length > 0) {
+            lines.push("", text("paramNotConfirmed"))
+            lines = lines.concat(notConfirmed)
+        }
+        if (skipped.length > 0) {
+            lines.push("", text("paramSkipped"))
+            lines = lines.concat(skipped)
+        }
+        return lines.join("\n")
+    }
+
+    Connections {
+        target: AdvanceSetting
+        function onParamStatusChanged() {
+            var status = AdvanceSetting.paramStatus
+            if (status === -1)
+                page.showMessage(page.text("paramFileMissing"))
+            else if (status === 0)
+                page.showMessage(page.text("paramFileEmpty"))
+            else if (status === 2) {
+                page.showMessage(page.uploadOutcome())
+                page.refresh()
+            }
+        }
+    }
+
+    Component.onCompleted: refresh()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: page.rowHeight * 0.5
+        spacing: page.rowHeight * 0.3
+
+        GenericRPAHeader {
+            objectName: "pageTitle"
+            text: page.text("advanceSett")
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: page.rowHeight * 0.3
+
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.preferredWidth: page.width * 0.3
+                placeholderText: page.text("paramSearch")
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+                color: StyleGlobalConsts.getGenericTextColor()
+                placeholderTextColor: StyleGlobalConsts.getTextSecondaryColor()
+                background: Rectangle {
+                    color: StyleGlobalConsts.dialogBackgroundColor()
+                    border.color: StyleGlobalConsts.getGenericBorderColor()
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                }
+                selectByMouse: true
+                onTextChanged: page.search(text)
+            }
+            Item { Layout.fillWidth: true }
+            GenericRoundButton {
+                objectName: "browseButton"
+                textBtn: page.text("paramBrowse")
+                enabled: AdvanceSetting.paramStatus !== 1
+                onClicked: fileDialogLoader.active ? fileDialogLoader.item.open()
+                                                   : (fileDialogLoader.active = true)
+            }
+            GenericRoundButton {
+                objectName: "exportButton"
+                textBtn: page.text("paramExport")
+                onClicked: page.exportFile()
+            }
+        }
+
+        RowLayout {
+            objectName: "uploadPanel"
+            Layout.fillWidth: true
+            visible: AdvanceSetting.paramStatus === 1
+            spacing: page.rowHeight * 0.3
+            Text {
+                text: page.text("paramUploading") + "  " + AdvanceSetting.progress + "%"
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getGenericTextColor()
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+            }
+            ProgressBar {
+                objectName: "uploadProgress"
+                Layout.fillWidth: true
+                from: 0
+                to: 100
+                value: AdvanceSetting.progress
+            }
+            GenericRoundButton {
+                objectName: "cancelUploadButton"
+                textBtn: page.text("cancel")
+                onClicked: AdvanceSetting.cancelParamProcess()
+            }
+        }
+
+        // Column titles.
+        Row {
+            id: header
+            Layout.fillWidth: true
+            Repeater {
+                model: ["paramColId", "paramColValue", "paramColRange", "paramColOption", "paramColDescription"]
+                Text {
+                    width: list.width * page.columnShares[index]
+                    text: page.text(modelData)
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    font.pixelSize: page.textSize
+                    font.family: page.fontFamily
+                    color: StyleGlobalConsts.getTitleThemeColor()
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: StyleGlobalConsts.dialogBackgroundColor()
+            border.color: StyleGlobalConsts.getGenericBorderColor()
+
+            ListView {
+                id: list
+                objectName: "parameterList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                model: page.rows
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Rectangle {
+                    id: rowItem
+                    readonly property var f: page.fields(modelData)
+                    objectName: "row_" + f.name
+                    width: list.width
+                    height: Math.max(page.rowHeight, cells.implicitHeight + page.rowHeight * 0.3)
+                    color: rowMouse.containsMouse ? StyleGlobalConsts.compsHovrColor()
+                                                  : (index % 2 ? StyleGlobalConsts.getBackgroundSecondaryColor()
+                                                               : StyleGlobalConsts.dialogBackgroundColor())
+                    Row {
+                        id: cells
+                        anchors.verticalCenter: parent.verticalCenter
+                        Repeater {
+                            model: [rowItem.f.name, rowItem.f.value, rowItem.f.range, rowItem.f.options,
+                                    rowItem.f.description]
+                            Text {
+                                width: list.width * page.columnShares[index]
+                                rightPadding: page.rowHeight * 0.2
+                                text: modelData
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 4
+                                elide: Text.ElideRight
+                                font.pixelSize: page.textSize
+                                font.family: page.fontFamily
+                                color: StyleGlobalConsts.getGenericTextColor()
+                            }
+                        }
+                    }
+                    MouseArea {
+                        id: rowMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: page.openEditor(modelData)
+                    }
+                }
+            }
+
+            Text {
+                objectName: "noData"
+                anchors.centerIn: parent
+                visible: page.rows.length === 0
+                text: page.text("paramNoData")
+                textFormat: Text.PlainText
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+                color: StyleGlobalConsts.getGenericTextColor()
+            }
+        }
+    }
+
+    Dialog {
+        id: editDialog
+        objectName: "changeValueDialog"
+        property var current: ({})
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("addParameters")
+        modal: true
+        width: page.width * 0.5
+        title: page.text("paramChangeValue")
+        background: Rectangle {
+            color: StyleGlobalConsts.dialogBackgroundColor()
+            border.color: StyleGlobalConsts.getGenericBorderColor()
+            radius: StyleGlobalConsts.defaultButtonRadius() * 2
+        }
+        header: Text {
+            text: editDialog.title
+            textFormat: Text.PlainText
+            padding: page.rowHeight * 0.4
+            font.bold: true
+            font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+            font.family: page.fontFamily
+            color: StyleGlobalConsts.getTitleThemeColor()
+        }
+        contentItem: Column {
+            spacing: page.rowHeight * 0.3
+            Text {
+                objectName: "editName"
+                width: parent.width
+                text: page.editName
+                textFormat: Text.PlainText
+                font.bold: true
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+                color: StyleGlobalConsts.getGenericTextColor()
+            }
+            Text {
+                objectName: "editDetails"
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: [editDialog.current.description || "", editDialog.current.range || "",
+                       editDialog.current.options || ""].filter(function (s) { return s.length > 0 }).join("\n")
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+                color: StyleGlobalConsts.getGenericTextColor()
+            }
+            TextField {
+                id: valueField
+                objectName: "valueField"
+                width: parent.width
+                placeholderText: page.text("paramNewValue")
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+                color: StyleGlobalConsts.getGenericTextColor()
+                placeholderTextColor: StyleGlobalConsts.getTextSecondaryColor()
+                background: Rectangle {
+                    color: StyleGlobalConsts.getBackgroundStackViewColor()
+                    border.color: StyleGlobalConsts.getGenericBorderColor()
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                }
+                selectByMouse: true
+                onAccepted: page.submitValue(text)
+            }
+            Text {
+                id: editError
+                objectName: "editError"
+                width: parent.width
+                visible: text.length > 0
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                font.pixelSize: page.textSize
+                font.family: page.fontFamily
+                color: StyleGlobalConsts.redColor()
+            }
+            Row {
+                spacing: page.rowHeight * 0.3
+                anchors.right: parent ? parent.right : undefined
+                GenericRoundButton {
+                    objectName: "editCancel"
+                    textBtn: page.text("cancel")
+                    onClicked: editDialog.close()
+                }
+                GenericRoundButton {
+                    objectName: "editOk"
+                    textBtn: page.text("ok")
+                    isActive: true
+                    onClicked: page.submitValue(valueField.text)
+                }
+            }
+        }
+    }
+
+    MessageBox {
+        id: rangeQuestion
+        objectName: "rangeQuestion"
+        onOkButtonClickSignal: {
+            close()
+            page.writePending()
+        }
+        onCancelButtonClickSignal: close()
+    }
+
+    MessageBox {
+        id: outcome
+        objectName: "uploadOutcome"
+        plainDescription: true
+        onOkButtonClickSignal: close()
+    }
+
+    // Made when first needed: the dialog is a large component of its own.
+    Loader {
+        id: fileDialogLoader
+        active: false
+        sourceComponent: Dialogs.FileDialog {
+            title: page.text("paramSelectFile")
+            nameFilters: [page.text("paramFilterParam"), page.text("paramFilterTxt")]
+            selectExisting: true
+            onAccepted: page.importFile(fileUrl)
+        }
+        onLoaded: item.open()
     }
 }

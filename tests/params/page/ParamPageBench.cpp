@@ -1,0 +1,130 @@
+#include "ParamPageBench.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+#include "AdvanceSetting.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "SimVehicle.h"
+#include "StationQmlSetup.h"
+#include "VehicleTypeManager.h"
+
+namespace {
+constexpr int kSlowUnitMs = 100000; // link timers out of the way
+constexpr int kWaitMs = 10000;
+
+QString paramName(const char *id)
+{
+    return QString::fromLatin1(id, int(strnlen(id, 16)));
+}
+} // namespace
+
+void ParamPageBench::prepare()
+{
+    prepareStationQml(m_workDir);
+    QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("localhost"));
+    AdvanceSetting::instance()->setMetaDataPath(
+        QStringLiteral(SKYHOLD_SOURCE_DIR "/tests/params/data/metadata-fixture.xml"));
+}
+
+bool ParamPageBench::startVehicle()
+{
+    stopVehicle();
+    m_sim = new SimVehicle(this);
+    m_sim->setParameters({{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
+                          {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
+                          {QStringLiteral("NO_META"), 2}});
+    m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
+        mavlink_param_set_t s;
+        mavlink_msg_param_set_decode(&msg, &s);
+        return m_silenced.contains(paramName(s.param_id));
+    });
+    if (!m_sim->listenTcp())
+        return false;
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setTimeUnitMs(kSlowUnitMs);
+    link->setInterFace(MySerialPort::TcpKind);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(m_sim->tcpPort());
+    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+    link->openSerialPort();
+    if (!done.wait(kWaitMs))
+        return false;
+    VehicleTypeManager::instance()->setVehicleTypeFromUI(0);
+    return true;
+}
+
+void ParamPageBench::stopVehicle()
+{
+    AdvanceSetting::instance()->cancelParamProcess();
+    MySerialPort::getInstance()->closeSerialPort(0);
+    m_silenced.clear();
+    delete m_sim;
+}
+
+void ParamPageBench::silence(const QString &name)
+{
+    m_silenced.insert(name);
+}
+
+int ParamPageBench::setCount(const QString &name) const
+{
+    int n = 0;
+    if (m_sim)
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&r.msg, &s);
+            n += paramName(s.param_id) == name ? 1 : 0;
+        }
+    return n;
+}
+
+double ParamPageBench::lastSet(const QString &name) const
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (m_sim)
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&r.msg, &s);
+            if (paramName(s.param_id) == name)
+                value = s.param_value;
+        }
+    return value;
+}
+
+QString ParamPageBench::paramFileUrl(const QString &content)
+{
+    const QString path = m_workDir.filePath(QStringLiteral("page-%1.param").arg(++m_files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(content.toLatin1());
+    return QUrl::fromLocalFile(path).toString();
+}
+
+void ParamPageBench::setUploadStep(int ms)
+{
+    AdvanceSetting::instance()->setTimings({ms, 2});
+}
+
+void ParamPageBench::applyTheme(bool dark)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (dark)
+        strings->readMirokGCSThemeFile();
+    else
+        strings->readGCSThemeFile();
+    strings->setThemeData(QString());
+}
+
+QString ParamPageBench::shotDir() const
+{
+    return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}

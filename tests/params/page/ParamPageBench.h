@@ -1,0 +1,42 @@
+#pragma once
+
+// What the parameter pages' Qt Quick tests need: the station prepared as main
+// leaves it, the editor on the small metadata fixture, the simulated vehicle
+// over TCP with a few parameters, parameter files to import, and a look at
+// the PARAM_SETs the vehicle received. QML reaches it as "paramBench".
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+
+class SimVehicle;
+
+class ParamPageBench : public QObject
+{
+    Q_OBJECT
+public:
+    void prepare();
+
+    // Connects the station to a new vehicle and waits for its parameters;
+    // the vehicle type is then "QuadCopter". False when that fails.
+    Q_INVOKABLE bool startVehicle();
+    Q_INVOKABLE void stopVehicle();
+    // The vehicle no longer echoes writes of this parameter.
+    Q_INVOKABLE void silence(const QString &name);
+    Q_INVOKABLE int setCount(const QString &name) const;
+    // The value of the last PARAM_SET of the name; NaN when there was none.
+    Q_INVOKABLE double lastSet(const QString &name) const;
+    // A parameter file with this content, as the file dialog hands it over.
+    Q_INVOKABLE QString paramFileUrl(const QString &content);
+    Q_INVOKABLE void setUploadStep(int ms);
+    Q_INVOKABLE void applyTheme(bool dark);
+    // Where page pictures go (SKYHOLD_SHOT_DIR); empty: none are taken.
+    Q_INVOKABLE QString shotDir() const;
+
+private:
+    QTemporaryDir m_workDir;
+    QPointer<SimVehicle> m_sim;
+    QSet<QString> m_silenced;
+    int m_files = 0;
+};

@@ -1,0 +1,194 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import AdvanceSettingLib 1.0
+
+// The "Advanced" parameter page and the reset tab over the real back end and
+// the simulated vehicle: the rows with their metadata, the search, an edit
+// refused as text, the out-of-range question before a write, an upload whose
+// end lists what the vehicle did not confirm, and the reset question.
+TestCase {
+    id: testCase
+    name: "ParameterPage"
+    when: windowShown
+    width: 1200
+    height: 800
+
+    property var page: null
+    readonly property int kWait: 10000
+
+    // The page in a window of its own, as the configuration window shows it.
+    Component {
+        id: stageComponent
+        Window {
+            width: 1200
+            height: 800
+            visible: true
+        }
+    }
+
+    function load(path) {
+        var stage = createTemporaryObject(stageComponent, testCase)
+        verify(stage !== null)
+        var component = Qt.createComponent(path)
+        compare(component.status, Component.Ready, component.errorString())
+        page = createTemporaryObject(component, stage.contentItem, { width: stage.width, height: stage.height })
+        verify(page !== null)
+        waitForRendering(page)
+    }
+
+    function init() {
+        verify(paramBench.startVehicle())
+        load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
+    }
+
+    function cleanup() {
+        paramBench.stopVehicle()
+    }
+
+    function child(name) {
+        var item = findChild(page, name)
+        verify(item !== null, name)
+        return item
+    }
+
+    function rowTexts(name) {
+        var row = child("row_" + name)
+        var texts = []
+        for (var i = 0; i < row.children[0].children.length; ++i) {
+            var cell = row.children[0].children[i]
+            if (cell.text !== undefined)
+                texts.push(cell.text)
+        }
+        return texts
+    }
+
+    function shoot(tag) {
+        if (paramBench.shotDir() === "")
+            return
+        wait(50)
+        grabImage(page).save(paramBench.shotDir() + "/" + tag + ".png")
+    }
+
+    function test_rowsWithTheirMetadata() {
+        compare(child("pageTitle").text, "Advance Settings")
+        compare(child("parameterList").count, 5)
+        compare(child("noData").visible, false)
+        compare(rowTexts("RANGE_0_3"), ["RANGE_0_3", "1", "Min 0 - Max 3", "NA", "A gain, with commas, in its text"])
+        compare(rowTexts("ENABLE_FLAG"), ["ENABLE_FLAG", "1", "NA", "0:Disabled\n1:Enabled", "Enables it"])
+        compare(rowTexts("NO_META"), ["NO_META", "2", "", "", ""])
+        shoot("advanced-light")
+    }
+
+    function test_search() {
+        child("searchField").text = "thr"
+        compare(child("parameterList").count, 2)
+        tryVerify(function () { return findChild(page, "row_MOT_THR_MAX") !== null })
+        verify(findChild(page, "row_THR_MIN") !== null)
+        verify(findChild(page, "row_RANGE_0_3") === null)
+        child("searchField").text = "no such parameter"
+        compare(child("parameterList").count, 0)
+        compare(child("noData").visible, true)
+        child("searchField").text = ""
+        compare(child("parameterList").count, 5)
+    }
+
+    function test_textIsNotWritten() {
+        mouseClick(child("row_RANGE_0_3"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        compare(child("editName").text, "RANGE_0_3")
+        child("valueField").text = "1.5x"
+        mouseClick(child("editOk"))
+        compare(child("editError").visible, true)
+        compare(child("changeValueDialog").opened, true)
+        wait(100)
+        compare(paramBench.setCount("RANGE_0_3"), 0)
+    }
+
+    function test_outOfRangeIsAskedFirst_data() {
+        return [
+            { tag: "in range, written at once", value: "2.5", asked: false },
+            { tag: "out of range, asked", value: "3.5", asked: true }
+        ]
+    }
+
+    function test_outOfRangeIsAskedFirst(data) {
+        mouseClick(child("row_RANGE_0_3"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = data.value
+        mouseClick(child("editOk"))
+        var question = child("rangeQuestion")
+        if (data.asked) {
+            tryCompare(question, "opened", true)
+            compare(question.messageDescription,
+                    "<b>RANGE_0_3 value is out of range.</b><br>Do you want to continue?")
+            shoot("out-of-range-question")
+            wait(100)
+            compare(paramBench.setCount("RANGE_0_3"), 0)
+            question.okButtonClickSignal()
+        } else {
+            compare(question.opened, false)
+        }
+        tryVerify(function () { return paramBench.lastSet("RANGE_0_3") === Number(data.value) }, kWait)
+        tryCompare(rowTexts("RANGE_0_3"), 1, data.value)
+    }
+
+    function test_uploadListsWhatWasNotConfirmed() {
+        paramBench.silence("THR_MIN")
+        paramBench.setUploadStep(40)
+        page.importFile(paramBench.paramFileUrl("THR_MIN,140\nRTL_ALT ,5\nNO_META,3\nFS_THR_ENABLE,on\n"))
+        compare(AdvanceSetting.paramStatus, 1)
+        var outcome = child("uploadOutcome")
+        tryCompare(outcome, "opened", true, kWait)
+        var lines = outcome.messageDescription.split("\n")
+        compare(lines[0], "The parameter file was not uploaded completely.")
+        verify(lines.indexOf("THR_MIN,140") > 0)
+        verify(lines.indexOf("RTL_ALT ,5") > lines.indexOf("THR_MIN,140"))
+        verify(lines.indexOf("FS_THR_ENABLE,on") > 0)
+        verify(lines.indexOf("NO_META,3") < 0)
+        compare(paramBench.setCount("THR_MIN"), 3)
+        compare(paramBench.lastSet("NO_META"), 3)
+        shoot("upload-not-confirmed")
+    }
+
+    function test_uploadConfirmed() {
+        paramBench.setUploadStep(2000)
+        page.importFile(paramBench.paramFileUrl("NO_META,4\nTHR_MIN,150\n"))
+        var outcome = child("uploadOutcome")
+        tryCompare(outcome, "opened", true, kWait)
+        compare(outcome.messageDescription, "Parameters uploaded successfully.Please click OK to reboot the drone.")
+        compare(rowTexts("THR_MIN")[1], "150")
+    }
+
+    function test_missingFile() {
+        page.importFile("file:///no/such/file.param")
+        var outcome = child("uploadOutcome")
+        tryCompare(outcome, "opened", true)
+        compare(outcome.messageDescription, "The parameter file was not found.")
+    }
+
+    function test_resetAsksFirst() {
+        load("qrc:/AdvancedParameters/ResetParameter.qml")
+        mouseClick(child("resetButton"))
+        var question = child("resetQuestion")
+        tryCompare(question, "opened", true)
+        compare(question.messageDescription, "All parameter will reset to default.<br>Do you want to reset parameters?")
+        shoot("reset-question")
+        question.cancelButtonClickSignal()
+        tryCompare(question, "opened", false)
+    }
+
+    function test_darkTheme() {
+        paramBench.applyTheme(true)
+        load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
+        compare(child("parameterList").count, 5)
+        child("searchField").text = "R"
+        shoot("advanced-dark")
+        mouseClick(child("row_RANGE_0_3"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = "2"
+        shoot("change-value-dark")
+        child("changeValueDialog").close()
+        paramBench.applyTheme(false)
+    }
+}
