@@ -1,4 +1,5 @@
 #include "SimVehicle.h"
+#include "SimVehicleCalibration.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -474,10 +475,17 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         applyArmDisarm(c);
         mavlink_command_ack_t ack {};
         ack.command = c.command; // echoed as received, offset included
-        ack.result = m_commandResult;
+        ack.result = m_calibration ? m_calibration->commandResult(c, m_commandResult)
+                                   : m_commandResult;
         SIM_SEND(*this, COMMAND_ACK, ack);
+        if (m_calibration)
+            m_calibration->commandReceived(c);
         break;
     }
+    case MAVLINK_MSG_ID_COMMAND_ACK:
+        if (m_calibration)
+            m_calibration->ackReceived(msg);
+        break;
     case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
         answerFtp(msg);
         break;

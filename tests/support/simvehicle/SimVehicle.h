@@ -22,6 +22,7 @@ class QSocketNotifier;
 class QUdpSocket;
 class QHostAddress;
 class SimFtpServer;
+class SimCalibration;
 
 // A simulated vehicle (system 1, component 1 by default) that speaks real
 // MAVLink over TCP, UDP or a pseudo-terminal, with the station's mask and
@@ -125,6 +126,11 @@ public:
     // "D<name>" or "F<name>\t<size>".
     SimFtpServer *ftp();
     void setFolder(const QString &path, const QStringList &entries);
+
+    // Sensor calibrations: status-text scripts, the onboard compass
+    // calibration's answer and the IMU motion (SimVehicleCalibration.h), made
+    // on first use.
+    SimCalibration *calibration();
 
     // Sending. The payload is the generated struct of the message.
     template <typename Payload>
@@ -267,6 +273,7 @@ private:
     };
     QMap<uint8_t, Component> m_components;
     SimFtpServer *m_ftp = nullptr;
+    SimCalibration *m_calibration = nullptr; // a child
     QHash<uint32_t, int> m_drop;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;

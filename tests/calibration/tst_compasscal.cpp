@@ -1,0 +1,506 @@
+// The station's own compass calibration against the simulated vehicle over
+// TCP, on a virtual clock in lock-step with the vehicle's IMU stream: side
+// classification, the still and moving rules, samples, progress and closing
+// lines, the sphere fit's offsets, cancel and teardown mid-run, the stream
+// requests on the wire, and the fallback of the calibration controller when
+// the vehicle refuses its own compass calibration.
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "CalibrationTestSupport.h"
+#include "CompassCal.h"
+#include "CompassCalWorkerThread.h"
+#include "LockstepClock.h"
+#include "MySerialPort.h"
+#include "ReadDatabase.h"
+#include "SensorsComponentController.h"
+#include "UIUpdater.h"
+
+namespace {
+
+using W = CompassCalWorkerThread;
+using Segment = SimCalibration::Segment;
+
+constexpr qint64 kSideMs = 11500; // a side, its collection and the pause fit in it
+
+struct Line
+{
+    qint64 timeUs;
+    QString text;
+};
+
+// One calibration run on the virtual clock, with every line it said.
+struct Run
+{
+    std::shared_ptr<LockstepClock> clock;
+    std::unique_ptr<CompassCal> cal;
+    QList<Line> lines;
+    int result = -1;
+
+    Run(SimVehicle *sim)
+        : clock(std::make_shared<LockstepClock>(sim->calibration(), MySerialPort::getInstance())),
+          cal(new CompassCal)
+    {
+        cal->setClock(clock);
+        LockstepClock *c = clock.get();
+        QObject::connect(cal.get(), &CompassCal::vehicleTextCompassMessage,
+                         [this, c](int, const QString &text) { lines.append({c->nowUs(), text}); });
+        QObject::connect(cal.get(), &CompassCal::calibrationFinished,
+                         [this](int r) { result = r; });
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Line &l : lines)
+            out.append(l.text);
+        return out;
+    }
+
+    // Virtual time of the first line equal to text; -1 when none.
+    qint64 timeOf(const QString &text) const
+    {
+        for (const Line &l : lines)
+            if (l.text == text)
+                return l.timeUs;
+        return -1;
+    }
+};
+
+QList<Segment> held(int ax, int ay, int az, qint64 ms = 60000)
+{
+    return {{ms, ax, ay, az, false}};
+}
+
+// Alternates two readings every tick for `ms`, then holds the first.
+QList<Segment> jitter(int dx, qint64 ms)
+{
+    QList<Segment> s;
+    for (qint64 t = 0; t < ms; t += 100)
+        s.append({100, (t / 100) % 2 ? dx : 0, 0, -1000, false});
+    s.append({60000, 0, 0, -1000, false});
+    return s;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SimCalibration::Segment)
+
+class TestCompassCal : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+
+    // Compasses present by their device ids in the vehicle's tables.
+    void setPresent(float id1, float id2, float id3)
+    {
+        MySerialPort *link = MySerialPort::getInstance();
+        link->updateParamValue(QStringLiteral("COMPASS_DEV_ID"), id1);
+        link->updateParamValue(QStringLiteral("COMPASS_DEV_ID2"), id2);
+        link->updateParamValue(QStringLiteral("COMPASS_DEV_ID3"), id3);
+    }
+
+    static bool parseOffsets(const QString &line, float *x, float *y, float *z)
+    {
+        static const QRegularExpression re(
+            QStringLiteral("^\\[cal\\] mag #\\d off: x:(\\S+) y:(\\S+) z:(\\S+)$"));
+        const auto m = re.match(line);
+        if (!m.hasMatch())
+            return false;
+        *x = m.captured(1).toFloat();
+        *y = m.captured(2).toFloat();
+        *z = m.captured(3).toFloat();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<SensorsComponentController::CalType>();
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        m_sim = dispatchtest::connectToVehicle(
+            this,
+            {{QStringLiteral("COMPASS_DEV_ID"), 97539}, {QStringLiteral("COMPASS_DEV_ID2"), 131874},
+             {QStringLiteral("COMPASS_DEV_ID3"), 0}, {QStringLiteral("COMPASS_USE"), 1}},
+            caltest::kWait);
+        QVERIFY(m_sim);
+    }
+
+    void init()
+    {
+        m_sim->calibration()->setSphere(0, {100, -50, 20, 400});
+        m_sim->calibration()->setSphere(1, {-30, 60, 200, 350});
+        m_sim->calibration()->setSphere(2, {0, 0, 0, 300});
+        m_sim->calibration()->setMagNoise(0);
+        m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_UNSUPPORTED);
+        setPresent(97539, 131874, 0);
+        // Frames of an earlier case still on their way are taken first.
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        m_sim->clearReceived();
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("z");
+        QTest::addColumn<int>("side");
+        QTest::newRow("back, off-axis within 199") << 850 << 150 << 150 << int(W::Back);
+        QTest::newRow("back, 250 across") << 850 << 250 << 0 << int(W::Invalid);
+        QTest::newRow("800 is not beyond 800") << 800 << 0 << 0 << int(W::Invalid);
+        QTest::newRow("front") << -1000 << -199 << 199 << int(W::Front);
+        QTest::newRow("left") << 0 << 801 << 0 << int(W::Left);
+        QTest::newRow("right") << 0 << -1000 << 0 << int(W::Right);
+        QTest::newRow("up") << 0 << 0 << 1000 << int(W::Up);
+        QTest::newRow("down") << 0 << 0 << -1000 << int(W::Down);
+        QTest::newRow("-200 across") << -200 << 0 << -1000 << int(W::Invalid);
+        QTest::newRow("two axes beyond") << 900 << 900 << 0 << int(W::Invalid);
+        QTest::newRow("at rest") << 0 << 0 << 0 << int(W::Invalid);
+    }
+
+    void classification()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, z);
+        QFETCH(int, side);
+        QCOMPARE(int(W::classify(x, y, z)), side);
+    }
+
+    // When a side counts as held still, through the real link.
+    void stillAndMoving_data()
+    {
+        QTest::addColumn<QList<Segment>>("motion");
+        QTest::addColumn<QString>("detected");
+        QTest::addColumn<qint64>("fromMs");
+        QTest::addColumn<qint64>("toMs");
+        QTest::newRow("held from the start") << held(0, 0, -1000) << "down" << qint64(1000) << qint64(1010);
+        QTest::newRow("steps of 99 are still") << jitter(99, 3000) << "down" << qint64(1000) << qint64(1010);
+        QTest::newRow("steps of 100 restart the wait") << jitter(100, 3000) << "down" << qint64(3900) << qint64(4010);
+        QTest::newRow("back") << held(950, -100, 120) << "back" << qint64(1000) << qint64(1010);
+    }
+
+    void stillAndMoving()
+    {
+        QFETCH(QList<Segment>, motion);
+        QFETCH(QString, detected);
+        QFETCH(qint64, fromMs);
+        QFETCH(qint64, toMs);
+        m_sim->calibration()->setMotion(motion);
+        Run run(m_sim);
+        const QString line = QStringLiteral("[cal] %1 orientation detected").arg(detected);
+        QObject::connect(run.cal.get(), &CompassCal::vehicleTextCompassMessage,
+                         [&](int, const QString &text) {
+                             if (text == line)
+                                 run.cal->cancelCalibration();
+                         });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result == W::Cancelled; }));
+        const qint64 at = run.timeOf(line) / 1000;
+        QVERIFY2(at >= fromMs && at <= toMs, qPrintable(QString::number(at)));
+        QCOMPARE(run.texts().count(QStringLiteral("[cal] ERROR: invalid orientation")), 0);
+    }
+
+    void invalidOrientationIsMotion()
+    {
+        m_sim->calibration()->setMotion(held(850, 250, 0));
+        Run run(m_sim);
+        run.clock->at(2500 * 1000, [&] { run.cal->cancelCalibration(); });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result == W::Cancelled; }));
+        const QStringList t = run.texts();
+        const int error = t.indexOf(QStringLiteral("[cal] ERROR: invalid orientation"));
+        QVERIFY(error > 0);
+        QCOMPARE(t.value(error + 1), QStringLiteral("[cal] detected motion, hold still..."));
+        QCOMPARE(t.value(error + 2), QStringLiteral("[cal] pending: back front left right up down"));
+        QCOMPARE(t.value(error + 3), QStringLiteral("[cal] hold vehicle still on a pending side"));
+        QVERIFY(!t.join('\n').contains(QLatin1String("orientation detected")));
+    }
+
+    void completedSideHeldAgain()
+    {
+        // Down, then still down after its side is done.
+        m_sim->calibration()->setMotion(held(0, 0, -1000, 60000));
+        Run run(m_sim);
+        QObject::connect(run.cal.get(), &CompassCal::vehicleTextCompassMessage,
+                         [&](int, const QString &text) {
+                             if (text == QLatin1String("rotate to a pending side"))
+                                 run.cal->cancelCalibration();
+                         });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result == W::Cancelled; }));
+        const QStringList t = run.texts();
+        const int again = t.indexOf(QStringLiteral("down side already completed"));
+        QVERIFY(again > 0);
+        QCOMPARE(t.value(again + 1), QStringLiteral("rotate to a pending side"));
+        QCOMPARE(t.value(again - 2), QStringLiteral("[cal] pending: back front left right up"));
+    }
+
+    void fullRun_data()
+    {
+        QTest::addColumn<float>("id2");
+        QTest::addColumn<float>("noise");
+        QTest::addColumn<float>("tolerance");
+        QTest::newRow("one compass") << 0.0f << 0.0f << 1.0f;
+        QTest::newRow("two compasses") << 131874.0f << 0.0f << 1.0f;
+        QTest::newRow("two compasses, noise of 6") << 131874.0f << 6.0f << 3.0f;
+    }
+
+    void fullRun()
+    {
+        QFETCH(float, id2);
+        QFETCH(float, noise);
+        QFETCH(float, tolerance);
+        setPresent(97539, id2, 0);
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        m_sim->calibration()->setMagNoise(noise, 7);
+        Run run(m_sim);
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result >= 0; }));
+        QCOMPARE(run.result, int(W::Done));
+        const QStringList t = run.texts();
+
+        static const char *const kSides[] = {"back", "front", "left", "right", "up", "down"};
+        for (int s = 0; s < 6; ++s) {
+            const QString name = QString::fromLatin1(kSides[s]);
+            const QRegularExpression re(
+                QStringLiteral("^\\[cal\\] %1 side calibration: progress <(\\d+)>$").arg(name));
+            QList<int> progress;
+            for (const QString &line : t) {
+                const auto m = re.match(line);
+                if (m.hasMatch())
+                    progress.append(m.captured(1).toInt());
+            }
+            QCOMPARE(progress.size(), 40);
+            QCOMPARE(progress.first(), s * 100 / 6);
+            QCOMPARE(progress.last(), int(float(s) * 100.0f / 6.0f) + 16);
+            QCOMPARE(t.count(QStringLiteral("[cal] %1 orientation detected").arg(name)), 1);
+        }
+        QVERIFY(t.contains(QStringLiteral("[cal] front side calibration: progress <32>")));
+        QVERIFY(t.contains(QStringLiteral("[cal] down side calibration: progress <99>")));
+        QCOMPARE(run.cal->worker()->sampleCount(0), 240u);
+        QCOMPARE(run.cal->worker()->sampleCount(1), id2 > 0 ? 240u : 0u);
+        QCOMPARE(run.cal->worker()->sampleCount(2), 0u);
+
+        // The closing sequence.
+        const int present = id2 > 0 ? 2 : 1;
+        const int last = t.lastIndexOf(QStringLiteral("[cal] down side calibration: progress <99>"));
+        QStringList closing = t.mid(last + 1);
+        QCOMPARE(closing.size(), 5 + present);
+        QCOMPARE(closing.at(0), QStringLiteral("[cal] down side done, rotate to a different side"));
+        QCOMPARE(closing.at(1), QStringLiteral("[cal] progress <100>"));
+        QCOMPARE(closing.at(2), QStringLiteral("[cal] down side done, rotate to a different side"));
+        QCOMPARE(closing.at(3 + present), QStringLiteral("[cal] progress <100>"));
+        QCOMPARE(closing.at(4 + present), QStringLiteral("[cal] calibration done: mag"));
+        // The 200 ms pause after the side, before the offsets.
+        QCOMPARE(run.lines.at(last + 4).timeUs - run.lines.at(last + 3).timeUs, qint64(200000));
+
+        float x, y, z;
+        QVERIFY(parseOffsets(closing.at(3), &x, &y, &z));
+        QVERIFY(closing.at(3).startsWith(QLatin1String("[cal] mag #0 off:")));
+        QVERIFY2(qAbs(x + 100) < tolerance && qAbs(y - 50) < tolerance && qAbs(z + 20) < tolerance,
+                 qPrintable(closing.at(3)));
+        if (present == 2) {
+            QVERIFY(parseOffsets(closing.at(4), &x, &y, &z));
+            QVERIFY(closing.at(4).startsWith(QLatin1String("[cal] mag #1 off:")));
+            QVERIFY2(qAbs(x - 30) < tolerance && qAbs(y + 60) < tolerance
+                         && qAbs(z + 200) < tolerance,
+                     qPrintable(closing.at(4)));
+        }
+        // About 70 s of calibration on the virtual clock.
+        QVERIFY(run.clock->nowUs() > 6 * 11000000);
+    }
+
+    void sphereFitOfExactPoints()
+    {
+        // Points of a sphere of radius 400 around (100, -50, 20).
+        float x[240], y[240], z[240];
+        for (int i = 0; i < 240; ++i) {
+            const double th = i * 0.37, ph = -1.2 + 2.4 * (i % 40) / 40.0;
+            x[i] = float(100 + 400 * std::cos(ph) * std::cos(th));
+            y[i] = float(-50 + 400 * std::cos(ph) * std::sin(th));
+            z[i] = float(20 + 400 * std::sin(ph));
+        }
+        float a, b, c;
+        W::sphereFit(x, y, z, 240, 100, 0.0f, &a, &b, &c);
+        QVERIFY(qAbs(a - 100) < 0.5f && qAbs(b + 50) < 0.5f && qAbs(c - 20) < 0.5f);
+    }
+
+    void cancelDuringDetection()
+    {
+        m_sim->calibration()->setMotion(held(1000, 0, 0));
+        Run run(m_sim);
+        run.clock->at(500 * 1000, [&] { run.cal->cancelCalibration(); });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result >= 0; }));
+        QCOMPARE(run.result, int(W::Cancelled));
+        // The current reading is still classified and announced; then the end.
+        QCOMPARE(run.texts().mid(run.texts().indexOf(QStringLiteral("[cal] calibration cancelled"))),
+                 (QStringList {QStringLiteral("[cal] calibration cancelled"),
+                               QStringLiteral("[cal] back orientation detected"),
+                               QStringLiteral("[cal] Rotate vehicle around the detected orientation"),
+                               QStringLiteral("[cal] Continue rotation for 10 seconds")}));
+    }
+
+    void cancelDuringCollection()
+    {
+        m_sim->calibration()->setMotion(held(1000, 0, 0));
+        Run run(m_sim);
+        // Samples are taken at 1003 ms and every 250 ms after.
+        run.clock->at(3000 * 1000, [&] { run.cal->cancelCalibration(); });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result >= 0; }));
+        QCOMPARE(run.result, int(W::Cancelled));
+        const QStringList t = run.texts();
+        // The run ends after the pause that follows the current sample.
+        QCOMPARE(t.filter(QStringLiteral("back side calibration: progress")).size(), 8);
+        QCOMPARE(t.last(), QStringLiteral("[cal] calibration cancelled"));
+        QCOMPARE(run.cal->worker()->sampleCount(0), 8u);
+        QVERIFY(!t.join('\n').contains(QLatin1String("side done")));
+    }
+
+    void destructionDuringRun()
+    {
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        Run run(m_sim);
+        QPointer<CompassCalWorkerThread> worker;
+        bool wasRunning = false;
+        bool destroyed = false;
+        run.clock->at(5000 * 1000, [&] {
+            wasRunning = run.cal->isRunning();
+            run.cal.reset(); // cancels and waits for the worker
+            destroyed = true;
+        });
+        run.cal->startCalibration();
+        worker = run.cal->worker();
+        QVERIFY(caltest::waitUntil([&] { return destroyed; }));
+        QVERIFY(wasRunning);
+        QVERIFY(worker.isNull());
+    }
+
+    void startWhileRunningWaitsForTheFirst()
+    {
+        m_sim->calibration()->setMotion(held(1000, 0, 0));
+        Run run(m_sim);
+        QPointer<CompassCalWorkerThread> first;
+        bool restarted = false;
+        run.clock->at(3000 * 1000, [&] {
+            first = run.cal->worker();
+            run.cal->startCalibration(); // the first worker is cancelled and gone
+            restarted = first.isNull();
+            run.cal->cancelCalibration();
+        });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return restarted; }));
+        QVERIFY(caltest::waitUntil([&] { return !run.cal->isRunning(); }));
+    }
+
+    void streamRequestsOnTheWire()
+    {
+        m_sim->calibration()->setMotion(held(0, 0, 0));
+        Run run(m_sim);
+        run.cal->startCalibration();
+        run.cal->cancelCalibration();
+        QTRY_COMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size(), 2);
+        QVERIFY(caltest::waitUntil([&] { return run.result == W::Cancelled; }));
+        const auto got = m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM);
+        const int rates[2] = {10, 2};
+        for (int i = 0; i < 2; ++i) {
+            mavlink_request_data_stream_t r;
+            mavlink_msg_request_data_stream_decode(&got.at(i).msg, &r);
+            QCOMPARE(got.at(i).msg.sysid, MySerialPort::getMavlinkSystemIDValue());
+            QCOMPARE(int(got.at(i).msg.compid), 9);
+            QCOMPARE(int(r.target_system), 1);
+            QCOMPARE(int(r.target_component), 1);
+            QCOMPARE(int(r.req_stream_id), 1);
+            QCOMPARE(int(r.req_message_rate), rates[i]);
+            QCOMPARE(int(r.start_stop), 1);
+        }
+        QCOMPARE(run.texts().first(), QStringLiteral("[cal] calibration started: mag"));
+    }
+
+    void unstartedTouchesNothing()
+    {
+        {
+            CompassCal cal;
+        }
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        QTest::qWait(50);
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).isEmpty());
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty());
+    }
+
+    // End to end: the vehicle refuses its own compass calibration; the
+    // station's takes over, the log shows its lines, the vehicle receives both
+    // compasses' offsets, and the controller reports the station's kind.
+    void fallbackOfTheController()
+    {
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
+        SensorsComponentController controller;
+        auto clock = std::make_shared<LockstepClock>(m_sim->calibration(), MySerialPort::getInstance());
+        controller.compassCal()->setClock(clock);
+        QSignalSpy complete(&controller, &SensorsComponentController::calibrationComplete);
+        QSignalSpy buttons(&controller, &SensorsComponentController::setAllCalButtonsEnabled);
+        QQuickItem log, cancel;
+        controller.setStatusLog(&log);
+        controller.setCancelButton(&cancel);
+        cancel.setEnabled(false);
+        bool tableHadOffsetsAtDone = false;
+        QObject::connect(controller.compassCal(), &CompassCal::vehicleTextCompassMessage,
+                         [&](int, const QString &text) {
+                             if (text != QLatin1String("[cal] calibration done: mag"))
+                                 return;
+                             ReadDatabase db;
+                             db.readFromDatabase(QStringLiteral("COMPASS_OFS2_Z"));
+                             tableHadOffsetsAtDone = qAbs(db.getParamValue() + 200) < 1;
+                         });
+
+        controller.calibrateCompass();
+        QVERIFY(caltest::waitUntil([&] { return controller.calTypeInProgress() == SensorsComponentController::CalTypeOffboardCompass; }));
+        QVERIFY(cancel.isEnabled());
+        QCOMPARE(buttons.first().first().toBool(), false);
+        QVERIFY(caltest::waitUntil([&] { return complete.size() == 1; }));
+        QCOMPARE(complete.first().first().value<SensorsComponentController::CalType>(),
+                 SensorsComponentController::CalTypeOffboardCompass);
+        QVERIFY(tableHadOffsetsAtDone);
+        QCOMPARE(buttons.last().first().toBool(), true);
+        QCOMPARE(UIUpdater::getInstance()->getMagCalPercentage(), 100);
+
+        const QString logText = log.property("text").toString();
+        QVERIFY(logText.contains(QLatin1String("[cal] calibration started: mag\n\n")));
+        QVERIFY(logText.contains(QLatin1String("[cal] back side calibration: progress <16>")));
+        QVERIFY(logText.contains(QLatin1String("[cal] calibration done: mag")));
+
+        // On the wire: the cancel command, then the six offsets, then the
+        // finishing write of COMPASS_LEARN.
+        QTRY_VERIFY(!caltest::paramSets(*m_sim).isEmpty()
+                    && caltest::paramSets(*m_sim).last().first == QLatin1String("COMPASS_LEARN"));
+        const auto sets = caltest::paramSets(*m_sim);
+        QStringList names;
+        for (const auto &s : sets)
+            names.append(s.first);
+        QCOMPARE(names, (QStringList {"COMPASS_OFS_X", "COMPASS_OFS_Y", "COMPASS_OFS_Z",
+                                      "COMPASS_OFS2_X", "COMPASS_OFS2_Y", "COMPASS_OFS2_Z",
+                                      "COMPASS_LEARN"}));
+        QVERIFY(qAbs(sets.at(0).second + 100) < 1 && qAbs(sets.at(1).second - 50) < 1
+                && qAbs(sets.at(2).second + 20) < 1);
+        QVERIFY(qAbs(sets.at(3).second - 30) < 1 && qAbs(sets.at(4).second + 60) < 1
+                && qAbs(sets.at(5).second + 200) < 1);
+        const auto cmds = caltest::commands(*m_sim);
+        QCOMPARE(cmds.size(), 1);
+        QCOMPARE(cmds.first().command, caltest::wire(MAV_CMD_DO_CANCEL_MAG_CAL));
+    }
+};
+
+QTEST_MAIN(TestCompassCal)
+#include "tst_compasscal.moc"

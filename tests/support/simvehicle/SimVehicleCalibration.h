@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <skyhold/mavlink.h>
+
+class SimVehicle;
+
+// The sensor calibrations of the simulated vehicle, made on first use by
+// SimVehicle::calibration():
+// - status-text scripts: the accelerometer calibration (PREFLIGHT_CALIBRATION
+//   with param5 = 1) sends its first group of texts, and every COMMAND_ACK of
+//   the station (its Next) the following group; the stop command (all seven
+//   parameters 0) answers "Calibration cancelled" or nothing, as chosen; the
+//   pressure calibration (param3 = 1) sends the barometer texts;
+// - the onboard compass calibration, accepted or refused (the cancel and
+//   start commands of the magnetometer calibration are answered with the
+//   chosen result);
+// - an IMU motion script: RAW_IMU, SCALED_IMU2 and SCALED_IMU3 for any moment
+//   of the script, sent on request (the suites' clock decides when).
+class SimCalibration : public QObject
+{
+    Q_OBJECT
+public:
+    // One stretch of the motion: the accelerometer reading held throughout,
+    // and whether the vehicle turns about the gravity axis meanwhile (the
+    // magnetometer points then run over a band of each compass's sphere; held
+    // still, they stay at one point).
+    struct Segment
+    {
+        qint64 durationMs = 0;
+        int ax = 0, ay = 0, az = 0;
+        bool rotating = false;
+    };
+
+    struct Sphere
+    {
+        float cx = 0, cy = 0, cz = 0;
+        float radius = 400;
+    };
+
+    explicit SimCalibration(SimVehicle *vehicle);
+
+    // Result of the magnetometer calibration's cancel and start commands.
+    void setOnboardCompassResult(uint8_t result) { m_compassResult = result; }
+    uint8_t onboardCompassResult() const { return m_compassResult; }
+
+    // Groups of texts: the first is sent on the start, group n on the n-th Next.
+    void setAccelScript(const QList<QStringList> &groups) { m_accelScript = groups; }
+    static QList<QStringList> standardAccelScript();
+    // Whether the stop command is answered with "Calibration cancelled".
+    void setAnswersCancel(bool answers) { m_answersCancel = answers; }
+    bool accelScriptRunning() const { return m_accelStep >= 0; }
+
+    // Motion and the compasses' spheres (compass 0 in RAW_IMU, 1 in
+    // SCALED_IMU2, 2 in SCALED_IMU3). Noise: uniform in +-amplitude on each
+    // magnetometer axis, from a fixed seed.
+    void setMotion(const QList<Segment> &segments) { m_motion = segments; }
+    // Six sides in the order back, front, left, right, up, down, each held
+    // for `sideMs` while turning.
+    static QList<Segment> sixSideMotion(qint64 sideMs);
+    void setSphere(int compass, const Sphere &sphere);
+    void setMagNoise(float amplitude, quint32 seed = 1);
+    // The three IMU messages of the moment `timeUs` of the script (the last
+    // segment holds beyond the end).
+    void sendImuAt(qint64 timeUs);
+
+    // Called by SimVehicle for every COMMAND_LONG (the result its
+    // acknowledgement carries) and for every COMMAND_ACK the station sends.
+    uint8_t commandResult(const mavlink_command_long_t &command, uint8_t defaultResult) const;
+    void commandReceived(const mavlink_command_long_t &command);
+    void ackReceived(const mavlink_message_t &msg);
+
+private:
+    void sendAccelGroup();
+    bool isCommand(const mavlink_command_long_t &command, uint16_t standard) const;
+
+    SimVehicle *m_vehicle;
+    uint8_t m_compassResult = MAV_RESULT_UNSUPPORTED;
+    QList<QStringList> m_accelScript;
+    int m_accelStep = -1; // -1: no accelerometer calibration running
+    bool m_answersCancel = true;
+    QList<Segment> m_motion;
+    Sphere m_spheres[3];
+    float m_noise = 0;
+    QRandomGenerator m_random {1};
+};
