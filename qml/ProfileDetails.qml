@@ -2,14 +2,38 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SkyholdLoginLib 1.0
+import GCSLogsLib 1.0
 import "GenericComp"
 
+// Who is signed in: the user name of the account kind the operator chose on
+// the login page, and whether the sign-in holds.
 Popup {
+    id: profile
+    objectName: "profileDetails"
+
+    property string userName: ""
+    property bool oem: true
+    property bool signedIn: false
+
+    readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
+                                         ? mainWindowWithStackView.skyholdDefaultFonts : ""
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight() * 0.5
+    width: StyleGlobalConsts.getRectWidth() * 0.7
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.8
+
+    onAboutToShow: {
+        oem = GCSLogs.getOEMFlag() === 1
+        userName = oem ? SkyholdLogin.getOemUserName() : SkyholdLogin.getNonOemUserName()
+        signedIn = SkyholdLogin.isUserLogin()
+    }
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
@@ -17,9 +41,50 @@ Popup {
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
     }
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("profile")
+    contentItem: Column {
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+
+        GenericRPAHeader {
+            objectName: "pageTitle"
+            text: profile.text("profile")
+        }
+
+        Repeater {
+            model: [
+                { key: "profileUserName", value: profile.userName, name: "profileUserName" },
+                { key: "profileAccount", value: profile.text(profile.oem ? "oemTab" : "nonOemTab"), name: "profileAccount" },
+                { key: "", value: profile.text(profile.signedIn ? "profileSignedIn" : "profileSignedOut"), name: "profileState" }
+            ]
+            delegate: Row {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonRadius() * 3
+                Text {
+                    width: parent.width * 0.3
+                    text: modelData.key === "" ? "" : profile.text(modelData.key)
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextSecondaryColor()
+                    font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                    font.family: profile.fontFamily
+                }
+                Text {
+                    objectName: modelData.name
+                    width: parent.width * 0.65
+                    text: modelData.value
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: StyleGlobalConsts.getTextPrimaryColor()
+                    font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                    font.family: profile.fontFamily
+                }
+            }
+        }
+
+        GenericRoundButton {
+            objectName: "profileClose"
+            anchors.right: parent.right
+            textBtn: profile.text("close")
+            isActive: true
+            onClicked: profile.close()
+        }
     }
 }

@@ -1,0 +1,102 @@
+#include "LoginBench.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+#include "CloudTestSupport.h"
+#include "DemoCloud.h"
+#include "LocalStrings.h"
+#include "NetConnectivity.h"
+#include "StationQmlSetup.h"
+
+LoginBench::LoginBench(QObject *parent) : QObject(parent) {}
+
+LoginBench::~LoginBench() = default;
+
+void LoginBench::prepare()
+{
+    // No secret service here: the password is not kept, the user name is.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-skyhold-test-bus");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("tesk-test"));
+    prepareStationQml(m_workDir);
+    m_cloud = std::make_unique<SimCloud>();
+    if (!m_cloud->start())
+        qFatal("the demo cloud cannot listen");
+    m_port = m_cloud->port();
+    m_probe = std::make_unique<SimCloud>();
+    if (!m_probe->start())
+        qFatal("the probe page cannot listen");
+    ServerApiConfig *config = ServerApiConfig::instance();
+    m_demo = std::make_unique<DemoCloud>(
+        m_cloud.get(), DemoCloud::Deployment {config->loginApiToken(), config->clientName(), config->clientCredential()});
+    CloudTest::pointAt(*m_cloud, 3000);
+    setInternet(true);
+    setTwoFactor(false);
+}
+
+QString LoginBench::demoUser() const
+{
+    return QString::fromLatin1(DemoCloud::kDemoUser);
+}
+
+QString LoginBench::demoPassword() const
+{
+    return QString::fromLatin1(DemoCloud::kDemoPassword);
+}
+
+QString LoginBench::lastOtp() const
+{
+    return m_demo->lastOtp();
+}
+
+bool LoginBench::lastOtpOnMobile() const
+{
+    return m_demo->lastOtpOnMobile();
+}
+
+void LoginBench::setOtpLifetime(int seconds)
+{
+    m_demo->setOtpLifetimeSeconds(seconds);
+}
+
+void LoginBench::setTwoFactor(bool on)
+{
+    SettingsHandler::getInstance()->setTwoFAFlag(on ? 1 : 0);
+}
+
+void LoginBench::setInternet(bool reachable)
+{
+    quint16 port = m_probe->port();
+    if (!reachable) {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        port = closed.serverPort();
+    }
+    SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                                                    QStringLiteral("http://127.0.0.1:%1/probe").arg(port));
+}
+
+void LoginBench::setCloudRunning(bool running)
+{
+    if (running)
+        m_cloud->start(m_port);
+    else
+        m_cloud->stop();
+}
+
+void LoginBench::applyTheme(bool dark)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (dark)
+        strings->readMirokGCSThemeFile();
+    else
+        strings->readGCSThemeFile();
+    strings->setThemeData(QString());
+}
+
+QString LoginBench::shotDir() const
+{
+    return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}

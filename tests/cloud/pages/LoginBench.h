@@ -1,0 +1,45 @@
+#pragma once
+
+// What the login page's Qt Quick tests need beyond the window: the station
+// prepared as main leaves it, pointed at the demo cloud on 127.0.0.1 (cloud
+// and internet probe), the two-factor switch, the one-time password the demo
+// cloud "sent", and the themes for pictures. QML reaches it as "bench".
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class DemoCloud;
+class SimCloud;
+
+class LoginBench : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LoginBench(QObject *parent = nullptr);
+    ~LoginBench() override;
+
+    void prepare();
+
+    Q_INVOKABLE QString demoUser() const;
+    Q_INVOKABLE QString demoPassword() const;
+    Q_INVOKABLE QString lastOtp() const;
+    Q_INVOKABLE bool lastOtpOnMobile() const;
+    Q_INVOKABLE void setOtpLifetime(int seconds);
+    Q_INVOKABLE void setTwoFactor(bool on);
+    // The internet probe answers (the demo cloud) or finds nobody.
+    Q_INVOKABLE void setInternet(bool reachable);
+    // The cloud goes away (or comes back on the same port).
+    Q_INVOKABLE void setCloudRunning(bool running);
+    Q_INVOKABLE void applyTheme(bool dark);
+    Q_INVOKABLE QString shotDir() const;
+
+private:
+    QTemporaryDir m_workDir;
+    std::unique_ptr<SimCloud> m_cloud;
+    // The internet probe's page, apart from the cloud.
+    std::unique_ptr<SimCloud> m_probe;
+    std::unique_ptr<DemoCloud> m_demo;
+    quint16 m_port = 0;
+};
