@@ -21,8 +21,10 @@ struct CloudHooks
     std::function<QString()> announcedVersion;
 
     // The vehicle file-transfer client: start the upload of one local file
-    // to the vehicle, and the names of the vehicle's last directory listing.
-    std::function<void(const QString &path)> uploadVehicleFile;
+    // into a vehicle folder (false when it did not start; its end comes to
+    // RestApiHelper::continueTerrainUpload), and the names of the vehicle's
+    // last directory listing.
+    std::function<bool(const QString &vehicleFolder, const QString &localPath)> uploadVehicleFile;
     std::function<QStringList()> vehicleFileNames;
 
     // Names of the hooks nobody installed; the start-up suite wants none.

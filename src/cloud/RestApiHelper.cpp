@@ -180,11 +180,12 @@ void RestApiHelper::uploadFiles()
     const auto &listed = CloudHooks::instance().vehicleFileNames;
     if (listed && listed().contains(m_currentUploadName))
         qDebug() << "Terrain file" << m_currentUploadName << "is on the vehicle already; uploading it again";
-    m_uploading = true;
-    const auto &upload = CloudHooks::instance().uploadVehicleFile;
-    if (upload)
-        upload(m_terrainFolder + QLatin1Char('/') + m_currentUploadName);
     ++m_uploadIndex;
+    const auto &upload = CloudHooks::instance().uploadVehicleFile;
+    m_uploading = upload
+        && upload(QString::fromLatin1(kVehicleTerrainFolder), m_terrainFolder + QLatin1Char('/') + m_currentUploadName);
+    if (!m_uploading)
+        qWarning() << "Terrain upload stopped at" << m_currentUploadName << "(the transfer did not start)";
 }
 
 void RestApiHelper::continueTerrainUpload()

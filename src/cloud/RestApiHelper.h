@@ -38,6 +38,9 @@ class RestApiHelper : public QObject
 public:
     // The artefact window opens this long before its start time.
     static constexpr int kArtefactLeadSeconds = 900;
+    // The vehicle folder that terrain files go to (the one the link manager
+    // makes when the vehicle lacks it).
+    static constexpr const char *kVehicleTerrainFolder = "TESK/TERRAIN";
     // The root document that a successful sign-in loads.
     static constexpr const char *kRootDocument = "qrc:/MainWindowStackView.qml";
 

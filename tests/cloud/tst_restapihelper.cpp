@@ -172,7 +172,11 @@ private slots:
         QStringList uploaded;
         auto &hook = CloudHooks::instance().uploadVehicleFile;
         const auto saved = hook;
-        hook = [&uploaded](const QString &path) { uploaded << path; };
+        bool accept = true;
+        hook = [&uploaded, &accept](const QString &folder, const QString &path) {
+            uploaded << folder + QLatin1Char('>') + path;
+            return accept;
+        };
         QSignalSpy done(helper(), &RestApiHelper::allFilesUploaded);
 
         helper()->setTerrainUpload(QStringLiteral("/tmp/terrain"), {});
@@ -186,7 +190,7 @@ private slots:
         helper()->continueTerrainUpload();  // no list under way yet: nothing
         QVERIFY(uploaded.isEmpty());
         helper()->uploadFiles();
-        QCOMPARE(uploaded, QStringList {"/tmp/terrain/N51E000.DAT"});
+        QCOMPARE(uploaded, QStringList {"TESK/TERRAIN>/tmp/terrain/N51E000.DAT"});
         helper()->continueTerrainUpload();
         QCOMPARE(uploaded.size(), 2);
         QCOMPARE(helper()->currentUploadName(), QStringLiteral("N51E001.DAT"));
@@ -194,6 +198,15 @@ private slots:
         helper()->continueTerrainUpload();
         QCOMPARE(done.count(), 1);
         helper()->continueTerrainUpload();  // the list is done: another upload's end is not ours
+        QCOMPARE(done.count(), 1);
+
+        // A transfer that does not start stops the list where it is.
+        uploaded.clear();
+        accept = false;
+        helper()->setTerrainUpload(QStringLiteral("/t"), {QStringLiteral("a"), QStringLiteral("b")});
+        helper()->uploadFiles();
+        helper()->continueTerrainUpload();
+        QCOMPARE(uploaded, QStringList {"TESK/TERRAIN>/t/a"});
         QCOMPARE(done.count(), 1);
         hook = saved;
     }

@@ -1,6 +1,6 @@
 #include "Wiring.h"
 
-#include <QDebug>
+#include <QFileInfo>
 
 #include "AltitudeSetup.h"
 #include "AudioModule.h"
@@ -17,6 +17,7 @@
 #include "LinkHooks.h"
 #include "MySerialPort.h"
 #include "ObstacleHandler.h"
+#include "RestApiHelper.h"
 #include "RCCalibrationController.h"
 #include "SensorsComponentController.h"
 #include "TESK_COMMANDER.h"
@@ -123,7 +124,10 @@ void installSubsystemHooks()
             names << entry.name;
         return names;
     };
-    cloud.uploadVehicleFile = [](const QString &path) {
-        qWarning() << "Vehicle file upload is not available in this build:" << path;
+    cloud.uploadVehicleFile = [](const QString &vehicleFolder, const QString &localPath) {
+        FileManager *files = FileManager::instance();
+        QObject::connect(files, &FileManager::fileUploadingDone, RestApiHelper::instance(),
+                         &RestApiHelper::continueTerrainUpload, Qt::UniqueConnection);
+        return files->upload(vehicleFolder, QFileInfo(localPath));
     };
 }
