@@ -1,4 +1,5 @@
 #include "SimVehicle.h"
+#include "SimReceivePacer.h"
 #include "SimVehicleCalibration.h"
 
 #include <QFile>
@@ -43,6 +44,9 @@ bool SimVehicle::listenTcp(quint16 port)
         if (m_socket)
             m_socket->deleteLater();
         m_socket = s;
+        // A radio sends each byte as it comes; left to Nagle, a paced frame
+        // written in pieces would wait for the station's delayed ACK.
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onBytes(s->readAll()); });
         emit peerConnected();
     });
@@ -243,22 +247,34 @@ void SimVehicle::writeWire(QByteArray bytes)
     if (!m_paceTimer.isActive()) {
         m_paceClock.start();
         m_paceSent = 0;
-        m_paceTimer.start(2);
+        // Every millisecond, on time: a radio's bytes arrive as they are
+        // carried, not in bursts a coarse timer would make of them.
+        m_paceTimer.setTimerType(Qt::PreciseTimer);
+        m_paceTimer.start(1);
     }
 }
 
 void SimVehicle::paceOut()
 {
     // Sends what the bandwidth allows since the queue began to fill.
-    const qint64 allowed = m_paceClock.elapsed() * m_bandwidth / 1000 - m_paceSent;
-    if (allowed <= 0)
-        return;
-    const int n = static_cast<int>(qMin<qint64>(allowed, m_txQueue.size()));
-    writeNow(m_txQueue.left(n));
-    m_txQueue.remove(0, n);
-    m_paceSent += n;
-    if (m_txQueue.isEmpty())
+    const qint64 allowed = m_paceClock.nsecsElapsed() * m_bandwidth / 1000000000 - m_paceSent;
+    if (allowed > 0) {
+        const int n = static_cast<int>(qMin<qint64>(allowed, m_txQueue.size()));
+        writeNow(m_txQueue.left(n));
+        m_txQueue.remove(0, n);
+        m_paceSent += n;
+    }
+    if (m_txQueue.isEmpty()) {
         m_paceTimer.stop();
+        return;
+    }
+    // In the queue's last millisecond the steps shrink to nothing, so its
+    // last byte leaves when the line would carry it, not at the next whole
+    // millisecond: a peer that answers each frame would otherwise lose up to
+    // a millisecond per frame.
+    const double dueMs = double(m_paceSent + m_txQueue.size()) * 1000.0 / m_bandwidth
+                         - double(m_paceClock.nsecsElapsed()) / 1e6;
+    m_paceTimer.start(dueMs >= 1.0 ? 1 : 0);
 }
 
 void SimVehicle::writeNow(const QByteArray &bytes)
@@ -308,6 +324,8 @@ void SimVehicle::sendParamsPaced()
 
 void SimVehicle::onBytes(const QByteArray &bytes)
 {
+    if (m_rxPacer && m_rxPacer->defer(bytes))
+        return;
     m_wire.append(bytes);
     mavlink_message_t msg;
     mavlink_status_t status;

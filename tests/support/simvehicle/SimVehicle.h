@@ -21,6 +21,7 @@ class QTcpSocket;
 class QSocketNotifier;
 class QUdpSocket;
 class QHostAddress;
+class SimReceivePacer;
 class SimFtpServer;
 class SimCalibration;
 
@@ -168,6 +169,10 @@ public:
         m_paramTickMs = tickMs;
     }
     bool sendQueueEmpty() const { return m_txQueue.isEmpty(); }
+    // Bytes per second it takes in (0, the default: as fast as they come);
+    // what comes faster waits, in order, as behind a slow radio
+    // (SimReceivePacer.h).
+    void setReceiveBandwidth(int bytesPerSecond);
     int sendQueueBytes() const { return m_txQueue.size(); }
     int bandwidth() const { return m_bandwidth; }
 
@@ -292,6 +297,7 @@ private:
     int m_paramTickMs = 0;
     QList<std::function<void()>> m_pacedParams;
     QTimer m_paramPaceTimer;
+    SimReceivePacer *m_rxPacer = nullptr; // made by setReceiveBandwidth
 };
 
 #define SIM_SEND(sim, NAME, payload)                                                               \
