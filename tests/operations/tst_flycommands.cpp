@@ -5,6 +5,7 @@
 // mission speed, and arming and mode changes round the whole loop.
 
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -184,6 +185,24 @@ private slots:
         m_sim->setCommandResult(MAV_RESULT_ACCEPTED);
         m_speech->said.clear();
         m_sim->clearReceived();
+    }
+
+    // QML finds the operations by these signatures, in this order.
+    void invokables()
+    {
+        const QMetaObject *mo = m_fly->metaObject();
+        QStringList found;
+        for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+            if (mo->method(i).methodType() == QMetaMethod::Method)
+                found.append(QString::fromLatin1(mo->method(i).methodSignature()));
+        QCOMPARE(found, (QStringList {"sendTakeOff(int)", "flightLand()", "setFlightArmed()",
+                                      "setFlightDisarmed()", "emergencyStop()", "setGuidedFlightMode()",
+                                      "setGuidedFlightMode(int)", "setAutoFlightMode(int)",
+                                      "setLandFlightMode()", "setMissionReturnToLaunch()",
+                                      "setMissionToContinueState()", "changeFlightMode(int)",
+                                      "changeFlightModePopupIndex(QString)",
+                                      "setDefaultSpeedToMission(double)", "getDefaultSpeedToMission()",
+                                      "setBrakeFlightMode(int)"}));
     }
 
     // ---- every frame of the commands, as the vehicle decoded it ----
