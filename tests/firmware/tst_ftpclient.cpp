@@ -694,6 +694,23 @@ private slots:
         QCOMPARE(next.events, QStringList {"listCommandComplete"});
     }
 
+    // The vehicle's paths stay inside its folder: ".." above its root
+    // names nothing, even where a file of that name exists beside it.
+    void vehiclePathsStayInside()
+    {
+        const QString root = srv()->root();
+        QFile outside(QFileInfo(root).absolutePath() + "/beside.bin");
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("secret");
+        outside.close();
+        EventLog log(fm());
+        QVERIFY(fm()->download(QStringLiteral("../beside.bin"), QDir(m_local->path()), true));
+        finish(log);
+        outside.remove();
+        QCOMPARE(log.errors(), QStringList {QStringLiteral("Nak received, error: unknown error code")});
+        QVERIFY(!QFile::exists(local("beside.bin")));
+    }
+
     // --------------------------------------------------------------- upload
 
     void upload478()

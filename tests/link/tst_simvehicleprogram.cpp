@@ -1,6 +1,7 @@
 // The simulated vehicle as a program (skyhold-simvehicle), started as an
 // operator would start it, over TCP, UDP and a pseudo-terminal: the station
-// connects, hears its heartbeat and telemetry and downloads its parameters.
+// connects, hears its heartbeat and telemetry and downloads its parameters;
+// over TCP it also downloads a file of the folder given with --ftp-root.
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -8,6 +9,7 @@
 #include <QUdpSocket>
 
 #include "CommLinkSettings.h"
+#include "FileManager.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 #include "Wiring.h"
@@ -107,6 +109,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!gps.isEmpty(), kWait);
     }
 
+    // The folder given with --ftp-root is the vehicle's file system.
+    void servesItsFtpRoot()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("TESK/TERRAIN")));
+        QByteArray bytes(1000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 31 + 7);
+        QFile file(root.filePath(QStringLiteral("TESK/x.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        m_link->setInterFace(MySerialPort::TcpKind);
+        QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
+        const QStringList line = start({QStringLiteral("--tcp"), QStringLiteral("0"),
+                                        QStringLiteral("--ftp-root"), root.path()});
+        QCOMPARE(line.value(0), QStringLiteral("tcp"));
+        m_link->setHostAddr(line.value(1));
+        QVERIFY(m_link->setHostPort(line.value(2).toInt()));
+        m_link->openSerialPort();
+        QVERIFY(downloaded.count() > 0 || downloaded.wait(kWait));
+        FileManager *files = FileManager::instance();
+        QTRY_COMPARE_WITH_TIMEOUT(files->operation(), int(FileManager::Idle), kWait);
+        QTemporaryDir local;
+        QSignalSpy complete(files, &FileManager::commandComplete);
+        QVERIFY(files->download(QStringLiteral("TESK/x.bin"), QDir(local.path())));
+        QVERIFY(complete.wait(kWait));
+        QFile got(local.filePath(QStringLiteral("x.bin")));
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), bytes);
+    }
+
     void refusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -114,6 +149,7 @@ private slots:
         QTest::newRow("two transports") << QStringList {"--tcp", "0", "--pty"};
         QTest::newRow("mask too large") << QStringList {"--pty", "--mask", "256"};
         QTest::newRow("missing parameter file") << QStringList {"--pty", "--params", "/nonexistent/x.param"};
+        QTest::newRow("missing FTP root") << QStringList {"--pty", "--ftp-root", "/nonexistent/root"};
     }
 
     void refusesBadArguments()

@@ -1,18 +1,21 @@
 // skyhold-simvehicle: the suites' simulated vehicle as a program, for trying
 // the station by hand. It listens on TCP, sends to a UDP port, or opens a
 // pseudo-terminal, sends heartbeats and a little telemetry, answers
-// parameter requests, parameter writes, commands and folder listings, and
-// runs until it is stopped.
+// parameter requests, parameter writes, commands and MAVLink FTP (from a
+// temporary folder, or the one given with --ftp-root), and runs until it is
+// stopped.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cmath>
 
+#include "SimFtpServer.h"
 #include "SimVehicle.h"
 
 namespace {
@@ -101,7 +104,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption offset(QStringLiteral("offset"), QStringLiteral("Command offset of COMMAND_LONG (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption rate(QStringLiteral("telemetry-hz"), QStringLiteral("Telemetry rate, 0 to 50 (default 4)."), QStringLiteral("HZ"), QStringLiteral("4"));
-    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate});
+    const QCommandLineOption ftpRoot(QStringLiteral("ftp-root"), QStringLiteral("Folder served as the vehicle's files over MAVLink FTP (default: a temporary one holding TESK/logs and TESK/TERRAIN)."), QStringLiteral("DIR"));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -121,7 +125,15 @@ int main(int argc, char *argv[])
     SimVehicle sim;
     sim.setMask(static_cast<uint8_t>(maskValue));
     sim.setCommandOffset(static_cast<uint16_t>(offsetValue));
-    sim.setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
+    if (parser.isSet(ftpRoot)) {
+        if (!QFileInfo(parser.value(ftpRoot)).isDir()) {
+            err << "--ftp-root: no folder " << parser.value(ftpRoot) << "\n";
+            return 2;
+        }
+        sim.ftp()->setRoot(parser.value(ftpRoot));
+    } else {
+        sim.setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
+    }
     if (parser.isSet(params)) {
         if (!sim.loadParamFile(parser.value(params))) {
             err << "cannot read parameters from " << parser.value(params) << "\n";
