@@ -189,7 +189,7 @@ Rectangle {
             GenericRoundButton {
                 objectName: "browseButton"
                 textBtn: page.text("paramBrowse")
-                enabled: AdvanceSetting.paramStatus !== 1
+                enabled: !AdvanceSetting.uploading
                 onClicked: fileDialogLoader.active ? fileDialogLoader.item.open()
                                                    : (fileDialogLoader.active = true)
             }
@@ -203,7 +203,7 @@ Rectangle {
         RowLayout {
             objectName: "uploadPanel"
             Layout.fillWidth: true
-            visible: AdvanceSetting.paramStatus === 1
+            visible: AdvanceSetting.uploading
             spacing: page.rowHeight * 0.3
             Text {
                 text: page.text("paramUploading") + "  " + AdvanceSetting.progress + "%"

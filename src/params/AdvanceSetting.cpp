@@ -232,7 +232,7 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
                     &AdvanceSetting::paramSendImidiet);
             m_echoHooked = true;
         }
-        m_uploadTimer.start(m_timings.stepMs);
+        setUploading(true);
         setStatus(Uploading);
     }
     emit paramStatusChanged();
@@ -292,9 +292,20 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
     advance();
 }
 
+void AdvanceSetting::setUploading(bool on)
+{
+    const bool was = m_uploadTimer.isActive();
+    if (on)
+        m_uploadTimer.start(m_timings.stepMs);
+    else
+        m_uploadTimer.stop();
+    if (was != on)
+        emit uploadingChanged();
+}
+
 void AdvanceSetting::finishUpload()
 {
-    m_uploadTimer.stop();
+    setUploading(false);
     setStatus(Finished);
     emit paramStatusChanged();
     TESK_COMMANDER::instance()->sendRecalculateChecksum();
@@ -302,7 +313,7 @@ void AdvanceSetting::finishUpload()
 
 void AdvanceSetting::cancelParamProcess()
 {
-    m_uploadTimer.stop();
+    setUploading(false);
     setStatus(Finished);
 }
 

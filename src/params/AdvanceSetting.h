@@ -33,6 +33,10 @@ class AdvanceSetting : public QObject
     Q_OBJECT
     Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(int paramStatus READ paramStatus NOTIFY paramStatusChanged)
+    // Rows are being sent. paramStatus tells a cancel to nobody (the page
+    // would take the signal for the end of an upload); this tells every
+    // start and stop.
+    Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
 public:
     // paramStatus values.
     enum UploadState { FileMissing = -1, Idle = 0, Uploading = 1, Finished = 2 };
@@ -114,6 +118,7 @@ public:
 
     int progress() const { return m_progress; }
     int paramStatus() const { return m_paramStatus; }
+    bool uploading() const { return m_uploadTimer.isActive(); }
     void setTimings(const Timings &t) { m_timings = t; }
     Timings timings() const { return m_timings; }
 
@@ -125,6 +130,7 @@ public:
 signals:
     void paramStatusChanged();
     void progressChanged();
+    void uploadingChanged();
 
 private:
     explicit AdvanceSetting(QObject *parent = nullptr);
@@ -136,6 +142,8 @@ private:
     // Past the current row: sends the next or finishes.
     void advance();
     void finishUpload();
+    // Starts or stops the step timer, telling the pages.
+    void setUploading(bool on);
 
     static AdvanceSetting *s_instance;
 

@@ -99,6 +99,15 @@ double ParamPageBench::lastSet(const QString &name) const
     return value;
 }
 
+QVariantList ParamPageBench::commands() const
+{
+    QVariantList numbers;
+    if (m_sim)
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+            numbers << int(mavlink_msg_command_long_get_command(&r.msg));
+    return numbers;
+}
+
 QString ParamPageBench::paramFileUrl(const QString &content)
 {
     const QString path = m_workDir.filePath(QStringLiteral("page-%1.param").arg(++m_files));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QVariantList>
 
 class SimVehicle;
 
@@ -27,6 +28,8 @@ public:
     Q_INVOKABLE int setCount(const QString &name) const;
     // The value of the last PARAM_SET of the name; NaN when there was none.
     Q_INVOKABLE double lastSet(const QString &name) const;
+    // The COMMAND_LONG command numbers the vehicle received, in order.
+    Q_INVOKABLE QVariantList commands() const;
     // A parameter file with this content, as the file dialog hands it over.
     Q_INVOKABLE QString paramFileUrl(const QString &content);
     Q_INVOKABLE void setUploadStep(int ms);

@@ -160,6 +160,18 @@ TestCase {
         compare(rowTexts("THR_MIN")[1], "150")
     }
 
+    function test_cancelHidesTheProgress() {
+        paramBench.silence("THR_MIN")
+        paramBench.setUploadStep(1000)
+        page.importFile(paramBench.paramFileUrl("THR_MIN,140\nNO_META,3\n"))
+        tryCompare(child("uploadPanel"), "visible", true)
+        compare(child("browseButton").enabled, false)
+        mouseClick(child("cancelUploadButton"))
+        tryCompare(child("uploadPanel"), "visible", false)
+        compare(child("browseButton").enabled, true)
+        compare(child("uploadOutcome").opened, false)
+    }
+
     function test_missingFile() {
         page.importFile("file:///no/such/file.param")
         var outcome = child("uploadOutcome")
@@ -167,15 +179,33 @@ TestCase {
         compare(outcome.messageDescription, "The parameter file was not found.")
     }
 
-    function test_resetAsksFirst() {
+    function test_resetAsksFirst_data() {
+        return [
+            { tag: "linked: restore, then reboot", linked: true },
+            { tag: "no link: nothing sent", linked: false }
+        ]
+    }
+
+    function test_resetAsksFirst(data) {
         load("qrc:/AdvancedParameters/ResetParameter.qml")
+        var before = paramBench.commands().length
+        if (!data.linked)
+            paramBench.stopVehicle()
         mouseClick(child("resetButton"))
         var question = child("resetQuestion")
         tryCompare(question, "opened", true)
         compare(question.messageDescription, "All parameter will reset to default.<br>Do you want to reset parameters?")
         shoot("reset-question")
-        question.cancelButtonClickSignal()
+        question.okButtonClickSignal()
         tryCompare(question, "opened", false)
+        if (data.linked) {
+            // MAV_CMD_PREFLIGHT_STORAGE (restore defaults), then MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN.
+            tryVerify(function () { return paramBench.commands().length >= before + 2 }, kWait)
+            compare(paramBench.commands().slice(before, before + 2), [245, 246])
+        } else {
+            tryCompare(child("resetNotice"), "opened", true)
+            compare(child("resetNotice").messageDescription, "Connect to the vehicle first.")
+        }
     }
 
     function test_darkTheme() {
