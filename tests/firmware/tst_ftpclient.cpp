@@ -608,6 +608,27 @@ private slots:
         QVERIFY(!QFile::exists(local("far.bin")));
     }
 
+    // A file that ends before the size its open reply announced: the missing
+    // tail is asked for once and the download fails, instead of asking forever.
+    void fileShorterThanAnnounced()
+    {
+        QVERIFY(srv()->putFile(QStringLiteral("TESK/short.bin"), pattern(1000)));
+        SimFtpServer::Fault open;
+        open.forOpcode = SimFtpServer::OpenFileRO;
+        open.rawData = true;
+        open.data = QByteArray::fromHex("d0070000"); // 2000
+        srv()->addFault(open);
+        EventLog log(fm());
+        QVERIFY(fm()->download(QStringLiteral("TESK/short.bin"), QDir(m_local->path())));
+        finish(log);
+        QCOMPARE(log.errors(),
+                 QStringList {QStringLiteral("Download: the file ended at offset 1000, before its announced size (2000)")});
+        const auto reads = srv()->requestsOf(SimFtpServer::ReadFile);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().offset, 1000u);
+        QVERIFY(!QFile::exists(local("short.bin")));
+    }
+
     void refusedLocalNames_data()
     {
         QTest::addColumn<QString>("path");
