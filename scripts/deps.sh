@@ -12,8 +12,9 @@ PACKAGES=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qtgraphicaleffects qml-module-qtquick-templates2 qml-module-qt-labs-platform
-  qml-module-qtqml-models2 qml-module-qttest
+  qml-module-qtqml-models2 qml-module-qttest qml-module-qtlocation qml-module-qtpositioning
   zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev
+  qtkeychain-qt5-dev openssl dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
   python3
   xvfb xauth fonts-lato

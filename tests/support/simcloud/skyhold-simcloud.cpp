@@ -3,17 +3,60 @@
 // client name and credential) from the settings file of its working folder,
 // as the station does, so that both agree when started in the same folder.
 //
-//   skyhold-simcloud [--port N] [--tls]
+//   skyhold-simcloud [--port N] [--tls] [--station-folder DIR [--vehicle-tcp PORT]]
+//
+// With --station-folder it first points a station that runs in DIR at this
+// cloud (scheme, host, port and internet probe in DIR's settings file, with
+// the station's own defaults around them) and, with --vehicle-tcp, its link
+// settings at a simulated vehicle on 127.0.0.1 (the station's settings store
+// of this user, or of XDG_CONFIG_HOME when set).
 //
 // One-time passwords are "sent" by printing them here.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
 #include <QTextStream>
 
 #include "DemoCloud.h"
+#include "NetConnectivity.h"
 #include "ServerApiConfig.h"
+#include "SettingsHandler.h"
 #include "SimCloud.h"
+
+namespace {
+
+// Writes through the station's own settings classes, so that the station
+// finds a file of its own build and keeps it.
+bool configureStation(const QString &folder, const SimCloud &server, int vehiclePort)
+{
+    const QString previous = QDir::currentPath();
+    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder))
+        return false;
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    const QString base = QStringLiteral("%1://127.0.0.1:%2").arg(server.scheme()).arg(server.port());
+    bool ok = settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kSchemeKey), server.scheme())
+        && settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"))
+        && settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), server.port())
+        && settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey), base + QStringLiteral("/probe"));
+    if (vehiclePort > 0) {
+        // The station's store, not this program's.
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesk"), QStringLiteral("SkyholdConfig"));
+        store.beginGroup(QStringLiteral("CommLinkSettings"));
+        store.setValue(QStringLiteral("interface"), 1);
+        store.setValue(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1"));
+        store.setValue(QStringLiteral("hostPort"), vehiclePort);
+        store.endGroup();
+        store.sync();
+        ok = ok && store.status() == QSettings::NoError;
+    }
+    ServerApiConfig::instance()->resetFromSettings();
+    QDir::setCurrent(previous);
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,8 +68,16 @@ int main(int argc, char *argv[])
                                   QStringLiteral("port"), QStringLiteral("0"));
     QCommandLineOption tlsOption(QStringLiteral("tls"),
                                  QStringLiteral("Serve HTTPS with the build's test certificate."));
+    QCommandLineOption stationOption(QStringLiteral("station-folder"),
+                                     QStringLiteral("Point the station that runs in DIR at this cloud."),
+                                     QStringLiteral("DIR"));
+    QCommandLineOption vehicleOption(QStringLiteral("vehicle-tcp"),
+                                     QStringLiteral("Also set the station's link to TCP 127.0.0.1:PORT."),
+                                     QStringLiteral("PORT"), QStringLiteral("0"));
     parser.addOption(portOption);
     parser.addOption(tlsOption);
+    parser.addOption(stationOption);
+    parser.addOption(vehicleOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -37,6 +88,14 @@ int main(int argc, char *argv[])
     if (!started) {
         QTextStream(stderr) << "skyhold-simcloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
+    }
+    if (parser.isSet(stationOption)) {
+        const QString folder = parser.value(stationOption);
+        if (!configureStation(folder, server, parser.value(vehicleOption).toInt())) {
+            QTextStream(stderr) << "skyhold-simcloud: cannot write the station's settings in " << folder << "\n";
+            return 1;
+        }
+        out << "station settings in " << QDir(folder).absolutePath() << " point at this cloud\n";
     }
     ServerApiConfig *config = ServerApiConfig::instance();
     DemoCloud demo(&server, {config->loginApiToken(), config->clientName(), config->clientCredential()});

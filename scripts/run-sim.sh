@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The station against a simulated cloud and vehicle on this machine (what
+# "scripts/run.sh --sim" runs once it has built): starts skyhold-simvehicle
+# on TCP and skyhold-simcloud with its demo account on 127.0.0.1, points the
+# station's cloud, probe and link settings in the working folder at them, runs
+# the station there and stops both peers when it ends.
+#
+#   scripts/run-sim.sh BUILD_DIR WORKDIR [station arguments]
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="$1"
+workdir="$2"
+shift 2
+mkdir -p "$workdir"
+cd "$workdir"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: running offscreen."
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+# The simulated peers. The station's settings store goes into the working
+# folder too, so that the operator's own link settings stay as they were.
+export XDG_CONFIG_HOME="$workdir/config"
+mkdir -p "$XDG_CONFIG_HOME"
+peers=()
+stop_peers() {
+  for pid in "${peers[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
+trap stop_peers EXIT
+trap 'exit 130' INT TERM
+
+# Waits until the peer printed a line matching the pattern; prints that line.
+wait_for_line() {
+  local file="$1" pattern="$2" line=""
+  for _ in $(seq 1 100); do
+    line="$(grep -m1 -E "$pattern" "$file" || true)"
+    if [ -n "$line" ]; then
+      echo "$line"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "A simulated peer did not start; see $file" >&2
+  return 1
+}
+
+params=()
+testdata="$top/../shared/testdata/params/copter-defaults.param"
+[ -f "$testdata" ] && params=(--params "$testdata")
+"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+peers+=($!)
+vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
+
+"$build/tests/support/simcloud/skyhold-simcloud" --port 0 --station-folder "$workdir" \
+  --vehicle-tcp "$vehicle_port" >"$workdir/simcloud.log" 2>&1 &
+peers+=($!)
+wait_for_line "$workdir/simcloud.log" '^Demo account' >/dev/null
+cat "$workdir/simcloud.log"
+echo "Simulated vehicle on TCP 127.0.0.1:$vehicle_port (log: $workdir/simvehicle.log)"
+echo "One-time passwords appear in $workdir/simcloud.log"
+
+"$build/SkyholdConfig" "$@"
