@@ -21,7 +21,7 @@
 #include "ParamFile.h"
 #include "SimVehicle.h"
 #include "VehicleTypeManager.h"
-#include "Wiring.h"
+#include "QtBenchMain.h"
 
 namespace {
 constexpr int kRadioBytesPerSecond = 5760;
@@ -171,12 +171,5 @@ BENCHMARK(BM_UploadRadio)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    installSubsystemHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runStationBenchmarks(argc, argv);
 }

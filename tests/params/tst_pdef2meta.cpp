@@ -3,11 +3,14 @@
 // and the shipped document read back from its separate resource file.
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AdvanceSetting.h"
 #include "ParamMetaData.h"
 
 namespace {
@@ -50,15 +53,47 @@ private slots:
         QString summary;
         QVERIFY(convert({QStringLiteral("QuadCopter=") + kData + QStringLiteral("excerpt.pdef.xml")}, out, &summary));
         QCOMPARE(contents(out), contents(kData + QStringLiteral("excerpt.meta.xml")));
-        QVERIFY2(summary.contains(QStringLiteral("1 duplicate names dropped")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("4 parameters, 1 duplicate names dropped")), qPrintable(summary));
+    }
 
+    // What the loader reads from converted documents.
+    void convertedRecords_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        const QString excerpt = kData + QStringLiteral("excerpt.pdef.xml");
+        const QString copter = QStringLiteral(SKYHOLD_SOURCE_DIR "/third_party/ardupilot-params/copter-4.6-apm.pdef.xml");
+        QTest::newRow("excerpt: read-only") << excerpt << 4 << "FORMAT_VERSION" << "readOnly" << "true";
+        QTest::newRow("excerpt: values") << excerpt << 4 << "PILOT_THR_BHV" << "values" << "0:None,1:Feedback from mid stick";
+        QTest::newRow("excerpt: entities") << excerpt << 4 << "PILOT_THR_BHV" << "description" << "Bitmask, with \"quotes\" & more";
+        QTest::newRow("excerpt: first of two") << excerpt << 4 << "ATC_RAT_RLL_P" << "description" << "Multicopter gain";
+        QTest::newRow("copter: read-only") << copter << 4420 << "BARO1_DEVID" << "readOnly" << "true";
+        QTest::newRow("copter: one value") << copter << 4420 << "NTF_BUZZ_PIN" << "values" << "-1:Disabled";
+        QTest::newRow("copter: multicopter gain kept") << copter << 4420 << "ATC_RAT_RLL_P" << "range" << "0.01 0.5";
+        QTest::newRow("copter: prefix dropped") << copter << 4420 << "FORMAT_VERSION" << "displayName" << "Eeprom format version number";
+    }
+
+    void convertedRecords()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, size);
+        QFETCH(QString, name);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        const QString out = m_dir.filePath(QFileInfo(input).completeBaseName() + QStringLiteral(".meta"));
+        if (!QFile::exists(out))
+            QVERIFY(convert({QStringLiteral("QuadCopter=") + input}, out));
         ParamMetaData meta;
         QVERIFY(meta.load(out, QStringLiteral("QuadCopter")));
-        QCOMPARE(meta.size(), 4);
-        QVERIFY(meta.record(QStringLiteral("FORMAT_VERSION")).readOnly);
-        QCOMPARE(meta.record(QStringLiteral("PILOT_THR_BHV")).values, QStringLiteral("0:None,1:Feedback from mid stick"));
-        QCOMPARE(meta.record(QStringLiteral("PILOT_THR_BHV")).description, QStringLiteral("Bitmask, with \"quotes\" & more"));
-        QCOMPARE(meta.record(QStringLiteral("ATC_RAT_RLL_P")).description, QStringLiteral("Multicopter gain"));
+        QCOMPARE(meta.size(), size);
+        const ParamMetaRecord r = meta.record(name);
+        const QHash<QString, QString> fields {
+            {"readOnly", r.readOnly ? "true" : "false"}, {"values", r.values}, {"description", r.description},
+            {"range", r.range}, {"displayName", r.displayName}};
+        QCOMPARE(fields.value(field), expected);
     }
 
     void oneSectionPerInputNamedByItsType()
@@ -91,21 +126,24 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
-    void realCopterDocumentation()
+    void realCopterDocumentationSummary()
     {
         const QString pdef = QStringLiteral(SKYHOLD_SOURCE_DIR "/third_party/ardupilot-params/copter-4.6-apm.pdef.xml");
-        const QString out = m_dir.filePath(QStringLiteral("copter.xml"));
         QString summary;
-        QVERIFY(convert({QStringLiteral("QuadCopter=") + pdef}, out, &summary));
+        QVERIFY(convert({QStringLiteral("QuadCopter=") + pdef}, m_dir.filePath(QStringLiteral("copter.xml")), &summary));
         QVERIFY2(summary.contains(QStringLiteral("4420 parameters, 77 duplicate names dropped")), qPrintable(summary));
-        ParamMetaData meta;
-        QVERIFY(meta.load(out, QStringLiteral("QuadCopter")));
-        QCOMPARE(meta.size(), 4420);
-        QVERIFY(meta.record(QStringLiteral("BARO1_DEVID")).readOnly);
-        QCOMPARE(meta.record(QStringLiteral("NTF_BUZZ_PIN")).values, QStringLiteral("-1:Disabled"));
-        // The multicopter gain comes first; the helicopter's is dropped.
-        QCOMPARE(meta.record(QStringLiteral("ATC_RAT_RLL_P")).range, QStringLiteral("0.01 0.5"));
-        QCOMPARE(meta.record(QStringLiteral("FORMAT_VERSION")).displayName, QStringLiteral("Eeprom format version number"));
+    }
+
+    void registrationNeedsTheFile()
+    {
+        QTemporaryDir empty;
+        QVERIFY(!AdvanceSetting::registerMetaDataFile(empty.path()));
+        QVERIFY(!QFile::exists(ParamMetaData::resourcePath()));
+        if (!QFile::exists(kShipped))
+            QSKIP("the metadata resource file is not built");
+        QVERIFY(AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR)));
+        QVERIFY(QFile::exists(ParamMetaData::resourcePath()));
+        QVERIFY(QResource::unregisterResource(kShipped));
     }
 
     void shippedResourceFileHoldsTheCopterSection()

@@ -26,3 +26,14 @@ inline void prepareStationQml(const QTemporaryDir &workDir)
     LocalStrings::getInstance()->readGCSThemeFile();
     LocalStrings::getInstance()->setThemeData(QString());
 }
+
+// The dark or light theme for the pages made from now on.
+inline void applyStationTheme(bool dark)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (dark)
+        strings->readMirokGCSThemeFile();
+    else
+        strings->readGCSThemeFile();
+    strings->setThemeData(QString());
+}

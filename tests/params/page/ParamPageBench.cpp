@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "AdvanceSetting.h"
-#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
@@ -125,12 +124,7 @@ void ParamPageBench::setUploadStep(int ms)
 
 void ParamPageBench::applyTheme(bool dark)
 {
-    LocalStrings *strings = LocalStrings::getInstance();
-    if (dark)
-        strings->readMirokGCSThemeFile();
-    else
-        strings->readGCSThemeFile();
-    strings->setThemeData(QString());
+    applyStationTheme(dark);
 }
 
 QString ParamPageBench::shotDir() const
