@@ -1,15 +1,808 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SettingsHandlerLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+import HandleMavlinkResponseLib 1.0
+import ReadDatabaseLib 1.0
+import AirFrameLib 1.0
+import safetyLib 1.0
+import SensorComponentControllerLib 1.0
+import CompassSensorParametersLib 1.0
+import RCChannelModelLib 1.0
+import RCCalibrationControllerLib 1.0
+import AllSensorListModelLib 1.0
+import GCSLogsLib 1.0
+import SkyholdLoginLib 1.0
+import InstallerLauncherLib 1.0
 import "GenericComp"
+import "DashboardState.js" as DashboardState
+import "CompassPlan.js" as CompassPlan
 
+// The summary of the connected vehicle: airframe, power, sensors, external
+// sensors, failsafes, GPS, state, warnings and radio. A panel click opens the
+// topic's page. Compass parameters that need tidying are only written after
+// the operator confirms the listed changes, by the dashboard on view.
 Rectangle {
+    id: dashboard
     objectName: "DashBoard"
+
+    property int frameClassIndex: 0
+    property int frameTypeIndex: 0
+    property string firmwareVersion: ""
+    property var compassDevId: 0
+    property var compassDevId2: 0
+    property var compassDevId3: 0
+    property var compassUse: 0
+    property var compassUse2: 0
+    property var compassUse3: 0
+    property bool isCompass1Calibrated: false
+    property bool isCompass2Calibrated: false
+    property bool isCompass3Calibrated: false
+    property var busType: ""
+    property var busType2: ""
+    property var busType3: ""
+    property var busTypes: [text("unknowLabel"), text("i2C"), text("sPI"), text("uAVCAN"),
+                            text("sitl"), text("mSP"), text("sERIAL")]
+    property real lowVtgThreshold: 0
+    property real criticalVtgThreshold: 0
+    property int returnSpecificAltitudeVal: 0
+    property int landSpeed: 0
+    property real currentLatitude: Number(UIUpdater.lat.toFixed(2))
+    property real currentLongitude: Number(UIUpdater.lon.toFixed(2))
+    property int gpsSatelites: UIUpdater.satelliteVisible
+    property real gpsHDOP: Number(UIUpdater.gpsHDOP.toFixed(1))
+    property real vehicalBatt: UIUpdater.sysBatteryVoltage
+    property real currentConsumed: UIUpdater.sysBatteryRemaining
+    property string currentMode: UIUpdater.vehicleArmingStatus
+    property string flightmode: UIUpdater.knownMode
+    property var errorMessages: HandleMavlinkResponse.errorMessagesList
+
+    // Shown texts that the refresh functions set.
+    property string frameClassText: text("undefine")
+    property string frameClassPicture: themePicture("hexacopter-icon.png")
+    property string frameTypeText: text("undefine")
+    property string lowActionText: ""
+    property string criticalActionText: ""
+    property string rcStatusText: ""
+    property string rcStatusColor: StyleGlobalConsts.getTextSecondaryColor()
+    property var rcFunctionNames: ["", "", "", "", ""]
+    property int rollPwm: 0
+    property int pitchPwm: 0
+    property int yawPwm: 0
+    property int throttlePwm: 0
+    property bool accelCalibrated: false
+    property string accelStatusText: ""
+    property string armingLabel: ""
+    property bool linkUp: MySerialPort.isPortOpen
+    // Pages the panels open, with the configuration window's entry of each.
+    readonly property var panelPages: ({
+        "airframe": ["optionAirframeSettingsIndex", "Base/AirFrame/AirFrameTabbar.qml"],
+        "sensors": ["optionSensorCalibrationIndex", "Base/Sensors/SensorCalibration.qml"],
+        "external": ["optionExternalIndex", "ExternalSensors/SummeryES.qml"],
+        "protect": ["optionProtectIndex", "Safety/Protect.qml"],
+        "rc": ["optionRCCalibrationIndex", "Base/RcCalibration/RcCalibrationSetup.qml"]
+    })
+    // The compass changes the operator is asked about.
+    property var pendingCompassPlan: null
+
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function themePicture(file) {
+        return StyleGlobalConsts.getThemeAssetPath() + file
+    }
+
+    function linkOpen() {
+        return MySerialPort.isSerialPortOpen()
+    }
+
+    function param(name) {
+        readData.readFromDatabase(name)
+        return readData.getParamValue()
+    }
+
+    function readSlotParam(name) {
+        readData.readFromDatabase(name)
+        return { present: readData.getParamId() !== "", value: readData.getParamValue() }
+    }
+
+    // ---- panel texts ----
+
+    function batteryRemainingText() {
+        if (!linkUp)
+            return "0 %"
+        // SYS_STATUS reports -1 (read as 65535) when the charge is unknown.
+        if (currentConsumed < 0 || currentConsumed > 100)
+            return "--"
+        return currentConsumed + " %"
+    }
+
+    function batteryCurrentText() {
+        return linkUp ? mainWindowWithStackView.currentBatteryInAmpereStatus : "0 A"
+    }
+
+    function batteryVoltageText() {
+        return (linkUp ? vehicalBatt.toFixed(2) : "0") + " V"
+    }
+
+    // A warning entry is the vehicle's text, "_" and the time; the text may
+    // hold "_" itself, the time never does.
+    function warningRow(entry) {
+        var at = entry.lastIndexOf("_")
+        if (at < 0)
+            return entry
+        return entry.substring(at + 1) + " " + entry.substring(0, at)
+    }
+
+    function sensorName(entry) {
+        var name = entry.getSensorName()
+        return name === "OA" ? name + " : " + entry.getSpecificSenName() : name
+    }
+
+    // ---- refreshes ----
+
+    function frameChanged() {
+        frameClassIndex = param("FRAME_CLASS")
+        if (linkOpen()) {
+            if (frameClassIndex === 1) {
+                frameClassText = text("quad")
+                frameClassPicture = themePicture("airFrame-X.png")
+            } else if (frameClassIndex === 2) {
+                frameClassText = text("hexa")
+                frameClassPicture = themePicture("hexacopter-icon.png")
+            } else {
+                frameClassText = text("undefine")
+                frameClassPicture = themePicture("hexacopter-icon.png")
+            }
+        }
+        frameTypeIndex = param("FRAME_TYPE")
+        if (linkOpen())
+            frameTypeText = frameTypeIndex === 0 ? "Plus" : (frameTypeIndex === 1 ? "X" : text("undefine"))
+    }
+
+    function failsafeActionText(value, previous) {
+        var keys = ["disable", "autoReturn", "autoLand", "smartRTL", "smartRetLand"]
+        return value >= 0 && value < keys.length && value === Math.floor(value) ? text(keys[value]) : previous
+    }
+
+    function protectVoltageValue() {
+        lowVtgThreshold = param("BATT_LOW_VOLT")
+        criticalVtgThreshold = param("BATT_CRT_VOLT")
+        returnSpecificAltitudeVal = param("RTL_ALT")
+        MySerialPort.requestParam("BATT_FS_LOW_ACT")
+        lowActionText = failsafeActionText(param("BATT_FS_LOW_ACT"), lowActionText)
+        landSpeed = param("LAND_SPEED")
+        MySerialPort.requestParam("BATT_FS_CRT_ACT")
+        criticalActionText = failsafeActionText(param("BATT_FS_CRT_ACT"), criticalActionText)
+    }
+
+    function rcChannelValue() {
+        var open = linkOpen()
+        rollPwm = open ? UIUpdater.getRCRollPWMValue() : 0
+        pitchPwm = open ? UIUpdater.getRCPitchPWMValue() : 0
+        yawPwm = open ? UIUpdater.getRCYawPWMValue() : 0
+        throttlePwm = open ? UIUpdater.getRCThrottlePWMValue() : 0
+        frameClassIndex = param("FRAME_CLASS")
+        if (RCCalibrationController.rcSetupNeeded() || frameClassIndex === 0) {
+            rcStatusText = "Status: " + text("rcCalReq")
+            rcStatusColor = StyleGlobalConsts.redColor()
+        } else {
+            rcStatusText = "Status: " + text("rcCalReady")
+            rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
+        }
+        var list = RCChannelModel.ModelDataList
+        var entries = [5, 7, 8, 9, 10]
+        var names = []
+        for (var i = 0; i < entries.length; ++i)
+            names.push(entries[i] < list.length ? list[entries[i]].getFunctionName() : "")
+        rcFunctionNames = names
+    }
+
+    function accelerometerState(withLinkTest) {
+        accelCalibrated = !(withLinkTest && !linkOpen()) && !sensorController.accelSetupNeeded
+        accelStatusText = accelCalibrated ? text("calibratedLabel") : text("notCalibratedLabel")
+    }
+
+    function setArmingLabel() {
+        armingLabel = linkOpen() ? currentMode : ""
+    }
+
+    function calibratedSlot(id, use, ofsNames) {
+        if (id === 0 || use === 0)
+            return false
+        for (var a = 0; a < 3; ++a) {
+            if (param(ofsNames[a]) === 0)
+                return false
+        }
+        return true
+    }
+
+    function updateCompassModel() {
+        compassDevId = param("COMPASS_DEV_ID")
+        compassUse = param("COMPASS_USE")
+        compassDevId2 = param("COMPASS_DEV_ID2")
+        compassUse2 = param("COMPASS_USE2")
+        compassDevId3 = param("COMPASS_DEV_ID3")
+        compassUse3 = param("COMPASS_USE3")
+        offerCompassWrites()
+
+        var ids = [compassDevId, compassDevId2, compassDevId3]
+        var uses = [compassUse, compassUse2, compassUse3]
+        var flags = []
+        var buses = []
+        for (var n = 0; n < 3; ++n) {
+            flags.push(calibratedSlot(ids[n], uses[n], CompassPlan.offsetNames[n]))
+            buses.push(busTypes[ids[n] & 7])
+        }
+        isCompass1Calibrated = flags[0]
+        isCompass2Calibrated = flags[1]
+        isCompass3Calibrated = flags[2]
+        busType = buses[0]
+        busType2 = buses[1]
+        busType3 = buses[2]
+        var labels = ["( Primary )", "( Secondary )", "Ternary"]
+        compassWindowModel.clear()
+        for (n = 0; n < 3; ++n) {
+            if (ids[n] === 0)
+                continue
+            compassWindowModel.append({ CompassName: "Compass " + (n + 1), devId: ids[n], bus: buses[n],
+                                        Status: flags[n], calibrateText: "Calibrate",
+                                        usedFirst: uses[n] === 1, compPrimary: labels[n] })
+        }
+    }
+
+    // Asks once per link, and only on the dashboard the operator sees.
+    function offerCompassWrites() {
+        if (!linkOpen() || !visible || !DashboardState.parametersComplete
+                || DashboardState.compassQuestionDeclined || compassQuestion.visible)
+            return
+        var plan = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
+        if (plan.changes.length === 0)
+            return
+        pendingCompassPlan = plan
+        compassQuestion.messageDescription = "The compass parameters of the vehicle need these changes:\n"
+                + CompassPlan.describe(plan.changes) + "\nWrite them to the vehicle?"
+        compassQuestion.show()
+    }
+
+    function applyCompassPlan() {
+        var plan = pendingCompassPlan
+        pendingCompassPlan = null
+        if (!plan || !linkOpen())
+            return
+        // Re-checked against the tables: a value that arrived meanwhile is not sent again.
+        var fresh = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
+        var setOffsets = [CompassSensorParameters.setCompassOffset1, CompassSensorParameters.setCompassOffset2,
+                          CompassSensorParameters.setCompassOffset3]
+        var setIds = [CompassSensorParameters.setCompassDevID1, CompassSensorParameters.setCompassDevID2,
+                      CompassSensorParameters.setCompassDevID3]
+        for (var n = 0; n < 3; ++n) {
+            var ofsChanged = false
+            var idChanged = false
+            for (var i = 0; i < fresh.changes.length; ++i) {
+                if (fresh.changes[i].slot === n && fresh.changes[i].kind === "ofs")
+                    ofsChanged = true
+                if (fresh.changes[i].slot === n && fresh.changes[i].kind === "id")
+                    idChanged = true
+            }
+            var t = plan.target[n]
+            if (ofsChanged)
+                setOffsets[n](t.ofs[0], t.ofs[1], t.ofs[2])
+            if (idChanged)
+                setIds[n](t.id)
+        }
+        updateCompassModel()
+    }
+
+    function refreshOnView() {
+        firmwareVersion = MySerialPort.fmuvProperty
+        frameChanged()
+        rcChannelValue()
+        accelerometerState(true)
+        if (linkOpen())
+            updateCompassModel()
+        else
+            compassWindowModel.clear()
+        setArmingLabel()
+        AllSensorListModel.addDroneSensorParamIntoList()
+        RCChannelModel.findRCChannelWithValue()
+        if (linkOpen())
+            protectVoltageValue()
+    }
+
+    function afterParameterDownload() {
+        DashboardState.parametersComplete = true
+        var trackedId = GCSLogs.getDroneIdFromTrackingFiles()
+        var tracked = GCSLogs.isAnyTrackingFilePresent()
+        console.debug("Tracking files:", trackedId, MySerialPort.droneIdProperty, tracked)
+        if (tracked && trackedId !== MySerialPort.droneIdProperty)
+            GCSLogs.logsTrackingapiCall(trackedId)
+        mainWindowWithStackView.paramFileDwnldCheck = true
+        firmwareVersion = MySerialPort.fmuvProperty
+        frameChanged()
+        rcChannelValue()
+        accelerometerState(false)
+        CompassSensorParameters.getUpdatedCompassSensorParameters()
+        updateCompassModel()
+        protectVoltageValue()
+        UIUpdater.getCustomeModeList()
+        setArmingLabel()
+        AllSensorListModel.addDroneSensorParamIntoList()
+        RCChannelModel.findRCChannelWithValue()
+        rcChannelValue()
+    }
+
+    // A panel that opens a page needs the link; without it the operator is
+    // asked to connect.
+    function openPanel(panel) {
+        var option = panelPages[panel][0]
+        var path = panelPages[panel][1]
+        if (!linkOpen()) {
+            connectQuestion.show()
+            return
+        }
+        SettingsHandler.setSerialCloseFlag(true)
+        var window = mainStackView.find(function(item) {
+            return item.objectName === dashboard.text("rPAStackView")
+        })
+        if (window)
+            window.selectEntry(window[option])
+        mainWindowWithStackView.navBar.navItemClicked(path)
+    }
+
+    onActiveFocusChanged: refreshOnView()
+    onVisibleChanged: if (visible) refreshOnView()
+    // Shown by the configuration window's stack once it has placed the page.
+    StackView.onActivated: refreshOnView()
+    onLinkUpChanged: {
+        // A new link downloads anew and asks again; a dashboard made while
+        // the link is up changes nothing here.
+        if (DashboardState.linkUp !== linkUp) {
+            DashboardState.linkUp = linkUp
+            DashboardState.parametersComplete = false
+            DashboardState.compassQuestionDeclined = false
+        }
+        refreshOnView()
+    }
+
+    ReadDatabase { id: readData }
+    AirFrame { id: airFrame }
+    SafetyController { id: safetyController }
+    SensorComponentController { id: sensorController }
+
+    ListModel {
+        id: compassWindowModel
+        Component.onCompleted: {
+            dashboard.refreshOnView()
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() {
+            dashboard.afterParameterDownload()
+        }
+        function onRcPWMChannelSignal() {
+            dashboard.rcChannelValue()
+        }
+    }
+
+    Connections {
+        target: SkyholdLogin
+        function onServerBuildNO() {
+            if (SkyholdLogin.getCurrentBuildNumber() !== SkyholdLogin.getUpdatedBuildVersion()) {
+                mainWindowWithStackView.navBar.swUpdateVisible()
+            } else {
+                mainWindowWithStackView.navBar.swUpdateDisable()
+                if (InstallerLauncher.skipCount > 0)
+                    InstallerLauncher.resetSkipCount()
+            }
+        }
+    }
+
+    Connections {
+        target: sensorController
+        function onCalibrationComplete(calType) {
+            if (calType === SensorComponentController.CalTypeAccel) {
+                dashboard.accelCalibrated = true
+                dashboard.accelStatusText = dashboard.text("calibratedLabel")
+            } else if (calType === SensorComponentController.CalTypeOffboardCompass) {
+                dashboard.accelStatusText = dashboard.text("compassCompleteMessage")
+            } else if (calType === SensorComponentController.CalTypeOnboardCompass) {
+                dashboard.accelStatusText = dashboard.text("calibrationCompleted")
+            }
+        }
+    }
+
+    MessageBox {
+        id: connectQuestion
+        objectName: "dashboardConnectQuestion"
+        messageDescription: dashboard.text("confgConnectMsg")
+        messageDetails: dashboard.text("yes")
+        onOkButtonClickSignal: {
+            hide()
+            serialPortDialog.showSerialPort()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: compassQuestion
+        objectName: "compassWriteQuestion"
+        messageDetails: dashboard.text("yes")
+        plainDescription: true
+        onOkButtonClickSignal: {
+            hide()
+            dashboard.applyCompassPlan()
+        }
+        onCancelButtonClickSignal: {
+            hide()
+            dashboard.pendingCompassPlan = null
+            DashboardState.compassQuestionDeclined = true
+        }
+    }
+
+    // ---- layout ----
+
+    component Panel: Rectangle {
+        id: panel
+        property string title: ""
+        property bool clickable: false
+        signal panelClicked()
+        default property alias content: body.data
+        radius: StyleGlobalConsts.defaultButtonRadius() * 2
+        color: panelArea.containsMouse && clickable ? StyleGlobalConsts.stackViewHovrColor()
+                                                     : StyleGlobalConsts.dialogBackgroundColor()
+        border.color: StyleGlobalConsts.getDashboardBorderColor()
+        MouseArea {
+            id: panelArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: panel.clickable ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: if (panel.clickable) panel.panelClicked()
+        }
+        Text {
+            id: panelTitle
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: StyleGlobalConsts.defaultButtonRadius() * 3
+            text: panel.title
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTitleThemeColor()
+            font.pixelSize: StyleGlobalConsts.getRPASettingsLabelPixelSize()
+            font.bold: true
+        }
+        Item {
+            id: body
+            anchors.top: panelTitle.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: StyleGlobalConsts.defaultButtonRadius() * 3
+        }
+    }
+
+    component ValueLine: Row {
+        property alias label: caption.text
+        property alias value: shown.text
+        property alias valueObjectName: shown.objectName
+        spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+        Text {
+            id: caption
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+        }
+        Text {
+            id: shown
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            font.bold: true
+        }
+    }
+
+    readonly property real gap: StyleGlobalConsts.defaultButtonRadius() * 3
+    readonly property real cellW: (width - gap * 4) / 3
+    readonly property real cellH: (height - pageTitle.height - gap * 5) / 3
+
     GenericRPAHeader {
+        id: pageTitle
         objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("dashboard")
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: dashboard.gap
+        text: dashboard.text("dashboard")
+    }
+
+    Grid {
+        anchors.top: pageTitle.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: dashboard.gap
+        columns: 3
+        spacing: dashboard.gap
+
+        Panel {
+            objectName: "airframePanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: dashboard.text("airframe")
+            clickable: true
+            onPanelClicked: dashboard.openPanel("airframe")
+            Column {
+                spacing: dashboard.gap * 0.5
+                Text {
+                    objectName: "firmwareText"
+                    text: dashboard.text("firmVersion") + dashboard.firmwareVersion
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextSecondaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                }
+                ValueLine { label: dashboard.text("airframeclass"); value: dashboard.frameClassText; valueObjectName: "frameClassText" }
+                ValueLine { label: dashboard.text("airframetype"); value: dashboard.frameTypeText; valueObjectName: "frameTypeText" }
+            }
+        }
+
+        Panel {
+            objectName: "powerPanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: dashboard.text("pwr")
+            Column {
+                spacing: dashboard.gap * 0.5
+                ValueLine { label: dashboard.text("batRemaining"); value: dashboard.batteryRemainingText(); valueObjectName: "batteryRemainingText" }
+                ValueLine { label: dashboard.text("currAmp"); value: dashboard.batteryCurrentText(); valueObjectName: "batteryCurrentText" }
+                ValueLine { label: dashboard.text("batCapacity"); value: dashboard.batteryVoltageText(); valueObjectName: "batteryVoltageText" }
+            }
+        }
+
+        Panel {
+            objectName: "sensorsPanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: dashboard.text("sensor") + " - " + dashboard.text("intersensor")
+            clickable: true
+            onPanelClicked: dashboard.openPanel("sensors")
+            Column {
+                width: parent.width
+                spacing: dashboard.gap * 0.4
+                Rectangle {
+                    objectName: "accelBox"
+                    property bool calibrated: dashboard.accelCalibrated
+                    width: parent.width
+                    height: StyleGlobalConsts.defaultButtonHeight() * 0.8
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                    color: calibrated ? StyleGlobalConsts.getsensorRectCalibrateColor()
+                                      : StyleGlobalConsts.getsensorRectNotCalibrateColor()
+                    border.color: calibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                             : StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: dashboard.gap * 0.5
+                        text: dashboard.text("accelerometer")
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    }
+                    Text {
+                        objectName: "accelStatus"
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.right: parent.right
+                        anchors.rightMargin: dashboard.gap * 0.5
+                        text: dashboard.accelStatusText
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getThemeColor()
+                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                    }
+                }
+                Repeater {
+                    id: compassRows
+                    objectName: "compassRows"
+                    model: compassWindowModel
+                    delegate: Rectangle {
+                        objectName: "compassRow_" + index
+                        property string rowName: CompassName
+                        property string rowBus: bus
+                        property string rowStatus: Status ? dashboard.text("calibratedLabel")
+                                                          : dashboard.text("calibrationRequire")
+                        width: parent.width
+                        height: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                        radius: StyleGlobalConsts.defaultButtonRadius()
+                        color: Status ? StyleGlobalConsts.getsensorRectCalibrateColor()
+                                      : StyleGlobalConsts.getsensorRectNotCalibrateColor()
+                        border.color: Status ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                             : StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left
+                            anchors.leftMargin: dashboard.gap * 0.5
+                            text: CompassName + " " + compPrimary + "  " + bus
+                            textFormat: Text.PlainText
+                            color: StyleGlobalConsts.getTextPrimaryColor()
+                            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.right: parent.right
+                            anchors.rightMargin: dashboard.gap * 0.5
+                            text: parent.rowStatus
+                            textFormat: Text.PlainText
+                            color: StyleGlobalConsts.getTextSecondaryColor()
+                            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                        }
+                    }
+                }
+                Row {
+                    spacing: dashboard.gap
+                    Text {
+                        text: "\u25A0 " + dashboard.text("notCalibratedLabel")
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
+                    }
+                    Text {
+                        text: "\u25A0 " + dashboard.text("calibratedLabel")
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getsensorCalibrateBorderColor()
+                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
+                    }
+                }
+            }
+        }
+
+        Panel {
+            objectName: "externalPanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: "External Sensors Available"
+            clickable: true
+            onPanelClicked: dashboard.openPanel("external")
+            GridView {
+                id: sensorGrid
+                objectName: "sensorGrid"
+                anchors.fill: parent
+                interactive: false
+                model: AllSensorListModel.ModelDataList
+                cellWidth: width / 2
+                cellHeight: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                delegate: Text {
+                    text: dashboard.linkUp ? dashboard.sensorName(modelData) : ""
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextPrimaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                }
+            }
+        }
+
+        Panel {
+            objectName: "protectPanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: dashboard.text("protect") + " (Failsafe)"
+            clickable: true
+            onPanelClicked: dashboard.openPanel("protect")
+            Grid {
+                columns: 3
+                spacing: dashboard.gap * 0.4
+                readonly property real cell: (parent.width - spacing * 2) / 3
+                GenericProtectComp { objectName: "protectLowV"; width: parent.cell; lbl: dashboard.text("lowV"); lblVal: dashboard.linkUp ? dashboard.lowVtgThreshold : "0" }
+                GenericProtectComp { objectName: "protectCriticalV"; width: parent.cell; lbl: dashboard.text("criticalV"); lblVal: dashboard.linkUp ? dashboard.criticalVtgThreshold : "0" }
+                GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: (dashboard.linkUp ? dashboard.returnSpecificAltitudeVal : 0) + " cm" }
+                GenericProtectComp { objectName: "protectLowAction"; width: parent.cell; lbl: dashboard.text("lowActi"); lblVal: dashboard.lowActionText }
+                GenericProtectComp { objectName: "protectLandSpeed"; width: parent.cell; lbl: dashboard.text("landSpeed"); lblVal: dashboard.linkUp ? dashboard.landSpeed : "0" }
+                GenericProtectComp { objectName: "protectCriticalAction"; width: parent.cell; lbl: dashboard.text("criticalActi"); lblVal: dashboard.criticalActionText }
+            }
+        }
+
+        Panel {
+            objectName: "gpsPanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: dashboard.text("gps")
+            Column {
+                GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.linkUp ? dashboard.currentLatitude : "0"; gpsValue2: dashboard.linkUp ? dashboard.currentLongitude : "0" }
+                GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.linkUp ? dashboard.gpsSatelites : "0" }
+                GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.linkUp ? dashboard.gpsHDOP : "0" }
+            }
+        }
+
+        Panel {
+            objectName: "statusPanel"
+            width: dashboard.cellW
+            height: dashboard.cellH
+            title: dashboard.text("droninfo")
+            Column {
+                anchors.fill: parent
+                spacing: dashboard.gap * 0.4
+                Row {
+                    spacing: dashboard.gap
+                    Text {
+                        objectName: "armingText"
+                        text: dashboard.linkUp ? dashboard.currentMode : ""
+                        textFormat: Text.PlainText
+                        color: "#FF0606"
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                        font.bold: true
+                    }
+                    Text {
+                        objectName: "flightModeText"
+                        text: dashboard.linkUp ? dashboard.flightmode : ""
+                        textFormat: Text.PlainText
+                        color: "#287DE2"
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                        font.bold: true
+                    }
+                }
+                ListView {
+                    id: warningList
+                    objectName: "warningList"
+                    width: parent.width
+                    height: parent.height - y
+                    clip: true
+                    model: dashboard.errorMessages
+                    delegate: Text {
+                        objectName: "warningRow_" + index
+                        width: warningList.width
+                        // Vehicle texts: never markup.
+                        text: dashboard.linkUp ? dashboard.warningRow(modelData) : " "
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: StyleGlobalConsts.getTextSecondaryColor()
+                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                    }
+                }
+            }
+        }
+
+        Panel {
+            objectName: "rcPanel"
+            width: dashboard.cellW * 2 + dashboard.gap
+            height: dashboard.cellH
+            title: dashboard.text("rc")
+            clickable: true
+            onPanelClicked: dashboard.openPanel("rc")
+            Column {
+                anchors.fill: parent
+                spacing: dashboard.gap * 0.4
+                Text {
+                    objectName: "rcStatusText"
+                    text: dashboard.rcStatusText
+                    textFormat: Text.PlainText
+                    color: dashboard.rcStatusColor
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                }
+                Row {
+                    spacing: dashboard.gap
+                    GenericRCComp { objectName: "rcRoll"; rcChannelLbl: dashboard.text("roll"); rcchannelValue: dashboard.rollPwm }
+                    GenericRCComp { objectName: "rcPitch"; rcChannelLbl: dashboard.text("pitch"); rcchannelValue: dashboard.pitchPwm }
+                    GenericRCComp { objectName: "rcYaw"; rcChannelLbl: dashboard.text("yaw"); rcchannelValue: dashboard.yawPwm }
+                    GenericRCComp { objectName: "rcThrottle"; rcChannelLbl: "Throttle"; rcchannelValue: dashboard.throttlePwm }
+                }
+                Grid {
+                    columns: 5
+                    columnSpacing: dashboard.gap
+                    rowSpacing: dashboard.gap * 0.3
+                    GenericRCLabel { channelLabel: "CH1: Roll" }
+                    GenericRCLabel { channelLabel: "CH2: Pitch" }
+                    GenericRCLabel { channelLabel: "CH3: Throttle" }
+                    GenericRCLabel { channelLabel: "CH4: Yaw" }
+                    GenericRCLabel { channelLabel: "CH5: Flight Modes" }
+                    GenericRCLabel { objectName: "rcCh6"; channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
+                    GenericRCLabel { objectName: "rcCh8"; channelLabel: "CH8: " + dashboard.rcFunctionNames[1] }
+                    GenericRCLabel { objectName: "rcCh9"; channelLabel: "CH9: " + dashboard.rcFunctionNames[2] }
+                    GenericRCLabel { objectName: "rcCh10"; channelLabel: "CH10: " + dashboard.rcFunctionNames[3] }
+                    GenericRCLabel { objectName: "rcCh11"; channelLabel: "CH11: " + dashboard.rcFunctionNames[4] }
+                }
+            }
+        }
     }
 }

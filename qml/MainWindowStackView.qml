@@ -87,9 +87,11 @@ ApplicationWindow {
         var open = MySerialPort.isSerialPortOpen() && MySerialPort.getSerialPortParamFlag()
         serialPortStatus = text(open ? "serialPortStatus" : "serialPortStatusdis")
         navBarObj.setConnectIcon(open ? "connect-icon.png" : "disconnect-icon.png")
-        currentBatteryInAmpereStatus = UIUpdater.batteryCurrent + " A"
-        currentBatteryRemainStatus = currentConsumed + "mAh"
-        vehicalBatt = UIUpdater.getSystemBatteryVoltage() + " V"
+        // Each value with its own unit; SYS_STATUS reports an unknown charge
+        // as -1, read as 65535.
+        currentBatteryInAmpereStatus = UIUpdater.batteryCurrent.toFixed(2) + " A"
+        currentBatteryRemainStatus = currentConsumed >= 0 && currentConsumed <= 100 ? currentConsumed + " %" : "--"
+        vehicalBatt = UIUpdater.getSystemBatteryVoltage().toFixed(2) + " V"
         navBarObj.liveDataUpdate()
     }
 

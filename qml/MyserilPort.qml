@@ -185,6 +185,15 @@ Popup {
         AllSensorListModel.addDroneSensorParamIntoList()
     }
 
+    // Until the first setup is done, the wizard greets the operator once a run.
+    function offerWizard() {
+        if (welcomePopupShown || typeof welcmPopup === "undefined"
+                || SettingsHandler.getSoftwareInitialSetupFlag() !== 0)
+            return
+        welcomePopupShown = true
+        welcmPopup.welcomePopshow()
+    }
+
     function toLoginPage() {
         if (typeof mainStackView === "undefined")
             return
@@ -574,6 +583,7 @@ Popup {
         onOkButtonClickSignal: {
             hide()
             mainWindowSerialPort.firstUseSteps()
+            mainWindowSerialPort.offerWizard()
         }
     }
     MessageBox {

@@ -24,7 +24,9 @@ Rectangle {
     property real battCurrent: 0
     property real tabWeight: StyleGlobalConsts.defaultButtonWidth() * 0.85
     property real navTitleTopMargin: StyleGlobalConsts.defaultButtonHeight() * 0.25
-    property var modelData: navBarActions
+    // The page list of the configuration window's current group (entries
+    // with `name` and `qmlUri`), shown as tabs; navSelectedIndex is lit.
+    property var modelData: []
     property int navSelectedIndex: 0
 
     signal onClickedNotification()
@@ -33,7 +35,10 @@ Rectangle {
 
     z: 200
     visible: false
-    height: StyleGlobalConsts.defaultButtonHeight() * 1.9
+    // The action band, and below it the configuration window's tabs when it is on view.
+    readonly property real bandHeight: StyleGlobalConsts.defaultButtonHeight() * 1.9
+    readonly property real tabHeight: StyleGlobalConsts.defaultButtonHeight() * 0.9
+    height: bandHeight + (tabsShown && modelData && modelData.length > 0 ? tabHeight : 0)
     color: StyleGlobalConsts.getBackgroundNavbarColor()
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
@@ -116,7 +121,7 @@ Rectangle {
 
     function liveDataUpdate() {
         currentField.valueText = mainWindowWithStackView.currentBatteryInAmpereStatus
-        voltageField.valueText = mainWindowWithStackView.currentBatteryRemainStatus
+        voltageField.valueText = mainWindowWithStackView.vehicalBatt
     }
 
     function onUpdateBatteryValue() {
@@ -125,7 +130,7 @@ Rectangle {
         battCurrent = UIUpdater.getBatteryCurrentValue()
         speedField.valueText = vehicleSpeed.toFixed(1) + " " + speedUnit
         voltageField.valueText = vehicalBatt.toFixed(1) + " V"
-        currentField.valueText = battCurrent.toFixed(1) + " mA"
+        currentField.valueText = battCurrent.toFixed(1) + " A"
     }
 
     function onUpdateNavBar(title) {
@@ -190,11 +195,19 @@ Rectangle {
         clickedMenu()
     }
 
+    Item {
+        id: topBand
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: root.bandHeight
+    }
+
     Column {
         id: titles
         anchors.left: parent.left
         anchors.leftMargin: StyleGlobalConsts.defaultButtonHeight() * 0.6
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: topBand.verticalCenter
         width: parent.width * 0.3
 
         Text {
@@ -223,12 +236,78 @@ Rectangle {
         }
     }
 
+    // Tabs are the configuration window's: shown only while it is on view.
+    readonly property bool tabsShown: typeof mainStackView !== "undefined" && mainStackView.currentItem !== null
+                                      && mainStackView.currentItem.objectName === LocalStrings.getLocalTextValue("rPAStackView")
+
+    function selectTab(index) {
+        if (!modelData || index < 0 || index >= modelData.length)
+            return
+        navSelectedIndex = index
+        navItemClicked(modelData[index].qmlUri)
+    }
+
+    Row {
+        id: tabRow
+        objectName: "navTabs"
+        visible: root.tabsShown
+        anchors.left: parent.left
+        anchors.leftMargin: StyleGlobalConsts.defaultButtonHeight() * 0.4
+        anchors.right: parent.right
+        anchors.top: topBand.bottom
+        anchors.bottom: parent.bottom
+        clip: true
+
+        Repeater {
+            model: root.modelData
+            delegate: Rectangle {
+                objectName: "navTab_" + index
+                property string tabName: modelData.name
+                property bool selected: index === root.navSelectedIndex
+                // As wide as the caption wants, but all tabs within the row.
+                width: Math.min(Math.max(root.tabWeight, tabText.implicitWidth + StyleGlobalConsts.defaultButtonHeight() * 0.6),
+                                tabRow.width / Math.max(1, root.modelData.length))
+                height: tabRow.height
+                color: tabArea.containsMouse ? StyleGlobalConsts.stackViewHovrColor()
+                                             : StyleGlobalConsts.getTransparentColor()
+                Text {
+                    id: tabText
+                    anchors.centerIn: parent
+                    text: modelData.name
+                    textFormat: Text.PlainText
+                    color: parent.selected ? StyleGlobalConsts.getRPATextHighlightedColor()
+                                           : StyleGlobalConsts.getRPATextColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    font.family: root.fontFamily
+                    font.bold: parent.selected
+                    width: Math.min(implicitWidth, parent.width - 4)
+                    elide: Text.ElideRight
+                }
+                Rectangle {
+                    visible: parent.selected
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: tabText.implicitWidth
+                    height: 3
+                    color: StyleGlobalConsts.getRPATextHighlightedColor()
+                }
+                MouseArea {
+                    id: tabArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.selectTab(index)
+                }
+            }
+        }
+    }
+
     Row {
         id: liveValues
         visible: false
         anchors.right: actionRow.left
         anchors.rightMargin: StyleGlobalConsts.defaultButtonHeight() * 0.6
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: topBand.verticalCenter
         spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
 
         component LiveValue: Row {
@@ -261,8 +340,8 @@ Rectangle {
         id: actionRow
         anchors.right: parent.right
         anchors.rightMargin: StyleGlobalConsts.defaultButtonHeight() * 0.4
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        anchors.top: topBand.top
+        anchors.bottom: topBand.bottom
 
         Repeater {
             id: actionRepeater
@@ -287,7 +366,7 @@ Rectangle {
 
                     Image {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        height: root.height * 0.42
+                        height: root.bandHeight * 0.42
                         width: height
                         fillMode: Image.PreserveAspectFit
                         source: StyleGlobalConsts.getThemeAssetPath() + model.picture

@@ -2,24 +2,200 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SettingsHandlerLib 1.0
 import "../GenericComp"
+import ".."
 
+// The task panel beside the opened settings page: the task, its state and
+// details, mark as completed, next, and the way back to the task list.
 Popup {
+    id: panel
+    objectName: "vizardPanel"
+
+    property string taskName: ""
+    property string taskDetails: ""
+    property bool taskCompleted: false
+    property int taskIndex: 0
+    property int taskCount: 0
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function tasks() {
+        return wizardStatusObj
+    }
+
+    function fill(name, details, completed, index, count) {
+        taskName = name
+        taskDetails = details
+        taskCompleted = completed
+        taskIndex = index
+        taskCount = count
+        completedBox.checked = completed
+    }
+
+    function markCompleted() {
+        if (taskCompleted)
+            return
+        var model = tasks().vizModel
+        model.setProperty(taskIndex, "isCompleted", true)
+        var done = mainWindowWithStackView.completedTasks.slice()
+        done.push(taskIndex)
+        mainWindowWithStackView.completedTasks = done
+        taskCompleted = true
+        if (taskIndex === taskCount - 1)
+            completionMessage.show()
+    }
+
+    function next() {
+        var model = tasks().vizModel
+        if (taskIndex + 1 >= model.count)
+            return
+        model.setProperty(taskIndex + 1, "isEnable", true)
+        var window = tasks().configWindow()
+        tasks().vizardIndex = taskIndex + 1
+        if (window)
+            window.vizardCurrentIndex = taskIndex + 1
+        var row = model.get(taskIndex + 1)
+        fill(row.name, row.details, row.isCompleted, taskIndex + 1, model.count)
+        updateNavbarModelOnButton()
+        mainWindowWithStackView.navBar.navItemClicked(row.qmlUri)
+    }
+
+    function back() {
+        if (taskIndex <= 0)
+            return
+        var model = tasks().vizModel
+        var row = model.get(taskIndex - 1)
+        tasks().vizardIndex = taskIndex - 1
+        fill(row.name, row.details, row.isCompleted, taskIndex - 1, model.count)
+        updateNavbarModelOnButton()
+        mainWindowWithStackView.navBar.navItemClicked(row.qmlUri)
+    }
+
+    // The bar's tabs follow the task's group.
+    function updateNavbarModelOnButton() {
+        var window = tasks().configWindow()
+        if (window)
+            window.selectEntry(window[tasks().tasks[taskIndex][2]])
+    }
+
+    function showList() {
+        close()
+        tasks().showVizardStatus()
+    }
+
+    function complete() {
+        var window = tasks().configWindow()
+        if (window) {
+            window.enableComponentsForWizard()
+            window.vizardCurrentIndex = 0
+        }
+        close()
+        tasks().resetVizModel()
+        tasks().vizardIndex = 0
+        mainWindowWithStackView.completedTasks = []
+        mainWindowWithStackView.isPaused = false
+        mainWindowWithStackView.wizardIsInProgress = false
+        SettingsHandler.saveWizardState(0, [], false, false)
+        SettingsHandler.setSoftwareInitialSetupFlag(1)
+    }
+
     parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight() * 0.5
+    x: parent ? parent.width - width - StyleGlobalConsts.defaultButtonHeight() * 0.4 : 0
+    y: parent ? parent.height - height - StyleGlobalConsts.defaultButtonHeight() * 0.4 : 0
+    modal: false
+    closePolicy: Popup.NoAutoClose
+    width: StyleGlobalConsts.getRectWidth() * 0.55
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.4
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
-        border.color: StyleGlobalConsts.getGenericBorderColor()
+        border.color: StyleGlobalConsts.getThemeColor()
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
     }
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("wizard")
+    contentItem: Column {
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+
+        Row {
+            width: panel.availableWidth
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+            Text {
+                objectName: "wizardBack"
+                text: "\u2190"
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getNavbarHeadingPixelSize()
+                MouseArea { anchors.fill: parent; onClicked: panel.back() }
+            }
+            GenericRPAHeader {
+                objectName: "wizardTaskName"
+                width: panel.availableWidth * 0.7
+                text: panel.taskName
+            }
+            Text {
+                objectName: "wizardShowList"
+                text: "\u2630"
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getNavbarHeadingPixelSize()
+                MouseArea { anchors.fill: parent; onClicked: panel.showList() }
+            }
+        }
+        Rectangle {
+            objectName: "wizardTaskStatus"
+            property string statusText: panel.taskCompleted ? "Completed" : "In Progress"
+            width: statusLabel.implicitWidth + StyleGlobalConsts.defaultButtonRadius() * 4
+            height: statusLabel.implicitHeight + StyleGlobalConsts.defaultButtonRadius() * 2
+            radius: StyleGlobalConsts.defaultButtonRadius()
+            color: panel.taskCompleted ? "#CFE9D0" : "#EDE9CE"
+            Text {
+                id: statusLabel
+                anchors.centerIn: parent
+                text: parent.statusText
+                textFormat: Text.PlainText
+                color: panel.taskCompleted ? "#19BD0B" : "#E5B700"
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                font.bold: true
+            }
+        }
+        Text {
+            objectName: "wizardTaskDetails"
+            width: panel.availableWidth
+            text: panel.taskDetails
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+        }
+        Row {
+            width: panel.availableWidth
+            GCSCheckbox {
+                id: completedBox
+                objectName: "wizardMarkCompleted"
+                visible: !panel.taskCompleted
+                text: panel.text("markAsCompleted")
+                onToggled: if (checked) panel.markCompleted()
+            }
+            Item { width: 1; height: 1 }
+        }
+        GenericRoundButton {
+            objectName: "wizardNext"
+            visible: panel.taskCompleted && panel.taskIndex + 1 < panel.taskCount
+            x: panel.availableWidth - width
+            textBtn: "Next"
+            isActive: true
+            onClicked: panel.next()
+        }
+    }
+
+    MessageBox {
+        id: completionMessage
+        objectName: "wizardCompletedMessage"
+        messageDescription: panel.text("wizardCompletedMsg")
+        onOkButtonClickSignal: {
+            hide()
+            panel.complete()
+        }
     }
 }

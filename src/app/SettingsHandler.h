@@ -175,6 +175,13 @@ public:
     Q_INVOKABLE void setSoftwareInitialSetupFlag(int initialSetupFlag);
     Q_INVOKABLE int getSoftwareInitialSetupFlag();
 
+    // The maker's enterprise page that the configuration window opens in the
+    // browser: keyed element "enterprisePageUrl", an http or https address
+    // with a host; anything else gives the default.
+    static const char *const kEnterprisePageUrlKey;
+    static const char *const kDefaultEnterprisePageUrl;
+    Q_INVOKABLE QString enterprisePageUrl() const;
+
 signals:
     void speedUnitChanged();
     void homeCoordChanged();

@@ -2,6 +2,8 @@
 
 #include "MySerialPort.h"
 
+#include <QVector>
+
 #include <cstring>
 
 RCCalibrationController *RCCalibrationController::s_instance = nullptr;
@@ -64,4 +66,42 @@ void RCCalibrationController::setRCAttitudeChannels(int roll, int pitch, int thr
     m_pitchChannel = pitch;
     m_throttleChannel = throttle;
     m_yawChannel = yaw;
+}
+
+namespace {
+bool cachedParam(const MySerialPort *link, const QString &name, float *value)
+{
+    const int index = link->paramIndexOf(name);
+    if (index < 0)
+        return false;
+    bool ok = false;
+    *value = link->paramValueText(index).toFloat(&ok);
+    return ok;
+}
+} // namespace
+
+bool RCCalibrationController::rcSetupNeeded() const
+{
+    // An autopilot that was never calibrated keeps these for every channel.
+    constexpr float kDefaultMin = 1100, kDefaultMax = 1900, kDefaultTrim = 1500;
+    const MySerialPort *link = MySerialPort::getInstance();
+    QVector<int> channels;
+    for (int i = 0; i < 16; ++i) {
+        if (m_livePwm[i] != 0 && m_livePwm[i] != UINT16_MAX)
+            channels.append(i + 1);
+    }
+    if (channels.isEmpty())
+        channels = {1, 2, 3, 4};
+    for (const int ch : qAsConst(channels)) {
+        float min = 0, max = 0, trim = 0;
+        if (!cachedParam(link, QStringLiteral("RC%1_MIN").arg(ch), &min)
+            || !cachedParam(link, QStringLiteral("RC%1_MAX").arg(ch), &max)
+            || !cachedParam(link, QStringLiteral("RC%1_TRIM").arg(ch), &trim))
+            return true;
+        if (min == kDefaultMin && max == kDefaultMax && trim == kDefaultTrim)
+            return true;
+        if (!(min <= trim && trim <= max) || min >= max)
+            return true;
+    }
+    return false;
 }

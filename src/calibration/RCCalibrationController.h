@@ -24,6 +24,12 @@ public:
     Q_INVOKABLE int getRCRollChannel() const { return m_rollChannel; }
     Q_INVOKABLE int getRCPitchChannel() const { return m_pitchChannel; }
     Q_INVOKABLE int getRCYawChannel() const { return m_yawChannel; }
+    // Whether the radio needs calibrating: true when a channel that reports
+    // a value (or, before any report, one of the first four) has no cached
+    // RCn_MIN, RCn_MAX and RCn_TRIM, still has the autopilot's uncalibrated
+    // defaults (1100, 1900, 1500), or a trim outside its range.
+    Q_INVOKABLE bool rcSetupNeeded() const;
+
     Q_INVOKABLE int channelValue(int index) const
     {
         return index >= 0 && index < 16 ? m_channelValues[index] : 0;

@@ -19,6 +19,14 @@ public:
     // Asks the cloud for the current drone's parameter tracking file.
     Q_INVOKABLE void downloadTrackingFile();
 
+    // Parameter tracking files in the folder trackingFolder(), named by the
+    // drone id followed by "_DroneParam.json".
+    static QString trackingFolder() { return QStringLiteral("./TrackingFiles"); }
+    Q_INVOKABLE bool isAnyTrackingFilePresent() const;
+    // The drone id of the first file (by name) whose whole name is an id of
+    // capitals and digits and the suffix; empty when none is.
+    Q_INVOKABLE QString getDroneIdFromTrackingFiles() const;
+
 private:
     explicit GCSLogs(QObject *parent = nullptr);
     static GCSLogs *s_instance;

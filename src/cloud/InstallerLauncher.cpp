@@ -1,5 +1,7 @@
 #include "InstallerLauncher.h"
 
+#include <QSettings>
+
 InstallerLauncher *InstallerLauncher::s_instance = nullptr;
 
 InstallerLauncher *InstallerLauncher::instance()
@@ -20,4 +22,15 @@ InstallerLauncher::~InstallerLauncher()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+int InstallerLauncher::skipCount() const
+{
+    return QSettings().value(skipCountKey(), 0).toInt();
+}
+
+void InstallerLauncher::resetSkipCount()
+{
+    QSettings().remove(skipCountKey());
+    emit skipCountChanged();
 }

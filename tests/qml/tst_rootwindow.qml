@@ -101,11 +101,16 @@ TestCase {
                 "qrc:/assets/GCSDarkTheme/disconnect-icon.png")
         compare(window.vehicalBatt.slice(-2), " V")
 
+        // Each value with its own unit; an unknown charge (-1, read as 65535) is "--".
         var before = UIUpdater.sysBatteryRemaining
-        UIUpdater.sysBatteryRemaining = 42
-        window.refreshLinkStatus()
+        var cases = [[42, "42 %"], [0, "0 %"], [100, "100 %"], [65535, "--"]]
+        for (var i = 0; i < cases.length; ++i) {
+            UIUpdater.sysBatteryRemaining = cases[i][0]
+            window.refreshLinkStatus()
+            compare(window.currentBatteryRemainStatus, cases[i][1])
+        }
         UIUpdater.sysBatteryRemaining = before
-        compare(window.currentBatteryRemainStatus, "42mAh")
+        compare(window.currentBatteryInAmpereStatus.slice(-2), " A")
     }
 
     // Repeated clicks uncover the pages already there instead of stacking

@@ -93,6 +93,13 @@ TestCase {
         // Ok, with the key, as the box offers it.
         keyClick(Qt.Key_Return)
         tryCompare(done, "visible", false)
+        // Until the first setup is done, the wizard greets once; skipped here.
+        var welcome = findChild(window, "welcomePopup")
+        if (welcome.visible) {
+            Driver.pause(testCase)
+            mouseClick(findChild(welcome.contentItem, "welcomeSkip"))
+            tryCompare(welcome, "visible", false)
+        }
     }
 
     function disconnectThroughBar() {

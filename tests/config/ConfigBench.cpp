@@ -1,0 +1,193 @@
+#include "ConfigBench.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTcpServer>
+
+#include "MySerialPort.h"
+#include "NetConnectivity.h"
+#include "RPASearchModel.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "StationQmlSetup.h"
+
+ConfigBench::ConfigBench(QObject *parent) : QObject(parent) {}
+
+ConfigBench::~ConfigBench()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void ConfigBench::prepare()
+{
+    prepareStationQml(m_workDir);
+    resetSettings();
+    // The system browser is never started: the addresses are recorded.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+}
+
+void ConfigBench::engineStarted()
+{
+    applyTheme(false);
+    RPASearchModel::getInstance()->readJsonData();
+    connect(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully, this,
+            &ConfigBench::countDownload, Qt::UniqueConnection);
+}
+
+void ConfigBench::resetSettings()
+{
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    QFile::remove(SettingsHandler::settingsFileName());
+    settings->createDefaultGeneralSettingsData();
+    // The probe of the setup group: a port nobody listens on, on this machine.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+}
+
+void ConfigBench::setKeyedText(const QString &key, const QString &value)
+{
+    SettingsHandler::getInstance()->writeKeyedValue(key, value);
+}
+
+bool ConfigBench::hasTestData() const
+{
+    return QFile::exists(QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param"));
+}
+
+bool ConfigBench::connectToFile(const QString &fileName)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    if (!sim->loadParamFile(QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/") + fileName))
+        return false;
+    return startAndConnect(std::move(sim));
+}
+
+bool ConfigBench::connectToParams(const QVariantList &nameValuePairs)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    QList<SimVehicle::Param> params;
+    for (const QVariant &pair : nameValuePairs) {
+        const QVariantList p = pair.toList();
+        if (p.size() == 2)
+            params.append({p.at(0).toString(), p.at(1).toFloat(), MAV_PARAM_TYPE_REAL32});
+    }
+    sim->setParameters(params);
+    return startAndConnect(std::move(sim));
+}
+
+bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
+{
+    disconnectVehicle();
+    sim->setParamPacing(20, 2);
+    if (!sim->listenTcp())
+        return false;
+    sim->startHeartbeats(1000);
+    m_vehicle = std::move(sim);
+    m_downloads = 0;
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setInterFace(1);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(m_vehicle->tcpPort());
+    link->openSerialPort();
+    return true;
+}
+
+void ConfigBench::disconnectVehicle()
+{
+    MySerialPort::getInstance()->closeSerialPort(0);
+    m_vehicle.reset();
+}
+
+QVariantList ConfigBench::paramSets(const QString &prefix) const
+{
+    QVariantList out;
+    if (!m_vehicle)
+        return out;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+        mavlink_param_set_t set;
+        mavlink_msg_param_set_decode(&r.msg, &set);
+        const QString name = QString::fromLatin1(set.param_id, int(qstrnlen(set.param_id, sizeof(set.param_id))));
+        if (name.startsWith(prefix))
+            out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), double(set.param_value)}});
+    }
+    return out;
+}
+
+double ConfigBench::vehicleValue(const QString &name) const
+{
+    if (!m_vehicle)
+        return qQNaN();
+    for (const SimVehicle::Param &p : m_vehicle->parameters()) {
+        if (p.name == name)
+            return double(p.value);
+    }
+    return qQNaN();
+}
+
+void ConfigBench::sendStatusText(const QString &text)
+{
+    if (m_vehicle)
+        m_vehicle->sendStatusText(text, MAV_SEVERITY_WARNING);
+}
+
+void ConfigBench::sendBattery(int remaining, int millivolts, int centiamperes)
+{
+    if (!m_vehicle)
+        return;
+    mavlink_sys_status_t status {};
+    status.voltage_battery = uint16_t(millivolts);
+    status.current_battery = int16_t(centiamperes);
+    status.battery_remaining = int8_t(remaining);
+    SIM_SEND(*m_vehicle, SYS_STATUS, status);
+    mavlink_battery_status_t battery {};
+    battery.current_battery = int16_t(centiamperes);
+    battery.battery_remaining = int8_t(remaining);
+    for (uint16_t &cell : battery.voltages)
+        cell = UINT16_MAX;
+    SIM_SEND(*m_vehicle, BATTERY_STATUS, battery);
+}
+
+QString ConfigBench::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void ConfigBench::writeSearchHistory(const QString &json)
+{
+    QFile f(RPASearchModel::historyFileName());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(json.toUtf8());
+}
+
+QString ConfigBench::readSearchHistory() const
+{
+    QFile f(RPASearchModel::historyFileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void ConfigBench::removeSearchHistory()
+{
+    QFile::remove(RPASearchModel::historyFileName());
+}
+
+void ConfigBench::applyTheme(bool dark)
+{
+    applyStationTheme(dark);
+}
+
+void ConfigBench::shoot(QObject *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    if (dir.isEmpty() || !quickWindow)
+        return;
+    quickWindow->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}

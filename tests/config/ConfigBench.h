@@ -1,0 +1,76 @@
+#pragma once
+
+// What the configuration window, dashboard and wizard suites need beyond the
+// root window: the station prepared as main leaves it (a working folder of
+// its own, the probe pointed at a closed local port), a simulated vehicle on
+// TCP with a chosen parameter set, a record of what the vehicle was asked to
+// set, the addresses handed to the system browser and the clipboard. QML
+// reaches it as the context property "bench".
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantList>
+
+#include <memory>
+
+class SimVehicle;
+
+class ConfigBench : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConfigBench(QObject *parent = nullptr);
+    ~ConfigBench() override;
+
+    void prepare();
+    // Before each test document: the theme, the page index and the download
+    // counter on the singletons of the new engine.
+    void engineStarted();
+
+    Q_INVOKABLE bool hasTestData() const;
+    // A vehicle with the named file of the test data's params folder, or
+    // with the given (name, value) pairs; the station connects to it over
+    // TCP. False when the vehicle could not start.
+    Q_INVOKABLE bool connectToFile(const QString &fileName);
+    Q_INVOKABLE bool connectToParams(const QVariantList &nameValuePairs);
+    Q_INVOKABLE void disconnectVehicle();
+    // Completed parameter downloads since the last connect.
+    Q_INVOKABLE int downloads() const { return m_downloads; }
+    // PARAM_SETs the vehicle received whose name starts with the prefix, in
+    // order, as {name, value}.
+    Q_INVOKABLE QVariantList paramSets(const QString &prefix) const;
+    Q_INVOKABLE double vehicleValue(const QString &name) const;
+    Q_INVOKABLE void sendStatusText(const QString &text);
+    // SYS_STATUS with the remaining charge (-1: unknown) and voltage in mV;
+    // BATTERY_STATUS with the current in cA.
+    Q_INVOKABLE void sendBattery(int remaining, int millivolts, int centiamperes);
+
+    Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE QStringList openedUrls() const { return m_openedUrls; }
+    Q_INVOKABLE void clearOpenedUrls() { m_openedUrls.clear(); }
+
+    // Settings file with its defaults (and the probe setting), and keyed values.
+    Q_INVOKABLE void resetSettings();
+    Q_INVOKABLE void setKeyedText(const QString &key, const QString &value);
+    Q_INVOKABLE void writeSearchHistory(const QString &json);
+    Q_INVOKABLE QString readSearchHistory() const;
+    Q_INVOKABLE void removeSearchHistory();
+
+    Q_INVOKABLE void applyTheme(bool dark);
+    // Saves the window's picture under SKYHOLD_SHOT_DIR (nothing without it).
+    Q_INVOKABLE void shoot(QObject *window, const QString &name);
+
+public slots:
+    void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }
+    void countDownload() { ++m_downloads; }
+
+private:
+    bool startAndConnect(std::unique_ptr<SimVehicle> sim);
+
+    QTemporaryDir m_workDir;
+    std::unique_ptr<SimVehicle> m_vehicle;
+    QStringList m_openedUrls;
+    int m_downloads = 0;
+};

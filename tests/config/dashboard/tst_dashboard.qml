@@ -1,0 +1,273 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The dashboard in the real root window, connected over TCP to the simulated
+// vehicle with the test data's parameter files and small fixtures: compass
+// rows and the confirmed compass writes (nothing written unasked, offsets
+// moving with their ids), airframe and failsafe texts, warnings as plain
+// text, battery units, and the question to connect without a link.
+TestCase {
+    id: testCase
+    name: "Dashboard"
+    when: windowShown
+
+    property var window: null
+    readonly property int kDownload: 30000
+
+    // A fixture with a gap in the compass order: the first slot is empty.
+    readonly property var gapFixture: [
+        ["FRAME_CLASS", 2], ["FRAME_TYPE", 1],
+        ["COMPASS_DEV_ID", 0], ["COMPASS_DEV_ID2", 131874], ["COMPASS_DEV_ID3", 263178],
+        ["COMPASS_USE", 1], ["COMPASS_USE2", 1], ["COMPASS_USE3", 1],
+        ["COMPASS_OFS_X", 1], ["COMPASS_OFS_Y", 2], ["COMPASS_OFS_Z", 3],
+        ["COMPASS_OFS2_X", 4], ["COMPASS_OFS2_Y", 5], ["COMPASS_OFS2_Z", 6],
+        ["COMPASS_OFS3_X", 7], ["COMPASS_OFS3_Y", 8], ["COMPASS_OFS3_Z", 9],
+        ["BATT_FS_LOW_ACT", 2], ["BATT_FS_CRT_ACT", 1], ["BATT_LOW_VOLT", 10.5], ["RTL_ALT", 1500]
+    ]
+
+    ReadDatabase { id: tables }
+
+    function init() {
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = createTemporaryObject(component, testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(window.navBar, "visible", true)
+        // The page stack takes no input while it moves pages.
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+    }
+
+    function cleanup() {
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+    }
+
+    function pause() {
+        wait(Qt.styleHints.mouseDoubleClickInterval + 20)
+    }
+
+    function config() { return findChild(window, "RPAStackView") }
+
+    // The dashboard the operator sees (the configuration window's).
+    function dashboard() {
+        var stack = findChild(config(), "configStack")
+        verify(stack.currentItem && stack.currentItem.objectName === "DashBoard", "dashboard on view")
+        return stack.currentItem
+    }
+
+    function question() {
+        return findChild(dashboard(), "compassWriteQuestion")
+    }
+
+    // Connects, shows the dashboard and waits for the whole parameter set.
+    function connectTo(source) {
+        var ok = typeof source === "string" ? bench.connectToFile(source) : bench.connectToParams(source)
+        verify(ok, "vehicle started")
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
+        pause()
+        mouseClick(findChild(config(), "group_dashboard"))
+        tryVerify(function() {
+            var stack = findChild(config(), "configStack")
+            return stack.currentItem && stack.currentItem.objectName === "DashBoard"
+        })
+        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        // The connection page announces the link; the dashboard is the subject here.
+        var announced = findChild(window, "portConnectedMessage")
+        if (announced.visible)
+            announced.hide()
+    }
+
+    function compassRows() {
+        var rows = []
+        var d = dashboard()
+        for (var i = 0; i < 3; ++i) {
+            var row = findChild(d, "compassRow_" + i)
+            if (row)
+                rows.push([row.rowName, row.rowBus, row.rowStatus])
+        }
+        return rows
+    }
+
+    function setNames(prefix) {
+        var names = []
+        var sets = bench.paramSets(prefix)
+        for (var i = 0; i < sets.length; ++i)
+            names.push(sets[i].name + "=" + sets[i].value)
+        return names
+    }
+
+    function requireTestData() {
+        if (!bench.hasTestData())
+            skip("the parameter files of the test data are not here")
+    }
+
+    function test_roverWithThreeCompasses() {
+        requireTestData()
+        connectTo("rover-whitespace.parm")
+        tryVerify(function() { return compassRows().length === 3 }, 5000)
+        compare(compassRows(), [["Compass 1", "UAVCAN", "Calibrated"],
+                                ["Compass 2", "SPI", "Calibrated"],
+                                ["Compass 3", "SPI", "Calibrated"]])
+        compare(findChild(dashboard(), "frameClassText").text, "Quadcopter")
+        compare(findChild(dashboard(), "frameTypeText").text, "Plus")
+        wait(300)
+        verify(!question().visible)
+        compare(setNames("COMPASS"), [])
+    }
+
+    function test_copterDefaults_data() {
+        return [
+            { tag: "Cancel sends nothing", confirm: false },
+            { tag: "Ok sends nine offsets", confirm: true }
+        ]
+    }
+
+    function test_copterDefaults(data) {
+        requireTestData()
+        connectTo("copter-defaults.param")
+        tryCompare(question(), "opened", true)
+        compare(compassRows(), [])
+        var lines = question().messageDescription.split("\n").filter(function(l) { return l.indexOf("COMPASS_") === 0 })
+        compare(lines, ["COMPASS_OFS_X: 5 \u2192 0", "COMPASS_OFS_Y: 13 \u2192 0", "COMPASS_OFS_Z: -18 \u2192 0",
+                        "COMPASS_OFS2_X: 5 \u2192 0", "COMPASS_OFS2_Y: 13 \u2192 0", "COMPASS_OFS2_Z: -18 \u2192 0",
+                        "COMPASS_OFS3_X: 5 \u2192 0", "COMPASS_OFS3_Y: 13 \u2192 0", "COMPASS_OFS3_Z: -18 \u2192 0"])
+        var names = ["COMPASS_OFS_X", "COMPASS_OFS_Y", "COMPASS_OFS_Z", "COMPASS_OFS2_X", "COMPASS_OFS2_Y",
+                     "COMPASS_OFS2_Z", "COMPASS_OFS3_X", "COMPASS_OFS3_Y", "COMPASS_OFS3_Z"]
+        if (!data.confirm) {
+            question().cancelButtonClickSignal()
+            tryCompare(question(), "visible", false)
+            // Not asked again on this link, not by a refresh, not by another dashboard.
+            dashboard().afterParameterDownload()
+            findChild(window, "DashBoard").afterParameterDownload()
+            wait(300)
+            verify(!question().visible)
+            compare(setNames("COMPASS"), [])
+            compare(bench.vehicleValue("COMPASS_OFS_X"), 5)
+            return
+        }
+        question().okButtonClickSignal()
+        tryVerify(function() { return bench.paramSets("COMPASS").length === 9 }, 5000)
+        var expected = []
+        for (var i = 0; i < names.length; ++i)
+            expected.push(names[i] + "=0")
+        compare(setNames("COMPASS"), expected)
+        tryVerify(function() { return bench.vehicleValue("COMPASS_OFS3_Z") === 0 })
+        // The values are there now: a new download asks nothing and sends nothing.
+        dashboard().afterParameterDownload()
+        wait(300)
+        verify(!question().visible)
+        compare(bench.paramSets("COMPASS").length, 9)
+    }
+
+    function test_planeDefaultsAskNothing() {
+        requireTestData()
+        connectTo("plane-defaults.param")
+        wait(500)
+        verify(!question().visible)
+        compare(setNames("COMPASS"), [])
+        compare(compassRows(), [])
+    }
+
+    // The id moved into the empty first slot takes its three offsets along;
+    // the slot it left is emptied.
+    function test_gapMovesIdWithOffsets() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().okButtonClickSignal()
+        tryVerify(function() { return bench.paramSets("COMPASS").length === 8 }, 5000)
+        var sets = setNames("COMPASS").sort()
+        compare(sets, ["COMPASS_DEV_ID3=0", "COMPASS_DEV_ID=263178", "COMPASS_OFS3_X=0", "COMPASS_OFS3_Y=0",
+                       "COMPASS_OFS3_Z=0", "COMPASS_OFS_X=7", "COMPASS_OFS_Y=8", "COMPASS_OFS_Z=9"].sort())
+        tryVerify(function() { return bench.vehicleValue("COMPASS_DEV_ID3") === 0 })
+        compare(bench.vehicleValue("COMPASS_DEV_ID"), 263178)
+        compare(bench.vehicleValue("COMPASS_OFS_Z"), 9)
+        compare(bench.vehicleValue("COMPASS_OFS2_X"), 4)
+        compare(compassRows(), [["Compass 1", "SPI", "Calibrated"], ["Compass 2", "SPI", "Calibrated"]])
+    }
+
+    function test_failsafeActionTexts() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        var d = dashboard()
+        var low = findChild(d, "protectLowAction")
+        compare(low.lblVal, "Auto-Land")
+        compare(findChild(d, "protectCriticalAction").lblVal, "Auto-Return")
+        compare(findChild(d, "protectReturnAlt").lblVal, "1500 cm")
+        compare(findChild(d, "frameClassText").text, "Hexacopter")
+        compare(findChild(d, "frameTypeText").text, "X")
+        // The station's table value decides; 5 names no action and keeps the text.
+        tables.updateValueInDatabase("BATT_FS_LOW_ACT", 5)
+        d.protectVoltageValue()
+        compare(low.lblVal, "Auto-Land")
+        tables.updateValueInDatabase("BATT_FS_LOW_ACT", 3)
+        d.protectVoltageValue()
+        compare(low.lblVal, "Smart Return/Return")
+    }
+
+    function test_noLinkAsksToConnect() {
+        pause()
+        mouseClick(findChild(config(), "group_dashboard"))
+        tryVerify(function() {
+            var stack = findChild(config(), "configStack")
+            return stack.currentItem && stack.currentItem.objectName === "DashBoard"
+        })
+        var ask = findChild(dashboard(), "dashboardConnectQuestion")
+        pause()
+        mouseClick(findChild(dashboard(), "airframePanel"))
+        tryCompare(ask, "opened", true)
+        compare(ask.messageDescription, "To proceed with configuration settings, a drone connection is required. Would you like to connect now?")
+        compare(dashboard().objectName, "DashBoard")
+        ask.okButtonClickSignal()
+        tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
+        verify(!ask.visible)
+    }
+
+    function test_panelOpensPageWithLink() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        tryCompare(question(), "visible", false)
+        pause()
+        mouseClick(findChild(dashboard(), "rcPanel"))
+        tryVerify(function() {
+            var stack = findChild(config(), "configStack")
+            return stack.currentItem && stack.currentItem.objectName === "RcCalibrationSetup"
+        })
+        compare(window.navBar.navSelectedIndex, 3)
+        compare(window.navBar.modelData[3].name, "RC")
+    }
+
+    // Vehicle texts, newest first, time then text, "_" kept, markup shown as typed.
+    function test_warningRows() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        bench.sendStatusText("PreArm: COMPASS_OFS_X high")
+        tryVerify(function() { return findChild(dashboard(), "warningRow_0") !== null })
+        bench.sendStatusText("<b>Bad</b> & <i>x</i>")
+        tryVerify(function() { return findChild(dashboard(), "warningRow_1") !== null })
+        var newest = findChild(dashboard(), "warningRow_0")
+        var older = findChild(dashboard(), "warningRow_1")
+        compare(newest.textFormat, Text.PlainText)
+        verify(/^\d\d:\d\d:\d\d:\d\d\d <b>Bad<\/b> & <i>x<\/i>$/.test(newest.text), newest.text)
+        verify(/^\d\d:\d\d:\d\d:\d\d\d PreArm: COMPASS_OFS_X high$/.test(older.text), older.text)
+    }
+
+    function test_batteryUnits() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        var d = dashboard()
+        bench.sendBattery(55, 12600, 1234)
+        tryCompare(findChild(d, "batteryRemainingText"), "text", "55 %")
+        compare(findChild(d, "batteryVoltageText").text, "12.60 V")
+        tryCompare(findChild(d, "batteryCurrentText"), "text", "12.34 A")
+        bench.sendBattery(-1, 12600, 1234)
+        tryCompare(findChild(d, "batteryRemainingText"), "text", "--")
+        tryCompare(window, "currentBatteryRemainStatus", "--")
+        bench.shoot(window, "dashboard-connected")
+    }
+}
