@@ -1,16 +1,8 @@
 import QtQuick 2.15
-import LocalStringsLib 1.0
-import StyleGlobalConstsLib 1.0
-import "../../GenericComp"
 
-// Stands in for the page until its subsystem fills it: the page's title.
-Rectangle {
+// The page the configuration window opens for the sensors: the sensor
+// overview itself.
+Loader {
     objectName: "SensorCalibration"
-    color: StyleGlobalConsts.getBackgroundStackViewColor()
-
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("sensor")
-    }
+    source: "Calibration.qml"
 }

@@ -1,0 +1,188 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SensorComponentControllerLib 1.0
+import "../../GenericComp"
+
+// The six-position accelerometer calibration: the vehicle asks for each
+// position by a text, the picture shows it, and Next tells the vehicle it is
+// in place. After success Next becomes Reboot. The log shows the vehicle's
+// texts as plain text.
+Rectangle {
+    id: accelDialog
+    objectName: "accelerometerDialog"
+
+    // Asks the page to close the dialog.
+    signal closeRequested()
+    // The calibration ended with success (the page refreshes its states).
+    signal completed(int calType)
+
+    property string pose: ""
+    property bool succeeded: false
+    property bool failed: false
+    property int logLines: 0
+    property var steps: []
+
+    color: StyleGlobalConsts.dialogBackgroundColor()
+    border.color: StyleGlobalConsts.getGenericBorderColor()
+    radius: StyleGlobalConsts.defaultButtonRadius()
+    implicitWidth: 760
+    implicitHeight: 520
+
+    function addStep(mark) {
+        var s = steps.slice()
+        s.push(mark)
+        steps = s
+    }
+
+    SensorComponentController {
+        id: controller
+        statusLog: logArea
+        nextButton: nextButton
+        cancelButton: cancelButton
+
+        onLevelMsgStart: accelDialog.pose = "level"
+        onLeftMsgStart: accelDialog.pose = "left"
+        onRightMsgStart: accelDialog.pose = "right"
+        onDownMsgStart: accelDialog.pose = "noseDown"
+        onUpMsgStart: accelDialog.pose = "noseUp"
+        onBackMsgStart: accelDialog.pose = "back"
+        onEmptyImage: accelDialog.pose = ""
+        onLeftStart: accelDialog.addStep("step")
+        onCalibrationFailed: {
+            accelDialog.addStep("failed")
+            accelDialog.pose = "failed"
+        }
+        onAccelTextAppendSignal: accelDialog.logLines += 1
+        onAccelCalSuccessfullSignal: accelDialog.failed = false
+        onAccelCalFailedSignal: accelDialog.failed = true
+        onAccelCalCancelSignal: accelDialog.pose = ""
+        onCalibrationComplete: {
+            if (calType === SensorComponentController.CalTypeAccel) {
+                accelDialog.succeeded = true
+                accelDialog.completed(calType)
+            }
+        }
+    }
+
+    GenericRPAHeader {
+        id: title
+        objectName: "accelTitle"
+        text: LocalStrings.getLocalTextValue("sensorCalAccelTitle")
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 20
+    }
+
+    Text {
+        id: help
+        objectName: "accelHelp"
+        text: accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
+                                    : accelDialog.failed ? LocalStrings.getLocalTextValue("sensorCalFailed")
+                                                         : LocalStrings.getLocalTextValue("sensorCalAccelHelp")
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: accelDialog.failed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextPrimaryColor()
+        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: title.bottom
+        anchors.margins: 20
+    }
+
+    VehiclePose {
+        id: picture
+        objectName: "accelPicture"
+        pose: accelDialog.pose
+        width: parent.width * 0.36
+        height: width * 0.8
+        anchors.left: parent.left
+        anchors.top: help.bottom
+        anchors.margins: 20
+    }
+
+    // One mark for each position the vehicle asked for; red for a failure.
+    Row {
+        objectName: "accelSteps"
+        spacing: 8
+        anchors.horizontalCenter: picture.horizontalCenter
+        anchors.top: picture.bottom
+        anchors.topMargin: 10
+        Repeater {
+            model: accelDialog.steps
+            Rectangle {
+                width: 14
+                height: 14
+                radius: 7
+                color: modelData === "failed" ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getThemeColor()
+            }
+        }
+    }
+
+    Rectangle {
+        id: logFrame
+        color: StyleGlobalConsts.getBackgroundSecondaryColor()
+        border.color: StyleGlobalConsts.getGenericBorderColor()
+        radius: 4
+        anchors.left: picture.right
+        anchors.right: parent.right
+        anchors.top: help.bottom
+        anchors.bottom: buttons.top
+        anchors.margins: 20
+
+        ScrollView {
+            anchors.fill: parent
+            anchors.margins: 6
+            clip: true
+            TextArea {
+                id: logArea
+                objectName: "accelLog"
+                readOnly: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                background: null
+                onTextChanged: cursorPosition = length
+            }
+        }
+    }
+
+    Row {
+        id: buttons
+        spacing: 12
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+
+        GenericRoundButton {
+            id: cancelButton
+            objectName: "accelCancel"
+            textBtn: LocalStrings.getLocalTextValue("cancel")
+            enabled: false
+            onClicked: controller.cancelCalibration()
+        }
+        GenericRoundButton {
+            id: nextButton
+            objectName: "accelNext"
+            isActive: true
+            textBtn: accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalReboot")
+                                           : LocalStrings.getLocalTextValue("sensorCalNext")
+            onClicked: {
+                if (accelDialog.succeeded) {
+                    controller.rebootVehicle()
+                    return
+                }
+                // Every Next repeats the start before it answers the vehicle.
+                controller.calibrateAccel()
+                controller.nextClicked()
+            }
+        }
+        GenericRoundButton {
+            objectName: "accelClose"
+            textBtn: LocalStrings.getLocalTextValue("close")
+            onClicked: accelDialog.closeRequested()
+        }
+    }
+}

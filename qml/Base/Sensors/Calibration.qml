@@ -1,0 +1,346 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SensorComponentControllerLib 1.0
+import CompassSensorParametersLib 1.0
+import ReadDatabaseLib 1.0
+import SerialPortLib 1.0
+import "../../GenericComp"
+
+// The sensor overview: which sensors still need a calibration, the two
+// calibration dialogs, the reboot, and the compass settings (declination,
+// fitness, priority order).
+Rectangle {
+    id: calibrationPage
+    objectName: "Calibration"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // Bumped whenever the parameters may have changed; the setup states are
+    // read anew from the controller at each bump.
+    property int revision: 0
+    readonly property bool accelNeeded: { revision; return controller.accelSetupNeeded }
+    readonly property bool compassNeeded: { revision; return controller.compassSetupNeeded }
+    readonly property bool levelNeeded: { revision; return controller.levelHorizonSetupNeeded }
+    readonly property bool pressureNeeded: { revision; return controller.pressureSetupNeeded }
+    readonly property real rowHeight: StyleGlobalConsts.defaultButtonHeight() * 1.3
+    readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
+                                         ? mainWindowWithStackView.skyholdDefaultFonts : ""
+
+    function refresh() {
+        revision += 1
+        CompassSensorParameters.getUpdatedCompassSensorParameters()
+        declinationField.text = CompassSensorParameters.getCompassDeclinationAngle().toString()
+        fitnessChooser.currentIndex = CompassSensorParameters.getCompassFitnessIndex()
+        buildCompassList()
+    }
+
+    function buildCompassList() {
+        compassModel.clear()
+        var names = ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"]
+        for (var i = 0; i < names.length; ++i) {
+            reader.readFromDatabase(names[i])
+            var id = reader.getParamId() === names[i] ? reader.getParamValue() : 0
+            compassModel.append({ "compassNumber": i + 1, "deviceId": id })
+        }
+    }
+
+    function calibrationCompleted(calType) {
+        refresh()
+        if (calType === SensorComponentController.CalTypeAccel)
+            accelNote.text = LocalStrings.getLocalTextValue("calibrationCompleted")
+        else if (calType === SensorComponentController.CalTypeOffboardCompass)
+            compassNote.text = LocalStrings.getLocalTextValue("compassCompleteMessage")
+        else if (calType === SensorComponentController.CalTypeOnboardCompass)
+            compassNote.text = LocalStrings.getLocalTextValue("calibrationCompleted")
+    }
+
+    function movePriority(place, direction) {
+        CompassSensorParameters.setCompassPriority(place, direction)
+        // The vehicle takes a new priority order at its next start.
+        controller.rebootVehicle()
+        buildCompassList()
+    }
+
+    SensorComponentController {
+        id: controller
+        onCalibrationComplete: calibrationPage.calibrationCompleted(calType)
+    }
+    ReadDatabase { id: reader }
+
+    Connections {
+        target: CompassSensorParameters
+        function onPriorityChanged() { calibrationPage.buildCompassList() }
+    }
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() { calibrationPage.refresh() }
+    }
+
+    Component.onCompleted: {
+        if (MySerialPort.isSerialPortOpen())
+            CompassSensorParameters.adjustCompassPriorityIfDevId1IsZero()
+        refresh()
+    }
+
+    ListModel { id: compassModel }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 24
+        contentHeight: column.height
+        clip: true
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 14
+
+            GenericRPAHeader {
+                objectName: "pageTitle"
+                text: LocalStrings.getLocalTextValue("sensor")
+            }
+
+            // One row a sensor: its name, its state and, where the station
+            // can start one, its calibration.
+            Repeater {
+                id: sensorRows
+                model: [
+                    { key: "accelerometer", name: "accelerometer", dialog: "accel" },
+                    { key: "sensorCalCompass", name: "compass", dialog: "compass" },
+                    { key: "sensorCalLevelHorizon", name: "levelHorizon", dialog: "" },
+                    { key: "sensorCalPressure", name: "pressure", dialog: "" }
+                ]
+                Rectangle {
+                    readonly property bool needed: {
+                        switch (modelData.name) {
+                        case "accelerometer": return calibrationPage.accelNeeded
+                        case "compass": return calibrationPage.compassNeeded
+                        case "levelHorizon": return calibrationPage.levelNeeded
+                        default: return calibrationPage.pressureNeeded
+                        }
+                    }
+                    objectName: "sensorRow_" + modelData.name
+                    width: column.width
+                    height: calibrationPage.rowHeight
+                    radius: 6
+                    color: StyleGlobalConsts.getBackgroundSecondaryColor()
+                    border.color: needed ? StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                                         : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                    // The state's colour as a stripe, readable in both themes.
+                    Rectangle {
+                        width: 6
+                        height: parent.height - 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 1
+                        radius: 3
+                        color: parent.needed ? StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                                             : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                    }
+                    Text {
+                        text: LocalStrings.getLocalTextValue(modelData.key)
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        font.pixelSize: StyleGlobalConsts.getRPASettingsLabelPixelSize()
+                        font.family: calibrationPage.fontFamily
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "sensorState_" + modelData.name
+                        text: parent.needed ? LocalStrings.getLocalTextValue("calibrationRequire")
+                                            : LocalStrings.getLocalTextValue("sensorCalReady")
+                        textFormat: Text.PlainText
+                        color: parent.needed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getThemeColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                        font.family: calibrationPage.fontFamily
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    GenericRoundButton {
+                        objectName: "calibrate_" + modelData.name
+                        visible: modelData.dialog !== ""
+                        textBtn: LocalStrings.getLocalTextValue("sensorCalCalibrate")
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        onClicked: {
+                            dialogLoader.source = modelData.dialog === "accel" ? "Accelerometer.qml"
+                                                                                : "CompassCalibrationWindow.qml"
+                            dialogPopup.open()
+                        }
+                    }
+                }
+            }
+
+            Text {
+                id: accelNote
+                objectName: "accelNote"
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getThemeColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                visible: text !== ""
+            }
+            Text {
+                id: compassNote
+                objectName: "compassNote"
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getThemeColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                visible: text !== ""
+            }
+
+            // Compass settings.
+            Row {
+                spacing: 16
+                Text {
+                    text: LocalStrings.getLocalTextValue("sensorCalDeclination")
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextSecondaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                TextField {
+                    id: declinationField
+                    objectName: "declinationField"
+                    width: 120
+                    color: StyleGlobalConsts.getTextPrimaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    validator: DoubleValidator { bottom: -180; top: 180 }
+                    background: Rectangle {
+                        color: StyleGlobalConsts.getBackgroundSecondaryColor()
+                        border.color: StyleGlobalConsts.getGenericBorderColor()
+                        radius: 4
+                    }
+                }
+                GenericRoundButton {
+                    objectName: "declinationApply"
+                    textBtn: LocalStrings.getLocalTextValue("sensorCalApply")
+                    enabled: declinationField.acceptableInput
+                    onClicked: CompassSensorParameters.setCompassDeclinationAngle(Number(declinationField.text))
+                }
+                Text {
+                    text: LocalStrings.getLocalTextValue("sensorCalFitness")
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextSecondaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                ComboBox {
+                    id: fitnessChooser
+                    objectName: "fitnessChooser"
+                    width: 180
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    background: Rectangle {
+                        color: StyleGlobalConsts.getBackgroundSecondaryColor()
+                        border.color: StyleGlobalConsts.getGenericBorderColor()
+                        radius: 4
+                    }
+                    contentItem: Text {
+                        leftPadding: 8
+                        text: fitnessChooser.displayText
+                        font: fitnessChooser.font
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    model: [LocalStrings.getLocalTextValue("sensorCalFitnessVeryStrict"),
+                            LocalStrings.getLocalTextValue("sensorCalFitnessStrict"),
+                            LocalStrings.getLocalTextValue("sensorCalFitnessDefault"),
+                            LocalStrings.getLocalTextValue("sensorCalFitnessRelaxed")]
+                    onActivated: CompassSensorParameters.setCompassFitnessIndex(index)
+                }
+            }
+
+            Text {
+                text: LocalStrings.getLocalTextValue("sensorCalPriority")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTitleThemeColor()
+                font.pixelSize: StyleGlobalConsts.getRPASettingsLabelPixelSize()
+                font.bold: true
+            }
+            Text {
+                text: LocalStrings.getLocalTextValue("sensorCalPriorityNote")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
+            }
+            Repeater {
+                objectName: "compassList"
+                model: compassModel
+                Rectangle {
+                    objectName: "compassRow" + index
+                    width: column.width
+                    height: calibrationPage.rowHeight
+                    radius: 6
+                    color: StyleGlobalConsts.getBackgroundSecondaryColor()
+                    border.color: StyleGlobalConsts.getGenericBorderColor()
+                    Text {
+                        text: LocalStrings.getLocalTextValue("sensorCalCompass") + " " + compassNumber
+                              + "    " + LocalStrings.getLocalTextValue("sensorCalDeviceId") + " " + deviceId
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Row {
+                        spacing: 8
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        GenericRoundButton {
+                            objectName: "priorityUp" + index
+                            enabled: index > 0
+                            textBtn: LocalStrings.getLocalTextValue("sensorCalUp")
+                            onClicked: calibrationPage.movePriority(index, 1)
+                        }
+                        GenericRoundButton {
+                            objectName: "priorityDown" + index
+                            enabled: index < 2
+                            textBtn: LocalStrings.getLocalTextValue("sensorCalDown")
+                            onClicked: calibrationPage.movePriority(index, 0)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Beside the title, always in view.
+    GenericRoundButton {
+        objectName: "rebootButton"
+        isActive: true
+        textBtn: LocalStrings.getLocalTextValue("sensorCalRebootVehicle")
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 24
+        onClicked: controller.rebootVehicle()
+    }
+
+    Popup {
+        id: dialogPopup
+        objectName: "sensorDialogPopup"
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 760)
+        height: Math.min(parent.height - 40, 520)
+        padding: 0
+        background: null
+        onClosed: dialogLoader.source = ""
+        Loader {
+            id: dialogLoader
+            objectName: "sensorDialogLoader"
+            anchors.fill: parent
+        }
+        Connections {
+            target: dialogLoader.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() { dialogPopup.close() }
+            function onCompleted(calType) { calibrationPage.calibrationCompleted(calType) }
+        }
+    }
+}

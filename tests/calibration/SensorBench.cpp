@@ -1,0 +1,147 @@
+#include "SensorBench.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QtQuickTest>
+
+#include <cmath>
+#include <limits>
+
+#include "CalibrationTestSupport.h"
+#include "LockstepClock.h"
+#include "LocalStrings.h"
+#include "SensorsComponentController.h"
+#include "SettingsHandler.h"
+#include "StationQmlSetup.h"
+
+SensorBench::SensorBench(QObject *parent) : QObject(parent) {}
+
+SensorBench::~SensorBench() = default;
+
+void SensorBench::prepare()
+{
+    prepareStationQml(m_workDir);
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey),
+                              linktest::wantedMask());
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey),
+                              linktest::wantedOffset());
+    qRegisterMetaType<SensorsComponentController::CalType>();
+    // Pictures of the pages in the dark theme on request.
+    if (qEnvironmentVariableIntValue("SKYHOLD_SHOT_DARK") == 1)
+        applyTheme(true);
+}
+
+bool SensorBench::startVehicle()
+{
+    stopVehicle();
+    m_sim = dispatchtest::connectToVehicle(
+        this,
+        {{QStringLiteral("COMPASS_DEV_ID"), 97539}, {QStringLiteral("COMPASS_DEV_ID2"), 131874},
+         {QStringLiteral("COMPASS_DEV_ID3"), 0}, {QStringLiteral("COMPASS_USE"), 1},
+         {QStringLiteral("COMPASS_USE2"), 1}, {QStringLiteral("INS_ACCOFFS_X"), 0},
+         {QStringLiteral("INS_ACCOFFS_Y"), 0}, {QStringLiteral("INS_ACCOFFS_Z"), 0}},
+        caltest::kWait);
+    if (!m_sim)
+        return false;
+    m_sim->calibration()->setSphere(0, {100, -50, 20, 400});
+    m_sim->calibration()->setSphere(1, {-30, 60, 200, 350});
+    m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(11500));
+    m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_ACCEPTED);
+    m_sim->clearReceived();
+    return true;
+}
+
+void SensorBench::stopVehicle()
+{
+    MySerialPort::getInstance()->closeSerialPort(0);
+    m_clock.reset();
+    delete m_sim;
+    m_sim = nullptr;
+}
+
+void SensorBench::setAccelScript(const QVariantList &groups)
+{
+    QList<QStringList> script;
+    for (const QVariant &g : groups)
+        script.append(g.toStringList());
+    m_sim->calibration()->setAccelScript(script);
+}
+
+void SensorBench::sendStatusText(const QString &text)
+{
+    m_sim->sendStatusText(text);
+}
+
+void SensorBench::refuseOnboardCompass()
+{
+    m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
+}
+
+bool SensorBench::useLockstepClock(QQuickItem *dialog)
+{
+    auto *controller = dialog ? dialog->findChild<SensorsComponentController *>() : nullptr;
+    if (!controller || !m_sim)
+        return false;
+    m_clock = std::make_shared<LockstepClock>(m_sim->calibration(), MySerialPort::getInstance());
+    controller->compassCal()->setClock(m_clock);
+    return true;
+}
+
+bool SensorBench::waitUntilTrue(QObject *object, const QString &property, int timeoutMs)
+{
+    const QByteArray name = property.toLatin1();
+    return caltest::waitUntil([&] { return object && object->property(name).toBool(); }, timeoutMs);
+}
+
+int SensorBench::commandsReceived(int standardCommand) const
+{
+    int n = 0;
+    for (const mavlink_command_long_t &c : caltest::commands(*m_sim))
+        if (c.command == caltest::wire(uint16_t(standardCommand)))
+            ++n;
+    return n;
+}
+
+double SensorBench::lastWrite(const QString &name) const
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    for (const auto &w : caltest::paramSets(*m_sim))
+        if (w.first == name)
+            value = w.second;
+    return value;
+}
+
+void SensorBench::applyTheme(bool dark)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (dark)
+        strings->readMirokGCSThemeFile();
+    else
+        strings->readGCSThemeFile();
+    strings->setThemeData(QString());
+}
+
+QString SensorBench::shotDir() const
+{
+    return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}
+
+// Prepares the process and hands the bench to the tests.
+class SensorBenchSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { m_bench.prepare(); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("bench"), &m_bench);
+    }
+
+private:
+    SensorBench m_bench;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_sensorpages, SensorBenchSetup)
+#include "SensorBench.moc"

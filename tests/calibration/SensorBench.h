@@ -1,0 +1,55 @@
+#pragma once
+
+// What the sensor pages' Qt Quick tests need: the station prepared as main
+// leaves it, the simulated vehicle over TCP with the run's mask and offset
+// and its calibration scripts, a lock-step clock for a dialog's station
+// compass calibration, and a look at what the vehicle received. QML reaches
+// it as the context property "bench".
+
+#include <QObject>
+#include <QQuickItem>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class LockstepClock;
+class SimVehicle;
+
+class SensorBench : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SensorBench(QObject *parent = nullptr);
+    ~SensorBench() override;
+
+    void prepare();
+
+    // A vehicle with two compasses, connected and with its parameters in
+    // the station's tables.
+    Q_INVOKABLE bool startVehicle();
+    Q_INVOKABLE void stopVehicle();
+    // The accelerometer texts the vehicle sends: one group at the start, the
+    // next at each Next (groups are lists of texts).
+    Q_INVOKABLE void setAccelScript(const QVariantList &groups);
+    Q_INVOKABLE void sendStatusText(const QString &text);
+    // The vehicle refuses its own compass calibration and plays six sides.
+    Q_INVOKABLE void refuseOnboardCompass();
+    // The station compass calibration of the dialog's controller runs on a
+    // lock-step clock with the vehicle.
+    Q_INVOKABLE bool useLockstepClock(QQuickItem *dialog);
+    // Runs the event loop without the pauses of tryCompare (the lock-step
+    // clock moves one event-loop turn at a time) until the property is true.
+    Q_INVOKABLE bool waitUntilTrue(QObject *object, const QString &property, int timeoutMs);
+    Q_INVOKABLE int commandsReceived(int standardCommand) const;
+    // The last value the vehicle received for the parameter (NaN: none).
+    Q_INVOKABLE double lastWrite(const QString &name) const;
+
+    Q_INVOKABLE void applyTheme(bool dark);
+    Q_INVOKABLE QString shotDir() const;
+
+private:
+    QTemporaryDir m_workDir;
+    SimVehicle *m_sim = nullptr;
+    std::shared_ptr<LockstepClock> m_clock;
+};

@@ -1,0 +1,147 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SensorComponentControllerLib 1.0
+
+// The accelerometer and compass dialogs over the real back end and the
+// simulated vehicle: the pictures follow the vehicle's requests, Next turns
+// into Reboot after success and then reboots, and the compass dialog runs the
+// station's calibration when the vehicle refuses its own, with its lines in
+// the log and its progress in the bar. The sensor overview shows each state.
+TestCase {
+    id: testCase
+    name: "SensorPages"
+    when: windowShown
+    visible: true // the dialogs are made inside it and must be shown to be clicked
+    width: 800
+    height: 560
+
+    readonly property int kWait: 10000
+    readonly property int kPreflightCalibration: 241
+    readonly property int kReboot: 246
+
+    function init() {
+        verify(bench.startVehicle())
+    }
+
+    function cleanup() {
+        bench.stopVehicle()
+    }
+
+    function load(url) {
+        var component = Qt.createComponent(url)
+        compare(component.status, Component.Ready, component.errorString())
+        var item = createTemporaryObject(component, testCase, { width: 760, height: 520 })
+        verify(item !== null)
+        return item
+    }
+
+    function shoot(item, name) {
+        if (bench.shotDir() === "")
+            return
+        var done = false
+        item.grabToImage(function(result) {
+            result.saveToFile(bench.shotDir() + "/" + name + ".png")
+            done = true
+        })
+        tryVerify(function() { return done }, kWait)
+    }
+
+    function test_picturesFollowTheCues_data() {
+        return [
+            { tag: "level", text: "Place vehicle level and press any key.", pose: "level" },
+            { tag: "left", text: "Place vehicle on its LEFT side and press any key.", pose: "left" },
+            { tag: "right", text: "Place vehicle on its RIGHT side and press any key.", pose: "right" },
+            { tag: "nose down", text: "Place vehicle nose DOWN and press any key.", pose: "noseDown" },
+            { tag: "nose up", text: "Place vehicle nose UP and press any key.", pose: "noseUp" },
+            { tag: "back", text: "Place vehicle on its BACK and press any key.", pose: "back" },
+            { tag: "failed", text: "Calibration FAILED", pose: "failed" },
+            { tag: "no picture", text: "Initialising Tillwin", pose: "" }
+        ]
+    }
+
+    function test_picturesFollowTheCues(data) {
+        bench.setAccelScript([["Place vehicle on its BACK and press any key."], ["x"]])
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        var next = findChild(dialog, "accelNext")
+        mouseClick(next)
+        tryCompare(dialog, "pose", "back", kWait)
+        bench.sendStatusText(data.text)
+        tryCompare(dialog, "pose", data.pose, kWait)
+        compare(findChild(dialog, "accelPicture").pose, data.pose)
+        // The log shows the vehicle's text as it came, with Next for "any".
+        tryVerify(function() {
+            return findChild(dialog, "accelLog").text.indexOf(data.text.replace("any", "Next")) >= 0
+        }, kWait)
+        if (data.pose !== "")
+            shoot(dialog, "accelerometer-" + data.pose)
+    }
+
+    function test_nextTurnsIntoReboot() {
+        bench.setAccelScript([["Place vehicle level and press any key."],
+                              ["Place vehicle on its LEFT side and press any key."],
+                              ["Calibration successful"]])
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        var next = findChild(dialog, "accelNext")
+        compare(next.text, "Next")
+        mouseClick(next) // starts, and answers the level request
+        tryCompare(dialog, "pose", "left", kWait)
+        mouseClick(next)
+        tryCompare(dialog, "succeeded", true, kWait)
+        compare(next.text, "Reboot")
+        compare(dialog.steps.length, 2)
+        verify(findChild(dialog, "accelLog").text.indexOf("Accels calibrated requires reboot.") >= 0)
+        tryVerify(function() { return bench.lastWrite("COMPASS_LEARN") === 0 }, kWait)
+        mouseClick(next)
+        tryVerify(function() { return bench.commandsReceived(kReboot) === 1 }, kWait)
+        shoot(dialog, "accelerometer-success")
+    }
+
+    function test_cancelBringsTheButtonsBack() {
+        bench.setAccelScript([["Place vehicle level and press any key."], ["x"], ["y"]])
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        var cancel = findChild(dialog, "accelCancel")
+        mouseClick(findChild(dialog, "accelNext"))
+        tryCompare(dialog, "pose", "level", kWait)
+        tryCompare(cancel, "enabled", true, kWait)
+        mouseClick(cancel)
+        compare(cancel.enabled, false)
+        // The vehicle answers "Calibration cancelled": the picture goes.
+        tryCompare(dialog, "pose", "", kWait)
+    }
+
+    function test_stationCompassCalibration() {
+        bench.refuseOnboardCompass()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        verify(bench.useLockstepClock(dialog))
+        var completed = 0
+        dialog.completed.connect(function(calType) {
+            compare(calType, SensorComponentController.CalTypeOffboardCompass)
+            completed += 1
+        })
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        tryCompare(findChild(dialog, "compassCancel"), "enabled", true, kWait)
+        verify(bench.waitUntilTrue(dialog, "succeeded", 30000))
+        compare(completed, 1)
+        var log = findChild(dialog, "compassLog").text
+        verify(log.indexOf("[cal] calibration started: mag") >= 0)
+        verify(log.indexOf("[cal] back orientation detected") >= 0)
+        verify(log.indexOf("[cal] calibration done: mag") >= 0)
+        compare(dialog.progress, 100)
+        compare(findChild(dialog, "compassProgressText").text, "100%")
+        tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS_X") + 100) < 1 }, kWait)
+        tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS2_Z") + 200) < 1 }, kWait)
+        shoot(dialog, "compass-done")
+    }
+
+    function test_overviewShowsEachState() {
+        var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
+        tryVerify(function() { return findChild(page, "sensorState_accelerometer") !== null }, kWait)
+        compare(findChild(page, "sensorState_accelerometer").text, "Calibration required")
+        compare(findChild(page, "sensorState_compass").text, "Calibration required")
+        compare(findChild(page, "compassRow1") !== null, true)
+        shoot(page, "overview")
+        // The reboot button reboots.
+        mouseClick(findChild(page, "rebootButton"))
+        tryVerify(function() { return bench.commandsReceived(kReboot) === 1 }, kWait)
+    }
+}
