@@ -3,6 +3,7 @@
 #include "CloudHooks.h"
 #include "CloudRequest.h"
 #include "MainWindowGlobalContext.h"
+#include "MySerialPort.h"
 #include "ServerApiConfig.h"
 #include "TESK_COMMANDER.h"
 
@@ -78,6 +79,13 @@ float RestApiHelper::getPAUploadProgress()
 
 void RestApiHelper::checkDroneRegistrationStatus(const QString &droneId, const QString &droneName)
 {
+    // The id comes from the vehicle and goes into the URL: only its strict
+    // shape goes out; anything else ends as an unreadable reply does.
+    if (!MySerialPort::isAcceptableDroneId(droneId)) {
+        qWarning() << "Drone registration not asked: the drone id is not of the accepted shape";
+        emit droneRegistrationStatus(QString());
+        return;
+    }
     sendCloudRequest("GET", m_config->droneRegistrationUrl(droneId, droneName), m_config->authorizationHeader(),
                      QByteArray(), this,
                      [this](QNetworkReply *reply) { handleCheckDroneRegistrationStatusAPIResponse(reply); });

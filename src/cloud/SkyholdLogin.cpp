@@ -79,8 +79,19 @@ void SkyholdLogin::getMarovineUserLogin(const QString &userName, const QString &
                      this, [this](QNetworkReply *reply) { handleAPIResponse(reply); });
 }
 
+bool SkyholdLogin::isAcceptableCode(const QString &code)
+{
+    static const QRegularExpression shape(QStringLiteral("\\A[A-Za-z0-9_-]{1,%1}\\z").arg(kMaxCodeLength));
+    return shape.match(code).hasMatch();
+}
+
 void SkyholdLogin::requestLoginToken(const QString &code)
 {
+    if (!isAcceptableCode(code)) {
+        qWarning() << "Cloud sign-in: the authorization code is not of the accepted shape";
+        emit dataReady(QStringLiteral("failed"));
+        return;
+    }
     sendCloudRequest("GET", m_config->tokenUrl(code),
                      ServerApiConfig::basicAuthorization(m_config->clientCredential()), QByteArray(),
                      this, [this](QNetworkReply *reply) { handleAPIResponse(reply); });

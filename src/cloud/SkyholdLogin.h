@@ -38,6 +38,10 @@ public:
     Q_INVOKABLE void verifyUserLoginOTP(const QString &code, const QString &userName, const QString &password);
     Q_INVOKABLE void getOTPTimeRemaining(const QString &userName);
     void requestLoginToken(const QString &code);
+    // A code from the service goes into the token URL only in this shape:
+    // letters, digits, "_" and "-", at most kMaxCodeLength.
+    static constexpr int kMaxCodeLength = 512;
+    static bool isAcceptableCode(const QString &code);
 
     // Checks of what the operator types.
     Q_INVOKABLE bool isValid(const QString &email);

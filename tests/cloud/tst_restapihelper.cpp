@@ -58,16 +58,40 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QString, message);
         m_cloud.clearRequests();
-        m_cloud.setReply("GET", "/Marovine/CheckDroneRegistration/D%2F1/my%20drone", reply);
+        m_cloud.setReply("GET", "/Marovine/CheckDroneRegistration/D-1/my%2Fdrone%20%231", reply);
         QSignalSpy spy(helper(), &RestApiHelper::droneRegistrationStatus);
-        helper()->checkDroneRegistrationStatus(QStringLiteral("D/1"), QStringLiteral("my drone"));
+        helper()->checkDroneRegistrationStatus(QStringLiteral("D-1"), QStringLiteral("my/drone #1"));
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
         QCOMPARE(spy.first().first().toString(), message);
         const SimCloud::Request request = m_cloud.requests().first();
-        QCOMPARE(request.segments(), QStringList({"Marovine", "CheckDroneRegistration", "D/1", "my drone"}));
+        QCOMPARE(request.segments(), QStringList({"Marovine", "CheckDroneRegistration", "D-1", "my/drone #1"}));
         QCOMPARE(request.header("Authorization"), ServerApiConfig::instance()->authorizationHeader());
         QVERIFY(request.header("Authorization").startsWith(" Bearer "));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    }
+
+    void registrationRefusesOddIds_data()
+    {
+        QTest::addColumn<QString>("droneId");
+        QTest::newRow("slash") << "D/1";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("too long") << QString(101, QLatin1Char('a'));
+    }
+
+    void registrationRefusesOddIds()
+    {
+        QFETCH(QString, droneId);
+        m_cloud.clearRequests();
+        QSignalSpy spy(helper(), &RestApiHelper::droneRegistrationStatus);
+        helper()->checkDroneRegistrationStatus(droneId, QStringLiteral("x"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), QString());
+        // A good id afterwards: its request is the only one the cloud saw.
+        m_cloud.setReply("GET", "/Marovine/CheckDroneRegistration/good/x", Reply::json(200, "{\"message\":\"ok\"}"));
+        helper()->checkDroneRegistrationStatus(QStringLiteral("good"), QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+        QCOMPARE(m_cloud.requests().size(), 1);
+        QCOMPARE(m_cloud.requests().first().path, QByteArray("/Marovine/CheckDroneRegistration/good/x"));
     }
 
     void propertiesSignalEveryWrite()

@@ -94,6 +94,9 @@ private slots:
                                         << "" << refused;
         QTest::newRow("302 without =") << redirect("Found") << tokenReply("T") << ok << 30000 << "" << refused;
         QTest::newRow("302 with = only") << redirect("code=") << tokenReply("T") << ok << 30000 << "" << refused;
+        QTest::newRow("302 code with a path") << redirect("code=../x") << tokenReply("T") << ok << 30000 << "" << refused;
+        QTest::newRow("authCode with a query") << Reply::json(200, "{\"authCode\":\"K&x=1\"}") << tokenReply("T") << ok
+                                               << 30000 << "" << refused;
         QTest::newRow("302 empty body") << redirect("") << tokenReply("T") << ok << 30000 << "" << refused;
         QTest::newRow("wrong password") << Reply::json(401, "{\"message\":\"Invalid\"}") << tokenReply("T") << ok
                                         << 30000 << "" << refused;

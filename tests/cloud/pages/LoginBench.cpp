@@ -32,6 +32,8 @@ void LoginBench::prepare()
     m_demo = std::make_unique<DemoCloud>(
         m_cloud.get(), DemoCloud::Deployment {config->loginApiToken(), config->clientName(), config->clientCredential()});
     CloudTest::pointAt(*m_cloud, 3000);
+    // A loaded machine must not read as one without a network.
+    NetConnectivity::setTimeLimitMs(10000);
     setInternet(true);
     setTwoFactor(false);
 }
@@ -88,12 +90,7 @@ void LoginBench::setCloudRunning(bool running)
 
 void LoginBench::applyTheme(bool dark)
 {
-    LocalStrings *strings = LocalStrings::getInstance();
-    if (dark)
-        strings->readMirokGCSThemeFile();
-    else
-        strings->readGCSThemeFile();
-    strings->setThemeData(QString());
+    applyStationTheme(dark);
 }
 
 QString LoginBench::shotDir() const

@@ -138,6 +138,8 @@ TestCase {
         Driver.pause(testCase)
         mouseClick(child("sendOtpButton"))
         var otp = findChild(window, "otpVerifyPopup")
+        tryVerify(function() { return otp.opened || child("twoStepMessage").text !== "" }, kWait)
+        compare(child("twoStepMessage").text, "")
         tryCompare(otp, "opened", true, kWait)
         tryCompare(twoStep, "visible", false)
         compare(bench.lastOtpOnMobile(), onMobile)
