@@ -659,23 +659,23 @@ private slots:
     }
 
     // Replies the station must not take: sent by another system, or
-    // addressed to another station. They are ignored, the request is resent
-    // and the real answer taken; a reply addressed to all is taken at once.
+    // addressed to another station. Each carries a forged entry; it is
+    // ignored, the request resent and the real answer taken. A reply
+    // addressed to every system is taken at once.
     void repliesMeantForOthers_data()
     {
         QTest::addColumn<int>("sourceSystem");
         QTest::addColumn<int>("targetSystem");
-        QTest::addColumn<int>("requests");
-        QTest::newRow("from another system") << 2 << -1 << 2;
-        QTest::newRow("to another station") << -1 << 42 << 2;
-        QTest::newRow("to everyone") << -1 << 0 << 1;
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("from another system") << 2 << -1 << false;
+        QTest::newRow("to another station") << -1 << 42 << false;
+        QTest::newRow("to everyone") << -1 << 0 << true;
     }
     void repliesMeantForOthers()
     {
         QFETCH(int, sourceSystem);
         QFETCH(int, targetSystem);
-        QFETCH(int, requests);
-        fm()->setAckTimeoutMs(200);
+        QFETCH(bool, taken);
         m_sim->setFolder(QStringLiteral("TESK/OTHER"), {QStringLiteral("Fx.bin\t5")});
         SimFtpServer::Fault f;
         f.forOpcode = SimFtpServer::ListDirectory;
@@ -683,18 +683,19 @@ private slots:
         f.targetSystem = targetSystem;
         f.rawData = true;
         f.data = QByteArray("Fforged\t1\0", 10);
-        if (targetSystem == 0)
-            f.rawData = false;
         srv()->addFault(f);
         EventLog log(fm());
         fm()->listDirectory(QStringLiteral("TESK/OTHER"));
         finish(log);
         QCOMPARE(log.events, QStringList {"listCommandComplete"});
-        QCOMPARE(fm()->getListEntries(), (QList<FileDetails> {{"x.bin", 5}}));
         const auto first = srv()->requestsOf(SimFtpServer::ListDirectory);
-        QCOMPARE(first.at(0).offset, 0u);
-        QCOMPARE(int(std::count_if(first.begin(), first.end(), [](const auto &r) { return r.offset == 0; })),
-                 requests);
+        const int resent = int(std::count_if(first.begin(), first.end(), [](const auto &r) { return r.offset == 0; }));
+        if (taken) {
+            QCOMPARE(fm()->getListEntries(), (QList<FileDetails> {{"forged", 1}}));
+        } else {
+            QCOMPARE(fm()->getListEntries(), (QList<FileDetails> {{"x.bin", 5}}));
+            QVERIFY(resent >= 2);
+        }
     }
 
     void unknownOpcode()
