@@ -3,6 +3,7 @@
 // frames, the switch position from the vehicle's RC_CHANNELS, SIMPLE, the
 // mode request by name, and the creatable FlightModes that sends nothing.
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -290,6 +291,7 @@ private slots:
                            QStringLiteral(""));
         QCOMPARE(a.modeText(0), QStringLiteral("LOITER"));
         QCOMPARE(a.modeText(2), QStringLiteral("LAND"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("LOITER.*not requested")));
         a.setFlightMode(QStringLiteral("LOITER"));
         QVERIFY(flytest::drain(m_sim));
         QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_SET_MODE).isEmpty());

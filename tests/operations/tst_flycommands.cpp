@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -409,6 +410,20 @@ private slots:
         QCOMPARE(got.size(), sends ? 1 : 0);
         if (sends)
             compareFrame(got.first(), setMode(uint32_t(customMode), uint8_t(baseMode)));
+    }
+
+    // What is not sent is said in the log.
+    void refusalsAreLogged()
+    {
+        setVehicle(QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No guided mode sent")));
+        m_fly->setGuidedFlightMode();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("position 3 .*not known")));
+        m_fly->changeFlightMode(3);
+        setVehicle(QStringLiteral("Plane"), QStringLiteral("ArduPlane V4.5"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("position 16 .*no mode")));
+        m_fly->changeFlightMode(16);
+        QVERIFY(sent([] {}).isEmpty());
     }
 
     // ---- the selector's position of a reported name, with its announcement ----
