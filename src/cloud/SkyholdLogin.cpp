@@ -352,10 +352,8 @@ QString SkyholdLogin::readSkyholdLoginProcessLogs()
     QString result = QStringLiteral("Fail");
     QFile changeLog(QStringLiteral(":assets/CHANGELOG"));
     if (changeLog.open(QIODevice::ReadOnly)) {
-        const QByteArray text = changeLog.readAll();
-        QFile copy(QStringLiteral("CHANGELOG.txt"));
-        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            copy.write(text);
+        if (!writeFileAtomically(QStringLiteral("CHANGELOG.txt"), changeLog.readAll()))
+            qWarning() << "The change log could not be copied to CHANGELOG.txt";
     }
     if (!QFile::exists(loginRecordFile()))
         return result;
