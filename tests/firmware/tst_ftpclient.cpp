@@ -763,20 +763,24 @@ private slots:
 
     void uploadRefused_data()
     {
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("empty") << true;
-        QTest::newRow("unreadable") << false;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("unreadable") << 1;
+        QTest::newRow("a folder") << 2;
     }
     void uploadRefused()
     {
-        QFETCH(bool, exists);
+        QFETCH(int, kind);
         const QString path = local("nothing.dat");
-        if (exists)
+        if (kind == 0)
             QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        if (kind == 2)
+            QVERIFY(QDir(m_local->path()).mkdir("nothing.dat"));
         EventLog log(fm());
         QVERIFY(!fm()->upload(QStringLiteral("TESK"), QFileInfo(path)));
-        const QString error = exists ? QStringLiteral("Unable to read data from local file (%1)").arg(path)
-                                     : QStringLiteral("File (%1) is not readable for upload").arg(m_local->path());
+        const QString error = kind == 0 ? QStringLiteral("Unable to read data from local file (%1)").arg(path)
+            : kind == 1 ? QStringLiteral("File (%1) is not readable for upload").arg(m_local->path())
+                        : QStringLiteral("Unable to open local file for upload (%1)").arg(path);
         QCOMPARE(log.errors(), QStringList {error});
         QCOMPARE(fm()->operation(), int(FileManager::Idle));
         QVERIFY(srv()->requests().isEmpty());
