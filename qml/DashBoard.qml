@@ -472,6 +472,8 @@ Rectangle {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.margins: StyleGlobalConsts.defaultButtonRadius() * 3
+            width: panel.width - anchors.margins * 2
+            elide: Text.ElideRight
             text: panel.title
             textFormat: Text.PlainText
             color: StyleGlobalConsts.getTitleThemeColor()
@@ -509,7 +511,7 @@ Rectangle {
     }
 
     readonly property real gap: StyleGlobalConsts.defaultButtonRadius() * 3
-    readonly property real cellW: (width - gap * 4) / 3
+    readonly property real cellW: Math.floor((width - gap * 4) / 3)
     readonly property real cellH: (height - pageTitle.height - gap * 5) / 3
 
     GenericRPAHeader {
@@ -521,13 +523,13 @@ Rectangle {
         text: dashboard.text("dashboard")
     }
 
-    Grid {
+    // Three panels a row; the radio panel takes two places of the last.
+    Flow {
         anchors.top: pageTitle.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: dashboard.gap
-        columns: 3
         spacing: dashboard.gap
 
         Panel {
@@ -590,7 +592,8 @@ Rectangle {
                         anchors.leftMargin: dashboard.gap * 0.5
                         text: dashboard.text("accelerometer")
                         textFormat: Text.PlainText
-                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        // The state colours are light in both themes.
+                        color: StyleGlobalConsts.darkGrayColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }
                     Text {
@@ -627,7 +630,7 @@ Rectangle {
                             anchors.leftMargin: dashboard.gap * 0.5
                             text: CompassName + " " + compPrimary + "  " + bus
                             textFormat: Text.PlainText
-                            color: StyleGlobalConsts.getTextPrimaryColor()
+                            color: StyleGlobalConsts.darkGrayColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                         Text {
@@ -636,7 +639,7 @@ Rectangle {
                             anchors.rightMargin: dashboard.gap * 0.5
                             text: parent.rowStatus
                             textFormat: Text.PlainText
-                            color: StyleGlobalConsts.getTextSecondaryColor()
+                            color: StyleGlobalConsts.darkGrayColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                     }

@@ -1,6 +1,7 @@
 #include "ConfigBench.h"
 
 #include <QClipboard>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -189,5 +190,7 @@ void ConfigBench::shoot(QObject *window, const QString &name)
     auto *quickWindow = qobject_cast<QQuickWindow *>(window);
     if (dir.isEmpty() || !quickWindow)
         return;
-    quickWindow->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!quickWindow->grabWindow().save(file))
+        qWarning() << "Could not save" << file;
 }
