@@ -396,7 +396,7 @@ Rectangle {
     Connections {
         target: SkyholdLogin
         function onServerBuildNO() {
-            if (SkyholdLogin.getCurrentBuildNumber() !== SkyholdLogin.getUpdatedBuildVersion()) {
+            if (SkyholdLogin.isUpdateAvailable()) {
                 mainWindowWithStackView.navBar.swUpdateVisible()
             } else {
                 mainWindowWithStackView.navBar.swUpdateDisable()

@@ -86,6 +86,11 @@ public:
     Q_INVOKABLE void checkSoftWareUpdates();
     Q_INVOKABLE QString getCurrentBuildNumber() const;
     Q_INVOKABLE QString getUpdatedBuildVersion() const;
+    // Whether the cloud announced a build newer than this one.
+    Q_INVOKABLE bool isUpdateAvailable() const
+    {
+        return isNewerBuild(getUpdatedBuildVersion(), getCurrentBuildNumber());
+    }
     // Whether `announced` names a newer build than `current`: both are
     // dot-separated whole numbers compared part by part (a missing part is 0);
     // an empty or malformed announcement is never newer.

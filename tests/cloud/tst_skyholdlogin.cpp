@@ -448,6 +448,7 @@ private slots:
         QCOMPARE(login()->getCurrentBuildNumber(), QStringLiteral("1.0.20260730.01"));
         login()->checkSoftWareUpdates();
         QCOMPARE(login()->getUpdatedBuildVersion(), announced);
+        QCOMPARE(login()->isUpdateAvailable(), events.contains(QStringLiteral("softwareUpdateReady")));
         hook = saved;
         QCOMPARE(recorder.events, events);
     }
