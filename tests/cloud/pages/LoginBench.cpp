@@ -68,6 +68,13 @@ void LoginBench::setTwoFactor(bool on)
     SettingsHandler::getInstance()->setTwoFAFlag(on ? 1 : 0);
 }
 
+void LoginBench::setNoPhone(bool noPhone)
+{
+    m_cloud->clearReplies();
+    if (noPhone)
+        m_cloud->setReply("POST", "/userOTP", SimCloud::Reply::json(200, "{\"message\":\"sent\"}"));
+}
+
 void LoginBench::setInternet(bool reachable)
 {
     quint16 port = m_probe->port();

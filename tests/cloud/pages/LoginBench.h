@@ -28,6 +28,9 @@ public:
     Q_INVOKABLE bool lastOtpOnMobile() const;
     Q_INVOKABLE void setOtpLifetime(int seconds);
     Q_INVOKABLE void setTwoFactor(bool on);
+    // The service knows no phone for the account: its one-time-password
+    // replies name none (scripted over the demo cloud's answer).
+    Q_INVOKABLE void setNoPhone(bool noPhone);
     // The internet probe answers (the demo cloud) or finds nobody.
     Q_INVOKABLE void setInternet(bool reachable);
     // The cloud goes away (or comes back on the same port).

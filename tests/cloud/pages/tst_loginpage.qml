@@ -21,6 +21,7 @@ TestCase {
         bench.setInternet(true)
         bench.setCloudRunning(true)
         bench.setOtpLifetime(300)
+        bench.setNoPhone(false)
         var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = createTemporaryObject(component, testCase)
@@ -192,6 +193,21 @@ TestCase {
         typeCode(bench.lastOtp())
         signedInWindow()
         verify(first !== "" && bench.lastOtp() !== "")
+    }
+
+    function test_twoFactorWithoutPhone() {
+        bench.setNoPhone(true)
+        bench.setTwoFactor(true)
+        fillForm(bench.demoUser(), bench.demoPassword())
+        clickLogin()
+        var twoStep = findChild(window, "twoStepPopup")
+        tryCompare(twoStep, "opened", true, kWait)
+        compare(child("otpByMobile").visible, false)
+        Driver.pause(testCase)
+        mouseClick(child("sendOtpButton"))
+        var otp = findChild(window, "otpVerifyPopup")
+        tryCompare(otp, "opened", true, kWait)
+        compare(child("otpMessage").text, window.text("otpsentEmail"))
     }
 
     function test_unknownAccountOnTwoFactor() {
