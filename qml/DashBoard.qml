@@ -140,9 +140,15 @@ Rectangle {
         return entry.substring(at + 1) + " " + entry.substring(0, at)
     }
 
+    // List entries offer their texts as getters or as properties of that name.
+    function entryText(entry, member) {
+        var value = entry[member]
+        return typeof value === "function" ? entry[member]() : String(value)
+    }
+
     function sensorName(entry) {
-        var name = entry.getSensorName()
-        return name === "OA" ? name + " : " + entry.getSpecificSenName() : name
+        var name = entryText(entry, "getSensorName")
+        return name === "OA" ? name + " : " + entryText(entry, "getSpecificSenName") : name
     }
 
     // ---- refreshes ----
@@ -200,7 +206,7 @@ Rectangle {
         var entries = [5, 7, 8, 9, 10]
         var names = []
         for (var i = 0; i < entries.length; ++i)
-            names.push(entries[i] < list.length ? list[entries[i]].getFunctionName() : "")
+            names.push(entries[i] < list.length ? entryText(list[entries[i]], "getFunctionName") : "")
         rcFunctionNames = names
     }
 

@@ -37,7 +37,7 @@ ApplicationWindow {
     property string vehicleSpeed: "0.0 " + SettingsHandler.currentSpeedUnit
     property string windSpeed: "0.0 " + SettingsHandler.currentSpeedUnit
     property string vehicalBatt: "0.0 V"
-    property string battCurrent: "0.0 mA"
+    property string battCurrent: "0.0 A"
     property int selectedInterface: 0
     property bool firmBootFlag: false
     property bool isFirmFlashFlag: false

@@ -33,7 +33,7 @@ Rectangle {
     property string currentLblname: ""
     property int currBitrate: 0
     property int newBitrate: 0
-    property real obsDistance: MySerialPort.obstacleDistance !== undefined ? MySerialPort.obstacleDistance : 0
+    property real obsDistance: MySerialPort.obsDist
     property bool rngFNDFlag1: false
     property bool rngFNDFlag2: false
     property bool rngFNDFlag3: false
