@@ -428,6 +428,28 @@ private slots:
         QCOMPARE(run.texts().first(), QStringLiteral("[cal] calibration started: mag"));
     }
 
+    // The program's way (skyhold-simvehicle --calibration): the vehicle plays
+    // its motion on the wall clock while the station asks for 10 Hz.
+    void wallClockPlayerFollowsStreamRequests()
+    {
+        SimCalibration *cal = m_sim->calibration();
+        cal->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        m_sim->setHandler(MAVLINK_MSG_ID_REQUEST_DATA_STREAM, [cal](const mavlink_message_t &msg) {
+            cal->streamRequested(msg);
+            return false;
+        });
+        QSignalSpy imu(MySerialPort::getInstance(), &MySerialPort::mavlinkRawImu);
+        {
+            CompassCal station; // on the wall clock
+            station.startCalibration();
+            QTRY_VERIFY(cal->playing());
+            QVERIFY(imu.wait(caltest::kWait));
+            station.cancelCalibration();
+            QTRY_VERIFY(!cal->playing());
+        }
+        m_sim->setHandler(MAVLINK_MSG_ID_REQUEST_DATA_STREAM, {});
+    }
+
     void unstartedTouchesNothing()
     {
         {

@@ -16,6 +16,23 @@ SimCalibration::SimCalibration(SimVehicle *vehicle) : QObject(vehicle), m_vehicl
     m_accelScript = standardAccelScript();
     for (Sphere &s : m_spheres)
         s = Sphere();
+    m_player.setInterval(100);
+    connect(&m_player, &QTimer::timeout, this,
+            [this] { sendImuAt(m_playClock.nsecsElapsed() / 1000); });
+}
+
+void SimCalibration::streamRequested(const mavlink_message_t &msg)
+{
+    mavlink_request_data_stream_t r;
+    mavlink_msg_request_data_stream_decode(&msg, &r);
+    if (r.req_stream_id != MAV_DATA_STREAM_RAW_SENSORS)
+        return;
+    if (r.start_stop == 1 && r.req_message_rate == 10) {
+        m_playClock.start();
+        m_player.start();
+    } else {
+        m_player.stop();
+    }
 }
 
 QList<QStringList> SimCalibration::standardAccelScript()

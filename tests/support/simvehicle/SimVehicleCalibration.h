@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTimer>
 
 #include <skyhold/mavlink.h>
 
@@ -68,6 +70,12 @@ public:
     // segment holds beyond the end).
     void sendImuAt(qint64 timeUs);
 
+    // Playing the motion on the wall clock at 10 Hz, for the program: the
+    // station's raw-sensor stream request at 10 Hz starts it from the
+    // beginning of the script, any other rate for that stream stops it.
+    void streamRequested(const mavlink_message_t &msg);
+    bool playing() const { return m_player.isActive(); }
+
     // Called by SimVehicle for every COMMAND_LONG (the result its
     // acknowledgement carries) and for every COMMAND_ACK the station sends.
     uint8_t commandResult(const mavlink_command_long_t &command, uint8_t defaultResult) const;
@@ -87,4 +95,6 @@ private:
     Sphere m_spheres[3];
     float m_noise = 0;
     QRandomGenerator m_random {1};
+    QTimer m_player;
+    QElapsedTimer m_playClock;
 };

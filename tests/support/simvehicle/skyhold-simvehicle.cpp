@@ -17,6 +17,7 @@
 
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
+#include "SimVehicleCalibration.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption offset(QStringLiteral("offset"), QStringLiteral("Command offset of COMMAND_LONG (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption rate(QStringLiteral("telemetry-hz"), QStringLiteral("Telemetry rate, 0 to 50 (default 4)."), QStringLiteral("HZ"), QStringLiteral("4"));
     const QCommandLineOption ftpRoot(QStringLiteral("ftp-root"), QStringLiteral("Folder served as the vehicle's files over MAVLink FTP (default: a temporary one holding TESK/logs and TESK/TERRAIN)."), QStringLiteral("DIR"));
-    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot});
+    const QCommandLineOption calibration(QStringLiteral("calibration"), QStringLiteral("Refuse the onboard compass calibration and play six sides of IMU motion (two compasses) while the station asks for the raw-sensor stream at 10 Hz."));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -170,6 +172,18 @@ int main(int argc, char *argv[])
     }
     out() << "parameters " << sim.parameters().size() << ", mask " << maskValue << ", offset "
           << offsetValue << Qt::endl;
+
+    if (parser.isSet(calibration)) {
+        SimCalibration *cal = sim.calibration();
+        cal->setSphere(0, {100, -50, 20, 400});
+        cal->setSphere(1, {-30, 60, 200, 350});
+        cal->setMotion(SimCalibration::sixSideMotion(12000));
+        cal->setOnboardCompassResult(MAV_RESULT_UNSUPPORTED);
+        sim.setHandler(MAVLINK_MSG_ID_REQUEST_DATA_STREAM, [cal](const mavlink_message_t &msg) {
+            cal->streamRequested(msg);
+            return false;
+        });
+    }
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;
