@@ -272,8 +272,8 @@ Rectangle {
         if (plan.changes.length === 0)
             return
         pendingCompassPlan = plan
-        compassQuestion.messageDescription = "The compass parameters of the vehicle need these changes:\n"
-                + CompassPlan.describe(plan.changes) + "\nWrite them to the vehicle?"
+        compassQuestion.messageDescription = text("compassChangesQuestion") + "\n"
+                + CompassPlan.describe(plan.changes) + "\n" + text("compassChangesConfirm")
         compassQuestion.show()
     }
 
@@ -672,7 +672,7 @@ Rectangle {
             objectName: "externalPanel"
             width: dashboard.cellW
             height: dashboard.cellH
-            title: "External Sensors Available"
+            title: dashboard.text("externalSensorsAvailable")
             clickable: true
             onPanelClicked: dashboard.openPanel("external")
             GridView {

@@ -315,7 +315,7 @@ Rectangle {
     MessageBox {
         id: obsMessage
         objectName: "obsMessage"
-        messageDescription: "Obstacle sensor data not received. Please reboot the drone to retrieve this data."
+        messageDescription: settingsWindow.text("obstacleDataMissing")
         onOkButtonClickSignal: {
             hide()
             contoller.rebootVehicle()
@@ -420,7 +420,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             anchors.margins: settingsWindow.buttonHW * 0.5
-            text: "Skyhold Enterprise"
+            text: settingsWindow.text("enterpriseLink")
             textFormat: Text.PlainText
             color: StyleGlobalConsts.getThemeColor()
             font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
@@ -497,7 +497,7 @@ Rectangle {
                     Text {
                         leftPadding: settingsWindow.buttonHW * 0.3
                         topPadding: settingsWindow.buttonHW * 0.15
-                        text: "Suggestions"
+                        text: settingsWindow.text("searchSuggestions")
                         textFormat: Text.PlainText
                         color: StyleGlobalConsts.getTextSecondaryColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()

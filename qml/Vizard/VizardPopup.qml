@@ -144,7 +144,7 @@ Popup {
         }
         Rectangle {
             objectName: "wizardTaskStatus"
-            property string statusText: panel.taskCompleted ? "Completed" : "In Progress"
+            property string statusText: panel.taskCompleted ? panel.text("wizardCompleted") : panel.text("wizardInProgress")
             width: statusLabel.implicitWidth + StyleGlobalConsts.defaultButtonRadius() * 4
             height: statusLabel.implicitHeight + StyleGlobalConsts.defaultButtonRadius() * 2
             radius: StyleGlobalConsts.defaultButtonRadius()
@@ -183,7 +183,7 @@ Popup {
             objectName: "wizardNext"
             visible: panel.taskCompleted && panel.taskIndex + 1 < panel.taskCount
             x: panel.availableWidth - width
-            textBtn: "Next"
+            textBtn: panel.text("next")
             isActive: true
             onClicked: panel.next()
         }

@@ -177,7 +177,7 @@ Popup {
             anchors.right: parent.right
             anchors.verticalCenter: title.verticalCenter
             spacing: StyleGlobalConsts.defaultButtonRadius() * 2
-            HeaderButton { objectName: "wizardMinimize"; glyph: "\u2013"; tip: "Minimize"; onClicked: statusPopup.minimise() }
+            HeaderButton { objectName: "wizardMinimize"; glyph: "\u2013"; tip: statusPopup.text("minimize"); onClicked: statusPopup.minimise() }
             HeaderButton { objectName: "wizardPause"; glyph: "\u2016"; tip: statusPopup.text("pause"); onClicked: statusPopup.pause() }
             HeaderButton { objectName: "wizardClose"; glyph: "\u2715"; tip: statusPopup.text("close"); onClicked: statusPopup.closeRun() }
         }
