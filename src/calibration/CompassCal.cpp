@@ -63,13 +63,24 @@ void CompassCal::startCalibration()
 
     m_worker = new CompassCalWorkerThread();
     // All three are queued to this thread, in the order the worker emits them:
-    // a compass's offsets are written before the closing lines arrive.
+    // a compass's offsets are written before the closing lines arrive. What a
+    // replaced worker said last may still be queued; it belongs to its own
+    // run and is dropped.
+    const quint64 run = ++m_run;
     connect(m_worker, &CompassCalWorkerThread::vehicleTextThreadMessage, this,
-            &CompassCal::vehicleTextCompassMessage);
+            [this, run](int severity, const QString &text) {
+                if (run == m_run)
+                    emit vehicleTextCompassMessage(severity, text);
+            });
     connect(m_worker, &CompassCalWorkerThread::compassOffsetsReady, this,
-            &CompassCal::writeOffsets);
-    connect(m_worker, &CompassCalWorkerThread::calibrationFinished, this,
-            &CompassCal::calibrationFinished);
+            [this, run](int compass, float x, float y, float z, bool nonZero) {
+                if (run == m_run)
+                    writeOffsets(compass, x, y, z, nonZero);
+            });
+    connect(m_worker, &CompassCalWorkerThread::calibrationFinished, this, [this, run](int result) {
+        if (run == m_run)
+            emit calibrationFinished(result);
+    });
 
     static const char *const kDevIds[3] = {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"};
     for (int c = 0; c < 3; ++c)

@@ -56,15 +56,14 @@ signals:
     // last line and after its offsets were written.
     void calibrationFinished(int result);
 
-private slots:
-    void writeOffsets(int compass, float x, float y, float z, bool nonZero);
-
 private:
+    void writeOffsets(int compass, float x, float y, float z, bool nonZero);
     void stopWorker();
     void storeScaled(int compass, const mavlink_message_t &msg);
 
     MySerialPort *m_link;
     ReadDatabase m_reader;
     CompassCalWorkerThread *m_worker = nullptr;
+    quint64 m_run = 0; // the run whose worker's signals count
     std::shared_ptr<CalibrationClock> m_clock;
 };

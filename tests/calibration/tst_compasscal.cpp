@@ -42,6 +42,7 @@ struct Run
     std::unique_ptr<CompassCal> cal;
     QList<Line> lines;
     int result = -1;
+    int finishedCount = 0;
 
     Run(SimVehicle *sim)
         : clock(std::make_shared<LockstepClock>(sim->calibration(), MySerialPort::getInstance())),
@@ -52,7 +53,10 @@ struct Run
         QObject::connect(cal.get(), &CompassCal::vehicleTextCompassMessage,
                          [this, c](int, const QString &text) { lines.append({c->nowUs(), text}); });
         QObject::connect(cal.get(), &CompassCal::calibrationFinished,
-                         [this](int r) { result = r; });
+                         [this](int r) {
+                             result = r;
+                             ++finishedCount;
+                         });
     }
 
     QStringList texts() const
@@ -401,7 +405,12 @@ private slots:
         });
         run.cal->startCalibration();
         QVERIFY(caltest::waitUntil([&] { return restarted; }));
-        QVERIFY(caltest::waitUntil([&] { return !run.cal->isRunning(); }));
+        QVERIFY(caltest::waitUntil([&] { return run.finishedCount > 0 && !run.cal->isRunning(); }));
+        // Only the second run's end is reported; the first one's, still
+        // queued when it was replaced, is not.
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        QCOMPARE(run.texts().count(QStringLiteral("[cal] calibration started: mag")), 2);
+        QCOMPARE(run.finishedCount, 1);
     }
 
     void streamRequestsOnTheWire()
