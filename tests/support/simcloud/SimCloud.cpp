@@ -418,6 +418,12 @@ void SimCloud::answer(QTcpSocket *socket, const Request &request)
             out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
         }
         out += "0\r\n\r\n";
+    } else if (reply.fault == Fault::Cut) {
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n"
+               + reply.body.left(reply.body.size() / 2);
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
     } else {
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
     }

@@ -25,7 +25,8 @@ class QTcpSocket;
 // percent-encoded): a queue of replies of which the last one stays, or a
 // handler that answers whatever the script does not. A reply may instead be
 // a fault: the connection closed without an answer, or silence with the
-// connection left open.
+// connection left open, or a body cut halfway (the full length announced,
+// half of it sent, then the connection closed).
 //
 // Growing it: a later cloud suite adds a handler (see DemoCloud) or scripts
 // its paths; the faults and the record stay as they are.
@@ -35,7 +36,7 @@ class SimCloud : public QObject
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    enum class Fault { None, Close, Silent };
+    enum class Fault { None, Close, Silent, Cut };
 
     struct Reply {
         int status = 200;
