@@ -2,8 +2,9 @@
 // back end, "qrc:/MainWindowStackView.qml" compiled and created, to the first
 // frame the window shows (offscreen, software renderer). The first run in the
 // process pays for compiling every document ("cold"); later runs in the same
-// process reuse the compiled documents ("warm"). The goal is under 2 s on one
-// core: run it under `taskset -c 0`.
+// process reuse the compiled documents ("warm"). Qt keeps compiled documents
+// on disk between runs; QML_DISABLE_DISK_CACHE=1 gives a first start's cold
+// figure. The goal is under 2 s on one core: run it under `taskset -c 0`.
 
 #include "RPASearchModel.h"
 #include "StationQmlSetup.h"
