@@ -1,9 +1,14 @@
 #include "RCCalibrationController.h"
 
+#include "FramePacker.h"
+#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
+#include "UIUpdater.h"
+#include "VehicleIds.h"
 
-#include <QVector>
+#include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 RCCalibrationController *RCCalibrationController::s_instance = nullptr;
@@ -15,10 +20,7 @@ RCCalibrationController *RCCalibrationController::instance()
     return s_instance;
 }
 
-RCCalibrationController::RCCalibrationController(QObject *parent)
-    : QObject(parent)
-{
-}
+RCCalibrationController::RCCalibrationController(QObject *parent) : QObject(parent) {}
 
 RCCalibrationController::~RCCalibrationController()
 {
@@ -28,29 +30,42 @@ RCCalibrationController::~RCCalibrationController()
         s_instance = nullptr;
 }
 
-void RCCalibrationController::setRCPWMChanDataToUpdater(const uint16_t values[kChannels])
+int RCCalibrationController::receivedChannelCount()
 {
-    std::memcpy(m_updaterCopy, values, sizeof(m_updaterCopy));
+    return UIUpdater::getInstance()->getRCChannelCounts();
+}
+
+void RCCalibrationController::writeParam(const QString &name, float value)
+{
+    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, 0);
+    m_params.updateValueInDatabase(name, value);
+}
+
+void RCCalibrationController::setRCPWMChanDataToUpdater(const uint16_t rcChannels[kChannels])
+{
+    std::memcpy(m_calInput, rcChannels, sizeof(m_calInput));
+    if (m_capturing)
+        widen(m_calInput);
 }
 
 void RCCalibrationController::getRCRollPitchYawUpdatedChannels()
 {
-    const MySerialPort *link = MySerialPort::getInstance();
-    const auto read = [link](const char *name, int *channel) {
-        const int index = link->paramIndexOf(QLatin1String(name));
-        if (index < 0)
+    const auto read = [this](const QString &name, int *channel) {
+        m_params.readFromDatabase(name);
+        // A name the vehicle lacks leaves the channel as it was, never the
+        // value of the name looked up before it.
+        if (m_params.getParamId() != name)
             return;
-        bool ok = false;
-        const float value = link->paramValueText(index).toFloat(&ok);
+        const float value = m_params.getParamValue();
         // The vehicle may send any float: one beyond an int is no channel
         // (and its conversion would be undefined).
-        if (ok && value >= 1.0f && value < 2147483648.0f)
+        if (value >= 1.0f && value < 2147483648.0f)
             *channel = static_cast<int>(value);
     };
-    read("RCMAP_ROLL", &m_rollChannel);
-    read("RCMAP_PITCH", &m_pitchChannel);
-    read("RCMAP_THROTTLE", &m_throttleChannel);
-    read("RCMAP_YAW", &m_yawChannel);
+    read(QStringLiteral("RCMAP_ROLL"), &m_rollChannel);
+    read(QStringLiteral("RCMAP_PITCH"), &m_pitchChannel);
+    read(QStringLiteral("RCMAP_THROTTLE"), &m_throttleChannel);
+    read(QStringLiteral("RCMAP_YAW"), &m_yawChannel);
 }
 
 void RCCalibrationController::setAllChannelsPWMValue(const uint16_t values[kChannels])
@@ -60,48 +75,173 @@ void RCCalibrationController::setAllChannelsPWMValue(const uint16_t values[kChan
         m_channelValues[i] = values[i];
 }
 
-void RCCalibrationController::setRCAttitudeChannels(int roll, int pitch, int throttle, int yaw)
+void RCCalibrationController::setRCAttitudeChannels(int throttle, int roll, int pitch, int yaw)
 {
-    m_rollChannel = roll;
-    m_pitchChannel = pitch;
-    m_throttleChannel = throttle;
-    m_yawChannel = yaw;
+    m_throttleChannel = throttle + 1;
+    m_rollChannel = roll + 1;
+    m_pitchChannel = pitch + 1;
+    m_yawChannel = yaw + 1;
+    writeParam(QStringLiteral("RCMAP_THROTTLE"), float(m_throttleChannel));
+    writeParam(QStringLiteral("RCMAP_ROLL"), float(m_rollChannel));
+    writeParam(QStringLiteral("RCMAP_PITCH"), float(m_pitchChannel));
+    writeParam(QStringLiteral("RCMAP_YAW"), float(m_yawChannel));
 }
 
-namespace {
-bool cachedParam(const MySerialPort *link, const QString &name, float *value)
+void RCCalibrationController::saveRCCalCurrentValues()
 {
-    const int index = link->paramIndexOf(name);
-    if (index < 0)
-        return false;
-    bool ok = false;
-    *value = link->paramValueText(index).toFloat(&ok);
-    return ok;
+    std::memcpy(m_calMin, m_calInput, sizeof(m_calMin));
+    std::memcpy(m_calMax, m_calInput, sizeof(m_calMax));
+    m_capturing = true;
 }
-} // namespace
 
-bool RCCalibrationController::rcSetupNeeded() const
+void RCCalibrationController::widen(const uint16_t values[kChannels])
 {
-    // An autopilot that was never calibrated keeps these for every channel.
-    constexpr float kDefaultMin = 1100, kDefaultMax = 1900, kDefaultTrim = 1500;
-    const MySerialPort *link = MySerialPort::getInstance();
-    QVector<int> channels;
-    for (int i = 0; i < 16; ++i) {
-        if (m_livePwm[i] != 0 && m_livePwm[i] != UINT16_MAX)
-            channels.append(i + 1);
+    for (int i = 0; i < kChannels; ++i) {
+        m_calMin[i] = std::min(m_calMin[i], values[i]);
+        m_calMax[i] = std::max(m_calMax[i], values[i]);
     }
-    if (channels.isEmpty())
-        channels = {1, 2, 3, 4};
-    for (const int ch : qAsConst(channels)) {
-        float min = 0, max = 0, trim = 0;
-        if (!cachedParam(link, QStringLiteral("RC%1_MIN").arg(ch), &min)
-            || !cachedParam(link, QStringLiteral("RC%1_MAX").arg(ch), &max)
-            || !cachedParam(link, QStringLiteral("RC%1_TRIM").arg(ch), &trim))
-            return true;
-        if (min == kDefaultMin && max == kDefaultMax && trim == kDefaultTrim)
-            return true;
-        if (!(min <= trim && trim <= max) || min >= max)
-            return true;
+}
+
+void RCCalibrationController::rcChannelsPWMChanged()
+{
+    if (m_capturing)
+        widen(m_calInput);
+}
+
+void RCCalibrationController::setRCCalibratedPWMTrimValues()
+{
+    for (int i = 0; i < kChannels; ++i) {
+        m_calTrim[i] = m_calInput[i];
+        emit rcCalibrationController();
     }
-    return false;
+}
+
+void RCCalibrationController::validateRCCalibratedPWMValues()
+{
+    const int n = std::min(receivedChannelCount(), kChannels);
+    for (int i = 0; i < n; ++i) {
+        if (m_calMin[i] == kUnsetPwm)
+            m_calMin[i] = 0;
+        if (m_calMax[i] == kUnsetPwm)
+            m_calMax[i] = 0;
+    }
+}
+
+void RCCalibrationController::writeRCCalibratedPWMValues()
+{
+    m_capturing = false;
+    validateRCCalibratedPWMValues();
+    // Only the channels the receiver reports: an RCn_* of a channel that is
+    // not there would configure an input nobody calibrated.
+    const int n = std::min(receivedChannelCount(), kWrittenChannels);
+    for (int i = 0; i < n; ++i) {
+        if (m_calMin[i] == 0)
+            m_calMin[i] = 1100;
+        if (m_calMax[i] == 0)
+            m_calMax[i] = 1900;
+        if (m_calTrim[i] == 0 || m_calTrim[i] < m_calMin[i])
+            m_calTrim[i] = 1500;
+        const int k = i + 1;
+        writeParam(QStringLiteral("RC%1_MIN").arg(k), m_calMin[i]);
+        writeParam(QStringLiteral("RC%1_MAX").arg(k), m_calMax[i]);
+        writeParam(QStringLiteral("RC%1_TRIM").arg(k), m_calTrim[i]);
+        emit rcCalibrationController();
+    }
+}
+
+bool RCCalibrationController::rcSetupNeeded()
+{
+    m_minInRange.clear();
+    m_maxInRange.clear();
+    const auto valueOf = [this](const QString &name) {
+        m_params.readFromDatabase(name);
+        return m_params.getParamId() == name ? m_params.getParamValue() : 0.0f;
+    };
+    const auto within = [](float value, int low, int high) {
+        // Truncated toward zero, as the autopilot's integer would be.
+        return value >= float(low) && value < float(high) + 1.0f;
+    };
+    for (int k = 1; k <= receivedChannelCount(); ++k) {
+        m_minInRange.append(within(valueOf(QStringLiteral("RC%1_MIN").arg(k)), 800, 1300));
+        m_maxInRange.append(within(valueOf(QStringLiteral("RC%1_MAX").arg(k)), 1700, 2200));
+    }
+    if (m_minInRange.contains(false) && m_maxInRange.contains(false))
+        return true;
+    return receivedChannelCount() == 0;
+}
+
+void RCCalibrationController::clearRcSetupNeeded()
+{
+    m_minInRange.clear();
+    m_maxInRange.clear();
+}
+
+void RCCalibrationController::setRCPWMChannelValueFromSlider(const uint16_t channels[kChannels],
+                                                             const QList<int> &setChannels)
+{
+    const QSet<int> chosen(setChannels.cbegin(), setChannels.cend());
+    uint16_t v[kChannels];
+    for (int i = 0; i < kChannels; ++i)
+        v[i] = chosen.contains(i + 1) ? channels[i] : (i < 8 ? kIgnoreLow : kIgnoreHigh);
+    mavlink_rc_channels_override_t o {};
+    o.target_system = VehicleIds::kSystem;
+    o.target_component = VehicleIds::kAutopilot;
+    o.chan1_raw = v[0];
+    o.chan2_raw = v[1];
+    o.chan3_raw = v[2];
+    o.chan4_raw = v[3];
+    o.chan5_raw = v[4];
+    o.chan6_raw = v[5];
+    o.chan7_raw = v[6];
+    o.chan8_raw = v[7];
+    o.chan9_raw = v[8];
+    o.chan10_raw = v[9];
+    o.chan11_raw = v[10];
+    o.chan12_raw = v[11];
+    o.chan13_raw = v[12];
+    o.chan14_raw = v[13];
+    o.chan15_raw = v[14];
+    o.chan16_raw = v[15];
+    o.chan17_raw = v[16];
+    o.chan18_raw = v[17];
+    // Numbered by the link's writer in the station's one sequence.
+    MySerialPort::getInstance()->sendMaskedBytes(
+        SK_PACK(MySerialPort::getMavlinkSystemIDValue(), MySerialPort::getMavlinkComponentID(),
+                RC_CHANNELS_OVERRIDE, o));
+}
+
+int RCCalibrationController::getRCCalibratedMinValues(int index) const
+{
+    if (index < 0 || index >= kChannels || index > receivedChannelCount())
+        return 0;
+    return m_calMin[index];
+}
+
+int RCCalibrationController::getRCCalibratedMaxValues(int index) const
+{
+    if (index < 0 || index >= kChannels || index > receivedChannelCount())
+        return 0;
+    return m_calMax[index];
+}
+
+int RCCalibrationController::getRCCalibratedTrimValues(int index) const
+{
+    if (index < 0 || index >= kChannels || index > receivedChannelCount())
+        return 0;
+    return m_calTrim[index];
+}
+
+int RCCalibrationController::getRCChannelValueAtIndex(int index) const
+{
+    return index >= 0 && index < kChannels ? m_livePwm[index] : 0;
+}
+
+void RCCalibrationController::setRCFailsafeTrigger(int index1)
+{
+    writeParam(QStringLiteral("FS_THR_ENABLE"), float(index1));
+}
+
+void RCCalibrationController::setRCThresDeadZone(float deadzoneValue)
+{
+    writeParam(QStringLiteral("THR_DZ"), deadzoneValue);
 }

@@ -1,47 +1,114 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 
-// Radio calibration: the live RC channel values and which channels carry
-// roll, pitch, throttle and yaw.
+#include "ReadDatabase.h"
+
+// The radio (RC) controller: the channel values of the latest RC_CHANNELS,
+// the channels that carry throttle, roll, pitch and yaw (from the RCMAP_*
+// parameters), the capture and write of a radio calibration (RCn_MIN,
+// RCn_MAX, RCn_TRIM), the setup check, the throttle failsafe and dead zone,
+// and the RC override for other settings pages. GUI thread only.
+//
+// A capture runs from saveRCCalCurrentValues() to the write: meanwhile every
+// RC_CHANNELS the dispatcher hands over widens each channel's minimum and
+// maximum, so a stick's end passed between two of the page's ticks still
+// counts. The write ends the capture, so what the page shows afterwards is
+// what was written.
 class RCCalibrationController : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kChannels = 18;
+    // RC_CHANNELS_OVERRIDE's "leave this channel to the pilot": for
+    // channels 1 to 8, UINT16_MAX; for channels 9 to 18, 0.
+    static constexpr uint16_t kIgnoreLow = UINT16_MAX;
+    static constexpr uint16_t kIgnoreHigh = 0;
+    // The highest channel number a calibration writes (RC18 has no RCn_*).
+    static constexpr int kWrittenChannels = 17;
+    // A captured extreme of exactly this counts as unset.
+    static constexpr uint16_t kUnsetPwm = 875;
 
     static RCCalibrationController *instance();
     ~RCCalibrationController() override;
 
-    void setRCPWMChanDataToUpdater(const uint16_t values[kChannels]);
-    void getRCRollPitchYawUpdatedChannels();
+    // Feed of the receive dispatcher, for every RC_CHANNELS.
+    Q_INVOKABLE void getRCRollPitchYawUpdatedChannels();
+    void setRCPWMChanDataToUpdater(const uint16_t rcChannels[kChannels]);
     void setAllChannelsPWMValue(const uint16_t values[kChannels]);
-    void setRCAttitudeChannels(int roll, int pitch, int throttle, int yaw);
+    uint16_t *getRCPWMChanDataToUpdater() { return m_calInput; }
 
+    // Arguments as 0-based list indexes in the order throttle, roll, pitch,
+    // yaw; writes RCMAP_THROTTLE, RCMAP_ROLL, RCMAP_PITCH, RCMAP_YAW.
+    Q_INVOKABLE void setRCAttitudeChannels(int throttle, int roll, int pitch, int yaw);
+
+    // The calibration, in the page's order: start, ticks, trim, write.
+    Q_INVOKABLE void saveRCCalCurrentValues();
+    Q_INVOKABLE void rcChannelsPWMChanged();
+    Q_INVOKABLE void setRCCalibratedPWMTrimValues();
+    Q_INVOKABLE void validateRCCalibratedPWMValues();
+    Q_INVOKABLE void writeRCCalibratedPWMValues();
+    bool capturing() const { return m_capturing; }
+
+    Q_INVOKABLE int getChannel1PwmValue() const { return m_channelValues[0]; }
+    Q_INVOKABLE int getChannel2PwmValue() const { return m_channelValues[1]; }
+    Q_INVOKABLE int getChannel3PwmValue() const { return m_channelValues[2]; }
+    Q_INVOKABLE int getChannel4PwmValue() const { return m_channelValues[3]; }
+    Q_INVOKABLE int getChannel5PwmValue() const { return m_channelValues[4]; }
+    Q_INVOKABLE int getChannel6PwmValue() const { return m_channelValues[5]; }
+    Q_INVOKABLE int getChannel7PwmValue() const { return m_channelValues[6]; }
+    Q_INVOKABLE int getChannel8PwmValue() const { return m_channelValues[7]; }
     Q_INVOKABLE int getRCThrottleChannels() const { return m_throttleChannel; }
     Q_INVOKABLE int getRCRollChannel() const { return m_rollChannel; }
     Q_INVOKABLE int getRCPitchChannel() const { return m_pitchChannel; }
     Q_INVOKABLE int getRCYawChannel() const { return m_yawChannel; }
-    // Whether the radio needs calibrating: true when a channel that reports
-    // a value (or, before any report, one of the first four) has no cached
-    // RCn_MIN, RCn_MAX and RCn_TRIM, still has the autopilot's uncalibrated
-    // defaults (1100, 1900, 1500), or a trim outside its range.
-    Q_INVOKABLE bool rcSetupNeeded() const;
 
-    Q_INVOKABLE int channelValue(int index) const
-    {
-        return index >= 0 && index < 16 ? m_channelValues[index] : 0;
-    }
+    // True when some received channel's RCn_MIN lies outside 800..1300 and
+    // some received channel's RCn_MAX outside 1700..2200, or when no
+    // channel has been received. A parameter the vehicle lacks reads 0.
+    Q_INVOKABLE bool rcSetupNeeded();
+    Q_INVOKABLE void clearRcSetupNeeded();
+
+    // Sends one RC_CHANNELS_OVERRIDE that sets only the channels named in
+    // `setChannels` (1 to 18) to their entries of `channels`; every other
+    // channel carries the "ignore" value, so the pilot's sticks stay live.
+    void setRCPWMChannelValueFromSlider(const uint16_t channels[kChannels],
+                                        const QList<int> &setChannels);
+
+    // 0 for an index above the received channel count (or outside 0..17).
+    Q_INVOKABLE int getRCCalibratedMinValues(int index) const;
+    Q_INVOKABLE int getRCCalibratedMaxValues(int index) const;
+    Q_INVOKABLE int getRCCalibratedTrimValues(int index) const;
+    Q_INVOKABLE int getRCChannelValueAtIndex(int index) const;
+    Q_INVOKABLE QString getRCNullChannelVal() const { return QStringLiteral("NA"); }
+    Q_INVOKABLE void setRCFailsafeTrigger(int index1);
+    Q_INVOKABLE void setRCThresDeadZone(float deadzoneValue);
+
+signals:
+    // Once per channel whose trim was captured, and once per channel written.
+    void rcCalibrationController();
 
 private:
     explicit RCCalibrationController(QObject *parent = nullptr);
     static RCCalibrationController *s_instance;
 
-    uint16_t m_updaterCopy[kChannels] = {};
+    void writeParam(const QString &name, float value);
+    void widen(const uint16_t values[kChannels]);
+    static int receivedChannelCount();
+
+    ReadDatabase m_params;
     uint16_t m_livePwm[kChannels] = {};
+    uint16_t m_calMax[kChannels] = {};
+    uint16_t m_calMin[kChannels] = {};
+    uint16_t m_calTrim[kChannels] = {};
+    uint16_t m_calInput[kChannels] = {};
+    int m_throttleChannel = 0, m_rollChannel = 0, m_pitchChannel = 0, m_yawChannel = 0;
     int m_channelValues[16] = {};
-    // The autopilot's own defaults until the parameters say otherwise.
-    int m_rollChannel = 1, m_pitchChannel = 2, m_throttleChannel = 3, m_yawChannel = 4;
+    QList<bool> m_minInRange;
+    QList<bool> m_maxInRange;
+    bool m_capturing = false;
 };

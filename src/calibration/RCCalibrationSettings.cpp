@@ -1,5 +1,9 @@
 #include "RCCalibrationSettings.h"
 
+#include "MavlinkAdapter.h"
+
+#include <QDebug>
+
 RCCalibrationSettings *RCCalibrationSettings::s_instance = nullptr;
 
 RCCalibrationSettings *RCCalibrationSettings::instance()
@@ -9,10 +13,7 @@ RCCalibrationSettings *RCCalibrationSettings::instance()
     return s_instance;
 }
 
-RCCalibrationSettings::RCCalibrationSettings(QObject *parent)
-    : QObject(parent)
-{
-}
+RCCalibrationSettings::RCCalibrationSettings(QObject *parent) : QObject(parent) {}
 
 RCCalibrationSettings::~RCCalibrationSettings()
 {
@@ -20,4 +21,37 @@ RCCalibrationSettings::~RCCalibrationSettings()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void RCCalibrationSettings::writeParam(const QString &name, int value)
+{
+    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, float(value), 0);
+    m_params.updateValueInDatabase(name, float(value));
+}
+
+void RCCalibrationSettings::setRCSafetyEnable(int rcSafetyEnable)
+{
+    m_safetyValue = rcSafetyEnable;
+    writeParam(QStringLiteral("PILOT_THR_BHV"), rcSafetyEnable);
+}
+
+void RCCalibrationSettings::setRSSIPWMLowValue(int value)
+{
+    writeParam(QStringLiteral("RSSI_CHAN_LOW"), value);
+}
+
+void RCCalibrationSettings::setRSSIPWMHighValue(int value)
+{
+    writeParam(QStringLiteral("RSSI_CHAN_HIGH"), value);
+}
+
+void RCCalibrationSettings::setRSSIType(int index)
+{
+    qDebug() << "indexindexindex" << index;
+    writeParam(QStringLiteral("RSSI_TYPE"), index);
+}
+
+void RCCalibrationSettings::setRSSIChannel(int index)
+{
+    writeParam(QStringLiteral("RSSI_CHANNEL"), index);
 }

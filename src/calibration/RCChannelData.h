@@ -3,22 +3,26 @@
 #include <QObject>
 #include <QString>
 
-// One radio channel and the auxiliary function its RCn_OPTION gives it.
+// One radio channel of the channel list: its name ("Channel 5") and the
+// function the vehicle gives it through its RCn_OPTION parameter.
 class RCChannelData : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString getChannelName READ getChannelName WRITE setChannelName NOTIFY channnelNameChanged)
+    Q_PROPERTY(QString getFunctionName READ getFunctionName WRITE setFunctionName NOTIFY functionNameChanged)
 public:
-    RCChannelData(int channel, int option, QObject *parent = nullptr);
+    RCChannelData(const QString &channelName, const QString &functionName, QObject *parent = nullptr);
 
-    Q_INVOKABLE QString getChannelName() const { return QStringLiteral("CH%1").arg(m_channel); }
-    Q_INVOKABLE int getChannelNumber() const { return m_channel; }
-    Q_INVOKABLE int getOption() const { return m_option; }
-    // The function's name; an option this table lacks reads "Option <n>".
-    Q_INVOKABLE QString getFunctionName() const { return functionName(m_option); }
+    QString getChannelName() const { return m_channelName; }
+    void setChannelName(const QString &name);
+    QString getFunctionName() const { return m_functionName; }
+    void setFunctionName(const QString &name);
 
-    static QString functionName(int option);
+signals:
+    void channnelNameChanged();
+    void functionNameChanged();
 
 private:
-    int m_channel;
-    int m_option;
+    QString m_channelName;
+    QString m_functionName;
 };

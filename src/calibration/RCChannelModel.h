@@ -1,33 +1,53 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QVariantList>
 
+#include "ReadDatabase.h"
+
 class RCChannelData;
 
-// The auxiliary function of each radio channel, from the cached RCn_OPTION
-// parameters.
+// The first sixteen radio channels with the function the vehicle gives each
+// through "RC1_OPTION" to "RC16_OPTION", for the radio pages, the dashboard
+// and the channel pop-up. GUI thread only.
+//
+// The model owns its entries. A rebuild replaces them all and releases the
+// old ones with deleteLater: a delegate still bound to an old entry reads it
+// safely until the notify signal has rebound it.
 class RCChannelModel : public QObject
 {
     Q_OBJECT
     // One RCChannelData per channel 1 to kChannels, in order.
-    Q_PROPERTY(QVariantList ModelDataList READ modelDataList NOTIFY modelDataListChanged)
+    Q_PROPERTY(QVariantList ModelDataList READ modelDataList NOTIFY dataListPropertyChanged)
 public:
     static constexpr int kChannels = 16;
+    // Rows of the option table.
+    static constexpr int kOptionCount = 119;
 
     static RCChannelModel *instance();
     ~RCChannelModel() override;
 
-    // Rebuilds the list from the parameter tables; a channel whose option
-    // the tables lack counts as option 0.
+    // Rebuilds the list from the parameter tables, then emits
+    // dataListPropertyChanged once. A channel whose RCn_OPTION the vehicle
+    // lacks shows option 0, "Not Assigned" (never the channel before it).
     Q_INVOKABLE void findRCChannelWithValue();
     QVariantList modelDataList() const;
 
+    // The display name of an option value; "Unknown" for any value the
+    // table does not hold.
+    static QString functionName(int option);
+    // The display name of a parameter value, truncated toward zero; a value
+    // that is no whole number of an int (NaN, beyond an int) is "Unknown".
+    static QString functionNameOfValue(float value);
+
 signals:
-    void modelDataListChanged();
+    void dataListPropertyChanged();
 
 private:
     explicit RCChannelModel(QObject *parent = nullptr);
     static RCChannelModel *s_instance;
-    QList<RCChannelData *> m_channels;
+
+    ReadDatabase m_params;
+    QList<QObject *> m_entries;
 };

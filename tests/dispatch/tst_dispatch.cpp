@@ -486,7 +486,6 @@ private slots:
             SIM_SEND(*m_sim, RC_CHANNELS, rc);
         };
         // Known state: roll on channel 1, flight mode on channel 5.
-        RCCalibrationController::instance()->setRCAttitudeChannels(1, 2, 3, 4);
         m_link->updateParamValue(QStringLiteral("RCMAP_ROLL"), 1);
         m_link->updateParamValue(QStringLiteral("FLTMODE_CH"), 5);
         sendChannels(1000);

@@ -1,0 +1,449 @@
+// Radio calibration, channel functions and radio input settings against the
+// simulated vehicle over TCP (its receiver script and parameter echo): the
+// option names, the rebuild, the capture between ticks, the write of the
+// received channels with its replacements, the setup check, the attitude
+// channels, the RC override frame and the attitude PWMs of the dispatcher.
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "CalibrationTestSupport.h"
+#include "RCCalibrationController.h"
+#include "RCCalibrationSettings.h"
+#include "RCChannelData.h"
+#include "RCChannelModel.h"
+#include "ReadDatabase.h"
+#include "SimVehicleRadio.h"
+#include "UIUpdater.h"
+#include "Wiring.h"
+
+namespace {
+using Writes = QList<QPair<QString, float>>;
+using Pwm = QVector<uint16_t>;
+
+QString entryFunction(int index)
+{
+    const QVariantList list = RCChannelModel::instance()->modelDataList();
+    auto *entry = qobject_cast<RCChannelData *>(list.at(index).value<QObject *>());
+    return entry ? entry->getFunctionName() : QStringLiteral("<none>");
+}
+
+Pwm filled(int channels, uint16_t value)
+{
+    Pwm pwm(SimRadio::kChannels, 0);
+    for (int i = 0; i < channels; ++i)
+        pwm[i] = value;
+    return pwm;
+}
+} // namespace
+
+class TestRcCalibration : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    SimRadio *m_radio = nullptr;
+    MySerialPort *m_link = nullptr;
+    RCCalibrationController *m_rc = nullptr;
+
+    // Frames of the receiver, each handled by the station before this returns.
+    bool sendFrames(const QList<Pwm> &frames, int channelCount)
+    {
+        QSignalSpy handled(m_link, &MySerialPort::rcPWMChannelSignal);
+        m_radio->setChannelCount(uint8_t(channelCount));
+        for (const Pwm &pwm : frames)
+            m_radio->send(pwm);
+        return QTest::qWaitFor([&] { return handled.count() >= frames.size(); }, caltest::kWait);
+    }
+
+    // A parameter as the vehicle announces it.
+    bool vehicleSays(const QString &name, float value)
+    {
+        mavlink_param_value_t p {};
+        const QByteArray id = name.toLatin1();
+        std::memcpy(p.param_id, id.constData(), size_t(qMin(16, id.size())));
+        p.param_value = value;
+        p.param_type = MAV_PARAM_TYPE_REAL32;
+        p.param_count = 1;
+        p.param_index = 65535;
+        SIM_SEND(*m_sim, PARAM_VALUE, p);
+        return caltest::syncFromVehicle(m_sim);
+    }
+
+    // What the vehicle received once `expected` writes (or more) arrived.
+    Writes writesAfter(int expected)
+    {
+        if (!QTest::qWaitFor([&] { return caltest::paramSets(*m_sim).size() >= expected; },
+                             caltest::kWait))
+            qWarning("fewer writes than expected");
+        // A heartbeat written now arrives after every write before it.
+        m_link->writeHeartbeat();
+        const int beats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        if (!QTest::qWaitFor(
+                [&] { return m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > beats; },
+                caltest::kWait))
+            qWarning("the station's heartbeat did not arrive");
+        return caltest::paramSets(*m_sim);
+    }
+
+    static float table(const QString &name)
+    {
+        ReadDatabase db;
+        db.readFromDatabase(name);
+        return db.getParamId() == name ? db.getParamValue() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_sim = dispatchtest::connectToVehicle(
+            this,
+            {{QStringLiteral("FRAME_CLASS"), 1.0f}, {QStringLiteral("RCMAP_ROLL"), 1.0f},
+             {QStringLiteral("RCMAP_PITCH"), 2.0f}, {QStringLiteral("RCMAP_THROTTLE"), 3.0f},
+             {QStringLiteral("RCMAP_YAW"), 4.0f}, {QStringLiteral("RC2_OPTION"), 9.0f}},
+            caltest::kWait);
+        QVERIFY(m_sim);
+        m_radio = new SimRadio(m_sim);
+        m_link = MySerialPort::getInstance();
+        m_rc = RCCalibrationController::instance();
+    }
+
+    void init()
+    {
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        m_sim->clearReceived();
+    }
+
+    void channelFunctions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("56") << "RC5_OPTION" << true << 56.0f << 4 << "LOITER Mode";
+        QTest::newRow("56.9 truncated") << "RC5_OPTION" << true << 56.9f << 4 << "LOITER Mode";
+        QTest::newRow("6 not in the table") << "RC5_OPTION" << true << 6.0f << 4 << "Unknown";
+        QTest::newRow("-1") << "RC5_OPTION" << true << -1.0f << 4 << "Unknown";
+        QTest::newRow("300") << "RC5_OPTION" << true << 300.0f << 4 << "Scripting1";
+        QTest::newRow("beyond an int") << "RC5_OPTION" << true << 3e12f << 4 << "Unknown";
+        // RC2_OPTION is 9 (Camera Trigger): the channel after it must not repeat it.
+        QTest::newRow("missing after a present one") << "RC3_OPTION" << false << 0.0f << 2 << "Not Assigned";
+    }
+    void channelFunctions()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, present);
+        QFETCH(float, value);
+        QFETCH(int, entry);
+        QFETCH(QString, function);
+        if (present)
+            QVERIFY(vehicleSays(name, value));
+        else
+            QCOMPARE(table(name), -1.0f);
+        RCChannelModel *model = RCChannelModel::instance();
+        model->findRCChannelWithValue();
+        QCOMPARE(entryFunction(entry), function);
+        QCOMPARE(entryFunction(1), QStringLiteral("Camera Trigger"));
+    }
+
+    void optionTable()
+    {
+        QCOMPARE(RCChannelModel::functionName(0), QStringLiteral("Not Assigned"));
+        QCOMPARE(RCChannelModel::functionName(153), QStringLiteral("ArmDisarm (4.2 and higher)"));
+        QCOMPARE(RCChannelModel::functionName(307), QStringLiteral("Scripting8"));
+        QCOMPARE(RCChannelModel::functionName(308), QStringLiteral("Unknown"));
+        QCOMPARE(RCChannelModel::functionNameOfValue(std::numeric_limits<float>::quiet_NaN()),
+                 QStringLiteral("Unknown"));
+    }
+
+    // Sixteen entries, one signal per rebuild, and an old entry a delegate
+    // may still hold lives until the event loop runs.
+    void rebuild()
+    {
+        RCChannelModel *model = RCChannelModel::instance();
+        QPointer<QObject> old = model->modelDataList().at(0).value<QObject *>();
+        QVERIFY(old);
+        QSignalSpy changed(model, &RCChannelModel::dataListPropertyChanged);
+        model->findRCChannelWithValue();
+        QCOMPARE(changed.count(), 1);
+        const QVariantList list = model->modelDataList();
+        QCOMPARE(list.size(), 16);
+        for (int i = 0; i < list.size(); ++i) {
+            auto *entry = qobject_cast<RCChannelData *>(list.at(i).value<QObject *>());
+            QVERIFY(entry);
+            QCOMPARE(entry->getChannelName(), QStringLiteral("Channel %1").arg(i + 1));
+        }
+        QVERIFY(old);
+        QCOMPARE(old->property("getChannelName").toString(), QStringLiteral("Channel 1"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+        model->findRCChannelWithValue();
+        QCOMPARE(changed.count(), 2);
+    }
+
+    // The sticks reach their ends between two ticks of the page: the
+    // capture still holds them, and stops at the write.
+    void captureBetweenTicks()
+    {
+        const int channels = 8;
+        QVERIFY(sendFrames({SimRadio::centred(channels)}, channels));
+        m_rc->saveRCCalCurrentValues();
+        m_rc->rcChannelsPWMChanged(); // a tick at the centre
+        m_radio->setScript(SimRadio::sweepBetweenTicks(channels, 1000));
+        QList<Pwm> frames;
+        for (const SimRadio::Frame &f : m_radio->script())
+            frames << f.pwm;
+        QVERIFY(sendFrames(frames, channels));
+        m_rc->rcChannelsPWMChanged(); // the next tick, centred again
+        for (int ch = 1; ch <= channels; ++ch) {
+            QCOMPARE(m_rc->getRCCalibratedMinValues(ch - 1), int(SimRadio::lowEnd(ch)));
+            QCOMPARE(m_rc->getRCCalibratedMaxValues(ch - 1), int(SimRadio::highEnd(ch)));
+        }
+        m_rc->setRCCalibratedPWMTrimValues();
+        m_rc->writeRCCalibratedPWMValues();
+        // After the write nothing widens: the values shown are those written.
+        QVERIFY(sendFrames({filled(channels, 900), filled(channels, 2100)}, channels));
+        m_rc->rcChannelsPWMChanged();
+        QCOMPARE(m_rc->getRCCalibratedMinValues(0), int(SimRadio::lowEnd(1)));
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(0), int(SimRadio::highEnd(1)));
+        QCOMPARE(writesAfter(3 * channels).first(),
+                 qMakePair(QStringLiteral("RC1_MIN"), float(SimRadio::lowEnd(1))));
+    }
+
+    // Only the channels the receiver reports are written, at most 17.
+    void writesReceivedChannels_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("written");
+        QTest::newRow("8-channel receiver") << 8 << 8;
+        QTest::newRow("17-channel receiver") << 17 << 17;
+        QTest::newRow("18-channel receiver: RC18 never") << 18 << 17;
+        QTest::newRow("no receiver") << 0 << 0;
+    }
+    void writesReceivedChannels()
+    {
+        QFETCH(int, count);
+        QFETCH(int, written);
+        QVERIFY(sendFrames({filled(count, 1500)}, count));
+        m_rc->saveRCCalCurrentValues();
+        QVERIFY(sendFrames({filled(count, 1000), filled(count, 2000), filled(count, 1510)}, count));
+        m_rc->setRCCalibratedPWMTrimValues();
+        QSignalSpy perChannel(m_rc, &RCCalibrationController::rcCalibrationController);
+        m_rc->writeRCCalibratedPWMValues();
+        QCOMPARE(perChannel.count(), written);
+        Writes expected;
+        for (int k = 1; k <= written; ++k)
+            expected << qMakePair(QStringLiteral("RC%1_MIN").arg(k), 1000.0f)
+                     << qMakePair(QStringLiteral("RC%1_MAX").arg(k), 2000.0f)
+                     << qMakePair(QStringLiteral("RC%1_TRIM").arg(k), 1510.0f);
+        QCOMPARE(writesAfter(3 * written), expected);
+        // The vehicle's echo agrees with the table.
+        if (written > 0)
+            QTRY_COMPARE(table(QStringLiteral("RC%1_MAX").arg(written)), 2000.0f);
+    }
+
+    // The replacements: an extreme of exactly 875 is unset, an unset
+    // extreme takes the default, a trim below the minimum 1500.
+    void writeReplacements()
+    {
+        const int count = 17;
+        Pwm start = filled(count, 1500), low = filled(count, 1100), high = filled(count, 1900),
+            trim = filled(count, 1500);
+        // Channel 15: never anything but 875.
+        start[14] = low[14] = high[14] = trim[14] = 875;
+        // Channel 16: silent.
+        start[15] = low[15] = high[15] = trim[15] = 0;
+        // Channel 17: its lowest position is the unset 875, so its trim lies
+        // below the minimum that replaces it. (While the capture runs, a trim
+        // can lie below the minimum only through such a replacement.)
+        start[16] = 875;
+        low[16] = 1000;
+        high[16] = 1800;
+        trim[16] = 1000;
+        QVERIFY(sendFrames({start}, count));
+        m_rc->saveRCCalCurrentValues();
+        QVERIFY(sendFrames({low, high, trim}, count));
+        m_rc->setRCCalibratedPWMTrimValues();
+        m_rc->writeRCCalibratedPWMValues();
+        const Writes got = writesAfter(51);
+        QCOMPARE(got.size(), 51);
+        QCOMPARE(got.mid(42, 3), (Writes{{"RC15_MIN", 1100}, {"RC15_MAX", 1900}, {"RC15_TRIM", 1500}}));
+        QCOMPARE(got.mid(45, 3), (Writes{{"RC16_MIN", 1100}, {"RC16_MAX", 1900}, {"RC16_TRIM", 1500}}));
+        QCOMPARE(got.mid(48, 3), (Writes{{"RC17_MIN", 1100}, {"RC17_MAX", 1800}, {"RC17_TRIM", 1500}}));
+        QCOMPARE(got.first(), qMakePair(QStringLiteral("RC1_MIN"), 1100.0f));
+        QCOMPARE(got.last().first, QStringLiteral("RC17_TRIM"));
+        // The getters show what was written.
+        QCOMPARE(m_rc->getRCCalibratedMinValues(14), 1100);
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(15), 1900);
+        QCOMPARE(m_rc->getRCCalibratedTrimValues(16), 1500);
+    }
+
+    void calibratedValueIndexes()
+    {
+        QVERIFY(sendFrames({filled(8, 1500)}, 8));
+        m_rc->saveRCCalCurrentValues();
+        m_rc->writeRCCalibratedPWMValues();
+        // Index 8 is channel 9: not above the count of 8, so its value shows.
+        QCOMPARE(m_rc->getRCCalibratedMinValues(8), 0);
+        QCOMPARE(m_rc->getRCCalibratedMinValues(7), 1500);
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(9), 0);
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(-1), 0);
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(18), 0);
+    }
+
+    void attitudeChannels()
+    {
+        m_rc->setRCAttitudeChannels(2, 0, 1, 3);
+        QCOMPARE(writesAfter(4), (Writes{{"RCMAP_THROTTLE", 3}, {"RCMAP_ROLL", 1}, {"RCMAP_PITCH", 2}, {"RCMAP_YAW", 4}}));
+        QCOMPARE(m_rc->getRCThrottleChannels(), 3);
+        QCOMPARE(m_rc->getRCRollChannel(), 1);
+        QCOMPARE(m_rc->getRCPitchChannel(), 2);
+        QCOMPARE(m_rc->getRCYawChannel(), 4);
+    }
+
+    void setupCheck_data()
+    {
+        using Values = QList<QPair<QString, float>>;
+        QTest::addColumn<int>("count");
+        QTest::addColumn<Values>("values");
+        QTest::addColumn<bool>("needed");
+        QTest::newRow("nothing received") << 0 << Values{} << true;
+        QTest::newRow("all in range") << 4 << Values{} << false;
+        QTest::newRow("range ends") << 2 << Values{{"RC1_MIN", 800}, {"RC1_MAX", 2200}, {"RC2_MIN", 1300}, {"RC2_MAX", 1700}} << false;
+        QTest::newRow("1300.9 truncated") << 1 << Values{{"RC1_MIN", 1300.9f}} << false;
+        QTest::newRow("a minimum out only") << 4 << Values{{"RC1_MIN", 700}} << false;
+        QTest::newRow("a maximum out only") << 4 << Values{{"RC3_MAX", 2300}} << false;
+        QTest::newRow("minimum and maximum out") << 4 << Values{{"RC1_MIN", 1301}, {"RC4_MAX", 1699}} << true;
+        QTest::newRow("out beyond the count") << 2 << Values{{"RC3_MIN", 0}, {"RC3_MAX", 0}} << false;
+        // RC18 is never written: read as 0, both out of range.
+        QTest::newRow("channel the vehicle lacks") << 18 << Values{} << true;
+    }
+    void setupCheck()
+    {
+        using Values = QList<QPair<QString, float>>;
+        QFETCH(int, count);
+        QFETCH(Values, values);
+        QFETCH(bool, needed);
+        QCOMPARE(table(QStringLiteral("RC18_MIN")), -1.0f);
+        ReadDatabase tables;
+        for (int k = 1; k <= 17; ++k) {
+            tables.updateValueInDatabase(QStringLiteral("RC%1_MIN").arg(k), 1000);
+            tables.updateValueInDatabase(QStringLiteral("RC%1_MAX").arg(k), 2000);
+        }
+        for (const auto &v : values)
+            tables.updateValueInDatabase(v.first, v.second);
+        QVERIFY(sendFrames({filled(count, 1500)}, count));
+        QCOMPARE(m_rc->rcSetupNeeded(), needed);
+    }
+
+    // The override sets only the channels asked for; the others carry the
+    // "ignore" value, so the pilot's sticks stay live.
+    void overrideFrame_data()
+    {
+        QTest::addColumn<QList<int>>("set");
+        QTest::addColumn<Pwm>("expected");
+        QTest::addColumn<int>("length");
+        Pwm ignore(18, 0);
+        for (int i = 0; i < 8; ++i)
+            ignore[i] = UINT16_MAX;
+        Pwm gimbal = ignore;
+        gimbal[8] = 1208;
+        gimbal[9] = 1209;
+        Pwm first = ignore;
+        first[0] = 1200;
+        QTest::newRow("nothing set") << QList<int>{} << ignore << 18;
+        QTest::newRow("gimbal on 9 and 10") << QList<int>{9, 10} << gimbal << 22;
+        QTest::newRow("channel 1") << QList<int>{1} << first << 18;
+    }
+    void overrideFrame()
+    {
+        QFETCH(QList<int>, set);
+        QFETCH(Pwm, expected);
+        QFETCH(int, length);
+        uint16_t values[18];
+        for (int i = 0; i < 18; ++i)
+            values[i] = uint16_t(1200 + i);
+        QCOMPARE(int(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE_CRC), 124);
+        const uint8_t seq = m_link->nextOutboundSequence();
+        m_rc->setRCPWMChannelValueFromSlider(values, set);
+        m_link->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).isEmpty(), caltest::kWait);
+        const QList<SimVehicle::Received> frames = m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE);
+        QCOMPARE(frames.size(), 1);
+        const mavlink_message_t &m = frames.first().msg;
+        QVERIFY(frames.first().mavlink2);
+        QCOMPARE(m.msgid, 70u);
+        QCOMPARE(int(m.len), length);
+        QCOMPARE(m.seq, seq);
+        // One counter for the station's identity: the heartbeat comes next.
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).first().msg.seq, uint8_t(seq + 1));
+        QCOMPARE(m.sysid, MySerialPort::getMavlinkSystemIDValue());
+        QCOMPARE(m.compid, MySerialPort::getMavlinkComponentID());
+        mavlink_rc_channels_override_t o;
+        mavlink_msg_rc_channels_override_decode(&m, &o);
+        QCOMPARE(int(o.target_system), 1);
+        QCOMPARE(int(o.target_component), 1);
+        const Pwm got {o.chan1_raw,  o.chan2_raw,  o.chan3_raw,  o.chan4_raw,  o.chan5_raw,
+                       o.chan6_raw,  o.chan7_raw,  o.chan8_raw,  o.chan9_raw,  o.chan10_raw,
+                       o.chan11_raw, o.chan12_raw, o.chan13_raw, o.chan14_raw, o.chan15_raw,
+                       o.chan16_raw, o.chan17_raw, o.chan18_raw};
+        QCOMPARE(got, expected);
+    }
+
+    // The dispatcher picks the roll PWM from the channel RCMAP_ROLL names;
+    // a channel beyond 8 leaves it as it was.
+    void attitudePwm_data()
+    {
+        QTest::addColumn<float>("rollMap");
+        QTest::addColumn<int>("rollPwm");
+        QTest::newRow("RCMAP_ROLL 3") << 3.0f << 1603;
+        QTest::newRow("RCMAP_ROLL 9") << 9.0f << 1101;
+    }
+    void attitudePwm()
+    {
+        QFETCH(float, rollMap);
+        QFETCH(int, rollPwm);
+        QVERIFY(vehicleSays(QStringLiteral("RCMAP_ROLL"), 1));
+        Pwm before(18, 0), after(18, 0);
+        for (int i = 0; i < 18; ++i) {
+            before[i] = uint16_t(1101 + i);
+            after[i] = uint16_t(1601 + i);
+        }
+        QVERIFY(sendFrames({before}, 18));
+        QCOMPARE(UIUpdater::getInstance()->getRCRollPWMValue(), 1101);
+        QVERIFY(vehicleSays(QStringLiteral("RCMAP_ROLL"), rollMap));
+        QVERIFY(sendFrames({after}, 18));
+        QCOMPARE(m_rc->getRCRollChannel(), int(rollMap));
+        QCOMPARE(UIUpdater::getInstance()->getRCRollPWMValue(), rollPwm);
+        QCOMPARE(UIUpdater::getInstance()->getRCThrottlePWMValue(), 1603);
+        QCOMPARE(m_rc->getRCChannelValueAtIndex(17), 1618);
+        QCOMPARE(m_rc->getChannel8PwmValue(), 1608);
+    }
+
+    void inputSettings()
+    {
+        RCCalibrationSettings *s = RCCalibrationSettings::instance();
+        s->setRCSafetyEnable(1);
+        s->setRSSIType(2);
+        s->setRSSIChannel(16);
+        s->setRSSIPWMLowValue(1000);
+        s->setRSSIPWMHighValue(2000);
+        m_rc->setRCFailsafeTrigger(7);
+        m_rc->setRCThresDeadZone(120);
+        QCOMPARE(writesAfter(7), (Writes{{"PILOT_THR_BHV", 1}, {"RSSI_TYPE", 2}, {"RSSI_CHANNEL", 16},
+                                         {"RSSI_CHAN_LOW", 1000}, {"RSSI_CHAN_HIGH", 2000},
+                                         {"FS_THR_ENABLE", 7}, {"THR_DZ", 120}}));
+        QCOMPARE(s->safetyValue(), 1);
+        QCOMPARE(table(QStringLiteral("RSSI_CHANNEL")), 16.0f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRcCalibration)
+#include "tst_rccalibration.moc"

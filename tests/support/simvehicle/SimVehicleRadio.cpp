@@ -1,0 +1,76 @@
+#include "SimVehicleRadio.h"
+
+#include "SimVehicle.h"
+
+SimRadio::SimRadio(SimVehicle *vehicle) : QObject(vehicle), m_vehicle(vehicle)
+{
+    connect(&m_player, &QTimer::timeout, this, &SimRadio::playTick);
+}
+
+QVector<uint16_t> SimRadio::centred(int channels)
+{
+    QVector<uint16_t> pwm(kChannels, 0);
+    for (int i = 0; i < channels && i < kChannels; ++i)
+        pwm[i] = 1500;
+    return pwm;
+}
+
+QList<SimRadio::Frame> SimRadio::sweepBetweenTicks(int channels, qint64 tickMs)
+{
+    QVector<uint16_t> low = centred(channels), high = centred(channels);
+    for (int i = 0; i < channels && i < kChannels; ++i) {
+        low[i] = lowEnd(i + 1);
+        high[i] = highEnd(i + 1);
+    }
+    return {{0, centred(channels)},
+            {tickMs / 4, low},
+            {tickMs / 2, high},
+            {tickMs * 3 / 4, centred(channels)}};
+}
+
+void SimRadio::send(const QVector<uint16_t> &pwm)
+{
+    mavlink_rc_channels_t rc {};
+    uint16_t *ch[kChannels] = {&rc.chan1_raw,  &rc.chan2_raw,  &rc.chan3_raw,  &rc.chan4_raw,
+                               &rc.chan5_raw,  &rc.chan6_raw,  &rc.chan7_raw,  &rc.chan8_raw,
+                               &rc.chan9_raw,  &rc.chan10_raw, &rc.chan11_raw, &rc.chan12_raw,
+                               &rc.chan13_raw, &rc.chan14_raw, &rc.chan15_raw, &rc.chan16_raw,
+                               &rc.chan17_raw, &rc.chan18_raw};
+    for (int i = 0; i < kChannels && i < pwm.size(); ++i)
+        *ch[i] = pwm.at(i);
+    rc.chancount = m_channelCount;
+    rc.rssi = m_rssi;
+    rc.time_boot_ms = m_clock.isValid() ? uint32_t(m_clock.elapsed()) : 0;
+    SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
+}
+
+void SimRadio::sendFrame(int index)
+{
+    if (index >= 0 && index < m_script.size())
+        send(m_script.at(index).pwm);
+}
+
+void SimRadio::sendScript()
+{
+    for (int i = 0; i < m_script.size(); ++i)
+        sendFrame(i);
+}
+
+void SimRadio::play(int periodMs)
+{
+    m_clock.start();
+    m_player.start(qMax(1, periodMs));
+}
+
+void SimRadio::playTick()
+{
+    if (m_script.isEmpty())
+        return;
+    const qint64 length = m_script.last().atMs + qMax<qint64>(1, m_player.interval());
+    const qint64 at = m_clock.elapsed() % length;
+    int index = 0;
+    for (int i = 0; i < m_script.size(); ++i)
+        if (m_script.at(i).atMs <= at)
+            index = i;
+    sendFrame(index);
+}
