@@ -25,17 +25,27 @@ Rectangle {
 
     color: StyleGlobalConsts.getTransparentColor()
 
-    function initialTabView() {
-        var first = view !== "" ? view : (modelData.length > 0 ? modelData[0].qmlUri : "")
-        if (first !== "")
-            tabStack.push(Qt.resolvedUrl(first), {}, StackView.Immediate)
+    // A page shown by a tab reads its current values in refresh(), once it
+    // stands on the stack.
+    function refreshPage(page) {
+        if (page && typeof page.refresh === "function")
+            page.refresh()
     }
 
+    function initialTabView(url) {
+        var first = url ? url : (view !== "" ? view : (modelData.length > 0 ? modelData[0].qmlUri : ""))
+        if (first !== "")
+            refreshPage(tabStack.push(Qt.resolvedUrl(first), {}, StackView.Immediate))
+    }
+
+    // The page of the tab as a new object; the one it replaces ends at once,
+    // and its timers with it.
     function selectTab(index) {
         if (index < 0 || index >= modelData.length)
             return
         selectedIndex = index
-        tabStack.replace(null, Qt.resolvedUrl(modelData[index].qmlUri), {}, StackView.Immediate)
+        tabStack.clear(StackView.Immediate)
+        refreshPage(tabStack.push(Qt.resolvedUrl(modelData[index].qmlUri), {}, StackView.Immediate))
         valChanged()
     }
 

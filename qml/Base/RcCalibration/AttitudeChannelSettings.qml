@@ -4,15 +4,27 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import FlightModesControllerLib 1.0
+import UIUpdaterLib 1.0
+import ReadDatabaseLib 1.0
+import RCCalibrationControllerLib 1.0
+import RCCalibrationSettingsLib 1.0
 import "../../GenericComp"
 import "../.."
 
-// The radio settings page. Its flight-mode section: three selectors, one per
-// pair of switch positions (1-2, 3-4, 5-6), offering Loiter, RTL and Land;
-// the selector of the position the switch selects now is highlighted. A
-// selector shows no entry for a pair whose mode is none of the three, and
-// Update writes only the pairs the operator changed, so a mode the page does
-// not offer is never overwritten by looking at it.
+// The radio settings page: the attitude channels' live PWM, the throttle dead
+// zone, the RC safety switch (PILOT_THR_BHV), the RC failsafe
+// (FS_THR_ENABLE), the flight-mode slots and the signal strength source.
+//
+// Its flight-mode section: three selectors, one per pair of switch positions
+// (1-2, 3-4, 5-6), offering Loiter, RTL and Land; the selector of the
+// position the switch selects now is highlighted. A selector shows no entry
+// for a pair whose mode is none of the three, and Update writes only the
+// pairs the operator changed, so a mode the page does not offer is never
+// overwritten by looking at it. The same holds for an RSSI type or channel
+// the boxes do not list.
+//
+// Update checks the dead zone first: a value outside 0 to 300 writes nothing
+// at all.
 Rectangle {
     id: attitudeChannelSettings
     objectName: "AttitudeChannelSettings"
@@ -23,6 +35,18 @@ Rectangle {
     readonly property bool flightModeChanged: flightModeEdited.indexOf(true) >= 0
     // The switch position (1 to 6) last highlighted.
     property int activeFlightModeSlot: 0
+    // Raised when the switch or a failsafe choice changes, refresh included.
+    property bool safetyChanged: false
+    property bool failsafeChanged: false
+    property int safetyChoice: 0
+    // The attitude channels as the controller read them (1-based).
+    property int throttleChannel: 0
+    property int rollChannel: 0
+    property int pitchChannel: 0
+    property int yawChannel: 0
+    // FS_THR_ENABLE of each failsafe choice, in the order shown.
+    readonly property var failsafeCodes: [0, 1, 3, 2, 7]
+    readonly property var failsafeKeys: ["disable", "autoReturn", "autoLand", "autoStop", "stopThenLand"]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -32,9 +56,75 @@ Rectangle {
         return [flightModeSelector1, flightModeSelector2, flightModeSelector3]
     }
 
+    function setSubtitle(title) {
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView.navBar)
+            mainWindowWithStackView.navBar.onUpdateNavBarSubTitle(title)
+    }
+
+    // The value of a parameter; 0 when the vehicle lacks it.
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : 0
+    }
+
     // Called by the tab container each time it shows the page.
     function refresh() {
+        setSubtitle(text("rcCalLabel"))
+        for (var i = 0; i < 2; ++i) {
+            RCCalibrationController.getRCRollPitchYawUpdatedChannels()
+            throttleChannel = RCCalibrationController.getRCThrottleChannels()
+            rollChannel = RCCalibrationController.getRCRollChannel()
+            pitchChannel = RCCalibrationController.getRCPitchChannel()
+            yawChannel = RCCalibrationController.getRCYawChannel()
+        }
+        deadZoneField.text = param("THR_DZ")
+        var behaviour = param("PILOT_THR_BHV")
+        safetyChoice = behaviour
+        safetySwitch.checked = behaviour === 1
+        var failsafe = failsafeCodes.indexOf(param("FS_THR_ENABLE"))
+        if (failsafe >= 0)
+            failsafeChoices.itemAt(failsafe).checked = true
         refreshFlightModes()
+        rssiTypeBox.currentIndex = listedIndex(param("RSSI_TYPE"), rssiTypeBox.count)
+        rssiChannelBox.currentIndex = listedIndex(param("RSSI_CHANNEL"), rssiChannelBox.count)
+        rssiLowField.text = param("RSSI_CHAN_LOW")
+        rssiHighField.text = param("RSSI_CHAN_HIGH")
+    }
+
+    // A box's entry for a parameter value; -1 (no entry) for one it lacks.
+    function listedIndex(value, count) {
+        return value === Math.floor(value) && value >= 0 && value < count ? value : -1
+    }
+
+    function readAttitudePwm() {
+        rollBar.value = UIUpdater.getRCRollPWMValue()
+        pitchBar.value = UIUpdater.getRCPitchPWMValue()
+        yawBar.value = UIUpdater.getRCYawPWMValue()
+        throttleBar.value = UIUpdater.getRCThrottlePWMValue()
+    }
+
+    function deadZoneValid() {
+        var t = deadZoneField.text.trim()
+        var v = Number(t)
+        return t !== "" && !isNaN(v) && v >= 0 && v <= 300
+    }
+
+    // A field's number on its way to an int argument (empty: 0).
+    function fieldNumber(field) {
+        var v = Number(field.text.trim())
+        return isNaN(v) ? 0 : Math.trunc(v)
+    }
+
+    function setSafetySwitch(on) {
+        safetyChanged = true
+        safetyChoice = on ? 1 : 0
+    }
+
+    function checkedFailsafe() {
+        for (var i = 0; i < failsafeCodes.length; ++i)
+            if (failsafeChoices.itemAt(i).checked)
+                return i
+        return -1
     }
 
     function highlightFlightModeSlot(slot) {
@@ -91,7 +181,24 @@ Rectangle {
             pageMessage.show()
             return
         }
+        if (!deadZoneValid()) {
+            pageMessage.messageDescription = text("thrdeadzoneMsg")
+            pageMessage.show()
+            return
+        }
+        RCCalibrationController.setRCThresDeadZone(Number(deadZoneField.text.trim()))
+        if (safetyChanged)
+            RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
+        var failsafe = checkedFailsafe()
+        if (failsafeChanged && failsafe >= 0)
+            RCCalibrationController.setRCFailsafeTrigger(failsafeCodes[failsafe])
         updateFlightModes()
+        if (rssiTypeBox.currentIndex >= 0)
+            RCCalibrationSettings.setRSSIType(rssiTypeBox.currentIndex)
+        if (rssiChannelBox.currentIndex >= 0)
+            RCCalibrationSettings.setRSSIChannel(rssiChannelBox.currentIndex)
+        RCCalibrationSettings.setRSSIPWMLowValue(fieldNumber(rssiLowField))
+        RCCalibrationSettings.setRSSIPWMHighValue(fieldNumber(rssiHighField))
         pageMessage.messageDescription = text("parameterMessage")
         pageMessage.show()
     }
@@ -104,10 +211,118 @@ Rectangle {
                          FlightModesController.getRcChannelPwmValue())
     }
 
+    Connections {
+        target: MySerialPort
+        function onRcPWMChannelSignal() { attitudeChannelSettings.readAttitudePwm() }
+    }
+
+    ReadDatabase { id: params }
+
+    // Left: the attitude channels, dead zone, safety switch and failsafe.
+    Column {
+        id: inputSection
+        objectName: "inputSection"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+        GenericRPAHeader {
+            text: attitudeChannelSettings.text("rcAttitudeChannels")
+        }
+        RcChannelBar {
+            id: rollBar
+            objectName: "rollBar"
+            caption: attitudeChannelSettings.text("roll")
+            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.rollChannel)
+        }
+        RcChannelBar {
+            id: pitchBar
+            objectName: "pitchBar"
+            caption: attitudeChannelSettings.text("pitch")
+            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.pitchChannel)
+        }
+        RcChannelBar {
+            id: yawBar
+            objectName: "yawBar"
+            caption: attitudeChannelSettings.text("yaw")
+            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.yawChannel)
+        }
+        RcChannelBar {
+            id: throttleBar
+            objectName: "throttleBar"
+            caption: attitudeChannelSettings.text("throttle")
+            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.throttleChannel)
+        }
+
+        GenericRectangle {
+            id: deadZoneField
+            objectName: "deadZoneField"
+            titleText: attitudeChannelSettings.text("middeadzoneThr")
+            rangeText: attitudeChannelSettings.text("thrdeadzonemaxRange")
+            unitText: attitudeChannelSettings.text("pwm")
+            // A sign and a fraction may be typed; Update judges the number.
+            allowValidation: false
+            valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+        }
+
+        Row {
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: attitudeChannelSettings.text("enableRCSafetySwitch")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: attitudeChannelSettings.text("disable")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
+            GCSSwitch {
+                id: safetySwitch
+                objectName: "safetySwitch"
+                onCheckedChanged: attitudeChannelSettings.setSafetySwitch(checked)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: attitudeChannelSettings.text("enable")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
+        }
+
+        Text {
+            text: attitudeChannelSettings.text("rcFailSafe")
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
+        ButtonGroup { id: failsafeGroup }
+        Flow {
+            width: rollBar.width
+            spacing: StyleGlobalConsts.defaultButtonRadius()
+            Repeater {
+                id: failsafeChoices
+                model: attitudeChannelSettings.failsafeKeys.length
+                delegate: GenericRadioButton {
+                    objectName: "failsafe_" + attitudeChannelSettings.failsafeCodes[index]
+                    text: attitudeChannelSettings.text(attitudeChannelSettings.failsafeKeys[index])
+                    ButtonGroup.group: failsafeGroup
+                    onCheckedChanged: if (checked) attitudeChannelSettings.failsafeChanged = true
+                }
+            }
+        }
+    }
+
     Column {
         id: flightModeSection
         objectName: "flightModeSection"
-        anchors.left: parent.left
+        anchors.left: inputSection.right
         anchors.top: parent.top
         anchors.margins: StyleGlobalConsts.defaultButtonHeight()
         spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
@@ -124,6 +339,62 @@ Rectangle {
             FlightModeSelector { id: flightModeSelector1; pair: 0 }
             FlightModeSelector { id: flightModeSelector2; pair: 1 }
             FlightModeSelector { id: flightModeSelector3; pair: 2 }
+        }
+    }
+
+    // Right, below the flight modes: where the signal strength comes from.
+    Column {
+        id: rssiSection
+        objectName: "rssiSection"
+        anchors.left: flightModeSection.left
+        anchors.top: flightModeSection.bottom
+        anchors.topMargin: StyleGlobalConsts.defaultButtonHeight()
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+
+        GenericRPAHeader {
+            text: attitudeChannelSettings.text("rcInputSection")
+        }
+        Row {
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            GenericComboBox {
+                id: rssiTypeBox
+                objectName: "rssiTypeBox"
+                titleText: attitudeChannelSettings.text("rssiTyp")
+                model: [attitudeChannelSettings.text("disabled"), attitudeChannelSettings.text("rssiAnalogPin"),
+                        attitudeChannelSettings.text("rssiRCChannelPwm"), attitudeChannelSettings.text("rssiReceiverProtocol"),
+                        attitudeChannelSettings.text("rssiPWMInputPin"), attitudeChannelSettings.text("rssiTelemetryRadio")]
+                currentIndex: -1
+            }
+            GenericComboBox {
+                id: rssiChannelBox
+                objectName: "rssiChannelBox"
+                titleText: attitudeChannelSettings.text("rssiChnl")
+                model: {
+                    var names = [attitudeChannelSettings.text("noassign")]
+                    for (var n = 1; n <= 16; ++n)
+                        names.push(attitudeChannelSettings.text("chan" + n))
+                    return names
+                }
+                currentIndex: -1
+            }
+        }
+        Row {
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            GenericRectangle {
+                id: rssiLowField
+                objectName: "rssiLowField"
+                titleText: attitudeChannelSettings.text("rssiPWMLVal")
+                rangeText: attitudeChannelSettings.text("rssiPWMRange")
+                unitText: attitudeChannelSettings.text("ms")
+            }
+            GenericRectangle {
+                id: rssiHighField
+                objectName: "rssiHighField"
+                titleText: attitudeChannelSettings.text("rssiPWMHVal")
+                rangeText: attitudeChannelSettings.text("rssiPWMRange")
+                unitText: attitudeChannelSettings.text("ms")
+            }
         }
     }
 

@@ -1,0 +1,205 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import "../../../connection/Driver.js" as Driver
+
+// The "RC Calibration" tab over the real back end and the simulated vehicle
+// on TCP: the status line, the sixteen captioned bars, and the calibration's
+// message boxes from Calibrate to Completed with what it wrote and the
+// detected-values text; and the tab container around it.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        id: testCase
+        name: "RcCalibrationPage"
+        when: windowShown
+
+        readonly property int kParamSet: 23
+        property var page: null
+
+        function open(changes) {
+            var params = { "FRAME_CLASS": 1, "RC6_OPTION": 15, "RC8_OPTION": 56, "RCMAP_ROLL": 1,
+                           "RCMAP_PITCH": 2, "RCMAP_THROTTLE": 3, "RCMAP_YAW": 4 }
+            for (var n = 1; n <= 8; ++n) {
+                params["RC" + n + "_MIN"] = 1000
+                params["RC" + n + "_MAX"] = 2000
+            }
+            for (var c in changes)
+                params[c] = changes[c]
+            verify(bench.connectVehicle(params))
+            verify(bench.sendChannels(centred()))
+            var component = Qt.createComponent("qrc:/Base/RcCalibration/RcChannelMonitor.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            verify(bench.drain())
+            bench.clearReceived()
+        }
+
+        function centred() { return [1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500] }
+        function ends(low) {
+            var pwm = []
+            for (var n = 1; n <= 8; ++n)
+                pwm.push(low ? 1000 + n : 2000 - n)
+            return pwm
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            verify(bench.drain())
+            return bench.received().filter(function(r) { return r.msgId === kParamSet })
+                .map(function(r) { return r.name + "=" + r.value })
+        }
+
+        // The visible button of an item's tree whose text is this.
+        function buttonWithText(item, text) {
+            if (item.visible && item.text === text && item.clicked !== undefined)
+                return item
+            var kids = item.children
+            for (var i = 0; i < kids.length; ++i) {
+                var found = buttonWithText(kids[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The box's text, then its OK as the operator presses it.
+        function acceptBox() {
+            var box = child("rcCalMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            var ok = buttonWithText(box.contentItem, "Ok")
+            verify(ok !== null, "no OK under: " + text)
+            Driver.pause(testCase)
+            mouseClick(ok)
+            return text
+        }
+
+        function test_status_data() {
+            return [
+                { tag: "calibrated", changes: {}, text: "Radio is calibrated", required: false },
+                { tag: "frame class 0", changes: { "FRAME_CLASS": 0 }, text: "Radio calibration required", required: true },
+                { tag: "a minimum and a maximum out", changes: { "RC2_MIN": 1400, "RC7_MAX": 1600 },
+                  text: "Radio calibration required", required: true }
+            ]
+        }
+
+        function test_status(data) {
+            open(data.changes)
+            compare(child("rcStatusText").text, data.text)
+            compare(page.statusRequired, data.required)
+            verify(page.statusTimer.running)
+        }
+
+        function test_bars() {
+            open({})
+            verify(bench.sendChannels([1101, 1202, 1303, 1404, 1505, 1606, 1707, 1808]))
+            tryCompare(child("channelBar1"), "value", 1101)
+            compare(child("channelBar6").value, 1606)
+            compare(child("channelBar8").value, 1808)
+            compare(child("channelBar16").value, 0)
+            compare(child("channelBar1").caption, "Channel 1")
+            compare(child("channelBar16").caption, "Channel 16")
+            compare(child("channelBar6").functionName, "Sprayer Enable")
+            compare(child("channelBar8").functionName, "LOITER Mode")
+            // A channel the vehicle gives no function repeats no other's.
+            compare(child("channelBar7").functionName, "Not Assigned")
+        }
+
+        function test_calibration() {
+            open({})
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            compare(child("calibrateButton").visible, false)
+            compare(child("rcStatusText").text, "")
+            verify(page.samplingTimer.running)
+            verify(!page.statusTimer.running)
+            compare(acceptBox(), "Ensure your transmitter is on and receiver is powered and connected.\n"
+                                 + "Ensure your motor does not have power no props.")
+            compare(acceptBox(), "Click ok and move all RC sticks and switches to their extreme position. \n"
+                                 + "Reset all transmitter trims to center.")
+            // The sticks to their ends and back, quicker than the page's ticks.
+            verify(bench.sendChannels(ends(true)))
+            verify(bench.sendChannels(ends(false)))
+            verify(bench.sendChannels([1490, 1491, 1492, 1493, 1494, 1495, 1496, 1497]))
+            var done = child("clickWhenDoneButton")
+            tryCompare(done, "visible", true)
+            compare(done.textBtn, "Click When Done")
+            Driver.pause(testCase)
+            mouseClick(done)
+            compare(acceptBox(), "Ensure all your sticks are centered and throttle is down, click Ok to continue.")
+            compare(acceptBox(), "RC calibration completed. Detected channel count is 8")
+            var expected = []
+            for (var n = 1; n <= 8; ++n)
+                expected.push("RC" + n + "_MIN=" + (1000 + n), "RC" + n + "_MAX=" + (2000 - n),
+                              "RC" + n + "_TRIM=" + (1489 + n))
+            compare(writes(), expected)
+            var detected = "Here are the detected RC values of following channels:<br> Channel No : <\t>Min | Max<br>"
+            for (var r = 1; r <= 8; ++r)
+                detected += "<br>Channel - " + r + " : <\t>" + (1000 + r) + " | " + (2000 - r) + (r === 1 ? "   " : "")
+                            + "            Channel - " + (r + 8) + " : <\t>0 | 0"
+            compare(acceptBox(), detected)
+            tryCompare(child("rcCalMessage"), "visible", false)
+            verify(!page.samplingTimer.running)
+            var next = child("nextButton")
+            verify(next.visible)
+            compare(next.textBtn, "Completed")
+            verify(!done.visible)
+            Driver.pause(testCase)
+            mouseClick(next)
+            verify(done.visible)
+        }
+
+        // The tab container: the calibration first, each tab a new page
+        // that has read its values.
+        function test_tabs() {
+            verify(bench.connectVehicle({ "FRAME_CLASS": 1, "THR_DZ": 42 }))
+            var component = Qt.createComponent("qrc:/Base/RcCalibration/RcCalibrationSetup.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var setup = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            var stack = setup.tabbar.stack
+            tryVerify(function() { return stack.currentItem && stack.currentItem.objectName === "RcChannelMonitor" })
+            var first = stack.currentItem
+            verify(first.statusTimer.running)
+            compare(setup.tabbar.modelData.map(function(t) { return t.name }), ["RC Calibration", "RC Settings"])
+            Driver.pause(testCase)
+            mouseClick(findChild(setup, "tab_1"))
+            tryVerify(function() { return stack.currentItem.objectName === "AttitudeChannelSettings" })
+            compare(findChild(stack.currentItem, "deadZoneField").text, "42")
+            compare(stack.depth, 1)
+            Driver.pause(testCase)
+            mouseClick(findChild(setup, "tab_0"))
+            tryVerify(function() { return stack.currentItem.objectName === "RcChannelMonitor" })
+            verify(stack.currentItem !== first)
+        }
+
+        function test_zz_shots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                bench.applyTheme(themes[i])
+                open({})
+                verify(bench.sendChannels([1101, 1202, 1303, 1404, 1505, 1606, 1707, 1808]))
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/rcmonitor-" + (themes[i] ? "dark" : "light") + ".png")
+                child("rcCalMessage").messageDescription = page.detectedValues()
+                child("rcCalMessage").show()
+                wait(500)
+                grabImage(stage.parent).save(bench.shotDir() + "/rcdetected-" + (themes[i] ? "dark" : "light") + ".png")
+                child("rcCalMessage").hide()
+            }
+            bench.applyTheme(false)
+        }
+    }
+}

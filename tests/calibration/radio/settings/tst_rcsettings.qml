@@ -1,0 +1,232 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import "../../../connection/Driver.js" as Driver
+
+// The "RC Settings" tab over the real back end and the simulated vehicle on
+// TCP: what refresh shows, what Update writes and in which order (dead zone,
+// safety switch, failsafe, flight modes, signal strength), the dead-zone
+// check that writes nothing at all, and the attitude bars.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        id: testCase
+        name: "RcSettings"
+        when: windowShown
+
+        readonly property int kParamSet: 23
+        property var page: null
+        readonly property var vehicle: ({ "FRAME_CLASS": 1, "THR_DZ": 100, "PILOT_THR_BHV": 0,
+                                          "FS_THR_ENABLE": 4, "RSSI_TYPE": 2, "RSSI_CHANNEL": 5,
+                                          "RSSI_CHAN_LOW": 1000, "RSSI_CHAN_HIGH": 2000,
+                                          "FLTMODE1": 0, "FLTMODE2": 5, "FLTMODE3": 6,
+                                          "FLTMODE4": 6, "FLTMODE5": 9, "FLTMODE6": 9,
+                                          "FLTMODE_CH": 5, "RCMAP_ROLL": 1, "RCMAP_PITCH": 2,
+                                          "RCMAP_THROTTLE": 3, "RCMAP_YAW": 4 })
+        readonly property var rssiWrites: ["RSSI_TYPE=2", "RSSI_CHANNEL=5", "RSSI_CHAN_LOW=1000",
+                                           "RSSI_CHAN_HIGH=2000"]
+
+        // The page over a vehicle with these values in place of the defaults.
+        function open(changes) {
+            var params = {}
+            for (var k in vehicle)
+                params[k] = vehicle[k]
+            for (var c in changes)
+                params[c] = changes[c]
+            verify(bench.connectVehicle(params))
+            var component = Qt.createComponent("qrc:/Base/RcCalibration/AttitudeChannelSettings.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            verify(bench.drain())
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            verify(bench.drain())
+            return bench.received().filter(function(r) { return r.msgId === kParamSet })
+                .map(function(r) { return r.name + "=" + r.value })
+        }
+
+        function pressUpdate() {
+            Driver.pause(testCase)
+            mouseClick(child("updateButton"))
+            var box = child("attitudePageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            tryCompare(box, "visible", false)
+            return text
+        }
+
+        // Opens the chooser and clicks the entry, scrolled into view.
+        function pickEntry(chooser, index) {
+            Driver.pause(testCase)
+            mouseClick(chooser, chooser.width - chooser.height * 0.4, chooser.height / 2)
+            tryCompare(chooser.popup, "opened", true)
+            var list = chooser.popup.contentItem
+            list.positionViewAtIndex(index, ListView.Contain)
+            tryVerify(function() { return list.itemAtIndex(index) !== null })
+            Driver.pause(testCase)
+            mouseClick(list.itemAtIndex(index))
+            tryCompare(chooser.popup, "visible", false)
+            compare(chooser.currentIndex, index)
+        }
+
+        function test_refreshShows() {
+            open({ "FS_THR_ENABLE": 1 })
+            compare(child("deadZoneField").text, "100")
+            compare(child("safetySwitch").checked, false)
+            verify(child("failsafe_1").checked)
+            compare(child("rssiTypeBox").currentIndex, 2)
+            compare(child("rssiTypeBox").displayText, "RCChannelPwmValue")
+            compare(child("rssiChannelBox").displayText, "Channel 5")
+            compare(child("rssiLowField").text, "1000")
+            compare(child("rssiHighField").text, "2000")
+            compare(page.throttleChannel, 3)
+            compare(page.rollChannel, 1)
+        }
+
+        function test_deadZone_data() {
+            return [
+                { tag: "300 accepted", text: "300", ok: true },
+                { tag: "301", text: "301", ok: false },
+                { tag: "-1", text: "-1", ok: false },
+                { tag: "empty", text: "", ok: false },
+                { tag: "0 accepted", text: "0", ok: true }
+            ]
+        }
+
+        function test_deadZone(data) {
+            open({})
+            Driver.typeInto(testCase, child("deadZoneField"), data.text)
+            compare(child("deadZoneField").text, data.text)
+            if (data.ok) {
+                compare(pressUpdate(), "Parameters are sent to device")
+                compare(writes(), ["THR_DZ=" + data.text].concat(rssiWrites))
+            } else {
+                compare(pressUpdate(), "Mid Deadzone Throttle value is incorrect. Please enter value between 0 to 300.")
+                compare(writes(), [])
+            }
+        }
+
+        function test_failsafe_data() {
+            return [
+                { tag: "2 is Auto-Stop, written back", value: 2, checked: "failsafe_2", written: ["FS_THR_ENABLE=2"] },
+                { tag: "4 checks nothing", value: 4, checked: "", written: [] },
+                { tag: "7 is Stop then Land", value: 7, checked: "failsafe_7", written: ["FS_THR_ENABLE=7"] }
+            ]
+        }
+
+        function test_failsafe(data) {
+            open({ "FS_THR_ENABLE": data.value })
+            var codes = [0, 1, 3, 2, 7]
+            for (var i = 0; i < codes.length; ++i)
+                compare(child("failsafe_" + codes[i]).checked, "failsafe_" + codes[i] === data.checked)
+            compare(page.failsafeChanged, data.checked !== "")
+            pressUpdate()
+            compare(writes().filter(function(w) { return w.indexOf("FS_THR_ENABLE") === 0 }), data.written)
+        }
+
+        function test_failsafeChosen() {
+            open({ "FS_THR_ENABLE": 4 })
+            Driver.pause(testCase)
+            mouseClick(child("failsafe_3"))
+            pressUpdate()
+            compare(writes().filter(function(w) { return w.indexOf("FS_THR_ENABLE") === 0 }), ["FS_THR_ENABLE=3"])
+        }
+
+        function test_safety_data() {
+            return [
+                { tag: "0 untouched", value: 0, toggle: false, written: [] },
+                { tag: "1 written again", value: 1, toggle: false, written: ["PILOT_THR_BHV=1"] },
+                { tag: "0 switched on", value: 0, toggle: true, written: ["PILOT_THR_BHV=1"] },
+                { tag: "1 switched off", value: 1, toggle: true, written: ["PILOT_THR_BHV=0"] }
+            ]
+        }
+
+        function test_safety(data) {
+            open({ "PILOT_THR_BHV": data.value })
+            compare(child("safetySwitch").checked, data.value === 1)
+            if (data.toggle) {
+                Driver.pause(testCase)
+                mouseClick(child("safetySwitch"))
+            }
+            pressUpdate()
+            compare(writes().filter(function(w) { return w.indexOf("PILOT_THR_BHV") === 0 }), data.written)
+        }
+
+        function test_rssiChannel_data() {
+            return [
+                { tag: "No Channel", index: 0, written: "RSSI_CHANNEL=0" },
+                { tag: "Channel 16", index: 16, written: "RSSI_CHANNEL=16" }
+            ]
+        }
+
+        function test_rssiChannel(data) {
+            open({})
+            pickEntry(child("rssiChannelBox"), data.index)
+            pressUpdate()
+            compare(writes(), ["THR_DZ=100", "RSSI_TYPE=2", data.written, "RSSI_CHAN_LOW=1000", "RSSI_CHAN_HIGH=2000"])
+        }
+
+        function test_emptyRssiField() {
+            open({})
+            Driver.typeInto(testCase, child("rssiLowField"), "")
+            pressUpdate()
+            compare(writes().filter(function(w) { return w.indexOf("RSSI_CHAN_LOW") === 0 }), ["RSSI_CHAN_LOW=0"])
+        }
+
+        // Everything changed at once: the whole order of Update.
+        function test_updateOrder() {
+            open({ "PILOT_THR_BHV": 1, "FS_THR_ENABLE": 2 })
+            Driver.pick(testCase, child("flightModeSelector1"), 1)
+            pickEntry(child("rssiTypeBox"), 5)
+            Driver.typeInto(testCase, child("rssiHighField"), "1900")
+            compare(pressUpdate(), "Parameters are sent to device")
+            compare(writes(), ["THR_DZ=100", "PILOT_THR_BHV=1", "FS_THR_ENABLE=2", "FLTMODE1=6", "FLTMODE2=6",
+                               "RSSI_TYPE=5", "RSSI_CHANNEL=5", "RSSI_CHAN_LOW=1000", "RSSI_CHAN_HIGH=1900"])
+        }
+
+        function test_updateWithoutLink() {
+            open({})
+            bench.disconnectVehicle()
+            compare(pressUpdate(), "Communication link not established.")
+        }
+
+        function test_attitudeBars() {
+            open({})
+            verify(bench.sendChannels([1101, 1202, 1303, 1404, 1500, 1500, 1500, 1500]))
+            tryCompare(child("rollBar"), "value", 1101)
+            compare(child("pitchBar").value, 1202)
+            compare(child("throttleBar").value, 1303)
+            compare(child("yawBar").value, 1404)
+        }
+
+        // Pictures of the page in both themes, when asked for.
+        function test_zz_shots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                bench.applyTheme(themes[i])
+                open({ "FS_THR_ENABLE": 3 })
+                verify(bench.sendChannels([1300, 1600, 1100, 1700, 1500, 1100, 1100, 1100]))
+                wait(700)
+                grabImage(stage.parent).save(bench.shotDir() + "/rcsettings-" + (themes[i] ? "dark" : "light") + ".png")
+            }
+            bench.applyTheme(false)
+        }
+    }
+}
