@@ -10,7 +10,6 @@
 
 #include "CalibrationTestSupport.h"
 #include "LockstepClock.h"
-#include "LocalStrings.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
 #include "StationQmlSetup.h"
@@ -115,12 +114,7 @@ double SensorBench::lastWrite(const QString &name) const
 
 void SensorBench::applyTheme(bool dark)
 {
-    LocalStrings *strings = LocalStrings::getInstance();
-    if (dark)
-        strings->readMirokGCSThemeFile();
-    else
-        strings->readGCSThemeFile();
-    strings->setThemeData(QString());
+    applyStationTheme(dark);
 }
 
 QString SensorBench::shotDir() const

@@ -231,9 +231,23 @@ private slots:
         QCOMPARE(logLines(controller).size(), 1);
     }
 
-    void cancelAnsweredByTheVehicle()
+    // Cancel of the accelerometer calibration: it ends when the vehicle
+    // confirms, or after a wait of our own when it stays silent; either way
+    // the buttons come back.
+    void cancel_data()
     {
+        QTest::addColumn<bool>("vehicleAnswers");
+        QTest::newRow("the vehicle confirms") << true;
+        QTest::newRow("the vehicle stays silent") << false;
+    }
+
+    void cancel()
+    {
+        QFETCH(bool, vehicleAnswers);
+        m_sim->calibration()->setAnswersCancel(vehicleAnswers);
         C controller;
+        // Without an answer the wait must end it; with one it must not be needed.
+        controller.setCancelWaitMs(vehicleAnswers ? 60000 : 100);
         QQuickItem cancel;
         controller.setCancelButton(&cancel);
         QSignalSpy buttons(&controller, &C::setAllCalButtonsEnabled);
@@ -249,32 +263,16 @@ private slots:
         QCOMPARE(buttons.last().first().toBool(), true);
         QCOMPARE(controller.calTypeInProgress(), int(C::CalTypeNone));
         QVERIFY(!logLines(controller).contains(QStringLiteral("Calibration failed")));
+        QCOMPARE(logLines(controller).contains(QStringLiteral("Calibration cancelled")), vehicleAnswers);
+
         // The stop command on the wire: all seven parameters 0, to the vehicle.
-        const auto cmds = caltest::commands(*m_sim);
-        QCOMPARE(cmds.size(), 2);
-        const mavlink_command_long_t &stop = cmds.last();
+        QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);
+        const mavlink_command_long_t stop = caltest::commands(*m_sim).last();
         QCOMPARE(stop.command, caltest::wire(MAV_CMD_PREFLIGHT_CALIBRATION));
         QCOMPARE(stop.param5, 0.0f);
         QCOMPARE(int(stop.target_system), 1);
         QCOMPARE(int(stop.target_component), 1);
-    }
 
-    void cancelMetBySilence()
-    {
-        m_sim->calibration()->setAnswersCancel(false);
-        C controller;
-        controller.setCancelWaitMs(100);
-        QSignalSpy buttons(&controller, &C::setAllCalButtonsEnabled);
-        QSignalSpy cancelled(&controller, &C::accelCalCancelSignal);
-        QSignalSpy statusTexts(m_link, &MySerialPort::mavlinkStatusText);
-        controller.calibrateAccel();
-        waitForTexts(statusTexts, 1);
-        controller.cancelCalibration();
-        QVERIFY(controller.waitingForCancel());
-        QTRY_COMPARE(cancelled.size(), 1);
-        QVERIFY(!controller.waitingForCancel());
-        QCOMPARE(buttons.last().first().toBool(), true);
-        QCOMPARE(controller.calTypeInProgress(), int(C::CalTypeNone));
         // Afterwards the vehicle's texts no longer reach this calibration.
         m_sim->sendStatusText(kLeft);
         QVERIFY(caltest::syncFromVehicle(m_sim));
