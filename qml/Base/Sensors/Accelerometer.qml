@@ -21,6 +21,7 @@ Rectangle {
     property string pose: ""
     property bool succeeded: false
     property bool failed: false
+    property bool cancelling: false
     property int logLines: 0
     property var steps: []
 
@@ -55,6 +56,7 @@ Rectangle {
             accelDialog.pose = "failed"
         }
         onAccelTextAppendSignal: accelDialog.logLines += 1
+        onWaitingForCancelChanged: accelDialog.cancelling = controller.waitingForCancel
         onAccelCalSuccessfullSignal: accelDialog.failed = false
         onAccelCalFailedSignal: accelDialog.failed = true
         onAccelCalCancelSignal: accelDialog.pose = ""
@@ -78,7 +80,8 @@ Rectangle {
     Text {
         id: help
         objectName: "accelHelp"
-        text: accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
+        text: accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
+              : accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
                                     : accelDialog.failed ? LocalStrings.getLocalTextValue("sensorCalFailed")
                                                          : LocalStrings.getLocalTextValue("sensorCalAccelHelp")
         textFormat: Text.PlainText

@@ -105,8 +105,10 @@ TestCase {
         tryCompare(cancel, "enabled", true, kWait)
         mouseClick(cancel)
         compare(cancel.enabled, false)
+        compare(dialog.cancelling, true)
         // The vehicle answers "Calibration cancelled": the picture goes.
         tryCompare(dialog, "pose", "", kWait)
+        tryCompare(dialog, "cancelling", false, kWait)
     }
 
     function test_stationCompassCalibration() {
