@@ -1,17 +1,86 @@
 #pragma once
 
-#include <QObject>
+#include <QAbstractListModel>
+#include <QJsonArray>
+#include <QString>
+#include <QVector>
 
-class DroneParamMonitor : public QObject
+// One row of the parameter history: the last recorded change of a tracked
+// parameter.
+struct ParamChangeRecord
+{
+    QString paramId;
+    QString paramName;
+    QString currentVal;
+    QString previousVal;
+    QString dateTime;
+};
+
+// Per-drone history of the last value change of each tracked parameter, as
+// the list model of the parameter-history page and as the drone's tracking
+// file.
+//
+// The tracked set and its labels come from the embedded template
+// templateResource(); the drone's history is read from
+// "./TrackingFiles/<drone id>_DroneParam.json" (the cloud's copy) and written
+// to "<drone id>_DroneParam.json" in the working folder (the copy the cloud
+// exchange uploads). Both only for a drone id of the strict shape; with no
+// such id nothing is read or written.
+//
+// Values are compared only once the vehicle's parameter download is complete,
+// and a tracked parameter the vehicle does not report keeps its history.
+//
+// The backing array (every tracked entry, repeats included) is what is stored;
+// the rows are a view of it. A store while the rows show a filtered subset
+// updates only the entries of the parameters shown, so nothing hidden is lost
+// or takes another parameter's values.
+class DroneParamMonitor : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    enum Roles {
+        ParamIdRole = Qt::DisplayRole,
+        ParamNameRole = Qt::DecorationRole,
+        ParamCurrentValRole = Qt::UserRole + 1,
+        ParamPreviousValRole = Qt::UserRole + 2,
+        ParamDateTimeRole = Qt::UserRole + 3,
+    };
+
     static DroneParamMonitor *instance();
     ~DroneParamMonitor() override;
 
+    static QString templateResource() { return QStringLiteral(":/localFiles/DroneParam.json"); }
+    static QString timeFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss"); }
+    // A vehicle value as the history records it: single precision, two
+    // digits after the point.
+    static QString valueText(const QString &tableText);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void readStaticParamJson();
+    Q_INVOKABLE void readDroneParamfromJson();
     Q_INVOKABLE void updateParamIntoList();
+    Q_INVOKABLE void storeAllParamOnConnect();
+    Q_INVOKABLE bool addparamData(const QString &id, const QString &name, const QString &current,
+                                  const QString &previous, const QString &time);
+    Q_INVOKABLE void clearListData();
+    Q_INVOKABLE void filterParamByName(const QString &text);
+
+    // For the suites and the benchmark.
+    const QVector<ParamChangeRecord> &rows() const { return m_rows; }
+    QJsonArray defaultParamArray() const { return m_defaultParamArray; }
+    bool isFiltered() const { return m_filtered; }
 
 private:
     explicit DroneParamMonitor(QObject *parent = nullptr);
+    void sortRows();
+
     static DroneParamMonitor *s_instance;
+    QVector<ParamChangeRecord> m_rows;
+    QJsonArray m_defaultParamArray;
+    // The rows show a subset of the backing array (a search is active).
+    bool m_filtered = false;
 };

@@ -1,0 +1,406 @@
+// Parameter change tracking over the link manager's own tables (no peer):
+// the embedded template, the drone's tracking file, the update pass with its
+// value texts, the store with and without a search active, and the filter.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "DroneParamMonitor.h"
+#include "GCSLogs.h"
+#include "LinkTestSupport.h"
+#include "MySerialPort.h"
+
+namespace {
+const QString kDrone = QStringLiteral("AB12");
+
+QJsonObject entry(const QString &id, const QString &name, const QJsonValue &current,
+                  const QJsonValue &previous = QString(), const QString &time = QString())
+{
+    QJsonObject e{{"paramId", id}, {"paramName", name}, {"currentVal", current}, {"PreviousVal", previous}};
+    if (!time.isEmpty())
+        e.insert("Time", time);
+    return e;
+}
+
+bool writeTrackingFile(const QByteArray &bytes)
+{
+    QDir().mkpath(GCSLogs::trackingFolder());
+    QFile file(GCSLogs::trackingFolder() + "/" + GCSLogs::localTrackingFileName(kDrone));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeTrackingFile(const QJsonArray &entries)
+{
+    return writeTrackingFile(QJsonDocument(QJsonObject{{"DroneParam", entries}}).toJson());
+}
+
+QJsonArray storedEntries()
+{
+    QFile file(GCSLogs::localTrackingFileName(kDrone));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("DroneParam").toArray();
+}
+
+bool isTimeText(const QString &text)
+{
+    return QDateTime::fromString(text, DroneParamMonitor::timeFormat()).isValid();
+}
+} // namespace
+
+class TestDroneParamMonitor : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    MySerialPort *m_link = nullptr;
+    DroneParamMonitor *monitor() { return DroneParamMonitor::instance(); }
+
+    int rowOf(const QString &id) const
+    {
+        const auto &rows = DroneParamMonitor::instance()->rows();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).paramId == id)
+                return i;
+        return -1;
+    }
+    ParamChangeRecord row(const QString &id) const
+    {
+        const int at = rowOf(id);
+        return at < 0 ? ParamChangeRecord{} : DroneParamMonitor::instance()->rows().at(at);
+    }
+    // A complete download of these parameters.
+    void vehicleHolds(const QList<QPair<QString, float>> &params)
+    {
+        for (const auto &p : params)
+            m_link->updateParamValue(p.first, p.second);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(linktest::enterWorkdir(m_dir)); }
+
+    void init()
+    {
+        // Fresh tables and a fresh model for every case.
+        delete MySerialPort::getInstance();
+        m_link = MySerialPort::getInstance();
+        m_link->setDroneIdProperty(kDrone);
+        delete DroneParamMonitor::instance();
+        QDir(GCSLogs::trackingFolder()).removeRecursively();
+        QFile::remove(GCSLogs::localTrackingFileName(kDrone));
+    }
+
+    void templateLoad()
+    {
+        monitor()->readStaticParamJson();
+        QCOMPARE(monitor()->rowCount(), 181);
+        QCOMPARE(monitor()->defaultParamArray().size(), 183);
+        // Reverse template order; the repeats fold into earlier rows.
+        QCOMPARE(monitor()->rows().first().paramName, QStringLiteral("Current Offset"));
+        QCOMPARE(monitor()->rows().last().paramName, QStringLiteral("Frame Class"));
+        int spinners = 0;
+        for (const ParamChangeRecord &r : monitor()->rows()) {
+            QVERIFY(r.currentVal.isEmpty() && r.previousVal.isEmpty());
+            QVERIFY(isTimeText(r.dateTime));
+            if (r.paramName == QLatin1String("Sprayer Spinner")) {
+                ++spinners;
+                QCOMPARE(r.paramId, QStringLiteral("SPRAY_SPINNER"));
+            }
+        }
+        QCOMPARE(spinners, 1);
+        QCOMPARE(rowOf("SERVO10_FUNCTION"), -1);
+        // The template's typos stand as they are.
+        QCOMPARE(row("BATT_FS_LOW_ACT").paramName, QStringLiteral("Battrey low Action"));
+        QCOMPARE(row("ATC_THR_MIX_MAN").paramName, QStringLiteral("Trottle Mix Manual"));
+        int rollP = 0;
+        for (const ParamChangeRecord &r : monitor()->rows())
+            rollP += r.paramId == QLatin1String("ATC_RAT_RLL_P");
+        QCOMPARE(rollP, 2);
+    }
+
+    void trackingFileLoad_data()
+    {
+        QTest::addColumn<QString>("paramId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("time"); // empty: the time of the load
+        QTest::newRow("the file's texts") << "FRAME_CLASS" << "Frame Class" << "2" << "1" << "2025-01-01 10:00:00";
+        QTest::newRow("first of two entries wins") << "RTL_ALT" << "Return(RTL) Altitude" << "1500" << "1500" << "";
+        QTest::newRow("a number where a string belongs") << "LAND_SPEED" << "Land Speed" << "0.0" << "0.0" << "";
+        QTest::newRow("display name from the file") << "FENCE_RADIUS" << "Fence radius (m)" << "100" << "80" << "";
+        QTest::newRow("absent from the file") << "FRAME_TYPE" << "Frame Type" << "0.0" << "0.0" << "";
+    }
+    void trackingFileLoad()
+    {
+        QFETCH(QString, paramId);
+        QFETCH(QString, name);
+        QFETCH(QString, current);
+        QFETCH(QString, previous);
+        QFETCH(QString, time);
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{
+            entry("FRAME_CLASS", "Frame Class", "2", "1", "2025-01-01 10:00:00"),
+            entry("RTL_ALT", "Return(RTL) Altitude", "1500"),
+            entry("RTL_ALT", "Return(RTL) Altitude", "999", "998"),
+            entry("LAND_SPEED", "Land Speed", 50),
+            entry("FENCE_RADIUS", "Fence radius (m)", "100", "80"),
+            entry("NOT_TRACKED", "Something else", "5"),
+            entry("", "No id", "7"),
+        }));
+        monitor()->readDroneParamfromJson();
+        QCOMPARE(monitor()->rowCount(), 177);
+        QCOMPARE(monitor()->defaultParamArray().size(), 178);
+        QCOMPARE(rowOf("NOT_TRACKED"), -1);
+        const ParamChangeRecord r = row(paramId);
+        QCOMPARE(r.paramName, name);
+        QCOMPARE(r.currentVal, current);
+        QCOMPARE(r.previousVal, previous);
+        if (time.isEmpty())
+            QVERIFY(isTimeText(r.dateTime));
+        else
+            QCOMPARE(r.dateTime, time);
+    }
+
+    void trackingFileProblems_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<int>("rows");
+        QTest::newRow("missing") << QByteArray() << 181;
+        QTest::newRow("not JSON") << QByteArray("{\"DroneParam\": [") << 181;
+        QTest::newRow("array root") << QByteArray("[1,2]") << 177;
+    }
+    void trackingFileProblems()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, rows);
+        monitor()->readStaticParamJson();
+        if (!content.isNull())
+            QVERIFY(writeTrackingFile(content));
+        monitor()->readDroneParamfromJson();
+        QCOMPARE(monitor()->rowCount(), rows);
+        if (rows == 177)
+            QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("0.0"));
+    }
+
+    void updatePass_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1.0f << "1.00";
+        QTest::newRow("0.004") << 0.004f << "0.00";
+        QTest::newRow("115200") << 115200.0f << "115200.00";
+        QTest::newRow("-3.5") << -3.5f << "-3.50";
+        QTest::newRow("0.15") << 0.15f << "0.15";
+    }
+    void updatePass()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{entry("SERIAL1_BAUD_X", "x", "1"),
+                                             entry("FRAME_CLASS", "Frame Class", "7", "6", "2025-01-01 10:00:00")}));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", value}, {"RTL_ALT", 1500}});
+        monitor()->updateParamIntoList();
+        ParamChangeRecord r = row("FRAME_CLASS");
+        QCOMPARE(r.currentVal, text);
+        QCOMPARE(r.previousVal, QStringLiteral("7"));
+        QVERIFY(r.dateTime != QLatin1String("2025-01-01 10:00:00"));
+        // Sorted by display name, whatever the case.
+        const auto &rows = monitor()->rows();
+        for (int i = 1; i < rows.size(); ++i)
+            QVERIFY(rows.at(i - 1).paramName.toLower() <= rows.at(i).paramName.toLower());
+
+        // The same value again: nothing changes, not even the time.
+        const ParamChangeRecord before = row("FRAME_CLASS");
+        QTest::qWait(1100);
+        monitor()->updateParamIntoList();
+        QCOMPARE(row("FRAME_CLASS").dateTime, before.dateTime);
+        QCOMPARE(row("FRAME_CLASS").previousVal, QStringLiteral("7"));
+
+        // Stored: the file holds the row.
+        bool found = false;
+        for (const QJsonValue &v : storedEntries()) {
+            if (v.toObject().value("paramId").toString() == QLatin1String("FRAME_CLASS")) {
+                found = true;
+                QCOMPARE(v.toObject().value("currentVal").toString(), text);
+                QCOMPARE(v.toObject().value("PreviousVal").toString(), QStringLiteral("7"));
+            }
+        }
+        QVERIFY(found);
+    }
+
+    void missingParameterKeepsHistory()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{entry("RTL_ALT", "Return(RTL) Altitude", "1500.00", "1400.00", "2025-01-01 10:00:00")}));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        monitor()->updateParamIntoList();
+        const ParamChangeRecord r = row("RTL_ALT");
+        QCOMPARE(r.currentVal, QStringLiteral("1500.00"));
+        QCOMPARE(r.previousVal, QStringLiteral("1400.00"));
+        QCOMPARE(r.dateTime, QStringLiteral("2025-01-01 10:00:00"));
+    }
+
+    void incompleteDownloadComparesNothing()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{entry("FRAME_CLASS", "Frame Class", "2.00", "1.00", "2025-01-01 10:00:00")}));
+        monitor()->readDroneParamfromJson();
+        // The first of ten parameters has arrived.
+        m_link->noteParamListRequested();
+        m_link->trackParamDownload(QStringLiteral("FRAME_CLASS"), 3, 10, 0);
+        QVERIFY(m_link->waitingParamCount() > 0);
+        monitor()->updateParamIntoList();
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("2.00"));
+        QCOMPARE(row("FRAME_CLASS").dateTime, QStringLiteral("2025-01-01 10:00:00"));
+        QCOMPARE(row("RTL_ALT").currentVal, QStringLiteral("0.0"));
+        // The store still ran.
+        QCOMPARE(storedEntries().size(), 178);
+    }
+
+    void storeUnfiltered()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{}));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        const QJsonArray stored = storedEntries();
+        QCOMPARE(stored.size(), 178);
+        // The sorted rows first, each entry whole.
+        const auto &rows = monitor()->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QJsonObject e = stored.at(i).toObject();
+            QCOMPARE(e.value("paramId").toString(), rows.at(i).paramId);
+            QCOMPARE(e.value("paramName").toString(), rows.at(i).paramName);
+            QCOMPARE(e.value("currentVal").toString(), rows.at(i).currentVal);
+            QCOMPARE(e.value("Time").toString(), rows.at(i).dateTime);
+        }
+        // What is stored loads back to the same rows.
+        QVERIFY(QFile::remove(GCSLogs::trackingFolder() + "/" + GCSLogs::localTrackingFileName(kDrone)));
+        QVERIFY(QFile::rename(GCSLogs::localTrackingFileName(kDrone),
+                              GCSLogs::trackingFolder() + "/" + GCSLogs::localTrackingFileName(kDrone)));
+        const QVector<ParamChangeRecord> before = monitor()->rows();
+        monitor()->readDroneParamfromJson();
+        QCOMPARE(monitor()->rowCount(), before.size());
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("1.00"));
+    }
+
+    void storeWhileFiltered()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{entry("COMPASS_USE", "Compass Use 1", "0.00", "0.00", "2025-01-01 10:00:00"),
+                                             entry("RTL_ALT", "Return(RTL) Altitude", "1500.00", "1400.00",
+                                                   "2025-01-02 10:00:00")}));
+        monitor()->readDroneParamfromJson();
+        monitor()->storeAllParamOnConnect();
+        const QJsonArray before = storedEntries();
+        QCOMPARE(before.size(), 178);
+
+        monitor()->filterParamByName(QStringLiteral("compass use"));
+        QCOMPARE(monitor()->rowCount(), 3);
+        vehicleHolds({{"COMPASS_USE", 1}, {"COMPASS_USE2", 0}, {"COMPASS_USE3", 0}, {"RTL_ALT", 2000}});
+        monitor()->updateParamIntoList();
+
+        const QJsonArray after = storedEntries();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            const QJsonObject was = before.at(i).toObject();
+            const QJsonObject now = after.at(i).toObject();
+            const QString id = was.value("paramId").toString();
+            // Same parameter at the same place, label untouched.
+            QCOMPARE(now.value("paramId").toString(), id);
+            QCOMPARE(now.value("paramName").toString(), was.value("paramName").toString());
+            if (id == QLatin1String("COMPASS_USE")) {
+                QCOMPARE(now.value("currentVal").toString(), QStringLiteral("1.00"));
+                QCOMPARE(now.value("PreviousVal").toString(), QStringLiteral("0.00"));
+            } else if (id.startsWith(QLatin1String("COMPASS_USE"))) {
+                QCOMPARE(now.value("currentVal").toString(), QStringLiteral("0.00"));
+                QCOMPARE(now.value("PreviousVal").toString(), QStringLiteral("0.0"));
+            } else {
+                // Hidden by the search: exactly as before (RTL_ALT included,
+                // though the vehicle changed it).
+                QCOMPARE(now, was);
+            }
+        }
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("  Compass ") << "  Compass " << 18;
+        QTest::newRow("COMPASS_ (ids are not searched)") << "COMPASS_" << 0;
+        QTest::newRow("empty: every entry") << "" << 183;
+        QTest::newRow("sprayer spinner: both entries") << "sprayer spinner" << 4;
+    }
+    void filter()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        monitor()->filterParamByName(text); // before any load: nothing to filter
+        QCOMPARE(monitor()->rowCount(), 0);
+        monitor()->readStaticParamJson();
+        QSignalSpy reset(monitor(), &QAbstractItemModel::modelReset);
+        monitor()->filterParamByName(text);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(monitor()->rowCount(), rows);
+        const QString fragment = text.trimmed().toLower();
+        const auto &all = monitor()->rows();
+        for (int i = 0; i < all.size(); ++i) {
+            QVERIFY(all.at(i).paramName.toLower().contains(fragment));
+            if (i > 0)
+                QVERIFY(all.at(i - 1).paramName.toLower() <= all.at(i).paramName.toLower());
+        }
+        QCOMPARE(monitor()->isFiltered(), !fragment.isEmpty());
+    }
+
+    void noDroneIdWritesNothing()
+    {
+        m_link->setDroneIdProperty(QString());
+        monitor()->readStaticParamJson();
+        monitor()->storeAllParamOnConnect();
+        monitor()->readDroneParamfromJson();
+        QCOMPARE(monitor()->rowCount(), 181);
+        QCOMPARE(QDir().entryList({"*_DroneParam.json"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void modelInterface()
+    {
+        QVERIFY(monitor()->addparamData("A_1", "Alpha", "1", "0", "t1"));
+        QVERIFY(monitor()->addparamData("B_1", "Beta", "2", "1", "t2"));
+        QCOMPARE(monitor()->rowCount(), 2);
+        QCOMPARE(monitor()->rows().first().paramName, QStringLiteral("Beta"));
+        // A name already there only takes the new id.
+        QSignalSpy changed(monitor(), &QAbstractItemModel::dataChanged);
+        QVERIFY(monitor()->addparamData("A_2", "Alpha", "9", "9", "t9"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(row("A_2").currentVal, QStringLiteral("1"));
+        const QHash<int, QByteArray> roles = monitor()->roleNames();
+        QCOMPARE(roles.value(Qt::DisplayRole), QByteArray("paramID"));
+        QCOMPARE(roles.value(Qt::DecorationRole), QByteArray("paramName"));
+        QCOMPARE(roles.value(Qt::UserRole + 1), QByteArray("paramCurrentVal"));
+        QCOMPARE(roles.value(Qt::UserRole + 2), QByteArray("paramPreviousVal"));
+        QCOMPARE(roles.value(Qt::UserRole + 3), QByteArray("paramDateTime"));
+        const QModelIndex first = monitor()->index(0);
+        QCOMPARE(monitor()->data(first, Qt::UserRole + 3).toString(), QStringLiteral("t2"));
+        QVERIFY(!monitor()->data(first, Qt::ToolTipRole).isValid());
+        QVERIFY(!monitor()->data(monitor()->index(5), Qt::DisplayRole).isValid());
+        QVERIFY(!monitor()->setData(first, "x", Qt::ToolTipRole));
+        QVERIFY(!monitor()->setData(first, QVariant(), Qt::DisplayRole));
+        monitor()->clearListData();
+        QCOMPARE(monitor()->rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDroneParamMonitor)
+#include "tst_droneparammonitor.moc"
