@@ -18,6 +18,7 @@
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
+#include "SimVehicleRadio.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption rate(QStringLiteral("telemetry-hz"), QStringLiteral("Telemetry rate, 0 to 50 (default 4)."), QStringLiteral("HZ"), QStringLiteral("4"));
     const QCommandLineOption ftpRoot(QStringLiteral("ftp-root"), QStringLiteral("Folder served as the vehicle's files over MAVLink FTP (default: a temporary one holding TESK/logs and TESK/TERRAIN)."), QStringLiteral("DIR"));
     const QCommandLineOption calibration(QStringLiteral("calibration"), QStringLiteral("Refuse the onboard compass calibration and play six sides of IMU motion (two compasses) while the station asks for the raw-sensor stream at 10 Hz."));
-    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration});
+    const QCommandLineOption radio(QStringLiteral("radio"), QStringLiteral("Stream RC_CHANNELS of a receiver with N channels (1 to 18) at 10 Hz, every stick swept to its ends and back within each second."), QStringLiteral("N"));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration, radio});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -183,6 +185,18 @@ int main(int argc, char *argv[])
             cal->streamRequested(msg);
             return false;
         });
+    }
+
+    if (parser.isSet(radio)) {
+        long channels = 0;
+        if (!wholeNumber(parser.value(radio), 1, SimRadio::kChannels, &channels)) {
+            err << "--radio is 1 to 18\n";
+            return 2;
+        }
+        auto *receiver = new SimRadio(&sim);
+        receiver->setChannelCount(static_cast<uint8_t>(channels));
+        receiver->setScript(SimRadio::sweepBetweenTicks(static_cast<int>(channels), 1000));
+        receiver->play(100);
     }
 
     sim.startHeartbeats(1000);
