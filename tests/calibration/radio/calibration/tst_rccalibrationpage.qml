@@ -183,6 +183,33 @@ Item {
             verify(stack.currentItem !== first)
         }
 
+        // The channel pop-up: channels 5 to 16 with their functions as the
+        // vehicle has them when it opens.
+        function test_channelPopup() {
+            open({})
+            var component = Qt.createComponent("qrc:/GenericComp/GenericRCChannSelect.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var popup = createTemporaryObject(component, stage)
+            var chosen = createTemporaryObject(spyComponent, testCase, { target: popup, signalName: "channelChosen" })
+            popup.showRcChan()
+            tryCompare(popup, "opened", true)
+            compare(findChild(popup.contentItem, "rcChannel_4"), null)
+            compare(findChild(popup.contentItem, "rcChannel_6").textBtn, "Channel 6")
+            compare(findChild(popup.contentItem, "rcFunction_6").text, "Sprayer Enable")
+            compare(findChild(popup.contentItem, "rcFunction_8").text, "LOITER Mode")
+            compare(findChild(popup.contentItem, "rcFunction_16").text, "Not Assigned")
+            Driver.pause(testCase)
+            mouseClick(findChild(popup.contentItem, "rcChannel_8"))
+            compare(chosen.count, 1)
+            compare(chosen.signalArguments[0][0], 8)
+            tryCompare(popup, "visible", false)
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+
         function test_zz_shots() {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
