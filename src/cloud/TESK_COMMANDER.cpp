@@ -56,6 +56,10 @@ TESK_COMMANDER::TESK_COMMANDER(QObject *parent) : QObject(parent)
     // root's hook, which asks for this object again.
     s_instance = this;
     m_link = MySerialPort::getInstance();
+    // The commander speaks only over the link it was made for: when a QML
+    // engine that owned that link deletes it, the commander goes with it and
+    // the next link gets a commander of its own instead of a dangling one.
+    setParent(m_link);
     if (CloudHooks::instance().notificationStore)
         m_notifications = CloudHooks::instance().notificationStore();
 
