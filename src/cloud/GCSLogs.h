@@ -68,7 +68,8 @@ public:
     // Marks the start of the operator's session (after a sign-in); returns
     // it as "yyyy-MM-ddThh:mm:ssZ" (UTC).
     Q_INVOKABLE QString startNewSession();
-    QString sessionStartText() const { return m_sessionStart; }
+    // Empty until a session started.
+    Q_INVOKABLE QString sessionStartText() const { return m_sessionStart; }
     // Appends one entry to the current drone's action log.
     Q_INVOKABLE void logAction(const QString &action);
     // Kind of operator login, set by the login page; 1 (OEM) until it says otherwise.

@@ -193,13 +193,14 @@ void InstallerLauncher::startUpdateWorkflow()
         qWarning() << "An installer download is already running";
         return;
     }
-    const QString target = targetPath();
-    QFile::remove(target);
-    QFile::remove(signaturePathOf(target));
+    // Refused before anything on disk is touched.
     if (publicKeySetting().isEmpty()) {
         fail(QStringLiteral("No installer signing key is configured; the download is refused"));
         return;
     }
+    const QString target = targetPath();
+    QFile::remove(target);
+    QFile::remove(signaturePathOf(target));
     QDir().mkpath(downloadsFolder());
     m_file = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX.part"));
     if (!m_file->open()) {

@@ -6,6 +6,8 @@ import SkyholdLoginLib 1.0
 import SettingsHandlerLib 1.0
 import NetConnectivityLib 1.0
 import GCSLogsLib 1.0
+import DroneParamMonitorLib 1.0
+import InstallerLauncherLib 1.0
 import "../../GenericComp"
 import "../.."
 
@@ -70,6 +72,8 @@ Rectangle {
             fail("noInternetConn")
             return
         }
+        // The tracked parameters start from the template at every sign-in.
+        DroneParamMonitor.readStaticParamJson()
         SkyholdLogin.setUserNme(user)
         if (oemFlag === 1)
             SkyholdLogin.setOemUserName(user)
@@ -266,6 +270,24 @@ Rectangle {
 
     SoftwareUpdateDialog {
         id: softwareUpdateDialog
+        onUpdateNow: {
+            if (NetConnectivity.checkConnectivity())
+                InstallerLauncher.startUpdateWorkflow()
+            else
+                loginPage.message = loginPage.text("noInternetConn")
+        }
+        onSkip: InstallerLauncher.incrementSkipCount()
+    }
+
+    // The installer starts only once its download checked out.
+    Connections {
+        target: InstallerLauncher
+        function onDownloadCompleted() {
+            InstallerLauncher.onInstallerReady()
+        }
+        function onProcessError(error) {
+            loginPage.message = loginPage.text("installerFailed")
+        }
     }
 
     Connections {
@@ -303,6 +325,7 @@ Rectangle {
             otpPage.close()
         }
         function onLoginSuccessSignal() {
+            GCSLogs.startNewSession()
             loginPage.busy = false
             loginPage.message = ""
             otpPage.close()

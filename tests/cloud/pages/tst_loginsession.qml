@@ -1,0 +1,102 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SkyholdLoginLib 1.0
+import GCSLogsLib 1.0
+import DroneParamMonitorLib 1.0
+import InstallerLauncherLib 1.0
+import LocalStringsLib 1.0
+import "../../connection/Driver.js" as Driver
+
+// What the login page starts besides the sign-in, in the real root window
+// against the demo cloud: the tracked parameters from the template at every
+// press of the sign-in button that gets past the network check, the
+// operator's session at a successful sign-in only, and the update dialog's
+// buttons (a skip counted; an update refused while no signing key is set).
+TestCase {
+    id: testCase
+    name: "LoginSession"
+    when: windowShown
+
+    property var window: null
+    readonly property int kWait: 15000
+
+    function init() {
+        bench.setTwoFactor(false)
+        bench.setInternet(true)
+        bench.setCloudRunning(true)
+        DroneParamMonitor.clearListData()
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = createTemporaryObject(component, testCase)
+        verify(window !== null)
+        tryCompare(page(), "visible", true)
+    }
+
+    function cleanup() {
+        SkyholdLogin.removeMarovineLoginFile()
+        SkyholdLogin.setUserLoginFlag(false)
+        SkyholdLogin.setPasswordState(false)
+    }
+
+    function page() {
+        return findChild(window, "LoginPage")
+    }
+
+    function child(name) {
+        var item = findChild(window, name)
+        var popup = findChild(window, "softwareUpdateDialog")
+        if (!item && popup)
+            item = findChild(popup.contentItem, name)
+        verify(item !== null, name)
+        return item
+    }
+
+    function signIn(user, password) {
+        Driver.typeInto(testCase, child("userNameField"), user)
+        Driver.typeInto(testCase, child("passwordField"), password)
+        Driver.pause(testCase)
+        mouseClick(child("loginButton"))
+    }
+
+    function utcNow() {
+        return new Date().toISOString().slice(0, 19) + "Z"
+    }
+
+    function test_noNetworkLoadsNothing() {
+        bench.setInternet(false)
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(page(), "busy", false, kWait)
+        compare(DroneParamMonitor.rowCount(), 0)
+    }
+
+    function test_failedSignInLoadsTemplateOnly() {
+        var session = GCSLogs.sessionStartText()
+        signIn(bench.demoUser(), "wrong-password")
+        compare(DroneParamMonitor.rowCount(), 181)
+        tryCompare(page(), "busy", false, kWait)
+        compare(GCSLogs.sessionStartText(), session)
+    }
+
+    function test_signInStartsSession() {
+        var before = utcNow()
+        signIn(bench.demoUser(), bench.demoPassword())
+        compare(DroneParamMonitor.rowCount(), 181)
+        tryCompare(window.navBar, "visible", true, kWait)
+        verify(GCSLogs.sessionStartText() >= before, GCSLogs.sessionStartText() + " < " + before)
+        verify(GCSLogs.sessionStartText() <= utcNow())
+    }
+
+    function test_updateDialogButtons() {
+        var skips = InstallerLauncher.skipCount
+        page().softUpdateSHOW()
+        tryCompare(findChild(window, "softwareUpdateDialog"), "opened", true)
+        mouseClick(child("skipButton"))
+        compare(InstallerLauncher.skipCount, skips + 1)
+
+        page().softUpdateSHOW()
+        tryCompare(findChild(window, "softwareUpdateDialog"), "opened", true)
+        mouseClick(child("updateNowButton"))
+        tryCompare(page(), "message", LocalStrings.getLocalTextValue("installerFailed"), kWait)
+        InstallerLauncher.resetSkipCount()
+    }
+}
