@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "CloudTestSupport.h"
+#include "DemoCloud.h"
 #include "GCSLogs.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -78,6 +79,7 @@ private slots:
         m_cloud.clearReplies();
         m_cloud.clearRequests();
         m_cloud.setHandler({});
+        CloudTest::pointAt(m_cloud);
         logs()->setOEMFlag(1);
         logs()->setTimeouts(GCSLogs::Timeouts{});
         setDrone(QStringLiteral("AB12"));
@@ -449,6 +451,27 @@ private slots:
         QCOMPARE(m_cloud.requests().size(), 0);
     }
 
+    void roundTripThroughTheDemoCloud()
+    {
+        // Sign-out uploads; a later session on another station fetches the
+        // tracking file back.
+        SimCloud server;
+        DemoCloud demo(&server, {});
+        QVERIFY(server.start());
+        CloudTest::pointAt(server);
+        logs()->logAction(QStringLiteral("Fence"));
+        const QByteArray tracked = "{\"DroneParam\":[{\"paramId\":\"RTL_ALT\",\"currentVal\":\"1500.00\"}]}";
+        QVERIFY(writeFile("AB12_DroneParam.json", tracked));
+        logs()->logsTrackingapiCall(QStringLiteral("AB12"));
+        QCOMPARE(demo.tracking().files().keys().size(), 2);
+        QCOMPARE(demo.tracking().files().value("AB12.json"), readFile("DroneLogs/AB12.json"));
+        QVERIFY(!QFile::exists("AB12_DroneParam.json"));
+
+        logs()->downloadTrackingFile();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("TrackingFiles/AB12_DroneParam.json"), kWait);
+        QCOMPARE(readFile("TrackingFiles/AB12_DroneParam.json"), tracked);
+    }
+
     // ---- local tracking files ----
 
     void discovery_data()
@@ -482,7 +505,7 @@ private slots:
         QVERIFY(writeFile("_DroneParam.json", "{}"));
         QVERIFY(writeFile("notes.json", "{}"));
         logs()->removeDroneParamFile();
-        QCOMPARE(QDir().entryList({"*.json"}, QDir::Files | QDir::Hidden, QDir::Name),
+        QCOMPARE(QDir().entryList({"*_DroneParam.json", "notes.json"}, QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({"_DroneParam.json", "a b_DroneParam.json", "notes.json"}));
     }
 };

@@ -23,7 +23,7 @@ SimCloud::Reply message(int status, const char *text)
 
 } // namespace
 
-DemoCloud::DemoCloud(SimCloud *server, const Deployment &deployment) : m_deployment(deployment)
+DemoCloud::DemoCloud(SimCloud *server, const Deployment &deployment) : m_deployment(deployment), m_server(server)
 {
     server->setHandler([this](const SimCloud::Request &r, SimCloud::Reply *reply) { return handle(r, reply); });
 }
@@ -122,5 +122,5 @@ bool DemoCloud::handle(const SimCloud::Request &r, SimCloud::Reply *reply)
         *reply = SimCloud::Reply::json(200, "{\"remainTime\":\"" + text.toLatin1() + "\"}");
         return true;
     }
-    return false;
+    return m_tracking.handle(r, reply, m_server->scheme());
 }

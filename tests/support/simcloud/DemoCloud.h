@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include "DemoTracking.h"
 #include "SimCloud.h"
 
 // The sign-in roads of the maker's cloud with one demo account, served by a
@@ -33,6 +34,8 @@ public:
     bool lastOtpOnMobile() const { return m_otpOnMobile; }
     void setOtpLifetimeSeconds(int seconds) { m_otpLifetime = seconds; }
     // Called with each one-time password as it is "sent".
+    // Tracking files and action logs uploaded so far (see DemoTracking).
+    const DemoTracking &tracking() const { return m_tracking; }
     void setOtpListener(const std::function<void(const QString &code, bool onMobile)> &listener)
     {
         m_listener = listener;
@@ -43,6 +46,8 @@ private:
     bool knownAccount(const QJsonObject &body) const;
 
     Deployment m_deployment;
+    SimCloud *m_server = nullptr;
+    DemoTracking m_tracking;
     QHash<QString, QString> m_codes;   // code -> account
     QHash<QString, QString> m_tokens;  // token -> account
     QString m_otp;
