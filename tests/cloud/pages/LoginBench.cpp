@@ -1,6 +1,7 @@
 #include "LoginBench.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -20,6 +21,11 @@ void LoginBench::prepare()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-skyhold-test-bus");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("tesk-test"));
+    // The two-factor switch and the remembered user name live in the user's
+    // settings stores, which every test process of this user would otherwise
+    // share: another suite's init turning two-factor off between this case's
+    // switch and its click sends the page down the direct road.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_workDir.filePath(QStringLiteral("settings")));
     prepareStationQml(m_workDir);
     m_cloud = std::make_unique<SimCloud>();
     if (!m_cloud->start())
