@@ -426,8 +426,9 @@ private slots:
         m_cloud.setReply("POST", kUploadPath, Reply::json(200, "{}"));
         logs()->logAction(QStringLiteral("Fence"));
         QVERIFY(writeFile("AB12_DroneParam.json", "{}"));
-        // What the application emits when its event loop ends.
-        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        // The application's event loop runs and ends, as at exit.
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(m_cloud.requestsTo(kUploadPath).size(), 2);
         QVERIFY(!QFile::exists("AB12_DroneParam.json"));
     }
