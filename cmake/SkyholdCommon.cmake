@@ -37,6 +37,21 @@ function(skyhold_subsystem)
   skyhold_warnings(sk_${S_NAME})
 endfunction()
 
+# Gives every test of the calling folder a home folder of its own. The
+# station keeps some choices in the user's settings store (under QTest one
+# file per user) and exports into ~/Downloads: two suites running side by
+# side, such as a suite and its masked run, or one suite from two build
+# folders, would otherwise change each other's files between a case's set-up
+# and its check.
+function(skyhold_isolate_test_homes)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS tests)
+    set(home ${CMAKE_BINARY_DIR}/test-homes/${t})
+    file(MAKE_DIRECTORY ${home})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT_MODIFICATION "HOME=set:${home}")
+  endforeach()
+endfunction()
+
 # A Qt Test suite registered with CTest, run headless.
 #   skyhold_add_test(NAME tst_settings SOURCES a.cpp LIBS sk_app)
 function(skyhold_add_test)
@@ -54,6 +69,12 @@ function(skyhold_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+  # Once the folder has registered all its tests (its masked runs included).
+  get_property(homes_scheduled DIRECTORY PROPERTY SKYHOLD_TEST_HOMES_SCHEDULED)
+  if(NOT homes_scheduled)
+    set_property(DIRECTORY PROPERTY SKYHOLD_TEST_HOMES_SCHEDULED TRUE)
+    cmake_language(DEFER CALL skyhold_isolate_test_homes)
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of DIR that has a CMakeLists.txt, so that each
