@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SensorComponentControllerLib 1.0
+import GCSLogsLib 1.0
 import "../../GenericComp"
 
 // The six-position accelerometer calibration: the vehicle asks for each
@@ -57,9 +58,20 @@ Rectangle {
         }
         onAccelTextAppendSignal: accelDialog.logLines += 1
         onWaitingForCancelChanged: accelDialog.cancelling = controller.waitingForCancel
-        onAccelCalSuccessfullSignal: accelDialog.failed = false
-        onAccelCalFailedSignal: accelDialog.failed = true
-        onAccelCalCancelSignal: accelDialog.pose = ""
+        // Each outcome goes to the drone's action log once, as the vehicle
+        // reports it (a cancel counts when the vehicle confirms it).
+        onAccelCalSuccessfullSignal: {
+            accelDialog.failed = false
+            GCSLogs.logAction("Accelerometer is calibrated succesufully")
+        }
+        onAccelCalFailedSignal: {
+            accelDialog.failed = true
+            GCSLogs.logAction(LocalStrings.getLocalTextValue("accCalibrationFail"))
+        }
+        onAccelCalCancelSignal: {
+            accelDialog.pose = ""
+            GCSLogs.logAction(LocalStrings.getLocalTextValue("cancelAccCalibration"))
+        }
         onCalibrationComplete: {
             if (calType === SensorComponentController.CalTypeAccel) {
                 accelDialog.succeeded = true

@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SensorComponentControllerLib 1.0
 import UIUpdaterLib 1.0
+import GCSLogsLib 1.0
 import "../../GenericComp"
 
 // The compass calibration: Calibrate starts the vehicle's own; when the
@@ -39,6 +40,7 @@ Rectangle {
         // The vehicle's own calibration ends with its compass results,
         // without a finish of the controller.
         onMagCalSuccessfullSignal: {
+            GCSLogs.logAction("Compass is calibrated successfully")
             compassDialog.succeeded = true
             compassDialog.failed = false
             compassDialog.running = false
@@ -172,7 +174,13 @@ Rectangle {
             objectName: "compassCancel"
             enabled: false
             textBtn: LocalStrings.getLocalTextValue("cancel")
-            onClicked: controller.cancelCalibration()
+            // The controller has no cancel outcome of its own for the compass
+            // (a refused orientation fails the same way), so the operator's
+            // cancel is logged here; the button is enabled only while one runs.
+            onClicked: {
+                controller.cancelCalibration()
+                GCSLogs.logAction("Cancel compass Calibration")
+            }
         }
         GenericRoundButton {
             objectName: "compassReboot"

@@ -1,12 +1,16 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SensorComponentControllerLib 1.0
+import GCSLogsLib 1.0
+import LocalStringsLib 1.0
+import SerialPortLib 1.0
 
 // The accelerometer and compass dialogs over the real back end and the
 // simulated vehicle: the pictures follow the vehicle's requests, Next turns
 // into Reboot after success and then reboots, and the compass dialog runs the
 // station's calibration when the vehicle refuses its own, with its lines in
 // the log and its progress in the bar. The sensor overview shows each state.
+// Outcomes land in the connected drone's action log.
 TestCase {
     id: testCase
     name: "SensorPages"
@@ -18,6 +22,7 @@ TestCase {
     readonly property int kWait: 10000
     readonly property int kPreflightCalibration: 241
     readonly property int kReboot: 246
+    property int droneSerial: 0
 
     function init() {
         verify(bench.startVehicle())
@@ -25,6 +30,18 @@ TestCase {
 
     function cleanup() {
         bench.stopVehicle()
+    }
+
+    // A drone of the case's own (the link clears the id at every connect), so
+    // its action log starts empty whatever ran before.
+    function useFreshDrone() {
+        droneSerial += 1
+        MySerialPort.droneIdProperty = "SENSORPAGES_" + droneSerial
+        compare(GCSLogs.readLogEntriesForCurrentDrone().length, 0)
+    }
+
+    function loggedActions() {
+        return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
     }
 
     function load(url) {
@@ -80,13 +97,16 @@ TestCase {
         bench.setAccelScript([["Place vehicle level and press any key."],
                               ["Place vehicle on its LEFT side and press any key."],
                               ["Calibration successful"]])
+        useFreshDrone()
         var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
         var next = findChild(dialog, "accelNext")
         compare(next.text, "Next")
         mouseClick(next) // starts, and answers the level request
         tryCompare(dialog, "pose", "left", kWait)
+        compare(loggedActions(), [])
         mouseClick(next)
         tryCompare(dialog, "succeeded", true, kWait)
+        compare(loggedActions(), ["Accelerometer is calibrated succesufully"])
         compare(next.text, "Reboot")
         compare(dialog.steps.length, 2)
         verify(findChild(dialog, "accelLog").text.indexOf("Accels calibrated requires reboot.") >= 0)
@@ -98,6 +118,7 @@ TestCase {
 
     function test_cancelBringsTheButtonsBack() {
         bench.setAccelScript([["Place vehicle level and press any key."], ["x"], ["y"]])
+        useFreshDrone()
         var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
         var cancel = findChild(dialog, "accelCancel")
         mouseClick(findChild(dialog, "accelNext"))
@@ -109,10 +130,54 @@ TestCase {
         // The vehicle answers "Calibration cancelled": the picture goes.
         tryCompare(dialog, "pose", "", kWait)
         tryCompare(dialog, "cancelling", false, kWait)
+        compare(loggedActions(), ["Accelerometer calibration cancelled"])
+    }
+
+    // How the vehicle ends a run decides the one entry in the drone's log.
+    function test_accelOutcomeIsLogged_data() {
+        return [
+            { tag: "success", text: "Calibration successful", action: "Accelerometer is calibrated succesufully" },
+            { tag: "failure", text: "Calibration FAILED", key: "accCalibrationFail" },
+            { tag: "vehicle cancelled", text: "Calibration cancelled", key: "cancelAccCalibration" }
+        ]
+    }
+
+    function test_accelOutcomeIsLogged(data) {
+        var expected = data.key ? LocalStrings.getLocalTextValue(data.key) : data.action
+        verify(expected !== "", "no text for " + data.key)
+        bench.setAccelScript([["Place vehicle level and press any key."],
+                              ["Place vehicle on its LEFT side and press any key."], [data.text]])
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        var next = findChild(dialog, "accelNext")
+        mouseClick(next) // starts, and answers the level request
+        tryCompare(dialog, "pose", "left", kWait)
+        compare(loggedActions(), [])
+        mouseClick(next)
+        tryVerify(function() { return loggedActions().length > 0 }, kWait)
+        compare(loggedActions(), [expected])
+        var entry = GCSLogs.readLogEntriesForCurrentDrone()[0]
+        compare(entry.buildNo, LocalStrings.getLocalTextValue("buildNumber").replace("Build ", ""))
+        verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(entry.timestamp), entry.timestamp)
+    }
+
+    function test_compassCancelIsLogged() {
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        var cancel = findChild(dialog, "compassCancel")
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        // The vehicle runs its own calibration: Cancel becomes available.
+        tryCompare(cancel, "enabled", true, kWait)
+        compare(loggedActions(), [])
+        mouseClick(cancel)
+        compare(loggedActions(), ["Cancel compass Calibration"])
+        tryCompare(dialog, "running", false, kWait)
+        compare(dialog.succeeded, false)
     }
 
     function test_stationCompassCalibration() {
         bench.refuseOnboardCompass()
+        useFreshDrone()
         var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
         verify(bench.useLockstepClock(dialog))
         var completed = 0
@@ -124,6 +189,7 @@ TestCase {
         tryCompare(findChild(dialog, "compassCancel"), "enabled", true, kWait)
         verify(bench.waitUntilTrue(dialog, "succeeded", 30000))
         compare(completed, 1)
+        compare(loggedActions(), ["Compass is calibrated successfully"])
         var log = findChild(dialog, "compassLog").text
         verify(log.indexOf("[cal] calibration started: mag") >= 0)
         verify(log.indexOf("[cal] back orientation detected") >= 0)
