@@ -515,6 +515,7 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
                             .arg(static_cast<quint32>(m_boardFlashSize)));
         return;
     }
+    m_flashedVersion = image->firmwareVersion();
     m_worker->flashImage(image);
 }
 

@@ -173,6 +173,9 @@ public:
     Q_INVOKABLE void flashSingleFirmwareMode(FirmUpHlpr::FirmwareBuildType_t firmwareType);
     Q_INVOKABLE void setFirmwareFilePath(const QString &firmwareFlashUrl);
     Q_INVOKABLE QString getFirmwareFilePath() const { return m_firmwarePath; }
+    // The "version" the last image handed to the board declared (empty when
+    // it named none); read once its flash completed.
+    Q_INVOKABLE QString flashedFirmwareVersion() const { return m_flashedVersion; }
     Q_INVOKABLE void flashFirmwareUrl(const QString &firmwareUrl);
     Q_INVOKABLE void flashFirmwareUrl();
     Q_INVOKABLE void setSelectedFirmwareBuildType(FirmUpHlpr::FirmwareBuildType_t firmwareType);
@@ -288,6 +291,7 @@ private:
     bool m_pendingIsPath = false;
     FirmwareKey m_pendingFirmwareKey {AutoPilotStackPX4, StableFirmware, DefaultVehicleFirmware};
     QString m_firmwarePath;
+    QString m_flashedVersion;
     FirmwareBuildType_t m_selectedFirmwareBuildType = StableFirmware;
     int m_selectedVehicleType = CopterFirmware;
     int m_selectedOsType = 0;

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import FirmUpHlprLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import GCSLogsLib 1.0
 import "../../GenericComp"
 
 // The firmware upgrade dialog: an ArduPilot build from the catalogue for the
@@ -66,7 +67,11 @@ Popup {
                 if (!modeLoader.item)
                     return
                 statusLog.progressBar.value = 0
-                flashing = modeLoader.item.flash()
+                // Flashing before the call: a local file can fail (or finish)
+                // within it, and its outcome must find the upgrade under way.
+                flashing = true
+                if (!modeLoader.item.flash())
+                    flashing = false
             }
 
             function leave() {
@@ -86,10 +91,17 @@ Popup {
                 function onBoardGone() {
                     upgradeSession.boardName = ""
                 }
+                // Only an upgrade the operator started goes to the drone's
+                // action log; the board search reports through error() too.
                 function onError() {
+                    if (upgradeSession.flashing)
+                        GCSLogs.logAction("Firmware upgrade failed.")
                     upgradeSession.flashing = false
                 }
                 function onFlashComplete() {
+                    if (upgradeSession.flashing)
+                        GCSLogs.logAction("Firmware upgrade successfully with version "
+                                          + FirmUpHlpr.flashedFirmwareVersion())
                     upgradeSession.flashing = false
                 }
             }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import FirmUpHlprLib 1.0
 import SerialPortLib 1.0
+import GCSLogsLib 1.0
 
 TestCase {
     id: testCase
@@ -9,6 +10,7 @@ TestCase {
     when: windowShown
 
     property var window: null
+    property int droneSerial: 0
 
     function makeWindow(pageType) {
         window = createTemporaryQmlObject(
@@ -34,6 +36,17 @@ TestCase {
         tryCompare(page, "opened", true)
         verify(page.session !== null)
         return page
+    }
+
+    // A drone of the case's own, so its action log starts empty.
+    function useFreshDrone() {
+        droneSerial += 1
+        MySerialPort.droneIdProperty = "FWPAGES_" + droneSerial
+        compare(GCSLogs.readLogEntriesForCurrentDrone().length, 0)
+    }
+
+    function loggedActions() {
+        return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
     }
 
     function logText(session) {
@@ -76,6 +89,7 @@ TestCase {
     }
 
     function test_upgradeFlashesTheCatalogueEntryForTheBoard() {
+        useFreshDrone()
         var page = openPage("FirmwareUpgrade")
         var session = page.session
         compare(findChild(session, "pageTitle").text, "Firmware Upgrade")
@@ -103,9 +117,13 @@ TestCase {
 
         var flash = findChild(session, "flashButton")
         verify(flash.enabled)
+        compare(loggedActions(), [])
         mouseClick(flash)
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds("CubeBlack"))
+        // The version the catalogue image declares.
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
         compare(firmwareRig.requestCount("/Copter/stable-4.5.7/CubeBlack/arducopter.apj"), 1)
         compare(findChild(session, "firmwarePercentText").text, "100 %")
         var html = session.statusLog.logArea.text
@@ -134,6 +152,28 @@ TestCase {
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds("operator file"))
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-manual")
+    }
+
+    // A flash the operator started that fails at once (the chosen file is
+    // gone) is the one failure entry, and the Flash button comes back.
+    function test_upgradeFailureIsLogged() {
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        mouseClick(findChild(session, "manualTab"))
+        tryCompare(session.modePage, "objectName", "firmwareManual")
+        var url = firmwareRig.writeFirmwareFile("present.apj")
+        session.modePage.chooseFile(url.replace("present.apj", "gone.apj"))
+        var flash = findChild(session, "flashButton")
+        verify(flash.enabled)
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        waitLog(session, "Connected to bootloader:")
+        compare(loggedActions(), [])
+        mouseClick(flash)
+        waitLog(session, "Upgrade cancelled")
+        compare(loggedActions(), ["Firmware upgrade failed."])
+        tryCompare(session, "flashing", false)
+        verify(flash.enabled)
     }
 
     function test_upgradeShowsADownloadFailureAsText() {
