@@ -53,7 +53,23 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("tesk-test"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_loginkeyring"));
 
-        m_bus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        // A bus of our own without service folders: otherwise the first
+        // keychain call, made before our daemon owns the secret service's
+        // name, makes the bus start a second keyring daemon that outlives
+        // the suite.
+        const QString busConfig = home + QStringLiteral("/session-bus.conf");
+        {
+            QFile conf(busConfig);
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                       "<auth>EXTERNAL</auth>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        }
+        m_bus.start(busProgram, {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(5000))
             QSKIP("dbus-daemon could not start");
         QByteArray address;
