@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "FileManager.h"
+#include "BenchLink.h"
 #include "MySerialPort.h"
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
@@ -50,16 +51,7 @@ SimVehicle *connectedVehicle()
     sim->setParameters({{QStringLiteral("X"), 1, MAV_PARAM_TYPE_REAL32}});
     sim->setFolder(QStringLiteral("TESK"), {QStringLiteral("DTERRAIN")});
     sim->listenTcp();
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(kSlowUnitMs);
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(sim->tcpPort());
-    QEventLoop loop;
-    QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, &QEventLoop::quit);
-    link->openSerialPort();
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    benchsupport::openLinkToVehicle(sim, kSlowUnitMs);
     // The link's own listing of the maker folder runs on after the parameters.
     QElapsedTimer wait;
     wait.start();

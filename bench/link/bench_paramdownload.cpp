@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "MavlinkAdapter.h"
+#include "BenchLink.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
 #include "Wiring.h"
@@ -34,16 +35,7 @@ SimVehicle *connectedVehicle()
     sim = new SimVehicle();
     sim->setParameters({{QStringLiteral("X"), 1, MAV_PARAM_TYPE_REAL32}});
     sim->listenTcp();
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(kSlowUnitMs);
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(sim->tcpPort());
-    QEventLoop loop;
-    QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, &QEventLoop::quit);
-    link->openSerialPort();
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    benchsupport::openLinkToVehicle(sim, kSlowUnitMs);
     return sim;
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "AdvanceSetting.h"
+#include "BenchLink.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamFile.h"
@@ -107,18 +108,8 @@ void BM_UploadRadio(benchmark::State &state)
     auto *sim = new SimVehicle();
     sim->setParameters({{QStringLiteral("X"), 1, MAV_PARAM_TYPE_REAL32}});
     sim->listenTcp();
+    benchsupport::openLinkToVehicle(sim, kSlowUnitMs);
     MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(kSlowUnitMs);
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(sim->tcpPort());
-    {
-        QEventLoop loop;
-        QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, &QEventLoop::quit);
-        link->openSerialPort();
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
     sim->loadParamFile(copterFile());
     // A new link forgets the vehicle type; the copter's read-only rows stay out.
     VehicleTypeManager::instance()->setVehicleTypeFromUI(0);
