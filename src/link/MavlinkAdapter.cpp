@@ -3,6 +3,7 @@
 #include "LinkConstants.h"
 #include "LinkHooks.h"
 #include "MySerialPort.h"
+#include "ParamValueCodec.h"
 #include "FramePacker.h"
 #include "VehicleIds.h"
 
@@ -45,21 +46,44 @@ void MavlinkAdapter::restartChecksumTimer()
         this, [this] { m_paramChecksumTimer.start(m_checksumDelayMs); }, Qt::QueuedConnection);
 }
 
-void MavlinkAdapter::sendMavlinkMessage(QString name, float value, uint8_t paramType)
+bool MavlinkAdapter::acceptsParamValue(const QString &name, double value, uint8_t paramType,
+                                       QString *why) const
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    float field = 0;
+    return ParamValueCodec::encode(value, link->paramTypeFor(name, paramType),
+                                   link->paramEncoding(), &field, why);
+}
+
+bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t paramType)
 {
     MySerialPort *link = MySerialPort::getInstance();
+    if (QThread::currentThread() != link->thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, name, value, paramType] { sendMavlinkMessage(name, value, paramType); },
+            Qt::QueuedConnection);
+        return true;
+    }
     mavlink_param_set_t p {};
+    p.param_type = link->paramTypeFor(name, paramType);
+    QString why;
+    float field = 0;
+    if (!ParamValueCodec::encode(value, p.param_type, link->paramEncoding(), &field, &why)) {
+        qWarning().noquote() << "Parameter" << name << "not written:" << why << "for its type"
+                             << p.param_type;
+        return false;
+    }
+    p.param_value = field;
     const QByteArray utf8 = name.toUtf8();
     std::memcpy(p.param_id, utf8.constData(),
                 qMin<size_t>(sizeof(p.param_id), static_cast<size_t>(utf8.size())));
-    p.param_value = value;
-    p.param_type = paramType;
     p.target_system = 0;
     p.target_component = 0;
     QByteArray frame =
         SK_PACK(MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(), PARAM_SET, p);
     link->sendMaskedBytes(frame);
     restartChecksumTimer();
+    return true;
 }
 
 void MavlinkAdapter::reCalcCksm()

@@ -16,7 +16,27 @@ public:
     explicit MavlinkAdapter(QObject *parent = nullptr);
     ~MavlinkAdapter() override;
 
-    Q_INVOKABLE void sendMavlinkMessage(QString name, float value, uint8_t paramType = 0);
+    // One PARAM_SET (target 0/0), the way every parameter write of the
+    // station reaches the vehicle; nothing waits for the echo. This is the one
+    // place where a value becomes wire bytes, so writers pass the true value
+    // and nothing else:
+    // - the type byte is the parameter's own from the link's type table when
+    //   the table holds the name; `paramType` only for a name it does not;
+    // - the value is packed as the vehicle on the link declared
+    //   (MySerialPort::paramEncoding, ParamValueCodec): a C-cast vehicle
+    //   (ArduPilot) gets the float of the value, as ever; a bytewise vehicle
+    //   (PX4) gets an integer parameter's value as the integer's bytes;
+    // - a value an integer parameter of a bytewise vehicle cannot take (not a
+    //   whole number, outside its type's range) is refused: nothing is sent,
+    //   the refusal is logged and the answer is false. A caller that records
+    //   the write in the tables does so only on true.
+    // Called on the link's thread (the type table lives there); a call from
+    // another thread is handed over and answered true.
+    Q_INVOKABLE bool sendMavlinkMessage(QString name, double value, uint8_t paramType = 0);
+    // Whether sendMavlinkMessage would send this value of the parameter; the
+    // reason of a refusal in *why.
+    bool acceptsParamValue(const QString &name, double value, uint8_t paramType = 0,
+                           QString *why = nullptr) const;
     Q_INVOKABLE void reCalcCksm();
     Q_INVOKABLE void refreshParameters();
     Q_INVOKABLE void restoreParameters();

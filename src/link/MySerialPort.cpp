@@ -25,7 +25,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 
 MySerialPort *MySerialPort::s_instance = nullptr;
@@ -334,6 +336,10 @@ void MySerialPort::openSerialPort()
     m_connected = true;
     emit connectionPropertyChanged();
     resetParamDownload();
+    // Nor does the last vehicle's parameter encoding: C cast until this one
+    // declares otherwise.
+    m_declaredParamEncoding = -1;
+    m_heartbeatSaysPx4 = false;
     // A new link may lead to another vehicle: nothing of the last one's
     // identity may name this one's files or choose its commands. Cleared
     // before the start-of-link actions ask the vehicle for its id.
@@ -471,6 +477,16 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
 {
     mavlink_autopilot_version_t v;
     mavlink_msg_autopilot_version_decode(&message, &v);
+    // Only the autopilot speaks for the autopilot's parameters: a gimbal or a
+    // camera declares how it packs its own. A declaration of both encodings,
+    // or of neither, tells nothing.
+    if (message.compid == VehicleIds::kAutopilot) {
+        const bool bytewise = v.capabilities & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_BYTEWISE;
+        const bool cast = v.capabilities & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST;
+        if (bytewise != cast)
+            m_declaredParamEncoding = int(bytewise ? ParamValueCodec::Encoding::Bytewise
+                                                   : ParamValueCodec::Encoding::CCast);
+    }
     if (v.flight_sw_version != 0) {
         const uint32_t s = v.flight_sw_version;
         m_firmVersion = QStringLiteral("%1.%2.%3")
@@ -688,6 +704,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
         m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
         m_telemetryTimer->start();
     }
+    m_heartbeatSaysPx4 = (hb.autopilot == MAV_AUTOPILOT_PX4);
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);
 
@@ -716,13 +733,38 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
         else
             pv.param_id[i] = 0;
     }
+    // The true number, whichever way the vehicle packed it.
+    const double value = ParamValueCodec::decode(pv.param_value, pv.param_type, paramEncoding());
     m_lastParam = pv;
-    m_lastParamValue = pv.param_value;
+    m_lastParamValue = value;
     m_serialPortParamFlag = 1;
     if (MavlinkAdapter::getInstance()->isParamRefreshRequested())
-        trackParamDownload(name, pv.param_value, pv.param_count, pv.param_index);
-    updateParamValue(name, pv.param_value);
-    emit paramUpdated(name, pv.param_value);
+        trackParamDownload(name, value, pv.param_count, pv.param_index);
+    updateParamValue(name, value);
+    // The vehicle's word on the type, also for a name that a local write put
+    // into the table first (as REAL32): writes carry this type.
+    const int index = paramIndexOf(name);
+    if (index >= 0)
+        m_paramTypes.insert(index, QString::number(pv.param_type));
+    emit paramUpdated(name, float(value));
+}
+
+ParamValueCodec::Encoding MySerialPort::paramEncoding() const
+{
+    if (m_declaredParamEncoding >= 0)
+        return ParamValueCodec::Encoding(m_declaredParamEncoding);
+    return m_heartbeatSaysPx4 ? ParamValueCodec::Encoding::Bytewise
+                              : ParamValueCodec::Encoding::CCast;
+}
+
+uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
+{
+    const int index = paramIndexOf(name);
+    if (index < 0)
+        return fallback;
+    bool ok = false;
+    const uint type = m_paramTypes.value(index).toUInt(&ok);
+    return ok && type <= 0xFF ? uint8_t(type) : fallback;
 }
 
 // -------------------------------------------------------- parameter tables
@@ -773,9 +815,13 @@ void MySerialPort::insertParam(int index, const QString &name, const QString &va
     m_paramTypes.insert(index, type);
 }
 
-void MySerialPort::updateParamValue(const QString &name, float value)
+void MySerialPort::updateParamValue(const QString &name, double value)
 {
-    const QString text = QString::number(value, 'g', 10);
+    // A whole number keeps its digits; anything else is recorded as the float
+    // that went to the vehicle.
+    const bool exact = !std::isfinite(value) || std::trunc(value) == value
+                       || std::fabs(value) > double(std::numeric_limits<float>::max());
+    const QString text = QString::number(exact ? value : double(float(value)), 'g', 10);
     const int index = paramIndexOf(name);
     if (index >= 0) {
         m_paramValues.insert(index, text);
@@ -789,11 +835,23 @@ void MySerialPort::updateParamValue(const QString &name, float value)
     insertParam(free, name, text, QString(), QStringLiteral("9"));
 }
 
-QString MySerialPort::paramValueToText(float value)
+QString MySerialPort::paramValueToText(double exact)
 {
     // Values from the vehicle may be anything; an integer part that a
     // 64-bit integer cannot hold has no decimal digits to spell out.
-    if (!qIsFinite(value) || qAbs(value) >= 9.0e18f)
+    const double limit = double(9.0e18f);
+    if (!std::isfinite(exact) || std::fabs(exact) >= limit)
+        return QString::number(exact, 'g', 10);
+    // A whole number keeps all its digits: an integer parameter of
+    // 2147483647 is not the float 2147483648. For a value that came as a
+    // float this is the same text as the float's.
+    if (std::trunc(exact) == exact) {
+        const auto whole = static_cast<long long>(std::fabs(exact));
+        const QString digits = QString::number(whole);
+        return exact < 0 && whole != 0 ? QLatin1Char('-') + digits : digits;
+    }
+    const float value = static_cast<float>(exact);
+    if (qAbs(value) >= 9.0e18f)
         return QString::number(value, 'g', 10);
     // The digits are those of the magnitude, the sign goes in front: a
     // negative value keeps its fraction (-2.5, not -2).
@@ -818,7 +876,7 @@ QString MySerialPort::paramValueToText(float value)
     return value < 0 && !onlyZeros ? QLatin1Char('-') + text : text;
 }
 
-void MySerialPort::trackParamDownload(const QString &name, float value, int count, int index)
+void MySerialPort::trackParamDownload(const QString &name, double value, int count, int index)
 {
     if (index == 65535)
         return;

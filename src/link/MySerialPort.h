@@ -16,6 +16,7 @@
 #include "LinkTransport.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
+#include "ParamValueCodec.h"
 
 class QTimer;
 class BluetoothLink;
@@ -130,13 +131,24 @@ public:
     QString paramNameText(int index) const { return m_paramNames.value(index); }
     int paramTableSize() const { return m_paramNames.size(); }
     // Sets the value text of a held parameter, or appends it with type "9".
-    void updateParamValue(const QString &name, float value);
-    void trackParamDownload(const QString &name, float value, int count, int index);
+    // Values are the true numbers (a double holds every 32-bit integer).
+    void updateParamValue(const QString &name, double value);
+    void trackParamDownload(const QString &name, double value, int count, int index);
+    // The type a PARAM_SET of the parameter carries: its own from the type
+    // table when the table holds it, otherwise `fallback`.
+    uint8_t paramTypeFor(const QString &name, uint8_t fallback) const;
+    // How the vehicle on this link packs parameter values: as its
+    // AUTOPILOT_VERSION declared; before a declaration, bytewise when its
+    // autopilot's heartbeat says PX4, otherwise the C cast. Every open starts
+    // undeclared.
+    ParamValueCodec::Encoding paramEncoding() const;
     // A parameter-list request went out: its first answer starts a new download.
     void noteParamListRequested() { m_paramListRequested = true; }
     // Interval of the missing-index timer; tests and the benchmark may change it.
     void setMissingIndexIntervalMs(int ms) { m_missingIndexMs = qMax(1, ms); }
-    static QString paramValueToText(float value);
+    // The tables' number text. Whole numbers are written with all their
+    // digits; any other value as the float it narrows to.
+    static QString paramValueToText(double value);
     int waitingParamCount() const { return m_waitingParams.size(); }
 
     QString fmuvProperty() const { return m_fmuv; }
@@ -384,7 +396,12 @@ private:
     bool m_lastIndexSeen = false;
     float m_progress = 0.0001f;
     mavlink_param_value_t m_lastParam {};
-    double m_lastParamValue = 0;
+    double m_lastParamValue = 0; // decoded
+    // What this link's vehicle told of its parameter encoding (-1: nothing
+    // yet, else a ParamValueCodec::Encoding) and whether its autopilot's
+    // heartbeat named PX4.
+    int m_declaredParamEncoding = -1;
+    bool m_heartbeatSaysPx4 = false;
     int m_serialPortParamFlag = 0;
 
     UIUpdater *m_uiUpdater = nullptr;

@@ -74,17 +74,27 @@ bool AdvanceSetting::isParamReadOnly(QString paramId)
 
 bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
 {
+    // A value the parameter's own type cannot carry to this vehicle (4002.5
+    // for an integer of a PX4 vehicle) is out of range whatever the metadata
+    // says: the write would be refused.
+    double v = 0;
+    QString why;
+    if (ParamMetaData::parseValue(paramVal, &v)
+        && !MavlinkAdapter::getInstance()->acceptsParamValue(paramName, v, 0, &why)) {
+        qDebug().noquote() << "Value" << paramVal << "of" << paramName << "cannot be written:" << why;
+        return false;
+    }
     return ParamMetaData::accepts(m_metaData.record(paramName), paramVal);
 }
 
 // ------------------------------------------------------------ listing
 
-QString AdvanceSetting::numberText(float value)
+QString AdvanceSetting::numberText(double value)
 {
     return MySerialPort::paramValueToText(value);
 }
 
-QString AdvanceSetting::rowText(const valueFromDB &entry, bool fullListing) const
+QString AdvanceSetting::rowText(const valueFromDB &entry, double exact, bool fullListing) const
 {
     QString options;
     QString range;
@@ -101,7 +111,7 @@ QString AdvanceSetting::rowText(const valueFromDB &entry, bool fullListing) cons
     }
     const QLatin1Char comma(',');
     return entry.paramId + comma + numberText(float(entry.paramIndex)) + comma + QLatin1Char('0')
-           + comma + numberText(entry.paramValue) + comma + options + comma + range + comma
+           + comma + numberText(exact) + comma + options + comma + range + comma
            + description + comma
            + (fullListing ? QStringLiteral("true") : QStringLiteral("false"));
 }
@@ -116,18 +126,18 @@ QStringList AdvanceSetting::dataList()
 void AdvanceSetting::setData()
 {
     m_paramRows.clear();
-    m_paramList = m_db.readAllParametersFromDatabase();
+    takeSnapshot();
     m_paramRows.reserve(m_paramList.size());
-    for (const valueFromDB &entry : qAsConst(m_paramList))
-        m_paramRows.append(rowText(entry, true));
+    for (int i = 0; i < m_paramList.size(); ++i)
+        m_paramRows.append(rowText(m_paramList.at(i), m_paramExact.at(i), true));
 }
 
 QStringList AdvanceSetting::loadParameters(QString text)
 {
     m_searchRows.clear();
-    for (const valueFromDB &entry : qAsConst(m_paramList))
-        if (entry.paramId.contains(text, Qt::CaseInsensitive))
-            m_searchRows.append(rowText(entry, false));
+    for (int i = 0; i < m_paramList.size(); ++i)
+        if (m_paramList.at(i).paramId.contains(text, Qt::CaseInsensitive))
+            m_searchRows.append(rowText(m_paramList.at(i), m_paramExact.at(i), false));
     return m_searchRows;
 }
 
@@ -141,15 +151,27 @@ float AdvanceSetting::getValue(int id)
     return id >= 0 && id < m_paramList.size() ? m_paramList.at(id).paramValue : 0.0f;
 }
 
+void AdvanceSetting::takeSnapshot()
+{
+    m_paramList = m_db.readAllParametersFromDatabase();
+    // The entries' float values cannot hold every 32-bit integer: the list
+    // and the files show the tables' own numbers.
+    m_paramExact.clear();
+    m_paramExact.reserve(m_paramList.size());
+    for (int i = 0; i < m_paramList.size(); ++i)
+        m_paramExact.append(ReadDatabase::exactValueAt(i, m_paramList.at(i).paramValue));
+}
+
 bool AdvanceSetting::updateValue(int id, QString value)
 {
     const QString name = getParamId(id);
-    float v = 0;
+    double v = 0;
     if (name.isEmpty() || !ParamMetaData::parseValue(value, &v)) {
         qDebug() << "Parameter not written: row" << id << "value" << value;
         return false;
     }
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, v, 0);
+    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, v, 0))
+        return false;
     m_db.updateValueInDatabase(name, v);
     return true;
 }
@@ -238,14 +260,32 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     emit paramStatusChanged();
 }
 
-void AdvanceSetting::sendCurrentRow()
+bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
+    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0)) {
+        // The parameter's type on this vehicle cannot take the value (a
+        // fraction for an integer of a PX4 vehicle): nothing went out.
+        m_skipped.append(row.name + QLatin1Char(',') + row.valueText);
+        return false;
+    }
     ++m_sends;
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0);
     m_db.updateValueInDatabase(row.name, row.value);
     if (m_sends == 1)
         setProgress(int(float(m_uploadRow + 1) / float(m_uploadRows.size()) * 100.0f));
+    return true;
+}
+
+void AdvanceSetting::sendFromCurrentRow()
+{
+    // A refused row is passed over at once: no echo will come for it.
+    while (m_uploadRow < m_uploadRows.size()) {
+        if (sendCurrentRow())
+            return;
+        ++m_uploadRow;
+        setProgress(int(float(m_uploadRow) / float(m_uploadRows.size()) * 100.0f));
+    }
+    finishUpload();
 }
 
 void AdvanceSetting::advance()
@@ -254,11 +294,7 @@ void AdvanceSetting::advance()
         ++m_uploadRow;
     m_sends = 0;
     m_echoed = false;
-    if (m_uploadRow >= m_uploadRows.size()) {
-        finishUpload();
-        return;
-    }
-    sendCurrentRow();
+    sendFromCurrentRow();
 }
 
 void AdvanceSetting::sendnextParam()
@@ -268,11 +304,13 @@ void AdvanceSetting::sendnextParam()
         return;
     }
     if (m_sends == 0) {
-        sendCurrentRow();
+        sendFromCurrentRow();
         return;
     }
     if (m_sends <= m_timings.maxResends) {
-        sendCurrentRow();
+        // Refused now (listed as skipped): nothing more to wait for.
+        if (!sendCurrentRow())
+            advance();
         return;
     }
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
@@ -284,8 +322,10 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
 {
     if (!m_uploadTimer.isActive() || m_sends == 0 || m_uploadRow >= m_uploadRows.size())
         return;
+    // Decoded values on both sides (the link decodes the echo as the vehicle
+    // packed it), compared as the float the signal carries.
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    if (lastParam != row.name || lastParamVal != row.value)
+    if (lastParam != row.name || lastParamVal != float(row.value))
         return;
     // The next step is a full interval away from this row's answer.
     m_uploadTimer.start(m_timings.stepMs);
@@ -320,8 +360,9 @@ void AdvanceSetting::cancelParamProcess()
 bool AdvanceSetting::exportParameters()
 {
     const QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
-    m_paramList = m_db.readAllParametersFromDatabase();
-    if (!QDir(getSavedFilePath()).exists() || !writeFileAtomically(path, ParamFile::format(m_paramList))) {
+    takeSnapshot();
+    if (!QDir(getSavedFilePath()).exists()
+        || !writeFileAtomically(path, ParamFile::format(m_paramList, m_paramExact))) {
         qDebug() << " Could not open file for writing";
         return false;
     }

@@ -78,7 +78,9 @@ public:
     Q_INVOKABLE QStringList loadParameters(QString text);
     // The number text of the tables and parameter files.
     Q_INVOKABLE QString paramValueText(float value) const { return numberText(value); }
-    static QString numberText(float value);
+    // Whole numbers with all their digits (32-bit integer parameters); a
+    // float gives the same text as ever.
+    static QString numberText(double value);
     // The pattern the edit field accepts: an optionally signed decimal number
     // and nothing after it.
     Q_INVOKABLE QString valuePattern() const { return QStringLiteral("^[+-]?[0-9]*\\.?[0-9]+$"); }
@@ -134,11 +136,17 @@ signals:
 
 private:
     explicit AdvanceSetting(QObject *parent = nullptr);
-    QString rowText(const valueFromDB &entry, bool fullListing) const;
+    QString rowText(const valueFromDB &entry, double exact, bool fullListing) const;
+    // m_paramList and m_paramExact from the tables.
+    void takeSnapshot();
     void setStatus(int status);
     void setProgress(int progress);
-    // Sends the row at m_uploadRow (another attempt when already sent).
-    void sendCurrentRow();
+    // Sends the row at m_uploadRow (another attempt when already sent);
+    // false, with the row listed as skipped, when the write was refused.
+    bool sendCurrentRow();
+    // Sends the row at m_uploadRow or, past refused rows, the next one that
+    // goes out; finishes when none is left.
+    void sendFromCurrentRow();
     // Past the current row: sends the next or finishes.
     void advance();
     void finishUpload();
@@ -149,6 +157,7 @@ private:
 
     ReadDatabase m_db;
     QList<valueFromDB> m_paramList;
+    QList<double> m_paramExact; // m_paramList's values as the tables hold them
     QStringList m_paramRows;
     QStringList m_searchRows;
     QString m_uasModelName;

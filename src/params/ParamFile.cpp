@@ -3,6 +3,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+
 #include "MySerialPort.h"
 #include "ParamMetaData.h"
 
@@ -34,6 +37,15 @@ QString exportText(float value)
     if (text.toFloat(&ok) == value && ok)
         return text;
     return QString::number(double(value), 'g', 9);
+}
+
+QString exportText(double value)
+{
+    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e15)
+        return MySerialPort::paramValueToText(value);
+    if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return QString::number(value, 'g', 17);
+    return exportText(float(value));
 }
 
 ParamFileContent parse(const QByteArray &bytes)
@@ -73,14 +85,16 @@ ParamFileContent parse(const QByteArray &bytes)
     return content;
 }
 
-QByteArray format(const QList<valueFromDB> &entries)
+QByteArray format(const QList<valueFromDB> &entries, const QList<double> &exact)
 {
+    const bool exactGiven = exact.size() == entries.size();
     QByteArray out;
     out.reserve(entries.size() * 24);
-    for (const valueFromDB &e : entries) {
+    for (int i = 0; i < entries.size(); ++i) {
+        const valueFromDB &e = entries.at(i);
         out += e.paramId.toUtf8();
         out += ',';
-        out += exportText(e.paramValue).toLatin1();
+        out += (exactGiven ? exportText(exact.at(i)) : exportText(e.paramValue)).toLatin1();
         out += '\n';
     }
     return out;

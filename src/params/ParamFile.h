@@ -25,7 +25,7 @@ struct ParamFileRow
 {
     QString name;
     QString valueText;
-    float value = 0;
+    double value = 0; // unrounded: an integer parameter's digits all count
 };
 
 struct ParamFileContent
@@ -41,11 +41,15 @@ constexpr int kMaxNameBytes = 16;
 
 ParamFileContent parse(const QByteArray &bytes);
 // Every entry as NAME,VALUE with the value as exportText writes it, "\n"
-// line ends, no header.
-QByteArray format(const QList<valueFromDB> &entries);
+// line ends, no header. `exact`, when it has a value for every entry, holds
+// the values as the tables hold them (ReadDatabase::exactValueAt), so that
+// an integer parameter of 2147483647 is not written as 2147483648.
+QByteArray format(const QList<valueFromDB> &entries, const QList<double> &exact = {});
 // The tables' number text, unless that text would read back as another
 // float; then the shortest text that reads back exactly.
 QString exportText(float value);
+// A whole number with all its digits; anything else as the float above.
+QString exportText(double value);
 // A file dialog's URL ("file:///...") or a plain path, as a local path.
 QString localPath(const QString &urlOrPath);
 

@@ -82,11 +82,20 @@ bool ParamMetaData::load(const QString &documentPath, const QString &vehicleType
     return found && !m_records.isEmpty();
 }
 
-bool ParamMetaData::parseValue(const QString &text, float *value)
+bool ParamMetaData::parseValue(const QString &text, double *value)
 {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    *value = d;
+    return true;
+}
+
+bool ParamMetaData::parseValue(const QString &text, float *value)
+{
+    double d = 0;
+    if (!parseValue(text, &d))
         return false;
     *value = static_cast<float>(d);
     return true;

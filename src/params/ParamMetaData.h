@@ -46,6 +46,9 @@ public:
     // Text as a finite 32-bit float, blanks around it allowed; false for
     // anything else (letters, "1.5x", "nan", beyond the float range).
     static bool parseValue(const QString &text, float *value);
+    // The same text as the number it spells, unrounded (an integer
+    // parameter's 2147483647 is not the float 2147483648).
+    static bool parseValue(const QString &text, double *value);
 
 private:
     QHash<QString, ParamMetaRecord> m_records;

@@ -47,7 +47,15 @@ valueFromDB ReadDatabase::entryAt(int index)
     return v;
 }
 
-void ReadDatabase::updateValueInDatabase(QString param_ID, float param_value)
+double ReadDatabase::exactValueAt(int index, float fallback)
+{
+    const QString text = MySerialPort::getInstance()->paramValueText(index);
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && std::isfinite(d) && number(text) == fallback ? d : double(fallback);
+}
+
+void ReadDatabase::updateValueInDatabase(QString param_ID, double param_value)
 {
     MySerialPort::getInstance()->updateParamValue(param_ID, param_value);
 }

@@ -47,7 +47,8 @@ public:
     // Records a value in the tables (as text of 10 significant digits, as
     // the link manager writes it); an unknown name is appended with type 9
     // (REAL32) and no count. Uses no state of this object.
-    Q_INVOKABLE void updateValueInDatabase(QString param_ID, float param_value);
+    // Whole numbers keep all their digits (a 32-bit integer parameter).
+    Q_INVOKABLE void updateValueInDatabase(QString param_ID, double param_value);
     // readFromDatabase, then the record it left.
     Q_INVOKABLE valueFromDB readFromDatabaseSt(QString param_ID);
     // Looks the name up (exactly, case included) and keeps name, count, type
@@ -65,6 +66,11 @@ public:
     // Every entry from index 0 to the table's size - 1, in that order; the
     // fields and the record then hold the last one.
     Q_INVOKABLE QList<valueFromDB> readAllParametersFromDatabase();
+
+    // The value at an index as the tables hold it, unrounded: a 32-bit
+    // integer that the entry's float cannot hold. `fallback` when the text is
+    // no number or is not that float.
+    static double exactValueAt(int index, float fallback);
 
 private:
     // Name, count, type and value at an index; paramIndex stays 0.

@@ -8,6 +8,7 @@
 //   node crosscheck.js pack              frames packed here, with their fields
 //   node crosscheck.js ftp-decode FILE   every FILE_TRANSFER_PROTOCOL frame of a raw stream, decoded
 //   node crosscheck.js ftp-pack SEQ      vehicle FTP replies packed here, numbered from SEQ + 1
+//   node crosscheck.js param-bytewise FILE.json  the integers in bytewise PARAM_VALUE frames
 'use strict';
 
 const fs = require('fs');
@@ -223,6 +224,23 @@ function ftpPacked(seq) {
   return out;
 }
 
+// A PX4 vehicle lays an integer parameter's bytes into the float field; the
+// integer is read back from the field that node-mavlink decoded, by the type
+// it decoded.
+function paramBytewise(buffer) {
+  const frame = decode(buffer);
+  const field = Buffer.alloc(4);
+  field.writeFloatLE(frame.fields.paramValue, 0);
+  const readers = {
+    1: () => field.readUInt8(0), 2: () => field.readInt8(0),
+    3: () => field.readUInt16LE(0), 4: () => field.readInt16LE(0),
+    5: () => field.readUInt32LE(0), 6: () => field.readInt32LE(0),
+  };
+  const type = frame.fields.paramType;
+  const read = readers[type];
+  return { crcOk: frame.crcOk, paramType: type, value: read ? read() : frame.fields.paramValue };
+}
+
 async function main() {
   const [cmd, arg] = process.argv.slice(2);
   if (cmd === 'count') {
@@ -238,8 +256,11 @@ async function main() {
     process.stdout.write(JSON.stringify(ftpDecode(arg)) + '\n');
   } else if (cmd === 'ftp-pack') {
     process.stdout.write(JSON.stringify(ftpPacked(Number(arg))) + '\n');
+  } else if (cmd === 'param-bytewise') {
+    const frames = JSON.parse(fs.readFileSync(arg, 'utf8'));
+    process.stdout.write(JSON.stringify(frames.map((hex) => paramBytewise(Buffer.from(hex, 'hex')))) + '\n');
   } else {
-    process.stderr.write('usage: crosscheck.js count FILE | scan FILE | decode FILE.json | pack | ftp-decode FILE | ftp-pack SEQ\n');
+    process.stderr.write('usage: crosscheck.js count FILE | scan FILE | decode FILE.json | pack | ftp-decode FILE | ftp-pack SEQ | param-bytewise FILE.json\n');
     process.exit(2);
   }
 }

@@ -177,7 +177,7 @@ void SimVehicle::sendHeartbeat()
 {
     mavlink_heartbeat_t hb {};
     hb.type = MAV_TYPE_QUADROTOR;
-    hb.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    hb.autopilot = m_px4 ? MAV_AUTOPILOT_PX4 : MAV_AUTOPILOT_ARDUPILOTMEGA;
     hb.base_mode = m_baseMode;
     hb.custom_mode = m_customMode;
     hb.system_status = MAV_STATE_STANDBY;
@@ -367,7 +367,7 @@ void SimVehicle::sendParamValue(uint8_t componentId, const QList<Param> &set, in
     mavlink_param_value_t v {};
     const QByteArray name = p.name.toUtf8();
     std::memcpy(v.param_id, name.constData(), qMin<size_t>(16, static_cast<size_t>(name.size())));
-    v.param_value = p.value;
+    v.param_value = paramField(p.value, p.type);
     v.param_type = p.type;
     v.param_count = static_cast<uint16_t>(set.size());
     v.param_index = static_cast<uint16_t>(index);
@@ -472,17 +472,18 @@ void SimVehicle::handle(const mavlink_message_t &msg)
             const int index = indexIn(c->params);
             if (index < 0 || !addressed(s.target_component, c.key()))
                 continue;
-            c->params[index].value = s.param_value;
+            c->params[index].value = paramFromField(s.param_value, s.param_type);
             sendParamValue(c.key(), c->params, index);
         }
         if (!addressed(s.target_component, m_componentId))
             break;
         int index = indexIn(m_params);
+        const float value = paramFromField(s.param_value, s.param_type);
         if (index < 0) {
-            m_params.append({name, s.param_value, s.param_type});
+            m_params.append({name, value, s.param_type});
             index = m_params.size() - 1;
         } else {
-            m_params[index].value = s.param_value;
+            m_params[index].value = value;
         }
         sendParamValue(m_componentId, m_params, index);
         break;
@@ -496,6 +497,7 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         ack.result = m_calibration ? m_calibration->commandResult(c, m_commandResult)
                                    : m_commandResult;
         SIM_SEND(*this, COMMAND_ACK, ack);
+        answerVersionRequest(c);
         if (m_calibration)
             m_calibration->commandReceived(c);
         break;
@@ -534,7 +536,15 @@ bool SimVehicle::loadParamFile(const QString &path)
         const float value = parts.at(1).toFloat(&ok);
         if (!ok)
             continue;
-        params.append({parts.at(0).left(16), value, MAV_PARAM_TYPE_REAL32});
+        // An optional third field is the MAV_PARAM_TYPE (PX4 vehicles).
+        uint type = MAV_PARAM_TYPE_REAL32;
+        if (parts.size() > 2) {
+            bool typeOk = false;
+            const uint t = parts.at(2).toUInt(&typeOk);
+            if (typeOk && t >= MAV_PARAM_TYPE_UINT8 && t <= MAV_PARAM_TYPE_REAL64)
+                type = t;
+        }
+        params.append({parts.at(0).left(16), value, uint8_t(type)});
     }
     m_params = params;
     return !params.isEmpty();

@@ -94,6 +94,22 @@ public:
 
     void setParameters(const QList<Param> &params) { m_params = params; }
 
+    // A PX4 autopilot (SimVehiclePx4.cpp): its heartbeat says autopilot PX4,
+    // it answers a request for AUTOPILOT_VERSION with the bytewise parameter
+    // encoding declared (unless told not to answer), sends integer parameters
+    // as the integer's bytes with their types, and reads a PARAM_SET by the
+    // type it carries. Values of integer parameters are held as floats, so
+    // exactly up to 2^24.
+    void setPx4(bool on) { m_px4 = on; }
+    bool px4() const { return m_px4; }
+    void setAnswersAutopilotVersion(bool on) { m_answersAutopilotVersion = on; }
+    // AUTOPILOT_VERSION with these capabilities, unasked.
+    void sendAutopilotVersion(uint64_t capabilities);
+    // The float field that carries a value of the type, and the value a
+    // field of the type carries, the way this vehicle packs them.
+    float paramField(float value, uint8_t type) const;
+    float paramFromField(float field, uint8_t type) const;
+
     // Another component of the vehicle's system with its own parameter set.
     // It answers PARAM_REQUEST_LIST, PARAM_REQUEST_READ and PARAM_SET when
     // they are addressed to it or to every component (0), as a real one does;
@@ -117,7 +133,8 @@ public:
     void sendParamValueOf(uint8_t componentId, int index);
     void sendParamListOf(uint8_t componentId);
     void sendHeartbeatOf(uint8_t componentId, uint8_t baseMode);
-    // Reads a parameter file ("NAME,VALUE" or "NAME VALUE" lines; "#" starts a
+    // Reads a parameter file ("NAME,VALUE" or "NAME VALUE" lines, an optional
+    // third field the MAV_PARAM_TYPE number, REAL32 without it; "#" starts a
     // comment) in place of the current set; false when it cannot be read.
     bool loadParamFile(const QString &path);
     QList<Param> parameters() const { return m_params; }
@@ -235,6 +252,8 @@ private:
         m_componentId = own;
     }
     void answerFtp(const mavlink_message_t &msg);
+    // A COMMAND_LONG asking for AUTOPILOT_VERSION, answered as PX4 does.
+    void answerVersionRequest(const mavlink_command_long_t &command);
     // Flight state (SimVehicleFlight.cpp): COMMAND_LONG ARM_DISARM sets or
     // clears the armed bit of the heartbeat; SET_MODE takes the base mode
     // (the armed bit stays the vehicle's own) and the custom mode.
@@ -252,6 +271,8 @@ private:
     uint8_t m_baseMode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
     uint32_t m_customMode = 0;
     uint8_t m_commandResult = MAV_RESULT_ACCEPTED;
+    bool m_px4 = false;
+    bool m_answersAutopilotVersion = true;
 
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_socket = nullptr;

@@ -109,7 +109,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption ftpRoot(QStringLiteral("ftp-root"), QStringLiteral("Folder served as the vehicle's files over MAVLink FTP (default: a temporary one holding TESK/logs and TESK/TERRAIN)."), QStringLiteral("DIR"));
     const QCommandLineOption calibration(QStringLiteral("calibration"), QStringLiteral("Refuse the onboard compass calibration and play six sides of IMU motion (two compasses) while the station asks for the raw-sensor stream at 10 Hz."));
     const QCommandLineOption radio(QStringLiteral("radio"), QStringLiteral("Stream RC_CHANNELS of a receiver with N channels (1 to 18) at 10 Hz, every stick swept to its ends and back within each second."), QStringLiteral("N"));
-    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration, radio});
+    const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration, radio, px4});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -129,6 +130,7 @@ int main(int argc, char *argv[])
     SimVehicle sim;
     sim.setMask(static_cast<uint8_t>(maskValue));
     sim.setCommandOffset(static_cast<uint16_t>(offsetValue));
+    sim.setPx4(parser.isSet(px4));
     if (parser.isSet(ftpRoot)) {
         if (!QFileInfo(parser.value(ftpRoot)).isDir()) {
             err << "--ftp-root: no folder " << parser.value(ftpRoot) << "\n";
@@ -143,6 +145,12 @@ int main(int argc, char *argv[])
             err << "cannot read parameters from " << parser.value(params) << "\n";
             return 1;
         }
+    } else if (sim.px4()) {
+        sim.setParameters({{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
+                           {QStringLiteral("MAV_SYS_ID"), 1, MAV_PARAM_TYPE_INT32},
+                           {QStringLiteral("COM_RC_IN_MODE"), 0, MAV_PARAM_TYPE_INT32},
+                           {QStringLiteral("MPC_XY_VEL_MAX"), 12, MAV_PARAM_TYPE_REAL32},
+                           {QStringLiteral("MC_ROLL_P"), 6.5f, MAV_PARAM_TYPE_REAL32}});
     } else {
         sim.setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
                            {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},

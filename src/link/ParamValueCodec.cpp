@@ -1,0 +1,144 @@
+#include "ParamValueCodec.h"
+
+#include <skyhold/mavlink.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ParamValueCodec {
+
+namespace {
+
+// The field's four bytes, in the order they travel (MAVLink is little-endian,
+// and so is every machine the station runs on).
+uint32_t bitsOf(float field)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &field, sizeof(bits));
+    return bits;
+}
+
+float fieldOf(uint32_t bits)
+{
+    float field = 0;
+    std::memcpy(&field, &bits, sizeof(field));
+    return field;
+}
+
+} // namespace
+
+bool isIntegerType(uint8_t type)
+{
+    switch (type) {
+    case MAV_PARAM_TYPE_UINT8:
+    case MAV_PARAM_TYPE_INT8:
+    case MAV_PARAM_TYPE_UINT16:
+    case MAV_PARAM_TYPE_INT16:
+    case MAV_PARAM_TYPE_UINT32:
+    case MAV_PARAM_TYPE_INT32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double minimumOf(uint8_t type)
+{
+    switch (type) {
+    case MAV_PARAM_TYPE_INT8:
+        return INT8_MIN;
+    case MAV_PARAM_TYPE_INT16:
+        return INT16_MIN;
+    case MAV_PARAM_TYPE_INT32:
+        return INT32_MIN;
+    default:
+        return 0;
+    }
+}
+
+double maximumOf(uint8_t type)
+{
+    switch (type) {
+    case MAV_PARAM_TYPE_UINT8:
+        return UINT8_MAX;
+    case MAV_PARAM_TYPE_INT8:
+        return INT8_MAX;
+    case MAV_PARAM_TYPE_UINT16:
+        return UINT16_MAX;
+    case MAV_PARAM_TYPE_INT16:
+        return INT16_MAX;
+    case MAV_PARAM_TYPE_UINT32:
+        return UINT32_MAX;
+    case MAV_PARAM_TYPE_INT32:
+        return INT32_MAX;
+    default:
+        return 0;
+    }
+}
+
+double decode(float field, uint8_t type, Encoding encoding)
+{
+    if (encoding != Encoding::Bytewise || !isIntegerType(type))
+        return double(field);
+    const uint32_t bits = bitsOf(field);
+    switch (type) {
+    case MAV_PARAM_TYPE_UINT8:
+        return double(uint8_t(bits & 0xFFu));
+    case MAV_PARAM_TYPE_INT8:
+        return double(int8_t(uint8_t(bits & 0xFFu)));
+    case MAV_PARAM_TYPE_UINT16:
+        return double(uint16_t(bits & 0xFFFFu));
+    case MAV_PARAM_TYPE_INT16:
+        return double(int16_t(uint16_t(bits & 0xFFFFu)));
+    case MAV_PARAM_TYPE_UINT32:
+        return double(bits);
+    default: // INT32
+        return double(int32_t(bits));
+    }
+}
+
+bool encode(double value, uint8_t type, Encoding encoding, float *field, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (encoding != Encoding::Bytewise || !isIntegerType(type)) {
+        // A finite number no float can hold would arrive as infinity.
+        if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max()))
+            return refuse(QStringLiteral("%1 lies beyond a float's range").arg(value, 0, 'g', 17));
+        *field = float(value);
+        return true;
+    }
+    if (!std::isfinite(value) || std::trunc(value) != value)
+        return refuse(QStringLiteral("%1 is not a whole number").arg(value, 0, 'g', 17));
+    if (value < minimumOf(type) || value > maximumOf(type))
+        return refuse(QStringLiteral("%1 lies outside %2 to %3")
+                          .arg(value, 0, 'g', 17)
+                          .arg(minimumOf(type), 0, 'f', 0)
+                          .arg(maximumOf(type), 0, 'f', 0));
+    // Two's complement in the low bytes, the bytes above them zero.
+    uint32_t bits = 0;
+    switch (type) {
+    case MAV_PARAM_TYPE_UINT8:
+    case MAV_PARAM_TYPE_INT8:
+        bits = uint8_t(int32_t(value));
+        break;
+    case MAV_PARAM_TYPE_UINT16:
+    case MAV_PARAM_TYPE_INT16:
+        bits = uint16_t(int32_t(value));
+        break;
+    case MAV_PARAM_TYPE_UINT32:
+        bits = uint32_t(value);
+        break;
+    default: // INT32
+        bits = uint32_t(int32_t(value));
+        break;
+    }
+    *field = fieldOf(bits);
+    return true;
+}
+
+} // namespace ParamValueCodec

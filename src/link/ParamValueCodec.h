@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// How a vehicle carries a parameter value in the 4-byte float field of
+// PARAM_VALUE and PARAM_SET. Its AUTOPILOT_VERSION declares it:
+// - C cast (ArduPilot): every value, integer or not, is the float nearest to
+//   it; the type byte only says what the parameter is.
+// - Bytewise (PX4): an integer parameter's value is the integer's own bytes
+//   (little-endian, in the low bytes, the rest zero) laid into the field;
+//   read as a float they are nonsense (4001 reads as 5.6e-42). REAL32 values
+//   are floats as with the C cast.
+// The 64-bit types cannot travel in four bytes; they are taken as floats.
+namespace ParamValueCodec {
+
+enum class Encoding { CCast, Bytewise };
+
+// MAV_PARAM_TYPE UINT8 to INT32.
+bool isIntegerType(uint8_t type);
+// The smallest and largest value of an integer type.
+double minimumOf(uint8_t type);
+double maximumOf(uint8_t type);
+
+// The true value of a received field. An integer-typed field of a bytewise
+// vehicle is read from its bytes; everything else is the float itself.
+// Integers come back exact (a double holds every 32-bit integer).
+double decode(float field, uint8_t type, Encoding encoding);
+
+// The field that carries `value` for a parameter of `type`. A bytewise
+// integer parameter takes only whole numbers within its type's range: for
+// anything else this answers false with the reason in *why (when given) and
+// leaves *field alone. Everything else is the value as a float (as the C
+// cast has always sent it); a finite value beyond a float's range is
+// refused likewise.
+bool encode(double value, uint8_t type, Encoding encoding, float *field, QString *why = nullptr);
+
+} // namespace ParamValueCodec
