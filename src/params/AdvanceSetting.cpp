@@ -379,7 +379,7 @@ QStringList AdvanceSetting::differingRows(const QList<ParamFileRow> &rows,
     QStringList differing;
     for (const ParamFileRow &row : rows) {
         const auto it = held.constFind(row.name);
-        if (it == held.constEnd() || it.value() != row.value)
+        if (it == held.constEnd() || it.value() != float(row.value))
             differing.append(row.name);
     }
     return differing;

@@ -148,8 +148,10 @@ private slots:
         // A step far longer than the run: the echoes alone set the pace.
         QSignalSpy status(m_editor, &AdvanceSetting::paramStatusChanged);
         upload("RTL_ALT,1200\nWPNAV_SPEED,750.5\nFS_THR_ENABLE,0\nATC_RAT_RLL_P,0.15\n", 1500);
-        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1200, 0}, {"WPNAV_SPEED", 750.5f, 0},
-                                           {"FS_THR_ENABLE", 0, 0}, {"ATC_RAT_RLL_P", 0.15f, 0}}));
+        // Each with the type the vehicle reported (its floats: REAL32).
+        const int real = MAV_PARAM_TYPE_REAL32;
+        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1200, real}, {"WPNAV_SPEED", 750.5f, real},
+                                           {"FS_THR_ENABLE", 0, real}, {"ATC_RAT_RLL_P", 0.15f, real}}));
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
         QCOMPARE(m_editor->skippedParams(), QStringList());
         QCOMPARE(m_editor->progress(), 100);
@@ -205,7 +207,8 @@ private slots:
         upload("RTL_ALT,1100\nWPNAV_SPEED,600\n", 1500);
         m_sim->clearReceived();
         upload("RTL_ALT,1000\nWPNAV_SPEED,650\n", 1500);
-        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1000, 0}, {"WPNAV_SPEED", 650, 0}}));
+        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1000, MAV_PARAM_TYPE_REAL32},
+                                           {"WPNAV_SPEED", 650, MAV_PARAM_TYPE_REAL32}}));
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
     }
 
@@ -238,7 +241,7 @@ private slots:
         QVERIFY(!m_editor->updateValue(3, QStringLiteral("abc")));
         QVERIFY(m_editor->updateValue(3, QStringLiteral("1.5")));
         QTRY_COMPARE_WITH_TIMEOUT(paramSets().size(), 1, kWait);
-        QCOMPARE(paramSets().first(), (Sent{name, 1.5f, 0}));
+        QCOMPARE(paramSets().first(), (Sent{name, 1.5f, MAV_PARAM_TYPE_REAL32}));
         ReadDatabase db;
         db.readFromDatabase(name);
         QCOMPARE(db.getParamValue(), 1.5f);
