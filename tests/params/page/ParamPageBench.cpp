@@ -33,13 +33,19 @@ void ParamPageBench::prepare()
         QStringLiteral(SKYHOLD_SOURCE_DIR "/tests/params/data/metadata-fixture.xml"));
 }
 
-bool ParamPageBench::startVehicle()
+bool ParamPageBench::start(bool px4)
 {
     stopVehicle();
     m_sim = new SimVehicle(this);
-    m_sim->setParameters({{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
-                          {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
-                          {QStringLiteral("NO_META"), 2}});
+    m_sim->setPx4(px4);
+    if (px4)
+        m_sim->setParameters({{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
+                              {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
+                              {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32}});
+    else
+        m_sim->setParameters({{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
+                              {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
+                              {QStringLiteral("NO_META"), 2}});
     m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
         mavlink_param_set_t s;
         mavlink_msg_param_set_decode(&msg, &s);
@@ -93,7 +99,7 @@ double ParamPageBench::lastSet(const QString &name) const
             mavlink_param_set_t s;
             mavlink_msg_param_set_decode(&r.msg, &s);
             if (paramName(s.param_id) == name)
-                value = s.param_value;
+                value = m_sim->paramFromField(s.param_value, s.param_type);
         }
     return value;
 }

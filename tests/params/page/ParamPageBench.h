@@ -21,12 +21,16 @@ public:
 
     // Connects the station to a new vehicle and waits for its parameters;
     // the vehicle type is then "QuadCopter". False when that fails.
-    Q_INVOKABLE bool startVehicle();
+    Q_INVOKABLE bool startVehicle() { return start(false); }
+    // The same with a PX4 vehicle (integers packed bytewise): SYS_AUTOSTART
+    // 4001 (INT32), CAL_TEST_I16 -5 (INT16) and MPC_ACC_HOR 0.5 (REAL32).
+    Q_INVOKABLE bool startPx4Vehicle() { return start(true); }
     Q_INVOKABLE void stopVehicle();
     // The vehicle no longer echoes writes of this parameter.
     Q_INVOKABLE void silence(const QString &name);
     Q_INVOKABLE int setCount(const QString &name) const;
-    // The value of the last PARAM_SET of the name; NaN when there was none.
+    // The value of the last PARAM_SET of the name, as the vehicle reads it;
+    // NaN when there was none.
     Q_INVOKABLE double lastSet(const QString &name) const;
     // The COMMAND_LONG command numbers the vehicle received, in order.
     Q_INVOKABLE QVariantList commands() const;
@@ -38,6 +42,8 @@ public:
     Q_INVOKABLE QString shotDir() const;
 
 private:
+    bool start(bool px4);
+
     QTemporaryDir m_workDir;
     QPointer<SimVehicle> m_sim;
     QSet<QString> m_silenced;

@@ -133,6 +133,41 @@ TestCase {
         tryCompare(rowTexts("RANGE_0_3"), 1, data.value)
     }
 
+    // A PX4 vehicle's integers are listed as numbers; a fraction for one of
+    // them is asked about as out of range and, confirmed, still not sent.
+    function test_px4IntegersReadAndWritten() {
+        verify(paramBench.startPx4Vehicle())
+        load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
+        compare(child("parameterList").count, 3)
+        compare(rowTexts("SYS_AUTOSTART")[1], "4001")
+        compare(rowTexts("CAL_TEST_I16")[1], "-5")
+        compare(rowTexts("MPC_ACC_HOR")[1], "0.5")
+        shoot("advanced-px4")
+
+        mouseClick(child("row_SYS_AUTOSTART"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = "4002.5"
+        mouseClick(child("editOk"))
+        var question = child("rangeQuestion")
+        tryCompare(question, "opened", true)
+        compare(question.messageDescription,
+                "<b>SYS_AUTOSTART value is out of range.</b><br>Do you want to continue?")
+        question.okButtonClickSignal()
+        wait(100)
+        compare(paramBench.setCount("SYS_AUTOSTART"), 0)
+        compare(rowTexts("SYS_AUTOSTART")[1], "4001")
+
+        mouseClick(child("row_SYS_AUTOSTART"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = "4002"
+        mouseClick(child("editOk"))
+        // No metadata for PX4 parameters: every value is asked about.
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        tryVerify(function () { return paramBench.lastSet("SYS_AUTOSTART") === 4002 }, kWait)
+        tryCompare(rowTexts("SYS_AUTOSTART"), 1, "4002")
+    }
+
     function test_uploadListsWhatWasNotConfirmed() {
         paramBench.silence("THR_MIN")
         paramBench.setUploadStep(40)
