@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
+#include "ParamValueCodec.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 
@@ -322,10 +323,20 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
 {
     if (!m_uploadTimer.isActive() || m_sends == 0 || m_uploadRow >= m_uploadRows.size())
         return;
-    // Decoded values on both sides (the link decodes the echo as the vehicle
-    // packed it), compared as the float the signal carries.
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    if (lastParam != row.name || lastParamVal != float(row.value))
+    if (lastParam != row.name)
+        return;
+    // Decoded values on both sides: the echo as the link decoded it (exact
+    // when the signal is the link's last value: a float cannot tell every
+    // 32-bit integer apart), the row as the field that went out reads back.
+    const MySerialPort *link = MySerialPort::getInstance();
+    double echoed = link->getRequestedParam();
+    if (!(float(echoed) == lastParamVal))
+        echoed = double(lastParamVal);
+    const uint8_t type = link->paramTypeFor(row.name, 0);
+    float field = 0;
+    if (!ParamValueCodec::encode(row.value, type, link->paramEncoding(), &field)
+        || ParamValueCodec::decode(field, type, link->paramEncoding()) != echoed)
         return;
     // The next step is a full interval away from this row's answer.
     m_uploadTimer.start(m_timings.stepMs);

@@ -23,7 +23,9 @@
 // to 7 are empty for a parameter without metadata.
 //
 // Upload. A row counts as written only when the vehicle echoes it: the same
-// name with a value equal as a 32-bit float. At a step tick without that echo
+// name with the value that went out, both read as the vehicle packs them (a
+// float for the C cast and REAL32, the integer itself for an integer of a
+// bytewise vehicle). At a step tick without that echo
 // the row is sent again, at most `maxResends` times, and then the upload moves
 // on and lists the row as not confirmed. An echo moves on at once, so a
 // vehicle that answers sets the pace; a silent one gets one row per step.

@@ -410,6 +410,37 @@ private slots:
         QCOMPARE(bitsOf(paramSets().last().param_value), 0x7FFFFFFFu);
     }
 
+    void uploadEchoOfBigIntegerMustMatchExactly()
+    {
+        // A vehicle that holds 2147483647 whatever it is sent: a float would
+        // take 2147483600 for the same number.
+        mavlink_param_value_t v {};
+        std::memcpy(v.param_id, "LND_FLIGHT_T_LO", 15);
+        v.param_value = fieldOf(uint32_t(2147483647));
+        v.param_type = MAV_PARAM_TYPE_INT32;
+        v.param_count = uint16_t(px4Rows().size());
+        v.param_index = 65535;
+        QSignalSpy updated(m_link, &MySerialPort::paramUpdated);
+        SIM_SEND(*m_sim, PARAM_VALUE, v);
+        QVERIFY(updated.wait(kWait));
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this, v](const mavlink_message_t &msg) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&msg, &s);
+            if (paramName(s.param_id) != QLatin1String("LND_FLIGHT_T_LO"))
+                return false;
+            SIM_SEND(*m_sim, PARAM_VALUE, v);
+            return true;
+        });
+        m_editor->setTimings({100, 0});
+        m_editor->uploadParamToDevice(paramFile("LND_FLIGHT_T_LO,2147483600\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_editor->paramStatus(), int(AdvanceSetting::Finished), 4 * kWait);
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList{"LND_FLIGHT_T_LO,2147483600"});
+        QCOMPARE(bitsOf(paramSets().last().param_value), uint32_t(2147483600));
+        runUpload(paramFile("LND_FLIGHT_T_LO,2147483647\n"));
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+    }
+
     // ------------------------------------------------------------ encoding
 
     void heartbeatSaysPx4BeforeAnyDeclaration()
