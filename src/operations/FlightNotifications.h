@@ -1,41 +1,65 @@
 #pragma once
 
+#include "FlightNotificationRow.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
-// The operator's notifications: warnings and link events, stamped per drone.
+class QSqlQuery;
+class QTimer;
+
+// The operator's notifications: vehicle warnings and flight events, kept for
+// one day in the store that databaseoperations opens, and listed through
+// FlightNotificationList. Nothing is held in memory but the last accepted row
+// (to drop repeats) and the last warnings count.
+//
+// Every operation first makes sure the store is open; when it cannot be
+// opened the operation does nothing (queries leave the list empty, the count
+// is 0) and the next operation tries again.
 class FlightNotifications : public QObject
 {
     Q_OBJECT
 public:
-    struct Row
-    {
-        QString droneId;
-        QString droneName;
-        QString flightType;
-        QString flightId;
-        QString text;
-        QString arrivalTime; // "yyyy-MM-dd hh:mm:ss"
-        bool operator==(const Row &o) const
-        {
-            return droneId == o.droneId && droneName == o.droneName && flightType == o.flightType
-                   && flightId == o.flightId && text == o.text && arrivalTime == o.arrivalTime;
-        }
-    };
+    static constexpr int kCleanupIntervalMs = 3600000; // hourly
 
     static FlightNotifications *instance();
     ~FlightNotifications() override;
 
-    Q_INVOKABLE void addFlightLogs(const QString &droneId, const QString &droneName, const QString &flightType,
-                                   const QString &flightId, const QString &text);
-    QList<Row> rows() const { return m_rows; }
+    Q_INVOKABLE void addFlightLogs(QString droneId, QString droneName, QString flightType,
+                                   QString flightId, QString text);
+    Q_INVOKABLE void readFlightLogs();
+    Q_INVOKABLE void getNPNTTypeNotification(QString droneName);
+    Q_INVOKABLE void getFlightTypeNotification(QString droneName);
+    Q_INVOKABLE void getFlightWarningsNotification(QString droneName);
+    Q_INVOKABLE int getFlightWarningsCount();
+    Q_INVOKABLE void getLogsAsPerDroneId(QString droneId);
+    Q_INVOKABLE void getLogsAsPerDroneName(QString droneName);
+    Q_INVOKABLE void getLogsAsPerDroneNameAndType(QString droneName, QString flightType);
+    Q_INVOKABLE void deleteOldLogEntries();
+    Q_INVOKABLE void scheduleLogCleanup();
 
-signals:
-    void notificationAdded();
+    // Tests shorten the hourly clean-up: applies to every clean-up timer,
+    // running or started later.
+    void setCleanupInterval(int ms);
+    int cleanupTimerCount() const { return m_cleanupTimers.size(); }
+    // Forgets the last accepted row, as a fresh store would.
+    void forgetLastAccepted() { m_last = FlightNotificationRow(); }
 
 private:
     explicit FlightNotifications(QObject *parent = nullptr);
+    // The guard every operation starts with.
+    static bool storeOpen();
+    // How a query's rows reach the list.
+    enum class Filter { All, KindFilter, WarningsRepeats };
+    void fill(QSqlQuery &query, Filter filter);
+    // A null flightType: the statement has no ":flightType".
+    void fillBoundByName(const QString &statement, Filter filter, const QString &droneName,
+                         const QString &flightType = QString());
+
     static FlightNotifications *s_instance;
-    QList<Row> m_rows;
+    FlightNotificationRow m_last;
+    int m_warningsCount = 0;
+    int m_cleanupIntervalMs = kCleanupIntervalMs;
+    QList<QTimer *> m_cleanupTimers;
 };

@@ -8,6 +8,7 @@
 
 #include "AudioModule.h"
 #include "FlightNotifications.h"
+#include "StoredNotifications.h"
 #include "HandleMavlinkResponse.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
@@ -134,7 +135,7 @@ private slots:
 
     void warningsStampedOnce()
     {
-        const int before = FlightNotifications::instance()->rows().size();
+        const int before = storedNotifications().size();
         QSignalSpy changed(m_warnings, &HandleMavlinkResponse::errorMessageListChanged);
         text(QStringLiteral("PreArm: Compass not calibrated"));
         text(QStringLiteral("PreArm: Compass not calibrated"));
@@ -143,7 +144,7 @@ private slots:
             QStringLiteral("^PreArm: Compass not calibrated_\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"));
         QVERIFY(stamp.match(m_warnings->errorMessagesList().first()).hasMatch());
         QCOMPARE(m_warnings->errorMessage(), m_warnings->errorMessagesList().first());
-        const auto rows = FlightNotifications::instance()->rows();
+        const auto rows = storedNotifications();
         QCOMPARE(rows.size(), before + 1);
         QCOMPARE(rows.last().flightType, QStringLiteral("Warnings"));
         QCOMPARE(rows.last().text, QStringLiteral("PreArm: Compass not calibrated"));

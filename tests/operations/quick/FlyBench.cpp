@@ -9,6 +9,7 @@
 
 #include "AudioModule.h"
 #include "FlightNotifications.h"
+#include "StoredNotifications.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -204,7 +205,7 @@ void FlyBench::clearSaid()
 QStringList FlyBench::notifications(const QString &kind) const
 {
     QStringList texts;
-    for (const FlightNotifications::Row &r : FlightNotifications::instance()->rows())
+    for (const FlightNotificationRow &r : storedNotifications())
         if (r.flightType == kind)
             texts.append(r.text);
     return texts;

@@ -1,0 +1,144 @@
+#include "databaseoperations.h"
+
+#include "OperationsClock.h"
+#include "SettingsHandler.h"
+#include "SqlCipherDriver.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const char *const kCreateTable =
+    "CREATE TABLE FlightLogs (droneId VARCHAR, droneName VARCHAR, flightType VARCHAR, "
+    "flightId VARCHAR, flightTextLogs TEXT, logArrivalTime TIMESTAMP)";
+// The clean-up at every insert deletes by arrival time; without an index that
+// is a scan of the whole day's rows each time.
+const char *const kCreateTimeIndex =
+    "CREATE INDEX IF NOT EXISTS FlightLogsByArrival ON FlightLogs (logArrivalTime)";
+
+// The key named by the settings, read afresh at each open. Empty with no
+// error when no key file is configured.
+bool readKey(QString *key, QString *error)
+{
+    key->clear();
+    const QJsonValue setting =
+        SettingsHandler::keyedValue(QString::fromLatin1(databaseoperations::kKeyFileSetting));
+    const QString path = setting.toString();
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read the notification store key file %1").arg(path);
+        return false;
+    }
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    *key = QString::fromUtf8(line);
+    line.fill('\0');
+    if (key->isEmpty()) {
+        *error = QStringLiteral("The notification store key file %1 has no key on its first line")
+                     .arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+databaseoperations *databaseoperations::s_instance = nullptr;
+
+databaseoperations *databaseoperations::instance()
+{
+    if (!s_instance)
+        s_instance = new databaseoperations();
+    return s_instance;
+}
+
+databaseoperations::databaseoperations(QObject *parent)
+    : QObject(parent)
+{
+}
+
+databaseoperations::~databaseoperations()
+{
+    closeDatabase();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void databaseoperations::closeDatabase()
+{
+    if (!m_db.isValid())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QString::fromLatin1(kConnectionName));
+}
+
+bool databaseoperations::openOnce(const QString &password, bool *notADatabase)
+{
+    const QString fileName = QString::fromLatin1(kFileName);
+    // Registering again replaces the store's earlier registration.
+    if (m_db.isValid())
+        closeDatabase();
+    m_db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::kDriverName),
+                                     QString::fromLatin1(kConnectionName));
+    m_db.setDatabaseName(fileName);
+    const bool existed = QFileInfo::exists(fileName);
+    m_db.setConnectOptions(QString::fromLatin1(SqlCipherDriver::kConnectOptions));
+    // The two-argument open hands the password to the driver without keeping it.
+    if (!m_db.open(QString(), password)) {
+        const QSqlError error = m_db.lastError();
+        *notADatabase = existed && error.nativeErrorCode() == SqlCipherDriver::kNotADatabase;
+        m_lastError = error.text();
+        return false;
+    }
+    if (!existed) {
+        createFlightLogsTable();
+        QSqlQuery(m_db).exec(QString::fromLatin1(kCreateTimeIndex));
+    }
+    return m_db.isOpen();
+}
+
+bool databaseoperations::openDatabase()
+{
+    SqlCipherDriver::registerDriver();
+    m_lastError.clear();
+    QString key;
+    if (!readKey(&key, &m_lastError)) {
+        qWarning().noquote() << m_lastError;
+        return false;
+    }
+    bool notADatabase = false;
+    bool opened = openOnce(key, &notADatabase);
+    if (!opened && notADatabase) {
+        const QString fileName = QString::fromLatin1(kFileName);
+        const QString aside = fileName + QStringLiteral(".unreadable-")
+                              + OperationsClock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        closeDatabase();
+        if (QFile::rename(fileName, aside)) {
+            qWarning().noquote() << "The notification store could not be read with the configured key;"
+                                 << "kept it as" << aside << "and started a new one";
+            opened = openOnce(key, &notADatabase);
+        } else {
+            m_lastError = QStringLiteral("Cannot keep the unreadable notification store aside as %1")
+                              .arg(aside);
+        }
+    }
+    key.fill(QChar(0));
+    if (!opened)
+        qWarning().noquote() << "Notification store not opened:" << m_lastError;
+    return opened;
+}
+
+void databaseoperations::createFlightLogsTable()
+{
+    if (!m_db.isOpen() && !openDatabase())
+        return;
+    QSqlQuery(m_db).exec(QString::fromLatin1(kCreateTable));
+}

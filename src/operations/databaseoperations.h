@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+// Owns the notification store's database handle: the file
+// "notificationLogsDB.db" in the working folder, opened through the
+// "SQLITECIPHER" driver under a connection name of its own.
+//
+// Key: none by default (a plain SQLite file). When the settings file names a
+// key file under kKeyFileSetting, its first line is the key at every open; a
+// key file that cannot be read, or whose first line is empty, fails the open
+// and moves nothing. The key is never logged, shown or written; errors name
+// the key file only.
+//
+// A file that opens but cannot be read as a database under the configured key
+// (or under none: a key added, changed or removed, or a damaged file) is kept
+// aside as "notificationLogsDB.db.unreadable-<time>" and a fresh store starts,
+// so that one bad file does not block every notification after it.
+class databaseoperations : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kFileName = "notificationLogsDB.db";
+    static constexpr const char *kConnectionName = "skyholdNotificationStore";
+    static constexpr const char *kKeyFileSetting = "notificationStoreKeyFile";
+
+    static databaseoperations *instance();
+    ~databaseoperations() override;
+
+    // Registers and opens the database, creating the table in a new file;
+    // true when the handle is open afterwards.
+    bool openDatabase();
+    // Runs the CREATE statement (opening first when needed); result ignored.
+    void createFlightLogsTable();
+
+    QSqlDatabase &database() { return m_db; }
+    bool isOpen() const { return m_db.isOpen(); }
+    // Why the last open failed; empty after a successful one.
+    QString lastOpenError() const { return m_lastError; }
+
+    // Closes the handle and drops the registration: tests that move the
+    // working folder or change the key start from a closed store.
+    void closeDatabase();
+
+private:
+    explicit databaseoperations(QObject *parent = nullptr);
+    bool openOnce(const QString &password, bool *notADatabase);
+    static databaseoperations *s_instance;
+    QSqlDatabase m_db;
+    QString m_lastError;
+};

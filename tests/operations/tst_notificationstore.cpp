@@ -1,0 +1,759 @@
+// The notification store, its "SQLITECIPHER" driver, the list model and the
+// CSV export, on real SQLite files in a temporary working folder with the
+// operations clock set by each case; the export is read back with Python's csv.
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+#include "FlightNotificationList.h"
+#include "FlightNotifications.h"
+#include "NotificationDownload.h"
+#include "OperationsClock.h"
+#include "SettingsHandler.h"
+#include "SqlCipherDriver.h"
+#include "StoredNotifications.h"
+#include "databaseoperations.h"
+
+namespace {
+
+const QString kStamp = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kStoreFile = QString::fromLatin1(databaseoperations::kFileName);
+
+QStringList listTexts()
+{
+    FlightNotificationList *list = FlightNotificationList::instance();
+    QStringList texts;
+    for (int r = 0; r < list->rowCount(); ++r)
+        texts << list->data(list->index(r), FlightNotificationList::TextRole).toString();
+    return texts;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Collects every message the process logs while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg) { s_lines << msg; }
+    static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList LogCapture::s_lines;
+
+} // namespace
+
+class TestNotificationStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QDateTime m_now;
+
+    void setNow(const QDateTime &t) { m_now = t; }
+
+    void add(const QString &droneId, const QString &droneName, const QString &type,
+             const QString &text, const QString &flightId = QString())
+    {
+        FlightNotifications::instance()->addFlightLogs(droneId, droneName, type, flightId, text);
+    }
+
+    // Writes rows straight into the table, in this order, for the filters.
+    void putRows(const QList<QStringList> &rows)
+    {
+        QVERIFY(databaseoperations::instance()->openDatabase());
+        QSqlQuery q(databaseoperations::instance()->database());
+        for (const QStringList &r : rows) {
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO FlightLogs VALUES (?, ?, ?, ?, ?, ?)")));
+            for (const QString &v : r)
+                q.addBindValue(v);
+            q.addBindValue(m_now.toString(kStamp));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+
+    void useKeyFile(const QString &key)
+    {
+        QJsonArray settings;
+        if (!key.isNull()) {
+            const QString path = m_dir->filePath(QStringLiteral("store.key"));
+            QVERIFY(writeFile(path, key.toUtf8() + "\nsecond line is no key\n"));
+            settings.append(QJsonObject {{QString::fromLatin1(databaseoperations::kKeyFileSetting), path}});
+        }
+        QVERIFY(SettingsHandler::writeSettingsArray(settings));
+        databaseoperations::instance()->closeDatabase();
+    }
+
+    QStringList asideFiles() const
+    {
+        return QDir(m_dir->path()).entryList({kStoreFile + QStringLiteral(".unreadable-*")}, QDir::Files);
+    }
+
+    // A QSQLITE connection of the test's own on the store's file.
+    QSqlDatabase plainSqlite(const QString &name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_dir->filePath(kStoreFile));
+        return db;
+    }
+
+    static int storedCount()
+    {
+        return storedNotifications().size();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_startDir = QDir::currentPath();
+        SqlCipherDriver::registerDriver();
+    }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        databaseoperations::instance()->closeDatabase();
+        FlightNotifications::instance()->forgetLastAccepted();
+        FlightNotificationList::instance()->setCapacity(FlightNotificationList::kMaxRows);
+        FlightNotificationList::instance()->clearListData();
+        m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0));
+        OperationsClock::setSource([this] { return m_now; });
+    }
+
+    void cleanup()
+    {
+        databaseoperations::instance()->closeDatabase();
+        FlightNotifications::instance()->setCleanupInterval(FlightNotifications::kCleanupIntervalMs);
+        OperationsClock::setSource({});
+        QDir::setCurrent(m_startDir);
+        for (const QString &name : QSqlDatabase::connectionNames())
+            QSqlDatabase::removeDatabase(name);
+    }
+
+    // ---- store ----
+
+    void repeatsJudgedPerSecondWithoutDrone()
+    {
+        add(QStringLiteral("d1"), QStringLiteral("One"), QStringLiteral("Warnings"), QStringLiteral("Low battery"));
+        add(QStringLiteral("d2"), QStringLiteral("Two"), QStringLiteral("Flight"), QStringLiteral("Low battery"));
+        QCOMPARE(storedCount(), 1);
+        setNow(m_now.addSecs(1));
+        add(QStringLiteral("d2"), QStringLiteral("Two"), QStringLiteral("Warnings"), QStringLiteral("Low battery"));
+        const auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).droneId, QStringLiteral("d1"));
+        QCOMPARE(rows.at(0).arrivalTime, QStringLiteral("2026-03-01 12:00:00"));
+        QCOMPARE(rows.at(1).arrivalTime, QStringLiteral("2026-03-01 12:00:01"));
+        // Another flight id is no repeat, even within the second.
+        add(QStringLiteral("d2"), QStringLiteral("Two"), QStringLiteral("Warnings"), QStringLiteral("Low battery"),
+            QStringLiteral("F7"));
+        QCOMPARE(storedCount(), 3);
+    }
+
+    void cleanupAtInsert()
+    {
+        const QDateTime t0 = m_now;
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("old"));
+        setNow(t0.addDays(1));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("exactly a day later"));
+        QCOMPARE(storedCount(), 2); // a row exactly one day old stays
+        setNow(t0.addDays(1).addSecs(1));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("a second more"));
+        const auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.first().text, QStringLiteral("exactly a day later"));
+    }
+
+    void cleanupOnShortenedHourlyTick()
+    {
+        FlightNotifications *store = FlightNotifications::instance();
+        const QDateTime t0 = m_now;
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("first"));
+        setNow(t0.addSecs(10));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("second"));
+        setNow(t0.addDays(1));
+        store->setCleanupInterval(20);
+        QTest::qWait(100); // several ticks: nothing is old enough yet
+        QCOMPARE(storedCount(), 2);
+        setNow(t0.addDays(1).addSecs(1));
+        QTRY_COMPARE(storedCount(), 1);
+        QCOMPARE(storedNotifications().first().text, QStringLiteral("second"));
+    }
+
+    void eachScheduleAddsATimer()
+    {
+        FlightNotifications *store = FlightNotifications::instance();
+        const int before = store->cleanupTimerCount();
+        QVERIFY(before >= 1); // the constructor's
+        store->scheduleLogCleanup();
+        QCOMPARE(store->cleanupTimerCount(), before + 1);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("drone");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("shown"); // top first
+        // Fixture, in result order: "" W(X), A F(X), A F(Y), B W(Y), A W(X), C NPNT(Z), D Custom(Z).
+        QTest::newRow("All X: repeats collapse, empty first text dropped")
+            << "name" << "X" << "" << QStringList {"A", "B", "A"};
+        QTest::newRow("All Z: other drones' Flight and Warnings too")
+            << "name" << "Z" << "" << QStringList {"D", "C", "A", "B", "A"};
+        QTest::newRow("Flight X") << "flight" << "X" << "" << QStringList {"A", "A", "A", ""};
+        QTest::newRow("Warnings X") << "warnings" << "X" << "" << QStringList {"A", "B", "A"};
+        QTest::newRow("NPNT X: no such table") << "npnt" << "X" << "" << QStringList {};
+        QTest::newRow("drone and kind") << "nameAndType" << "Z" << "Warnings"
+                                        << QStringList {"D", "C", "A", "B", ""};
+        QTest::newRow("drone id") << "droneId" << "2" << "" << QStringList {"B", "A"};
+        QTest::newRow("everything") << "all" << "" << "" << QStringList {"D", "C", "A", "B", "A", "A", ""};
+        QTest::newRow("unknown drone, All") << "name" << "Nobody" << "" << QStringList {"A", "B", "A"};
+    }
+
+    void filters()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, drone);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, shown);
+        putRows({{"1", "X", "Warnings", "", ""},
+                 {"1", "X", "Flight", "", "A"},
+                 {"2", "Y", "Flight", "", "A"},
+                 {"2", "Y", "Warnings", "", "B"},
+                 {"1", "X", "Warnings", "", "A"},
+                 {"3", "Z", "NPNT", "", "C"},
+                 {"3", "Z", "Custom", "", "D"}});
+        FlightNotifications *store = FlightNotifications::instance();
+        FlightNotificationList::instance()->addAsset("stale", "", "", "", "stale", "", "name");
+        if (call == "name")
+            store->getLogsAsPerDroneName(drone);
+        else if (call == "flight")
+            store->getFlightTypeNotification(drone);
+        else if (call == "warnings")
+            store->getFlightWarningsNotification(drone);
+        else if (call == "npnt")
+            store->getNPNTTypeNotification(drone);
+        else if (call == "nameAndType")
+            store->getLogsAsPerDroneNameAndType(drone, kind);
+        else if (call == "droneId")
+            store->getLogsAsPerDroneId(drone);
+        else
+            store->readFlightLogs();
+        QCOMPARE(listTexts(), shown);
+        QCOMPARE(store->getFlightWarningsCount(), 3);
+    }
+
+    void npntFromItsOwnTable()
+    {
+        QVERIFY(databaseoperations::instance()->openDatabase());
+        QSqlQuery q(databaseoperations::instance()->database());
+        QVERIFY(q.exec("CREATE TABLE Notifications (DroneId, DroneName, Type, FlightId, TextLog, DateAndTime)"));
+        QVERIFY(q.exec("INSERT INTO Notifications VALUES ('7', 'Other', 'NPNT', 'F1', 'Permission granted', "
+                       "'2026-03-01 11:00:00')"));
+        FlightNotifications::instance()->getNPNTTypeNotification(QStringLiteral("Mine"));
+        FlightNotificationList *list = FlightNotificationList::instance();
+        QCOMPARE(list->rowCount(), 1);
+        const QModelIndex top = list->index(0);
+        QCOMPARE(list->data(top, FlightNotificationList::DroneNameRole).toString(), QStringLiteral("Mine"));
+        QCOMPARE(list->data(top, FlightNotificationList::TypeRole).toString(), QStringLiteral("NPNT"));
+        QCOMPARE(list->data(top, FlightNotificationList::FlightIdRole).toString(), QStringLiteral("F1"));
+        QCOMPARE(list->data(top, FlightNotificationList::DateTimeRole).toString(),
+                 QStringLiteral("2026-03-01 11:00:00"));
+    }
+
+    void fileWithoutTableStaysUnrepaired()
+    {
+        {
+            QSqlDatabase db = plainSqlite(QStringLiteral("maker"));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("CREATE TABLE Other (x)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("lost"));
+        FlightNotifications::instance()->readFlightLogs();
+        QCOMPARE(FlightNotificationList::instance()->rowCount(), 0);
+        QCOMPARE(FlightNotifications::instance()->getFlightWarningsCount(), 0);
+        QVERIFY(databaseoperations::instance()->isOpen());
+        QCOMPARE(databaseoperations::instance()->database().tables(), QStringList {"Other"});
+        QVERIFY(!NotificationDownload::instance()->getIsLogsPresent());
+        QVERIFY(asideFiles().isEmpty());
+    }
+
+    void unusablePathThenRecovery()
+    {
+        // A working folder that no longer exists: nothing can be created in it.
+        QTemporaryDir gone;
+        QVERIFY(QDir::setCurrent(gone.path()));
+        QVERIFY(gone.remove());
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Warnings"), QStringLiteral("nowhere"));
+        FlightNotificationList::instance()->addAsset("stale", "", "", "", "stale", "", "name");
+        FlightNotifications::instance()->readFlightLogs();
+        QCOMPARE(FlightNotificationList::instance()->rowCount(), 0);
+        QCOMPARE(FlightNotifications::instance()->getFlightWarningsCount(), 0);
+        QVERIFY(!databaseoperations::instance()->isOpen());
+
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        setNow(m_now.addSecs(1));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Warnings"), QStringLiteral("back"));
+        QCOMPARE(FlightNotifications::instance()->getFlightWarningsCount(), 1);
+        FlightNotifications::instance()->readFlightLogs();
+        QCOMPARE(listTexts(), QStringList {"back"});
+    }
+
+    // ---- driver ----
+
+    void plainWithoutKey()
+    {
+        useKeyFile(QString());
+        add(QStringLiteral("d1"), QStringLiteral("One"), QStringLiteral("Warnings"), QStringLiteral("plain text"));
+        databaseoperations::instance()->closeDatabase();
+        QVERIFY(fileBytes(kStoreFile).startsWith("SQLite format 3"));
+        QSqlDatabase db = plainSqlite(QStringLiteral("reader"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT flightTextLogs, droneName FROM FlightLogs"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("plain text"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("One"));
+    }
+
+    void encryptedWithKey()
+    {
+        useKeyFile(QStringLiteral("correct horse battery staple"));
+        add(QStringLiteral("d1"), QStringLiteral("One"), QStringLiteral("Warnings"), QStringLiteral("secret text"));
+        databaseoperations::instance()->closeDatabase();
+        const QByteArray bytes = fileBytes(kStoreFile);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
+        QVERIFY(!bytes.contains("secret text"));
+
+        {
+            QSqlDatabase db = plainSqlite(QStringLiteral("reader"));
+            QVERIFY(db.open()); // SQLite opens lazily; the first read refuses
+            QSqlQuery q(db);
+            QVERIFY(!q.exec("SELECT * FROM FlightLogs"));
+            db.close();
+        }
+        const auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text, QStringLiteral("secret text"));
+        QVERIFY(asideFiles().isEmpty());
+    }
+
+    void unreadableStoreKeptAside_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("wrong key") << "first key" << "second key";
+        QTest::newRow("key added") << QString() << "new key";
+        QTest::newRow("key removed") << "old key" << QString();
+    }
+
+    void unreadableStoreKeptAside()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        useKeyFile(before);
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("kept"));
+        databaseoperations::instance()->closeDatabase();
+        const QByteArray old = fileBytes(kStoreFile);
+        QVERIFY(!old.isEmpty());
+
+        useKeyFile(after);
+        setNow(m_now.addSecs(5));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("fresh"));
+        const QStringList aside = asideFiles();
+        QCOMPARE(aside, QStringList {kStoreFile + QStringLiteral(".unreadable-20260301-120005")});
+        QCOMPARE(fileBytes(aside.first()), old);
+        const auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text, QStringLiteral("fresh"));
+    }
+
+    void damagedFileKeptAside()
+    {
+        useKeyFile(QString());
+        QVERIFY(writeFile(kStoreFile, QByteArray(8192, 'x')));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("fresh"));
+        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(fileBytes(asideFiles().first()), QByteArray(8192, 'x'));
+        QCOMPARE(storedCount(), 1);
+    }
+
+    void unreadableKeyFileMovesNothing()
+    {
+        useKeyFile(QStringLiteral("some key"));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("kept"));
+        databaseoperations::instance()->closeDatabase();
+        const QByteArray old = fileBytes(kStoreFile);
+        const QString missing = m_dir->filePath(QStringLiteral("no-such.key"));
+        QVERIFY(SettingsHandler::writeSettingsArray(
+            {QJsonObject {{QString::fromLatin1(databaseoperations::kKeyFileSetting), missing}}}));
+        QVERIFY(!databaseoperations::instance()->openDatabase());
+        QVERIFY(databaseoperations::instance()->lastOpenError().contains(missing));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("dropped"));
+        QVERIFY(asideFiles().isEmpty());
+        QCOMPARE(fileBytes(kStoreFile), old);
+    }
+
+    void keyNeverLeaks()
+    {
+        const QString key = QStringLiteral("Zq7-unmistakable-key-9Xw");
+        LogCapture log;
+        useKeyFile(key);
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("one"));
+        databaseoperations::instance()->closeDatabase();
+        useKeyFile(QStringLiteral("other-key-entirely"));
+        QVERIFY(databaseoperations::instance()->openDatabase()); // sets the old file aside
+        QVERIFY(!databaseoperations::instance()->lastOpenError().contains(key));
+        QSqlDatabase direct = QSqlDatabase::addDatabase(SqlCipherDriver::kDriverName, QStringLiteral("direct"));
+        direct.setDatabaseName(m_dir->filePath(asideFiles().first()));
+        direct.setConnectOptions(SqlCipherDriver::kConnectOptions);
+        QVERIFY(!direct.open(QString(), QStringLiteral("not-") + key));
+        QVERIFY(!direct.lastError().text().contains(key));
+        QVERIFY(direct.password().isEmpty());
+        for (const QString &line : LogCapture::lines())
+            QVERIFY2(!line.contains(key), qPrintable(line));
+        QDirIterator it(m_dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String("store.key")))
+                continue;
+            QVERIFY2(!fileBytes(path).contains(key.toUtf8()), qPrintable(path));
+        }
+    }
+
+    void twoSqliteLibrariesInOneProcess()
+    {
+        QSqlDatabase cipher = QSqlDatabase::addDatabase(SqlCipherDriver::kDriverName, QStringLiteral("cipher"));
+        cipher.setDatabaseName(m_dir->filePath(QStringLiteral("a.db")));
+        cipher.setConnectOptions(SqlCipherDriver::kConnectOptions);
+        QVERIFY2(cipher.open(), qPrintable(cipher.lastError().text()));
+        QSqlDatabase plain = plainSqlite(QStringLiteral("plain"));
+        QVERIFY(plain.open());
+        QSqlQuery qc(cipher);
+        QSqlQuery qp(plain);
+        QVERIFY(qc.exec("SELECT sqlite_version()") && qc.next());
+        QVERIFY(qp.exec("SELECT sqlite_version()") && qp.next());
+        const QString cipherVersion = qc.value(0).toString();
+        const QString systemVersion = qp.value(0).toString();
+        QVERIFY2(cipherVersion.startsWith(QLatin1String("3.15.")), qPrintable(cipherVersion));
+        QVERIFY2(!systemVersion.startsWith(QLatin1String("3.15.")), qPrintable(systemVersion));
+        QVERIFY(qc.exec("PRAGMA cipher_version") && qc.next());
+        QVERIFY(qc.value(0).toString().startsWith(QLatin1String("3.4")));
+    }
+
+    void optionsExactlyAsFixed_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("as fixed") << QString::fromLatin1(SqlCipherDriver::kConnectOptions) << true;
+        QTest::newRow("other order, blanks")
+            << "SQLCIPHER_LEGACY_PAGE_SIZE=4096;QSQLITE_USE_CIPHER=sqlcipher ;  SQLCIPHER_LEGACY=1" << true;
+        QTest::newRow("legacy 4") << "QSQLITE_USE_CIPHER=sqlcipher; SQLCIPHER_LEGACY=4; SQLCIPHER_LEGACY_PAGE_SIZE=4096" << false;
+        QTest::newRow("page 1024") << "QSQLITE_USE_CIPHER=sqlcipher; SQLCIPHER_LEGACY=1; SQLCIPHER_LEGACY_PAGE_SIZE=1024" << false;
+        QTest::newRow("other cipher") << "QSQLITE_USE_CIPHER=wxsqlite; SQLCIPHER_LEGACY=1; SQLCIPHER_LEGACY_PAGE_SIZE=4096" << false;
+        QTest::newRow("one missing") << "QSQLITE_USE_CIPHER=sqlcipher; SQLCIPHER_LEGACY=1" << false;
+        QTest::newRow("one extra") << QString::fromLatin1(SqlCipherDriver::kConnectOptions) + "; QSQLITE_OPEN_READONLY" << false;
+        QTest::newRow("none") << "" << false;
+    }
+
+    void optionsExactlyAsFixed()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, opens);
+        QSqlDatabase db = QSqlDatabase::addDatabase(SqlCipherDriver::kDriverName, QStringLiteral("opts"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("o.db")));
+        db.setConnectOptions(options);
+        QCOMPARE(db.open(), opens);
+        if (!opens)
+            QVERIFY(db.lastError().text().contains(QLatin1String("connect options")));
+    }
+
+    void driverStatements()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(SqlCipherDriver::kDriverName, QStringLiteral("stmts"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("s.db")));
+        db.setConnectOptions(SqlCipherDriver::kConnectOptions);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE t (id INTEGER, name TEXT, weight REAL, raw BLOB)"));
+        QVERIFY(db.transaction());
+        QVERIFY(q.prepare("INSERT INTO t VALUES (:id, :name, :weight, :raw)"));
+        for (int i = 0; i < 5; ++i) {
+            q.bindValue(":name", QStringLiteral("n%1 ' \"; DROP TABLE t;").arg(i));
+            q.bindValue(":id", i);
+            q.bindValue(":weight", i + 0.5);
+            q.bindValue(":raw", QByteArray("\0x", 2));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(db.commit());
+        QVERIFY(db.transaction());
+        QVERIFY(q.exec("DELETE FROM t"));
+        QVERIFY(db.rollback());
+
+        QVERIFY(q.prepare("SELECT id, name, weight, raw FROM t WHERE id >= ? AND name LIKE ? ORDER BY id"));
+        q.addBindValue(1);
+        q.addBindValue(QStringLiteral("n%"));
+        QVERIFY(q.exec());
+        QCOMPARE(q.record().count(), 4);
+        QCOMPARE(q.record().fieldName(1), QStringLiteral("name"));
+        QVERIFY(q.last());
+        QCOMPARE(q.value(0).toInt(), 4);
+        QVERIFY(q.seek(1));
+        QCOMPARE(q.value(0).toInt(), 2);
+        QVERIFY(q.previous());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("n1 ' \"; DROP TABLE t;"));
+        QCOMPARE(q.value(2).toDouble(), 1.5);
+        QCOMPARE(q.value(3).toByteArray(), QByteArray("\0x", 2));
+        QVERIFY(q.first());
+        QCOMPARE(q.value(0).toInt(), 1);
+
+        QSqlQuery fwd(db);
+        fwd.setForwardOnly(true);
+        QVERIFY(fwd.exec("SELECT id FROM t ORDER BY id"));
+        int n = 0;
+        while (fwd.next())
+            QCOMPARE(fwd.value(0).toInt(), n++);
+        QCOMPARE(n, 5);
+
+        // A named placeholder used twice takes one value.
+        QVERIFY(q.prepare("SELECT count(*) FROM t WHERE id = :v OR id = :v + 1"));
+        q.bindValue(":v", 2);
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+
+        QVERIFY(!q.exec("SELECT * FROM missing"));
+        QVERIFY(q.lastError().isValid());
+        QCOMPARE(db.tables(), QStringList {"t"});
+        QCOMPARE(db.record("t").count(), 4);
+    }
+
+    // ---- export ----
+
+    void exportReadsBackSafely()
+    {
+        const QStringList texts {"plain", "a, comma", "a \"quote\"", "two\nlines", "cr\rhere",
+                                 "=1+1", "+x", "-5", "@SUM(A1)", "\ttab", "Höhe ✓"};
+        for (int i = 0; i < texts.size(); ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QStringLiteral("=cmd"), QStringLiteral("Warnings"), texts.at(i),
+                QStringLiteral("F,1"));
+        }
+        NotificationDownload *dl = NotificationDownload::instance();
+        QSignalSpy saved(dl, &NotificationDownload::fileSaved);
+        dl->setFilePath(m_dir->path());
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(dl->lastResult());
+        QVERIFY(dl->lastError().isEmpty());
+
+        const QString csvPath = m_dir->filePath(QStringLiteral("FlightNotifications.csv"));
+        const QByteArray raw = fileBytes(csvPath);
+        QVERIFY(raw.startsWith("DroneId,DroneName,Type,FlightId,TextLog,Date and Time\n"));
+        QProcess py;
+        py.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,json,sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f))))"),
+                  csvPath});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(py.exitCode(), 0);
+        const QJsonArray lines = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        QCOMPARE(lines.size(), texts.size() + 1);
+        for (int i = 0; i < texts.size(); ++i) {
+            const QJsonArray f = lines.at(i + 1).toArray();
+            QCOMPARE(f.size(), 6);
+            QCOMPARE(f.at(0).toString(), QStringLiteral("d1"));
+            QCOMPARE(f.at(1).toString(), QStringLiteral("'=cmd"));
+            QCOMPARE(f.at(3).toString(), QStringLiteral("F,1"));
+            QString want = texts.at(i);
+            if (QStringLiteral("=+-@\t\r").contains(want.at(0)))
+                want.prepend(QLatin1Char('\''));
+            QCOMPARE(f.at(4).toString(), want);
+            QCOMPARE(f.at(5).toString(), m_now.addSecs(i + 1 - texts.size()).toString(kStamp));
+        }
+    }
+
+    void exportOfEmptyTable()
+    {
+        QVERIFY(!NotificationDownload::instance()->getIsLogsPresent());
+        QSignalSpy saved(NotificationDownload::instance(), &NotificationDownload::fileSaved);
+        NotificationDownload::instance()->setFilePath(m_dir->path());
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("FlightNotifications.csv"))),
+                 QByteArray("DroneId,DroneName,Type,FlightId,TextLog,Date and Time\n"));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("one"));
+        QVERIFY(NotificationDownload::instance()->getIsLogsPresent());
+    }
+
+    void exportToFolderUrlWithSpace()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("my exports")));
+        const QString folder = m_dir->filePath(QStringLiteral("my exports"));
+        const QString url = QUrl::fromLocalFile(folder).toString();
+        QVERIFY(url.startsWith(QLatin1String("file:///")));
+        NotificationDownload *dl = NotificationDownload::instance();
+        QCOMPARE(dl->getJSONFile(url), folder);
+        QCOMPARE(dl->getJSONFile(QStringLiteral("/already/a path")), QStringLiteral("/already/a path"));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("one"));
+        QSignalSpy saved(dl, &NotificationDownload::fileSaved);
+        dl->setFilePath(dl->getJSONFile(url));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/FlightNotifications.csv")));
+    }
+
+    void exportToUnusableFolder()
+    {
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("one"));
+        NotificationDownload *dl = NotificationDownload::instance();
+        dl->setFilePath(m_dir->path());
+        const QString earlier = m_dir->filePath(QStringLiteral("FlightNotifications.csv"));
+        const QByteArray before = fileBytes(earlier);
+        QVERIFY(before.contains("one"));
+
+        setNow(m_now.addSecs(1));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("two"));
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("regular")), "x"));
+        QSignalSpy saved(dl, &NotificationDownload::fileSaved);
+        dl->setFilePath(m_dir->filePath(QStringLiteral("regular/sub")));
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(!dl->lastResult());
+        QVERIFY(!dl->lastError().isEmpty());
+        QCOMPARE(fileBytes(earlier), before);
+    }
+
+    void exportRefusesEmptyOrRelativeFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << "";
+        QTest::newRow("relative") << "exports";
+    }
+
+    void exportRefusesEmptyOrRelativeFolder()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("exports")));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("one"));
+        NotificationDownload *dl = NotificationDownload::instance();
+        QSignalSpy saved(dl, &NotificationDownload::fileSaved);
+        dl->setFilePath(folder);
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(!dl->lastResult());
+        QVERIFY(!dl->lastError().isEmpty());
+        QVERIFY(!QFile::exists(QStringLiteral("/FlightNotifications.csv")));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("exports/FlightNotifications.csv"))));
+    }
+
+    // ---- list model ----
+
+    void listModel()
+    {
+        FlightNotificationList *list = FlightNotificationList::instance();
+        QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(list->addAsset("1", "X", "Flight", "f", "a", "2026-03-01 12:00:00", "name"));
+        QVERIFY(list->addAsset("1", "X", "Flight", "f", "b", "2026-03-01 12:00:01", "name"));
+        QVERIFY(list->addAsset("1", "X", "Flight", "f", "c", "2026-03-01 12:00:02", "name"));
+        QCOMPARE(listTexts(), (QStringList {"c", "b", "a"}));
+        QCOMPARE(list->rowCount(list->index(0)), 0);
+
+        QVERIFY(list->addAsset("2", "Y", "Flight", "", "name", "t", "name"));
+        QVERIFY(list->addAsset("3", "Z", "Warnings", "", "name", "t2", "name"));
+        QCOMPARE(list->rowCount(), 4);
+        const QModelIndex merged = list->index(0);
+        QCOMPARE(list->data(merged, FlightNotificationList::TypeRole).toString(), QStringLiteral("Warnings"));
+        QCOMPARE(list->data(merged, FlightNotificationList::DroneIdRole).toString(), QStringLiteral("2"));
+
+        const QHash<int, QByteArray> roles = list->roleNames();
+        QCOMPARE(roles.value(0), QByteArray("logDroneId"));
+        QCOMPARE(roles.value(1), QByteArray("logDroneName"));
+        QCOMPARE(roles.value(257), QByteArray("logType"));
+        QCOMPARE(roles.value(258), QByteArray("logFlightId"));
+        QCOMPARE(roles.value(259), QByteArray("logText"));
+        QCOMPARE(roles.value(260), QByteArray("flightDateTime"));
+        QCOMPARE(roles.size(), 6);
+        const QModelIndex last = list->index(3);
+        QCOMPARE(list->data(last, 260).toString(), QStringLiteral("2026-03-01 12:00:00"));
+        QCOMPARE(list->data(last, 1).toString(), QStringLiteral("X"));
+        QVERIFY(!list->data(last, 256).isValid());
+        QVERIFY(!list->data(list->index(9), 259).isValid());
+
+        QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+        QVERIFY(list->setData(last, 42, 258));
+        QCOMPARE(list->data(last, 258).toString(), QStringLiteral("42"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(2).value<QVector<int>>(), QVector<int> {258});
+        QVERIFY(!list->setData(last, QVariant(), 258));
+        QVERIFY(!list->setData(last, "x", 256));
+        QVERIFY(!list->setData(list->index(9), "x", 259));
+        QCOMPARE(changed.count(), 1);
+
+        list->clearListData();
+        QCOMPARE(list->rowCount(), 0);
+    }
+
+    void listModelCapped()
+    {
+        FlightNotificationList *list = FlightNotificationList::instance();
+        QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list->setCapacity(3);
+        for (const char *t : {"a", "b", "c", "d", "e"})
+            QVERIFY(list->addAsset("1", "", "Flight", "", t, "", "name"));
+        QCOMPARE(listTexts(), (QStringList {"e", "d", "c"}));
+    }
+
+    void storeFillsListWithinCap()
+    {
+        FlightNotificationList::instance()->setCapacity(3);
+        for (int i = 0; i < 5; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("n%1").arg(i));
+        }
+        FlightNotifications::instance()->readFlightLogs();
+        QCOMPARE(listTexts(), (QStringList {"n4", "n3", "n2"}));
+        QCOMPARE(storedCount(), 5); // the store keeps them all; only the list is capped
+    }
+};
+
+QTEST_MAIN(TestNotificationStore)
+#include "tst_notificationstore.moc"
