@@ -1,15 +1,118 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3 as Dialogs
+import QtQuick.Layouts 1.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import FlightNotificationsLib 1.0
+import FlightNotificationListLib 1.0
+import NotificationDownloadLib 1.0
+import DroneDetailsHelperLib 1.0
+import GCSLogsLib 1.0
+import MainWindowGlobalContextLib 1.0
 import "GenericComp"
 
+// The notification page: the day's warnings and flight events of the chosen
+// drone (newest on top), filtered by kind, beside the current drone's action
+// log, with a CSV download into a folder the operator picks. Texts come from
+// LocalStrings, sizes and colours from the theme; vehicle and log texts are
+// shown as plain text.
 Popup {
+    id: page
+    objectName: "notificationPage"
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight() * 0.5
+    width: StyleGlobalConsts.getRectWidth() * 1.6
+    height: StyleGlobalConsts.getRectHeight()
+    padding: StyleGlobalConsts.defaultButtonRadius() * 2
+
+    // "All", "Flight", "Warnings" or "NPNT".
+    property string currentKind: "All"
+    property var droneNames: []
+    property var actionEntries: []
+    property bool logsPresent: false
+
+    readonly property var kinds: [
+        { kind: "All", key: "notifKindAll" },
+        { kind: "Flight", key: "notifKindFlight" },
+        { kind: "Warnings", key: "notifKindWarnings" },
+        { kind: "NPNT", key: "notifKindNPNT" }
+    ]
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function selectedDrone() {
+        return droneSelector.currentIndex >= 0 && droneSelector.currentIndex < droneNames.length
+                ? droneNames[droneSelector.currentIndex] : ""
+    }
+
+    // Everything the page shows, read afresh.
+    function refresh() {
+        logsPresent = NotificationDownload.getIsLogsPresent()
+        droneNames = DroneDetailsHelper.readDroneNamesFromFile()
+        actionEntries = GCSLogs.readLogEntriesForCurrentDrone()
+        currentKind = "All"
+        FlightNotifications.readFlightLogs()
+        FlightNotifications.getLogsAsPerDroneName(selectedDrone())
+    }
+
+    function chooseKind(kind) {
+        currentKind = kind
+        var name = selectedDrone()
+        if (kind === "All")
+            FlightNotifications.getLogsAsPerDroneName(name)
+        else if (kind === "Flight")
+            FlightNotifications.getFlightTypeNotification(name)
+        else if (kind === "Warnings")
+            FlightNotifications.getFlightWarningsNotification(name)
+        else
+            FlightNotifications.getNPNTTypeNotification(name)
+    }
+
+    function droneChanged() {
+        var name = selectedDrone()
+        if (currentKind === "All")
+            FlightNotifications.getLogsAsPerDroneName(name)
+        else
+            FlightNotifications.getLogsAsPerDroneNameAndType(name, currentKind)
+    }
+
+    // Exports into the folder the dialog returned and says how it went.
+    function exportTo(folderUrl) {
+        NotificationDownload.setFilePath(NotificationDownload.getJSONFile(folderUrl.toString()))
+        showOutcome(NotificationDownload.lastResult() ? text("fileDwnSucc")
+                                                      : NotificationDownload.lastError())
+    }
+
+    function download() {
+        if (MainWindowGlobalContext.getAndroidFlagStatus() === 1) {
+            NotificationDownload.setFilePath("")
+            showOutcome(NotificationDownload.lastResult() ? text("fileDwnlSucinDoc")
+                                                          : NotificationDownload.lastError())
+            return
+        }
+        folderDialogLoader.active = true
+        if (folderDialogLoader.item)
+            folderDialogLoader.item.open()
+    }
+
+    function showOutcome(message) {
+        outcome.messageDescription = message
+        outcome.show()
+    }
+
+    // An arrival time "yyyy-MM-dd hh:mm:ss": part 0 the date, part 1 the time.
+    function stampPart(stamp, part) {
+        var blank = stamp.indexOf(" ")
+        if (blank < 0)
+            return part === 0 ? stamp : ""
+        return part === 0 ? stamp.substring(0, blank) : stamp.substring(blank + 1)
+    }
+
+    onOpened: refresh()
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
@@ -17,9 +120,173 @@ Popup {
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
     }
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("notification")
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+
+        GenericRPAHeader {
+            objectName: "pageTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: page.text("notification")
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+
+            Text {
+                text: page.text("notifDroneLabel")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
+            GenericComboBox {
+                id: droneSelector
+                objectName: "droneSelector"
+                Layout.preferredHeight: StyleGlobalConsts.defaultButtonHeight()
+                model: page.droneNames
+                onActivated: page.droneChanged()
+            }
+            Repeater {
+                model: page.kinds
+                GenericRoundButton {
+                    objectName: "kind" + modelData.kind
+                    Layout.preferredHeight: StyleGlobalConsts.defaultButtonHeight()
+                    textBtn: page.text(modelData.key)
+                    isActive: page.currentKind === modelData.kind
+                    onClicked: page.chooseKind(modelData.kind)
+                }
+            }
+            Item { Layout.fillWidth: true }
+            GenericRoundButton {
+                objectName: "downloadButton"
+                Layout.preferredHeight: StyleGlobalConsts.defaultButtonHeight()
+                visible: page.logsPresent
+                textBtn: page.text("notifDownload")
+                isActive: true
+                onClicked: page.download()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 3
+                color: "transparent"
+                border.color: StyleGlobalConsts.getGenericBorderColor()
+                radius: StyleGlobalConsts.defaultButtonRadius()
+
+                ListView {
+                    id: notificationList
+                    objectName: "notificationList"
+                    anchors.fill: parent
+                    anchors.margins: StyleGlobalConsts.defaultButtonRadius()
+                    clip: true
+                    model: FlightNotificationList
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Item {
+                        width: notificationList.width
+                        height: rowText.implicitHeight + rowDetails.implicitHeight
+                                + StyleGlobalConsts.defaultButtonRadius() * 2
+                        Text {
+                            id: rowText
+                            objectName: "notificationText"
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.topMargin: StyleGlobalConsts.defaultButtonRadius()
+                            text: logText
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: StyleGlobalConsts.getTextPrimaryColor()
+                            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                        }
+                        Text {
+                            id: rowDetails
+                            objectName: "notificationDetails"
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: rowText.bottom
+                            text: (logFlightId !== "" ? logFlightId + "    " : "")
+                                  + page.stampPart(flightDateTime, 0) + "    " + page.stampPart(flightDateTime, 1)
+                            textFormat: Text.PlainText
+                            color: StyleGlobalConsts.getTextSecondaryColor()
+                            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize() * 0.85
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 1
+                            color: StyleGlobalConsts.getGenericBorderColor()
+                        }
+                    }
+                    Text {
+                        objectName: "noNotifications"
+                        anchors.centerIn: parent
+                        visible: notificationList.count === 0
+                        text: page.text("notifNoRows")
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextSecondaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 2
+
+                Text {
+                    text: page.text("notifActionLog")
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextSecondaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                }
+                ListView {
+                    id: actionList
+                    objectName: "actionLogList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: page.actionEntries
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Text {
+                        objectName: "actionLogEntry"
+                        width: actionList.width
+                        text: modelData.timestamp + "  " + modelData.action
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize() * 0.85
+                        bottomPadding: StyleGlobalConsts.defaultButtonRadius()
+                    }
+                }
+            }
+        }
+    }
+
+    MessageBox {
+        id: outcome
+        objectName: "downloadOutcome"
+        plainDescription: true
+        onOkButtonClickSignal: hide()
+    }
+
+    // Made when first needed: the dialog is a large component of its own.
+    Loader {
+        id: folderDialogLoader
+        active: false
+        sourceComponent: Dialogs.FileDialog {
+            objectName: "folderDialog"
+            title: page.text("notifDownload")
+            selectFolder: true
+            onAccepted: page.exportTo(fileUrl)
+        }
     }
 }

@@ -197,5 +197,11 @@ Rectangle {
         function onParamDownloadSuccessfully() {
             flyview.refreshModeList()
         }
+        function onVehicleArmed() {
+            FlightNotifications.addFlightLogs(flyview.droneId(), "", "Flight", "", flyview.text("armClicked"))
+        }
+        function onVehicleDisArmed() {
+            FlightNotifications.addFlightLogs(flyview.droneId(), "", "Flight", "", flyview.text("disarmClicked"))
+        }
     }
 }

@@ -4,6 +4,8 @@ import FirmUpHlprLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import GCSLogsLib 1.0
+import FlightNotificationsLib 1.0
+import SerialPortLib 1.0
 import "../../GenericComp"
 
 // The firmware upgrade dialog: an ArduPilot build from the catalogue for the
@@ -57,6 +59,11 @@ Popup {
                 return LocalStrings.getLocalTextValue(key)
             }
 
+            function notify(message) {
+                var id = MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
+                FlightNotifications.addFlightLogs(id, "", "Flight", "", message)
+            }
+
             // The log and the bar are this dialog's from the moment a mode is shown.
             function attach() {
                 FirmUpHlpr.statusLog = statusLog
@@ -94,14 +101,19 @@ Popup {
                 // Only an upgrade the operator started goes to the drone's
                 // action log; the board search reports through error() too.
                 function onError() {
-                    if (upgradeSession.flashing)
+                    if (upgradeSession.flashing) {
                         GCSLogs.logAction("Firmware upgrade failed.")
+                        upgradeSession.notify("Firmware upgrade failed.")
+                    }
                     upgradeSession.flashing = false
                 }
                 function onFlashComplete() {
-                    if (upgradeSession.flashing)
+                    if (upgradeSession.flashing) {
                         GCSLogs.logAction("Firmware upgrade successfully with version "
                                           + FirmUpHlpr.flashedFirmwareVersion())
+                        upgradeSession.notify("Firmware upgrade completed successfully.Upgraded to V"
+                                              + FirmUpHlpr.flashedFirmwareVersion())
+                    }
                     upgradeSession.flashing = false
                 }
             }

@@ -132,6 +132,12 @@ Item {
             // The next heartbeat tells the page.
             bench.sendHeartbeat(data.param1 === 1 ? 0xD1 : 0x51, 0)
             tryCompare(UIUpdater, "vehicleArmingStatus", data.after)
+            // And the store keeps the event as a "Flight" notification.
+            var event = data.param1 === 1 ? "Vehicle armed" : "Vehicle disarmed"
+            tryVerify(function() {
+                var texts = bench.notifications("Flight")
+                return texts.length > 0 && texts[texts.length - 1] === event
+            })
         }
 
         function test_selectorFollowsAndCommands() {

@@ -1,0 +1,133 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import FlightNotificationsLib 1.0
+import FlightNotificationListLib 1.0
+import GCSLogsLib 1.0
+import LocalStringsLib 1.0
+import SerialPortLib 1.0
+
+// What the operator sees on the notification page: the day's rows of the
+// chosen drone newest on top, the kinds, the action log and the download.
+Item {
+    id: root
+    width: 1600
+    height: 1000
+
+    TestCase {
+        id: testCase
+        name: "NotificationPage"
+        when: windowShown
+
+        property var page: null
+
+        function initTestCase() {
+            FlightNotifications.addFlightLogs("d1", "Alpha", "Warnings", "", "Low battery")
+            FlightNotifications.addFlightLogs("d2", "Bravo", "Warnings", "", "GPS glitch")
+            FlightNotifications.addFlightLogs("d1", "", "Flight", "", "Vehicle armed")
+            FlightNotifications.addFlightLogs("d9", "Zulu", "Custom", "", "Other drone's own")
+            MySerialPort.droneIdProperty = "d1"
+            GCSLogs.logAction("Compass is calibrated successfully")
+            var component = Qt.createComponent("qrc:/Notification.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = component.createObject(root)
+            page.open()
+            tryCompare(page, "opened", true)
+        }
+
+        function child(name) {
+            var found = findChild(page.contentItem, name)
+            verify(found, name)
+            return found
+        }
+
+        function shownTexts() {
+            var list = child("notificationList")
+            var texts = []
+            for (var i = 0; i < list.count; ++i) {
+                list.positionViewAtIndex(i, ListView.Contain)
+                list.currentIndex = i
+                texts.push(findChild(list.currentItem, "notificationText").text)
+            }
+            return texts
+        }
+
+        function test_1_rowsNewestOnTop() {
+            compare(child("droneSelector").count, 2)
+            compare(child("droneSelector").currentText, "Alpha")
+            tryCompare(child("notificationList"), "count", 3)
+            compare(shownTexts(), ["Vehicle armed", "GPS glitch", "Low battery"])
+            var list = child("notificationList")
+            list.currentIndex = 0
+            var details = findChild(list.currentItem, "notificationDetails").text
+            verify(/^\d{4}-\d\d-\d\d    \d\d:\d\d:\d\d$/.test(details), details)
+            compare(findChild(list.currentItem, "notificationText").textFormat, Text.PlainText)
+            verify(!child("noNotifications").visible)
+        }
+
+        function test_2_kinds_data() {
+            return [
+                // Alpha's own rows of every kind, and every drone's rows of the kind.
+                { tag: "Flight", button: "kindFlight", texts: ["Vehicle armed", "Low battery"] },
+                { tag: "Warnings", button: "kindWarnings", texts: ["GPS glitch", "Low battery"] },
+                { tag: "NPNT", button: "kindNPNT", texts: [] },
+                { tag: "All", button: "kindAll", texts: ["Vehicle armed", "GPS glitch", "Low battery"] }
+            ]
+        }
+
+        function test_2_kinds(data) {
+            mouseClick(child(data.button))
+            compare(page.currentKind, data.tag)
+            compare(shownTexts(), data.texts)
+            compare(child("noNotifications").visible, data.texts.length === 0)
+        }
+
+        function test_3_otherDroneWithKind() {
+            mouseClick(child("kindFlight"))
+            var selector = child("droneSelector")
+            selector.currentIndex = 1
+            selector.activated(1)
+            compare(shownTexts(), ["Vehicle armed", "GPS glitch"])
+            selector.currentIndex = 0
+            selector.activated(0)
+            mouseClick(child("kindAll"))
+        }
+
+        function test_4_actionLog() {
+            var list = child("actionLogList")
+            compare(list.count, 1)
+            list.currentIndex = 0
+            var entry = list.currentItem
+            verify(entry.text.indexOf("Compass is calibrated successfully") > 0, entry.text)
+            verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ /.test(entry.text), entry.text)
+            compare(entry.textFormat, Text.PlainText)
+        }
+
+        function test_5_download() {
+            verify(child("downloadButton").visible)
+            var folder = bench.folderUrl("with space")
+            page.exportTo(folder)
+            var outcome = findChild(page, "downloadOutcome")
+            tryCompare(outcome, "visible", true)
+            compare(outcome.messageDescription, LocalStrings.getLocalTextValue("fileDwnSucc"))
+            var csv = bench.readFile(folder)
+            verify(csv.indexOf("DroneId,DroneName,Type,FlightId,TextLog,Date and Time\n") === 0, csv)
+            verify(csv.indexOf("Vehicle armed") > 0)
+            outcome.okButtonClickSignal()
+            tryCompare(outcome, "visible", false)
+
+            page.exportTo(bench.unusableFolderUrl())
+            tryCompare(outcome, "visible", true)
+            compare(outcome.messageDescription, LocalStrings.getLocalTextValue("notifExportFailed"))
+            outcome.okButtonClickSignal()
+        }
+
+        function test_6_screenshot() {
+            if (bench.shotDir() === "")
+                skip("no SKYHOLD_SHOT_DIR")
+            wait(200)
+            var image = grabImage(root.parent)
+            image.save(bench.shotDir() + "/notification.png")
+        }
+    }
+}
