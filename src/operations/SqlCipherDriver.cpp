@@ -141,6 +141,9 @@ protected:
         finalize();
         setActive(false);
         setAt(QSql::BeforeFirstRow);
+        // The connection as it is now: a query made before an open, or kept
+        // across a close and a new open, runs on the current one.
+        m_db = static_cast<const SqlCipherDriver *>(driver())->m_db;
         if (!m_db) {
             setLastError(QSqlError(QStringLiteral("The database is not open"), QString(),
                                    QSqlError::ConnectionError));

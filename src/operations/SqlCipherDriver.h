@@ -59,4 +59,5 @@ private:
     bool fail(const QString &text, int code, QSqlError::ErrorType type);
 
     sqlite3 *m_db = nullptr;
+    friend class SqlCipherResult;
 };

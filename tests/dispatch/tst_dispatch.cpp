@@ -12,12 +12,14 @@
 
 #include "BatteryModel.h"
 #include "GCSLogs.h"
+#include "HandleMavlinkResponse.h"
 #include "DispatchTestSupport.h"
 #include "FlightModesController.h"
 #include "MavlinkAdapter.h"
 #include "LogDownloadController.h"
 #include "MySerialPort.h"
 #include "RCCalibrationController.h"
+#include "StoredNotifications.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "TESK_COMMANDER.h"
@@ -142,6 +144,24 @@ private slots:
         m_sim = dispatchtest::connectToVehicle(
             this, {{QStringLiteral("FS_VIBE_ENABLE"), 0, MAV_PARAM_TYPE_INT8}}, kWait);
         QVERIFY(m_sim);
+    }
+
+    // A status text from the vehicle becomes one "Warnings" notification.
+    void statusTextStoredAsWarning()
+    {
+        const auto hellos = [] {
+            QList<FlightNotificationRow> found;
+            for (const FlightNotificationRow &r : storedNotifications())
+                if (r.text == QLatin1String("Hello"))
+                    found.append(r);
+            return found;
+        };
+        QVERIFY(hellos().isEmpty());
+        HandleMavlinkResponse::getInstance(); // the warnings' receiver, as the station makes it
+        m_sim->sendStatusText(QStringLiteral("Hello"));
+        QTRY_COMPARE(hellos().size(), 1);
+        QCOMPARE(hellos().first().flightType, QStringLiteral("Warnings"));
+        QCOMPARE(hellos().first().droneId, m_link->droneIdProperty());
     }
 
     void statusTexts_data()

@@ -3,6 +3,8 @@ import QtTest 1.15
 import FirmUpHlprLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import FlightNotificationsLib 1.0
+import FlightNotificationListLib 1.0
 
 TestCase {
     id: testCase
@@ -47,6 +49,13 @@ TestCase {
 
     function loggedActions() {
         return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+    }
+
+    // The newest "Flight" notification the store holds.
+    function lastFlightNotification() {
+        FlightNotifications.getFlightTypeNotification("")
+        return FlightNotificationList.rowCount() > 0
+                ? FlightNotificationList.data(FlightNotificationList.index(0, 0), 259) : ""
     }
 
     function logText(session) {
@@ -124,6 +133,7 @@ TestCase {
         // The version the catalogue image declares.
         tryVerify(function() { return loggedActions().length > 0 }, 10000)
         compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
+        compare(lastFlightNotification(), "Firmware upgrade completed successfully.Upgraded to V4.5.1")
         compare(firmwareRig.requestCount("/Copter/stable-4.5.7/CubeBlack/arducopter.apj"), 1)
         compare(findChild(session, "firmwarePercentText").text, "100 %")
         var html = session.statusLog.logArea.text
@@ -172,6 +182,7 @@ TestCase {
         mouseClick(flash)
         waitLog(session, "Upgrade cancelled")
         compare(loggedActions(), ["Firmware upgrade failed."])
+        compare(lastFlightNotification(), "Firmware upgrade failed.")
         tryCompare(session, "flashing", false)
         verify(flash.enabled)
     }

@@ -9,7 +9,7 @@
 
 #include "AudioModule.h"
 #include "FlightNotifications.h"
-#include "StoredNotifications.h"
+#include "../StoredNotifications.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
