@@ -98,6 +98,13 @@ bool databaseoperations::openOnce(const QString &password, bool *notADatabase)
         m_lastError = error.text();
         return false;
     }
+    // A notification is one small row; a commit that waits for the disk twice
+    // (journal, then database) costs more than the row is worth. With a
+    // write-ahead log and NORMAL syncing a commit only appends to the log:
+    // a power cut may lose the last rows, never the file.
+    QSqlQuery tuning(m_db);
+    tuning.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    tuning.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     if (!existed) {
         createFlightLogsTable();
         QSqlQuery(m_db).exec(QString::fromLatin1(kCreateTimeIndex));
