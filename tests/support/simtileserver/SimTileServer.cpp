@@ -375,8 +375,9 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
 QByteArray SimTileServer::tilePng(int layer, int x, int y, int zoom)
 {
     QImage image(256, 256, QImage::Format_ARGB32);
-    // A colour per layer, so that a picture of the map tells them apart too.
-    image.fill(layer == kSatelliteLayer ? qRgb(40, 90, 40) : qRgb(230, 225, 210));
+    // The fill tells the tile in a picture of the map: any pixel off the
+    // first row decodes with decodePixel.
+    image.fill(tileColour(layer, x, y, zoom));
     const QRgb values[5] = {kMagic, QRgb(0xFF000000u | quint32(layer)), QRgb(0xFF000000u | (quint32(x) & 0xFFFFFFu)),
                             QRgb(0xFF000000u | (quint32(y) & 0xFFFFFFu)), QRgb(0xFF000000u | quint32(zoom))};
     for (int i = 0; i < 5; ++i)
@@ -399,6 +400,23 @@ SimTileServer::TileId SimTileServer::decodeTile(const QByteArray &png)
     id.y = int(image.pixel(3, 0) & 0xFFFFFFu);
     id.zoom = int(image.pixel(4, 0) & 0xFFFFFFu);
     id.valid = true;
+    return id;
+}
+
+QRgb SimTileServer::tileColour(int layer, int x, int y, int zoom)
+{
+    const int layerBit = layer == kSatelliteLayer ? 1 : 0;
+    return qRgb(x & 0xFF, y & 0xFF, ((zoom & 0x1F) << 3) | layerBit);
+}
+
+SimTileServer::TileId SimTileServer::decodePixel(QRgb pixel)
+{
+    TileId id;
+    id.layer = (qBlue(pixel) & 1) ? kSatelliteLayer : kStreetLayer;
+    id.x = qRed(pixel);
+    id.y = qGreen(pixel);
+    id.zoom = qBlue(pixel) >> 3;
+    id.valid = qAlpha(pixel) == 255;
     return id;
 }
 

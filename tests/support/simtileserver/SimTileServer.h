@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMutex>
 #include <QPair>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -90,6 +91,10 @@ public:
 
     static QByteArray tilePng(int layer, int x, int y, int zoom);
     static TileId decodeTile(const QByteArray &png);
+    // The tile a pixel of a drawn map shows, from the fill colour: x and y
+    // modulo 256, the zoom and the layer; invalid for a transparent pixel.
+    static TileId decodePixel(QRgb pixel);
+    static QRgb tileColour(int layer, int x, int y, int zoom);
     // Layer, x, y and zoom of a tile path as the station builds it; invalid
     // for other targets.
     static TileId parseTileTarget(const QByteArray &target);

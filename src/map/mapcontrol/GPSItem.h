@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TrailedItem.h"
+
+namespace mapcontrol {
+
+// A picture at a position, optionally leaving a trail (green points joined by
+// white segments). UpdatePosition does not move it on screen: its owner calls
+// RefreshPos, as the map item does after every drag and zoom.
+class GPSItem : public TrailedItem
+{
+    Q_OBJECT
+public:
+    enum { Type = GraphicsItem::GPSType };
+
+    GPSItem(MapGraphicItem *map, OPMapWidget *widget, QString const &picture);
+
+    int type() const override { return Type; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void UpdatePosition(internals::PointLatLng const &position, int const &altitude);
+    void UpdateHeading(double const &heading);
+
+    bool showPicture = true;
+};
+
+} // namespace mapcontrol
