@@ -934,7 +934,8 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
             tableCursor->setCursorPos(double(source.row()));
         }
     }
-    // The flight map window would follow the row here; it does not exist yet.
+    if (mapWindow)
+        mapWindow->updateUAVPosition(source.row());
     store->setHeaderSourceRow(source);
 }
 
@@ -1154,7 +1155,23 @@ void LogAnalysis::contextMenuRequest(QPoint pos)
 
 void LogAnalysis::showMapViewClicked()
 {
-    qDebug() << "LogAnalysis::showMapViewClicked - no flight map window in this build";
+    // The box acts as a button: one map window, raised again on later clicks.
+    if (mapWindow) {
+        mapWindow->show();
+        mapWindow->activateWindow();
+        mapWindow->raise();
+        ui.tableCursorCheckBox->setChecked(false);
+        return;
+    }
+    auto *window = new LogAnalysisMap();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    mapWindow = window;
+    window->show();
+    window->activateWindow();
+    window->raise();
+    window->setDataStorage(store);
+    window->createUAVTrail();
+    ui.tableCursorCheckBox->setChecked(false);
 }
 
 void LogAnalysis::exportAsciiLogClicked()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogAnalysisMap.h"
 #include "LogDataStatus.h"
 #include "LogdataStorage.h"
 #include "MessageBase.h"
@@ -63,6 +64,7 @@ public:
     QCustomPlot *plotWidget() const { return plot; }
     QCPAxis *timeAxis() const;
     QSharedPointer<LogdataStorage> logStore() const { return store; }
+    LogAnalysisMap *flightMap() const { return mapWindow; }
     const QMap<QString, GraphEntry> &graphs() const { return graphEntries; }
     const QMap<QString, RangeStats> &rangeStatistics() const { return rangeStats; }
     const QMap<quint64, QSharedPointer<MessageBase>> &messages() const { return messageRecords; }
@@ -188,7 +190,7 @@ private:
     LogAnalysisCursor *rangeCursorStart = nullptr;
     LogAnalysisCursor *rangeCursorEnd = nullptr;
     // The flight map window, once it exists; nothing opens it yet.
-    QPointer<QWidget> mapWindow;
+    QPointer<LogAnalysisMap> mapWindow;
     bool rangeDisplayOn = false;
     bool loaded = false;
 };

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "LogdataStorage.h"
+#include "OPMapWidget.h"
+
+#include <QGridLayout>
+#include <QSharedPointer>
+#include <QSlider>
+#include <QVector>
+#include <QWidget>
+
+// The form of the flight map window: the map and, beside it, a vertical zoom
+// slider in tenths of a zoom level.
+struct LogAnalysisMapForm
+{
+    QGridLayout *gridLayout = nullptr;
+    mapcontrol::OPMapWidget *map = nullptr;
+    QSlider *zoomSlider = nullptr;
+
+    void setupUi(QWidget *window);
+};
+
+// The flight map of the log analysis window: the loaded log's GPS path as a
+// white trail over map tiles, and an icon that jumps to the position and
+// heading of the record selected in the analysis window's table. Everything
+// comes from the store the analysis window hands over. Geometry, zoom and map
+// centre survive in the settings group "LOGANALYSIS_MAP_SETTINGS".
+//
+// Positions: the first "GPS" or "GPS_RAW_INT" type to arrive, instance 0
+// where the type has instances. Fixes that are NaN, out of range or (0, 0)
+// are left out wherever they stand. Coordinates the store scales are degrees
+// already; an unscaled 32-bit integer field counts 1e-7 degree.
+class LogAnalysisMap : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LogAnalysisMap(QWidget *parent = nullptr);
+    // Stores the settings.
+    ~LogAnalysisMap() override;
+
+    void setDataStorage(QSharedPointer<LogdataStorage> storage);
+    void findDataModelNames();
+    void createUAVTrail();
+    void updateUAVPosition(int index);
+
+    // The sample of v (ascending global rows) for the row t: the exact match
+    // met on the way of a bisection, else the last index probed.
+    static int find(int t, const QVector<double> &v);
+
+    const LogAnalysisMapForm &form() const { return ui; }
+    QString latitudeName() const { return latName; }
+    QString longitudeName() const { return lonName; }
+    QString headingSeriesName() const { return headingName; }
+    mapcontrol::GPSItem *trail() const { return trailItem; }
+    mapcontrol::GPSItem *follower() const { return followerItem; }
+    const QVector<double> &latitudes() const { return gpsLat; }
+    const QVector<double> &longitudes() const { return gpsLon; }
+
+    static const QString kSettingsGroup;
+    static constexpr int kDefaultZoom = 10;
+
+public slots:
+    void setMapZoom(int value);
+    void setZoom(int zoom);
+
+private:
+    void restoreSettings();
+    void storeSettings();
+    // 1 when the field's values reach the series as degrees, 1e7 when they are
+    // integers counting 1e-7 degree.
+    double degreeDivisor(const LogdataStorage::formatEntry &format, const QString &seriesName) const;
+    QString seriesName(const LogdataStorage::formatEntry &format, const QStringList &wanted) const;
+
+    LogAnalysisMapForm ui;
+    QSharedPointer<LogdataStorage> m_dataStoragePtr;
+    LogdataStorage::formatEntry gpsType;
+    QString latName;
+    QString lonName;
+    LogdataStorage::formatEntry attType;
+    QString headingName;
+    mapcontrol::GPSItem *trailItem = nullptr;
+    mapcontrol::GPSItem *followerItem = nullptr;
+    QVector<double> gpsX;
+    QVector<double> gpsLat;
+    QVector<double> gpsLon;
+    int firstValid = 0;
+    QVector<double> headingX;
+    QVector<double> heading;
+};
