@@ -53,8 +53,13 @@ public:
     QString headingSeriesName() const { return headingName; }
     mapcontrol::GPSItem *trail() const { return trailItem; }
     mapcontrol::GPSItem *follower() const { return followerItem; }
+    // The kept position samples (degrees) with their global rows, and the
+    // heading samples with theirs.
+    const QVector<double> &positionRows() const { return gpsX; }
     const QVector<double> &latitudes() const { return gpsLat; }
     const QVector<double> &longitudes() const { return gpsLon; }
+    const QVector<double> &headingRows() const { return headingX; }
+    const QVector<double> &headings() const { return heading; }
 
     static const QString kSettingsGroup;
     static constexpr int kDefaultZoom = 10;

@@ -10,6 +10,12 @@ lower <= key <= upper (NaN samples left out; no sample: 0, 0, 0).
 usage: dfreader.py LOG LOWER UPPER PATH...     (LOWER/UPPER as float.hex or decimal)
 Prints one JSON object: offset, per path the sample count in range, all
 numbers as float.hex, and the label text the window should show.
+
+usage: dfreader.py LOG --trail
+Prints the flight path as one JSON object: the position type (the first GPS
+or GPS_RAW_INT format of the log), and the positions in degrees (float.hex)
+of instance 0, fixes that are not finite, off the earth or (0, 0) left out,
+a position equal to the one before left out.
 """
 
 import json
@@ -54,8 +60,12 @@ def read_log(path):
             type_id, length = body[0], body[1]
             name, fmt, labels = text(body[2:6]), text(body[6:22]), text(body[22:86])
             code = "<" + "".join(FIELD[c][0] for c in fmt)
+            if type_id not in formats:
+                order = len(formats)
+            else:
+                order = formats[type_id]["order"]
             formats[type_id] = dict(name=name, fmt=fmt, labels=labels.split(","), struct=code,
-                                    length=length)
+                                    length=length, order=order)
             rows.setdefault(name, [])
             pos += 89
             continue
@@ -138,11 +148,47 @@ class Log:
         return 0
 
 
+def trail(log):
+    names = [f["name"] for _, f in sorted(log.formats.items(), key=lambda kv: kv[1]["order"])]
+    kind = next((n for n in names if n in ("GPS", "GPS_RAW_INT")), None)
+    if kind is None:
+        return {"type": "", "points": []}
+    f, scale, instance = log.field_info(kind)
+    lower = [label.lower() for label in f["labels"]]
+    lat_at = lower.index("lat")
+    lon_at = next(i for i, label in enumerate(lower) if label in ("lng", "lon"))
+
+    def degrees(values, k):
+        v = float(values[k])
+        if scale[k] is not None:
+            return v * scale[k]
+        if f["fmt"][k] in "iILeE":  # an unscaled 32-bit integer counts 1e-7 degree
+            return v / 1e7
+        return v
+
+    points = []
+    for values in log.rows[kind]:
+        if instance >= 0 and values[instance] != 0:
+            continue
+        lat, lon = degrees(values, lat_at), degrees(values, lon_at)
+        if not (math.isfinite(lat) and math.isfinite(lon)) or abs(lat) > 90 or abs(lon) > 180:
+            continue
+        if lat == 0 and lon == 0:
+            continue
+        if points and points[-1] == (lat, lon):
+            continue
+        points.append((lat, lon))
+    return {"type": kind, "points": [[a.hex(), b.hex()] for a, b in points]}
+
+
 def number(s):
     return float.fromhex(s) if "0x" in s else float(s)
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[2] == "--trail":
+        print(json.dumps(trail(Log(sys.argv[1]))))
+        return
     path, lower, upper = sys.argv[1], number(sys.argv[2]), number(sys.argv[3])
     log = Log(path)
     offset = log.clock_offset()

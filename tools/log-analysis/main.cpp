@@ -1,4 +1,5 @@
 // log-analysis FILE [--plot PATH]... [--index] [--range FROM TO] [--screenshot OUT.png]
+//              [--map [--scheme S --host H:P] [--select ROW]... [--map-screenshot OUT.png]]
 //
 // Opens the station's log analysis window on FILE, waits for the load, ticks
 // each PATH in the field tree and prints the title, the x range and each
@@ -6,10 +7,20 @@
 // --range places the two range cursors at FROM and TO (x values) and prints
 // the range label. Message boxes are answered as an operator would (Ok).
 // Exit 0; a load error prints its text and exits 1.
+//
+// --map ticks "GPS trailing" and prints the flight map window's trail point
+// count with its first and last coordinates (or "no GPS trail"), the
+// follower's coordinate and heading after selecting each table ROW, then the
+// zoom and the centre. Tiles come from the settings file of the working
+// folder, or from H:P (--host, as map-load); the map's settings are the
+// station's.
 
 #include "DataSelection.h"
 #include "LogAnalysis.h"
 #include "LogAnalysisCursor.h"
+#include "LogAnalysisMap.h"
+#include "MapEndpoints.h"
+#include "OPMaps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,7 +40,8 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: log-analysis FILE [--plot PATH]... [--index] [--range FROM TO] "
-                         "[--screenshot OUT.png]\n");
+                         "[--screenshot OUT.png]\n"
+                         "       [--map [--scheme S --host H:P] [--select ROW]... [--map-screenshot OUT.png]]\n");
 }
 
 // Runs the event loop until `done` holds or the time runs out.
@@ -44,6 +57,58 @@ bool waitFor(const std::function<bool()> &done, int milliseconds)
     return true;
 }
 
+// The flight map part of the run; false when its output cannot be written.
+bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QString &screenshot)
+{
+    window.form().tableCursorCheckBox->click();
+    LogAnalysisMap *map = window.flightMap();
+    if (!map)
+        return false;
+    if (!map->trail()) {
+        std::printf("no GPS trail\n");
+    } else {
+        const int n = map->latitudes().size();
+        std::printf("trail points: %d\n", map->trail()->TrailGroup()->childItems().size());
+        std::printf("first: %.17g %.17g\n", map->latitudes().first(), map->longitudes().first());
+        std::printf("last: %.17g %.17g\n", map->latitudes().at(n - 1), map->longitudes().at(n - 1));
+    }
+    // Rows are chosen in the table as the operator would; a row past the end
+    // is the last one.
+    window.form().msgDisplayCheckBox->click();
+    QTableView *table = window.form().tableWidget;
+    const int rows = table->model() ? table->model()->rowCount() : 0;
+    for (int row : selections) {
+        if (rows > 0)
+            table->setCurrentIndex(table->model()->index(std::min(std::max(row, 0), rows - 1), 0));
+        if (map->follower()) {
+            const internals::PointLatLng at = map->follower()->Coord();
+            std::printf("follower: %.17g %.17g %.17g\n", at.Lat, at.Lng, map->follower()->rotation());
+        } else {
+            std::printf("follower: none\n");
+        }
+    }
+    mapcontrol::OPMapWidget *widget = map->form().map;
+    const internals::PointLatLng centre = widget->CurrentPosition();
+    std::printf("zoom: %g\n", widget->CurrentZoom());
+    std::printf("centre: %.17g %.17g\n", centre.Lat, centre.Lng);
+    if (!screenshot.isEmpty()) {
+        waitFor([&] {
+            widget->Core()->WaitForLoads(100);
+            return widget->Core()->TilesPending() == 0;
+        }, 60000);
+        QApplication::processEvents();
+        if (!map->grab().save(screenshot)) {
+            std::printf("error: cannot write %s\n", qPrintable(screenshot));
+            return false;
+        }
+        std::printf("map screenshot: %s\n", qPrintable(screenshot));
+    }
+    // Closed as the operator would: the window stores its settings as it goes.
+    map->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -51,6 +116,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The station's settings store: the map window's zoom, centre and size.
+    QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
+    QCoreApplication::setApplicationName(QStringLiteral("SkyholdConfig"));
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     const QStringList args = app.arguments().mid(1);
@@ -61,9 +129,29 @@ int main(int argc, char **argv)
     double from = 0.0;
     double to = 0.0;
     QString screenshot;
+    bool map = false;
+    QString scheme;
+    QString host;
+    QList<int> selections;
+    QString mapScreenshot;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (a == QLatin1String("--plot") && i + 1 < args.size()) {
+        if (a == QLatin1String("--map")) {
+            map = true;
+        } else if (a == QLatin1String("--scheme") && i + 1 < args.size()) {
+            scheme = args.at(++i);
+        } else if (a == QLatin1String("--host") && i + 1 < args.size()) {
+            host = args.at(++i);
+        } else if (a == QLatin1String("--select") && i + 1 < args.size()) {
+            bool ok = false;
+            selections << args.at(++i).toInt(&ok);
+            if (!ok) {
+                usage();
+                return 2;
+            }
+        } else if (a == QLatin1String("--map-screenshot") && i + 1 < args.size()) {
+            mapScreenshot = args.at(++i);
+        } else if (a == QLatin1String("--plot") && i + 1 < args.size()) {
             paths << args.at(++i);
         } else if (a == QLatin1String("--index")) {
             index = true;
@@ -86,9 +174,31 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (file.isEmpty()) {
+    if (file.isEmpty() || (!map && (!scheme.isEmpty() || !host.isEmpty() || !selections.isEmpty()
+                                    || !mapScreenshot.isEmpty()))) {
         usage();
         return 2;
+    }
+    if (map) {
+        core::MapEndpoints endpoints = host.isEmpty() ? core::MapEndpoints::FromSettings() : core::MapEndpoints();
+        if (!host.isEmpty()) {
+            if (!core::MapEndpoints::IsValidHost(host)) {
+                std::fprintf(stderr, "--host: not a host[:port]: %s\n", qPrintable(host));
+                return 2;
+            }
+            endpoints.streetHosts = QStringList{host};
+            endpoints.satelliteHosts = QStringList{host};
+            endpoints.mainHost = host;
+            endpoints.geocoderHost = host;
+        }
+        if (!scheme.isEmpty()) {
+            if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
+                std::fprintf(stderr, "--scheme: https or http\n");
+                return 2;
+            }
+            endpoints.scheme = scheme;
+        }
+        core::OPMaps::CreateInstance(endpoints);
     }
 
     // The operator's answer to every message box: its only button. An error
@@ -171,6 +281,8 @@ int main(int argc, char **argv)
         }
         std::printf("screenshot: %s\n", qPrintable(screenshot));
     }
+    if (map && !showFlightMap(*window, selections, mapScreenshot))
+        return 1;
     std::fflush(stdout);
     return 0;
 }
