@@ -17,7 +17,7 @@ PACKAGES=(
   qtkeychain-qt5-dev openssl dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
   python3
-  xvfb xauth fonts-lato
+  xvfb xauth fonts-lato libgl1-mesa-dri
 )
 
 missing=()
