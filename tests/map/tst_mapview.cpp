@@ -172,9 +172,9 @@ void TestMapView::placeholder()
     QCOMPARE(f.map()->PlaceholderFactor(), factor);
     if (factor) {
         // A snapshot at the view's own size: 4 bytes a view pixel.
-        const QRectF b = f.map()->boundingRect();
-        QCOMPARE(f.map()->PlaceholderImage().size(), QSize(int(b.width()), int(b.height())));
-        QVERIFY(f.map()->PlaceholderImage().sizeInBytes() <= qint64(b.width() * b.height() * 4));
+        const QRectF r = f.map()->MapRect();
+        QCOMPARE(f.map()->PlaceholderImage().size(), QSize(int(r.width()), int(r.height())));
+        QVERIFY(f.map()->PlaceholderImage().sizeInBytes() <= qint64(800 * 600 * 4));
     }
 }
 
@@ -679,6 +679,18 @@ void TestMapView::noMoveUntilRefreshPos()
     QCOMPARE(gps->pos(), QPointF(at.X, at.Y));
     const core::Point from = f.map()->LatLngToItem(a);
     QCOMPARE(segment->line(), QLineF(from.X, from.Y, at.X, at.Y));
+
+    // Dragged, and zoomed: the segment is drawn where the map now puts its ends.
+    for (double zoom : {14.0, 15.0, 15.5}) {
+        f.map()->SetZoom(zoom);
+        f.map()->ScrollBy(30, -12);
+        QCoreApplication::processEvents();
+        const core::Point p1 = f.map()->LatLngToItem(a);
+        const core::Point p2 = f.map()->LatLngToItem(b);
+        QCOMPARE(segment->mapToItem(f.map(), segment->line().p1()), QPointF(p1.X, p1.Y));
+        QCOMPARE(segment->mapToItem(f.map(), segment->line().p2()), QPointF(p2.X, p2.Y));
+        QCOMPARE(gps->pos(), QPointF(p2.X, p2.Y));
+    }
 }
 
 void TestMapView::leavingTheHomeCircle()

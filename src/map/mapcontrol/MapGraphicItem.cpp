@@ -81,11 +81,11 @@ const QVector<QPixmap> &MapGraphicItem::LayerPixmaps(const core::Point &pos,
 
 void MapGraphicItem::PaintPlaceholder(QPainter *painter)
 {
-    // The snapshot pixel u showed the item pixel u - 1 (the bounding rectangle
-    // starts at -1); magnified f times it covers the item pixels from
-    // at + 1 + f (u - 1), where the magnified capture would have put it.
+    // The snapshot pixel u showed the item pixel u; magnified f times it
+    // covers the item pixels from q + 1 + f u, where the magnified capture
+    // (whose origin was the bounding rectangle's, one pixel out) put it.
     const int f = placeholderFactor;
-    const QPoint at(core->viewOffset.X - placeholderOffset.X + 1 - f, core->viewOffset.Y - placeholderOffset.Y + 1 - f);
+    const QPoint at(core->viewOffset.X - placeholderOffset.X + 1, core->viewOffset.Y - placeholderOffset.Y + 1);
     const QRect whole(at, placeholderImage.size() * f);
     const QRect visible = whole & boundingRect().toAlignedRect();
     if (visible.isEmpty())
@@ -213,11 +213,13 @@ void MapGraphicItem::CapturePlaceholder(int k)
         placeholderImage = QImage();
         return;
     }
-    const QRectF b = boundingRect();
-    QImage image(int(std::lround(b.width())), int(std::lround(b.height())), QImage::Format_ARGB32_Premultiplied);
+    // The view's own size, 4 bytes a pixel: the magnification happens when
+    // it is drawn.
+    QImage image(int(std::lround(mapRect.width())), int(std::lround(mapRect.height())),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
     QPainter painter(&image);
-    painter.translate(-b.x(), -b.y());
+    painter.translate(-mapRect.x(), -mapRect.y());
     PaintScaled(&painter);
     painter.end();
     placeholderFactor = 2 * k;
@@ -227,7 +229,11 @@ void MapGraphicItem::CapturePlaceholder(int k)
 
 core::Point MapGraphicItem::LatLngToItem(internals::PointLatLng const &point)
 {
-    const core::Point q = core->LatLngToLocal(point);
+    return LocalToItem(core->LatLngToLocal(point));
+}
+
+core::Point MapGraphicItem::LocalToItem(const core::Point &q) const
+{
     if (digitalScale == 1.0)
         return q;
     const QRectF b = boundingRect();

@@ -45,6 +45,9 @@ public:
     double DigitalScale() const { return digitalScale; }
 
     core::Point LatLngToItem(internals::PointLatLng const &point);
+    // A view pixel of the core (map pixel plus view offset) in item
+    // coordinates: the magnification half of LatLngToItem.
+    core::Point LocalToItem(const core::Point &local) const;
     internals::PointLatLng ItemToLatLng(int x, int y);
     bool ZoomToRect(internals::RectLatLng const &rect);
     void SetMapRotation(double value);

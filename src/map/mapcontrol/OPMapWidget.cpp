@@ -42,6 +42,9 @@ OPMapWidget::OPMapWidget(QWidget *parent, MapViewConfig *settings) : QGraphicsVi
     setFrameShape(QFrame::NoFrame);
     core = new internals::Core();
     map = new MapGraphicItem(core, settings);
+    // Every overlay item moves at every drag step: keeping a spatial index of
+    // them costs more than it saves.
+    mapScene.setItemIndexMethod(QGraphicsScene::NoIndex);
     mapScene.addItem(map);
     setScene(&mapScene);
     adjustSize();

@@ -32,10 +32,26 @@ TrailLineItem::TrailLineItem(internals::PointLatLng const &coord1, internals::Po
                              QBrush const &brush, QGraphicsItem *parent)
     : QGraphicsLineItem(parent), coord1(coord1), coord2(coord2), brush(brush)
 {
-    QPen pen;
-    pen.setBrush(brush);
-    pen.setWidth(1);
-    setPen(pen);
+    linePen.setBrush(brush);
+    linePen.setWidth(1);
+    setPen(linePen);
+}
+
+QRectF TrailLineItem::boundingRect() const
+{
+    // Half the pen each way covers the square caps and the joins of a
+    // single segment.
+    const qreal grow = linePen.widthF() / 2 + 1;
+    const QLineF l = line();
+    return QRectF(l.p1(), l.p2()).normalized().adjusted(-grow, -grow, grow, grow);
+}
+
+void TrailLineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(option)
+    Q_UNUSED(widget)
+    painter->setPen(linePen);
+    painter->drawLine(line());
 }
 
 } // namespace mapcontrol

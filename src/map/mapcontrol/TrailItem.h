@@ -1,12 +1,14 @@
 #pragma once
 
 #include "GraphicsItem.h"
+#include "Point.h"
 #include "PointLatLng.h"
 
 #include <QBrush>
 #include <QGraphicsItem>
 #include <QGraphicsLineItem>
 #include <QObject>
+#include <QPen>
 
 namespace mapcontrol {
 
@@ -28,6 +30,11 @@ public:
 
     internals::PointLatLng coord;
     QBrush brush;
+
+    // The map pixel of coord at pixelZoom, kept by the owner's RefreshPos: a
+    // drag moves the view, not the map.
+    core::Point pixel;
+    int pixelZoom = -1;
 };
 
 // One segment of a trail, from the previous trail point to the new one. Its
@@ -42,10 +49,23 @@ public:
                   QGraphicsItem *parent);
 
     int type() const override { return Type; }
+    // The line's rectangle grown by the pen: the stroked outline the base
+    // class would build for it costs more than drawing the line, and a long
+    // trail asks for it tens of thousands of times per drag step.
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     internals::PointLatLng coord1;
     internals::PointLatLng coord2;
     QBrush brush;
+
+    // The map pixels of both ends at pixelZoom (see TrailItem).
+    core::Point pixel1;
+    core::Point pixel2;
+    int pixelZoom = -1;
+
+private:
+    QPen linePen; // the one pen it draws with (width 1): copied once, not per frame
 };
 
 } // namespace mapcontrol

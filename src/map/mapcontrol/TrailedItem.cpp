@@ -1,6 +1,7 @@
 #include "TrailedItem.h"
 
 #include "MapGraphicItem.h"
+#include "PureProjection.h"
 #include "TrailItem.h"
 
 #include <QPainter>
@@ -35,27 +36,84 @@ void TrailedItem::PaintPicture(QPainter *painter)
         painter->drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
 }
 
+// Every trail point and segment is drawn at LatLngToItem of its coordinates.
+// A trail of a long flight holds tens of thousands of them, and the map item
+// refreshes its children twice per drag step: each child keeps its map pixel
+// for the zoom; a group is placed again only when the view changed, and a
+// hidden group only when it is shown again; a drag at whole magnification
+// moves the group (a child's position is relative to its group, which sits
+// at the item origin after every full placement).
 void TrailedItem::RefreshPos()
 {
     const core::Point at = map->LatLngToItem(coord);
     setPos(at.X, at.Y);
-    const QList<QGraphicsItem *> points = trailGroup->childItems();
-    for (QGraphicsItem *child : points) {
-        if (child->type() == TrailItem::Type) {
-            auto *point = static_cast<TrailItem *>(child);
-            const core::Point p = map->LatLngToItem(point->coord);
-            point->setPos(p.X, p.Y);
-        }
+    if (trailGroup->isVisible())
+        PlacePoints();
+    if (trailLineGroup->isVisible())
+        PlaceLines();
+}
+
+TrailedItem::Placement TrailedItem::CurrentPlacement(QGraphicsItemGroup *group) const
+{
+    Placement p;
+    p.zoom = map->Core()->Zoom();
+    p.offset = map->Core()->viewOffset;
+    p.scale = map->DigitalScale();
+    p.size = map->boundingRect().size();
+    p.count = group->childItems().size();
+    return p;
+}
+
+template <typename PlaceChild>
+void TrailedItem::Place(QGraphicsItemGroup *group, Placement &placed, PlaceChild placeChild)
+{
+    const Placement now = CurrentPlacement(group);
+    if (now == placed)
+        return;
+    if (now.SameMap(placed) && now.scale == 1.0) {
+        // Children keep their place in the group; the group carries the drag.
+        group->setPos(now.offset.X - placed.offset.X, now.offset.Y - placed.offset.Y);
+        return;
     }
-    const QList<QGraphicsItem *> lines = trailLineGroup->childItems();
-    for (QGraphicsItem *child : lines) {
-        if (child->type() == TrailLineItem::Type) {
-            auto *line = static_cast<TrailLineItem *>(child);
-            const core::Point a = map->LatLngToItem(line->coord1);
-            const core::Point b = map->LatLngToItem(line->coord2);
-            line->setLine(a.X, a.Y, b.X, b.Y);
+    group->setPos(0, 0);
+    const QList<QGraphicsItem *> children = group->childItems();
+    for (QGraphicsItem *child : children)
+        placeChild(child, now);
+    placed = now;
+}
+
+void TrailedItem::PlacePoints()
+{
+    internals::PureProjection &projection = *map->Core()->projection;
+    Place(trailGroup, placedPoints, [&](QGraphicsItem *child, const Placement &now) {
+        if (child->type() != TrailItem::Type)
+            return;
+        auto *point = static_cast<TrailItem *>(child);
+        if (point->pixelZoom != now.zoom) {
+            point->pixel = projection.LatLngToPixel(point->coord, now.zoom);
+            point->pixelZoom = now.zoom;
         }
-    }
+        const core::Point p = map->LocalToItem(point->pixel + now.offset);
+        point->setPos(p.X, p.Y);
+    });
+}
+
+void TrailedItem::PlaceLines()
+{
+    internals::PureProjection &projection = *map->Core()->projection;
+    Place(trailLineGroup, placedLines, [&](QGraphicsItem *child, const Placement &now) {
+        if (child->type() != TrailLineItem::Type)
+            return;
+        auto *line = static_cast<TrailLineItem *>(child);
+        if (line->pixelZoom != now.zoom) {
+            line->pixel1 = projection.LatLngToPixel(line->coord1, now.zoom);
+            line->pixel2 = projection.LatLngToPixel(line->coord2, now.zoom);
+            line->pixelZoom = now.zoom;
+        }
+        const core::Point a = map->LocalToItem(line->pixel1 + now.offset);
+        const core::Point b = map->LocalToItem(line->pixel2 + now.offset);
+        line->setLine(a.X, a.Y, b.X, b.Y);
+    });
 }
 
 void TrailedItem::SetTrailMode(UAVTrailType::Types const &mode)
@@ -74,11 +132,15 @@ void TrailedItem::SetTrailClock(const TrailClock *value)
 void TrailedItem::ShowTrailGroup(bool const &visible)
 {
     trailGroup->setVisible(visible);
+    if (visible)
+        PlacePoints();
 }
 
 void TrailedItem::ShowTrailLineGroup(bool const &visible)
 {
     trailLineGroup->setVisible(visible);
+    if (visible)
+        PlaceLines();
 }
 
 void TrailedItem::ClearTrail()

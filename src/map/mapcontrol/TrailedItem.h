@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GraphicsItem.h"
+#include "Point.h"
 #include "TrailClock.h"
 #include "UAVTrailType.h"
 
@@ -58,6 +59,34 @@ protected:
     qint64 trailTimerStart = 0;
 
 private:
+    // What the placement of a trail group depends on: when none of it
+    // changed (the second refresh of one drag step, a refresh without a
+    // move), the group is where it should be.
+    struct Placement
+    {
+        int zoom = -1;
+        core::Point offset;
+        double scale = 0;
+        QSizeF size;
+        int count = -1;
+        bool operator==(const Placement &o) const { return SameMap(o) && offset == o.offset; }
+        // Only the view offset may differ: a drag.
+        bool SameMap(const Placement &o) const
+        {
+            return zoom == o.zoom && scale == o.scale && size == o.size && count == o.count;
+        }
+    };
+    // Places the children of a group at their coordinates, or, after a drag
+    // at whole magnification, moves the group by the drag instead.
+    template <typename PlaceChild>
+    void Place(QGraphicsItemGroup *group, Placement &placed, PlaceChild placeChild);
+    Placement CurrentPlacement(QGraphicsItemGroup *group) const;
+    void PlacePoints();
+    void PlaceLines();
+
+    Placement placedPoints;
+    Placement placedLines;
+
     void AddTrailPoint(internals::PointLatLng const &position, int altitude, QColor const &pointColour,
                        QColor const &lineColour);
 };
