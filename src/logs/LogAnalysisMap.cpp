@@ -139,6 +139,12 @@ void LogAnalysisMap::findDataModelNames()
         qDebug() << "LogAnalysisMap: m_dataStoragePtr is not set. Can not create UAV trail!";
         return;
     }
+    // A store handed over again is looked at afresh.
+    gpsType = LogdataStorage::formatEntry();
+    attType = LogdataStorage::formatEntry();
+    latName.clear();
+    lonName.clear();
+    headingName.clear();
     const QVector<LogdataStorage::formatEntry> formats = m_dataStoragePtr->messageFormats();
     for (const LogdataStorage::formatEntry &f : formats) {
         if (gpsType.length == 0 && (f.name == QLatin1String("GPS") || f.name == QLatin1String("GPS_RAW_INT")))
