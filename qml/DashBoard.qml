@@ -274,7 +274,10 @@ Rectangle {
         pendingCompassPlan = plan
         compassQuestion.messageDescription = text("compassChangesQuestion") + "\n"
                 + CompassPlan.describe(plan.changes) + "\n" + text("compassChangesConfirm")
-        compassQuestion.show()
+        if (typeof mainWindowWithStackView !== "undefined")
+            mainWindowWithStackView.showInTurn(compassQuestion, compassQuestion.show)
+        else
+            compassQuestion.show()
     }
 
     function applyCompassPlan() {
@@ -591,7 +594,7 @@ Rectangle {
                     color: calibrated ? StyleGlobalConsts.getsensorRectCalibrateColor()
                                       : StyleGlobalConsts.getsensorRectNotCalibrateColor()
                     border.color: calibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                             : StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                                             : StyleGlobalConsts.sensorNotCalibratedColor()
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
@@ -629,7 +632,7 @@ Rectangle {
                         color: Status ? StyleGlobalConsts.getsensorRectCalibrateColor()
                                       : StyleGlobalConsts.getsensorRectNotCalibrateColor()
                         border.color: Status ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                             : StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                                             : StyleGlobalConsts.sensorNotCalibratedColor()
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.left: parent.left
@@ -655,7 +658,7 @@ Rectangle {
                     Text {
                         text: "\u25A0 " + dashboard.text("notCalibratedLabel")
                         textFormat: Text.PlainText
-                        color: StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                        color: StyleGlobalConsts.sensorNotCalibratedColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
                     }
                     Text {

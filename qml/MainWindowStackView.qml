@@ -79,6 +79,51 @@ ApplicationWindow {
         box.show()
     }
 
+    // Boxes that arrive together after a connection ("established", the
+    // dashboard's compass question, the wizard's greeting) show one after
+    // another: a box asked for while another of them is open waits its turn.
+    // While the parameter download runs the queue is held, so that
+    // "established" comes first.
+    property var modalQueue: []
+    property var modalOnView: null
+    property bool modalsHeld: false
+
+    function showInTurn(box, opener, first) {
+        if (box === modalOnView && box.visible)
+            return
+        for (var i = 0; i < modalQueue.length; ++i) {
+            if (modalQueue[i].box === box)
+                return
+        }
+        var queue = modalQueue.slice()
+        var entry = { box: box, opener: opener }
+        if (first)
+            queue.unshift(entry)
+        else
+            queue.push(entry)
+        modalQueue = queue
+        nextModal()
+    }
+
+    function holdModals(held) {
+        modalsHeld = held
+        if (!held)
+            nextModal()
+    }
+
+    function nextModal() {
+        if (modalsHeld || (modalOnView !== null && modalOnView.visible) || modalQueue.length === 0)
+            return
+        var queue = modalQueue.slice()
+        var entry = queue.shift()
+        modalQueue = queue
+        modalOnView = entry.box
+        if (entry.opener)
+            entry.opener()
+        else
+            entry.box.open()
+    }
+
     function firmwareDialogOpen() {
         return firmwareUpgradeDialog.visible || firmwareUpgradeNoVerDialog.visible
     }
@@ -97,6 +142,15 @@ ApplicationWindow {
 
     SkyholdFonts {
         id: skyholdFonts
+    }
+
+    Connections {
+        target: mainWindowWithStackView.modalOnView
+        ignoreUnknownSignals: true
+        function onClosed() {
+            mainWindowWithStackView.modalOnView = null
+            Qt.callLater(mainWindowWithStackView.nextModal)
+        }
     }
 
     NavBar {
@@ -220,6 +274,8 @@ ApplicationWindow {
 
             anchors.fill: parent
             initialItem: login
+            // The bar's subtitle belongs to the page that set it.
+            onCurrentItemChanged: navBarObj.onUpdateNavBarSubTitle("")
         }
     }
 
@@ -237,6 +293,7 @@ ApplicationWindow {
     Connections {
         target: BluetoothLink
         function onDisconnected() {
+            mainWindowWithStackView.holdModals(false)
             MySerialPort.resetGps()
             AudioModule.speak("Drone Disconnected")
             mainWindowWithStackView.notify("serialDisconn")
@@ -248,6 +305,7 @@ ApplicationWindow {
     Connections {
         target: MySerialPort
         function onShowMessageBoxSerialPortDisconnected() {
+            mainWindowWithStackView.holdModals(false)
             MySerialPort.resetGps()
             AudioModule.speak("Drone Disconnected")
             mainWindowWithStackView.notify(MySerialPort.isSerialPortOpen() ? "deviceIsDisconnected"

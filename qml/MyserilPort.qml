@@ -31,6 +31,8 @@ Popup {
     property int parity: 0
     property int selectedInterface: 0
     property bool welcomePopupShown: false
+    // The "established" box of the current connection was shown.
+    property bool connectedShown: false
     property int nextScreen: 0
     // The busy indicator of a scan; a chosen row stops it.
     property bool scanShown: false
@@ -49,6 +51,30 @@ Popup {
     function showMessage(box, key) {
         box.messageDescription = text(key)
         box.show()
+    }
+
+    function inRootWindow() {
+        return typeof mainWindowWithStackView !== "undefined"
+    }
+
+    // "Communication link established.", once per connection, before the
+    // other boxes of the connection.
+    function showConnected() {
+        if (connectedShown)
+            return
+        connectedShown = true
+        portConnectedMessage.messageDescription = text("portConnected")
+        if (inRootWindow()) {
+            mainWindowWithStackView.showInTurn(portConnectedMessage, portConnectedMessage.show, true)
+            mainWindowWithStackView.holdModals(false)
+        } else {
+            portConnectedMessage.show()
+        }
+    }
+
+    function releaseModals() {
+        if (inRootWindow())
+            mainWindowWithStackView.holdModals(false)
     }
 
     function showSerialPort() {
@@ -162,10 +188,11 @@ Popup {
             MySerialPort.callAfterParameterDownload()
             progressBar.end()
             AudioModule.speak("Drone Connected")
-            showMessage(portConnectedMessage, "portConnected")
+            showConnected()
             sendPushDeviceConnect()
             close()
         } else {
+            releaseModals()
             MySerialPort.setSerialPortParamFlag(0)
             MySerialPort.closeSerialPort(0)
         }
@@ -174,7 +201,10 @@ Popup {
     // The operator confirmed the connection.
     function firstUseSteps() {
         if (FirmwareUploader.getBackupFirmwareFLag()) {
-            framDialog.open()
+            if (inRootWindow())
+                mainWindowWithStackView.showInTurn(framDialog, framDialog.open)
+            else
+                framDialog.open()
             return
         }
         if (typeof mainWindowWithStackView !== "undefined"
@@ -185,13 +215,17 @@ Popup {
         AllSensorListModel.addDroneSensorParamIntoList()
     }
 
-    // Until the first setup is done, the wizard greets the operator once a run.
+    // Until the first setup is done, the wizard greets the operator once a
+    // connection, in its turn after the connection's other boxes.
     function offerWizard() {
         if (welcomePopupShown || typeof welcmPopup === "undefined"
                 || SettingsHandler.getSoftwareInitialSetupFlag() !== 0)
             return
         welcomePopupShown = true
-        welcmPopup.welcomePopshow()
+        if (inRootWindow())
+            mainWindowWithStackView.showInTurn(welcmPopup, welcmPopup.welcomePopshow)
+        else
+            welcmPopup.welcomePopshow()
     }
 
     function toLoginPage() {
@@ -567,6 +601,7 @@ Popup {
         messageDescription: mainWindowSerialPort.text("disconnectConfirmation")
         messageDetails: mainWindowSerialPort.text("yes")
         onOkButtonClickSignal: {
+            mainWindowSerialPort.releaseModals()
             MySerialPort.closeSerialPort(1)
             progressBar.end()
             hide()
@@ -698,6 +733,11 @@ Popup {
     Connections {
         target: MySerialPort
         function onShowMessageBoxToConnectSerialPort() {
+            // A new connection: its boxes show once each, after the download.
+            mainWindowSerialPort.connectedShown = false
+            mainWindowSerialPort.welcomePopupShown = false
+            if (mainWindowSerialPort.inRootWindow())
+                mainWindowWithStackView.holdModals(true)
             progressBar.start()
             mainWindowSerialPort.close()
         }
@@ -714,6 +754,7 @@ Popup {
             AudioModule.speak("Serial Port Already Connected")
         }
         function onCommLinkError() {
+            mainWindowSerialPort.releaseModals()
             MySerialPort.setSerialPortParamFlag(0)
             MySerialPort.closeSerialPort(0)
             progressBar.end()
@@ -734,7 +775,7 @@ Popup {
         }
         function onDroneAlreadyRegister() {
             AudioModule.speak("Drone Connected")
-            mainWindowSerialPort.showMessage(portConnectedMessage, "portConnected")
+            mainWindowSerialPort.showConnected()
             DroneDetailsHelper.registerdrone()
             mainWindowSerialPort.close()
         }

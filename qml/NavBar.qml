@@ -141,6 +141,11 @@ Rectangle {
         navBarSubHeader = subTitle
     }
 
+    // Sign-out asks first; its Ok runs the session's uploads (logOutMessagebox).
+    function askToSignOut() {
+        logOutMessagebox.show()
+    }
+
     function handAction(action) {
         switch (action) {
         case "Notification":

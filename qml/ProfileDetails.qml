@@ -23,6 +23,17 @@ Popup {
         return LocalStrings.getLocalTextValue(key)
     }
 
+    function openThemePage() {
+        close()
+        if (mainWindowWithStackView.getCurrentViewName() !== "ThemeGeneralSettings")
+            mainStackView.push(mainStackView.themeGeneralSettings)
+    }
+
+    function signOut() {
+        close()
+        mainWindowWithStackView.navBar.askToSignOut()
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -79,12 +90,25 @@ Popup {
             }
         }
 
-        GenericRoundButton {
-            objectName: "profileClose"
+        Row {
             anchors.right: parent.right
-            textBtn: profile.text("close")
-            isActive: true
-            onClicked: profile.close()
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 3
+            GenericRoundButton {
+                objectName: "profileTheme"
+                textBtn: profile.text("themeLabel")
+                onClicked: profile.openThemePage()
+            }
+            GenericRoundButton {
+                objectName: "profileSignOut"
+                textBtn: profile.text("signOut")
+                onClicked: profile.signOut()
+            }
+            GenericRoundButton {
+                objectName: "profileClose"
+                textBtn: profile.text("close")
+                isActive: true
+                onClicked: profile.close()
+            }
         }
     }
 }

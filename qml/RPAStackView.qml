@@ -167,6 +167,8 @@ Rectangle {
     // One page at a time: the page on view goes at once.
     function openPage(path) {
         hideSearchLists()
+        // A page that has a subtitle sets it when it is made.
+        navBar().onUpdateNavBarSubTitle("")
         currentPage = path
         stack.replace(null, Qt.resolvedUrl(path), {}, StackView.Immediate)
     }
@@ -263,13 +265,14 @@ Rectangle {
     }
 
     // Each return to the window: title, frame class, and with a link the
-    // dashboard and its tab.
+    // dashboard and its tab. Right after sign-in (an empty stack) the
+    // dashboard shows too, as the bar's tabs say, link or not.
     function refreshOnFocus() {
         navBar().header = ""
         navBar().onUpdateNavBar(text("navbarRPAConfTitle"))
         readData.readFromDatabase("FRAME_CLASS")
         frameClassIndex = readData.getParamValue()
-        if (linkOpen() && !wizardLock) {
+        if ((linkOpen() || stack.depth === 0) && !wizardLock) {
             stack.clear(StackView.Immediate)
             selectedGroup = 0
             openPage("DashBoard.qml")

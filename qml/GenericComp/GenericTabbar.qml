@@ -21,6 +21,12 @@ Rectangle {
     property string view: ""
     property alias stack: tabStack
 
+    // The selected tab's caption stands out from the selection colour of
+    // either theme (blue in the light one, near white in the dark one).
+    readonly property color selectedTextColor: Qt.color(StyleGlobalConsts.getTabbarSelectionColor()).hslLightness > 0.6
+                                               ? StyleGlobalConsts.getBackgroundStackViewColor()
+                                               : StyleGlobalConsts.whiteColor()
+
     signal valChanged()
 
     color: StyleGlobalConsts.getTransparentColor()
@@ -72,7 +78,7 @@ Rectangle {
                     anchors.leftMargin: root.tabTextLeftMargin
                     text: modelData.name
                     textFormat: Text.PlainText
-                    color: index === root.selectedIndex ? StyleGlobalConsts.getRPATextHighlightedColor()
+                    color: index === root.selectedIndex ? root.selectedTextColor
                                                         : StyleGlobalConsts.getRPATextColor()
                     font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                 }

@@ -59,6 +59,14 @@ Popup {
         showVizardStatus()
     }
 
+    // The paused run of the settings file, on view in the task list (the
+    // greeting's Resume).
+    function resumeRun() {
+        resetVizModel()
+        restoreRun()
+        showVizardStatus()
+    }
+
     // A paused run, as the settings file keeps it.
     function restoreRun() {
         var state = SettingsHandler.resumeWizardState()

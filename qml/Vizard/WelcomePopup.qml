@@ -2,12 +2,19 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SettingsHandlerLib 1.0
 import "../GenericComp"
+import ".."
 
 // The wizard's greeting: skip it, or start a run and see the task list.
+// While a paused run is stored, the greeting offers to resume it; starting
+// afresh then asks first, as it throws the paused run's progress away.
 Popup {
     id: welcome
     objectName: "welcomePopup"
+
+    // The paused run as the settings file keeps it (null: none).
+    property var pausedRun: null
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -16,11 +23,45 @@ Popup {
     function welcomePopshow() { open() }
     function welcomePophide() { close() }
 
+    function readPausedRun() {
+        var state = SettingsHandler.resumeWizardState()
+        pausedRun = state && state.isPaused === true ? state : null
+    }
+
     function start() {
+        if (pausedRun !== null) {
+            startAfreshQuestion.show()
+            return
+        }
+        startAfresh()
+    }
+
+    function startAfresh() {
+        if (pausedRun !== null) {
+            // Only now, with the operator's yes, the paused run goes.
+            SettingsHandler.saveWizardState(0, [], false, true)
+            pausedRun = null
+        }
+        mainWindowWithStackView.isPaused = false
         wizardStatusObj.startRun()
         welcomePophide()
         mainWindowWithStackView.wizardIsInProgress = true
     }
+
+    function resume() {
+        welcomePophide()
+        wizardStatusObj.resumeRun()
+    }
+
+    function pausedTaskName() {
+        if (pausedRun === null)
+            return ""
+        var tasks = wizardStatusObj.tasks
+        var at = pausedRun.currentVizardIndex
+        return at >= 0 && at < tasks.length ? tasks[at][0] : ""
+    }
+
+    onAboutToShow: readPausedRun()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -60,6 +101,19 @@ Popup {
                 font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
             }
         }
+        Text {
+            objectName: "welcomePausedRun"
+            visible: welcome.pausedRun !== null
+            width: welcome.availableWidth
+            text: welcome.pausedRun === null ? ""
+                  : welcome.text("wizardResumeMsg").arg(welcome.pausedRun.currentVizardIndex + 1)
+                                                   .arg(welcome.pausedTaskName())
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: StyleGlobalConsts.getThemeColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            font.bold: true
+        }
         Row {
             x: welcome.availableWidth - width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
@@ -70,10 +124,29 @@ Popup {
             }
             GenericRoundButton {
                 objectName: "welcomeStart"
-                textBtn: welcome.text("start")
-                isActive: true
+                textBtn: welcome.text(welcome.pausedRun !== null ? "wizardStartAfresh" : "start")
+                isActive: welcome.pausedRun === null
                 onClicked: welcome.start()
             }
+            GenericRoundButton {
+                objectName: "welcomeResume"
+                visible: welcome.pausedRun !== null
+                textBtn: welcome.text("wizardResume")
+                isActive: true
+                onClicked: welcome.resume()
+            }
         }
+    }
+
+    MessageBox {
+        id: startAfreshQuestion
+        objectName: "wizardStartAfreshQuestion"
+        messageDescription: welcome.text("wizardStartAfreshConfirm")
+        messageDetails: welcome.text("yes")
+        onOkButtonClickSignal: {
+            hide()
+            welcome.startAfresh()
+        }
+        onCancelButtonClickSignal: hide()
     }
 }

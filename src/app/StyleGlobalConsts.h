@@ -89,6 +89,14 @@ public:
     Q_INVOKABLE QString getsensorRectCalibrateColor() const { return m_themeTexts.value(QStringLiteral("sensorRectCalibrateColor")); }
     Q_INVOKABLE QString getsensorCalibrateBorderColor() const { return m_themeTexts.value(QStringLiteral("sensorRectBorderCalibrateColor")); }
     Q_INVOKABLE QString getsensorNotCalibrateBorderColor() const { return m_themeTexts.value(QStringLiteral("sensorRectBorderNotCalibrateColor")); }
+    // What pages draw a "not calibrated" border and legend with: the theme's
+    // colour, or the warning red where the theme has none (the dark theme
+    // file lacks it, and an empty colour draws nothing).
+    Q_INVOKABLE QString sensorNotCalibratedColor() const
+    {
+        const QString themed = getsensorNotCalibrateBorderColor();
+        return themed.isEmpty() ? redColor() : themed;
+    }
     Q_INVOKABLE QString getsensorRectNotCalibrateColor() const { return m_themeTexts.value(QStringLiteral("sensorRectNotCalibrateColor")); }
     Q_INVOKABLE QString getThemeColor() const { return m_themeTexts.value(QStringLiteral("themeColor")); }
     Q_INVOKABLE QString getBackgroundSecondaryColor() const { return m_themeTexts.value(QStringLiteral("backgroundSecondaryColor")); }

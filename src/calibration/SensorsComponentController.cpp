@@ -41,6 +41,9 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     m_cancelWait.setSingleShot(true);
     m_cancelWait.setInterval(kCancelWaitMs);
     connect(&m_cancelWait, &QTimer::timeout, this, &SensorsComponentController::cancelWaitExpired);
+    m_startWait.setSingleShot(true);
+    m_startWait.setInterval(kStartWaitMs);
+    connect(&m_startWait, &QTimer::timeout, this, &SensorsComponentController::startWaitExpired);
 }
 
 SensorsComponentController::~SensorsComponentController()
@@ -167,9 +170,12 @@ void SensorsComponentController::beginCalibration()
     m_showOrientationCalArea = false;
     emit showOrientationCalAreaChanged();
     emit setAllCalButtonsEnabled(false);
-    // Both compass calibrations can be cancelled from the start.
+    // Both compass calibrations and the accelerometer's can be cancelled from
+    // the start: a vehicle that never sends its first request must not hold
+    // the dialog.
     setCancelButtonEnabled(m_calTypeInProgress == CalTypeOnboardCompass
-                           || m_calTypeInProgress == CalTypeOffboardCompass);
+                           || m_calTypeInProgress == CalTypeOffboardCompass
+                           || m_calTypeInProgress == CalTypeAccel);
 }
 
 void SensorsComponentController::markAllSidesDone()
@@ -187,6 +193,7 @@ void SensorsComponentController::markAllSidesDone()
 void SensorsComponentController::finishCalibration(FinishCode code)
 {
     m_cancelWait.stop();
+    m_startWait.stop();
     emit setAllCalButtonsEnabled(true);
     const CalType finished = static_cast<CalType>(m_calTypeInProgress);
     switch (code) {
@@ -226,6 +233,10 @@ void SensorsComponentController::finishCalibration(FinishCode code)
 void SensorsComponentController::calibrateAccel()
 {
     connectLinkSignals();
+    // Every Next repeats the start; only the first one waits for the
+    // vehicle's first request.
+    if (m_calTypeInProgress != CalTypeAccel)
+        m_startWait.start();
     m_calTypeInProgress = CalTypeAccel;
     beginCalibration();
     m_uas.startCalibration(UAS::StartCalibrationAccel);
@@ -336,6 +347,7 @@ void SensorsComponentController::nextClicked()
 
 void SensorsComponentController::cancelCalibration()
 {
+    m_startWait.stop();
     setCancelButtonEnabled(false);
     switch (m_calTypeInProgress) {
     case CalTypeOnboardCompass:
@@ -380,6 +392,20 @@ void SensorsComponentController::cancelWaitExpired()
         return;
     finishCalibration(FinishCancelled);
     emit accelCalCancelSignal();
+    disconnectLinkSignals();
+}
+
+void SensorsComponentController::startWaitExpired()
+{
+    if (m_calTypeInProgress != CalTypeAccel || m_waitingForCancel)
+        return;
+    // The vehicle took the start but runs nothing: stop whatever it may have
+    // begun, and hand the dialog back for another try.
+    m_uas.stopCalibration();
+    emit calibrationNotStarted();
+    appendStatusLog(QStringLiteral("The vehicle did not start the calibration."), true);
+    finishCalibration(FinishCancelled);
+    setCancelButtonEnabled(false);
     disconnectLinkSignals();
 }
 
@@ -496,8 +522,12 @@ void SensorsComponentController::handleStatusTextMessage(int severity, QString t
         emit emptyImage();
 
     const QString lower = text.toLower();
-    if (m_calTypeInProgress == CalTypeAccel)
+    if (m_calTypeInProgress == CalTypeAccel) {
+        if (kLeftStart.contains(text) || lower.startsWith(QLatin1String("place vehicle"))
+            || lower.startsWith(QLatin1String("calibration")))
+            m_startWait.stop();
         trackOrientation(lower);
+    }
 
     QString logged = text;
     logged.replace(QLatin1String("any"), QLatin1String("Next"));

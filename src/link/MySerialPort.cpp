@@ -333,6 +333,9 @@ void MySerialPort::openSerialPort()
     }
 
     saveLinkSettings();
+    // A new link has lost nothing yet: the first heartbeat on it is not a
+    // return after a loss of the last one.
+    m_commLost = 0;
     m_connected = true;
     emit connectionPropertyChanged();
     resetParamDownload();

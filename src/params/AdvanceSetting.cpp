@@ -372,7 +372,9 @@ bool AdvanceSetting::exportParameters()
 {
     const QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
     takeSnapshot();
-    if (!QDir(getSavedFilePath()).exists()
+    // A fresh account has no Downloads folder yet: make it, as a file manager
+    // would; the export fails only when it cannot be made or written.
+    if (!QDir().mkpath(getSavedFilePath())
         || !writeFileAtomically(path, ParamFile::format(m_paramList, m_paramExact))) {
         qDebug() << " Could not open file for writing";
         return false;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSignalSpy>
@@ -438,14 +439,27 @@ private slots:
                  QStringList());
     }
 
-    void exportNeedsTheDownloadsFolder()
+    // A fresh account has no Downloads folder: the export makes it; only a
+    // folder that cannot be made (a file of that name) fails the export.
+    void exportMakesTheDownloadsFolder()
     {
-        QDir(m_dir.path()).rmdir(QStringLiteral("Downloads"));
         QFile::remove(m_dir.filePath(QStringLiteral("Downloads/ParamFile.param")));
         QDir(m_dir.path()).rmdir(QStringLiteral("Downloads"));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Downloads"))));
         fill({{"RTL_ALT", 1500}});
+        QVERIFY(m_editor->exportParameters());
+        QFile written(m_dir.filePath(QStringLiteral("Downloads/ParamFile.param")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("RTL_ALT,1500\n"));
+        written.close();
+
+        QVERIFY(written.remove());
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("Downloads")));
+        QFile blocker(m_dir.filePath(QStringLiteral("Downloads")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         QVERIFY(!m_editor->exportParameters());
-        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("Downloads"))).exists());
+        QVERIFY(blocker.remove());
     }
 };
 

@@ -23,6 +23,8 @@ Rectangle {
     property bool succeeded: false
     property bool failed: false
     property bool cancelling: false
+    // The vehicle took the start but never asked for the first position.
+    property bool notStarted: false
     property int logLines: 0
     property var steps: []
 
@@ -44,6 +46,7 @@ Rectangle {
         nextButton: nextButton
         cancelButton: cancelButton
 
+        onCalibrationNotStarted: accelDialog.notStarted = true
         onLevelMsgStart: accelDialog.pose = "level"
         onLeftMsgStart: accelDialog.pose = "left"
         onRightMsgStart: accelDialog.pose = "right"
@@ -93,12 +96,14 @@ Rectangle {
         id: help
         objectName: "accelHelp"
         text: accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
+              : accelDialog.notStarted ? LocalStrings.getLocalTextValue("sensorCalNotStarted")
               : accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
                                     : accelDialog.failed ? LocalStrings.getLocalTextValue("sensorCalFailed")
                                                          : LocalStrings.getLocalTextValue("sensorCalAccelHelp")
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        color: accelDialog.failed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextPrimaryColor()
+        color: accelDialog.failed || accelDialog.notStarted ? StyleGlobalConsts.redColor()
+                                                            : StyleGlobalConsts.getTextPrimaryColor()
         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         anchors.left: parent.left
         anchors.right: parent.right
@@ -190,6 +195,7 @@ Rectangle {
                     return
                 }
                 // Every Next repeats the start before it answers the vehicle.
+                accelDialog.notStarted = false
                 controller.calibrateAccel()
                 controller.nextClicked()
             }

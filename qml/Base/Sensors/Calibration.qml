@@ -125,7 +125,7 @@ Rectangle {
                     height: calibrationPage.rowHeight
                     radius: 6
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
-                    border.color: needed ? StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                    border.color: needed ? StyleGlobalConsts.sensorNotCalibratedColor()
                                          : StyleGlobalConsts.getsensorCalibrateBorderColor()
                     // The state's colour as a stripe, readable in both themes.
                     Rectangle {
@@ -134,7 +134,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 1
                         radius: 3
-                        color: parent.needed ? StyleGlobalConsts.getsensorNotCalibrateBorderColor()
+                        color: parent.needed ? StyleGlobalConsts.sensorNotCalibratedColor()
                                              : StyleGlobalConsts.getsensorCalibrateBorderColor()
                     }
                     Text {

@@ -133,6 +133,39 @@ TestCase {
         compare(loggedActions(), ["Accelerometer calibration cancelled"])
     }
 
+    // A vehicle that takes the start and then says nothing: Cancel can be
+    // used from the start, and without a placement request the dialog says
+    // that the vehicle did not start and takes Next again.
+    function test_silentVehicleLeavesTheDialogUsable() {
+        bench.setAccelScript([[], []])
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        // The cancel first, long before the vehicle counts as silent.
+        verify(bench.shortenWaits(dialog, 600000, 300))
+        var cancel = findChild(dialog, "accelCancel")
+        var next = findChild(dialog, "accelNext")
+        var help = findChild(dialog, "accelHelp")
+        mouseClick(next)
+        tryCompare(cancel, "enabled", true, kWait)
+        mouseClick(cancel)
+        tryCompare(dialog, "cancelling", false, kWait)
+        compare(cancel.enabled, false)
+        verify(next.enabled)
+
+        verify(bench.shortenWaits(dialog, 300, 300))
+        mouseClick(next)
+        tryCompare(dialog, "notStarted", true, kWait)
+        compare(help.text, LocalStrings.getLocalTextValue("sensorCalNotStarted"))
+        verify(findChild(dialog, "accelLog").text.indexOf("The vehicle did not start the calibration.") >= 0)
+        compare(cancel.enabled, false)
+        verify(next.enabled)
+        shoot(dialog, "accelerometer-not-started")
+        // A vehicle that answers the next try runs as usual.
+        bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+        mouseClick(next)
+        compare(dialog.notStarted, false)
+        tryCompare(dialog, "pose", "level", kWait)
+    }
+
     // How the vehicle ends a run decides the one entry in the drone's log.
     function test_accelOutcomeIsLogged_data() {
         return [
