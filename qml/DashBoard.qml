@@ -441,6 +441,11 @@ Rectangle {
         onCancelButtonClickSignal: hide()
     }
 
+    Component.onDestruction: {
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
+            mainWindowWithStackView.withdrawInTurn(compassQuestion)
+    }
+
     MessageBox {
         id: compassQuestion
         objectName: "compassWriteQuestion"

@@ -48,6 +48,9 @@ ApplicationWindow {
     property string currentBatteryRemainStatus: ""
     property bool paramFileDwnldCheck: false
     property real currentConsumed: UIUpdater.sysBatteryRemaining
+    // The configuration window's group list takes this share of the width
+    // (the wizard's task panel stands over it).
+    readonly property real sidePanelShare: 0.17
 
     signal sendPush()
 
@@ -105,6 +108,11 @@ ApplicationWindow {
         nextModal()
     }
 
+    // A box whose page goes away leaves the queue with it.
+    function withdrawInTurn(box) {
+        modalQueue = modalQueue.filter(function(e) { return e.box !== box })
+    }
+
     function holdModals(held) {
         modalsHeld = held
         if (!held)
@@ -112,9 +120,14 @@ ApplicationWindow {
     }
 
     function nextModal() {
-        if (modalsHeld || (modalOnView !== null && modalOnView.visible) || modalQueue.length === 0)
+        if (modalsHeld || (modalOnView && modalOnView.visible))
             return
-        var queue = modalQueue.slice()
+        // A box whose page went away meanwhile has nothing more to say.
+        var queue = modalQueue.filter(function(e) { return e.box })
+        if (queue.length === 0) {
+            modalQueue = queue
+            return
+        }
         var entry = queue.shift()
         modalQueue = queue
         modalOnView = entry.box

@@ -343,7 +343,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: parent.width * 0.17
+        width: parent.width * mainWindowWithStackView.sidePanelShare
         color: StyleGlobalConsts.getBackgroundSecondaryColor()
         enabled: !settingsWindow.wizardLock
         opacity: enabled ? 1.0 : 0.5

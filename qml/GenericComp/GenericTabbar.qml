@@ -23,7 +23,8 @@ Rectangle {
 
     // The selected tab's caption stands out from the selection colour of
     // either theme (blue in the light one, near white in the dark one).
-    readonly property color selectedTextColor: Qt.color(StyleGlobalConsts.getTabbarSelectionColor()).hslLightness > 0.6
+    readonly property color selectionColor: StyleGlobalConsts.getTabbarSelectionColor()
+    readonly property color selectedTextColor: selectionColor.hslLightness > 0.6
                                                ? StyleGlobalConsts.getBackgroundStackViewColor()
                                                : StyleGlobalConsts.whiteColor()
 
@@ -70,7 +71,7 @@ Rectangle {
                 width: root.tabWidth
                 height: root.tabRecHeight
                 radius: root.tabRecRadius
-                color: index === root.selectedIndex ? StyleGlobalConsts.getTabbarSelectionColor()
+                color: index === root.selectedIndex ? root.selectionColor
                                                     : StyleGlobalConsts.getTransparentColor()
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

@@ -102,13 +102,20 @@ Popup {
         SettingsHandler.setSoftwareInitialSetupFlag(1)
     }
 
+    // The panel stands at the foot of the configuration window's group list,
+    // which rests while the wizard runs, so it covers none of the task's
+    // page; its details scroll when the window is short.
+    readonly property real edge: StyleGlobalConsts.defaultButtonHeight() * 0.2
+    readonly property real sideWidth: parent ? parent.width * mainWindowWithStackView.sidePanelShare : 0
+
     parent: Overlay.overlay
-    x: parent ? parent.width - width - StyleGlobalConsts.defaultButtonHeight() * 0.4 : 0
-    y: parent ? parent.height - height - StyleGlobalConsts.defaultButtonHeight() * 0.4 : 0
+    x: edge
+    y: parent ? parent.height - height - edge : 0
     modal: false
     closePolicy: Popup.NoAutoClose
-    width: StyleGlobalConsts.getRectWidth() * 0.55
-    padding: StyleGlobalConsts.defaultButtonHeight() * 0.4
+    width: sideWidth - 2 * edge
+    height: parent ? Math.min(implicitHeight, parent.height * 0.6) : implicitHeight
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.3
 
     background: Rectangle {
         color: StyleGlobalConsts.dialogBackgroundColor()
@@ -117,12 +124,15 @@ Popup {
     }
 
     contentItem: Column {
+        id: panelColumn
         spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
 
         Row {
+            id: titleRow
             width: panel.availableWidth
             spacing: StyleGlobalConsts.defaultButtonRadius() * 2
             Text {
+                id: backIcon
                 objectName: "wizardBack"
                 text: "\u2190"
                 color: StyleGlobalConsts.getTextPrimaryColor()
@@ -131,10 +141,13 @@ Popup {
             }
             GenericRPAHeader {
                 objectName: "wizardTaskName"
-                width: panel.availableWidth * 0.7
+                width: titleRow.width - backIcon.width - listIcon.width - titleRow.spacing * 2
                 text: panel.taskName
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
             }
             Text {
+                id: listIcon
                 objectName: "wizardShowList"
                 text: "\u2630"
                 color: StyleGlobalConsts.getTextPrimaryColor()
@@ -143,6 +156,7 @@ Popup {
             }
         }
         Rectangle {
+            id: statusBadge
             objectName: "wizardTaskStatus"
             property string statusText: panel.taskCompleted ? panel.text("wizardCompleted") : panel.text("wizardInProgress")
             width: statusLabel.implicitWidth + StyleGlobalConsts.defaultButtonRadius() * 4
@@ -159,33 +173,53 @@ Popup {
                 font.bold: true
             }
         }
-        Text {
-            objectName: "wizardTaskDetails"
+        Flickable {
+            id: detailsView
+            objectName: "wizardTaskDetailsView"
             width: panel.availableWidth
-            text: panel.taskDetails
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: StyleGlobalConsts.getTextSecondaryColor()
-            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            // What is left of the panel's height once the rest has its room.
+            height: Math.max(0, Math.min(details.implicitHeight,
+                                         panel.availableHeight - titleRow.height - statusBadge.height
+                                         - actions.height - panelColumn.spacing * 3))
+            contentHeight: details.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: detailsView.contentHeight > detailsView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            Text {
+                id: details
+                objectName: "wizardTaskDetails"
+                width: detailsView.width
+                text: panel.taskDetails
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
         }
-        Row {
+        // Mark as completed, and in its place once done, Next.
+        Item {
+            id: actions
             width: panel.availableWidth
+            height: Math.max(completedBox.implicitHeight, nextButton.implicitHeight)
             GCSCheckbox {
                 id: completedBox
                 objectName: "wizardMarkCompleted"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
                 visible: !panel.taskCompleted
                 text: panel.text("markAsCompleted")
                 onToggled: if (checked) panel.markCompleted()
             }
-            Item { width: 1; height: 1 }
-        }
-        GenericRoundButton {
-            objectName: "wizardNext"
-            visible: panel.taskCompleted && panel.taskIndex + 1 < panel.taskCount
-            x: panel.availableWidth - width
-            textBtn: panel.text("next")
-            isActive: true
-            onClicked: panel.next()
+            GenericRoundButton {
+                id: nextButton
+                objectName: "wizardNext"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: panel.taskCompleted && panel.taskIndex + 1 < panel.taskCount
+                textBtn: panel.text("next")
+                isActive: true
+                onClicked: panel.next()
+            }
         }
     }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSize>
 #include <QTcpServer>
 
 #include "MySerialPort.h"
@@ -14,6 +16,7 @@
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
+#include "StyleGlobalConsts.h"
 #include "StationQmlSetup.h"
 
 ConfigBench::ConfigBench(QObject *parent) : QObject(parent) {}
@@ -182,6 +185,30 @@ void ConfigBench::removeSearchHistory()
 void ConfigBench::applyTheme(bool dark)
 {
     applyStationTheme(dark);
+}
+
+void ConfigBench::setScreenSize(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());
+}
+
+QStringList ConfigBench::pagesNotBuilt() const
+{
+    QFile readme(QStringLiteral(SKYHOLD_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int start = text.indexOf(QStringLiteral("## What the station does not do yet"));
+    if (start < 0)
+        return {};
+    const int end = text.indexOf(QStringLiteral("\n## "), start + 1);
+    const QString section = text.mid(start, end < 0 ? -1 : end - start);
+    QStringList pages;
+    static const QRegularExpression kPage(QStringLiteral("`([A-Za-z0-9_/]+\\.qml)`"));
+    auto it = kPage.globalMatch(section);
+    while (it.hasNext())
+        pages.append(it.next().captured(1));
+    return pages;
 }
 
 void ConfigBench::shoot(QObject *window, const QString &name)

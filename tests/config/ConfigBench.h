@@ -59,6 +59,11 @@ public:
     Q_INVOKABLE void removeSearchHistory();
 
     Q_INVOKABLE void applyTheme(bool dark);
+    // The screen the window sizes itself to (an empty size: the real one).
+    Q_INVOKABLE void setScreenSize(int width, int height);
+    // The page paths (as `...qml` in backticks) that the README's "What the
+    // station does not do yet" section still names: pages not built yet.
+    Q_INVOKABLE QStringList pagesNotBuilt() const;
     // Saves the window's picture under SKYHOLD_SHOT_DIR (nothing without it).
     Q_INVOKABLE void shoot(QObject *window, const QString &name);
 

@@ -323,6 +323,7 @@ Rectangle {
         id: flightModeSection
         objectName: "flightModeSection"
         anchors.left: inputSection.right
+        anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: StyleGlobalConsts.defaultButtonHeight()
         spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
@@ -331,10 +332,13 @@ Rectangle {
             text: attitudeChannelSettings.text("flightModesSection")
         }
 
-        Row {
-            // Room for the selectors' titles, drawn above them.
+        // On a narrow window the selectors that do not fit go to a new line.
+        Flow {
+            width: parent.width
+            // Room for the selectors' titles, drawn above them (also above
+            // a wrapped line).
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
-            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.7
 
             FlightModeSelector { id: flightModeSelector1; pair: 0 }
             FlightModeSelector { id: flightModeSelector2; pair: 1 }
@@ -347,6 +351,7 @@ Rectangle {
         id: rssiSection
         objectName: "rssiSection"
         anchors.left: flightModeSection.left
+        anchors.right: flightModeSection.right
         anchors.top: flightModeSection.bottom
         anchors.topMargin: StyleGlobalConsts.defaultButtonHeight()
         spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
@@ -354,9 +359,10 @@ Rectangle {
         GenericRPAHeader {
             text: attitudeChannelSettings.text("rcInputSection")
         }
-        Row {
+        Flow {
+            width: parent.width
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
-            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.7
             GenericComboBox {
                 id: rssiTypeBox
                 objectName: "rssiTypeBox"
@@ -379,7 +385,8 @@ Rectangle {
                 currentIndex: -1
             }
         }
-        Row {
+        Flow {
+            width: parent.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
             GenericRectangle {
                 id: rssiLowField

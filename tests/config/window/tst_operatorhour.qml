@@ -1,0 +1,386 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import SettingsHandlerLib 1.0
+import MainWindowGlobalContextLib 1.0
+import LocalStringsLib 1.0
+
+// A new operator's first hour in the real root window, in both themes: every
+// page of every group opens and is built unless the README still lists it as
+// not built, the dashboard shows after sign-in, the bar's subtitle follows the
+// page, the profile leads to the theme page and to sign-out, a paused wizard
+// run survives the greeting of the next connection, and the boxes after a
+// connection to the simulated vehicle come one at a time, once each.
+TestCase {
+    id: testCase
+    name: "OperatorHour"
+    when: windowShown
+
+    property var window: null
+    readonly property int kWait: 15000
+
+    function makeWindow() {
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        var made = createTemporaryObject(component, testCase)
+        findChild(made, "LoginPage").sendPush()
+        tryCompare(made.navBar, "visible", true)
+        tryCompare(findChild(made, "mainStackView"), "busy", false)
+        return made
+    }
+
+    function init() {
+        bench.resetSettings()
+        bench.applyTheme(false)
+        MySerialPort.isPortOpen = false
+    }
+
+    function cleanup() {
+        bench.disconnectVehicle()
+        MySerialPort.isPortOpen = false
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
+        window = null
+    }
+
+    function pause() {
+        wait(Qt.styleHints.mouseDoubleClickInterval + 20)
+    }
+
+    function config() { return findChild(window, "RPAStackView") }
+    function pageOnView() {
+        var stack = findChild(window, "configStack")
+        return stack.currentItem
+    }
+
+    function samePage(a, b) {
+        return a.replace(/^qrc:\//, "") === b.replace(/^qrc:\//, "")
+    }
+
+    // A page that holds nothing but its title.
+    function titleOnly(page) {
+        return page.children.length === 1 && page.children[0].objectName === "pageTitle"
+    }
+
+    function test_everyEntryOpensAPage_data() {
+        var made = makeWindow()
+        var window = findChild(made, "RPAStackView")
+        var rows = []
+        var themes = [false, true]
+        for (var d = 0; d < themes.length; ++d) {
+            for (var g = 0; g < window.groups.length; ++g) {
+                var key = window.groups[g].key
+                var list = window.pageLists[key]
+                for (var t = 0; t < list.length; ++t)
+                    rows.push({ tag: (themes[d] ? "dark " : "light ") + key + " " + list[t][0],
+                                dark: themes[d], group: g, tab: t, path: list[t][1] })
+            }
+        }
+        made.destroy()
+        return rows
+    }
+
+    function test_everyEntryOpensAPage(data) {
+        bench.applyTheme(data.dark)
+        MySerialPort.isPortOpen = true
+        window = makeWindow()
+        pause()
+        config().chooseGroup(data.group)
+        window.navBar.selectTab(data.tab)
+        tryVerify(function() { return pageOnView() !== null && samePage(config().currentPage, data.path) }, kWait)
+        var page = pageOnView()
+        var listed = bench.pagesNotBuilt().some(function(p) { return samePage(p, data.path) })
+        if (!listed)
+            verify(!titleOnly(page), data.path + " shows only its title but the README does not list it as not built")
+        // The bar's tabs are the group's, the chosen one lit.
+        compare(window.navBar.navSelectedIndex, data.tab)
+        bench.shoot(window, "page-" + data.tag.replace(/ /g, "-"))
+    }
+
+    function test_pagesNotBuiltAreRead() {
+        var pages = bench.pagesNotBuilt()
+        verify(pages.length > 0)
+        for (var i = 0; i < pages.length; ++i)
+            verify(/\.qml$/.test(pages[i]), pages[i])
+    }
+
+    function test_signInShowsTheDashboard() {
+        window = makeWindow()
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
+        compare(findChild(window.navBar, "navTab_0").tabName, "Dashboard")
+    }
+
+    function test_subtitleFollowsThePage() {
+        MySerialPort.isPortOpen = true
+        window = makeWindow()
+        var subtitle = findChild(window.navBar, "navBarSubTitle")
+        var base = config().groupIndex("base")
+        config().chooseGroup(base)
+        window.navBar.selectTab(3)
+        tryCompare(subtitle, "text", LocalStrings.getLocalTextValue("rcCalLabel"), kWait)
+        window.navBar.selectTab(2)
+        tryCompare(subtitle, "text", LocalStrings.getLocalTextValue("navbarRPAConfSubTitle"), kWait)
+        window.navBar.selectTab(3)
+        tryCompare(subtitle, "text", LocalStrings.getLocalTextValue("rcCalLabel"), kWait)
+        window.navBar.handAction("Flyview")
+        tryCompare(subtitle, "text", LocalStrings.getLocalTextValue("navbarRPAConfSubTitle"), kWait)
+    }
+
+    function openProfile() {
+        pause()
+        mouseClick(findChild(window.navBar, "navAction_Profile"))
+        var profile = findChild(window, "profileDetails")
+        tryCompare(profile, "opened", true)
+        return profile
+    }
+
+    function test_themePageStoresTheChoice_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+
+    function test_themePageStoresTheChoice(data) {
+        bench.applyTheme(data.dark)
+        MainWindowGlobalContext.setGCSTheme(data.dark ? 0 : 1)
+        window = makeWindow()
+        var profile = openProfile()
+        pause()
+        mouseClick(findChild(profile.contentItem, "profileTheme"))
+        tryCompare(profile, "visible", false)
+        tryVerify(function() { return window.getCurrentViewName() === "ThemeGeneralSettings" }, kWait)
+        var page = findChild(window, "ThemeGeneralSettings")
+        var note = findChild(page, "themeRestartNote")
+        verify(!note.visible)
+        compare(findChild(page, "themeHeading").text, "Select Theme")
+        compare(findChild(page, "themeDark").text, "Skyhold Dark")
+        compare(findChild(page, "themeLight").text, "Skyhold Light")
+        verify(findChild(page, data.dark ? "themeDark" : "themeLight").checked)
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+        pause()
+        mouseClick(findChild(page, data.dark ? "themeLight" : "themeDark"))
+        compare(MainWindowGlobalContext.getGCSTheme(), data.dark ? 1 : 0)
+        verify(note.visible)
+        compare(note.text, "Please restart the application to apply theme changes.")
+        bench.shoot(window, "theme-page-" + data.tag)
+        pause()
+        mouseClick(findChild(page, "themeBack"))
+        tryVerify(function() { return window.getCurrentViewName() === LocalStrings.getLocalTextValue("rPAStackView") }, kWait)
+    }
+
+    function test_signOutAsksAndLeavesForTheLoginPage() {
+        window = makeWindow()
+        var profile = openProfile()
+        bench.shoot(window, "profile")
+        pause()
+        mouseClick(findChild(profile.contentItem, "profileSignOut"))
+        var question = findChild(window, "logOutMessagebox")
+        tryCompare(question, "opened", true)
+        compare(question.messageDescription, "Are you sure you want to logout?")
+        question.cancelButtonClickSignal()
+        tryCompare(question, "visible", false)
+        compare(window.getCurrentViewName(), LocalStrings.getLocalTextValue("rPAStackView"))
+        openProfile()
+        pause()
+        mouseClick(findChild(profile.contentItem, "profileSignOut"))
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        tryVerify(function() { return window.getCurrentViewName() === "LoginPage" }, kWait)
+        verify(!window.navBar.visible)
+    }
+
+    // ---- the wizard's paused run and the greeting of the next connection
+
+    function statusPopup() { return findChild(window, "vizardStatusPopup") }
+    function panel() { return findChild(config(), "vizardPanel") }
+    function welcome() { return findChild(window, "welcomePopup") }
+
+    function markAndNext() {
+        pause()
+        mouseClick(findChild(panel().contentItem, "wizardMarkCompleted"))
+        tryCompare(findChild(panel().contentItem, "wizardTaskStatus"), "statusText", "Completed")
+        var next = findChild(panel().contentItem, "wizardNext")
+        tryCompare(next, "visible", true)
+        pause()
+        mouseClick(next)
+    }
+
+    // A run paused at task 3 (RC Calibration) with tasks 0 to 2 done, and a
+    // restart: a second root window on the same settings file.
+    function pauseAtTaskThreeAndRestart() {
+        MySerialPort.isPortOpen = true
+        window = makeWindow()
+        pause()
+        mouseClick(findChild(window.navBar, "navAction_Wizard"))
+        tryCompare(welcome(), "opened", true)
+        pause()
+        mouseClick(findChild(welcome().contentItem, "welcomeStart"))
+        tryCompare(statusPopup(), "opened", true)
+        pause()
+        mouseClick(findChild(statusPopup().contentItem, "wizardTask_0"))
+        tryCompare(panel(), "opened", true)
+        for (var i = 0; i < 3; ++i)
+            markAndNext()
+        compare(panel().taskName, "RC Calibration")
+        // The panel stands inside the window, over the resting group list.
+        verify(panel().y + panel().height <= window.height)
+        verify(panel().x + panel().width <= findChild(config(), "groupList").width + 1)
+        bench.shoot(window, "wizard-panel")
+        pause()
+        mouseClick(findChild(panel().contentItem, "wizardShowList"))
+        tryCompare(statusPopup(), "opened", true)
+        pause()
+        mouseClick(findChild(statusPopup().contentItem, "wizardPause"))
+        tryCompare(statusPopup(), "visible", false)
+        compare(SettingsHandler.resumeWizardState().completedTasks, [0, 1, 2])
+
+        window.destroy()
+        wait(0)
+        window = makeWindow()
+        verify(window.isPaused)
+        // The connection's greeting (the first setup is not done).
+        findChild(window, "mainWindowSerialPort").offerWizard()
+        tryCompare(welcome(), "opened", true)
+        var note = findChild(welcome().contentItem, "welcomePausedRun")
+        verify(note.visible)
+        compare(note.text, "A paused wizard run waits at task 4, \"RC Calibration\".")
+        bench.shoot(window, "wizard-greeting-paused")
+    }
+
+    function test_greetingResumesThePausedRun() {
+        pauseAtTaskThreeAndRestart()
+        pause()
+        mouseClick(findChild(welcome().contentItem, "welcomeResume"))
+        tryCompare(statusPopup(), "opened", true)
+        verify(!welcome().visible)
+        for (var r = 0; r < 9; ++r)
+            compare(statusPopup().vizModel.get(r).isCompleted, r < 3, "row " + r)
+        compare(SettingsHandler.resumeWizardState().completedTasks, [0, 1, 2])
+        pause()
+        mouseClick(findChild(statusPopup().contentItem, "wizardMinimize"))
+        tryCompare(panel(), "opened", true)
+        compare(panel().taskName, "RC Calibration")
+    }
+
+    function test_startingAfreshAsksFirst() {
+        pauseAtTaskThreeAndRestart()
+        pause()
+        mouseClick(findChild(welcome().contentItem, "welcomeStart"))
+        var question = findChild(welcome(), "wizardStartAfreshQuestion")
+        tryCompare(question, "opened", true)
+        // Nothing is lost before the answer, nor with No.
+        compare(SettingsHandler.resumeWizardState().completedTasks, [0, 1, 2])
+        question.cancelButtonClickSignal()
+        tryCompare(question, "visible", false)
+        verify(welcome().visible)
+        compare(SettingsHandler.resumeWizardState().currentVizardIndex, 3)
+        pause()
+        mouseClick(findChild(welcome().contentItem, "welcomeStart"))
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        tryCompare(statusPopup(), "opened", true)
+        var state = SettingsHandler.resumeWizardState()
+        compare(state.completedTasks, [])
+        compare(state.currentVizardIndex, 0)
+        verify(!state.isPaused)
+        verify(!window.isPaused)
+        for (var r = 0; r < 9; ++r)
+            compare(statusPopup().vizModel.get(r).isCompleted, false, "row " + r)
+    }
+
+    // ---- the boxes after a connection
+
+    // A vehicle whose compass offsets the dashboard wants to tidy: it asks.
+    readonly property var untidyCompass: [
+        ["FRAME_CLASS", 2], ["FRAME_TYPE", 1],
+        ["COMPASS_DEV_ID", 0], ["COMPASS_DEV_ID2", 131874], ["COMPASS_DEV_ID3", 263178],
+        ["COMPASS_USE", 1], ["COMPASS_USE2", 1], ["COMPASS_USE3", 1],
+        ["COMPASS_OFS_X", 1], ["COMPASS_OFS_Y", 2], ["COMPASS_OFS_Z", 3],
+        ["COMPASS_OFS2_X", 4], ["COMPASS_OFS2_Y", 5], ["COMPASS_OFS2_Z", 6],
+        ["COMPASS_OFS3_X", 7], ["COMPASS_OFS3_Y", 8], ["COMPASS_OFS3_Z", 9]
+    ]
+
+    // What the root window opened in turn, by name, and the most boxes seen
+    // open at one moment (sampled while the test waits).
+    property var shown: []
+    property int mostOpen: 0
+
+    Connections {
+        target: testCase.window
+        ignoreUnknownSignals: true
+        function onModalOnViewChanged() {
+            if (testCase.window.modalOnView)
+                testCase.shown = testCase.shown.concat([testCase.window.modalOnView.objectName])
+        }
+    }
+
+    function openBoxes() {
+        var candidates = [findChild(findChild(window, "mainWindowSerialPort"), "portConnectedMessage"),
+                          welcome(), window.modalOnView]
+        var open = []
+        for (var i = 0; i < candidates.length; ++i) {
+            if (candidates[i] && candidates[i].visible && open.indexOf(candidates[i]) < 0)
+                open.push(candidates[i])
+        }
+        return open
+    }
+
+    Timer {
+        interval: 10
+        repeat: true
+        running: testCase.window !== null
+        onTriggered: testCase.mostOpen = Math.max(testCase.mostOpen, testCase.openBoxes().length)
+    }
+
+    // Waits for the named box and answers it.
+    function answer(name) {
+        tryVerify(function() {
+            return openBoxes().length === 1 && openBoxes()[0].objectName === name && openBoxes()[0].opened
+        }, kWait, "waiting for " + name + "; shown so far: " + shown)
+        var box = openBoxes()[0]
+        pause()
+        if (name === "welcomePopup")
+            mouseClick(findChild(box.contentItem, "welcomeSkip"))
+        else if (name === "compassWriteQuestion")
+            box.cancelButtonClickSignal()
+        else
+            box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+    }
+
+    function count(name) {
+        return shown.filter(function(n) { return n === name }).length
+    }
+
+    function test_boxesAfterConnectingComeOneAtATime() {
+        window = makeWindow()
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
+        for (var round = 1; round <= 2; ++round) {
+            shown = []
+            mostOpen = 0
+            // As an operator does: the connection dialog first.
+            window.navBar.handAction("Connect")
+            tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
+            verify(bench.connectToParams(untidyCompass))
+            answer("portConnectedMessage")
+            if (round === 1)
+                bench.shoot(window, "connected-next-box")
+            // The dashboard's compass question may come (when the dashboard
+            // was on view): in its turn, once.
+            tryVerify(function() { return openBoxes().length === 1 }, kWait, "nothing after established: " + shown)
+            if (openBoxes()[0].objectName === "compassWriteQuestion")
+                answer("compassWriteQuestion")
+            answer("welcomePopup")
+            // Nothing comes back after the last answer.
+            wait(1500)
+            compare(openBoxes().length, 0, "still open: " + shown)
+            compare(mostOpen, 1, "boxes open at once, connection " + round)
+            compare(count("portConnectedMessage"), 1, "established, connection " + round + ": " + shown)
+            compare(count("welcomePopup"), 1, "greeting, connection " + round + ": " + shown)
+            verify(count("compassWriteQuestion") <= 1, "compass question, connection " + round + ": " + shown)
+            // Back to the configuration window (the connection went on to
+            // the fly view) and off the link, without a word.
+            bench.disconnectVehicle()
+            findChild(window, "mainStackView").pop(null)
+            tryCompare(findChild(window, "mainStackView"), "busy", false)
+        }
+    }
+}
