@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import DroneParamMonitorLib 1.0
+import SerialPortLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../../GenericComp"
@@ -40,6 +41,20 @@ Rectangle {
         GenericRPAHeader {
             objectName: "pageTitle"
             text: page.text("paramHistTitle")
+        }
+
+        // The history belongs to a drone: without its id the columns stay
+        // empty, and the page says why.
+        Text {
+            objectName: "noDroneIdNote"
+            Layout.fillWidth: true
+            visible: !MySerialPort.droneIdProperty
+            text: page.text("paramHistoryNoDroneId")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: StyleGlobalConsts.getThemeColor()
+            font.pixelSize: page.textSize
+            font.family: page.fontFamily
         }
 
         RowLayout {

@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -17,6 +18,8 @@
 #include "FirmwareFixtures.h"
 #include "FirmwareRig.h"
 #include "HttpServer.h"
+#include "NetConnectivity.h"
+#include "SettingsHandler.h"
 #include "PortPanel.h"
 #include "SimBootloader.h"
 #include "StationQmlSetup.h"
@@ -38,6 +41,12 @@ public:
         if (!m_server.start())
             return false;
         rig::pointFirmwareServersAt(m_server.port());
+        // The root window's pages may ask whether the internet is there: a
+        // port nobody listens on, on this machine, answers no.
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                                                        QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
         QVector<SyntheticManifest::Entry> catalogue;
         auto add = [&](const QString &platform, const QString &bl) {
             SyntheticManifest::Entry e;

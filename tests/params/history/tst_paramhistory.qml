@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import DroneParamMonitorLib 1.0
+import SerialPortLib 1.0
 
 // The parameter-history page over the real back end and the simulated
 // vehicle: the drone's tracking file as the cloud left it, an update pass
@@ -91,6 +92,16 @@ TestCase {
             return
         wait(50)
         grabImage(page).save(historyBench.shotDir() + "/" + tag + ".png")
+    }
+
+    // Without a drone id the history has no drone to belong to: the page
+    // says why its columns stay empty.
+    function test_saysWhyWithoutADroneId() {
+        var note = child("noDroneIdNote")
+        tryCompare(note, "visible", false)
+        MySerialPort.droneIdProperty = ""
+        tryCompare(note, "visible", true)
+        compare(note.text, "No drone id from the vehicle yet: the history of the tracked parameters shows once the vehicle has sent its id.")
     }
 
     function test_columnsAndRows() {
