@@ -122,19 +122,20 @@ ApplicationWindow {
     function nextModal() {
         if (modalsHeld || (modalOnView && modalOnView.visible))
             return
-        // A box whose page went away meanwhile has nothing more to say.
+        // A box whose page went away meanwhile has nothing more to say, and
+        // one that could not open does not hold up the others.
         var queue = modalQueue.filter(function(e) { return e.box })
-        if (queue.length === 0) {
-            modalQueue = queue
-            return
+        modalOnView = null
+        while (queue.length > 0 && modalOnView === null) {
+            var entry = queue.shift()
+            if (entry.opener)
+                entry.opener()
+            else
+                entry.box.open()
+            if (entry.box.visible)
+                modalOnView = entry.box
         }
-        var entry = queue.shift()
         modalQueue = queue
-        modalOnView = entry.box
-        if (entry.opener)
-            entry.opener()
-        else
-            entry.box.open()
     }
 
     function firmwareDialogOpen() {

@@ -17,15 +17,22 @@ Item {
     }
 
     Rectangle {
-        anchors.fill: parent
+        readonly property real inset: StyleGlobalConsts.defaultButtonHeight() * 0.5
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.topMargin: StyleGlobalConsts.defaultButtonHeight() * 0.3
+        height: modeColumn.implicitHeight + inset * 2
         color: StyleGlobalConsts.getBackgroundSecondaryColor()
         border.color: StyleGlobalConsts.getGenericBorderColor()
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
 
         Column {
-            anchors.fill: parent
-            anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            id: modeColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: parent.inset
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
 
             Text {

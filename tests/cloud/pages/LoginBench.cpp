@@ -1,5 +1,9 @@
 #include "LoginBench.h"
 
+#include <QFile>
+
+#include "GCSLogs.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -52,6 +56,25 @@ QString LoginBench::demoUser() const
 QString LoginBench::demoPassword() const
 {
     return QString::fromLatin1(DemoCloud::kDemoPassword);
+}
+
+QStringList LoginBench::uploadedFiles() const
+{
+    QStringList names = m_demo->tracking().files().keys();
+    names.sort();
+    return names;
+}
+
+QString LoginBench::uploadedText(const QString &name) const
+{
+    return QString::fromUtf8(m_demo->tracking().files().value(name));
+}
+
+bool LoginBench::writeLocalTrackingFile(const QString &droneId, const QString &content)
+{
+    QFile file(GCSLogs::localTrackingFileName(droneId));
+    const QByteArray bytes = content.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QString LoginBench::lastOtp() const

@@ -6,6 +6,7 @@
 // cloud "sent", and the themes for pictures. QML reaches it as "bench".
 
 #include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -36,6 +37,12 @@ public:
     // The cloud goes away (or comes back on the same port).
     Q_INVOKABLE void setCloudRunning(bool running);
     Q_INVOKABLE void applyTheme(bool dark);
+    // Names of the tracking files and action logs the demo cloud received.
+    Q_INVOKABLE QStringList uploadedFiles() const;
+    Q_INVOKABLE QString uploadedText(const QString &name) const;
+    // A tracking file of the drone in the working folder, as an update pass
+    // leaves it.
+    Q_INVOKABLE bool writeLocalTrackingFile(const QString &droneId, const QString &content);
     Q_INVOKABLE QString shotDir() const;
 
 private:

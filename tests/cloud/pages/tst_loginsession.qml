@@ -5,13 +5,16 @@ import GCSLogsLib 1.0
 import DroneParamMonitorLib 1.0
 import InstallerLauncherLib 1.0
 import LocalStringsLib 1.0
+import SerialPortLib 1.0
 import "../../connection/Driver.js" as Driver
 
 // What the login page starts besides the sign-in, in the real root window
 // against the demo cloud: the tracked parameters from the template at every
 // press of the sign-in button that gets past the network check, the
 // operator's session at a successful sign-in only, and the update dialog's
-// buttons (a skip counted; an update refused while no signing key is set).
+// buttons (a skip counted; an update refused while no signing key is set),
+// and the sign-out from the profile, which uploads the drone's action log and
+// tracking file and leaves for the login page.
 TestCase {
     id: testCase
     name: "LoginSession"
@@ -98,5 +101,31 @@ TestCase {
         mouseClick(child("updateNowButton"))
         tryCompare(page(), "message", LocalStrings.getLocalTextValue("installerFailed"), kWait)
         InstallerLauncher.resetSkipCount()
+    }
+
+    function test_signOutUploadsTheSession() {
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(window.navBar, "visible", true, kWait)
+        MySerialPort.droneIdProperty = "SIGNOUT_1"
+        GCSLogs.logAction("Before the profile")
+        Driver.pause(testCase)
+        mouseClick(findChild(window.navBar, "navAction_Profile"))
+        var profile = findChild(window, "profileDetails")
+        tryCompare(profile, "opened", true)
+        // What happens after the profile opened goes up at sign-out.
+        GCSLogs.logAction("Just before signing out")
+        verify(bench.writeLocalTrackingFile("SIGNOUT_1", JSON.stringify({ DroneParam: [] })))
+        Driver.pause(testCase)
+        mouseClick(findChild(profile.contentItem, "profileSignOut"))
+        var question = findChild(window, "logOutMessagebox")
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        tryVerify(function() {
+            return bench.uploadedText("SIGNOUT_1.json").indexOf("Just before signing out") >= 0
+        }, kWait, "action log at sign-out: " + bench.uploadedFiles())
+        verify(bench.uploadedFiles().indexOf("SIGNOUT_1_DroneParam.json") >= 0, bench.uploadedFiles())
+        tryCompare(page(), "visible", true, kWait)
+        verify(!window.navBar.visible)
+        MySerialPort.droneIdProperty = ""
     }
 }
