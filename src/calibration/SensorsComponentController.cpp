@@ -41,9 +41,6 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     m_cancelWait.setSingleShot(true);
     m_cancelWait.setInterval(kCancelWaitMs);
     connect(&m_cancelWait, &QTimer::timeout, this, &SensorsComponentController::cancelWaitExpired);
-    m_startWait.setSingleShot(true);
-    m_startWait.setInterval(kStartWaitMs);
-    connect(&m_startWait, &QTimer::timeout, this, &SensorsComponentController::startWaitExpired);
 }
 
 SensorsComponentController::~SensorsComponentController()
@@ -193,7 +190,6 @@ void SensorsComponentController::markAllSidesDone()
 void SensorsComponentController::finishCalibration(FinishCode code)
 {
     m_cancelWait.stop();
-    m_startWait.stop();
     emit setAllCalButtonsEnabled(true);
     const CalType finished = static_cast<CalType>(m_calTypeInProgress);
     switch (code) {
@@ -233,10 +229,6 @@ void SensorsComponentController::finishCalibration(FinishCode code)
 void SensorsComponentController::calibrateAccel()
 {
     connectLinkSignals();
-    // Every Next repeats the start; only the first one waits for the
-    // vehicle's first request.
-    if (m_calTypeInProgress != CalTypeAccel)
-        m_startWait.start();
     m_calTypeInProgress = CalTypeAccel;
     beginCalibration();
     m_uas.startCalibration(UAS::StartCalibrationAccel);
@@ -347,7 +339,6 @@ void SensorsComponentController::nextClicked()
 
 void SensorsComponentController::cancelCalibration()
 {
-    m_startWait.stop();
     setCancelButtonEnabled(false);
     switch (m_calTypeInProgress) {
     case CalTypeOnboardCompass:
@@ -392,20 +383,6 @@ void SensorsComponentController::cancelWaitExpired()
         return;
     finishCalibration(FinishCancelled);
     emit accelCalCancelSignal();
-    disconnectLinkSignals();
-}
-
-void SensorsComponentController::startWaitExpired()
-{
-    if (m_calTypeInProgress != CalTypeAccel || m_waitingForCancel)
-        return;
-    // The vehicle took the start but runs nothing: stop whatever it may have
-    // begun, and hand the dialog back for another try.
-    m_uas.stopCalibration();
-    emit calibrationNotStarted();
-    appendStatusLog(QStringLiteral("The vehicle did not start the calibration."), true);
-    finishCalibration(FinishCancelled);
-    setCancelButtonEnabled(false);
     disconnectLinkSignals();
 }
 
@@ -522,12 +499,8 @@ void SensorsComponentController::handleStatusTextMessage(int severity, QString t
         emit emptyImage();
 
     const QString lower = text.toLower();
-    if (m_calTypeInProgress == CalTypeAccel) {
-        if (kLeftStart.contains(text) || lower.startsWith(QLatin1String("place vehicle"))
-            || lower.startsWith(QLatin1String("calibration")))
-            m_startWait.stop();
+    if (m_calTypeInProgress == CalTypeAccel)
         trackOrientation(lower);
-    }
 
     QString logged = text;
     logged.replace(QLatin1String("any"), QLatin1String("Next"));

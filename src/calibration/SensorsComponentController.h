@@ -89,10 +89,6 @@ public:
     // How long a cancelled accelerometer or pressure calibration waits for
     // the vehicle's "calibration cancelled" before it ends on its own.
     static constexpr int kCancelWaitMs = 5000;
-    // How long a started accelerometer calibration waits for the vehicle's
-    // first placement request before it tells the operator that the vehicle
-    // did not start (an acknowledged start may still never begin).
-    static constexpr int kStartWaitMs = 10000;
 
     explicit SensorsComponentController(QObject *parent = nullptr);
     ~SensorsComponentController() override;
@@ -164,8 +160,6 @@ public:
     CompassCal *compassCal() { return &m_compassCal; }
     // Shortens the wait for the vehicle's answer to a cancel.
     void setCancelWaitMs(int ms) { m_cancelWait.setInterval(ms); }
-    // Shortens the wait for the vehicle's first placement request.
-    void setStartWaitMs(int ms) { m_startWait.setInterval(ms); }
 
 signals:
     void showGyroCalAreaChanged();
@@ -198,8 +192,6 @@ signals:
     void leftStart();
     void rightStart();
     void calibrationFailed();
-    // The vehicle sent no placement request within kStartWaitMs of the start.
-    void calibrationNotStarted();
     void updatePressrImage();
     void updtLevlImage();
     void levelMsgStart();
@@ -226,7 +218,6 @@ private slots:
     void handleCompassCalLine(int severity, QString text);
     void handleCompassCalFinished(int result);
     void cancelWaitExpired();
-    void startWaitExpired();
 
 private:
     void connectLinkSignals();
@@ -276,5 +267,4 @@ private:
     QQuickItem m_placeholderCancelButton;
 
     QTimer m_cancelWait;
-    QTimer m_startWait;
 };

@@ -78,12 +78,11 @@ void SensorBench::refuseOnboardCompass()
     m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
 }
 
-bool SensorBench::shortenWaits(QQuickItem *dialog, int startMs, int cancelMs)
+bool SensorBench::shortenCancelWait(QQuickItem *dialog, int cancelMs)
 {
     auto *controller = dialog ? dialog->findChild<SensorsComponentController *>() : nullptr;
     if (!controller)
         return false;
-    controller->setStartWaitMs(startMs);
     controller->setCancelWaitMs(cancelMs);
     return true;
 }

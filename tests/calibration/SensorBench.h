@@ -38,9 +38,9 @@ public:
     // The station compass calibration of the dialog's controller runs on a
     // lock-step clock with the vehicle.
     Q_INVOKABLE bool useLockstepClock(QQuickItem *dialog);
-    // Shorter waits of the dialog's controller: for the vehicle's first
-    // placement request and for its answer to a cancel.
-    Q_INVOKABLE bool shortenWaits(QQuickItem *dialog, int startMs, int cancelMs);
+    // A shorter wait of the dialog's controller for the vehicle's answer to
+    // a cancel.
+    Q_INVOKABLE bool shortenCancelWait(QQuickItem *dialog, int cancelMs);
     // Runs the event loop without the pauses of tryCompare (the lock-step
     // clock moves one event-loop turn at a time) until the property is true.
     Q_INVOKABLE bool waitUntilTrue(QObject *object, const QString &property, int timeoutMs);

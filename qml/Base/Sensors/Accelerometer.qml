@@ -25,6 +25,9 @@ Rectangle {
     property bool cancelling: false
     // The vehicle took the start but never asked for the first position.
     property bool notStarted: false
+    // How long a start waits for the vehicle's first words (an acknowledged
+    // start may still never begin).
+    property int startWaitMs: 10000
     property int logLines: 0
     property var steps: []
 
@@ -46,7 +49,6 @@ Rectangle {
         nextButton: nextButton
         cancelButton: cancelButton
 
-        onCalibrationNotStarted: accelDialog.notStarted = true
         onLevelMsgStart: accelDialog.pose = "level"
         onLeftMsgStart: accelDialog.pose = "left"
         onRightMsgStart: accelDialog.pose = "right"
@@ -59,7 +61,10 @@ Rectangle {
             accelDialog.addStep("failed")
             accelDialog.pose = "failed"
         }
-        onAccelTextAppendSignal: accelDialog.logLines += 1
+        onAccelTextAppendSignal: {
+            startWait.stop()
+            accelDialog.logLines += 1
+        }
         onWaitingForCancelChanged: accelDialog.cancelling = controller.waitingForCancel
         // Each outcome goes to the drone's action log once, as the vehicle
         // reports it (a cancel counts when the vehicle confirms it).
@@ -72,6 +77,7 @@ Rectangle {
             GCSLogs.logAction(LocalStrings.getLocalTextValue("accCalibrationFail"))
         }
         onAccelCalCancelSignal: {
+            startWait.stop()
             accelDialog.pose = ""
             GCSLogs.logAction(LocalStrings.getLocalTextValue("cancelAccCalibration"))
         }
@@ -80,6 +86,17 @@ Rectangle {
                 accelDialog.succeeded = true
                 accelDialog.completed(calType)
             }
+        }
+    }
+
+    // The vehicle said nothing after the start: the calibration is called
+    // off, the dialog says why and takes Next again.
+    Timer {
+        id: startWait
+        interval: accelDialog.startWaitMs
+        onTriggered: {
+            accelDialog.notStarted = true
+            controller.cancelCalibration()
         }
     }
 
@@ -194,7 +211,10 @@ Rectangle {
                     controller.rebootVehicle()
                     return
                 }
-                // Every Next repeats the start before it answers the vehicle.
+                // Every Next repeats the start before it answers the vehicle;
+                // the first one waits for the vehicle's first words.
+                if (accelDialog.steps.length === 0 && accelDialog.pose === "" && accelDialog.logLines === 0)
+                    startWait.restart()
                 accelDialog.notStarted = false
                 controller.calibrateAccel()
                 controller.nextClicked()

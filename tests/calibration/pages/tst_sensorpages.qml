@@ -134,13 +134,15 @@ TestCase {
     }
 
     // A vehicle that takes the start and then says nothing: Cancel can be
-    // used from the start, and without a placement request the dialog says
-    // that the vehicle did not start and takes Next again.
+    // used from the start, and without a word from the vehicle the dialog
+    // calls the start off, says that the vehicle did not start and takes
+    // Next again.
     function test_silentVehicleLeavesTheDialogUsable() {
         bench.setAccelScript([[], []])
         var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        verify(bench.shortenCancelWait(dialog, 300))
         // The cancel first, long before the vehicle counts as silent.
-        verify(bench.shortenWaits(dialog, 600000, 300))
+        dialog.startWaitMs = 600000
         var cancel = findChild(dialog, "accelCancel")
         var next = findChild(dialog, "accelNext")
         var help = findChild(dialog, "accelHelp")
@@ -150,17 +152,19 @@ TestCase {
         tryCompare(dialog, "cancelling", false, kWait)
         compare(cancel.enabled, false)
         verify(next.enabled)
+        verify(!dialog.notStarted)
 
-        verify(bench.shortenWaits(dialog, 300, 300))
+        dialog.startWaitMs = 300
         mouseClick(next)
         tryCompare(dialog, "notStarted", true, kWait)
+        tryCompare(dialog, "cancelling", false, kWait)
         compare(help.text, LocalStrings.getLocalTextValue("sensorCalNotStarted"))
-        verify(findChild(dialog, "accelLog").text.indexOf("The vehicle did not start the calibration.") >= 0)
         compare(cancel.enabled, false)
         verify(next.enabled)
         shoot(dialog, "accelerometer-not-started")
         // A vehicle that answers the next try runs as usual.
         bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+        dialog.startWaitMs = 600000
         mouseClick(next)
         compare(dialog.notStarted, false)
         tryCompare(dialog, "pose", "level", kWait)

@@ -93,12 +93,23 @@ TestCase {
         // Ok, with the key, as the box offers it.
         keyClick(Qt.Key_Return)
         tryCompare(done, "visible", false)
-        // Until the first setup is done, the wizard greets once; skipped here.
-        var welcome = findChild(window, "welcomePopup")
-        if (welcome.visible) {
+        // The boxes after it come one at a time: the dashboard's compass
+        // question (declined here) and, until the first setup is done, the
+        // wizard's greeting (skipped here).
+        for (var i = 0; i < 3; ++i) {
+            wait(50)
+            var box = window.modalOnView
+            if (!box)
+                break
+            tryCompare(box, "opened", true)
             Driver.pause(testCase)
-            mouseClick(findChild(welcome.contentItem, "welcomeSkip"))
-            tryCompare(welcome, "visible", false)
+            if (box.objectName === "welcomePopup")
+                mouseClick(findChild(box.contentItem, "welcomeSkip"))
+            else if (box.objectName === "compassWriteQuestion")
+                box.cancelButtonClickSignal()
+            else
+                fail("unexpected box after connecting: " + box.objectName)
+            tryCompare(box, "visible", false)
         }
     }
 
