@@ -1,6 +1,6 @@
 #include "CompassSensorParameters.h"
+#include "ParamWrite.h"
 
-#include "MavlinkAdapter.h"
 
 #include <cmath>
 
@@ -43,8 +43,7 @@ CompassSensorParameters::~CompassSensorParameters()
 
 void CompassSensorParameters::writeParameter(const QString &name, float value)
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, 0);
-    m_reader.updateValueInDatabase(name, value);
+    ParamWrite::write(m_reader, name, value);
 }
 
 float CompassSensorParameters::readParameter(const QString &name)

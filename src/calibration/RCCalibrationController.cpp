@@ -1,7 +1,7 @@
 #include "RCCalibrationController.h"
+#include "ParamWrite.h"
 
 #include "FramePacker.h"
-#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
@@ -37,8 +37,7 @@ int RCCalibrationController::receivedChannelCount()
 
 void RCCalibrationController::writeParam(const QString &name, float value)
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, 0);
-    m_params.updateValueInDatabase(name, value);
+    ParamWrite::write(m_params, name, value);
 }
 
 void RCCalibrationController::setRCPWMChanDataToUpdater(const uint16_t rcChannels[kChannels])

@@ -1,6 +1,6 @@
 #include "RCCalibrationSettings.h"
+#include "ParamWrite.h"
 
-#include "MavlinkAdapter.h"
 
 #include <QDebug>
 
@@ -25,8 +25,7 @@ RCCalibrationSettings::~RCCalibrationSettings()
 
 void RCCalibrationSettings::writeParam(const QString &name, int value)
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, float(value), 0);
-    m_params.updateValueInDatabase(name, float(value));
+    ParamWrite::write(m_params, name, float(value));
 }
 
 void RCCalibrationSettings::setRCSafetyEnable(int rcSafetyEnable)

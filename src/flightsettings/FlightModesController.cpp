@@ -1,7 +1,7 @@
 #include "FlightModesController.h"
+#include "ParamWrite.h"
 
 #include "FramePacker.h"
-#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
@@ -110,9 +110,7 @@ int FlightModesController::slotIndex(int slot) const
 
 void FlightModesController::writeParameter(const QString &name, int value)
 {
-    // The tables show the value at once; the vehicle's echo confirms it later.
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, static_cast<float>(value), 0);
-    m_parameters.updateValueInDatabase(name, static_cast<float>(value));
+    ParamWrite::write(m_parameters, name, static_cast<float>(value));
 }
 
 void FlightModesController::setSlot(int slot, int index)

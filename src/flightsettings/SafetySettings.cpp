@@ -1,5 +1,7 @@
 #include "SafetySettings.h"
 
+#include "ParamWrite.h"
+
 SafetySettings *SafetySettings::s_instance = nullptr;
 
 SafetySettings *SafetySettings::instance()
@@ -21,3 +23,25 @@ SafetySettings::~SafetySettings()
     if (s_instance == this)
         s_instance = nullptr;
 }
+
+void SafetySettings::write(const char *name, float value)
+{
+    ParamWrite::write(m_params, QString::fromLatin1(name), value);
+}
+
+void SafetySettings::setSafetyEnable(int value)
+{
+    m_safetyEnable = value;
+    write("BRD_SAFETY_DEFLT", float(value));
+}
+
+void SafetySettings::setProximityEnable(int value)
+{
+    m_proximityEnable = value;
+    write("AVOID_FLAG", float(value));
+    write("OA_FLAG", float(value));
+}
+
+void SafetySettings::setAvoidAltitude(float value) { write("AVOID_ALT", value); }
+void SafetySettings::setAvoidanceDistance(float value) { write("AVOID_DIST_MAX", value); }
+void SafetySettings::setAvoidanceMargin(float value) { write("AVOID_MARGIN", value); }

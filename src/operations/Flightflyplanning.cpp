@@ -1,10 +1,10 @@
 #include "Flightflyplanning.h"
+#include "ParamWrite.h"
 
 #include "AudioModule.h"
 #include "FramePacker.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
-#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
@@ -367,7 +367,5 @@ void Flightflyplanning::setDefaultSpeedToMission(double speed)
         qWarning() << "No mission speed sent:" << speed;
         return;
     }
-    const QString name = QStringLiteral("WPNAV_SPEED");
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, static_cast<float>(centimetres), 0);
-    m_parameters.updateValueInDatabase(name, static_cast<float>(centimetres));
+    ParamWrite::write(m_parameters, QStringLiteral("WPNAV_SPEED"), static_cast<float>(centimetres));
 }

@@ -1,4 +1,5 @@
 #include "AdvanceSetting.h"
+#include "ParamWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QResource>
 
 #include "AtomicFile.h"
-#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamValueCodec.h"
 #include "TESK_COMMANDER.h"
@@ -171,10 +171,7 @@ bool AdvanceSetting::updateValue(int id, QString value)
         qDebug() << "Parameter not written: row" << id << "value" << value;
         return false;
     }
-    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, v, 0))
-        return false;
-    m_db.updateValueInDatabase(name, v);
-    return true;
+    return ParamWrite::write(m_db, name, v);
 }
 
 // ------------------------------------------------------------ firmware page
@@ -264,14 +261,13 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
 bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0)) {
+    if (!ParamWrite::write(m_db, row.name, row.value)) {
         // The parameter's type on this vehicle cannot take the value (a
         // fraction for an integer of a PX4 vehicle): nothing went out.
         m_skipped.append(row.name + QLatin1Char(',') + row.valueText);
         return false;
     }
     ++m_sends;
-    m_db.updateValueInDatabase(row.name, row.value);
     if (m_sends == 1)
         setProgress(int(float(m_uploadRow + 1) / float(m_uploadRows.size()) * 100.0f));
     return true;

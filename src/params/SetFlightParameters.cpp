@@ -1,10 +1,10 @@
 #include "SetFlightParameters.h"
+#include "ParamWrite.h"
 
 #include <QDebug>
 
 #include <cstdint>
 
-#include "MavlinkAdapter.h"
 #include "SettingsHandler.h"
 
 const QVector<int> SetFlightParameters::kBaudRates {1, 2, 4, 9, 19, 38, 57, 111, 115, 256, 500, 921, 1500};
@@ -26,9 +26,7 @@ SetFlightParameters::~SetFlightParameters() = default;
 
 void SetFlightParameters::write(const char *name, float value)
 {
-    const QString id = QString::fromLatin1(name);
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(id, value, 0);
-    m_db.updateValueInDatabase(id, value);
+    ParamWrite::write(m_db, QString::fromLatin1(name), value);
 }
 
 void SetFlightParameters::writeChoice(const char *name, const QVector<int> &table, int index,

@@ -1,8 +1,8 @@
 #include "VehicleTypeManager.h"
+#include "ParamWrite.h"
 
 #include "LinkConstants.h"
 #include "LocalStrings.h"
-#include "MavlinkAdapter.h"
 #include "SettingsHandler.h"
 
 #include <QDebug>
@@ -136,9 +136,7 @@ uint16_t VehicleTypeManager::vehicleLandCommand()
 
 void VehicleTypeManager::writeParameter(const QString &name, float value)
 {
-    // The tables show the value at once; the vehicle's echo confirms it later.
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, 0);
-    m_parameters.updateValueInDatabase(name, value);
+    ParamWrite::write(m_parameters, name, value);
 }
 
 void VehicleTypeManager::setVTOLEnableParam(int paramValue)

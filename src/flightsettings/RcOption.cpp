@@ -1,0 +1,36 @@
+#include "RcOption.h"
+
+#include <cmath>
+
+#include "ParamWrite.h"
+#include "ReadDatabase.h"
+
+namespace RcOption {
+
+QString parameterName(int channel)
+{
+    return QStringLiteral("RC%1_OPTION").arg(channel);
+}
+
+int findChannel(ReadDatabase &tables, int function)
+{
+    for (int n = kFirstChannel; n <= kLastChannel; ++n) {
+        tables.readFromDatabase(parameterName(n));
+        // Compared as a double: a float beyond an int's range has no
+        // defined conversion and is no function code anyway.
+        if (std::trunc(double(tables.getParamValue())) == double(function))
+            return n;
+    }
+    return -1;
+}
+
+void move(ReadDatabase &tables, int function, int channel, float value)
+{
+    const int holder = findChannel(tables, function);
+    if (holder >= kFirstChannel && holder <= kLastChannel)
+        ParamWrite::write(tables, parameterName(holder), 0.0f);
+    if (channel >= kFirstChannel && channel <= kLastChannel)
+        ParamWrite::write(tables, parameterName(channel), value);
+}
+
+} // namespace RcOption

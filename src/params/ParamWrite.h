@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class ReadDatabase;
+
+// The one parameter write of every settings class: PARAM_SET through
+// MavlinkAdapter::sendMavlinkMessage with the name, the value and the type
+// the caller gives (0 by default: none given, and the link then takes the
+// parameter's own type from its type table), then the same name and value
+// into the parameter tables through the caller's accessor, so the tables
+// hold the new value before the vehicle's echo arrives. Nothing waits for
+// that echo. The value travels as a double so that an integer parameter's
+// digits all reach the link, which packs it as the vehicle expects.
+//
+// Refused, with nothing sent and nothing stored, and false returned:
+// - a value that is not finite, logged by name here: QML turns a field
+//   holding "abc" into NaN and "1e999" into infinity, no autopilot
+//   parameter has such a value, and the tables must never show one the
+//   vehicle was not sent;
+// - a value the link refuses for the parameter's type (a fraction for an
+//   integer of a PX4 vehicle), logged by the link.
+//
+// GUI thread, as the link's writer and the tables are.
+namespace ParamWrite {
+
+bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0);
+
+} // namespace ParamWrite

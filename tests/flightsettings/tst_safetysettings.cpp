@@ -1,0 +1,316 @@
+// The safety settings classes and the two writes they share (the parameter
+// write and the radio-option move), against the simulated vehicle over TCP:
+// each PARAM_SET as the vehicle received it (name, value, type byte) and the
+// station's table entry after it; the fly view's failsafe cache.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "ChannelTestSupport.h"
+#include "ParamWrite.h"
+#include "RcOption.h"
+#include "ReadDatabase.h"
+#include "SafetyController.h"
+#include "SafetySettings.h"
+#include "Wiring.h"
+
+using channeltest::kWait;
+
+namespace {
+
+struct Sent
+{
+    QString name;
+    float value;
+    int type;
+    bool operator==(const Sent &o) const
+    {
+        return name == o.name && value == o.value && type == o.type;
+    }
+};
+
+char *toString(const Sent &s)
+{
+    return QTest::toString(QStringLiteral("%1=%2 (type %3)").arg(s.name).arg(double(s.value)).arg(s.type));
+}
+
+// The type byte each write of these classes carries: none given.
+constexpr int kNoType = 0;
+
+Sent sent(const char *name, float value)
+{
+    return {QString::fromLatin1(name), value, kNoType};
+}
+
+using Call = std::function<void(SafetyController &, SafetySettings &)>;
+struct Operation
+{
+    const char *tag;
+    Call call;
+    QList<Sent> sent;
+};
+
+// From the settings' parameter tables: one operation, its parameter and value.
+const QList<Operation> &singleWrites()
+{
+    using C = SafetyController;
+    using S = SafetySettings;
+    static const QList<Operation> ops {
+        {"generalFailsafeTrigger", [](C &c, S &) { c.generalFailsafeTrigger(3); }, {sent("FS_GCS_ENABLE", 3)}},
+        {"batteryVoltOffset", [](C &c, S &) { c.batteryVoltOffset(0.35f); }, {sent("BATT_VLT_OFFSET", 0.35f)}},
+        {"batteryAmpOffset", [](C &c, S &) { c.batteryAmpOffset(-0.2f); }, {sent("BATT_AMP_OFFSET", -0.2f)}},
+        {"setFenceAlt", [](C &c, S &) { c.setFenceAlt(120); }, {sent("FENCE_ALT_MAX", 120)}},
+        {"setFenceRadi", [](C &c, S &) { c.setFenceRadi(300); }, {sent("FENCE_RADIUS", 300)}},
+        {"returnCurrentAltitude", [](C &c, S &) { c.returnCurrentAltitude(); }, {sent("RTL_ALT", 0)}},
+        {"returnSpecificAltitude", [](C &c, S &) { c.returnSpecificAltitude(1500); }, {sent("RTL_ALT", 1500)}},
+        {"loiterHomeAbove", [](C &c, S &) { c.loiterHomeAbove(5000); }, {sent("RTL_LOIT_TIME", 5000)}},
+        {"finalLoiterAltitude", [](C &c, S &) { c.finalLoiterAltitude(200); }, {sent("RTL_ALT_FINAL", 200)}},
+        {"landWithDescend", [](C &c, S &) { c.landWithDescend(50); }, {sent("LAND_SPEED", 50)}},
+        {"loiterSpeed", [](C &c, S &) { c.loiterSpeed(1250); }, {sent("LOIT_SPEED", 1250)}},
+        {"setBRDSafetyState", [](C &c, S &) { c.setBRDSafetyState(1); }, {sent("BRD_SAFETY_DEFLT", 1)}},
+        {"setBRDSafetyOption", [](C &c, S &) { c.setBRDSafetyOption(3); }, {sent("BRD_SAFETYOPTION", 3)}},
+        {"setSafetyEnable", [](C &, S &s) { s.setSafetyEnable(0); }, {sent("BRD_SAFETY_DEFLT", 0)}},
+        {"setAvoidAltitude", [](C &, S &s) { s.setAvoidAltitude(250); }, {sent("AVOID_ALT", 250)}},
+        {"setAvoidanceDistance", [](C &, S &s) { s.setAvoidanceDistance(12); }, {sent("AVOID_DIST_MAX", 12)}},
+        {"setAvoidanceMargin", [](C &, S &s) { s.setAvoidanceMargin(2.5f); }, {sent("AVOID_MARGIN", 2.5f)}},
+        // Operations of more than one write, and the edge cases.
+        {"options 1, 3 and 6", [](C &c, S &) { c.setFailsafeOptions(true, false, true, false, false, true); },
+         {sent("FS_OPTIONS", 37)}},
+        {"options none", [](C &c, S &) { c.setFailsafeOptions(false, false, false, false, false, false); },
+         {sent("FS_OPTIONS", 0)}},
+        {"battery failsafe", [](C &c, S &) { c.battery1FailSafeTriggers(2, 1, 14.4f, 13.8f, 0, 0); },
+         {sent("BATT_FS_LOW_ACT", 2), sent("BATT_FS_CRT_ACT", 1), sent("BATT_LOW_VOLT", 14.4f),
+          sent("BATT_CRT_VOLT", 13.8f), sent("BATT_LOW_MAH", 0), sent("BATT_CRT_MAH", 0)}},
+        {"fence action ignores radius and altitude", [](C &c, S &) { c.geoFence(1, 50, 100); },
+         {sent("FENCE_ACTION", 1)}},
+        {"proximity flags", [](C &, S &s) { s.setProximityEnable(1); },
+         {sent("AVOID_FLAG", 1), sent("OA_FLAG", 1)}},
+        {"no number is refused", [](C &c, S &s) {
+             c.landWithDescend(std::numeric_limits<float>::quiet_NaN());
+             s.setAvoidAltitude(std::numeric_limits<float>::infinity());
+             c.battery1FailSafeTriggers(1, 1, -std::numeric_limits<float>::infinity(), 10, 0, 0);
+         },
+         {sent("BATT_FS_LOW_ACT", 1), sent("BATT_FS_CRT_ACT", 1), sent("BATT_CRT_VOLT", 10),
+          sent("BATT_LOW_MAH", 0), sent("BATT_CRT_MAH", 0)}},
+    };
+    return ops;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Sent>)
+
+class TestSafetySettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+
+    QList<Sent> paramSets() const
+    {
+        QList<Sent> sets;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t p;
+            mavlink_msg_param_set_decode(&r.msg, &p);
+            sets.append({QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))), p.param_value,
+                         int(p.param_type)});
+        }
+        return sets;
+    }
+
+    void startRecording()
+    {
+        channeltest::settle(m_sim);
+        m_sim->clearReceived();
+    }
+
+    QList<Sent> recorded()
+    {
+        channeltest::settle(m_sim);
+        return paramSets();
+    }
+
+    static float tableValue(const QString &name)
+    {
+        ReadDatabase db;
+        db.readFromDatabase(name);
+        return db.getParamId() == name ? db.getParamValue() : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    // The station's tables: every channel's option 0, then the holders.
+    static void setOptions(const QList<int> &holders)
+    {
+        ReadDatabase db;
+        for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+            db.updateValueInDatabase(RcOption::parameterName(n), holders.contains(n) ? 40.0f : 0.0f);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_sim = channeltest::makeVehicle(this, {{"BATT_FS_LOW_ACT", 2},
+                                                {"BATT_FS_CRT_ACT", 1},
+                                                {"BATT_LOW_VOLT", 14.4f},
+                                                {"BATT_CRT_VOLT", 13.8f},
+                                                {"FS_THR_ENABLE", 1},
+                                                {"FS_THR_VALUE", 975},
+                                                {"FS_GCS_ENABLE", 1},
+                                                {"BRD_SAFETY_DEFLT", 1},
+                                                {"RC7_OPTION", 40}});
+        QVERIFY(m_sim);
+        QVERIFY(channeltest::openAndDownload());
+    }
+
+    void operations_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < singleWrites().size(); ++i)
+            QTest::newRow(singleWrites().at(i).tag) << i;
+    }
+
+    void operations()
+    {
+        QFETCH(int, index);
+        const Operation &op = singleWrites().at(index);
+        startRecording();
+        SafetyController controller;
+        op.call(controller, *SafetySettings::instance());
+        QCOMPARE(recorded(), op.sent);
+        // The table holds each value at once (the last one of a name).
+        for (const Sent &s : op.sent) {
+            float last = s.value;
+            for (const Sent &t : op.sent)
+                if (t.name == s.name)
+                    last = t.value;
+            QCOMPARE(tableValue(s.name), last);
+        }
+    }
+
+    void sharedWriteRefusesNoNumber_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
+        QTest::newRow("minus infinity") << -std::numeric_limits<float>::infinity();
+    }
+
+    void sharedWriteRefusesNoNumber()
+    {
+        QFETCH(float, value);
+        ReadDatabase db;
+        db.updateValueInDatabase(QStringLiteral("LAND_SPEED"), 50);
+        startRecording();
+        QVERIFY(!ParamWrite::write(db, QStringLiteral("LAND_SPEED"), value));
+        QVERIFY(recorded().isEmpty());
+        QCOMPARE(tableValue(QStringLiteral("LAND_SPEED")), 50.0f);
+    }
+
+    void sharedWritePassesTheType()
+    {
+        ReadDatabase db;
+        startRecording();
+        QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 60));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 70, MAV_PARAM_TYPE_INT16));
+        const QList<Sent> got = recorded();
+        QCOMPARE(got, (QList<Sent>{sent("LAND_SPEED", 60), {QStringLiteral("LAND_SPEED"), 70, MAV_PARAM_TYPE_INT16}}));
+    }
+
+    // Which channel holds proximity avoidance, and what a move writes.
+    void proximityChannel_data()
+    {
+        QTest::addColumn<QList<int>>("holders");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<Sent>>("writes");
+        QTest::newRow("RC7 and RC9 hold it: only the first is cleared")
+            << QList<int>{7, 9} << 7 << 9 << "40" << QList<Sent>{sent("RC7_OPTION", 0), sent("RC9_OPTION", 40)};
+        QTest::newRow("none holds it") << QList<int>{} << -1 << 4 << "40" << QList<Sent>{sent("RC4_OPTION", 40)};
+        QTest::newRow("move to 9") << QList<int>{7} << 7 << 9 << "40"
+                                   << QList<Sent>{sent("RC7_OPTION", 0), sent("RC9_OPTION", 40)};
+        QTest::newRow("channel 0 clears only") << QList<int>{7} << 7 << 0 << "0" << QList<Sent>{sent("RC7_OPTION", 0)};
+        QTest::newRow("the same channel: cleared and set again")
+            << QList<int>{12} << 12 << 12 << "40" << QList<Sent>{sent("RC12_OPTION", 0), sent("RC12_OPTION", 40)};
+        QTest::newRow("channel 17 clears only") << QList<int>{16} << 16 << 17 << "40" << QList<Sent>{sent("RC16_OPTION", 0)};
+        QTest::newRow("value text no number") << QList<int>{} << -1 << 3 << "abc" << QList<Sent>{sent("RC3_OPTION", 0)};
+    }
+
+    void proximityChannel()
+    {
+        QFETCH(QList<int>, holders);
+        QFETCH(int, found);
+        QFETCH(int, channel);
+        QFETCH(QString, value);
+        QFETCH(QList<Sent>, writes);
+        setOptions(holders);
+        SafetyController controller;
+        QCOMPARE(controller.findRCChannelWithValue40(), found);
+        startRecording();
+        controller.setProximityAvoidanceEnable(channel, value);
+        QCOMPARE(recorded(), writes);
+        QCOMPARE(tableValue(writes.last().name), writes.last().value);
+    }
+
+    // The move serves any function: a truncated 15.7 counts as 15.
+    void optionMoveOfAnotherFunction()
+    {
+        setOptions({});
+        ReadDatabase db;
+        db.updateValueInDatabase(QStringLiteral("RC5_OPTION"), 15.7f);
+        QCOMPARE(RcOption::findChannel(db, 15), 5);
+        startRecording();
+        RcOption::move(db, 15, 6, 15);
+        QCOMPARE(recorded(), (QList<Sent>{sent("RC5_OPTION", 0), sent("RC6_OPTION", 15)}));
+    }
+
+    void cacheOnlyOnRequest()
+    {
+        SafetyController controller;
+        QCOMPARE(controller.getRcFailsafeTrottleValue(), 0);
+        QCOMPARE(controller.getRcFailsafeEnableStatus(), 0);
+        QCOMPARE(controller.getLowActionEnableStatus(), 0);
+        QCOMPARE(controller.getCriticalActionEnableStatus(), 0);
+        QCOMPARE(controller.getLowActionThresholdValue(), 0.0);
+        QCOMPARE(controller.getCriticalActionThresholdValue(), 0.0);
+        ReadDatabase db;
+        const QList<QPair<QString, float>> settings {{"BATT_FS_LOW_ACT", 2}, {"BATT_FS_CRT_ACT", 1},
+                                                     {"BATT_LOW_VOLT", 14.4f}, {"BATT_CRT_VOLT", 13.8f},
+                                                     {"FS_THR_ENABLE", 1}, {"FS_THR_VALUE", 975}};
+        for (const auto &s : settings)
+            db.updateValueInDatabase(s.first, s.second);
+        controller.getUpdatedSafetyController();
+        QCOMPARE(controller.getRcFailsafeTrottleValue(), 975);
+        QCOMPARE(controller.getRcFailsafeEnableStatus(), 1);
+        QCOMPARE(controller.getLowActionEnableStatus(), 2);
+        QCOMPARE(controller.getCriticalActionEnableStatus(), 1);
+        QCOMPARE(controller.getLowActionThresholdValue(), double(14.4f));
+        QCOMPARE(controller.getCriticalActionThresholdValue(), double(13.8f));
+        // A write changes the vehicle and the tables, not the cache.
+        controller.battery1FailSafeTriggers(0, 0, 11, 10, 0, 0);
+        QCOMPARE(controller.getLowActionEnableStatus(), 2);
+        QCOMPARE(controller.getLowActionThresholdValue(), double(14.4f));
+        controller.getUpdatedSafetyController();
+        QCOMPARE(controller.getLowActionEnableStatus(), 0);
+        QCOMPARE(controller.getLowActionThresholdValue(), 11.0);
+    }
+
+    void boardSafetyStateFromTheTables()
+    {
+        SafetyController controller;
+        ReadDatabase().updateValueInDatabase(QStringLiteral("BRD_SAFETY_DEFLT"), 1.9f);
+        QCOMPARE(controller.getBRDSafetyState(), 1);
+        ReadDatabase().updateValueInDatabase(QStringLiteral("BRD_SAFETY_DEFLT"), -1.9f);
+        QCOMPARE(controller.getBRDSafetyState(), -1);
+    }
+};
+
+QTEST_MAIN(TestSafetySettings)
+#include "tst_safetysettings.moc"
