@@ -12,7 +12,8 @@ import ".."
 
 // The fly view's vehicle commands: Arm and Disarm after a yes/no question,
 // and the flight-mode selector that shows the vehicle's mode and commands the
-// one the operator picks. The rest of the fly view grows around them.
+// one the operator picks; its failsafe warnings (FailsafeWarnings.qml). The
+// rest of the fly view grows around them.
 Rectangle {
     id: flyview
     objectName: "Flyview"
@@ -144,6 +145,11 @@ Rectangle {
                 }
             }
         }
+    }
+
+    FailsafeWarnings {
+        id: failsafeWarnings
+        objectName: "failsafeWarnings"
     }
 
     MessageBox {

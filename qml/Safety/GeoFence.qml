@@ -1,16 +1,143 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import SetFlightParametersLib 1.0
+import safetyLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import ".."
 
-// Stands in for the page until its subsystem fills it: the page's title.
+// The geofence page: fence on or off (FENCE_ENABLE), what a breach does
+// (FENCE_ACTION: report only, or return or land), the highest altitude and
+// the radius around home, in metres. Texts from LocalStrings, sizes and
+// colours from the theme.
+//
+// Update checks the altitude (10 to 1000) and the radius (30 to 10000)
+// before anything is written: a bad one shows its message and the fence
+// stays as it was, FENCE_ENABLE included. Then FENCE_ENABLE, FENCE_ACTION,
+// FENCE_ALT_MAX and FENCE_RADIUS go out in that order.
 Rectangle {
+    id: geoFence
     objectName: "GeoFence"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("geofenceLabel")
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function say(key) {
+        pageMessage.messageDescription = text(key)
+        pageMessage.show()
+    }
+
+    function refresh() {
+        fenceSwitch.checked = param("FENCE_ENABLE") === 1
+        var action = param("FENCE_ACTION")
+        actionBox.currentIndex = isNaN(action) ? -1 : (action === 0 ? 0 : 1)
+        altitudeField.text = FieldRules.shown(param("FENCE_ALT_MAX"))
+        radiusField.text = FieldRules.shown(param("FENCE_RADIUS"))
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        var failure = FieldRules.firstFailure([
+            FieldRules.check(actionBox.currentIndex >= 0, "enterInput"),
+            FieldRules.check(FieldRules.inRange(altitudeField.text, 10, 1000), "maxAltValueMsg"),
+            FieldRules.check(FieldRules.inRange(radiusField.text, 30, 10000), "maxRadiusvalueMsg")
+        ])
+        if (failure !== "") {
+            say(failure)
+            return
+        }
+        flightParameters.setFenceEnableDisable(fenceSwitch.checked ? 1 : 0)
+        safety.geoFence(actionBox.currentIndex === 0 ? 0 : 1, 0, 0)
+        safety.setFenceAlt(FieldRules.number(altitudeField.text))
+        safety.setFenceRadi(FieldRules.number(radiusField.text))
+        say("parameterMessage")
+    }
+
+    ReadDatabase { id: params }
+    SafetyController { id: safety }
+    SetFlightParameters { id: flightParameters }
+
+    Component.onCompleted: refresh()
+
+    Column {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+
+        GenericRPAHeader {
+            objectName: "pageTitle"
+            text: geoFence.text("geofenceLabel")
+        }
+        Row {
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: geoFence.text("fenceEnable")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            }
+            GCSSwitch {
+                id: fenceSwitch
+                objectName: "fenceSwitch"
+            }
+        }
+        Row {
+            // Room for the selector's title, drawn above it.
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+            GenericComboBox {
+                id: actionBox
+                objectName: "fenceActionBox"
+                titleText: geoFence.text("fenceAction")
+                model: [geoFence.text("reportOnly"), geoFence.text("rtlORland")]
+                currentIndex: -1
+            }
+        }
+        Row {
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            GenericRectangle {
+                id: altitudeField
+                objectName: "fenceAltitudeField"
+                titleText: geoFence.text("fenceMaxAltitude")
+                rangeText: geoFence.text("fenceAltitudeRange")
+                unitText: geoFence.text("mUnit")
+                allowValidation: false
+            }
+            GenericRectangle {
+                id: radiusField
+                objectName: "fenceRadiusField"
+                titleText: geoFence.text("fenceMaxRadius")
+                rangeText: geoFence.text("fenceRadiusRange")
+                unitText: geoFence.text("mUnit")
+                allowValidation: false
+            }
+        }
+        GenericRoundButton {
+            objectName: "updateButton"
+            textBtn: geoFence.text("update")
+            Component.onCompleted: setActive(true)
+            onClicked: geoFence.update()
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "geoFencePageMessage"
+        onOkButtonClickSignal: hide()
     }
 }

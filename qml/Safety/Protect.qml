@@ -1,16 +1,305 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import GCSLogsLib 1.0
+import safetyLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import ".."
 
-// Stands in for the page until its subsystem fills it: the page's title.
+// The protection page: the battery failsafe (low and critical actions,
+// voltage and capacity thresholds), the voltage and current offsets, the
+// ground-station failsafe and the failsafe options, and the return settings
+// (return at the current or at a chosen altitude, land speed). Values are
+// the autopilot's own units: volts, milliampere-hours, centimetres and
+// centimetres per second. Texts from LocalStrings, sizes and colours from
+// the theme.
+//
+// Each Update checks every field it will write first (FieldRules): a field
+// without a finite number, or out of its range, shows its message and
+// nothing at all is written. Then the writes go out in the controller's
+// order and the page logs what it set in the drone's action log.
 Rectangle {
+    id: protect
     objectName: "Protect"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("protect")
+    // The autopilot's codes by list position (BATT_FS_LOW_ACT, BATT_FS_CRT_ACT
+    // and FS_GCS_ENABLE): the position is the value.
+    readonly property var batteryActionKeys: ["disable", "autoLand", "autoReturn", "smartRTL", "smartRetLand"]
+    readonly property var gcsActionKeys: ["disable", "autoReturn", "continueMission", "smartRTL", "smartRetLand"]
+    // What the action log says for each choice, by value.
+    readonly property var lowActionLog: ["Battery low action disable", "Battery low action Auto Land",
+        "Battery low action Auto Return", "Battery low action Smart Return/Return",
+        "Battery low action Smart Return/Land"]
+    readonly property var criticalActionLog: ["Battery critical action disable", "Battery critical action Auto-Land",
+        "Battery critical action Auto-Return", "Battery critical action Smart Return/Return",
+        "Battery critical action Smart Return/Land"]
+    readonly property var gcsActionLog: ["GCS fault protection disable", "GCS fault protection Auto-Return",
+        "GCS fault protection Continue Mission", "GCS fault protection Smart Return/Return",
+        "GCS fault protection Smart Return/Land"]
+    // FS_OPTIONS bits 1, 2, 4, 8, 16, 32 in the controller's argument order.
+    readonly property var optionKeys: ["conAutoRCFS", "conAutoGCSFS", "conGuidedRCFS", "conLandingFS",
+        "conPilotCntlGCSMode", "releaseGripper"]
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    // The value of a parameter; NaN when the vehicle lacks it.
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    // A list position for a code; -1 (no entry) for a code the list lacks.
+    function listed(value, count) {
+        return value === Math.floor(value) && value >= 0 && value < count ? value : -1
+    }
+
+    function say(key) {
+        pageMessage.messageDescription = text(key)
+        pageMessage.show()
+    }
+
+    // Called by the tab container each time it shows the page.
+    function refresh() {
+        lowActionBox.currentIndex = listed(param("BATT_FS_LOW_ACT"), batteryActionKeys.length)
+        criticalActionBox.currentIndex = listed(param("BATT_FS_CRT_ACT"), batteryActionKeys.length)
+        gcsActionBox.currentIndex = listed(param("FS_GCS_ENABLE"), gcsActionKeys.length)
+        lowVoltField.text = FieldRules.shown(param("BATT_LOW_VOLT"))
+        criticalVoltField.text = FieldRules.shown(param("BATT_CRT_VOLT"))
+        lowMahField.text = FieldRules.shown(param("BATT_LOW_MAH"))
+        criticalMahField.text = FieldRules.shown(param("BATT_CRT_MAH"))
+        voltOffsetField.text = FieldRules.shown(param("BATT_VLT_OFFSET"))
+        ampOffsetField.text = FieldRules.shown(param("BATT_AMP_OFFSET"))
+        var options = param("FS_OPTIONS")
+        for (var i = 0; i < optionKeys.length; ++i)
+            optionSwitches.itemAt(i).checked = !isNaN(options) && (options & (1 << i)) !== 0
+        var altitude = param("RTL_ALT")
+        if (altitude === 0) {
+            currentAltitudeChoice.checked = true
+            returnAltitudeField.text = ""
+        } else {
+            specificAltitudeChoice.checked = !isNaN(altitude)
+            returnAltitudeField.text = FieldRules.shown(altitude)
+        }
+        landSpeedField.text = FieldRules.shown(param("LAND_SPEED"))
+    }
+
+    function updateFailsafe() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        var fields = [lowVoltField, criticalVoltField, lowMahField, criticalMahField, voltOffsetField, ampOffsetField]
+        var checks = []
+        for (var i = 0; i < fields.length; ++i)
+            checks.push(FieldRules.check(!isNaN(FieldRules.number(fields[i].text)), "enterInput"))
+        checks.push(FieldRules.check(lowActionBox.currentIndex >= 0 && criticalActionBox.currentIndex >= 0
+                                     && gcsActionBox.currentIndex >= 0, "enterInput"))
+        var failure = FieldRules.firstFailure(checks)
+        if (failure !== "") {
+            say(failure)
+            return
+        }
+        safety.batteryVoltOffset(FieldRules.number(voltOffsetField.text))
+        safety.batteryAmpOffset(FieldRules.number(ampOffsetField.text))
+        safety.battery1FailSafeTriggers(lowActionBox.currentIndex, criticalActionBox.currentIndex,
+                                        FieldRules.number(lowVoltField.text), FieldRules.number(criticalVoltField.text),
+                                        FieldRules.number(lowMahField.text), FieldRules.number(criticalMahField.text))
+        var bits = []
+        for (var b = 0; b < optionKeys.length; ++b)
+            bits.push(optionSwitches.itemAt(b).checked)
+        safety.setFailsafeOptions(bits[0], bits[1], bits[2], bits[3], bits[4], bits[5])
+        safety.generalFailsafeTrigger(gcsActionBox.currentIndex)
+        GCSLogs.logAction(lowActionLog[lowActionBox.currentIndex])
+        GCSLogs.logAction(criticalActionLog[criticalActionBox.currentIndex])
+        GCSLogs.logAction(gcsActionLog[gcsActionBox.currentIndex])
+        say("parameterMessage")
+    }
+
+    function updateReturn() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        var specific = specificAltitudeChoice.checked
+        var failure = FieldRules.firstFailure([
+            FieldRules.check(!specific || FieldRules.inRange(returnAltitudeField.text, 0, 8000), "returnSpecificAltitudeMsg"),
+            FieldRules.check(FieldRules.inRange(landSpeedField.text, 30, 200), "landWithDescendMsg")
+        ])
+        if (failure !== "") {
+            say(failure)
+            return
+        }
+        if (currentAltitudeChoice.checked)
+            safety.returnCurrentAltitude()
+        if (specific) {
+            safety.returnSpecificAltitude(FieldRules.number(returnAltitudeField.text))
+            GCSLogs.logAction("Return altitude updated")
+        }
+        safety.landWithDescend(FieldRules.number(landSpeedField.text))
+        GCSLogs.logAction("Land speed updated")
+        say("parameterMessage")
+    }
+
+    ReadDatabase { id: params }
+    SafetyController { id: safety }
+
+    // A field of a number that may have a sign and a fraction; Update
+    // judges it.
+    component NumberField: GenericRectangle {
+        allowValidation: false
+        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+    }
+
+    component Caption: Text {
+        textFormat: Text.PlainText
+        color: StyleGlobalConsts.getTextSecondaryColor()
+        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        contentWidth: sections.width
+        contentHeight: sections.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Row {
+            id: sections
+            spacing: StyleGlobalConsts.defaultButtonHeight()
+
+            // The battery failsafe and the offsets.
+            Column {
+                id: batterySection
+                objectName: "batterySection"
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+                GenericRPAHeader { text: protect.text("batteryFailsafe") }
+                Row {
+                    topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                    GenericComboBox {
+                        id: lowActionBox
+                        objectName: "lowActionBox"
+                        titleText: protect.text("lowActi")
+                        model: protect.batteryActionKeys.map(function(k) { return protect.text(k) })
+                        currentIndex: -1
+                    }
+                    GenericComboBox {
+                        id: criticalActionBox
+                        objectName: "criticalActionBox"
+                        titleText: protect.text("criticalActi")
+                        model: protect.batteryActionKeys.map(function(k) { return protect.text(k) })
+                        currentIndex: -1
+                    }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                    NumberField { id: lowVoltField; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: criticalVoltField; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                    NumberField { id: lowMahField; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: criticalMahField; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                    NumberField { id: voltOffsetField; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: ampOffsetField; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
+                }
+            }
+
+            // The ground-station failsafe and the options, with their Update.
+            Column {
+                id: gcsSection
+                objectName: "gcsSection"
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+                GenericRPAHeader { text: protect.text("gcsFailsafe") }
+                Row {
+                    // Room for the selector's title, drawn above it.
+                    topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                    GenericComboBox {
+                        id: gcsActionBox
+                        objectName: "gcsActionBox"
+                        titleText: protect.text("gcsFaultProtection")
+                        model: protect.gcsActionKeys.map(function(k) { return protect.text(k) })
+                        currentIndex: -1
+                    }
+                }
+                Caption { text: protect.text("failsafeOptions") }
+                Repeater {
+                    id: optionSwitches
+                    model: protect.optionKeys.length
+                    delegate: GCSCheckbox {
+                        objectName: "option_" + (1 << index)
+                        text: protect.text(protect.optionKeys[index])
+                    }
+                }
+                GenericRoundButton {
+                    objectName: "updateFailsafeButton"
+                    textBtn: protect.text("update")
+                    Component.onCompleted: setActive(true)
+                    onClicked: protect.updateFailsafe()
+                }
+            }
+
+            // Where and how the vehicle returns.
+            Column {
+                id: returnSection
+                objectName: "returnSection"
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+                GenericRPAHeader { text: protect.text("rtlReturn") }
+                ButtonGroup { id: altitudeChoice }
+                GenericRadioButton {
+                    id: currentAltitudeChoice
+                    objectName: "currentAltitudeChoice"
+                    text: protect.text("returnCurrentAltitude")
+                    ButtonGroup.group: altitudeChoice
+                }
+                GenericRadioButton {
+                    id: specificAltitudeChoice
+                    objectName: "specificAltitudeChoice"
+                    text: protect.text("returnSpecificAltitude")
+                    ButtonGroup.group: altitudeChoice
+                }
+                NumberField {
+                    id: returnAltitudeField
+                    objectName: "returnAltitudeField"
+                    enabled: specificAltitudeChoice.checked
+                    titleText: protect.text("returnAlt")
+                    rangeText: protect.text("returnAltitudeRange")
+                    unitText: protect.text("cmUnit")
+                }
+                NumberField {
+                    id: landSpeedField
+                    objectName: "landSpeedField"
+                    titleText: protect.text("landSpeed")
+                    rangeText: protect.text("landSpeedRange")
+                    unitText: protect.text("cmPerSecUnit")
+                }
+                GenericRoundButton {
+                    objectName: "updateReturnButton"
+                    textBtn: protect.text("update")
+                    Component.onCompleted: setActive(true)
+                    onClicked: protect.updateReturn()
+                }
+            }
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "protectPageMessage"
+        onOkButtonClickSignal: hide()
     }
 }

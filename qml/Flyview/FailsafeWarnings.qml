@@ -1,0 +1,76 @@
+import QtQuick 2.15
+import LocalStringsLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+import FlightNotificationsLib 1.0
+import TerrainSettingsLib 1.0
+import safetyLib 1.0
+
+// The fly view's failsafe warnings: one "Flight" notification when a
+// condition starts, none while it lasts, one more when it starts again after
+// it ended. A check runs every checkIntervalMs:
+// - RC failsafe ("noRCRecFai"): FS_THR_ENABLE is not 0 and, once an
+//   RC_CHANNELS has arrived, the throttle PWM is below FS_THR_VALUE;
+// - battery failsafe: BATT_FS_LOW_ACT is not 0 and the system voltage
+//   (SYS_STATUS, volts) is above 0 and below BATT_LOW_VOLT.
+// The failsafe settings are the controller's cache, read when the fly view
+// is shown and again after each parameter download (a view shown before the
+// download would otherwise judge by zeros).
+Item {
+    id: warnings
+
+    property int checkIntervalMs: 1000
+    // Checks run so far: a test waits for ticks, never for time.
+    property int checks: 0
+    property bool rcChannelsSeen: false
+    property bool rcFailsafeActive: false
+    property bool batteryFailsafeActive: false
+    property double lowVoltage: 0
+    readonly property string batteryFailsafeText: "Voltage below threshold, Battery Failsafe"
+
+    function readSettings() {
+        safety.getUpdatedSafetyController()
+        lowVoltage = safety.getLowActionThresholdValue()
+    }
+
+    function notify(text) {
+        var id = MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
+        FlightNotifications.addFlightLogs(id, "", "Flight", "", text)
+    }
+
+    function check() {
+        var throttleLimit = safety.getRcFailsafeTrottleValue()
+        var rcOn = safety.getRcFailsafeEnableStatus() !== 0
+        var lowAction = safety.getLowActionEnableStatus() !== 0
+        var rc = rcOn && rcChannelsSeen && UIUpdater.getRCThrottlePWMValue() < throttleLimit
+        if (rc && !rcFailsafeActive)
+            notify(LocalStrings.getLocalTextValue("noRCRecFai"))
+        rcFailsafeActive = rc
+        var volts = UIUpdater.getSystemBatteryVoltage()
+        var battery = lowAction && volts > 0 && volts < lowVoltage
+        if (battery && !batteryFailsafeActive)
+            notify(batteryFailsafeText)
+        batteryFailsafeActive = battery
+        ++checks
+    }
+
+    SafetyController { id: safety }
+
+    Timer {
+        interval: warnings.checkIntervalMs
+        running: true
+        repeat: true
+        onTriggered: warnings.check()
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() { warnings.readSettings() }
+        function onRcPWMChannelSignal() { warnings.rcChannelsSeen = true }
+    }
+
+    Component.onCompleted: {
+        readSettings()
+        TerrainSettings.setAltitudeMode("Relative")
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import "../GenericComp"
+
+// Stands in for the page until its subsystem fills it: the page's title.
+Rectangle {
+    objectName: "BatteryPowerSetup"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    GenericRPAHeader {
+        objectName: "pageTitle"
+        anchors.centerIn: parent
+        text: LocalStrings.getLocalTextValue("pwr")
+    }
+}

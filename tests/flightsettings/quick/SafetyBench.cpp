@@ -1,0 +1,141 @@
+#include "SafetyBench.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include "DispatchTestSupport.h"
+#include "FlightNotifications.h"
+#include "LinkConstants.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
+#include "NetConnectivity.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "StationQmlSetup.h"
+
+namespace {
+constexpr int kWait = 10000;
+}
+
+SafetyBench::SafetyBench(QObject *parent) : QObject(parent) {}
+
+SafetyBench::~SafetyBench() = default;
+
+void SafetyBench::prepare()
+{
+    prepareStationQml(m_workDir);
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey), linktest::wantedMask());
+    settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), linktest::wantedOffset());
+    // No internet probe leaves this machine: a port nobody listens on.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
+                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+}
+
+bool SafetyBench::connectVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    QList<SimVehicle::Param> list;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
+    m_vehicle = dispatchtest::connectToVehicle(this, list, kWait);
+    return m_vehicle != nullptr;
+}
+
+void SafetyBench::disconnectVehicle()
+{
+    if (MySerialPort::getInstance()->isSerialPortOpen())
+        MySerialPort::getInstance()->closeSerialPort(0);
+    delete m_vehicle;
+    m_vehicle = nullptr;
+}
+
+bool SafetyBench::drain()
+{
+    if (!m_vehicle)
+        return false;
+    const int before = m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+    MySerialPort::getInstance()->writeHeartbeat();
+    QElapsedTimer t;
+    t.start();
+    while (m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
+        if (t.elapsed() > kWait)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QVariantList SafetyBench::paramSets()
+{
+    QVariantList out;
+    if (!drain())
+        return out;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+        mavlink_param_set_t p;
+        mavlink_msg_param_set_decode(&r.msg, &p);
+        out.append(QVariantMap {
+            {QStringLiteral("name"), QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16)))},
+            {QStringLiteral("value"), double(p.param_value)},
+            {QStringLiteral("type"), int(p.param_type)}});
+    }
+    return out;
+}
+
+void SafetyBench::clearReceived()
+{
+    if (drain())
+        m_vehicle->clearReceived();
+}
+
+bool SafetyBench::sendChannels(const QVariantList &pwm)
+{
+    if (!m_vehicle)
+        return false;
+    mavlink_rc_channels_t rc {};
+    uint16_t *ch[8] = {&rc.chan1_raw, &rc.chan2_raw, &rc.chan3_raw, &rc.chan4_raw,
+                       &rc.chan5_raw, &rc.chan6_raw, &rc.chan7_raw, &rc.chan8_raw};
+    for (int i = 0; i < 8 && i < pwm.size(); ++i)
+        *ch[i] = static_cast<uint16_t>(pwm.at(i).toInt());
+    rc.chancount = 8;
+    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::rcPWMChannelSignal);
+    SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
+    return handled.wait(kWait);
+}
+
+bool SafetyBench::sendSystemVoltage(int millivolts)
+{
+    if (!m_vehicle)
+        return false;
+    mavlink_sys_status_t s {};
+    s.voltage_battery = static_cast<uint16_t>(millivolts);
+    s.battery_remaining = -1;
+    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::systemStatusSignal);
+    SIM_SEND(*m_vehicle, SYS_STATUS, s);
+    return handled.wait(kWait);
+}
+
+QStringList SafetyBench::notifications(const QString &kind) const
+{
+    QStringList texts;
+    for (const FlightNotifications::Row &r : FlightNotifications::instance()->rows())
+        if (r.flightType == kind)
+            texts.append(r.text);
+    return texts;
+}
+
+void SafetyBench::applyTheme(bool dark)
+{
+    applyStationTheme(dark);
+}
+
+QString SafetyBench::shotDir() const
+{
+    return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}

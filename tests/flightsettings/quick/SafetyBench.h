@@ -1,0 +1,54 @@
+#pragma once
+
+// What the safety pages' Qt Quick tests need beyond the pages: the station
+// prepared as main leaves it, the simulated vehicle on TCP (with the run's
+// link mask and command offset) connected with chosen parameters, the
+// parameter writes it received, the radio and battery messages it sends,
+// and the notifications recorded. QML reaches it as the context property
+// "bench".
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <QVariantMap>
+
+class SimVehicle;
+
+class SafetyBench : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SafetyBench(QObject *parent = nullptr);
+    ~SafetyBench() override;
+
+    void prepare();
+
+    // A vehicle with these parameters (name -> value), the link opened and
+    // its download done; false when that did not happen.
+    Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
+    Q_INVOKABLE void disconnectVehicle();
+
+    // The PARAM_SETs the vehicle received since the last clear, in order:
+    // {name, value, type} each. Everything the station wrote is there.
+    Q_INVOKABLE QVariantList paramSets();
+    Q_INVOKABLE void clearReceived();
+
+    // One RC_CHANNELS with these first channels (the rest 0), handled.
+    Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
+    // One SYS_STATUS with this battery voltage, handled.
+    Q_INVOKABLE bool sendSystemVoltage(int millivolts);
+
+    // Texts of the notification rows of a kind.
+    Q_INVOKABLE QStringList notifications(const QString &kind) const;
+
+    // The dark or light theme for the pages made from now on.
+    Q_INVOKABLE void applyTheme(bool dark);
+    Q_INVOKABLE QString shotDir() const;
+
+private:
+    bool drain();
+
+    QTemporaryDir m_workDir;
+    SimVehicle *m_vehicle = nullptr;
+};

@@ -1,0 +1,119 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+
+// The geofence page over the real back end and the simulated vehicle on TCP:
+// what it shows of the vehicle's fence, a bad altitude or radius writes
+// nothing at all (FENCE_ENABLE included), valid input writes FENCE_ENABLE,
+// FENCE_ACTION, FENCE_ALT_MAX and FENCE_RADIUS in that order.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        name: "GeoFence"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle({ "FENCE_ENABLE": 0, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100,
+                                              "FENCE_RADIUS": 300 }))
+            var component = Qt.createComponent("qrc:/Safety/GeoFence.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + p.value })
+        }
+
+        function message() {
+            var box = child("geoFencePageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function test_shownAsStored() {
+            compare(child("fenceSwitch").checked, false)
+            // Any action but 0 shows as the second choice.
+            compare(child("fenceActionBox").currentIndex, 1)
+            compare(child("fenceAltitudeField").text, "100")
+            compare(child("fenceRadiusField").text, "300")
+        }
+
+        function test_badInput_data() {
+            return [
+                { tag: "radius 20", altitude: "100", radius: "20", text: "Fence radius is incorrect. Please enter a value between 30 and 10000 m." },
+                { tag: "radius no number", altitude: "100", radius: "abc", text: "Fence radius is incorrect. Please enter a value between 30 and 10000 m." },
+                { tag: "radius beyond a float", altitude: "100", radius: "1e999", text: "Fence radius is incorrect. Please enter a value between 30 and 10000 m." },
+                { tag: "altitude 5", altitude: "5", radius: "300", text: "Fence altitude is incorrect. Please enter a value between 10 and 1000 m." },
+                { tag: "altitude blank", altitude: "", radius: "300", text: "Fence altitude is incorrect. Please enter a value between 10 and 1000 m." }
+            ]
+        }
+
+        function test_badInput(data) {
+            child("fenceSwitch").checked = true
+            child("fenceAltitudeField").text = data.altitude
+            child("fenceRadiusField").text = data.radius
+            child("updateButton").clicked()
+            compare(message(), data.text)
+            compare(writes(), [])
+        }
+
+        function test_update_data() {
+            return [
+                { tag: "on, return or land", enable: true, action: 1, altitude: "120", radius: "500",
+                  writes: ["FENCE_ENABLE=1", "FENCE_ACTION=1", "FENCE_ALT_MAX=120", "FENCE_RADIUS=500"] },
+                { tag: "off, report only, the limits", enable: false, action: 0, altitude: "10", radius: "10000",
+                  writes: ["FENCE_ENABLE=0", "FENCE_ACTION=0", "FENCE_ALT_MAX=10", "FENCE_RADIUS=10000"] }
+            ]
+        }
+
+        function test_update(data) {
+            child("fenceSwitch").checked = data.enable
+            child("fenceActionBox").currentIndex = data.action
+            child("fenceAltitudeField").text = data.altitude
+            child("fenceRadiusField").text = data.radius
+            child("updateButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), data.writes)
+        }
+
+        // Pictures of the page in both themes, when asked for.
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                page.destroy()
+                bench.applyTheme(themes[i])
+                page = createTemporaryObject(Qt.createComponent("qrc:/Safety/GeoFence.qml"), stage,
+                                             { width: stage.width, height: stage.height })
+                if (typeof page.refresh === "function")
+                    page.refresh()
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/geofence-" + (themes[i] ? "dark" : "light") + ".png")
+            }
+            bench.applyTheme(false)
+        }
+
+        function test_closedLink() {
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message(), "Communication link not established.")
+        }
+    }
+}

@@ -1,0 +1,228 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import GCSLogsLib 1.0
+import ReadDatabaseLib 1.0
+
+// The protection page over the real back end and the simulated vehicle on
+// TCP: fields that hold no number or lie out of range write nothing; valid
+// input writes in the controller's order and logs the chosen actions and the
+// return settings in the drone's action log; a closed link writes nothing.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        id: testCase
+        name: "Protect"
+        when: windowShown
+
+        property var page: null
+        property int caseNumber: 0
+        readonly property var vehicleParams: ({
+            "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 1, "BATT_LOW_VOLT": 14.4, "BATT_CRT_VOLT": 13.8,
+            "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0,
+            "FS_GCS_ENABLE": 1, "FS_OPTIONS": 5, "RTL_ALT": 1500, "LAND_SPEED": 50
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            // A drone of its own: the case's action log starts empty.
+            MySerialPort.droneIdProperty = "PROTECT_" + (++caseNumber) + "_" + Date.now()
+            // Every case starts from the vehicle's values.
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            var component = Qt.createComponent("qrc:/Safety/Protect.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function types() {
+            return bench.paramSets().map(function(p) { return p.type })
+        }
+
+        function logged() {
+            return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+        }
+
+        function message(name) {
+            var box = child(name)
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function test_pageReadsTheVehicle() {
+            compare(child("lowActionBox").currentIndex, 2)
+            compare(child("criticalActionBox").currentIndex, 1)
+            compare(child("gcsActionBox").currentIndex, 1)
+            compare(child("lowVoltField").text, "14.4")
+            compare(child("option_1").checked, true)
+            compare(child("option_2").checked, false)
+            compare(child("option_4").checked, true)
+            compare(child("specificAltitudeChoice").checked, true)
+        }
+
+        function test_badReturnAltitude_data() {
+            return [
+                { tag: "blank", text: "" },
+                { tag: "no number", text: "abc" },
+                { tag: "beyond a float", text: "1e999" },
+                { tag: "above 8000", text: "8001" },
+                { tag: "below 0", text: "-1" }
+            ]
+        }
+
+        function test_badReturnAltitude(data) {
+            child("specificAltitudeChoice").checked = true
+            child("returnAltitudeField").text = data.text
+            child("landSpeedField").text = "60"
+            child("updateReturnButton").clicked()
+            compare(message("protectPageMessage"), "Return altitude is incorrect. Please enter a value between 0 and 8000 cm.")
+            compare(writes(), [])
+            compare(logged(), [])
+        }
+
+        function test_badLandSpeed_data() {
+            return [{ tag: "no number", text: "abc" }, { tag: "below 30", text: "29" }, { tag: "above 200", text: "200.5" }]
+        }
+
+        // Checked before the altitude is written: nothing goes out.
+        function test_badLandSpeed(data) {
+            child("specificAltitudeChoice").checked = true
+            child("returnAltitudeField").text = "500"
+            child("landSpeedField").text = data.text
+            child("updateReturnButton").clicked()
+            compare(message("protectPageMessage"), "Land speed is incorrect. Please enter a value between 30 and 200 cm/s.")
+            compare(writes(), [])
+            compare(logged(), [])
+        }
+
+        function test_returnSettings_data() {
+            return [
+                { tag: "specific altitude", specific: true, altitude: "500", speed: "60",
+                  writes: ["RTL_ALT=500", "LAND_SPEED=60"], logs: ["Return altitude updated", "Land speed updated"] },
+                { tag: "current altitude", specific: false, altitude: "abc", speed: "30",
+                  writes: ["RTL_ALT=0", "LAND_SPEED=30"], logs: ["Land speed updated"] },
+                { tag: "highest altitude and speed", specific: true, altitude: " 8000 ", speed: "200",
+                  writes: ["RTL_ALT=8000", "LAND_SPEED=200"], logs: ["Return altitude updated", "Land speed updated"] }
+            ]
+        }
+
+        function test_returnSettings(data) {
+            child(data.specific ? "specificAltitudeChoice" : "currentAltitudeChoice").checked = true
+            child("returnAltitudeField").text = data.altitude
+            child("landSpeedField").text = data.speed
+            child("updateReturnButton").clicked()
+            compare(message("protectPageMessage"), "Parameters are sent to device")
+            compare(writes(), data.writes)
+            compare(types(), [0, 0])
+            compare(logged(), data.logs)
+            tables.readFromDatabase("RTL_ALT")
+            compare(tables.getParamValue(), Number(data.writes[0].split("=")[1]))
+        }
+
+        function test_failsafeActions_data() {
+            return [
+                { tag: "low land, critical return, GCS mission", low: 1, critical: 2, gcs: 2,
+                  logs: ["Battery low action Auto Land", "Battery critical action Auto-Return", "GCS fault protection Continue Mission"] },
+                { tag: "all disabled", low: 0, critical: 0, gcs: 0,
+                  logs: ["Battery low action disable", "Battery critical action disable", "GCS fault protection disable"] },
+                { tag: "smart returns", low: 3, critical: 4, gcs: 4,
+                  logs: ["Battery low action Smart Return/Return", "Battery critical action Smart Return/Land", "GCS fault protection Smart Return/Land"] },
+                { tag: "return, land, smart return", low: 2, critical: 1, gcs: 3,
+                  logs: ["Battery low action Auto Return", "Battery critical action Auto-Land", "GCS fault protection Smart Return/Return"] },
+                { tag: "smart land, smart return, return", low: 4, critical: 3, gcs: 1,
+                  logs: ["Battery low action Smart Return/Land", "Battery critical action Smart Return/Return", "GCS fault protection Auto-Return"] }
+            ]
+        }
+
+        function test_failsafeActions(data) {
+            child("lowActionBox").currentIndex = data.low
+            child("criticalActionBox").currentIndex = data.critical
+            child("gcsActionBox").currentIndex = data.gcs
+            child("lowVoltField").text = "14.2"
+            child("criticalVoltField").text = "13.6"
+            child("lowMahField").text = "1200"
+            child("criticalMahField").text = "600"
+            child("voltOffsetField").text = "0.3"
+            child("ampOffsetField").text = "-0.1"
+            child("option_1").checked = true
+            child("option_2").checked = false
+            child("option_4").checked = false
+            child("option_32").checked = true
+            child("updateFailsafeButton").clicked()
+            compare(message("protectPageMessage"), "Parameters are sent to device")
+            compare(writes(), ["BATT_VLT_OFFSET=0.3", "BATT_AMP_OFFSET=-0.1", "BATT_FS_LOW_ACT=" + data.low,
+                               "BATT_FS_CRT_ACT=" + data.critical, "BATT_LOW_VOLT=14.2", "BATT_CRT_VOLT=13.6",
+                               "BATT_LOW_MAH=1200", "BATT_CRT_MAH=600", "FS_OPTIONS=33", "FS_GCS_ENABLE=" + data.gcs])
+            compare(logged(), data.logs)
+        }
+
+        function test_badFailsafeField_data() {
+            return [
+                { tag: "blank voltage", field: "lowVoltField", text: "" },
+                { tag: "no number", field: "criticalVoltField", text: "abc" },
+                { tag: "beyond a float", field: "criticalMahField", text: "1e999" },
+                { tag: "blank offset", field: "ampOffsetField", text: "  " }
+            ]
+        }
+
+        function test_badFailsafeField(data) {
+            child(data.field).text = data.text
+            child("updateFailsafeButton").clicked()
+            compare(message("protectPageMessage"), "Please enter all input parameters")
+            compare(writes(), [])
+            compare(logged(), [])
+        }
+
+        function test_closedLink_data() {
+            return [{ tag: "failsafe", button: "updateFailsafeButton" }, { tag: "return", button: "updateReturnButton" }]
+        }
+
+        function test_closedLink(data) {
+            child("returnAltitudeField").text = "500"
+            child("landSpeedField").text = "60"
+            bench.disconnectVehicle()
+            child(data.button).clicked()
+            compare(message("protectPageMessage"), "Communication link not established.")
+            compare(logged(), [])
+        }
+
+        // Pictures of the page in both themes, when asked for.
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                page.destroy()
+                bench.applyTheme(themes[i])
+                page = createTemporaryObject(Qt.createComponent("qrc:/Safety/Protect.qml"), stage,
+                                             { width: stage.width, height: stage.height })
+                if (typeof page.refresh === "function")
+                    page.refresh()
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/protect-" + (themes[i] ? "dark" : "light") + ".png")
+            }
+            bench.applyTheme(false)
+        }
+    }
+}
