@@ -1,8 +1,8 @@
 #include "CompassSensorParameters.h"
-#include "ParamWrite.h"
-
 
 #include <cmath>
+
+#include "ParamWrite.h"
 
 namespace {
 

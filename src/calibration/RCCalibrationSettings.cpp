@@ -1,8 +1,8 @@
 #include "RCCalibrationSettings.h"
-#include "ParamWrite.h"
-
 
 #include <QDebug>
+
+#include "ParamWrite.h"
 
 RCCalibrationSettings *RCCalibrationSettings::s_instance = nullptr;
 

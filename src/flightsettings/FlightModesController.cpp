@@ -1,8 +1,8 @@
 #include "FlightModesController.h"
-#include "ParamWrite.h"
 
 #include "FramePacker.h"
 #include "MySerialPort.h"
+#include "ParamWrite.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
 

@@ -1,11 +1,11 @@
 #include "Flightflyplanning.h"
-#include "ParamWrite.h"
 
 #include "AudioModule.h"
 #include "FramePacker.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "ParamWrite.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"

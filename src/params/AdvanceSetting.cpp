@@ -1,5 +1,4 @@
 #include "AdvanceSetting.h"
-#include "ParamWrite.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,8 +7,10 @@
 #include <QResource>
 
 #include "AtomicFile.h"
+#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamValueCodec.h"
+#include "ParamWrite.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 

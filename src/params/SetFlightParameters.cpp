@@ -1,10 +1,10 @@
 #include "SetFlightParameters.h"
-#include "ParamWrite.h"
 
 #include <QDebug>
 
 #include <cstdint>
 
+#include "ParamWrite.h"
 #include "SettingsHandler.h"
 
 const QVector<int> SetFlightParameters::kBaudRates {1, 2, 4, 9, 19, 38, 57, 111, 115, 256, 500, 921, 1500};

@@ -1,8 +1,8 @@
 #include "VehicleTypeManager.h"
-#include "ParamWrite.h"
 
 #include "LinkConstants.h"
 #include "LocalStrings.h"
+#include "ParamWrite.h"
 #include "SettingsHandler.h"
 
 #include <QDebug>

@@ -38,12 +38,43 @@ char *toString(const Sent &s)
     return QTest::toString(QStringLiteral("%1=%2 (type %3)").arg(s.name).arg(double(s.value)).arg(s.type));
 }
 
-// The type byte each write of these classes carries: none given.
-constexpr int kNoType = 0;
+// The vehicle's parameters with their own types: a write of these classes
+// gives no type, so each PARAM_SET carries the type the vehicle declared.
+const QList<SimVehicle::Param> &vehicleParameters()
+{
+    static const QList<SimVehicle::Param> params = [] {
+        QList<SimVehicle::Param> list {
+            {"BATT_FS_LOW_ACT", 2, MAV_PARAM_TYPE_INT8}, {"BATT_FS_CRT_ACT", 1, MAV_PARAM_TYPE_INT8},
+            {"BATT_LOW_VOLT", 14.4f}, {"BATT_CRT_VOLT", 13.8f},
+            {"BATT_LOW_MAH", 0, MAV_PARAM_TYPE_INT32}, {"BATT_CRT_MAH", 0, MAV_PARAM_TYPE_INT32},
+            {"BATT_VLT_OFFSET", 0}, {"BATT_AMP_OFFSET", 0},
+            {"FS_THR_ENABLE", 1, MAV_PARAM_TYPE_INT8}, {"FS_THR_VALUE", 975, MAV_PARAM_TYPE_INT16},
+            {"FS_GCS_ENABLE", 1, MAV_PARAM_TYPE_INT8}, {"FS_OPTIONS", 0, MAV_PARAM_TYPE_INT32},
+            {"FENCE_ACTION", 1, MAV_PARAM_TYPE_INT8}, {"FENCE_ALT_MAX", 100}, {"FENCE_RADIUS", 300},
+            {"RTL_ALT", 1500, MAV_PARAM_TYPE_INT32}, {"RTL_LOIT_TIME", 5000, MAV_PARAM_TYPE_INT32},
+            {"RTL_ALT_FINAL", 0, MAV_PARAM_TYPE_INT16}, {"LAND_SPEED", 50, MAV_PARAM_TYPE_INT16},
+            {"LOIT_SPEED", 1250}, {"BRD_SAFETY_DEFLT", 1, MAV_PARAM_TYPE_INT8},
+            {"BRD_SAFETYOPTION", 3, MAV_PARAM_TYPE_INT16}, {"AVOID_ALT", 200}, {"AVOID_DIST_MAX", 5},
+            {"AVOID_MARGIN", 2}, {"AVOID_FLAG", 0, MAV_PARAM_TYPE_INT8}, {"OA_FLAG", 0, MAV_PARAM_TYPE_INT8}};
+        for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+            list.append({RcOption::parameterName(n), n == 7 ? 40.0f : 0.0f, MAV_PARAM_TYPE_INT16});
+        return list;
+    }();
+    return params;
+}
+
+int vehicleType(const QString &name)
+{
+    for (const SimVehicle::Param &p : vehicleParameters())
+        if (p.name == name)
+            return p.type;
+    return 0;
+}
 
 Sent sent(const char *name, float value)
 {
-    return {QString::fromLatin1(name), value, kNoType};
+    const QString id = QString::fromLatin1(name);
+    return {id, value, vehicleType(id)};
 }
 
 using Call = std::function<void(SafetyController &, SafetySettings &)>;
@@ -156,15 +187,7 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{"BATT_FS_LOW_ACT", 2},
-                                                {"BATT_FS_CRT_ACT", 1},
-                                                {"BATT_LOW_VOLT", 14.4f},
-                                                {"BATT_CRT_VOLT", 13.8f},
-                                                {"FS_THR_ENABLE", 1},
-                                                {"FS_THR_VALUE", 975},
-                                                {"FS_GCS_ENABLE", 1},
-                                                {"BRD_SAFETY_DEFLT", 1},
-                                                {"RC7_OPTION", 40}});
+        m_sim = channeltest::makeVehicle(this, vehicleParameters());
         QVERIFY(m_sim);
         QVERIFY(channeltest::openAndDownload());
     }
@@ -213,14 +236,19 @@ private slots:
         QCOMPARE(tableValue(QStringLiteral("LAND_SPEED")), 50.0f);
     }
 
-    void sharedWritePassesTheType()
+    // The caller's type counts only for a name the tables lack: the
+    // vehicle's own type wins.
+    void sharedWriteType()
     {
         ReadDatabase db;
         startRecording();
         QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 60));
-        QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 70, MAV_PARAM_TYPE_INT16));
-        const QList<Sent> got = recorded();
-        QCOMPARE(got, (QList<Sent>{sent("LAND_SPEED", 60), {QStringLiteral("LAND_SPEED"), 70, MAV_PARAM_TYPE_INT16}}));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 70, MAV_PARAM_TYPE_REAL32));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1, MAV_PARAM_TYPE_UINT8));
+        QCOMPARE(recorded(), (QList<Sent>{{"LAND_SPEED", 60, MAV_PARAM_TYPE_INT16},
+                                          {"LAND_SPEED", 70, MAV_PARAM_TYPE_INT16},
+                                          {"NOT_ON_VEHICLE", 1, MAV_PARAM_TYPE_UINT8}}));
+        QCOMPARE(tableValue(QStringLiteral("NOT_ON_VEHICLE")), 1.0f);
     }
 
     // Which channel holds proximity avoidance, and what a move writes.

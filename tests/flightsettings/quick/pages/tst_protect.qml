@@ -134,7 +134,8 @@ Item {
             child("updateReturnButton").clicked()
             compare(message("protectPageMessage"), "Parameters are sent to device")
             compare(writes(), data.writes)
-            compare(types(), [0, 0])
+            // No type given: each carries the vehicle's own (REAL32 on this bench).
+            compare(types(), [9, 9])
             compare(logged(), data.logs)
             tables.readFromDatabase("RTL_ALT")
             compare(tables.getParamValue(), Number(data.writes[0].split("=")[1]))
