@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "DispatchTestSupport.h"
-#include "FlightNotifications.h"
 #include "LinkConstants.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
@@ -14,6 +13,7 @@
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
+#include "../../operations/StoredNotifications.h"
 
 namespace {
 constexpr int kWait = 10000;
@@ -124,7 +124,7 @@ bool SafetyBench::sendSystemVoltage(int millivolts)
 QStringList SafetyBench::notifications(const QString &kind) const
 {
     QStringList texts;
-    for (const FlightNotifications::Row &r : FlightNotifications::instance()->rows())
+    for (const FlightNotificationRow &r : storedNotifications())
         if (r.flightType == kind)
             texts.append(r.text);
     return texts;
