@@ -13,7 +13,7 @@ PACKAGES=(
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qtgraphicaleffects qml-module-qtquick-templates2 qml-module-qt-labs-platform
   qml-module-qtqml-models2 qml-module-qttest qml-module-qtlocation qml-module-qtpositioning
-  zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev libsqlcipher-dev
+  zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev libsqlcipher-dev libquazip1-qt5-dev
   qtkeychain-qt5-dev openssl dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
   python3

@@ -1,5 +1,6 @@
 #include "FirmUpHlpr.h"
 
+#include "FileDownloads.h"
 #include "FirmFileDecoder.h"
 #include "FirmwareCatalogue.h"
 #include "FirmwareServers.h"
@@ -31,11 +32,6 @@ static void initFirmwareManifestResource()
 namespace {
 
 using namespace FirmwareCatalogue;
-
-// Largest body a firmware download may have. Flight controller images are a
-// few MiB and the manifest a few more; a server that sends more is not to be
-// trusted with the disk.
-constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
 
 const char *const kCheckIcon = "<br><img src='qrc:/assets/statusCheck.png' width='17' height='17'>";
 const char *const kFailedIcon = "<br><img src='qrc:/assets/statusFailed.png' width='17' height='17'>";
@@ -96,7 +92,8 @@ FirmUpHlpr::FirmUpHlpr(QObject *parent)
     m_eraseTimer.setInterval(kEraseTickMs);
     connect(&m_eraseTimer, &QTimer::timeout, this, &FirmUpHlpr::increaseEraseCount);
 
-    m_network = new QNetworkAccessManager(this);
+    m_downloads = new FileDownloads(this);
+    connect(m_downloads, &FileDownloads::fileDownloaded, this, &FirmUpHlpr::fileDownloaded);
     m_parseWatcher = new QFutureWatcher<ParseResult>(this);
     connect(m_parseWatcher, &QFutureWatcherBase::finished, this, &FirmUpHlpr::parseFinished);
 
@@ -107,10 +104,8 @@ FirmUpHlpr::FirmUpHlpr(QObject *parent)
 FirmUpHlpr::~FirmUpHlpr()
 {
     // Replies must not call back into a half-destroyed controller.
-    for (QNetworkReply *reply : m_downloads.keys())
-        reply->disconnect(this);
-    delete m_network;
-    m_network = nullptr;
+    delete m_downloads;
+    m_downloads = nullptr;
     // The parse writes into the working folder; it ends before we do.
     m_parseWatcher->disconnect(this);
     m_parseWatcher->waitForFinished();
@@ -468,7 +463,7 @@ void FirmUpHlpr::startFirmwareDownload()
     qDebug() << "Downloading firmware" << url;
     QDir().mkpath(downloadFolder());
     const quint64 generation = m_flashGeneration;
-    QNetworkReply *reply = startDownload(
+    QNetworkReply *reply = m_downloads->start(
         url, QDir(downloadFolder()).absoluteFilePath(name),
         [this, generation](const QString &remote, const QString &local, const QString &error) {
             if (generation != m_flashGeneration)
@@ -479,8 +474,7 @@ void FirmUpHlpr::startFirmwareDownload()
     m_firmwareReply = reply;
     // The body of an error page is no progress of the firmware.
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 curr, qint64 total) {
-        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code >= 200 && code <= 299)
+        if (FileDownloads::isSuccessStatus(reply))
             firmwareDownloadProgress(curr, total);
     });
 }
@@ -519,125 +513,13 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
     m_worker->flashImage(image);
 }
 
-// ---------------------------------------------------------------- downloads
-
-QNetworkReply *FirmUpHlpr::startDownload(const QUrl &url, const QString &localFile, DownloadHandler handler)
-{
-    QNetworkRequest request(url);
-    // Redirects are followed, but never from https down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(FirmwareServers::transferTimeoutMs());
-    QNetworkReply *reply = m_network->get(request);
-
-    Download d;
-    d.localFile = localFile;
-    d.handler = std::move(handler);
-    // The body goes to a temporary file beside the target, renamed over it
-    // only when the whole transfer succeeded.
-    d.file = new QSaveFile(localFile, reply);
-    if (!d.file->open(QIODevice::WriteOnly))
-        d.failure = tr("    Cannot save %1: %2").arg(localFile, d.file->errorString());
-    m_downloads.insert(reply, d);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receiveBody(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleFirmwareDownloadFile(reply); });
-    return reply;
-}
-
-void FirmUpHlpr::receiveBody(QNetworkReply *reply)
-{
-    auto it = m_downloads.find(reply);
-    if (it == m_downloads.end())
-        return;
-    const QByteArray chunk = reply->readAll();
-    if (it->dropped || !it->failure.isEmpty())
-        return;
-    if (it->file->size() + chunk.size() > kMaxDownloadBytes) {
-        it->failure = tr("    Download of %1 failed: more than %2 bytes")
-                          .arg(reply->request().url().toDisplayString())
-                          .arg(kMaxDownloadBytes);
-        reply->abort(); // finishes the reply, and removes the entry
-        return;
-    }
-    if (it->file->write(chunk) != chunk.size()) {
-        it->failure = tr("    Cannot save %1: %2").arg(it->localFile, it->file->errorString());
-        reply->abort();
-    }
-}
-
-QString FirmUpHlpr::downloadErrorText(QNetworkReply *reply, const QUrl &url)
-{
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    QString reason;
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        reason = QStringLiteral("HTTP %1 %2")
-                     .arg(status.toInt())
-                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        // Our own aborts are handled before; this is the transfer time-out.
-        reason = tr("no data for %1 ms").arg(FirmwareServers::transferTimeoutMs());
-    } else if (reply->error() != QNetworkReply::NoError) {
-        reason = reply->errorString();
-    } else if (!status.isValid()) {
-        reason = tr("no HTTP reply");
-    }
-    if (reason.isEmpty())
-        return QString();
-    return tr("    Download of %1 failed: %2").arg(url.toDisplayString(), reason.trimmed());
-}
-
-void FirmUpHlpr::handleFirmwareDownloadFile(QNetworkReply *reply)
-{
-    auto it = m_downloads.find(reply);
-    if (it == m_downloads.end())
-        return;
-    Download d = it.value();
-    m_downloads.erase(it);
-    reply->deleteLater();
-    const QUrl url = reply->request().url();
-    if (d.dropped) {
-        d.file->cancelWriting();
-        return;
-    }
-
-    if (d.failure.isEmpty() && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        if (d.file->size() + rest.size() > kMaxDownloadBytes || d.file->write(rest) != rest.size())
-            d.failure = tr("    Cannot save %1: %2").arg(d.localFile, d.file->errorString());
-    }
-    QString error = d.failure.isEmpty() ? downloadErrorText(reply, url) : d.failure;
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (error.isEmpty() && announced.isValid() && announced.toLongLong() != d.file->size()
-        && !reply->rawHeader("Content-Encoding").size()) {
-        error = tr("    Download of %1 failed: %2 of %3 bytes received")
-                    .arg(url.toDisplayString())
-                    .arg(d.file->size())
-                    .arg(announced.toLongLong());
-    }
-    if (error.isEmpty() && !d.file->commit())
-        error = tr("    Cannot save %1: %2").arg(d.localFile, d.file->errorString());
-    if (!error.isEmpty()) {
-        d.file->cancelWriting();
-        qDebug() << "Download failed:" << error;
-    }
-
-    const QString remote = url.path(QUrl::FullyDecoded);
-    const QString local = error.isEmpty() ? d.localFile : QString();
-    emit fileDownloaded(remote, local, error);
-    if (d.handler)
-        d.handler(remote, local, error);
-}
-
 void FirmUpHlpr::dropFirmwareDownload()
 {
     ++m_flashGeneration;
     QNetworkReply *reply = m_firmwareReply.data();
     m_firmwareReply = nullptr;
-    if (!reply)
-        return;
-    auto it = m_downloads.find(reply);
-    if (it != m_downloads.end())
-        it->dropped = true;
-    reply->abort();
+    if (reply)
+        m_downloads->drop(reply);
 }
 
 // ---------------------------------------------------------------- catalogues
@@ -665,7 +547,7 @@ void FirmUpHlpr::downloadManifest()
     setDownloadingFirmwareList(true);
     const QUrl url = FirmwareServers::url(FirmwareServers::ArduPilot, QStringLiteral("/manifest.json.gz"));
     qDebug() << "Downloading firmware manifest" << url;
-    startDownload(url, QDir::current().absoluteFilePath(manifestDownloadName()),
+    m_downloads->start(url, QDir::current().absoluteFilePath(manifestDownloadName()),
                   [this](const QString &remote, const QString &local, const QString &error) {
                       handleFirmwareInfoFileDownload(remote, local, error);
                   });

@@ -16,10 +16,9 @@
 
 #include <functional>
 
+class FileDownloads;
 class FirmFileDecoder;
-class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
 class ThreaderFirUp;
 namespace FirmwareCatalogue {
 struct ParseResult;
@@ -233,7 +232,6 @@ public slots:
     void firmwareFileDownloadFinished(QString remoteFile, QString localFile, QString errorMsg);
 
     // Catalogues and downloads.
-    void handleFirmwareDownloadFile(QNetworkReply *reply);
     void handleFirmwareInfoFileDownload(QString remoteFile, QString localFile, QString errorMsg);
     bool inflateGzipFile(const QString &source, const QString &destination);
     bool isValidJsonFile(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorString);
@@ -243,22 +241,10 @@ public slots:
 private:
     explicit FirmUpHlpr(QObject *parent = nullptr);
 
-    using DownloadHandler = std::function<void(const QString &remote, const QString &local,
-                                               const QString &error)>;
-    struct Download {
-        QSaveFile *file = nullptr;
-        QString localFile;
-        QString failure;        // set while receiving (write failure, too large)
-        DownloadHandler handler;
-        bool dropped = false;   // cancelled by the operator or superseded
-    };
-
     void appendStatusLog(const QString &text);
     void cancelWithError(const QString &message);
     void flashFromFirmwareTable(const FirmwareKey &key);
     void startFirmwareDownload();
-    QNetworkReply *startDownload(const QUrl &url, const QString &localFile, DownloadHandler handler);
-    void receiveBody(QNetworkReply *reply);
     void dropFirmwareDownload();
     void buildFirmwareTables();
     struct ParseJob {
@@ -272,7 +258,6 @@ private:
     void loadLocalManifestOnce();
     void parseFinished();
     void setProgressValue(double fraction);
-    static QString downloadErrorText(QNetworkReply *reply, const QUrl &url);
 
     static FirmUpHlpr *s_instance;
     // A board search is running; process-wide like the search it stands for.
@@ -308,8 +293,7 @@ private:
     ThreaderFirUp *m_worker = nullptr;
     QList<FirmwareVehicleType_t> m_selectableVehicleTypes;
 
-    QNetworkAccessManager *m_network = nullptr;
-    QHash<QNetworkReply *, Download> m_downloads;
+    FileDownloads *m_downloads = nullptr;
     QPointer<QNetworkReply> m_firmwareReply;
     // Every flash request and every cancel starts a new generation; a file that
     // belongs to an older one is never checked or flashed.

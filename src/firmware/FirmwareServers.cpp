@@ -70,6 +70,8 @@ Keys keys(Server server)
         return {"firmwareServerScheme", "firmwareServerHost", "firmwareServerPort"};
     case Px4:
         return {"px4ServerScheme", "px4ServerHost", "px4ServerPort"};
+    case SoftwareCatalogue:
+        return {"softwareCatalogueScheme", "softwareCatalogueHost", "softwareCataloguePort"};
     case BoardMaker:
         break;
     }
@@ -83,6 +85,8 @@ QString defaultHost(Server server)
         return QStringLiteral("firmware.ardupilot.org");
     case Px4:
         return QStringLiteral("px4-travis.s3.amazonaws.com");
+    case SoftwareCatalogue:
+        return QStringLiteral("software.skyhold.example");
     case BoardMaker:
         break;
     }
@@ -119,6 +123,29 @@ int transferTimeoutMs()
     if (!readBoundedInt(kTransferTimeoutKey, 1, kMaxTransferTimeoutMs, &ms))
         return kDefaultTransferTimeoutMs;
     return ms;
+}
+
+QString catalogueToken()
+{
+    const QJsonValue v = setting(kCatalogueTokenKey);
+    if (v.isUndefined() || v.isNull())
+        return QString::fromLatin1(kDefaultCatalogueToken);
+    // Only a token that fits in a header line; its content stays out of the log.
+    const QString token = v.toString();
+    bool clean = !token.isEmpty();
+    for (const QChar c : token)
+        clean = clean && c.unicode() > 0x20 && c.unicode() < 0x7f;
+    if (!clean) {
+        qWarning() << "Setting" << kCatalogueTokenKey << "is not a token; using the built-in placeholder";
+        return QString::fromLatin1(kDefaultCatalogueToken);
+    }
+    return token;
+}
+
+int wholeSetting(const char *key, int fallback, int low, int high)
+{
+    int value = fallback;
+    return readBoundedInt(key, low, high, &value) ? value : fallback;
 }
 
 bool isFetchableScheme(const QString &scheme)

@@ -1,5 +1,54 @@
 #include "FirmwareUploader.h"
 
+#include "CloudRequest.h"
+#include "FileDownloads.h"
+#include "FirmUpHlpr.h"
+#include "FirmwareCatalogue.h"
+#include "FirmwareServers.h"
+#include "MySerialPort.h"
+#include "ServerApiConfig.h"
+#include "SkyholdLogin.h"
+#include "TESK_COMMANDER.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QUrlQuery>
+
+#include <cstring>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+namespace {
+
+// Every value of a cloud reply is read as text; another JSON type reads as
+// empty text.
+QString textOf(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+const char *const kRowKeys[] = {"drone_name",       "drone_id",     "vehicle_type", "frame_type",
+                                "application_type", "model_number", "board_name",   "registration_date"};
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// A zip is downloaded under this fixed name and removed once its firmware
+// entry has been taken out.
+const char *const kZipDownloadName = "cloudFirmware.zip";
+
+} // namespace
+
 FirmwareUploader *FirmwareUploader::s_instance = nullptr;
 
 FirmwareUploader *FirmwareUploader::instance()
@@ -11,6 +60,9 @@ FirmwareUploader *FirmwareUploader::instance()
 
 FirmwareUploader::FirmwareUploader(QObject *parent)
     : QObject(parent)
+    , m_signature(kSignatureSize, '\0')
+    , m_firmwareHash(kHashSize, '\0')
+    , m_downloads(new FileDownloads(this))
 {
 }
 
@@ -20,4 +72,494 @@ FirmwareUploader::~FirmwareUploader()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void FirmwareUploader::setSelectedUAS(int index)
+{
+    if (m_selectedUAS == index)
+        return;
+    m_selectedUAS = index;
+    emit selectedUASChanged();
+}
+
+QString FirmwareUploader::firmwareDownloadPath()
+{
+    return QDir(FirmUpHlpr::downloadFolder()).absoluteFilePath(QLatin1String(kFirmwareFileName));
+}
+
+int FirmwareUploader::signatureTimeoutMs() const
+{
+    return FirmwareServers::wholeSetting(kSignatureTimeoutKey, kDefaultSignatureTimeoutMs, 1, 600000);
+}
+
+// ------------------------------------------------------------------ drone list
+
+void FirmwareUploader::getUASList()
+{
+    m_availableUASList.clear();
+    emit availableUASListChanged();
+    emit firmwareDownloadStatus(QLatin1String(kInfoDownloading));
+    connect(this, &FirmwareUploader::downlodThisFile, this, &FirmwareUploader::downloadLatestFirmwareFile,
+            Qt::UniqueConnection);
+    sendCloudRequest("GET", ServerApiConfig::instance()->oemDronesUrl(),
+                     ServerApiConfig::instance()->authorizationHeader(), {}, this,
+                     [this](QNetworkReply *reply) { handleUASListApi(reply); });
+}
+
+void FirmwareUploader::handleUASListApi(QNetworkReply *reply)
+{
+    const QByteArray body = reply->readAll();
+    const int status = cloudReplyStatus(reply);
+    // A redirect (the sign-in page), an error status or no answer at all is
+    // told to the page, which would otherwise wait for ever.
+    if (!isSuccess(status)) {
+        qWarning() << "Drone list not received, HTTP status" << status << reply->errorString();
+        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        return;
+    }
+    m_firmwares = QJsonDocument::fromJson(body).object().value(QLatin1String("drones")).toArray();
+    m_availableFirmwareList.clear();
+    m_availableUASList.clear();
+    for (const QJsonValue &v : qAsConst(m_firmwares)) {
+        const QJsonObject drone = v.toObject();
+        if (textOf(drone, "board_name") != QLatin1String(kBoardName))
+            continue;
+        QVariantMap row;
+        for (const char *key : kRowKeys)
+            row.insert(QLatin1String(key), textOf(drone, key));
+        m_availableUASList.append(row);
+    }
+    emit availableUASListChanged();
+}
+
+// ------------------------------------------------------- firmware information
+
+void FirmwareUploader::downloadLatestFirmwareInfo(const QString &boardType)
+{
+    Q_UNUSED(boardType);
+    getUASFirmwareInfo(m_selectedUAS);
+}
+
+void FirmwareUploader::clearSelection()
+{
+    m_downloadUrl.clear();
+    m_version.clear();
+    m_build.clear();
+    m_codeChecksum.clear();
+    m_dataChecksum.clear();
+    m_sha256Signature.clear();
+}
+
+void FirmwareUploader::getUASFirmwareInfo(int uasUUIDInd)
+{
+    m_droneId.clear();
+    m_firmwareFilePath.clear();
+    clearSelection();
+    emit firmwareDownloadStatus(QLatin1String(kInfoDownloading));
+    if (uasUUIDInd < 0 || uasUUIDInd >= m_availableUASList.size()) {
+        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        return;
+    }
+    const QString droneId = m_availableUASList.at(uasUUIDInd).toMap().value(QStringLiteral("drone_id")).toString();
+    // The id goes into the request path; only an id of the vehicle's own
+    // pattern is sent.
+    if (!MySerialPort::isAcceptableDroneId(droneId)) {
+        qWarning() << "Drone id of the cloud's list refused:" << droneId.left(64);
+        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        return;
+    }
+    connect(this, &FirmwareUploader::downlodThisFile, this, &FirmwareUploader::downloadLatestFirmwareFile,
+            Qt::UniqueConnection);
+    m_droneId = droneId;
+    sendCloudRequest("GET", ServerApiConfig::instance()->firmwareUrl(m_droneId),
+                     ServerApiConfig::instance()->authorizationHeader(), {}, this,
+                     [this](QNetworkReply *reply) { handleUASListFirmwareDownloadInfo(reply); });
+}
+
+void FirmwareUploader::handleUASListFirmwareDownloadInfo(QNetworkReply *reply)
+{
+    handleFirmwareInfo(reply, QStringLiteral("firmware"));
+}
+
+void FirmwareUploader::handleFirmwareDownloadInfo(QNetworkReply *reply)
+{
+    handleFirmwareInfo(reply, QStringLiteral("activeFirmware"));
+}
+
+void FirmwareUploader::selectFirmware(const QJsonObject &firmware)
+{
+    m_downloadUrl = textOf(firmware, "url");
+    m_version = textOf(firmware, "version");
+    m_build = textOf(firmware, "build");
+    m_codeChecksum = textOf(firmware, "code_checksum");
+    m_dataChecksum = textOf(firmware, "data_checksum");
+    m_sha256Signature = textOf(firmware, "sha256_signature");
+}
+
+void FirmwareUploader::handleFirmwareInfo(QNetworkReply *reply, const QString &objectKey)
+{
+    const QByteArray body = reply->readAll();
+    const int status = cloudReplyStatus(reply);
+    if (!isSuccess(status)) {
+        qWarning() << "Firmware information not received, HTTP status" << status << reply->errorString();
+        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        return;
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    selectFirmware(answer.value(objectKey).toObject());
+    m_firmwares = answer.value(QLatin1String("firmwares")).toArray();
+    m_availableFirmwareList.clear();
+    for (const QJsonValue &v : qAsConst(m_firmwares))
+        m_availableFirmwareList.append(textOf(v.toObject(), "build"));
+    emit availableFirmwareListChanged();
+    if (m_downloadUrl.isEmpty()) {
+        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        return;
+    }
+    downloadLatestFirmwareFile(m_downloadUrl);
+    emit firmwareDownloadStatus(QLatin1String(kInfoReceived));
+}
+
+QString FirmwareUploader::getFirmwareURL(const QString &firmwareTitle)
+{
+    for (const QJsonValue &v : qAsConst(m_firmwares)) {
+        const QJsonObject firmware = v.toObject();
+        if (textOf(firmware, "build") == firmwareTitle) {
+            selectFirmware(firmware);
+            return m_downloadUrl;
+        }
+    }
+    return QString();
+}
+
+void FirmwareUploader::clear()
+{
+    m_availableFirmwareList.clear();
+    emit availableFirmwareListChanged();
+}
+
+void FirmwareUploader::setFirmwareURL(const QString &firmwarePath)
+{
+    // A file dialog hands over a URL; anything else is a path as given.
+    m_firmwareFilePath = firmwarePath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                             ? QUrl(firmwarePath).toLocalFile()
+                             : firmwarePath;
+}
+
+// -------------------------------------------------------------- the file
+
+void FirmwareUploader::downloadLatestFirmwareFile(const QString &m_url)
+{
+    const QUrl url(m_url, QUrl::StrictMode);
+    // A signed address may carry its credential in the query.
+    qDebug() << "Downloading cloud firmware" << url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    emit firmwareDownloadStatus(QLatin1String(kFileDownloading));
+
+    // Whatever comes of this download, an older firmware must never pass for
+    // its result.
+    if (m_fileReply)
+        m_downloads->drop(m_fileReply);
+    m_fileReply = nullptr;
+    QFile::remove(firmwareDownloadPath());
+    m_firmwareFilePath.clear();
+
+    // The address comes from the cloud's answer: reached the way the service
+    // itself is, naming a firmware file or an archive of one.
+    if (!url.isValid() || url.host().isEmpty()
+        || url.scheme().compare(ServerApiConfig::instance()->scheme(), Qt::CaseInsensitive) != 0) {
+        fileNotFound(QStringLiteral("the firmware URL does not use the cloud's scheme"));
+        return;
+    }
+    QString name, reason;
+    if (!FirmwareCatalogue::downloadFileName(url, &name, &reason)) {
+        fileNotFound(reason);
+        return;
+    }
+    FileKind kind;
+    if (name.contains(QLatin1String(".zip")))
+        kind = FileKind::Zip;
+    else if (name.contains(QLatin1String(".apj")))
+        kind = FileKind::Apj;
+    else {
+        fileNotFound(QStringLiteral("the URL names neither an .apj nor a .zip file"));
+        return;
+    }
+    if (!QDir().mkpath(FirmUpHlpr::downloadFolder())) {
+        fileNotFound(QStringLiteral("cannot create the download folder"));
+        return;
+    }
+    const QString target = kind == FileKind::Apj
+                               ? firmwareDownloadPath()
+                               : QDir(FirmUpHlpr::downloadFolder()).absoluteFilePath(QLatin1String(kZipDownloadName));
+    QNetworkReply *reply = m_downloads->start(
+        url, target, [this, kind](const QString &, const QString &local, const QString &error) {
+            m_fileReply = nullptr;
+            finishDownload(kind, local, error);
+        });
+    m_fileReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (FileDownloads::isSuccessStatus(reply))
+            downloadProgress(received, total);
+    });
+}
+
+void FirmwareUploader::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (bytesTotal <= 0 || !m_progressBar)
+        return;
+    m_progressBar->setProperty("value", double(bytesReceived) / double(bytesTotal));
+}
+
+void FirmwareUploader::fileNotFound(const QString &why)
+{
+    qWarning() << "Firmware file not found after download:" << why;
+    m_firmwareFilePath.clear();
+    emit firmwareDownloadStatus(QLatin1String(kFileNotFound));
+}
+
+bool FirmwareUploader::extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why)
+{
+    QuaZip zip(zipPath);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *why = QStringLiteral("not a zip archive");
+        return false;
+    }
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            continue;
+        // Only the firmware is taken out of the archive, and only under the
+        // fixed name: no entry name ever becomes a path of the station.
+        if (info.name.section(QLatin1Char('/'), -1) != QLatin1String(kFirmwareFileName))
+            continue;
+        if (info.uncompressedSize > quint64(FileDownloads::kMaxDownloadBytes)) {
+            *why = QStringLiteral("the archived firmware is larger than the download limit");
+            return false;
+        }
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("the archived firmware cannot be read");
+            return false;
+        }
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly)) {
+            *why = out.errorString();
+            return false;
+        }
+        // The declared size may lie: the limit holds for what is inflated.
+        qint64 total = 0;
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 n = entry.read(buffer, sizeof(buffer));
+            if (n < 0) {
+                *why = QStringLiteral("the archived firmware is damaged");
+                return false;
+            }
+            if (n == 0)
+                break;
+            total += n;
+            if (total > FileDownloads::kMaxDownloadBytes) {
+                *why = QStringLiteral("the archived firmware is larger than the download limit");
+                return false;
+            }
+            if (out.write(buffer, n) != n) {
+                *why = out.errorString();
+                return false;
+            }
+        }
+        entry.close();
+        if (entry.getZipError() != 0) {
+            *why = QStringLiteral("the archived firmware is damaged");
+            return false;
+        }
+        if (!out.commit()) {
+            *why = out.errorString();
+            return false;
+        }
+        return true;
+    }
+    *why = QStringLiteral("the archive holds no %1").arg(QLatin1String(kFirmwareFileName));
+    return false;
+}
+
+void FirmwareUploader::handleFirmwareDownloadFile(const QString &remoteFile, const QString &localFile,
+                                                  const QString &errorMsg)
+{
+    Q_UNUSED(remoteFile);
+    finishDownload(localFile.endsWith(QLatin1String(".zip")) ? FileKind::Zip : FileKind::Apj, localFile,
+                   errorMsg);
+}
+
+void FirmwareUploader::finishDownload(FileKind kind, const QString &localFile, const QString &error)
+{
+    if (!error.isEmpty()) {
+        fileNotFound(error.trimmed());
+        return;
+    }
+    if (kind == FileKind::Zip) {
+        QString why;
+        const bool taken = extractFirmwareEntry(localFile, firmwareDownloadPath(), &why);
+        QFile::remove(localFile);
+        if (!taken) {
+            fileNotFound(why);
+            return;
+        }
+    }
+    QFile file(firmwareDownloadPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        fileNotFound(QStringLiteral("%1 cannot be read").arg(firmwareDownloadPath()));
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject())
+        qWarning() << "Failed to parse firmware JSON:" << parseError.errorString();
+    else if (doc.object().contains(QLatin1String("firmware_backup")))
+        m_hasBackFirm = true;
+    m_firmwareFilePath = firmwareDownloadPath();
+    emit firmwareDownloadStatus(QLatin1String(kDownloadFinished));
+}
+
+// ------------------------------------------------------- software versions
+
+QUrl FirmwareUploader::softwareVersionsUrl(int softType)
+{
+    QUrl url = FirmwareServers::url(FirmwareServers::SoftwareCatalogue, QStringLiteral("/Marovine/getSoftwareVersions"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("softwareType"),
+                       softType == 1 ? QStringLiteral("OxPlusPlus") : QStringLiteral("OxPlusPlusConfig"));
+    url.setQuery(query);
+    return url;
+}
+
+void FirmwareUploader::getSoftwareVersions(int softType)
+{
+    m_softType = softType;
+    const QByteArray authorization = "Bearer " + FirmwareServers::catalogueToken().toLatin1();
+    sendCloudRequest("GET", softwareVersionsUrl(softType), authorization, {}, this,
+                     [this](QNetworkReply *reply) { handleSoftwareVersionsApi(reply); });
+}
+
+void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply)
+{
+    const QByteArray body = reply->readAll();
+    if (cloudReplyStatus(reply) != 200) {
+        qWarning() << "Error: API response indicates failure.";
+        return;
+    }
+    const QJsonArray versions = QJsonDocument::fromJson(body).object().value(QLatin1String("versions")).toArray();
+    for (const QJsonValue &v : versions) {
+        setVersionName(textOf(v.toObject(), "version_number"));
+        emit latestversionresponse();
+    }
+    if (m_softType == 0)
+        SkyholdLogin::instance()->checkSoftWareUpdates();
+}
+
+void FirmwareUploader::setVersionName(const QString &versionName)
+{
+    if (m_versionName == versionName)
+        return;
+    m_versionName = versionName;
+    emit versionNameChanged();
+}
+
+// ------------------------------------------------------ signature forwarding
+
+bool FirmwareUploader::decodeBase64(const QByteArray &text, QByteArray *out)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto valueOf = [](char c) -> int {
+        const char *p = c ? std::strchr(alphabet, c) : nullptr;
+        return p ? int(p - alphabet) : -1;
+    };
+    if (text.size() > kMaxBase64Length)
+        return false;
+    int count = 0;
+    for (char c : text)
+        if (c == '=' || valueOf(c) >= 0)
+            ++count;
+    if (count == 0 || count % 4 != 0)
+        return false;
+
+    QByteArray result;
+    result.reserve(count / 4 * 3);
+    quint32 group = 0;
+    int inGroup = 0;
+    int fills = 0;
+    for (char c : text) {
+        int v;
+        if (c == '=') {
+            v = 0;
+            ++fills;
+        } else {
+            v = valueOf(c);
+            if (v < 0)
+                continue;
+        }
+        group = (group << 6) | quint32(v);
+        if (++inGroup < 4)
+            continue;
+        const char bytes[3] = {char(group >> 16), char(group >> 8), char(group)};
+        inGroup = 0;
+        group = 0;
+        if (fills == 0) {
+            result.append(bytes, 3);
+            continue;
+        }
+        if (fills > 2)
+            return false;
+        result.append(bytes, 3 - fills);
+        break;
+    }
+    *out = result;
+    return true;
+}
+
+FirmwareUploader::SignedFile FirmwareUploader::splitSignature(QByteArray text)
+{
+    text.replace("\r\n", "\n");
+    SignedFile file;
+    const int start = text.indexOf("    \"firmware_signature");
+    if (start < 0)
+        return file;
+    const int end = text.indexOf(",\n", start);
+    if (end < 0)
+        return file;
+    file.found = true;
+    file.line = text.mid(start, end + 2 - start);
+    const int colon = file.line.indexOf(':');
+    const int comma = colon < 0 ? -1 : file.line.indexOf(',', colon + 1);
+    if (colon >= 0 && comma > colon) {
+        file.signatureText = file.line.mid(colon + 1, comma - colon - 1);
+        file.signatureText.replace('"', QByteArray()).replace(' ', QByteArray());
+    }
+    file.unsignedCopy = text.left(start) + text.mid(end + 2);
+    return file;
+}
+
+void FirmwareUploader::testFirmwareUploader()
+{
+    QByteArray covered; // what the signature covers; nothing without a signature line
+    QFile file(m_firmwareFilePath);
+    if (!m_firmwareFilePath.isEmpty() && file.exists()) {
+        if (file.size() > FileDownloads::kMaxDownloadBytes || !file.open(QIODevice::ReadOnly)) {
+            qWarning() << "Firmware file cannot be read for its signature:" << m_firmwareFilePath;
+        } else {
+            const SignedFile signedFile = splitSignature(file.readAll());
+            if (signedFile.found) {
+                qDebug() << "Firmware signature line:" << signedFile.line.trimmed();
+                QByteArray decoded;
+                if (decodeBase64(signedFile.signatureText, &decoded))
+                    m_signature.replace(0, qMin(decoded.size(), kSignatureSize), decoded.left(kSignatureSize));
+                else
+                    qWarning() << "Firmware signature does not decode; the previous one is sent";
+                covered = signedFile.unsignedCopy;
+            }
+        }
+    }
+    // Hashed in memory: no copy of the file is ever left beside it.
+    m_firmwareHash = QCryptographicHash::hash(covered, QCryptographicHash::Sha256);
+    TESK_COMMANDER::instance()->sendKeyBlock(m_firmwareHash);
+    TESK_COMMANDER::instance()->sendKeyBlocks(m_signature);
 }

@@ -1,38 +1,172 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
-// The cloud firmware catalogue and the forwarding of a firmware file's
-// digest and signature to the vehicle.
+class FileDownloads;
+class QNetworkReply;
+
+// The station's client of the maker's cloud firmware service, one object
+// shared by the firmware pages, the login and the command channel:
+// - the drones of the operator's account whose board is "Ox++", and the
+//   firmware the cloud assigned to the chosen one, downloaded (an .apj, or a
+//   zip holding one) to FirmwareDownloads/arducopter.apj;
+// - the published software versions: the product's firmware for the pages,
+//   the station's own for the update check after sign-in;
+// - the forwarding of a signed firmware file's signature and SHA-256 to the
+//   vehicle, which answers with a status text.
+//
+// Cloud calls go through sendCloudRequest (time limit, no redirects, every
+// reply released); the firmware file through FileDownloads. Every outcome
+// that a page waits for ends in a status, failures included. GUI thread only.
 class FirmwareUploader : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int selectedUAS READ selectedUAS WRITE setSelectedUAS NOTIFY selectedUASChanged)
+    Q_PROPERTY(QVariantList availableUASList READ availableUASList NOTIFY availableUASListChanged)
+    Q_PROPERTY(QStringList availableFirmwareList READ availableFirmwareList NOTIFY availableFirmwareListChanged)
+    Q_PROPERTY(QString versionName READ getVersionName WRITE setVersionName NOTIFY versionNameChanged)
+    Q_PROPERTY(QQuickItem *progressBar READ progressBar WRITE setProgressBar)
 public:
+    // The only board whose drones are listed.
+    static constexpr const char *kBoardName = "Ox++";
+    // The name every cloud firmware lands under, in FirmUpHlpr's download folder.
+    static constexpr const char *kFirmwareFileName = "arducopter.apj";
+    static constexpr int kSignatureSize = 256;
+    static constexpr int kHashSize = 32;
+    // The signature text is 344 characters; the decoder takes no more than this.
+    static constexpr int kMaxBase64Length = 65535;
+    // How long a page waits for the vehicle's verdict on a signature.
+    static constexpr const char *kSignatureTimeoutKey = "firmwareSignatureTimeoutMs";
+    static constexpr int kDefaultSignatureTimeoutMs = 30000;
+
+    // Status values of firmwareDownloadStatus.
+    static constexpr const char *kInfoDownloading = "FirmwareInfoDownloading";
+    static constexpr const char *kInfoReceived = "FirmwareInfoReceived";
+    static constexpr const char *kInfoFailed = "FailedToFetchFirmwareInfo";
+    static constexpr const char *kFileDownloading = "FirmwareFileDownloading";
+    static constexpr const char *kDownloadFinished = "FirmwareDownloadFinished";
+    static constexpr const char *kFileNotFound = "FirmwareFileNotFound";
+
     static FirmwareUploader *instance();
     ~FirmwareUploader() override;
 
-    // SHA-256 of the firmware file as prepared for sending (32 bytes) and the
-    // file's signature (256 bytes); the command channel forwards both.
-    QByteArray firmwareDigest() const { return m_firmwareDigest; }
-    void setFirmwareDigest(const QByteArray &digest) { m_firmwareDigest = digest; }
-    QByteArray firmwareSignature() const { return m_firmwareSignature; }
-    void setFirmwareSignature(const QByteArray &signature) { m_firmwareSignature = signature; }
-    // The version name of the newest software the cloud reported; empty
-    // before any answer.
-    Q_INVOKABLE QString getVersionName() const { return m_versionName; }
-    void setVersionName(const QString &name) { m_versionName = name; }
-    // Whether the board was last flashed with the backup firmware, after
-    // which the connection page offers the FRAM flash.
-    Q_INVOKABLE bool getBackupFirmwareFLag() const { return m_backupFirmwareFlag; }
-    void setBackupFirmwareFlag(bool flag) { m_backupFirmwareFlag = flag; }
+    // ---- properties ----
+    int selectedUAS() const { return m_selectedUAS; }
+    void setSelectedUAS(int index);
+    QVariantList availableUASList() const { return m_availableUASList; }
+    QStringList availableFirmwareList() const { return m_availableFirmwareList; }
+    QQuickItem *progressBar() const { return m_progressBar; }
+    void setProgressBar(QQuickItem *bar) { m_progressBar = bar; }
+
+    // ---- what the command channel sends ----
+    QByteArray signature() const { return m_signature; }
+    QByteArray firmwareHash() const { return m_firmwareHash; }
+
+    // The fields of the selected firmware, for pages and tests.
+    QString droneId() const { return m_droneId; }
+    QString downloadUrl() const { return m_downloadUrl; }
+    QString build() const { return m_build; }
+    QString sha256Signature() const { return m_sha256Signature; }
+
+    // The full path of the downloaded firmware file.
+    static QString firmwareDownloadPath();
+    // The software-version catalogue's address for a software type: 1 the
+    // product's firmware, anything else this station.
+    static QUrl softwareVersionsUrl(int softType);
+
+    // A firmware file split at its signature line: the signature text, and
+    // the file without the line, which is what the signature covers. Line
+    // ends are LF (a CR before an LF is dropped first). No line: `found`
+    // false and `unsignedCopy` empty, as the vehicle expects the digest of
+    // no data then.
+    struct SignedFile {
+        bool found = false;
+        QByteArray line;
+        QByteArray signatureText;
+        QByteArray unsignedCopy;
+    };
+    static SignedFile splitSignature(QByteArray text);
+    // Standard base64 as the vehicle's side decodes it: characters outside
+    // the alphabet are skipped, the count of alphabet characters and "="
+    // must be a multiple of 4, and decoding stops after the first group
+    // with a fill character. False when the text does not decode.
+    static bool decodeBase64(const QByteArray &text, QByteArray *out);
+
+public slots:
+    void testFirmwareUploader();
+    QString getFirmwareFilePath() const { return m_firmwareFilePath; }
+    void downloadLatestFirmwareInfo(const QString &boardType);
+    void getUASList();
+    void getUASFirmwareInfo(int uasUUIDInd);
+    QString getFirmwareURL(const QString &firmwareTitle);
+    void setFirmwareURL(const QString &firmwarePath);
+    void downloadLatestFirmwareFile(const QString &m_url);
+    void clear();
+    QString getVersion() const { return m_version; }
+    void handleFirmwareDownloadInfo(QNetworkReply *reply);
+    void handleFirmwareDownloadFile(const QString &remoteFile, const QString &localFile,
+                                    const QString &errorMsg);
+    void handleUASListApi(QNetworkReply *reply);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void handleUASListFirmwareDownloadInfo(QNetworkReply *reply);
+    void handleSoftwareVersionsApi(QNetworkReply *reply);
+    void getSoftwareVersions(int softType);
+    QString getVersionName() const { return m_versionName; }
+    void setVersionName(const QString &versionName);
+    void setCheckBackupFirmware(bool hasBackFirm) { m_hasBackFirm = hasBackFirm; }
+    bool getBackupFirmwareFLag() const { return m_hasBackFirm; }
+    // How long the pages wait for the vehicle's verdict (the settings file's
+    // kSignatureTimeoutKey, default 30 s).
+    int signatureTimeoutMs() const;
+
+signals:
+    void firmwareDownloadStatus(QString msg);
+    void downlodThisFile(QString msg);
+    void availableFirmwareListChanged();
+    void availableUASListChanged();
+    void versionNameChanged();
+    void latestversionresponse();
+    void selectedUASChanged();
 
 private:
+    enum class FileKind { Apj, Zip };
+
     explicit FirmwareUploader(QObject *parent = nullptr);
+    void handleFirmwareInfo(QNetworkReply *reply, const QString &objectKey);
+    void selectFirmware(const QJsonObject &firmware);
+    void clearSelection();
+    void finishDownload(FileKind kind, const QString &localFile, const QString &error);
+    void fileNotFound(const QString &why);
+    static bool extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why);
+
     static FirmwareUploader *s_instance;
-    QByteArray m_firmwareDigest;
-    QByteArray m_firmwareSignature;
+
+    QString m_droneId;
+    QString m_firmwareFilePath;
+    QString m_downloadUrl;
+    QString m_version;
+    QString m_build;
+    QString m_codeChecksum;
+    QString m_dataChecksum;
+    QString m_sha256Signature;
     QString m_versionName;
-    bool m_backupFirmwareFlag = false;
+    int m_softType = 0;
+    QByteArray m_signature;
+    QByteArray m_firmwareHash;
+    bool m_hasBackFirm = false;
+    QJsonArray m_firmwares;
+    int m_selectedUAS = 0;
+    QStringList m_availableFirmwareList;
+    QVariantList m_availableUASList;
+    QPointer<QQuickItem> m_progressBar;
+
+    FileDownloads *m_downloads = nullptr;
+    QPointer<QNetworkReply> m_fileReply;
 };
