@@ -23,7 +23,12 @@ SimCloud::Reply message(int status, const char *text)
 
 } // namespace
 
-DemoCloud::DemoCloud(SimCloud *server, const Deployment &deployment) : m_deployment(deployment), m_server(server)
+DemoCloud::DemoCloud(SimCloud *server, const Deployment &deployment)
+    : m_deployment(deployment), m_server(server),
+      m_firmware([this](const QByteArray &auth) {
+          const QByteArray prefix = " Bearer ";
+          return auth.startsWith(prefix) && m_tokens.contains(QString::fromLatin1(auth.mid(prefix.size())));
+      }, deployment.catalogueToken)
 {
     server->setHandler([this](const SimCloud::Request &r, SimCloud::Reply *reply) { return handle(r, reply); });
 }
@@ -122,5 +127,7 @@ bool DemoCloud::handle(const SimCloud::Request &r, SimCloud::Reply *reply)
         *reply = SimCloud::Reply::json(200, "{\"remainTime\":\"" + text.toLatin1() + "\"}");
         return true;
     }
+    if (m_firmware.handle(r, reply, m_server->scheme()))
+        return true;
     return m_tracking.handle(r, reply, m_server->scheme());
 }

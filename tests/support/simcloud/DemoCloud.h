@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include "DemoFirmware.h"
 #include "DemoTracking.h"
 #include "SimCloud.h"
 
@@ -25,6 +26,7 @@ public:
         QString loginApiToken;     // after " Bearer " on the login request
         QString clientName;        // the login URL's clientName
         QString clientCredential;  // "name:secret" of the token exchange
+        QString catalogueToken;    // bearer token of the software-version catalogue
     };
 
     DemoCloud(SimCloud *server, const Deployment &deployment);
@@ -36,6 +38,9 @@ public:
     // Called with each one-time password as it is "sent".
     // Tracking files and action logs uploaded so far (see DemoTracking).
     const DemoTracking &tracking() const { return m_tracking; }
+    // The drones, their firmware and the software versions (see DemoFirmware);
+    // the drone roads want a token this cloud issued.
+    DemoFirmware &firmware() { return m_firmware; }
     void setOtpListener(const std::function<void(const QString &code, bool onMobile)> &listener)
     {
         m_listener = listener;
@@ -48,6 +53,7 @@ private:
     Deployment m_deployment;
     SimCloud *m_server = nullptr;
     DemoTracking m_tracking;
+    DemoFirmware m_firmware;
     QHash<QString, QString> m_codes;   // code -> account
     QHash<QString, QString> m_tokens;  // token -> account
     QString m_otp;

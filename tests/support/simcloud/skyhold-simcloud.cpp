@@ -4,22 +4,28 @@
 // as the station does, so that both agree when started in the same folder.
 //
 //   skyhold-simcloud [--port N] [--tls] [--station-folder DIR [--vehicle-tcp PORT]]
+//                    [--firmware FILE --firmware-version V] [--announce-build V]
 //
 // With --station-folder it first points a station that runs in DIR at this
-// cloud (scheme, host, port and internet probe in DIR's settings file, with
-// the station's own defaults around them) and, with --vehicle-tcp, its link
+// cloud (scheme, host, port, internet probe and software-version catalogue
+// in DIR's settings file, with the station's own defaults around them) and, with --vehicle-tcp, its link
 // settings at a simulated vehicle on 127.0.0.1 (the station's settings store
 // of this user, or of XDG_CONFIG_HOME when set).
 //
-// One-time passwords are "sent" by printing them here.
+// One-time passwords are "sent" by printing them here. The demo account's
+// Ox++ drone is assigned a small demo firmware, or the .apj or .zip FILE;
+// --announce-build makes the catalogue announce that station build.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTextStream>
 
 #include "DemoCloud.h"
+#include "FirmwareServers.h"
 #include "NetConnectivity.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
@@ -29,7 +35,7 @@ namespace {
 
 // Writes through the station's own settings classes, so that the station
 // finds a file of its own build and keeps it.
-bool configureStation(const QString &folder, const SimCloud &server, int vehiclePort)
+bool configureStation(const QString &folder, const SimCloud &server, int vehiclePort, QString *catalogueToken)
 {
     const QString previous = QDir::currentPath();
     if (!QDir().mkpath(folder) || !QDir::setCurrent(folder))
@@ -40,6 +46,14 @@ bool configureStation(const QString &folder, const SimCloud &server, int vehicle
         && settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"))
         && settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), server.port())
         && settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey), base + QStringLiteral("/probe"));
+    const FirmwareServers::Keys catalogue = FirmwareServers::keys(FirmwareServers::SoftwareCatalogue);
+    ok = ok && settings->writeKeyedValue(QString::fromLatin1(catalogue.scheme), server.scheme())
+        && settings->writeKeyedValue(QString::fromLatin1(catalogue.host), QStringLiteral("127.0.0.1"))
+        && settings->writeKeyedValue(QString::fromLatin1(catalogue.port), server.port())
+        // The station's token (its placeholder unless the folder has one).
+        && settings->writeKeyedValue(QString::fromLatin1(FirmwareServers::kCatalogueTokenKey),
+                                     FirmwareServers::catalogueToken());
+    *catalogueToken = FirmwareServers::catalogueToken();
     if (vehiclePort > 0) {
         // The station's store, not this program's.
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesk"), QStringLiteral("SkyholdConfig"));
@@ -74,6 +88,18 @@ int main(int argc, char *argv[])
     QCommandLineOption vehicleOption(QStringLiteral("vehicle-tcp"),
                                      QStringLiteral("Also set the station's link to TCP 127.0.0.1:PORT."),
                                      QStringLiteral("PORT"), QStringLiteral("0"));
+    QCommandLineOption firmwareOption(QStringLiteral("firmware"),
+                                      QStringLiteral("Firmware file (.apj or .zip) assigned to the demo drone."),
+                                      QStringLiteral("FILE"));
+    QCommandLineOption firmwareVersionOption(QStringLiteral("firmware-version"),
+                                             QStringLiteral("Version the cloud gives that firmware."),
+                                             QStringLiteral("V"), QStringLiteral("4.5.1"));
+    QCommandLineOption announceOption(QStringLiteral("announce-build"),
+                                      QStringLiteral("Station build the software catalogue announces as the newest."),
+                                      QStringLiteral("V"));
+    parser.addOption(firmwareOption);
+    parser.addOption(firmwareVersionOption);
+    parser.addOption(announceOption);
     parser.addOption(portOption);
     parser.addOption(tlsOption);
     parser.addOption(stationOption);
@@ -89,16 +115,28 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "skyhold-simcloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
+    QString catalogueToken = FirmwareServers::catalogueToken();
     if (parser.isSet(stationOption)) {
         const QString folder = parser.value(stationOption);
-        if (!configureStation(folder, server, parser.value(vehicleOption).toInt())) {
+        if (!configureStation(folder, server, parser.value(vehicleOption).toInt(), &catalogueToken)) {
             QTextStream(stderr) << "skyhold-simcloud: cannot write the station's settings in " << folder << "\n";
             return 1;
         }
         out << "station settings in " << QDir(folder).absolutePath() << " point at this cloud\n";
     }
     ServerApiConfig *config = ServerApiConfig::instance();
-    DemoCloud demo(&server, {config->loginApiToken(), config->clientName(), config->clientCredential()});
+    DemoCloud demo(&server, {config->loginApiToken(), config->clientName(), config->clientCredential(), catalogueToken});
+    if (parser.isSet(firmwareOption)) {
+        QFile file(parser.value(firmwareOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "skyhold-simcloud: cannot read " << file.fileName() << "\n";
+            return 1;
+        }
+        demo.firmware().setFirmwareFile(QFileInfo(file.fileName()).fileName(), file.readAll(),
+                                        parser.value(firmwareVersionOption));
+    }
+    if (parser.isSet(announceOption))
+        demo.firmware().setStationVersions({parser.value(announceOption)});
     demo.setOtpListener([&out](const QString &code, bool onMobile) {
         out << "One-time password (" << (onMobile ? "SMS" : "e-mail") << "): " << code << "\n";
         out.flush();

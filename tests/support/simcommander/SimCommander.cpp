@@ -2,8 +2,13 @@
 
 #include "SimVehicle.h"
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr int kDataSize = MAVLINK_MSG_COMMANDER_COMMAND_FIELD_DATA_LEN;
@@ -31,6 +36,64 @@ SimCommander::SimCommander(SimVehicle *vehicle, uint8_t systemId, uint8_t compon
 {
     m_vehicle->setHandler(MAVLINK_MSG_ID_COMMANDER_COMMAND,
                           [this](const mavlink_message_t &msg) { return onCommand(msg); });
+    m_vehicle->setHandler(MAVLINK_MSG_ID_COMMANDER_KEY_DATA,
+                          [this](const mavlink_message_t &msg) { return onKeyData(msg); });
+}
+
+bool SimCommander::onKeyData(const mavlink_message_t &msg)
+{
+    mavlink_commander_key_data_t k;
+    mavlink_msg_commander_key_data_decode(&msg, &k);
+    KeyBlock block;
+    block.kind = k.type;
+    block.index = k.block;
+    block.length = k.data_len;
+    block.data = QByteArray(reinterpret_cast<const char *>(k.data), kBlockSize);
+    m_keyBlocks.append(block);
+    const QByteArray data = block.data.left(std::min<int>(k.data_len, kBlockSize));
+    if (k.type == 4 && k.block == 0) {
+        // A new hash starts a new question.
+        m_digest = data;
+        m_signatureHalves[0].clear();
+        m_signatureHalves[1].clear();
+    } else if (k.type == 3 && k.block < 2) {
+        m_signatureHalves[k.block] = data;
+    } else {
+        return true;
+    }
+    if (m_digest.isEmpty() || m_signatureHalves[0].isEmpty() || m_signatureHalves[1].isEmpty())
+        return true;
+    const bool good = verifyFirmwareSignature(m_firmwareKey, m_digest,
+                                              m_signatureHalves[0] + m_signatureHalves[1]);
+    m_digest.clear();
+    m_signatureHalves[0].clear();
+    m_signatureHalves[1].clear();
+    if (!m_signatureSilent)
+        m_vehicle->sendStatusText(good ? QStringLiteral("Firmware signature: verify success")
+                                       : QStringLiteral("Firmware signature: verify failed"));
+    return true;
+}
+
+bool SimCommander::verifyFirmwareSignature(const QByteArray &publicKeyPem, const QByteArray &digest,
+                                           const QByteArray &signature)
+{
+    if (publicKeyPem.isEmpty() || digest.size() != 32)
+        return false;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicKeyPem.constData(), publicKeyPem.size()),
+                                                  &BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    if (!key)
+        return false;
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                    &EVP_PKEY_CTX_free);
+    return ctx && EVP_PKEY_verify_init(ctx.get()) == 1
+           && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1
+           && EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) == 1
+           && EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                              size_t(signature.size()), reinterpret_cast<const unsigned char *>(digest.constData()),
+                              size_t(digest.size()))
+                  == 1;
 }
 
 void SimCommander::setSilent(uint16_t word, bool silent)

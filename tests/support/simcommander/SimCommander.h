@@ -15,7 +15,12 @@ class SimVehicle;
 // from a chosen system id: word 0 with the drone id, 526 with 64 checksum
 // bytes, 522 and 515 with the signature in chunks of 100 bytes (or with the
 // all-zero failure reply), word 2 with the public key in blocks of 250. It
-// records every command it got. Faults are switches: an answer held back, a
+// records every command it got. It takes the station's firmware hash and
+// signature blocks (COMMANDER_KEY_DATA, kinds 4 and 3) and, once the hash
+// and both signature halves are in, answers with the status text
+// "Firmware signature: verify success" or "... verify failed": an RSA-2048
+// PKCS#1 v1.5 signature over the received SHA-256, checked with the public
+// key the test gives (a stand-in for the maker's own scheme). Faults are switches: an answer held back, a
 // reply from another system, a lost key block (SimVehicle::dropNext).
 //
 // The frames are real: built and checked by the vehicle's MAVLink library,
@@ -47,6 +52,23 @@ public:
     void setPublicKey(const QByteArray &key) { m_publicKey = key; }
     // A word that is recorded but not answered.
     void setSilent(uint16_t word, bool silent);
+    // PEM public key that firmware signatures are checked with; without one
+    // every signature fails. Silent: the blocks are taken, no verdict sent.
+    void setFirmwarePublicKey(const QByteArray &pem) { m_firmwareKey = pem; }
+    void setSignatureSilent(bool silent) { m_signatureSilent = silent; }
+    // Firmware key blocks as received, in order (kind, index, data bytes).
+    struct KeyBlock
+    {
+        uint8_t kind = 0;
+        uint8_t index = 0;
+        uint16_t length = 0;
+        QByteArray data; // the whole data area
+    };
+    QList<KeyBlock> keyBlocks() const { return m_keyBlocks; }
+    void clearKeyBlocks() { m_keyBlocks.clear(); }
+    // Whether `signature` is the key's RSA signature of the SHA-256 `digest`.
+    static bool verifyFirmwareSignature(const QByteArray &publicKeyPem, const QByteArray &digest,
+                                        const QByteArray &signature);
 
     // Replies, also unasked. The code is the word's low byte.
     void sendDroneId();
@@ -71,6 +93,7 @@ signals:
 
 private:
     bool onCommand(const mavlink_message_t &msg);
+    bool onKeyData(const mavlink_message_t &msg);
     void answerSignature(const Command &request, uint8_t code);
     template <typename Send>
     void asReplySystem(Send send);
@@ -86,4 +109,10 @@ private:
     QByteArray m_publicKey;
     QList<uint16_t> m_silent;
     QList<Command> m_commands;
+    QByteArray m_firmwareKey;
+    bool m_signatureSilent = false;
+    QList<KeyBlock> m_keyBlocks;
+    // What the station sent of the firmware it asks about.
+    QByteArray m_digest;
+    QByteArray m_signatureHalves[2];
 };

@@ -1,0 +1,639 @@
+// The cloud firmware catalogue against the simulated cloud over HTTP: drone
+// list, firmware information, the firmware download (.apj, zips, hostile
+// zips, failures) and the software versions; and the signature forwarding
+// against the simulated vehicle's command channel over TCP.
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <memory>
+
+#include "../cloud/CloudTestSupport.h"
+#include "../cloud/ChannelTestSupport.h"
+#include "FileDownloads.h"
+#include "FirmUpHlpr.h"
+#include "FirmwareServers.h"
+#include "FirmwareUploader.h"
+#include "HandleMavlinkResponse.h"
+#include "LinkTestSupport.h"
+#include "SettingsHandler.h"
+#include "SimCloud.h"
+#include "SimCommander.h"
+#include "SimVehicle.h"
+#include "SkyholdLogin.h"
+#include "Wiring.h"
+
+Q_DECLARE_METATYPE(SimCloud::Reply)
+
+namespace {
+
+constexpr int kWait = 10000;
+const char *const kCatalogueToken = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(FIXTURE_DIR "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject drone(const QString &name, const QString &id, const QString &board)
+{
+    return {{"drone_name", name}, {"drone_id", id}, {"vehicle_type", "Copter"}, {"frame_type", "X"},
+            {"application_type", "Survey"}, {"model_number", "M1"}, {"board_name", board},
+            {"registration_date", "2026-01-01"}};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below the folder, relative, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// An RSA-2048 key pair made for the run; signatures PKCS#1 v1.5 over a SHA-256.
+struct TestKey
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key {nullptr, &EVP_PKEY_free};
+
+    bool make()
+    {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr),
+                                                                        &EVP_PKEY_CTX_free);
+        EVP_PKEY *made = nullptr;
+        if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1
+            || EVP_PKEY_keygen(ctx.get(), &made) != 1)
+            return false;
+        key.reset(made);
+        return true;
+    }
+    QByteArray publicPem() const
+    {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+        PEM_write_bio_PUBKEY(bio.get(), key.get());
+        char *data = nullptr;
+        const long n = BIO_get_mem_data(bio.get(), &data);
+        return QByteArray(data, int(n));
+    }
+    QByteArray sign(const QByteArray &digest) const
+    {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                        &EVP_PKEY_CTX_free);
+        size_t size = 0;
+        if (EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1
+            || EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) != 1
+            || EVP_PKEY_sign(ctx.get(), nullptr, &size, reinterpret_cast<const unsigned char *>(digest.constData()),
+                             size_t(digest.size()))
+                   != 1)
+            return {};
+        QByteArray out(int(size), '\0');
+        EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &size,
+                      reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()));
+        out.truncate(int(size));
+        return out;
+    }
+};
+
+// The firmware file with a signature line after its first line.
+QByteArray withSignatureLine(const QByteArray &file, const QByteArray &base64)
+{
+    const int firstEnd = file.indexOf('\n') + 1;
+    return file.left(firstEnd) + "    \"firmware_signature\": \"" + base64 + "\",\n" + file.mid(firstEnd);
+}
+
+QString testFirmwarePath()
+{
+    return QStringLiteral(SKYHOLD_TESTDATA_DIR "/firmware/plane-4.4.0-board150.apj");
+}
+
+} // namespace
+
+class TestFirmwareUploader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimCloud *m_cloud = nullptr;
+    FirmwareUploader *m_up = nullptr;
+    QStringList m_statuses;
+
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_cloud->port()).arg(path);
+    }
+
+    void writeSetting(const char *key, const QJsonValue &value)
+    {
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(key), value);
+    }
+
+    // Waits for the status that ends a road.
+    bool waitForEnd(const QStringList &ends)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kWait) {
+            for (const QString &e : ends)
+                if (m_statuses.contains(e))
+                    return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+    void listDrones(const QJsonArray &drones)
+    {
+        m_cloud->setReply("GET", "/Marovine/OEM/drones", SimCloud::Reply::json(200, json({{"drones", drones}})));
+        QSignalSpy changed(m_up, &FirmwareUploader::availableUASListChanged);
+        m_up->getUASList();
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kWait);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_cloud = new SimCloud(this);
+        QVERIFY(m_cloud->start());
+        CloudTest::pointAt(*m_cloud, 1500);
+        const FirmwareServers::Keys k = FirmwareServers::keys(FirmwareServers::SoftwareCatalogue);
+        writeSetting(k.scheme, QStringLiteral("http"));
+        writeSetting(k.host, QStringLiteral("127.0.0.1"));
+        writeSetting(k.port, m_cloud->port());
+        writeSetting(FirmwareServers::kCatalogueTokenKey, QString::fromLatin1(kCatalogueToken));
+        writeSetting(FirmwareServers::kTransferTimeoutKey, 1500);
+        ServerApiConfig::instance()->setToken(QStringLiteral("operator-token"));
+        m_up = FirmwareUploader::instance();
+        connect(m_up, &FirmwareUploader::firmwareDownloadStatus, this, [this](const QString &s) { m_statuses << s; });
+    }
+
+    void init()
+    {
+        m_cloud->clearReplies();
+        m_cloud->clearRequests();
+        m_statuses.clear();
+    }
+
+    // ---------------------------------------------------------- drone list
+
+    void droneList_data()
+    {
+        QTest::addColumn<SimCloud::Reply>("reply");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("statuses");
+        const QJsonArray drones {drone("Alpha", "A-1", "Ox++"), drone("Beta", "B-2", "ox++"),
+                                 drone("Gamma", "C-3", "Other")};
+        QTest::newRow("only Ox++ exactly") << SimCloud::Reply::json(200, json({{"drones", drones}}))
+                                           << QStringList {"Alpha"} << QStringList {"FirmwareInfoDownloading"};
+        SimCloud::Reply redirect = SimCloud::Reply::text(302, "Found");
+        redirect.headers.append(qMakePair(QByteArray("Location"), QByteArray("/login")));
+        QTest::newRow("302") << redirect << QStringList()
+                             << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
+        QTest::newRow("500") << SimCloud::Reply::json(500, "{}") << QStringList()
+                             << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
+        QTest::newRow("dropped connection") << SimCloud::Reply::failing(SimCloud::Fault::Close) << QStringList()
+                                            << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
+        QTest::newRow("no answer") << SimCloud::Reply::failing(SimCloud::Fault::Silent) << QStringList()
+                                   << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
+    }
+
+    void droneList()
+    {
+        QFETCH(SimCloud::Reply, reply);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, statuses);
+        m_cloud->setReply("GET", "/Marovine/OEM/drones", reply);
+        QSignalSpy changed(m_up, &FirmwareUploader::availableUASListChanged);
+        m_up->getUASList();
+        QCOMPARE(m_up->availableUASList().size(), 0); // emptied at once
+        if (statuses.size() > 1)
+            QVERIFY(waitForEnd({statuses.last()}));
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kWait);
+        QCOMPARE(m_statuses, statuses);
+        QStringList got;
+        for (const QVariant &row : m_up->availableUASList())
+            got << row.toMap().value("drone_name").toString();
+        QCOMPARE(got, names);
+        // A connection closed without an answer may be tried once more.
+        const auto requests = m_cloud->requestsTo("/Marovine/OEM/drones");
+        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.first().header("Authorization"), QByteArray(" Bearer operator-token"));
+        if (!names.isEmpty()) {
+            const QVariantMap row = m_up->availableUASList().first().toMap();
+            QCOMPARE(row.keys().size(), 8);
+            QCOMPARE(row.value("drone_id").toString(), QStringLiteral("A-1"));
+        }
+    }
+
+    // An index outside the list: the two statuses and no request.
+    void invalidRowIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("-1") << -1;
+        QTest::newRow("row count") << 1;
+    }
+
+    void invalidRowIndex()
+    {
+        QFETCH(int, index);
+        listDrones({drone("Alpha", "A-1", "Ox++")});
+        m_statuses.clear();
+        m_cloud->clearRequests();
+        m_up->getUASFirmwareInfo(index);
+        QCOMPARE(m_statuses, (QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"}));
+        QTest::qWait(50);
+        QCOMPARE(m_cloud->requests().size(), 0);
+    }
+
+    // ------------------------------------------------- firmware information
+
+    void firmwareInformation_data()
+    {
+        QTest::addColumn<QString>("fileUrl");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("with url") << "/files/cloud.apj" << 200
+                                  << QStringList {"FirmwareInfoDownloading", "FirmwareFileDownloading",
+                                                  "FirmwareInfoReceived", "FirmwareDownloadFinished"};
+        QTest::newRow("empty url") << "" << 200
+                                   << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
+        QTest::newRow("302") << "/files/cloud.apj" << 302
+                             << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
+    }
+
+    void firmwareInformation()
+    {
+        QFETCH(QString, fileUrl);
+        QFETCH(int, status);
+        QFETCH(QStringList, statuses);
+        listDrones({drone("Alpha", "A-1", "Ox++")});
+        m_statuses.clear();
+        const QJsonObject firmware {{"url", fileUrl.isEmpty() ? QString() : url(fileUrl)},
+                                    {"version", "4.5.1"}, {"build", "b451"}, {"code_checksum", "1"},
+                                    {"data_checksum", "2"}, {"sha256_signature", "abc"}};
+        const QJsonArray firmwares {firmware, QJsonObject {{"build", "b450"}, {"url", url("/files/old.apj")}}};
+        m_cloud->setReply("GET", "/Marovine/OEM/firmware/v2/A-1",
+                          SimCloud::Reply::json(status, json({{"firmware", firmware}, {"firmwares", firmwares}})));
+        m_cloud->setReply("GET", "/files/cloud.apj", SimCloud::Reply::text(200, fixture("firmware.apj")));
+        m_up->setSelectedUAS(0);
+        m_up->downloadLatestFirmwareInfo(QStringLiteral("unused"));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FailedToFetchFirmwareInfo", "FirmwareFileNotFound"}));
+        QCOMPARE(m_statuses, statuses);
+        QCOMPARE(m_cloud->requestsTo("/Marovine/OEM/firmware/v2/A-1").first().header("Authorization"),
+                 QByteArray(" Bearer operator-token"));
+        if (status == 200)
+            QCOMPARE(m_up->availableFirmwareList(), (QStringList {"b451", "b450"}));
+        if (statuses.last() == QLatin1String("FirmwareDownloadFinished")) {
+            const auto fileRequests = m_cloud->requestsTo("/files/cloud.apj");
+            QCOMPARE(fileRequests.size(), 1);
+            QVERIFY(fileRequests.first().header("Authorization").isEmpty());
+            QCOMPARE(m_up->getVersion(), QStringLiteral("4.5.1"));
+            QCOMPARE(m_up->getFirmwareFilePath(), FirmwareUploader::firmwareDownloadPath());
+            QCOMPARE(readFile(m_up->getFirmwareFilePath()), fixture("firmware.apj"));
+            // Another build of the same reply can be chosen by name.
+            QCOMPARE(m_up->getFirmwareURL("b450"), url("/files/old.apj"));
+            QCOMPARE(m_up->getFirmwareURL("none"), QString());
+        }
+    }
+
+    // --------------------------------------------------------- downloads
+
+    void download_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<SimCloud::Reply>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("requested");
+        const QByteArray apj = fixture("firmware.apj");
+        auto file = [](const QString &name) { return SimCloud::Reply::text(200, fixture(name)); };
+        QTest::newRow("apj") << "/files/cloud.apj" << SimCloud::Reply::text(200, apj) << "FirmwareDownloadFinished" << true;
+        QTest::newRow("zip with sub/arducopter.apj") << "/files/cloud.zip" << file("nested.zip")
+                                                     << "FirmwareDownloadFinished" << true;
+        QTest::newRow("absolute entry name") << "/files/cloud.zip" << file("absolute-entry.zip")
+                                             << "FirmwareDownloadFinished" << true;
+        QTest::newRow("zip without the firmware") << "/files/cloud.zip" << file("no-firmware.zip")
+                                                  << "FirmwareFileNotFound" << true;
+        QTest::newRow("parent entry") << "/files/cloud.zip" << file("parent-entry.zip") << "FirmwareFileNotFound" << true;
+        QTest::newRow("backslash entry") << "/files/cloud.zip" << file("backslash-entry.zip")
+                                         << "FirmwareFileNotFound" << true;
+        QTest::newRow("huge declared size") << "/files/cloud.zip" << file("huge-entry.zip")
+                                            << "FirmwareFileNotFound" << true;
+        QTest::newRow("not a zip") << "/files/cloud.zip" << SimCloud::Reply::text(200, "PK?") << "FirmwareFileNotFound"
+                                   << true;
+        QTest::newRow("404") << "/files/cloud.apj" << SimCloud::Reply::text(404, "no") << "FirmwareFileNotFound" << true;
+        SimCloud::Reply cut = SimCloud::Reply::text(200, apj);
+        cut.fault = SimCloud::Fault::Cut;
+        QTest::newRow("dropped connection") << "/files/cloud.apj" << cut << "FirmwareFileNotFound" << true;
+        QTest::newRow("other name") << "/files/cloud.bin" << SimCloud::Reply::text(200, apj) << "FirmwareFileNotFound"
+                                    << false;
+        QTest::newRow("other scheme") << "ftp" << SimCloud::Reply::text(200, apj) << "FirmwareFileNotFound" << false;
+        QTest::newRow("https while the cloud is http") << "https" << SimCloud::Reply::text(200, apj)
+                                                       << "FirmwareFileNotFound" << false;
+    }
+
+    void download()
+    {
+        QFETCH(QString, path);
+        QFETCH(SimCloud::Reply, reply);
+        QFETCH(QString, status);
+        QFETCH(bool, requested);
+        if (fixture("firmware.apj").isEmpty())
+            QFAIL("fixture folder missing");
+        QString address = url(path);
+        if (path == QLatin1String("ftp") || path == QLatin1String("https"))
+            address = QStringLiteral("%1://127.0.0.1:%2/files/cloud.apj").arg(path).arg(m_cloud->port());
+        m_cloud->setReply("GET", QUrl(address).path().toLatin1(), reply);
+
+        // An older firmware lies there, and the settings file beside the folder.
+        QVERIFY(QDir().mkpath(FirmUpHlpr::downloadFolder()));
+        QFile stale(FirmwareUploader::firmwareDownloadPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("{\"stale\": true}");
+        stale.close();
+        const QByteArray settingsBefore = readFile(SettingsHandler::settingsFileName());
+        QStringList filesBefore = filesBelow(QDir::currentPath());
+        filesBefore.removeAll(QStringLiteral("FirmwareDownloads/arducopter.apj"));
+        QFile::remove(QStringLiteral("/tmp/skyhold-absolute/arducopter.apj"));
+
+        m_up->downloadLatestFirmwareFile(address);
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound"}));
+        QCOMPARE(m_statuses, (QStringList {"FirmwareFileDownloading", status}));
+        QCOMPARE(m_cloud->requests().isEmpty(), !requested);
+
+        QStringList filesAfter = filesBelow(QDir::currentPath());
+        const bool finished = status == QLatin1String("FirmwareDownloadFinished");
+        QCOMPARE(filesAfter.removeAll(QStringLiteral("FirmwareDownloads/arducopter.apj")), finished ? 1 : 0);
+        QCOMPARE(filesAfter, filesBefore);
+        QCOMPARE(readFile(SettingsHandler::settingsFileName()), settingsBefore);
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/skyhold-absolute/arducopter.apj")));
+        if (finished) {
+            QCOMPARE(readFile(FirmwareUploader::firmwareDownloadPath()), fixture("firmware.apj"));
+            QCOMPARE(m_up->getFirmwareFilePath(), FirmwareUploader::firmwareDownloadPath());
+        } else {
+            QVERIFY(m_up->getFirmwareFilePath().isEmpty());
+        }
+    }
+
+    // A downloaded backup firmware sets the flag, and it stays set.
+    void backupFlag()
+    {
+        m_up->setCheckBackupFirmware(false);
+        m_cloud->setReply("GET", "/files/backup.apj", SimCloud::Reply::text(200, "{\"firmware_backup\": 1}\n"));
+        m_cloud->setReply("GET", "/files/plain.apj", SimCloud::Reply::text(200, fixture("firmware.apj")));
+        m_up->downloadLatestFirmwareFile(url("/files/backup.apj"));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
+        QVERIFY(m_up->getBackupFirmwareFLag());
+        m_statuses.clear();
+        m_up->downloadLatestFirmwareFile(url("/files/plain.apj"));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
+        QVERIFY(m_up->getBackupFirmwareFLag());
+        m_up->setCheckBackupFirmware(false);
+        QVERIFY(!m_up->getBackupFirmwareFLag());
+    }
+
+    void progress()
+    {
+        QQuickItem item;
+        item.setProperty("value", -1.0);
+        m_up->setProgressBar(&item);
+        m_up->downloadProgress(50, 0);
+        QCOMPARE(item.property("value").toDouble(), -1.0);
+        m_up->downloadProgress(50, 200);
+        QCOMPARE(item.property("value").toDouble(), 0.25);
+        m_up->setProgressBar(nullptr);
+    }
+
+    void setFirmwareUrl_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("file URL") << "file:///home/pilot/fw/arducopter.apj" << "/home/pilot/fw/arducopter.apj";
+        QTest::newRow("encoded blank") << "file:///home/pilot/my%20fw.apj" << "/home/pilot/my fw.apj";
+        QTest::newRow("plain path") << "/home/pilot/fw/a.apj" << "/home/pilot/fw/a.apj";
+    }
+
+    void setFirmwareUrl()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        m_up->setFirmwareURL(given);
+        QCOMPARE(m_up->getFirmwareFilePath(), kept);
+    }
+
+    // ------------------------------------------------- software versions
+
+    void softwareVersions_data()
+    {
+        QTest::addColumn<int>("softType");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<int>("announcements");
+        QTest::newRow("firmware") << 1 << "OxPlusPlus" << 200 << "1.3" << 2 << 2;
+        QTest::newRow("station") << 0 << "OxPlusPlusConfig" << 200 << "1.3" << 2 << 2;
+        QTest::newRow("500") << 1 << "OxPlusPlus" << 500 << "0.9" << 0 << 0;
+    }
+
+    void softwareVersions()
+    {
+        QFETCH(int, softType);
+        QFETCH(QString, type);
+        QFETCH(int, status);
+        QFETCH(QString, version);
+        QFETCH(int, changes);
+        QFETCH(int, announcements);
+        m_up->setVersionName(QStringLiteral("0.9"));
+        const QJsonArray versions {QJsonObject {{"version_number", "1.2"}}, QJsonObject {{"version_number", "1.3"}},
+                                   QJsonObject {{"version_number", "1.3"}}};
+        m_cloud->setReply("GET", "/Marovine/getSoftwareVersions",
+                          SimCloud::Reply::json(status, json({{"versions", versions}})));
+        QSignalSpy changed(m_up, &FirmwareUploader::versionNameChanged);
+        QSignalSpy latest(m_up, &FirmwareUploader::latestversionresponse);
+        QSignalSpy built(SkyholdLogin::instance(), &SkyholdLogin::serverBuildNO);
+        m_up->getSoftwareVersions(softType);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud->requests().size(), 1, kWait);
+        if (status == 200)
+            QTRY_COMPARE_WITH_TIMEOUT(latest.count(), announcements + 1, kWait);
+        else
+            QTest::qWait(200);
+        const SimCloud::Request r = m_cloud->requests().first();
+        QCOMPARE(r.path, QByteArray("/Marovine/getSoftwareVersions"));
+        QCOMPARE(r.queryValue("softwareType"), type);
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer ") + kCatalogueToken);
+        QCOMPARE(m_up->getVersionName(), version);
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(built.count(), status == 200 && softType == 0 ? 1 : 0);
+    }
+
+    // ---------------------------------------------------------- signature
+
+    void base64Decoder_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray full(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            full[i] = char(i);
+        QTest::newRow("256 bytes, ==") << full.toBase64() << true << full;
+        QTest::newRow("343 characters") << full.toBase64().left(343) << false << QByteArray();
+        QTest::newRow("one fill") << QByteArray("TWE=") << true << QByteArray("Ma");
+        QTest::newRow("blanks and quotes skipped") << QByteArray("\"TW Fu\"") << true << QByteArray("Man");
+        QTest::newRow("three fills") << QByteArray("T===") << false << QByteArray();
+        QTest::newRow("empty") << QByteArray() << false << QByteArray();
+        QTest::newRow("stops after the fill") << QByteArray("TWE=TWFu") << true << QByteArray("Ma");
+    }
+
+    void base64Decoder()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, bytes);
+        QByteArray out("untouched");
+        QCOMPARE(FirmwareUploader::decodeBase64(text, &out), ok);
+        QCOMPARE(out, ok ? bytes : QByteArray("untouched"));
+    }
+
+    // CR LF line ends give the same copy as LF ones.
+    void lineEnds()
+    {
+        const QByteArray lf = withSignatureLine("{\n    \"a\": 1,\n}\n", "QUJD");
+        QByteArray crlf = lf;
+        crlf.replace("\n", "\r\n");
+        const auto a = FirmwareUploader::splitSignature(lf);
+        const auto b = FirmwareUploader::splitSignature(crlf);
+        QVERIFY(a.found);
+        QCOMPARE(a.signatureText, QByteArray("QUJD"));
+        QCOMPARE(a.unsignedCopy, QByteArray("{\n    \"a\": 1,\n}\n"));
+        QCOMPARE(b.unsignedCopy, a.unsignedCopy);
+        QCOMPARE(b.signatureText, a.signatureText);
+    }
+
+    // Three frames, byte-exact and in order; undecodable text keeps the
+    // signature; no signature line sends the digest of nothing; the vehicle
+    // checks the signature and answers.
+    void signatureForwarding()
+    {
+        const QByteArray original = readFile(testFirmwarePath());
+        if (original.isEmpty())
+            QSKIP("../shared/testdata/firmware/plane-4.4.0-board150.apj is not there");
+        TestKey key;
+        QVERIFY(key.make());
+        SimVehicle *sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        QVERIFY(sim);
+        auto *commander = new SimCommander(sim, 1, 1, sim);
+        commander->setFirmwarePublicKey(key.publicPem());
+        QVERIFY(channeltest::openAndDownload());
+        QSignalSpy verdicts(HandleMavlinkResponse::getInstance(), &HandleMavlinkResponse::firmwareUpgradeMsg);
+
+        const QByteArray digest = QCryptographicHash::hash(original, QCryptographicHash::Sha256);
+        const QByteArray signature = key.sign(digest);
+        QCOMPARE(signature.size(), 256);
+        const QString signedPath = QDir::current().absoluteFilePath("signed.apj");
+        QFile out(signedPath);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(withSignatureLine(original, signature.toBase64()));
+        out.close();
+
+        // Frames and verdict.
+        m_up->setFirmwareURL(QUrl::fromLocalFile(signedPath).toString());
+        commander->clearKeyBlocks();
+        m_up->testFirmwareUploader();
+        QTRY_COMPARE_WITH_TIMEOUT(commander->keyBlocks().size(), 3, kWait);
+        const auto blocks = commander->keyBlocks();
+        QCOMPARE(int(blocks[0].kind), 4);
+        QCOMPARE(int(blocks[0].index), 0);
+        QCOMPARE(int(blocks[0].length), 32);
+        QCOMPARE(blocks[0].data, digest + QByteArray(250 - 32, '\0'));
+        for (int half = 0; half < 2; ++half) {
+            QCOMPARE(int(blocks[1 + half].kind), 3);
+            QCOMPARE(int(blocks[1 + half].index), half);
+            QCOMPARE(int(blocks[1 + half].length), 128);
+            QCOMPARE(blocks[1 + half].data, signature.mid(128 * half, 128) + QByteArray(250 - 128, '\0'));
+        }
+        QCOMPARE(m_up->firmwareHash(), digest);
+        QCOMPARE(m_up->signature(), signature);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
+        QCOMPARE(verdicts.first().first().toString(), QStringLiteral("Firmware signature: verify success"));
+        QVERIFY(QDir().entryList({"*.tmp"}, QDir::Files).isEmpty());
+
+        // CR LF: the same hash.
+        QByteArray crlf = withSignatureLine(original, signature.toBase64());
+        crlf.replace("\n", "\r\n");
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(crlf);
+        out.close();
+        verdicts.clear();
+        m_up->testFirmwareUploader();
+        QCOMPARE(m_up->firmwareHash(), digest);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
+        QCOMPARE(verdicts.first().first().toString(), QStringLiteral("Firmware signature: verify success"));
+
+        // One flipped byte of the firmware.
+        QByteArray flipped = original;
+        const int at = flipped.indexOf("\"image\"") + 20;
+        flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(withSignatureLine(flipped, signature.toBase64()));
+        out.close();
+        verdicts.clear();
+        m_up->testFirmwareUploader();
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
+        QCOMPARE(verdicts.first().first().toString(), QStringLiteral("Firmware signature: verify failed"));
+
+        // 343 characters: not decoded, the previous signature is sent again.
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(withSignatureLine(original, signature.toBase64().left(343)));
+        out.close();
+        commander->clearKeyBlocks();
+        m_up->testFirmwareUploader();
+        QCOMPARE(m_up->signature(), signature);
+        QCOMPARE(m_up->firmwareHash(), digest);
+        QTRY_COMPARE_WITH_TIMEOUT(commander->keyBlocks().size(), 3, kWait);
+
+        // No signature line: the digest of nothing.
+        m_up->setFirmwareURL(testFirmwarePath());
+        commander->clearKeyBlocks();
+        m_up->testFirmwareUploader();
+        QCOMPARE(m_up->firmwareHash(), QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256));
+        QTRY_COMPARE_WITH_TIMEOUT(commander->keyBlocks().size(), 3, kWait);
+        QCOMPARE(commander->keyBlocks().first().data.left(32), m_up->firmwareHash());
+        QVERIFY(QDir(QFileInfo(testFirmwarePath()).absolutePath()).entryList({"*.tmp"}, QDir::Files).isEmpty());
+        QVERIFY(QDir().entryList({"*.tmp"}, QDir::Files).isEmpty());
+
+        MySerialPort::getInstance()->closeSerialPort(0);
+    }
+};
+
+QTEST_MAIN(TestFirmwareUploader)
+#include "tst_firmwareuploader.moc"
