@@ -14,16 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-
-#include <memory>
-
 #include "../cloud/CloudTestSupport.h"
 #include "../cloud/ChannelTestSupport.h"
 #include "FileDownloads.h"
 #include "FirmUpHlpr.h"
+#include "FirmwareSigning.h"
 #include "FirmwareServers.h"
 #include "FirmwareUploader.h"
 #include "HandleMavlinkResponse.h"
@@ -75,56 +70,6 @@ QStringList filesBelow(const QString &folder)
         names << QDir(folder).relativeFilePath(it.next());
     names.sort();
     return names;
-}
-
-// An RSA-2048 key pair made for the run; signatures PKCS#1 v1.5 over a SHA-256.
-struct TestKey
-{
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key {nullptr, &EVP_PKEY_free};
-
-    bool make()
-    {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr),
-                                                                        &EVP_PKEY_CTX_free);
-        EVP_PKEY *made = nullptr;
-        if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1
-            || EVP_PKEY_keygen(ctx.get(), &made) != 1)
-            return false;
-        key.reset(made);
-        return true;
-    }
-    QByteArray publicPem() const
-    {
-        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-        PEM_write_bio_PUBKEY(bio.get(), key.get());
-        char *data = nullptr;
-        const long n = BIO_get_mem_data(bio.get(), &data);
-        return QByteArray(data, int(n));
-    }
-    QByteArray sign(const QByteArray &digest) const
-    {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
-                                                                        &EVP_PKEY_CTX_free);
-        size_t size = 0;
-        if (EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1
-            || EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) != 1
-            || EVP_PKEY_sign(ctx.get(), nullptr, &size, reinterpret_cast<const unsigned char *>(digest.constData()),
-                             size_t(digest.size()))
-                   != 1)
-            return {};
-        QByteArray out(int(size), '\0');
-        EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &size,
-                      reinterpret_cast<const unsigned char *>(digest.constData()), size_t(digest.size()));
-        out.truncate(int(size));
-        return out;
-    }
-};
-
-// The firmware file with a signature line after its first line.
-QByteArray withSignatureLine(const QByteArray &file, const QByteArray &base64)
-{
-    const int firstEnd = file.indexOf('\n') + 1;
-    return file.left(firstEnd) + "    \"firmware_signature\": \"" + base64 + "\",\n" + file.mid(firstEnd);
 }
 
 QString testFirmwarePath()
@@ -527,7 +472,7 @@ private slots:
     // CR LF line ends give the same copy as LF ones.
     void lineEnds()
     {
-        const QByteArray lf = withSignatureLine("{\n    \"a\": 1,\n}\n", "QUJD");
+        const QByteArray lf = signing::withSignatureLine("{\n    \"a\": 1,\n}\n", "QUJD");
         QByteArray crlf = lf;
         crlf.replace("\n", "\r\n");
         const auto a = FirmwareUploader::splitSignature(lf);
@@ -547,7 +492,7 @@ private slots:
         const QByteArray original = readFile(testFirmwarePath());
         if (original.isEmpty())
             QSKIP("../shared/testdata/firmware/plane-4.4.0-board150.apj is not there");
-        TestKey key;
+        signing::TestKey key;
         QVERIFY(key.make());
         SimVehicle *sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(sim);
@@ -562,7 +507,7 @@ private slots:
         const QString signedPath = QDir::current().absoluteFilePath("signed.apj");
         QFile out(signedPath);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(withSignatureLine(original, signature.toBase64()));
+        out.write(signing::withSignatureLine(original, signature.toBase64()));
         out.close();
 
         // Frames and verdict.
@@ -588,7 +533,7 @@ private slots:
         QVERIFY(QDir().entryList({"*.tmp"}, QDir::Files).isEmpty());
 
         // CR LF: the same hash.
-        QByteArray crlf = withSignatureLine(original, signature.toBase64());
+        QByteArray crlf = signing::withSignatureLine(original, signature.toBase64());
         crlf.replace("\n", "\r\n");
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(crlf);
@@ -604,7 +549,7 @@ private slots:
         const int at = flipped.indexOf("\"image\"") + 20;
         flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(withSignatureLine(flipped, signature.toBase64()));
+        out.write(signing::withSignatureLine(flipped, signature.toBase64()));
         out.close();
         verdicts.clear();
         m_up->testFirmwareUploader();
@@ -613,7 +558,7 @@ private slots:
 
         // 343 characters: not decoded, the previous signature is sent again.
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(withSignatureLine(original, signature.toBase64().left(343)));
+        out.write(signing::withSignatureLine(original, signature.toBase64().left(343)));
         out.close();
         commander->clearKeyBlocks();
         m_up->testFirmwareUploader();

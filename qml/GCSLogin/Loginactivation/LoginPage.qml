@@ -8,6 +8,7 @@ import NetConnectivityLib 1.0
 import GCSLogsLib 1.0
 import DroneParamMonitorLib 1.0
 import InstallerLauncherLib 1.0
+import FirmwareUploaderLib 1.0
 import "../../GenericComp"
 import "../.."
 
@@ -332,6 +333,9 @@ Rectangle {
             twoStepPopup.close()
             SkyholdLogin.setUserLoginFlag(true)
             loginPage.sendPush()
+            // The station's own published versions: the reply runs the
+            // update check, which offers a newer build.
+            FirmwareUploader.getSoftwareVersions(0)
         }
         function onSoftwareUpdateReady() {
             loginPage.softUpdateSHOW()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
 import "../FirmwareFlasher"
 
 // The file of a bootloader-side flash: an .apj chosen by the operator.
@@ -12,6 +13,8 @@ FirmwareFileRow {
 
     function chooseFile(fileUrl) {
         FirmUpHlpr.setFirmwareFilePath(String(fileUrl))
+        // The same file is the one whose signature is checked after the flash.
+        FirmwareUploader.setFirmwareURL(String(fileUrl))
         path = FirmUpHlpr.getFirmwareFilePath()
         FirmUpHlpr.startBoardSearch()
     }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
@@ -9,7 +10,8 @@ import "../FirmwareFlasher"
 
 // Flashing a firmware file into a board waiting in its bootloader: the
 // operator chooses the file, plugs the board in, and follows the flash in
-// the status log. The controller is touched only once the dialog is open.
+// the status log; after the flash, "Verify Sign" has the vehicle check the
+// file's signature. The controller is touched only once the dialog is open.
 Popup {
     id: flashDialog
     objectName: "flashFirmwareDialog"
@@ -62,6 +64,7 @@ Popup {
             function start() {
                 FirmUpHlpr.statusLog = statusLog
                 FirmUpHlpr.progressBar = statusLog.progressBar
+                cloud.attach()
                 // The board's port cannot be shared with a vehicle link.
                 linkBlocks = MySerialPort.isSerialPortOpen()
                 if (linkBlocks) {
@@ -86,6 +89,7 @@ Popup {
 
             function leave() {
                 flashing = false
+                cloud.leave()
                 FirmUpHlpr.cancel()
             }
 
@@ -118,8 +122,16 @@ Popup {
                     flashSession.flashing = false
                 }
                 function onFlashComplete() {
+                    if (flashSession.flashing)
+                        cloud.flashCompleted()
                     flashSession.flashing = false
                 }
+            }
+
+            FirmwareCloudSession {
+                id: cloud
+                statusLog: statusLog
+                onCloudFailed: flashSession.flashing = false
             }
 
             GenericRPAHeader {
@@ -167,6 +179,14 @@ Popup {
                     primary: false
                     text: flashSession.text("fwClose")
                     onClicked: flashDialog.close()
+                }
+                FirmwareButton {
+                    objectName: "verifySignButton"
+                    primary: false
+                    visible: cloud.canVerify
+                    enabled: !flashSession.flashing && !cloud.verifying
+                    text: flashSession.text("verifysg")
+                    onClicked: cloud.verifySign()
                 }
                 FirmwareButton {
                     objectName: "flashButton"

@@ -1,11 +1,16 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
+import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 
-// Automatic mode: an ArduPilot build from the catalogue for the board in its
-// bootloader, chosen by release, vehicle and firmware format.
+// Automatic mode: the firmware the maker's cloud assigned to one of the
+// account's drones (chosen in the drone list), or else an ArduPilot build
+// from the catalogue for the board in its bootloader, chosen by release,
+// vehicle and firmware format. The check-latest button shows the newest
+// published firmware version.
 Column {
     id: automaticMode
     objectName: "firmwareAutomatic"
@@ -16,7 +21,11 @@ Column {
     readonly property string selectedUrl: firmwareChoice.currentIndex >= 0
                                           && firmwareChoice.currentIndex < urls.length
                                           ? urls[firmwareChoice.currentIndex] : ""
-    readonly property bool ready: selectedUrl !== ""
+    // A drone of the cloud list is chosen: its assigned firmware is flashed.
+    readonly property bool cloudChosen: uasList.chosen
+    readonly property bool ready: cloudChosen || selectedUrl !== ""
+    property bool checkingLatest: false
+    property string latestVersion: ""
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
 
@@ -37,7 +46,18 @@ Column {
                                                 osChoice.currentIndex)
     }
 
+    function checkLatest() {
+        checkingLatest = true
+        FirmwareUploader.getSoftwareVersions(1)
+    }
+
     function flash() {
+        if (cloudChosen) {
+            // The container hands the downloaded file to the controller.
+            FirmwareUploader.clear()
+            FirmwareUploader.downloadLatestFirmwareInfo(FirmUpHlpr.boardType)
+            return true
+        }
         if (!ready) {
             if (statusLog)
                 statusLog.appendLine(text("fwChooseFirmware"))
@@ -48,6 +68,7 @@ Column {
     }
 
     Component.onCompleted: {
+        FirmwareUploader.getUASList()
         FirmUpHlpr.startBoardSearch()
         applySelection()
         showLists()
@@ -58,10 +79,50 @@ Column {
         function onApmFirmwareNamesChanged() { automaticMode.showLists() }
     }
 
+    Connections {
+        target: FirmwareUploader
+        // One announcement per published version; the last one stays.
+        function onLatestversionresponse() {
+            automaticMode.latestVersion = FirmwareUploader.getVersionName()
+            if (automaticMode.checkingLatest) {
+                automaticMode.checkingLatest = false
+                GCSLogs.logAction("Checked for the latest available firmware version")
+            }
+        }
+    }
+
+    Row {
+        width: parent.width
+        spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+
+        FirmwareButton {
+            objectName: "checkLatestButton"
+            width: StyleGlobalConsts.defaultButtonWidth() * 1.8
+            primary: false
+            text: automaticMode.text("fwCheckLatest")
+            onClicked: automaticMode.checkLatest()
+        }
+        Text {
+            objectName: "latestVersionText"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: automaticMode.latestVersion !== ""
+            textFormat: Text.PlainText
+            text: automaticMode.text("fwLatestVersion").arg(automaticMode.latestVersion)
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
+    }
+
+    FirmwareUASList {
+        id: uasList
+        width: parent.width
+    }
+
     FirmwareChoice {
         id: buildChoice
         objectName: "buildChoice"
         width: parent.width
+        enabled: !automaticMode.cloudChosen
         label: automaticMode.text("fwBuildLabel")
         model: [automaticMode.text("fwBuildStable"), automaticMode.text("fwBuildBeta"),
                 automaticMode.text("fwBuildDev")]
@@ -72,6 +133,7 @@ Column {
         id: vehicleChoice
         objectName: "vehicleChoice"
         width: parent.width
+        enabled: !automaticMode.cloudChosen
         label: automaticMode.text("fwVehicleLabel")
         // In the order of the controller's vehicle types.
         model: [automaticMode.text("fwVehicleCopter"), automaticMode.text("fwVehicleHeli"),
@@ -84,6 +146,7 @@ Column {
         id: osChoice
         objectName: "osChoice"
         width: parent.width
+        enabled: !automaticMode.cloudChosen
         label: automaticMode.text("fwOsLabel")
         model: [automaticMode.text("fwOsChibi"), automaticMode.text("fwOsNuttx")]
         onActivated: automaticMode.applySelection()
@@ -93,6 +156,7 @@ Column {
         id: firmwareChoice
         objectName: "firmwareChoice"
         width: parent.width
+        enabled: !automaticMode.cloudChosen
         label: automaticMode.text("fwFirmwareLabel")
     }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 
@@ -18,6 +19,8 @@ Column {
     // The dialog hands over a file URL; the controller makes it a path.
     function chooseFile(fileUrl) {
         FirmUpHlpr.setFirmwareFilePath(String(fileUrl))
+        // The same file is the one whose signature is checked after the flash.
+        FirmwareUploader.setFirmwareURL(String(fileUrl))
         chosenPath = FirmUpHlpr.getFirmwareFilePath()
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import GCSLogsLib 1.0
@@ -8,9 +9,11 @@ import FlightNotificationsLib 1.0
 import SerialPortLib 1.0
 import "../../GenericComp"
 
-// The firmware upgrade dialog: an ArduPilot build from the catalogue for the
+// The firmware upgrade dialog: the firmware the maker's cloud assigned to a
+// drone of the account or an ArduPilot build from the catalogue for the
 // board in its bootloader (automatic), or an .apj file of the operator's
-// (manual), flashed with a status log and a progress bar.
+// (manual), flashed with a status log and a progress bar; after a flash,
+// "Verify Sign" has the vehicle check the file's signature.
 //
 // Its content exists only while it is open: the upgrade controller starts
 // the catalogue download when it is first touched, which must not happen
@@ -68,6 +71,7 @@ Popup {
             function attach() {
                 FirmUpHlpr.statusLog = statusLog
                 FirmUpHlpr.progressBar = statusLog.progressBar
+                cloud.attach()
             }
 
             function flash() {
@@ -77,12 +81,18 @@ Popup {
                 // Flashing before the call: a local file can fail (or finish)
                 // within it, and its outcome must find the upgrade under way.
                 flashing = true
-                if (!modeLoader.item.flash())
+                cloud.cloudFlashed = false
+                if (modeLoader.item.cloudChosen === true)
+                    cloud.startCloudFlash()
+                if (!modeLoader.item.flash()) {
                     flashing = false
+                    cloud.leave()
+                }
             }
 
             function leave() {
                 flashing = false
+                cloud.leave()
                 FirmUpHlpr.cancel()
             }
 
@@ -109,13 +119,23 @@ Popup {
                 }
                 function onFlashComplete() {
                     if (upgradeSession.flashing) {
-                        GCSLogs.logAction("Firmware upgrade successfully with version "
-                                          + FirmUpHlpr.flashedFirmwareVersion())
-                        upgradeSession.notify("Firmware upgrade completed successfully.Upgraded to V"
-                                              + FirmUpHlpr.flashedFirmwareVersion())
+                        // A cloud firmware's version is the one the cloud gave it.
+                        var version = cloud.cloudFlashed ? FirmwareUploader.getVersion()
+                                                         : FirmUpHlpr.flashedFirmwareVersion()
+                        GCSLogs.logAction("Firmware upgrade successfully with version " + version)
+                        upgradeSession.notify("Firmware upgrade completed successfully.Upgraded to V" + version)
+                        if (cloud.cloudFlashed)
+                            statusLog.appendLine(upgradeSession.text("fwUpgradedTo") + version)
+                        cloud.flashCompleted()
                     }
                     upgradeSession.flashing = false
                 }
+            }
+
+            FirmwareCloudSession {
+                id: cloud
+                statusLog: statusLog
+                onCloudFailed: upgradeSession.flashing = false
             }
 
             GenericRPAHeader {
@@ -217,6 +237,14 @@ Popup {
                     primary: false
                     text: upgradeSession.flashing ? upgradeSession.text("cancel") : upgradeSession.text("fwClose")
                     onClicked: firmwareUpgrade.close()
+                }
+                FirmwareButton {
+                    objectName: "verifySignButton"
+                    primary: false
+                    visible: cloud.canVerify
+                    enabled: !upgradeSession.flashing && !cloud.verifying
+                    text: upgradeSession.text("verifysg")
+                    onClicked: cloud.verifySign()
                 }
                 FirmwareButton {
                     objectName: "flashButton"

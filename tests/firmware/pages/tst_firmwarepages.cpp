@@ -1,6 +1,9 @@
 // The firmware pages as the operator sees them, over the real upgrade
 // controller. Peers: an HTTP server on 127.0.0.1 serving the catalogue and a
-// firmware image, and the simulated bootloader behind the port seam.
+// firmware image, the simulated bootloader behind the port seam, the
+// simulated cloud's firmware service, and the simulated vehicle over TCP
+// checking firmware signatures.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -14,7 +17,16 @@
 
 #include <memory>
 
+#include "../../cloud/CloudTestSupport.h"
+#include "../../cloud/ChannelTestSupport.h"
+#include "DemoFirmware.h"
 #include "FirmUpHlpr.h"
+#include "FirmwareServers.h"
+#include "FirmwareSigning.h"
+#include "FirmwareUploader.h"
+#include "SimCloud.h"
+#include "SimCommander.h"
+#include "SimVehicle.h"
 #include "FirmwareFixtures.h"
 #include "FirmwareRig.h"
 #include "HttpServer.h"
@@ -71,6 +83,55 @@ public:
         missing.status = 404;
         m_server.setReply("/missing/fw.apj", missing);
         return true;
+    }
+
+    // The cloud's firmware service with a signed firmware for the Ox++ drone.
+    bool startCloud()
+    {
+        if (!m_cloud.start() || !m_key.make())
+            return false;
+        CloudTest::pointAt(m_cloud, 5000);
+        const FirmwareServers::Keys k = FirmwareServers::keys(FirmwareServers::SoftwareCatalogue);
+        SettingsHandler *settings = SettingsHandler::getInstance();
+        settings->writeKeyedValue(QString::fromLatin1(k.scheme), QStringLiteral("http"));
+        settings->writeKeyedValue(QString::fromLatin1(k.host), QStringLiteral("127.0.0.1"));
+        settings->writeKeyedValue(QString::fromLatin1(k.port), m_cloud.port());
+        settings->writeKeyedValue(QString::fromLatin1(FirmwareServers::kCatalogueTokenKey), QStringLiteral("page-catalogue"));
+        ServerApiConfig::instance()->setToken(QStringLiteral("page-operator"));
+        m_demo.reset(new DemoFirmware([](const QByteArray &auth) { return auth == " Bearer page-operator"; },
+                                      QStringLiteral("page-catalogue")));
+        const QByteArray image = fixtures::firmwareJson(9, imageFor(QStringLiteral("cloud")));
+        const QByteArray digest = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+        m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"),
+                                signing::withSignatureLine(image, m_key.sign(digest).toBase64()),
+                                QStringLiteral("4.5.1"));
+        m_cloud.setHandler([this](const SimCloud::Request &r, SimCloud::Reply *reply) {
+            return m_demo->handle(r, reply, m_cloud.scheme());
+        });
+        return true;
+    }
+    Q_INVOKABLE int cloudRequestCount(const QString &path) const { return m_cloud.requestsTo(path.toUtf8()).size(); }
+    Q_INVOKABLE void setSignatureTimeout(int ms)
+    {
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareUploader::kSignatureTimeoutKey), ms);
+    }
+    // The board back in normal mode: the vehicle on TCP, the link open.
+    Q_INVOKABLE bool connectVehicle()
+    {
+        if (!m_vehicle) {
+            m_vehicle = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+            if (!m_vehicle)
+                return false;
+            m_commander = new SimCommander(m_vehicle, 1, 1, m_vehicle);
+            m_commander->setFirmwarePublicKey(m_key.publicPem());
+        }
+        return MySerialPort::getInstance()->isSerialPortOpen() || channeltest::openAndDownload();
+    }
+    Q_INVOKABLE void disconnectVehicle() { MySerialPort::getInstance()->closeSerialPort(0); }
+    Q_INVOKABLE void setVehicleSilent(bool silent)
+    {
+        if (m_commander)
+            m_commander->setSignatureSilent(silent);
     }
 
     Q_INVOKABLE QString events() const { return m_events.join(QLatin1Char('|')); }
@@ -138,6 +199,11 @@ public:
 
 private:
     HttpServer m_server;
+    SimCloud m_cloud;
+    signing::TestKey m_key;
+    std::unique_ptr<DemoFirmware> m_demo;
+    SimVehicle *m_vehicle = nullptr;
+    SimCommander *m_commander = nullptr;
     PortPanel m_panel;
     std::unique_ptr<SimBootloader> m_sim;
     int m_noBoardCount = 0;
@@ -157,6 +223,8 @@ public slots:
         QCoreApplication::setOrganizationDomain(QStringLiteral("tesk.test"));
         if (!m_rig.start())
             qFatal("the HTTP server did not start");
+        if (!m_rig.startCloud())
+            qFatal("the simulated cloud did not start");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -143,6 +143,77 @@ TestCase {
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-complete")
     }
 
+    // The cloud road: the account's Ox++ drone, its assigned firmware fetched
+    // and flashed, the statuses in order, then the vehicle checks the
+    // signature, and a silent vehicle ends in the time-out.
+    function test_upgradeFlashesTheCloudFirmwareAndVerifiesIt() {
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        var automatic = session.modePage
+        compare(automatic.objectName, "firmwareAutomatic")
+        var rows = findChild(automatic, "uasRows")
+        tryCompare(rows, "count", 1)
+        var row = findChild(rows, "uasRow0")
+        verify(row !== null)
+        compare(row.children[0].children[0].text, "Demo Ox")
+        compare(row.children[0].children[1].text, "Copter")
+        compare(row.children[0].children[2].text, "Ox++")
+        mouseClick(row)
+        verify(automatic.cloudChosen)
+        verify(!findChild(automatic, "buildChoice").enabled)
+
+        waitLog(session, "Connected to bootloader:")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("cloud"))
+        var log = logText(session)
+        var order = ["Downloading firmware info from server.", "Downloading firmware file.",
+                     "Firmware information received.", "Firmware parsing completed.", "Upgrade complete",
+                     "Firmware upgrade completed successfully.Upgraded to V4.5.1",
+                     "Connect board in normal mode and verify signature."]
+        var at = -1
+        for (var i = 0; i < order.length; ++i) {
+            var next = log.indexOf(order[i], at + 1)
+            verify(next > at, "out of order or missing: " + order[i] + "\n" + log)
+            at = next
+        }
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
+        compare(firmwareRig.cloudRequestCount("/firmwarefiles/ox-4.5.1.apj"), 1)
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-cloud")
+
+        var verifySign = findChild(session, "verifySignButton")
+        verify(verifySign.visible)
+        compare(verifySign.text, "Verify Sign")
+        verify(firmwareRig.connectVehicle())
+        mouseClick(verifySign)
+        waitLog(session, "Firmware signature: verify success", 15000)
+
+        firmwareRig.setVehicleSilent(true)
+        firmwareRig.setSignatureTimeout(300)
+        tryVerify(function() { return verifySign.enabled }, 5000)
+        mouseClick(verifySign)
+        waitLog(session, "Firmware signature: verify timeout", 15000)
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-verified")
+        firmwareRig.setVehicleSilent(false)
+        firmwareRig.setSignatureTimeout(30000)
+        firmwareRig.disconnectVehicle()
+    }
+
+    function test_automaticChecksTheLatestVersion() {
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        var latest = findChild(automatic, "latestVersionText")
+        mouseClick(findChild(automatic, "checkLatestButton"))
+        tryCompare(latest, "text", "Latest version: 4.5.1", 10000)
+        verify(latest.visible)
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions(), ["Checked for the latest available firmware version"])
+    }
+
     function test_upgradeManualFlashesTheOperatorsFile() {
         var page = openPage("FirmwareUpgrade")
         var session = page.session

@@ -1,0 +1,116 @@
+import QtQuick 2.15
+import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
+import HandleMavlinkResponseLib 1.0
+import LocalStringsLib 1.0
+
+// What a flashing dialog shares with the cloud firmware catalogue: the
+// catalogue's status texts in the dialog's log, the hand-over of a
+// downloaded cloud firmware to the upgrade controller, and the signature
+// check after a flash ("Verify Sign"): the file's signature and hash go to
+// the vehicle, whose status text gives the verdict, or the time-out does.
+Item {
+    id: cloudSession
+
+    property var statusLog: null
+    // A cloud firmware is on its way to the controller.
+    property bool cloudPending: false
+    // The last flash came from the cloud.
+    property bool cloudFlashed: false
+    property bool verifying: false
+    // A flash completed: the signature can be checked.
+    property bool canVerify: false
+    readonly property alias verifyTimer: verifyTimer
+
+    // The cloud road ended without a file to flash.
+    signal cloudFailed()
+
+    readonly property var statusKeys: ({
+        "FirmwareInfoDownloading": "dwnFirnInfo",
+        "FirmwareInfoReceived": "infoRec",
+        "FailedToFetchFirmwareInfo": "faildInfo",
+        "FirmwareFileDownloading": "downFile",
+        "FirmwareDownloadFinished": "firmParseCompl",
+        "FirmwareFileNotFound": "fileNotFound"
+    })
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function entry(good, line) {
+        var icon = good ? "statusCheck.png" : "statusFailed.png"
+        statusLog.append("<br><img src='qrc:/assets/" + icon + "' width='17' height='17'>"
+                         + statusLog.escapeHtml(line))
+    }
+
+    function attach() {
+        FirmwareUploader.progressBar = statusLog.progressBar
+        FirmwareUploader.clear()
+    }
+
+    function startCloudFlash() {
+        cloudPending = true
+        cloudFlashed = false
+    }
+
+    function flashCompleted() {
+        canVerify = true
+        statusLog.appendLine(text("connetBordNormMode"))
+    }
+
+    function verifySign() {
+        verifying = true
+        FirmwareUploader.testFirmwareUploader()
+        verifyTimer.interval = FirmwareUploader.signatureTimeoutMs()
+        verifyTimer.restart()
+    }
+
+    function leave() {
+        cloudPending = false
+        verifying = false
+        verifyTimer.stop()
+    }
+
+    Connections {
+        target: FirmwareUploader
+        function onFirmwareDownloadStatus(msg) {
+            var key = cloudSession.statusKeys[msg]
+            if (key !== undefined && cloudSession.statusLog)
+                cloudSession.statusLog.appendLine(cloudSession.text(key))
+            if (!cloudSession.cloudPending)
+                return
+            if (msg === "FirmwareDownloadFinished") {
+                cloudSession.cloudPending = false
+                cloudSession.cloudFlashed = true
+                FirmUpHlpr.flashFirmwareUrl(FirmwareUploader.getFirmwareFilePath())
+            } else if (msg === "FailedToFetchFirmwareInfo" || msg === "FirmwareFileNotFound") {
+                cloudSession.cloudPending = false
+                cloudSession.cloudFailed()
+            }
+        }
+    }
+
+    Connections {
+        target: HandleMavlinkResponse
+        function onFirmwareUpgradeMsg(msg) {
+            if (!cloudSession.verifying)
+                return
+            var good = msg.indexOf("signature: verify success") >= 0
+            if (!good && msg.indexOf("signature: verify failed") < 0)
+                return
+            cloudSession.verifying = false
+            verifyTimer.stop()
+            cloudSession.entry(good, "    " + msg)
+        }
+    }
+
+    Timer {
+        id: verifyTimer
+        repeat: false
+        onTriggered: {
+            cloudSession.verifying = false
+            cloudSession.entry(false, cloudSession.text("firmSigTimeOut"))
+        }
+    }
+}
