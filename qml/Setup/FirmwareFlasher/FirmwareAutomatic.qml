@@ -97,7 +97,7 @@ Column {
 
         FirmwareButton {
             objectName: "checkLatestButton"
-            width: StyleGlobalConsts.defaultButtonWidth() * 1.8
+            width: StyleGlobalConsts.defaultButtonWidth() * 2.4
             primary: false
             text: automaticMode.text("fwCheckLatest")
             onClicked: automaticMode.checkLatest()
