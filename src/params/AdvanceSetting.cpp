@@ -264,6 +264,8 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
 bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
+    // The table takes the value from the vehicle's echo only: a row the
+    // vehicle never confirms must not show the file's value.
     if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0)) {
         // The parameter's type on this vehicle cannot take the value (a
         // fraction for an integer of a PX4 vehicle): nothing went out.
@@ -271,7 +273,6 @@ bool AdvanceSetting::sendCurrentRow()
         return false;
     }
     ++m_sends;
-    m_db.updateValueInDatabase(row.name, row.value);
     if (m_sends == 1)
         setProgress(int(float(m_uploadRow + 1) / float(m_uploadRows.size()) * 100.0f));
     return true;
@@ -359,6 +360,11 @@ void AdvanceSetting::finishUpload()
     setUploading(false);
     setStatus(Finished);
     emit paramStatusChanged();
+    // What the vehicle holds for the rows it never confirmed: its answers
+    // bring the table (and a following export) back to the vehicle's values.
+    MySerialPort *link = MySerialPort::getInstance();
+    for (const QString &row : qAsConst(m_notConfirmed))
+        link->requestParam(row.section(QLatin1Char(','), 0, 0));
     TESK_COMMANDER::instance()->sendRecalculateChecksum();
 }
 
