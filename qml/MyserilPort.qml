@@ -745,6 +745,8 @@ Popup {
             mainWindowSerialPort.comp()
         }
         function onShowMessageBoxUnableToConnectSeralPort() {
+            // A TCP open fails only after the progress has started.
+            progressBar.end()
             AudioModule.speak(mainWindowSerialPort.text("unableToConnectPort"))
             mainWindowSerialPort.showMessage(unableToConnectMessage, "unableToConnectPort")
             AudioModule.speak("Unable To Connect Serial Port")

@@ -49,7 +49,9 @@ wait_for_line() {
 params=()
 testdata="$top/../shared/testdata/params/copter-defaults.param"
 [ -f "$testdata" ] && params=(--params "$testdata")
-"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+# Calibration and radio too, so that every page an operator opens has a live
+# peer.
+"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 8 --calibration "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 

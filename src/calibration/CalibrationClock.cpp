@@ -7,17 +7,27 @@ namespace {
 
 class WallClock final : public CalibrationClock
 {
+    static constexpr qint64 kSliceUs = 5000;
+
 public:
     WallClock() { m_timer.start(); }
 
     qint64 nowMs() override { return m_timer.elapsed(); }
 
-    void sleepUs(qint64 us, const std::atomic_bool &) override
+    void sleepUs(qint64 us, const std::atomic_bool &cancel) override
     {
-        // The longest sleep of the calibration is 250 ms, short enough for the
-        // cancel flag to be seen in time without waking in between.
-        if (us > 0)
-            QThread::usleep(static_cast<unsigned long>(us));
+        // In short slices, so that a cancel (the page going away) is seen
+        // within one of them, not after the calibration's longest waits.
+        QElapsedTimer slept;
+        slept.start();
+        for (;;) {
+            if (cancel)
+                return;
+            const qint64 left = us - slept.nsecsElapsed() / 1000;
+            if (left <= 0)
+                return;
+            QThread::usleep(static_cast<unsigned long>(qMin(left, kSliceUs)));
+        }
     }
 
 private:

@@ -18,8 +18,9 @@ public:
 
     // Milliseconds on a steady clock; only differences count.
     virtual qint64 nowMs() = 0;
-    // Sleeps the given microseconds. May return early once the cancel flag is
-    // set, so that a worker being torn down is never kept waiting.
+    // Sleeps the given microseconds, and returns early once the cancel flag
+    // is set (the wall clock within 5 ms), so that a worker being torn down
+    // is never kept waiting.
     virtual void sleepUs(qint64 us, const std::atomic_bool &cancel) = 0;
 
     // The production clock, shared.

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -176,6 +177,86 @@ void CompassCalWorkerThread::sphereFit(const float *x, const float *y, const flo
     *c = C;
 }
 
+namespace {
+
+// Eigenvalues of a symmetric 3 x 3 matrix (closed form), the smallest first.
+void symmetricEigenvalues(const double m[3][3], double out[3])
+{
+    const double p1 = m[0][1] * m[0][1] + m[0][2] * m[0][2] + m[1][2] * m[1][2];
+    const double q = (m[0][0] + m[1][1] + m[2][2]) / 3.0;
+    if (p1 == 0.0) {
+        double d[3] = {m[0][0], m[1][1], m[2][2]};
+        std::sort(d, d + 3);
+        std::copy(d, d + 3, out);
+        return;
+    }
+    const double p2 = (m[0][0] - q) * (m[0][0] - q) + (m[1][1] - q) * (m[1][1] - q)
+                      + (m[2][2] - q) * (m[2][2] - q) + 2.0 * p1;
+    const double p = std::sqrt(p2 / 6.0);
+    double b[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            b[i][j] = (m[i][j] - (i == j ? q : 0.0)) / p;
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1])
+                       - b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0])
+                       + b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+    const double r = std::clamp(det / 2.0, -1.0, 1.0);
+    const double phi = std::acos(r) / 3.0;
+    const double pi = 3.14159265358979323846;
+    const double largest = q + 2.0 * p * std::cos(phi);
+    const double smallest = q + 2.0 * p * std::cos(phi + 2.0 * pi / 3.0);
+    out[0] = smallest;
+    out[1] = 3.0 * q - largest - smallest;
+    out[2] = largest;
+}
+
+} // namespace
+
+QString CompassCalWorkerThread::fitFault(const float *x, const float *y, const float *z, int n,
+                                         float a, float b, float c)
+{
+    if (n <= 0)
+        return QStringLiteral("no samples");
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c))
+        return QStringLiteral("NaN in sphere fit");
+    double sum = 0;
+    double mean[3] = {};
+    for (int i = 0; i < n; ++i) {
+        const double dx = double(x[i]) - a, dy = double(y[i]) - b, dz = double(z[i]) - c;
+        sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+        mean[0] += double(x[i]) / n;
+        mean[1] += double(y[i]) / n;
+        mean[2] += double(z[i]) / n;
+    }
+    const double radius = sum / n;
+    double squares = 0;
+    double spread[3][3] = {};
+    for (int i = 0; i < n; ++i) {
+        const double dx = double(x[i]) - a, dy = double(y[i]) - b, dz = double(z[i]) - c;
+        const double off = std::sqrt(dx * dx + dy * dy + dz * dz) - radius;
+        squares += off * off;
+        const double p[3] = {double(x[i]) - mean[0], double(y[i]) - mean[1], double(z[i]) - mean[2]};
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                spread[r][k] += p[r] * p[k] / n;
+    }
+    const double residual = std::sqrt(squares / n);
+    if (radius < kMinRadius || radius > kMaxRadius)
+        return QStringLiteral("field strength %1 outside %2 to %3")
+            .arg(qRound(radius))
+            .arg(double(kMinRadius))
+            .arg(double(kMaxRadius));
+    if (residual > kMaxResidualShare * radius)
+        return QStringLiteral("samples stray %1 from the fitted sphere of radius %2")
+            .arg(qRound(residual))
+            .arg(qRound(radius));
+    double eigen[3];
+    symmetricEigenvalues(spread, eigen);
+    if (eigen[0] < kMinSpread * radius * radius)
+        return QStringLiteral("samples do not go round the sphere (turn the vehicle on every side)");
+    return QString();
+}
+
 void CompassCalWorkerThread::run()
 {
     m_sidesDone = 0;
@@ -235,6 +316,16 @@ int CompassCalWorkerThread::calibrate()
                   kFitIterations, 0.0f, &centre[c][0], &centre[c][1], &centre[c][2]);
         if (std::isnan(centre[c][0]) || std::isnan(centre[c][1]) || std::isnan(centre[c][2])) {
             say(QStringLiteral("[cal] ERROR: NaN in sphere fit for mag %1").arg(c));
+            result = Failed;
+            continue;
+        }
+        // A stuck sensor or samples that do not go round fit some centre all
+        // the same: such offsets would be garbage, and nothing is written.
+        const QString fault = fitFault(buffers[c][0], buffers[c][1], buffers[c][2],
+                                       static_cast<int>(m_sampleCount[c]), centre[c][0],
+                                       centre[c][1], centre[c][2]);
+        if (!fault.isEmpty()) {
+            say(QStringLiteral("[cal] ERROR: mag %1: %2").arg(c).arg(fault));
             result = Failed;
         }
     }

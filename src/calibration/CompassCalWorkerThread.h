@@ -64,6 +64,21 @@ public:
     // Least-squares sphere centre of n points, in single precision.
     static void sphereFit(const float *x, const float *y, const float *z, int n, int maxIterations,
                           float threshold, float *a, float *b, float *c);
+    // Why a fitted centre cannot be trusted, or empty when it can: the mean
+    // distance of the points from it (the field strength) lies outside
+    // kMinRadius..kMaxRadius, the points stray from that sphere by more than
+    // kMaxResidualShare of its radius (root mean square), or the points do
+    // not go round it (a stuck sensor, a flat ring, a narrow cap): along
+    // some direction their variance is below kMinSpread times the radius
+    // squared (points spread over the whole sphere give 1/3 in every one).
+    static QString fitFault(const float *x, const float *y, const float *z, int n, float a,
+                            float b, float c);
+    // The field strengths the autopilot's own calibration accepts, in its
+    // units (milligauss).
+    static constexpr float kMinRadius = 150.0f;
+    static constexpr float kMaxRadius = 950.0f;
+    static constexpr float kMaxResidualShare = 0.15f;
+    static constexpr double kMinSpread = 0.025;
 
 signals:
     // Every line of the worker, always with severity 6.

@@ -2,7 +2,7 @@
 
 // Every member is a hook: one that is added without its line in missing()
 // would go unchecked.
-static_assert(sizeof(CloudHooks) == 4 * sizeof(std::function<void()>),
+static_assert(sizeof(CloudHooks) == 5 * sizeof(std::function<void()>),
               "a hook was added or removed: update CloudHooks::missing()");
 
 QStringList CloudHooks::missing() const
@@ -16,6 +16,8 @@ QStringList CloudHooks::missing() const
         names << QStringLiteral("uploadVehicleFile");
     if (!vehicleFileNames)
         names << QStringLiteral("vehicleFileNames");
+    if (!updateTrackingFile)
+        names << QStringLiteral("updateTrackingFile");
     return names;
 }
 

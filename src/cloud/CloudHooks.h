@@ -27,6 +27,10 @@ struct CloudHooks
     std::function<bool(const QString &vehicleFolder, const QString &localPath)> uploadVehicleFile;
     std::function<QStringList()> vehicleFileNames;
 
+    // The parameter history's update pass, which writes the drone's tracking
+    // file: run before the exit upload so that the file goes with the log.
+    std::function<void()> updateTrackingFile;
+
     // Names of the hooks nobody installed; the start-up suite wants none.
     QStringList missing() const;
 

@@ -47,9 +47,10 @@ bool readString(QIODevice &device, QString *text)
     return true;
 }
 
-QByteArray magicBytes()
+// The magic and an entry count of 0.
+QByteArray emptyRegistryBytes()
 {
-    QByteArray bytes(4, '\0');
+    QByteArray bytes(8, '\0');
     qToBigEndian<quint32>(DroneDetailsHelper::kMagic, bytes.data());
     return bytes;
 }
@@ -85,7 +86,7 @@ void DroneDetailsHelper::loadRegistry()
     QFile file(name);
     if (!file.exists()) {
         // A first start: an empty registry that the next start reads back.
-        if (!writeFileAtomically(name, magicBytes()))
+        if (!writeFileAtomically(name, emptyRegistryBytes()))
             qWarning() << "Drone registry" << name << "could not be created";
         return;
     }
@@ -100,6 +101,10 @@ void DroneDetailsHelper::loadRegistry()
         qWarning() << "Drone registry" << name << "is not a registry; left as it is, no drone registered";
         return;
     }
+    // Earlier builds created the registry with its magic alone: that is an
+    // empty registry, not a damaged one.
+    if (file.atEnd())
+        return;
     if (!readEntries(file, &m_registry))
         qWarning() << "Drone registry" << name << "is damaged; no drone registered";
 }

@@ -1,6 +1,7 @@
 #include "GCSLogs.h"
 
 #include "AtomicFile.h"
+#include "CloudHooks.h"
 #include "CloudRequest.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -410,6 +411,10 @@ void GCSLogs::logsTrackingapiCall(const QString &droneId)
 
 void GCSLogs::uploadAtExit()
 {
+    // However the session ends (the window closed, SIGTERM), the tracking
+    // file is brought up to date and goes with the log.
+    if (CloudHooks::instance().updateTrackingFile)
+        CloudHooks::instance().updateTrackingFile();
     const QString droneId = MySerialPort::getInstance()->droneIdProperty();
     qDebug() << "Uploading the drone's files before exit";
     logsTrackingapiCall(droneId);

@@ -51,6 +51,7 @@ QString FileManager::nakText(uint8_t code)
     case 7: return QStringLiteral("unknown command");
     case 8: return QStringLiteral("File already exists on target");
     case 9: return QStringLiteral("File is write protected");
+    case 10: return QStringLiteral("File not found");
     default: return QStringLiteral("unknown error code");
     }
 }

@@ -137,6 +137,9 @@ public:
     Q_INVOKABLE void extractExtfImageFromApj();
     Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
 
+    // The text of a NAK's error code (MAVLink FTP numbering).
+    static QString nakText(uint8_t code);
+
 public slots:
     void receiveMessage(mavlink_message_t message);
     void ackTimeout();
@@ -172,7 +175,6 @@ private:
     void packAndSend(const FtpRequest &request);
     void reportError(const QString &text);
     static void putPath(FtpRequest &request, const QString &path);
-    static QString nakText(uint8_t code);
 
     void handleAck(const FtpRequest &reply);
     void handleNak(const FtpRequest &reply);

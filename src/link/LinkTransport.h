@@ -101,5 +101,7 @@ signals:
     void bytesReceived(QByteArray bytes);
     // The peer went away on its own (only kinds that notice it at once).
     void disconnected();
+    // An open that completes later (TCP) did not: the link never came up.
+    void openFailed(QString text);
     void errorOccurred(QString text);
 };

@@ -75,6 +75,8 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         connect(t, &LinkTransport::bytesReceived, this,
                 [this, t](const QByteArray &bytes) { receiveFrom(t, bytes); });
         connect(t, &LinkTransport::disconnected, this, [this, t] { onTransportDisconnected(t); });
+        connect(t, &LinkTransport::openFailed, this,
+                [this, t](const QString &text) { onTransportOpenFailed(t, text); });
         connect(t, &LinkTransport::errorOccurred, this,
                 [](const QString &text) { qDebug() << "Link error:" << text; });
     }
@@ -314,6 +316,22 @@ void MySerialPort::onTransportDisconnected(LinkTransport *transport)
 {
     if (transport == m_transport && m_connected)
         handleLinkLoss();
+}
+
+void MySerialPort::onTransportOpenFailed(LinkTransport *transport, const QString &text)
+{
+    if (transport != m_transport)
+        return;
+    qWarning() << "Link could not be opened:" << text;
+    m_vehicleHeard = false;
+    m_connected = false;
+    emit connectionPropertyChanged();
+    stopConnectionTimers();
+    m_opening.linkClosed();
+    MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+    if (isLinkOpen())
+        closeLink();
+    emit showMessageBoxUnableToConnectSeralPort();
 }
 
 // ---------------------------------------------------------------- opening

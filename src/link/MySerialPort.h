@@ -334,6 +334,8 @@ private:
     void handleLinkLoss();
     void receiveFrom(LinkTransport *transport, const QByteArray &bytes);
     void onTransportDisconnected(LinkTransport *transport);
+    // An open that completes later failed: the station is not connected.
+    void onTransportOpenFailed(LinkTransport *transport, const QString &text);
     void stopConnectionTimers();
     void clearParamTables();
     void resetParamDownload();

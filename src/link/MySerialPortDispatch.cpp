@@ -413,7 +413,10 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
         setFmuvProperty(versionFromStatusText(text));
         return;
     }
-    if (text.contains(QLatin1String("Frame: "))) {
+    // A stock autopilot names its firmware in the banner it sends when asked
+    // for its parameters ("ArduCopter V4.5.7 (2a3dc4b7)").
+    if (text.contains(QLatin1String("ArduCopter")) || text.contains(QLatin1String("ArduPlane"))
+        || text.contains(QLatin1String("Frame: "))) {
         if (hooks.vehicleTypeFromText)
             hooks.vehicleTypeFromText(text);
     }

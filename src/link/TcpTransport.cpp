@@ -8,8 +8,7 @@ TcpTransport::TcpTransport(const LinkSettings *settings, QObject *parent)
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readPending);
     connect(m_socket, &QTcpSocket::stateChanged, this, &TcpTransport::onStateChanged);
-    connect(m_socket, &QTcpSocket::errorOccurred, this,
-            [this] { emit errorOccurred(m_socket->errorString()); });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpTransport::onError);
 }
 
 TcpTransport::~TcpTransport()
@@ -26,6 +25,8 @@ LinkTransport::Traits TcpTransport::traits() const
 
 bool TcpTransport::open(QIODevice::OpenMode)
 {
+    m_established = false;
+    ++m_attempt;
     m_socket->connectToHost(QHostAddress(m_settings->hostAddress), m_settings->hostPort,
                             QIODevice::ReadWrite);
     return true;
@@ -62,9 +63,35 @@ LinkTransport::SilenceAction TcpTransport::onSilence()
                                                                  : SilenceAction::Nothing;
 }
 
+void TcpTransport::onError()
+{
+    const QString text = m_socket->errorString();
+    emit errorOccurred(text);
+    if (m_closing || m_established)
+        return;
+    // Nothing ever reached the vehicle: the socket is closed, so the link
+    // does not count as open and what was written goes nowhere. Outside the
+    // socket's own signal, and only if no new open started meanwhile.
+    const quint64 attempt = m_attempt;
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, attempt] {
+            if (attempt != m_attempt || m_established)
+                return;
+            m_closing = true;
+            m_socket->abort();
+            m_socket->close();
+            m_closing = false;
+            emit openFailed(text);
+        },
+        Qt::QueuedConnection);
+}
+
 void TcpTransport::onStateChanged()
 {
-    if (m_closing || m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_established = true;
+    if (m_closing || !m_established || m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
     // Leave the socket's own signal handling before anyone closes it.
     QMetaObject::invokeMethod(

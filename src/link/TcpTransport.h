@@ -5,8 +5,9 @@
 class QTcpSocket;
 
 // A TCP client to the vehicle or a simulator. The open only starts the
-// connection (it completes later); a peer that closes is reported at once
-// through disconnected().
+// connection (it completes later): one that fails (refused, unreachable) is
+// reported through openFailed(), and the socket is closed; a peer that
+// closes later is reported at once through disconnected().
 class TcpTransport : public LinkTransport
 {
     Q_OBJECT
@@ -25,8 +26,12 @@ public:
 
 private:
     void onStateChanged();
+    void onError();
 
     const LinkSettings *m_settings;
     QTcpSocket *m_socket;
     bool m_closing = false;
+    // The current open reached the peer.
+    bool m_established = false;
+    quint64 m_attempt = 0;
 };

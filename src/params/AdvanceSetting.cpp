@@ -1,5 +1,7 @@
 #include "AdvanceSetting.h"
 
+#include <cmath>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -262,7 +264,10 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
 bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    if (!ParamWrite::write(m_db, row.name, row.value)) {
+    // The table takes the value from the vehicle's echo only: a row the
+    // vehicle never confirms must not show the file's value.
+    if (!std::isfinite(row.value)
+        || !MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0)) {
         // The parameter's type on this vehicle cannot take the value (a
         // fraction for an integer of a PX4 vehicle): nothing went out.
         m_skipped.append(row.name + QLatin1Char(',') + row.valueText);
@@ -356,6 +361,11 @@ void AdvanceSetting::finishUpload()
     setUploading(false);
     setStatus(Finished);
     emit paramStatusChanged();
+    // What the vehicle holds for the rows it never confirmed: its answers
+    // bring the table (and a following export) back to the vehicle's values.
+    MySerialPort *link = MySerialPort::getInstance();
+    for (const QString &row : qAsConst(m_notConfirmed))
+        link->requestParam(row.section(QLatin1Char(','), 0, 0));
     TESK_COMMANDER::instance()->sendRecalculateChecksum();
 }
 

@@ -29,7 +29,9 @@
 // the row is sent again, at most `maxResends` times, and then the upload moves
 // on and lists the row as not confirmed. An echo moves on at once, so a
 // vehicle that answers sets the pace; a silent one gets one row per step.
-// GUI thread only.
+// The parameter table takes only the vehicle's echoes; at the end the rows
+// not confirmed are read again from the vehicle, so the table and an export
+// show what the vehicle holds. GUI thread only.
 class AdvanceSetting : public QObject
 {
     Q_OBJECT

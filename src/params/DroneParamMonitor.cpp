@@ -283,6 +283,18 @@ void DroneParamMonitor::updateParamIntoList()
     storeAllParamOnConnect();
 }
 
+void DroneParamMonitor::updateTrackingFile()
+{
+    // Without a drone id there is no file to write.
+    if (!GCSLogs::isUsableDroneId(droneId()))
+        return;
+    if (m_defaultParamArray.isEmpty())
+        readDroneParamfromJson();
+    if (m_defaultParamArray.isEmpty())
+        readStaticParamJson();
+    updateParamIntoList();
+}
+
 void DroneParamMonitor::storeAllParamOnConnect()
 {
     if (m_filtered) {

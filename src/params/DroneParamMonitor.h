@@ -63,6 +63,10 @@ public:
     Q_INVOKABLE void readStaticParamJson();
     Q_INVOKABLE void readDroneParamfromJson();
     Q_INVOKABLE void updateParamIntoList();
+    // The update pass the station runs on its own (a parameter download
+    // completed, the application quits): with nothing loaded yet, the rows
+    // come first from the drone's tracking file, else from the template.
+    void updateTrackingFile();
     Q_INVOKABLE void storeAllParamOnConnect();
     Q_INVOKABLE bool addparamData(const QString &id, const QString &name, const QString &current,
                                   const QString &previous, const QString &time);

@@ -63,12 +63,17 @@ void VehicleTypeManager::setVehicleType(const QString &statusText)
 {
     const QString arduPlane = text("arduPlane");
     const QString tillwin = text("tillwin");
+    const QString arduCopter = text("arduCopter");
     if (!arduPlane.isEmpty() && statusText.contains(arduPlane, Qt::CaseSensitive)) {
         m_firmwareKind = arduPlane;
         // Every plane firmware counts as VTOL until "Q_ENABLE" is in.
         m_vehicleType = text("quadPlane");
     } else if (!tillwin.isEmpty() && statusText.contains(tillwin, Qt::CaseSensitive)) {
         m_firmwareKind = tillwin;
+        m_vehicleType = text("quadCopter");
+    } else if (!arduCopter.isEmpty() && statusText.contains(arduCopter, Qt::CaseSensitive)) {
+        // The stock copter firmware flies as the maker's does.
+        m_firmwareKind = arduCopter;
         m_vehicleType = text("quadCopter");
     } else {
         return;
@@ -90,7 +95,7 @@ void VehicleTypeManager::setVehicleType()
         // Truncated toward zero, as the autopilot takes it (1.7 is 1).
         const bool vtol = std::trunc(qEnable.paramValue) == 1.0f;
         m_vehicleType = vtol ? text("quadPlane") : text("plane");
-    } else if (m_firmwareKind == text("tillwin")) {
+    } else if (isCopterKind()) {
         m_vehicleType = text("quadCopter");
     }
     emit vehicleTypeChanged();
@@ -115,9 +120,15 @@ void VehicleTypeManager::forgetVehicle()
     emit vehicleTypeChanged();
 }
 
+bool VehicleTypeManager::isCopterKind() const
+{
+    return !m_firmwareKind.isEmpty()
+        && (m_firmwareKind == text("tillwin") || m_firmwareKind == text("arduCopter"));
+}
+
 uint16_t VehicleTypeManager::chooseCommand(uint16_t *stored, uint16_t plain, uint16_t vtol) const
 {
-    if (m_firmwareKind == text("tillwin"))
+    if (isCopterKind())
         *stored = LinkConstants::wireCommand(plain);
     else if (m_firmwareKind == text("arduPlane"))
         *stored = LinkConstants::wireCommand(vtol);

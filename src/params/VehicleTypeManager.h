@@ -9,7 +9,8 @@
 
 // The station's one record of what kind of vehicle is connected: the type
 // "QuadCopter", "QuadPlane" or "Plane", derived from the firmware the vehicle
-// names in its status texts ("ArduPlane", "Tillwin"; exact, case included)
+// names in its status texts ("ArduPlane", "Tillwin", "ArduCopter"; exact,
+// case included)
 // and, for the plane firmware, from "Q_ENABLE". It answers which command the
 // fly screen sends for take-off and landing, and writes five plane parameters.
 // Everything it knows is forgotten when a link opens. GUI thread only.
@@ -25,8 +26,8 @@ public:
     // Writes "Q_ENABLE".
     Q_INVOKABLE void setVTOLEnableParam(int paramValue);
     // Recognises the firmware named in a status text: "ArduPlane" (tested
-    // first) gives "QuadPlane", "Tillwin" "QuadCopter"; other texts change
-    // nothing.
+    // first) gives "QuadPlane", "Tillwin" and then the stock "ArduCopter"
+    // "QuadCopter"; other texts change nothing.
     Q_INVOKABLE void setVehicleType(const QString &text);
     // Stores the text as it is and always tells.
     Q_INVOKABLE void setVehicleTypeFromMissionStat(const QString &text);
@@ -41,8 +42,8 @@ public:
     Q_INVOKABLE double getWPRadius() const { return m_wpRadius; }
     Q_INVOKABLE QString getVehicleType() const { return m_vehicleType; }
     // The command numbers as sent, command offset included: VTOL for the
-    // plane firmware, the plain ones for "Tillwin" and before any firmware
-    // is known.
+    // plane firmware, the plain ones for the copter firmwares ("Tillwin",
+    // "ArduCopter") and before any firmware is known.
     Q_INVOKABLE uint16_t vehicleTakeOffCommand();
     Q_INVOKABLE uint16_t vehicleLandCommand();
     // Writes "Q_RTL_MODE".
@@ -66,6 +67,8 @@ signals:
 private:
     explicit VehicleTypeManager(QObject *parent = nullptr);
     void writeParameter(const QString &name, float value);
+    // "Tillwin" or "ArduCopter": both fly as "QuadCopter".
+    bool isCopterKind() const;
     // By the firmware kind; with none known, the command stored before.
     uint16_t chooseCommand(uint16_t *stored, uint16_t plain, uint16_t vtol) const;
 

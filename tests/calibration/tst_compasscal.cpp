@@ -5,6 +5,7 @@
 // requests on the wire, and the fallback of the calibration controller when
 // the vehicle refuses its own compass calibration.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -95,6 +96,48 @@ QList<Segment> jitter(int dx, qint64 ms)
 } // namespace
 
 Q_DECLARE_METATYPE(SimCalibration::Segment)
+Q_DECLARE_METATYPE(SimCalibration::Sphere)
+
+namespace {
+
+// The virtual clock until the worker says a chosen line (heard on its own
+// thread, before it sleeps again); from then on the wall clock, so that a
+// teardown meets the worker in a real wait.
+class WallClockFrom : public CalibrationClock
+{
+public:
+    explicit WallClockFrom(std::shared_ptr<LockstepClock> virtualClock)
+        : m_virtual(std::move(virtualClock))
+    {
+    }
+    qint64 nowMs() override { return m_wall ? CalibrationClock::wallClock()->nowMs() : m_virtual->nowMs(); }
+    void sleepUs(qint64 us, const std::atomic_bool &cancel) override
+    {
+        if (m_wall)
+            CalibrationClock::wallClock()->sleepUs(us, cancel);
+        else
+            m_virtual->sleepUs(us, cancel);
+    }
+    std::atomic_bool m_wall {false};
+
+private:
+    std::shared_ptr<LockstepClock> m_virtual;
+};
+
+// Points of a sphere's band between two latitudes (degrees), or of a ring.
+void spherePoints(float *x, float *y, float *z, int n, float radius, double fromDeg, double toDeg)
+{
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < n; ++i) {
+        const double th = i * 2.39996; // golden angle: evenly round
+        const double ph = (fromDeg + (toDeg - fromDeg) * (i + 0.5) / n) * pi / 180.0;
+        x[i] = float(100 + radius * std::cos(ph) * std::cos(th));
+        y[i] = float(-50 + radius * std::cos(ph) * std::sin(th));
+        z[i] = float(20 + radius * std::sin(ph));
+    }
+}
+
+} // namespace
 
 class TestCompassCal : public QObject
 {
@@ -337,6 +380,94 @@ private slots:
         float a, b, c;
         W::sphereFit(x, y, z, 240, 100, 0.0f, &a, &b, &c);
         QVERIFY(qAbs(a - 100) < 0.5f && qAbs(b + 50) < 0.5f && qAbs(c - 20) < 0.5f);
+    }
+
+    void fitSoundness_data()
+    {
+        QTest::addColumn<float>("radius");
+        QTest::addColumn<double>("fromDeg");
+        QTest::addColumn<double>("toDeg");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("whole sphere") << 400.0f << -90.0 << 90.0 << true;
+        QTest::newRow("upper hemisphere") << 400.0f << 0.0 << 90.0 << true;
+        QTest::newRow("narrow cap") << 400.0f << 60.0 << 90.0 << false;
+        QTest::newRow("flat ring") << 400.0f << 0.0 << 0.0 << false;
+        QTest::newRow("weak field") << 100.0f << -90.0 << 90.0 << false;
+        QTest::newRow("strong field") << 1200.0f << -90.0 << 90.0 << false;
+        QTest::newRow("weakest accepted") << 160.0f << -90.0 << 90.0 << true;
+    }
+
+    // Judged at the true centre: the fit's own soundness rules alone.
+    void fitSoundness()
+    {
+        QFETCH(float, radius);
+        QFETCH(double, fromDeg);
+        QFETCH(double, toDeg);
+        QFETCH(bool, sound);
+        float x[240], y[240], z[240];
+        spherePoints(x, y, z, 240, radius, fromDeg, toDeg);
+        const QString fault = W::fitFault(x, y, z, 240, 100, -50, 20);
+        QVERIFY2(fault.isEmpty() == sound, qPrintable(fault));
+        // Points all alike fit nothing, whatever the centre.
+        for (int i = 0; i < 240; ++i) {
+            x[i] = 256;
+            y[i] = 312;
+            z[i] = -44;
+        }
+        QVERIFY(!W::fitFault(x, y, z, 240, 100, -50, 20).isEmpty());
+    }
+
+    void unsoundCalibrationFails_data()
+    {
+        QTest::addColumn<SimCalibration::Sphere>("sphere");
+        QTest::newRow("identical samples") << SimCalibration::Sphere {156, 312, -44, 0, false};
+        QTest::newRow("samples at the int16 limits") << SimCalibration::Sphere {0, 0, 0, 60000, false};
+        QTest::newRow("flat ring") << SimCalibration::Sphere {100, -50, 20, 400, true};
+    }
+
+    // A six-side run whose samples fit no trustworthy sphere ends as failed
+    // with the reason in its lines, and writes nothing to the vehicle.
+    void unsoundCalibrationFails()
+    {
+        QFETCH(SimCalibration::Sphere, sphere);
+        setPresent(97539, 0, 0);
+        m_sim->calibration()->setSphere(0, sphere);
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        Run run(m_sim);
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result >= 0; }));
+        QCOMPARE(run.result, int(W::Failed));
+        const QStringList t = run.texts();
+        QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^\\[cal\\] ERROR: (mag 0: |NaN)"))).isEmpty(),
+                 qPrintable(t.mid(t.size() - 4).join('\n')));
+        QVERIFY(!t.contains(QStringLiteral("[cal] calibration done: mag")));
+        QVERIFY(t.filter(QStringLiteral(" off: ")).isEmpty());
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        QVERIFY(caltest::paramSets(*m_sim).isEmpty());
+    }
+
+    // A page torn down while the worker waits after a side's 40th sample
+    // (250 ms, then the 200 ms pause) does not wait for those sleeps.
+    void teardownAfterTheFortiethSampleIsQuick()
+    {
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        Run run(m_sim);
+        auto clock = std::make_shared<WallClockFrom>(run.clock);
+        run.cal->setClock(clock);
+        run.cal->startCalibration();
+        QVERIFY(run.cal->worker());
+        WallClockFrom *c = clock.get();
+        QObject::connect(run.cal->worker(), &W::vehicleTextThreadMessage, run.cal->worker(),
+                         [c](int, const QString &text) {
+                             if (text == QLatin1String("[cal] back side calibration: progress <16>"))
+                                 c->m_wall = true;
+                         },
+                         Qt::DirectConnection);
+        QVERIFY(caltest::waitUntil([&] { return bool(c->m_wall); }));
+        QElapsedTimer teardown;
+        teardown.start();
+        run.cal.reset(); // cancels and waits for the worker
+        QVERIFY2(teardown.elapsed() < 100, qPrintable(QString::number(teardown.elapsed())));
     }
 
     void cancelDuringDetection()

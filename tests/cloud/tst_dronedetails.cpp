@@ -55,6 +55,13 @@ class TestDroneDetails : public QObject
 
 private:
     QTemporaryDir m_dir;
+    static inline QStringList *s_warnings = nullptr;
+
+    static void catchWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (s_warnings && type >= QtWarningMsg)
+            s_warnings->append(message);
+    }
 
     // The registry as a fresh start reads it from the given bytes (none: no file).
     static DroneDetailsHelper *startWith(const QByteArray &file, bool exists)
@@ -97,9 +104,13 @@ private slots:
         const QByteArray hugeLength = RegistryBytes().magic().u32(1).u32(0x7FFFFFF0).bytes;
         const QByteArray wrongMagic = RegistryBytes().u32(0).u32(1).text("D1").text("Alpha").bytes;
 
-        // A first start writes the magic; nothing else writes to the file.
-        QTest::newRow("no file") << false << QByteArray() << none << kMagic;
+        // A first start writes an empty registry (the magic and a count of
+        // 0); nothing else writes to the file. The magic alone, as earlier
+        // builds created it, is an empty registry too.
+        const QByteArray empty = RegistryBytes().magic().u32(0).bytes;
+        QTest::newRow("no file") << false << QByteArray() << none << empty;
         QTest::newRow("magic only") << true << kMagic << none << kMagic;
+        QTest::newRow("empty registry") << true << empty << none << empty;
         QTest::newRow("two entries") << true << whole
             << QList<Entry> {{"D1", "Alpha"}, {"D2", "Beta"}} << whole;
         QTest::newRow("empty name, then Alpha") << true << emptyThenAlpha
@@ -119,6 +130,33 @@ private slots:
         QTest::newRow("1 byte") << true << QByteArray("\xA0", 1) << none << QByteArray("\xA0", 1);
         QTest::newRow("2 bytes") << true << QByteArray("\xA0\xB0", 2) << none << QByteArray("\xA0\xB0", 2);
         QTest::newRow("3 bytes") << true << kMagic.left(3) << none << kMagic.left(3);
+    }
+
+    // What a first start creates, every later start reads without a word;
+    // a file that is not a registry stays byte for byte as it was.
+    void laterStartsReadTheFirstStartsRegistry()
+    {
+        QVERIFY(startWith(QByteArray(), false));
+        const QByteArray created = onDisk();
+        QStringList warnings;
+        s_warnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(&TestDroneDetails::catchWarning);
+        delete DroneDetailsHelper::instance();
+        DroneDetailsHelper *second = DroneDetailsHelper::instance();
+        delete DroneDetailsHelper::instance();
+        DroneDetailsHelper::instance();
+        qInstallMessageHandler(previous);
+        s_warnings = nullptr;
+        QVERIFY(second);
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(DroneDetailsHelper::instance()->registry(), QList<Entry>());
+        QCOMPARE(onDisk(), created);
+
+        const QByteArray foreign("not a registry at all\n");
+        QVERIFY(startWith(foreign, true));
+        delete DroneDetailsHelper::instance();
+        DroneDetailsHelper::instance();
+        QCOMPARE(onDisk(), foreign);
     }
 
     void files()

@@ -242,6 +242,16 @@ QVariant ConnectionBench::storedDisconnectTime() const
         .toVariant();
 }
 
+int ConnectionBench::closedTcpPort() const
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 bool ConnectionBench::linkOpen() const
 {
     return MySerialPort::getInstance()->isLinkOpen();

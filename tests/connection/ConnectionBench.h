@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE void startBluetoothVehicle(const QString &address, const QString &name);
     Q_INVOKABLE void stopVehicle();
     Q_INVOKABLE int freeUdpPort() const;
+    // A local TCP port where nothing listens (one just given up).
+    Q_INVOKABLE int closedTcpPort() const;
     // The vehicle loses its next PARAM_VALUE.
     Q_INVOKABLE void dropNextParamValue();
     // The vehicle answers the list request with the first `sent` of `count`

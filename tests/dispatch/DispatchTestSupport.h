@@ -1,10 +1,12 @@
 #pragma once
 
-// The dispatcher suites' common start: a simulated vehicle on TCP, with the
-// link mask and command offset of the run, and the station connected to it
-// with its first parameter download done.
+// The suites' and page benches' common start: a simulated vehicle on TCP,
+// with the link mask and command offset of the run, and the station
+// connected to it with its first parameter download done.
 
 #include <QSignalSpy>
+
+#include <functional>
 
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
@@ -32,16 +34,27 @@ inline SimVehicle *listeningVehicle(QObject *parent, const QList<SimVehicle::Par
     return sim;
 }
 
+// What a vehicle must do before the link opens (handlers, a banner).
+using PrepareVehicle = std::function<void(SimVehicle *)>;
+
+// The vehicle (owned by parent), or nullptr (and no vehicle) when the
+// download did not finish within waitMs.
 inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Param> &params,
-                                    int waitMs)
+                                    int waitMs, const PrepareVehicle &prepare = {})
 {
     SimVehicle *sim = listeningVehicle(parent, params);
     if (!sim)
         return nullptr;
+    if (prepare)
+        prepare(sim);
     MySerialPort *link = MySerialPort::getInstance();
     QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
     link->openSerialPort();
-    return done.wait(waitMs) ? sim : nullptr;
+    if (done.wait(waitMs))
+        return sim;
+    link->closeSerialPort(0);
+    delete sim;
+    return nullptr;
 }
 
 } // namespace dispatchtest

@@ -287,12 +287,34 @@ private slots:
         QCOMPARE(offsets.last(), 30u);
     }
 
+    // Every code of the protocol's error list has its own text.
+    void nakTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const QStringList texts {"no error", "unknown error", "command failed", "invalid data size",
+                                 "invalid session", "no sessions available", "read beyond end of file",
+                                 "unknown command", "File already exists on target",
+                                 "File is write protected", "File not found"};
+        for (int code = 0; code < texts.size(); ++code)
+            QTest::addRow("%d", code) << code << texts.at(code);
+        QTest::newRow("beyond the list") << 11 << "unknown error code";
+        QTest::newRow("255") << 255 << "unknown error code";
+    }
+
+    void nakTexts()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(FileManager::nakText(uint8_t(code)), text);
+    }
+
     void missingFolder()
     {
         EventLog log(fm());
         fm()->listDirectory(QStringLiteral("TESK/NOWHERE"));
         finish(log);
-        QCOMPARE(log.events, (QStringList {"error:Nak received, error: unknown error code", "nakErrorReceived"}));
+        QCOMPARE(log.events, (QStringList {"error:Nak received, error: File not found", "nakErrorReceived"}));
         QVERIFY(fm()->getListEntries().isEmpty());
     }
 
@@ -364,7 +386,7 @@ private slots:
         EventLog log(fm());
         QVERIFY(fm()->download(QStringLiteral("TESK/none.bin"), QDir(m_local->path())));
         finish(log);
-        QCOMPARE(log.events, (QStringList {"error:Nak received, error: unknown error code", "nakErrorReceived"}));
+        QCOMPARE(log.events, (QStringList {"error:Nak received, error: File not found", "nakErrorReceived"}));
         QCOMPARE(fm()->operation(), int(FileManager::Idle));
         QVERIFY(!QFile::exists(local("none.bin")));
         // The next operation is accepted.
@@ -729,7 +751,7 @@ private slots:
         QVERIFY(fm()->download(QStringLiteral("../beside.bin"), QDir(m_local->path()), true));
         finish(log);
         outside.remove();
-        QCOMPARE(log.errors(), QStringList {QStringLiteral("Nak received, error: unknown error code")});
+        QCOMPARE(log.errors(), QStringList {QStringLiteral("Nak received, error: File not found")});
         QVERIFY(!QFile::exists(local("beside.bin")));
     }
 

@@ -12,6 +12,8 @@
 #include "FileManager.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
+#include "SensorsComponentController.h"
+#include "VehicleTypeManager.h"
 #include "Wiring.h"
 
 namespace {
@@ -74,39 +76,98 @@ private slots:
         QTest::newRow("pty") << int(MySerialPort::SerialKind);
     }
 
-    void connects()
+    // Opens the station's link of the kind to the program started with the
+    // arguments (the transport's own come first); true when the first
+    // parameter download is done.
+    bool connectTo(int kind, const QStringList &args)
     {
-        QFETCH(int, kind);
         m_link->setInterFace(kind);
         QSignalSpy downloaded(m_link, &MySerialPort::paramDownloadSuccessfully);
-        QSignalSpy gps(m_link, &MySerialPort::gpsSignal);
         if (kind == MySerialPort::TcpKind) {
-            const QStringList line = start({QStringLiteral("--tcp"), QStringLiteral("0")});
-            QCOMPARE(line.value(0), QStringLiteral("tcp"));
+            const QStringList line = start(QStringList {QStringLiteral("--tcp"), QStringLiteral("0")} + args);
+            if (line.value(0) != QLatin1String("tcp"))
+                return false;
             m_link->setHostAddr(line.value(1));
-            QVERIFY(m_link->setHostPort(line.value(2).toInt()));
+            if (!m_link->setHostPort(line.value(2).toInt()))
+                return false;
         } else if (kind == MySerialPort::UdpKind) {
             const quint16 port = freeUdpPort();
-            QVERIFY(m_link->setHostPort(port));
+            if (!m_link->setHostPort(port))
+                return false;
             // The station listens first; the vehicle's heartbeat finds it.
             m_link->openSerialPort();
-            QVERIFY(m_link->isLinkOpen());
-            const QStringList line = start({QStringLiteral("--udp"), QString::number(port)});
-            QCOMPARE(line.value(0), QStringLiteral("udp"));
+            if (!m_link->isLinkOpen())
+                return false;
+            const QStringList line = start(QStringList {QStringLiteral("--udp"), QString::number(port)} + args);
+            if (line.value(0) != QLatin1String("udp"))
+                return false;
         } else {
-            const QStringList line = start({QStringLiteral("--pty")});
-            QCOMPARE(line.value(0), QStringLiteral("pty"));
+            const QStringList line = start(QStringList {QStringLiteral("--pty")} + args);
+            if (line.value(0) != QLatin1String("pty"))
+                return false;
             CommLinkSettings::getInstance()->connectSerialPort(line.value(1), 57600, 8, 0, 0);
         }
         if (kind != MySerialPort::UdpKind)
             m_link->openSerialPort();
-        QVERIFY(m_link->isSerialPortOpen());
-        QVERIFY(downloaded.count() > 0 || downloaded.wait(kWait));
+        if (!m_link->isSerialPortOpen())
+            return false;
+        return downloaded.count() > 0 || downloaded.wait(kWait);
+    }
+
+    void connects()
+    {
+        QFETCH(int, kind);
+        QSignalSpy gps(m_link, &MySerialPort::gpsSignal);
+        QVERIFY(connectTo(kind, {}));
         QCOMPARE(m_link->paramTableSize(), 4);
         QCOMPARE(m_link->paramValueText(m_link->paramIndexOf(QStringLiteral("FRAME_CLASS"))),
                  QStringLiteral("1"));
         QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!gps.isEmpty(), kWait);
+    }
+
+    void speaksLikeAStockVehicle_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("tcp") << int(MySerialPort::TcpKind);
+        QTest::newRow("pty") << int(MySerialPort::SerialKind);
+    }
+
+    // Its banner names the stock copter firmware, its command channel answers
+    // the drone id, and the accelerometer calibration plays without
+    // --calibration: each once.
+    void speaksLikeAStockVehicle()
+    {
+        QFETCH(int, kind);
+        m_link->setDroneIdProperty(QString());
+        QSignalSpy texts(m_link, &MySerialPort::mavlinkStatusText);
+        QVERIFY(connectTo(kind, {}));
+        QCOMPARE(VehicleTypeManager::instance()->firmwareKind(), QStringLiteral("ArduCopter"));
+        QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), QStringLiteral("QuadCopter"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->droneIdProperty(), QStringLiteral("SIM0001"), kWait);
+        QStringList heard;
+        for (const QList<QVariant> &t : qAsConst(texts))
+            heard << t.at(1).toString();
+        QCOMPARE(heard.count(QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")), 1);
+        QCOMPARE(heard.count(QStringLiteral("Frame: QUAD/X")), 1);
+
+        texts.clear();
+        SensorsComponentController controller;
+        controller.calibrateAccel();
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), kWait);
+        QCOMPARE(texts.first().at(1).toString(), QStringLiteral("Place vehicle level and press any key."));
+        QTest::qWait(200);
+        QCOMPARE(texts.size(), 1);
+    }
+
+    void chosenFirmwareAndDroneId()
+    {
+        QVERIFY(connectTo(MySerialPort::TcpKind,
+                          {QStringLiteral("--firmware-text"), QStringLiteral("ArduPlane V4.4.0 (5e1a7c33)"),
+                           QStringLiteral("--drone-id"), QStringLiteral("FIELD_7-b")}));
+        // Its few parameters hold Q_ENABLE 0: a plane.
+        QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), QStringLiteral("Plane"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->droneIdProperty(), QStringLiteral("FIELD_7-b"), kWait);
     }
 
     // The folder given with --ftp-root is the vehicle's file system.
@@ -150,6 +211,7 @@ private slots:
         QTest::newRow("mask too large") << QStringList {"--pty", "--mask", "256"};
         QTest::newRow("missing parameter file") << QStringList {"--pty", "--params", "/nonexistent/x.param"};
         QTest::newRow("missing FTP root") << QStringList {"--pty", "--ftp-root", "/nonexistent/root"};
+        QTest::newRow("empty drone id") << QStringList {"--pty", "--drone-id", ""};
     }
 
     void refusesBadArguments()

@@ -2,6 +2,7 @@
 // TCP: silent, echoing, dropping and rounding vehicles, a second upload, a
 // cancel, and the checksum request that ends an upload.
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "AdvanceSetting.h"
 #include "ChannelTestSupport.h"
+#include "ReadDatabase.h"
 #include "SimCommander.h"
 #include "TESK_COMMANDER.h"
 #include "Wiring.h"
@@ -191,6 +193,64 @@ private slots:
         QCOMPARE(sentNames().count(QStringLiteral("B_TWO")), sendsOfB);
         QVERIFY(sentNames().contains(QStringLiteral("C_THREE")));
         QCOMPARE(sentNames().last(), QStringLiteral("C_THREE"));
+    }
+
+    // A vehicle that confirms only one of four rows: one it ignores, one it
+    // takes as another value, one it takes but whose echo is lost. The table
+    // and a following export show what the vehicle holds for all three.
+    void tableHoldsOnlyWhatTheVehicleConfirmed()
+    {
+        auto held = [this](const QString &name) {
+            for (const SimVehicle::Param &p : m_sim->parameters())
+                if (p.name == name)
+                    return p.value;
+            return -1.0f;
+        };
+        const float rtlBefore = held(QStringLiteral("RTL_ALT"));
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&msg, &s);
+            const QString name = paramName(s.param_id);
+            if (name == QLatin1String("ATC_RAT_RLL_P"))
+                return false;
+            QList<SimVehicle::Param> params = m_sim->parameters();
+            for (SimVehicle::Param &p : params) {
+                if (p.name == name && name == QLatin1String("WPNAV_SPEED"))
+                    p.value = s.param_value + 1; // kept within its own limits
+                else if (p.name == name && name == QLatin1String("FS_THR_ENABLE"))
+                    p.value = s.param_value; // taken, the echo lost
+            }
+            m_sim->setParameters(params);
+            return true;
+        });
+        upload("RTL_ALT,1000\nWPNAV_SPEED,1000\nFS_THR_ENABLE,2\nATC_RAT_RLL_P,0.125\n", 50);
+        QCOMPARE(m_editor->notConfirmedParams(),
+                 (QStringList {"RTL_ALT,1000", "WPNAV_SPEED,1000", "FS_THR_ENABLE,2"}));
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+        const QMap<QString, float> vehicle {{"RTL_ALT", rtlBefore}, {"WPNAV_SPEED", 1001},
+                                            {"FS_THR_ENABLE", 2}, {"ATC_RAT_RLL_P", 0.125f}};
+        ReadDatabase db;
+        for (auto v = vehicle.constBegin(); v != vehicle.constEnd(); ++v) {
+            QTRY_COMPARE_WITH_TIMEOUT((db.readFromDatabase(v.key()), db.getParamValue()), v.value(), kWait);
+            QCOMPARE(held(v.key()), v.value());
+        }
+
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        QDir(m_dir.path()).mkpath(QStringLiteral("Downloads"));
+        const bool exported = m_editor->exportParameters();
+        const QString path = m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param");
+        qputenv("HOME", home);
+        QVERIFY(exported);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QMap<QString, float> written;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(',');
+            if (parts.size() == 2 && vehicle.contains(QString::fromLatin1(parts.at(0))))
+                written.insert(QString::fromLatin1(parts.at(0)), parts.at(1).toFloat());
+        }
+        QCOMPARE(written, vehicle);
     }
 
     void skippedRowsAreNeverSent()

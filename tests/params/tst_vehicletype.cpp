@@ -100,6 +100,11 @@ private slots:
         QTest::newRow("maker's firmware") << "Tillwin v2.3.1_beta" << "Tillwin" << "QuadCopter";
         QTest::newRow("maker's firmware in capitals") << "TILLWIN READY" << "" << "";
         QTest::newRow("both: the plane wins") << "Tillwin on ArduPlane V4" << "ArduPlane" << "QuadPlane";
+        QTest::newRow("stock copter firmware") << "ArduCopter V4.5.7 (2a3dc4b7)" << "ArduCopter" << "QuadCopter";
+        QTest::newRow("stock copter in lower case") << "arducopter V4.5.7" << "" << "";
+        QTest::newRow("stock plane and copter: the plane wins")
+            << "ArduPlane V4.4.0 ArduCopter" << "ArduPlane" << "QuadPlane";
+        QTest::newRow("maker's and stock copter: the maker's") << "Tillwin ArduCopter" << "Tillwin" << "QuadCopter";
         // Names of vehicle types are no firmware names.
         QTest::newRow("a type name") << "QuadPlane frame" << "" << "";
         QTest::newRow("a copter") << "QuadCopter" << "" << "";
@@ -119,13 +124,55 @@ private slots:
         QCOMPARE(changed.count(), kind.isEmpty() ? 0 : 1);
     }
 
+    void firmwareFromTheVehicle_data()
+    {
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("maker's") << "Tillwin v2.3.1_beta" << "QuadCopter";
+        QTest::newRow("stock copter") << "ArduCopter V4.5.7 (2a3dc4b7)" << "QuadCopter";
+        QTest::newRow("stock plane") << "ArduPlane V4.4.0 (5e1a7c33)" << "QuadPlane";
+    }
+
     // The whole road: a status text from the vehicle through the dispatcher.
     void firmwareFromTheVehicle()
     {
+        QFETCH(QString, statusText);
+        QFETCH(QString, type);
         QSignalSpy changed(m_types, &VehicleTypeManager::vehicleTypeChanged);
-        m_sim->sendStatusText(QStringLiteral("Tillwin v2.3.1_beta"));
+        m_sim->sendStatusText(statusText);
         QVERIFY(changed.wait(kWait));
+        QCOMPARE(m_types->getVehicleType(), type);
+    }
+
+    void stockPlaneSettledByVtolParameter_data()
+    {
+        QTest::addColumn<float>("qEnable");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("Q_ENABLE 0") << 0.0f << "Plane";
+        QTest::newRow("Q_ENABLE 1") << 1.0f << "QuadPlane";
+    }
+
+    // A stock plane announces itself in its banner when asked for its
+    // parameters; the end of the download settles the type.
+    void stockPlaneSettledByVtolParameter()
+    {
+        QFETCH(float, qEnable);
+        QFETCH(QString, type);
+        m_sim->setBanner({QStringLiteral("ArduPlane V4.4.0 (5e1a7c33)"), QStringLiteral("Frame: PLANE")});
+        reconnect({{QStringLiteral("Q_ENABLE"), qEnable, MAV_PARAM_TYPE_INT8}});
+        m_sim->setBanner({});
+        QCOMPARE(m_types->firmwareKind(), QStringLiteral("ArduPlane"));
+        QCOMPARE(m_types->getVehicleType(), type);
+    }
+
+    void stockCopterDerivation()
+    {
+        m_types->setVehicleType(QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
+        m_types->setCurrentVehicleType(QStringLiteral("Plane"));
+        QSignalSpy changed(m_types, &VehicleTypeManager::vehicleTypeChanged);
+        m_types->setVehicleType();
         QCOMPARE(m_types->getVehicleType(), QStringLiteral("QuadCopter"));
+        QCOMPARE(changed.count(), 1);
     }
 
     void vtolParameter_data()
@@ -186,6 +233,9 @@ private slots:
         // MAV_CMD numbers as the protocol defines them.
         QTest::newRow("no firmware yet") << QStringList() << false << 22 << 21;
         QTest::newRow("maker's firmware") << QStringList {"Tillwin v2"} << false << 22 << 21;
+        QTest::newRow("stock copter firmware") << QStringList {"ArduCopter V4.5.7"} << false << 22 << 21;
+        QTest::newRow("plane, then the stock copter") << QStringList {"ArduPlane V4", "ArduCopter V4.5.7"}
+                                                      << false << 22 << 21;
         QTest::newRow("plane firmware") << QStringList {"ArduPlane V4"} << false << 84 << 85;
         QTest::newRow("plane firmware, Q_ENABLE 0") << QStringList {"ArduPlane V4"} << true << 84 << 85;
         QTest::newRow("plane, then a text naming nothing") << QStringList {"ArduPlane V4", "PreArm: RC"}

@@ -9,6 +9,7 @@
 #include "CameraGimbleController.h"
 #include "CloudHooks.h"
 #include "DroneDetailsHelper.h"
+#include "DroneParamMonitor.h"
 #include "FileManager.h"
 #include "FirmwareUploader.h"
 #include "FlightModesController.h"
@@ -32,6 +33,9 @@ void installSubsystemHooks()
                          &MySerialPort::checkDirectory, Qt::UniqueConnection);
         // The key channel must hear every connection, the first one included.
         TESK_COMMANDER::instance();
+        // Every completed download is compared with the parameter history.
+        QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, link,
+                         [] { DroneParamMonitor::instance()->updateTrackingFile(); });
     };
 
     hooks.listDirectory = [](const QString &path) { FileManager::instance()->listDirectory(path); };
@@ -124,6 +128,7 @@ void installSubsystemHooks()
             names << entry.name;
         return names;
     };
+    cloud.updateTrackingFile = [] { DroneParamMonitor::instance()->updateTrackingFile(); };
     cloud.uploadVehicleFile = [](const QString &vehicleFolder, const QString &localPath) {
         FileManager *files = FileManager::instance();
         QObject::connect(files, &FileManager::fileUploadingDone, RestApiHelper::instance(),

@@ -24,49 +24,8 @@
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
 #include "SplashWindow.h"
+#include "TerminationSignals.h"
 
-#ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int g_quitPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    const ssize_t ignored = ::write(g_quitPipe[1], &byte, 1);
-    (void)ignored;
-}
-
-// SIGTERM and SIGINT end the event loop like closing the window does, so the
-// engine and the singletons it owns are torn down as on a normal exit.
-void quitEventLoopOnTermination(QCoreApplication *app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quitPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier] {
-        notifier->setEnabled(false);
-        char byte;
-        const ssize_t ignored = ::read(g_quitPipe[0], &byte, 1);
-        (void)ignored;
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-} // namespace
-#endif
 
 int main(int argc, char *argv[])
 {
@@ -82,9 +41,7 @@ int main(int argc, char *argv[])
     auto app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
     QCoreApplication::setOrganizationDomain(ServerApiConfig::instance()->oemHost());
-#ifdef Q_OS_UNIX
-    quitEventLoopOnTermination(app.get());
-#endif
+    quitOnTerminationSignals(app.get());
 
     qDebug() << "Initialising Skyhold...........";
 

@@ -247,6 +247,36 @@ TestCase {
         verify(!progress.running)
     }
 
+    // A TCP port where nothing listens: the open fails, the page says so,
+    // nothing counts as open and Connect works again for a listening vehicle.
+    function test_tcpPortRefused() {
+        var closed = bench.closedTcpPort()
+        verify(closed > 0)
+        openPage()
+        chooseKind(1)
+        typeInto(child("mainTcpsettingsRect"), "127.0.0.1")
+        typeInto(child("portTextRect"), String(closed))
+        mouseClick(child("connectButton"))
+        var message = child("unableToConnectMessage")
+        tryCompare(message, "visible", true, kWait)
+        compare(message.messageDescription, "Unable to connect serial port.")
+        verify(!MySerialPort.isSerialPortOpen())
+        verify(!bench.linkOpen())
+        var progress = child("connectionProgress")
+        tryCompare(progress, "visible", false)
+        message.hide()
+        tryCompare(message, "visible", false)
+
+        var port = bench.startTcpVehicle()
+        openPage()
+        verify(child("connectButton").enabled)
+        typeInto(child("portTextRect"), String(port))
+        mouseClick(child("connectButton"))
+        tryVerify(function() { return bench.missingParameter() === "" && bench.stationParamCount() > 0 }, kWait)
+        verify(MySerialPort.isSerialPortOpen())
+        verify(bench.linkOpen())
+    }
+
     // The cancel of the progress asks first; keeping the link runs the
     // completion step, which closes a link without parameters.
     function test_progressCancelAsks() {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AudioModule.h"
+#include "DispatchTestSupport.h"
 #include "FlightNotifications.h"
 #include "../StoredNotifications.h"
 #include "LinkConstants.h"
@@ -73,24 +74,11 @@ int FlyBench::commandOffset() const
 bool FlyBench::connectVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
-    auto sim = std::make_unique<SimVehicle>();
-    sim->setMask(static_cast<uint8_t>(envInt("SKYHOLD_TEST_LINK_MASK")));
-    sim->setCommandOffset(static_cast<uint16_t>(commandOffset()));
     QList<SimVehicle::Param> list;
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
-    sim->setParameters(list);
-    if (!sim->listenTcp())
-        return false;
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(100000); // link timers out of the way
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(sim->tcpPort());
-    m_vehicle = std::move(sim);
-    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-    link->openSerialPort();
-    return done.wait(kWait);
+    m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, list, kWait));
+    return m_vehicle != nullptr;
 }
 
 void FlyBench::disconnectVehicle()

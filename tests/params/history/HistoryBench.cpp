@@ -3,15 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 
+#include "DispatchTestSupport.h"
 #include "GCSLogs.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
 
 namespace {
-constexpr int kSlowUnitMs = 100000; // link timers out of the way
 constexpr int kWaitMs = 10000;
 } // namespace
 
@@ -25,21 +24,14 @@ void HistoryBench::prepare()
 bool HistoryBench::startVehicle(const QString &droneId)
 {
     stopVehicle();
-    m_sim = new SimVehicle(this);
-    m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1}, {QStringLiteral("RTL_ALT"), 1500},
-                          {QStringLiteral("COMPASS_USE"), 1}, {QStringLiteral("LAND_SPEED"), 50}});
-    if (!m_sim->listenTcp())
+    m_sim = dispatchtest::connectToVehicle(
+        this,
+        {{QStringLiteral("FRAME_CLASS"), 1}, {QStringLiteral("RTL_ALT"), 1500},
+         {QStringLiteral("COMPASS_USE"), 1}, {QStringLiteral("LAND_SPEED"), 50}},
+        kWaitMs);
+    if (!m_sim)
         return false;
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(kSlowUnitMs);
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(m_sim->tcpPort());
-    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-    link->openSerialPort();
-    if (!done.wait(kWaitMs))
-        return false;
-    link->setDroneIdProperty(droneId);
+    MySerialPort::getInstance()->setDroneIdProperty(droneId);
     return true;
 }
 

@@ -9,13 +9,13 @@
 #include <limits>
 
 #include "AdvanceSetting.h"
+#include "DispatchTestSupport.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
 #include "VehicleTypeManager.h"
 
 namespace {
-constexpr int kSlowUnitMs = 100000; // link timers out of the way
 constexpr int kWaitMs = 10000;
 
 QString paramName(const char *id)
@@ -36,31 +36,22 @@ void ParamPageBench::prepare()
 bool ParamPageBench::start(bool px4)
 {
     stopVehicle();
-    m_sim = new SimVehicle(this);
-    m_sim->setPx4(px4);
-    if (px4)
-        m_sim->setParameters({{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
-                              {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
-                              {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32}});
-    else
-        m_sim->setParameters({{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
-                              {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
-                              {QStringLiteral("NO_META"), 2}});
-    m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
-        mavlink_param_set_t s;
-        mavlink_msg_param_set_decode(&msg, &s);
-        return m_silenced.contains(paramName(s.param_id));
+    const QList<SimVehicle::Param> params = px4
+        ? QList<SimVehicle::Param> {{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
+                                    {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
+                                    {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32}}
+        : QList<SimVehicle::Param> {{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
+                                    {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
+                                    {QStringLiteral("NO_META"), 2}};
+    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4](SimVehicle *sim) {
+        sim->setPx4(px4);
+        sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&msg, &s);
+            return m_silenced.contains(paramName(s.param_id));
+        });
     });
-    if (!m_sim->listenTcp())
-        return false;
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(kSlowUnitMs);
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(m_sim->tcpPort());
-    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-    link->openSerialPort();
-    if (!done.wait(kWaitMs))
+    if (!m_sim)
         return false;
     VehicleTypeManager::instance()->setVehicleTypeFromUI(0);
     return true;

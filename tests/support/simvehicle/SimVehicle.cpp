@@ -413,6 +413,8 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_PARAM_REQUEST_LIST: {
         const uint8_t target = mavlink_msg_param_request_list_get_target_component(&msg);
+        if (addressed(target, m_componentId))
+            sendStatusTexts(m_banner);
         QList<QPair<uint8_t, QList<Param>>> answering;
         if (addressed(target, m_componentId))
             answering.append({m_componentId, m_params});

@@ -93,6 +93,10 @@ public:
     void sendHeartbeat();
 
     void setParameters(const QList<Param> &params) { m_params = params; }
+    // Status texts sent, in order, before the answer to every parameter-list
+    // request, as a stock autopilot announces its firmware and frame then
+    // (none by default).
+    void setBanner(const QStringList &texts) { m_banner = texts; }
 
     // A PX4 autopilot (SimVehiclePx4.cpp): its heartbeat says autopilot PX4,
     // it answers a request for AUTOPILOT_VERSION with the bytewise parameter
@@ -292,6 +296,7 @@ private:
     mavlink_message_t m_rxBuffer;
 
     QList<Param> m_params;
+    QStringList m_banner;
     struct Component
     {
         QList<Param> params;

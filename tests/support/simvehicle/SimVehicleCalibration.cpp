@@ -2,6 +2,7 @@
 
 #include "SimVehicle.h"
 
+#include <algorithm>
 #include <cmath>
 
 SimCalibration *SimVehicle::calibration()
@@ -182,11 +183,18 @@ void SimCalibration::sendImuAt(qint64 timeUs)
     for (int c = 0; c < 3; ++c) {
         const Sphere &s = m_spheres[c];
         const double centre[3] = {s.cx, s.cy, s.cz};
+        double d[3] = {dir[0], dir[1], dir[2]};
+        if (s.flat) {
+            const double across = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+            d[0] = across > 0 ? d[0] / across : 1;
+            d[1] = across > 0 ? d[1] / across : 0;
+            d[2] = 0;
+        }
         for (int i = 0; i < 3; ++i) {
-            double value = centre[i] + s.radius * dir[i];
+            double value = centre[i] + s.radius * d[i];
             if (m_noise > 0)
                 value += (m_random.generateDouble() * 2 - 1) * m_noise;
-            mag[c][i] = static_cast<int16_t>(std::lround(value));
+            mag[c][i] = static_cast<int16_t>(std::clamp<long>(std::lround(value), -32768, 32767));
         }
     }
 

@@ -38,10 +38,15 @@ public:
         bool rotating = false;
     };
 
+    // A compass's readings: points of a sphere around the centre (its
+    // offsets), saturated at the int16 limits as a real sensor's are. A flat
+    // one keeps only the x-y part of each direction: its points lie on a
+    // ring, as those of a compass turned about one axis only.
     struct Sphere
     {
         float cx = 0, cy = 0, cz = 0;
         float radius = 400;
+        bool flat = false;
     };
 
     explicit SimCalibration(SimVehicle *vehicle);

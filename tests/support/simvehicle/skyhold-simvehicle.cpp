@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "SimCommander.h"
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
@@ -110,7 +111,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption calibration(QStringLiteral("calibration"), QStringLiteral("Refuse the onboard compass calibration and play six sides of IMU motion (two compasses) while the station asks for the raw-sensor stream at 10 Hz."));
     const QCommandLineOption radio(QStringLiteral("radio"), QStringLiteral("Stream RC_CHANNELS of a receiver with N channels (1 to 18) at 10 Hz, every stick swept to its ends and back within each second."), QStringLiteral("N"));
     const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
-    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration, radio, px4});
+    const QCommandLineOption firmwareText(QStringLiteral("firmware-text"), QStringLiteral("Firmware named in the banner sent before every parameter list, followed by \"Frame: QUAD/X\" (default \"ArduCopter V4.5.7 (2a3dc4b7)\"; none with --px4)."), QStringLiteral("TEXT"), QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
+    const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
+                       radio, px4, firmwareText, droneId});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -183,8 +187,24 @@ int main(int argc, char *argv[])
     out() << "parameters " << sim.parameters().size() << ", mask " << maskValue << ", offset "
           << offsetValue << Qt::endl;
 
+    const QByteArray droneIdValue = parser.value(droneId).toUtf8();
+    // The command channel carries the id in one 100-byte block.
+    if (droneIdValue.isEmpty() || droneIdValue.size() > 100) {
+        err << "--drone-id is 1 to 100 bytes\n";
+        return 2;
+    }
+    // PX4 names its firmware otherwise (AUTOPILOT_VERSION), not in a banner.
+    if (!sim.px4())
+        sim.setBanner({parser.value(firmwareText), QStringLiteral("Frame: QUAD/X")});
+    SimCommander commander(&sim);
+    commander.setDroneId(droneIdValue);
+
+    // The accelerometer calibration's texts always play; --calibration adds
+    // the refused onboard compass calibration and the motion for the
+    // station's own.
+    SimCalibration *cal = sim.calibration();
+    cal->setOnboardCompassResult(MAV_RESULT_ACCEPTED);
     if (parser.isSet(calibration)) {
-        SimCalibration *cal = sim.calibration();
         cal->setSphere(0, {100, -50, 20, 400});
         cal->setSphere(1, {-30, 60, 200, 350});
         cal->setMotion(SimCalibration::sixSideMotion(12000));
