@@ -49,7 +49,7 @@ wait_for_line() {
 params=()
 testdata="$top/../shared/testdata/params/copter-defaults.param"
 [ -f "$testdata" ] && params=(--params "$testdata")
-"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 "${params[@]}" --gimbal --obstacles --radio 16 >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 

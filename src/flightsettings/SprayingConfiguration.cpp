@@ -1,5 +1,7 @@
 #include "SprayingConfiguration.h"
 
+#include "MavlinkAdapter.h"
+
 SprayingConfiguration *SprayingConfiguration::s_instance = nullptr;
 
 SprayingConfiguration *SprayingConfiguration::instance()
@@ -20,4 +22,13 @@ SprayingConfiguration::~SprayingConfiguration()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void SprayingConfiguration::setServoAsPump(int value)
+{
+    const QString name = QStringLiteral("SERVO9_FUNCTION");
+    // The table shows the value at once; the vehicle's echo confirms it later.
+    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, static_cast<float>(value), 0);
+    m_parameters.updateValueInDatabase(name, static_cast<float>(value));
+    m_pumpFunction = value;
 }

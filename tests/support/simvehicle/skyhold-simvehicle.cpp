@@ -18,6 +18,7 @@
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
+#include "SimVehiclePayload.h"
 #include "SimVehicleRadio.h"
 
 namespace {
@@ -110,7 +111,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption calibration(QStringLiteral("calibration"), QStringLiteral("Refuse the onboard compass calibration and play six sides of IMU motion (two compasses) while the station asks for the raw-sensor stream at 10 Hz."));
     const QCommandLineOption radio(QStringLiteral("radio"), QStringLiteral("Stream RC_CHANNELS of a receiver with N channels (1 to 18) at 10 Hz, every stick swept to its ends and back within each second."), QStringLiteral("N"));
     const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
-    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration, radio, px4});
+    const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
+    const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
+    parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration, radio,
+                       px4, gimbal, obstacles});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -206,6 +210,13 @@ int main(int argc, char *argv[])
         receiver->setScript(SimRadio::sweepBetweenTicks(static_cast<int>(channels), 1000));
         receiver->play(100);
     }
+
+    if (parser.isSet(gimbal)) {
+        new SimGimbal(&sim);
+        SimGimbal::mapRcChannels(&sim, 9, 10);
+    }
+    if (parser.isSet(obstacles))
+        (new SimObstacles(&sim))->play(200);
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;
