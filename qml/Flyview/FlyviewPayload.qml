@@ -89,17 +89,51 @@ Item {
         id: cameraTrigger
     }
 
-    // ---- obstacle markers, placed in the fly view's own coordinates ----
+    // ---- obstacle markers ----
+    // ObstacleHandler places them around the point (0.174 W / 3.16,
+    // 0.174 H / 1.6) of a W x H screen: this area is twice that, its centre
+    // the vehicle.
+    Rectangle {
+        id: proximity
+        objectName: "obstacleArea"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
+        width: 2 * StyleGlobalConsts.windowWidth() * 0.174 / 3.16
+        height: 2 * StyleGlobalConsts.windowHeight() * 0.174 / 1.6
+        radius: StyleGlobalConsts.defaultButtonRadius()
+        color: StyleGlobalConsts.getTransparentColor()
+        border.color: StyleGlobalConsts.getDashboardBorderColor()
 
-    Repeater {
-        id: markers
-        model: 8
-        Image {
-            objectName: "obstacleMarker" + index
-            source: "qrc" + StyleGlobalConsts.getAssetPath() + "obstacleMarker.png"
-            width: StyleGlobalConsts.defaultButtonHeight()
-            height: width * 20 / 48
-            visible: false
+        Rectangle {
+            objectName: "obstacleVehicle"
+            width: StyleGlobalConsts.defaultButtonHeight() * 0.4
+            height: width
+            radius: width / 2
+            x: parent.width / 2 - width / 2
+            y: parent.height / 2 - height / 2
+            color: StyleGlobalConsts.getThemeColor()
+        }
+
+        Repeater {
+            id: markers
+            model: 8
+            // A point at the reading's place; the picture centred on it
+            // turns with it.
+            Item {
+                objectName: "obstacleMarker" + index
+                property alias status: picture.status
+                width: 0
+                height: 0
+                visible: false
+                Image {
+                    id: picture
+                    anchors.centerIn: parent
+                    source: "qrc:" + StyleGlobalConsts.getAssetPath() + "obstacleMarker.png"
+                    width: StyleGlobalConsts.defaultButtonHeight()
+                    height: width * 20 / 48
+                }
+            }
         }
     }
 
@@ -159,7 +193,10 @@ Item {
                 id: sliders
                 objectName: "gimbalSliders"
                 visible: gimbalSwitch.checked
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                topPadding: StyleGlobalConsts.getSmallLabelPixelSize() * 1.5
+                bottomPadding: StyleGlobalConsts.getSmallLabelPixelSize() * 1.5
+                // Room for each slider's end labels below and caption above.
+                spacing: StyleGlobalConsts.getSmallLabelPixelSize() * 3
 
                 GCSSlider {
                     id: pitchSlider
