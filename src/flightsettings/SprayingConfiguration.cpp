@@ -27,8 +27,10 @@ SprayingConfiguration::~SprayingConfiguration()
 void SprayingConfiguration::setServoAsPump(int value)
 {
     const QString name = QStringLiteral("SERVO9_FUNCTION");
-    // The table shows the value at once; the vehicle's echo confirms it later.
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, static_cast<float>(value), 0);
+    // The table shows a value sent at once; the vehicle's echo confirms it
+    // later. A value the sender refused is neither recorded nor kept.
+    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, 0))
+        return;
     m_parameters.updateValueInDatabase(name, static_cast<float>(value));
     m_pumpFunction = value;
 }

@@ -79,11 +79,12 @@ CameraGimbleController::~CameraGimbleController()
 
 // ------------------------------------------------------------------ set-up
 
-void CameraGimbleController::writeParameter(const QString &name, float value, uint8_t type)
+void CameraGimbleController::writeParameter(const QString &name, double value, uint8_t type)
 {
-    // The table shows the value at once; the vehicle's echo confirms it later.
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, type);
-    m_parameters.updateValueInDatabase(name, value);
+    // The table shows a value sent at once; the vehicle's echo confirms it
+    // later. A value the sender refused is not recorded.
+    if (MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, type))
+        m_parameters.updateValueInDatabase(name, static_cast<float>(value));
 }
 
 bool CameraGimbleController::lookUp(const QString &name, float *value)
@@ -196,7 +197,7 @@ void CameraGimbleController::setAngle(double *member, double value, const char *
     if (*member == value)
         return;
     *member = value;
-    writeParameter(QLatin1String(name), static_cast<float>(value), kTypeInt16);
+    writeParameter(QLatin1String(name), value, kTypeInt16);
 }
 
 void CameraGimbleController::setIntSetting(int *member, int value, const char *name)

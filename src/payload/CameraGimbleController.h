@@ -159,8 +159,9 @@ private:
     static CameraGimbleController *s_instance;
 
     static int outputIndex(int output) { return output == 0 ? 0 : output - 4; }
-    // PARAM_SET with the type given, then the table at once.
-    void writeParameter(const QString &name, float value, uint8_t type);
+    // PARAM_SET (the type given is used for a name the link's table lacks),
+    // then the table at once.
+    void writeParameter(const QString &name, double value, uint8_t type);
     // The value of a parameter the table holds; false (value untouched) for
     // one it lacks.
     bool lookUp(const QString &name, float *value);

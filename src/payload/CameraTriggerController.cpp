@@ -82,8 +82,8 @@ void CameraTriggerController::resetCameraTriggDist()
     if (!MySerialPort::getInstance()->isSerialPortOpen())
         return;
     const QString name = QStringLiteral("CAM_TRIGG_DIST");
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, 0.0f, 0);
-    m_parameters.updateValueInDatabase(name, 0.0f);
+    if (MavlinkAdapter::getInstance()->sendMavlinkMessage(name, 0, 0))
+        m_parameters.updateValueInDatabase(name, 0.0f);
 }
 
 void CameraTriggerController::sendCameraTriggNowMsg()

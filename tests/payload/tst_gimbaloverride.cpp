@@ -107,7 +107,8 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("SERVO9_FUNCTION"), 0, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         m_radio = new SimRadio(m_sim);
         m_radio->setChannelCount(16);
@@ -206,7 +207,7 @@ private slots:
                 SprayingConfiguration::instance()->setServoAsPump(pump);
             });
             QCOMPARE(payloadtest::paramSets(set),
-                     (QList<payloadtest::ParamSet> {{QStringLiteral("SERVO9_FUNCTION"), float(pump), 0}}));
+                     (QList<payloadtest::ParamSet> {{QStringLiteral("SERVO9_FUNCTION"), float(pump), MAV_PARAM_TYPE_INT8}}));
         }
         radio(0);
         const QList<mavlink_message_t> sent = overrides([] { CameraGimbalSettings::instance()->setSprayerValue(1600); });

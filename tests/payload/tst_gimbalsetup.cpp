@@ -5,6 +5,7 @@
 // refusals (no output, trigger slots outside 5 to 16), and a second vehicle
 // without a gimbal.
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -85,6 +86,27 @@ private:
         delete m_sim;
         m_sim = channeltest::makeVehicle(this, params);
         return m_sim && channeltest::openAndDownload();
+    }
+
+    // The type byte a PARAM_SET carries is the parameter's own where the
+    // tables hold the name (the vehicle's, or REAL32 for one the station
+    // added by an earlier write); the writer's type only for a name they lack.
+    static QList<ParamSet> withTableTypes(QList<ParamSet> expected, const Params &vehicleParams)
+    {
+        QSet<QString> added;
+        for (ParamSet &e : expected) {
+            bool found = false;
+            for (const SimVehicle::Param &p : vehicleParams) {
+                if (p.name == e.name) {
+                    e.type = p.type;
+                    found = true;
+                }
+            }
+            if (!found && added.contains(e.name))
+                e.type = MAV_PARAM_TYPE_REAL32;
+            added.insert(e.name);
+        }
+        return expected;
     }
 
     QList<ParamSet> writes(const std::function<void()> &operation)
@@ -299,7 +321,7 @@ private slots:
         CameraGimbleController *g = freshGimbal();
         if (refresh)
             g->getAllUpdateValueFromDatabase();
-        QCOMPARE(writes([&] { operation(g); }), expected);
+        QCOMPARE(writes([&] { operation(g); }), withTableTypes(expected, params));
         check(g);
     }
 

@@ -173,7 +173,13 @@ private slots:
         m_offset = linktest::wantedOffset();
         m_mask = linktest::wantedMask();
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("CAM_TRIGG_TYPE"), 0, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("CAM_TYPE"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("RELAY_DEFAULT"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("RELAY_PIN"), 13, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("CAM_RELAY_ON"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("CAM_TRIGG_DIST"), 25, MAV_PARAM_TYPE_REAL32}});
         QVERIFY(m_sim);
         m_gimbal = new SimGimbal(m_sim);
         m_link = MySerialPort::getInstance();
@@ -360,7 +366,8 @@ private slots:
         QTest::newRow("relay on") << Operation([](CameraTriggerController *c) { c->setCamRelayOn(); }) << "CAM_RELAY_ON" << 0.0f;
     }
 
-    // Sent with type 2; the table waits for the vehicle's echo.
+    // Sent with the parameter's own type (INT8, the writers' 2 as well); the
+    // table waits for the vehicle's echo.
     void parameterWrites()
     {
         QFETCH(Operation, operation);
@@ -379,13 +386,14 @@ private slots:
     {
         ReadDatabase table;
         table.updateValueInDatabase(QStringLiteral("CAM_TRIGG_DIST"), 25);
-        // Open: sent with type 0, the table at 0 before any echo.
+        // Open: sent (the parameter's own type, the writer's 0 only for a
+        // name the tables lack), the table at 0 before any echo.
         m_sim->clearReceived();
         m_camera->resetCameraTriggDist();
         QCOMPARE(table.readFromDatabaseSt(QStringLiteral("CAM_TRIGG_DIST")).paramValue, 0.0f);
         QVERIFY(flytest::drain(m_sim));
         QCOMPARE(payloadtest::paramSets(flytest::commands(m_sim)),
-                 (QList<payloadtest::ParamSet> {{QStringLiteral("CAM_TRIGG_DIST"), 0, 0}}));
+                 (QList<payloadtest::ParamSet> {{QStringLiteral("CAM_TRIGG_DIST"), 0, MAV_PARAM_TYPE_REAL32}}));
 
         // Closed: nothing sent, nothing changed.
         m_link->closeSerialPort(0);
