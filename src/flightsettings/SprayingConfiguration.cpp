@@ -1,6 +1,6 @@
 #include "SprayingConfiguration.h"
 
-#include "MavlinkAdapter.h"
+#include "ParamWrite.h"
 
 SprayingConfiguration *SprayingConfiguration::s_instance = nullptr;
 
@@ -27,10 +27,7 @@ SprayingConfiguration::~SprayingConfiguration()
 void SprayingConfiguration::setServoAsPump(int value)
 {
     const QString name = QStringLiteral("SERVO9_FUNCTION");
-    // The table shows a value sent at once; the vehicle's echo confirms it
-    // later. A value the sender refused is neither recorded nor kept.
-    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, 0))
-        return;
-    m_parameters.updateValueInDatabase(name, static_cast<float>(value));
-    m_pumpFunction = value;
+    // A value the link refused is not kept either.
+    if (ParamWrite::write(m_parameters, name, value))
+        m_pumpFunction = value;
 }

@@ -9,6 +9,7 @@
 
 #include "FramePacker.h"
 #include "MavlinkAdapter.h"
+#include "ParamWrite.h"
 #include "MySerialPort.h"
 
 namespace {
@@ -81,10 +82,7 @@ CameraGimbleController::~CameraGimbleController()
 
 void CameraGimbleController::writeParameter(const QString &name, double value, uint8_t type)
 {
-    // The table shows a value sent at once; the vehicle's echo confirms it
-    // later. A value the sender refused is not recorded.
-    if (MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, type))
-        m_parameters.updateValueInDatabase(name, static_cast<float>(value));
+    ParamWrite::write(m_parameters, name, value, type);
 }
 
 bool CameraGimbleController::lookUp(const QString &name, float *value)

@@ -2,6 +2,7 @@
 
 #include "FramePacker.h"
 #include "MavlinkAdapter.h"
+#include "ParamWrite.h"
 #include "MySerialPort.h"
 
 namespace {
@@ -82,8 +83,7 @@ void CameraTriggerController::resetCameraTriggDist()
     if (!MySerialPort::getInstance()->isSerialPortOpen())
         return;
     const QString name = QStringLiteral("CAM_TRIGG_DIST");
-    if (MavlinkAdapter::getInstance()->sendMavlinkMessage(name, 0, 0))
-        m_parameters.updateValueInDatabase(name, 0.0f);
+    ParamWrite::write(m_parameters, name, 0, 0);
 }
 
 void CameraTriggerController::sendCameraTriggNowMsg()
