@@ -1,7 +1,7 @@
 # Shared build helpers of the station.
 
 set(SKYHOLD_QT_COMPONENTS Core Gui Widgets Qml Quick QuickControls2 Network SerialPort
-    Bluetooth Sql Svg TextToSpeech Xml Positioning Concurrent Test QuickTest)
+    Bluetooth Sql Svg TextToSpeech Xml Positioning Concurrent Test QuickTest Multimedia)
 find_package(Qt5 5.15 REQUIRED COMPONENTS ${SKYHOLD_QT_COMPONENTS})
 
 set(SKYHOLD_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH

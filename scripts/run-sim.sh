@@ -49,9 +49,10 @@ wait_for_line() {
 params=()
 testdata="$top/../shared/testdata/params/copter-defaults.param"
 [ -f "$testdata" ] && params=(--params "$testdata")
-# Calibration and radio too, so that every page an operator opens has a live
-# peer.
-"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 8 --calibration "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+# Calibration, radio (16 channels: the gimbal's tilt and pan ride on 9 and
+# 10), gimbal and obstacles too, so that every page an operator opens has a
+# live peer.
+"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 

@@ -12,8 +12,9 @@ import ".."
 
 // The fly view's vehicle commands: Arm and Disarm after a yes/no question,
 // and the flight-mode selector that shows the vehicle's mode and commands the
-// one the operator picks; its failsafe warnings (FailsafeWarnings.qml). The
-// rest of the fly view grows around them.
+// one the operator picks; its failsafe warnings (FailsafeWarnings.qml); the
+// payload controls (FlyviewPayload.qml). The rest of the fly view grows
+// around them.
 Rectangle {
     id: flyview
     objectName: "Flyview"
@@ -145,6 +146,11 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Gimbal panel, camera buttons and obstacle markers.
+    FlyviewPayload {
+        anchors.fill: parent
     }
 
     FailsafeWarnings {

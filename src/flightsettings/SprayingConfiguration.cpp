@@ -1,5 +1,7 @@
 #include "SprayingConfiguration.h"
 
+#include "ParamWrite.h"
+
 SprayingConfiguration *SprayingConfiguration::s_instance = nullptr;
 
 SprayingConfiguration *SprayingConfiguration::instance()
@@ -20,4 +22,12 @@ SprayingConfiguration::~SprayingConfiguration()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void SprayingConfiguration::setServoAsPump(int value)
+{
+    const QString name = QStringLiteral("SERVO9_FUNCTION");
+    // A value the link refused is not kept either.
+    if (ParamWrite::write(m_parameters, name, value))
+        m_pumpFunction = value;
 }

@@ -37,11 +37,11 @@ QByteArray pack(uint8_t systemId, uint8_t componentId, uint32_t msgId, const Pay
     return QByteArray(reinterpret_cast<const char *>(buffer), n);
 }
 
-// COMMAND_LONG to the vehicle's autopilot with the number exactly as it is
-// to travel: for a number that already carries the command offset (the
-// vehicle type's take-off and landing commands), which must not be shifted
-// twice.
+// COMMAND_LONG to a chosen target with the number exactly as it is to
+// travel: for a number that already carries the command offset (the vehicle
+// type's take-off and landing commands), which must not be shifted twice.
 inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
+                                        uint8_t targetSystem, uint8_t targetComponent,
                                         uint16_t wireCommand, const std::array<float, 7> &params,
                                         uint8_t confirmation = 0)
 {
@@ -54,21 +54,40 @@ inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
     c.param6 = params[5];
     c.param7 = params[6];
     c.command = wireCommand;
-    c.target_system = VehicleIds::kSystem;
-    c.target_component = VehicleIds::kAutopilot;
+    c.target_system = targetSystem;
+    c.target_component = targetComponent;
     c.confirmation = confirmation;
     return pack(systemId, componentId, MAVLINK_MSG_ID_COMMAND_LONG, c,
                 MAVLINK_MSG_ID_COMMAND_LONG_MIN_LEN, MAVLINK_MSG_ID_COMMAND_LONG_LEN,
                 MAVLINK_MSG_ID_COMMAND_LONG_CRC);
 }
 
-// COMMAND_LONG to the vehicle's autopilot. The number travels
-// shifted by the command offset, as every command the station sends does.
+// The same to the vehicle's autopilot.
+inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
+                                        uint16_t wireCommand, const std::array<float, 7> &params,
+                                        uint8_t confirmation = 0)
+{
+    return packCommandLongAsSent(systemId, componentId, VehicleIds::kSystem,
+                                 VehicleIds::kAutopilot, wireCommand, params, confirmation);
+}
+
+// COMMAND_LONG to a chosen target (a payload's firmware may listen on an
+// address of its own). The number travels shifted by the command offset, as
+// every command the station sends does.
+inline QByteArray packCommandLongTo(uint8_t systemId, uint8_t componentId, uint8_t targetSystem,
+                                    uint8_t targetComponent, uint16_t standardCommand,
+                                    const std::array<float, 7> &params, uint8_t confirmation = 0)
+{
+    return packCommandLongAsSent(systemId, componentId, targetSystem, targetComponent,
+                                 LinkConstants::wireCommand(standardCommand), params, confirmation);
+}
+
+// COMMAND_LONG to the vehicle's autopilot, the number shifted by the offset.
 inline QByteArray packCommandLong(uint8_t systemId, uint8_t componentId, uint16_t standardCommand,
                                   const std::array<float, 7> &params, uint8_t confirmation = 0)
 {
-    return packCommandLongAsSent(systemId, componentId, LinkConstants::wireCommand(standardCommand),
-                                 params, confirmation);
+    return packCommandLongTo(systemId, componentId, VehicleIds::kSystem, VehicleIds::kAutopilot,
+                             standardCommand, params, confirmation);
 }
 
 } // namespace FramePacker

@@ -2,7 +2,20 @@
 
 #include "StyleGlobalConsts.h"
 
-#include <QtMath>
+#include <QDebug>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+// Screen angle of each sector, counter-clockwise from the right-hand side.
+constexpr int kSectorAngle[8] = {90, 45, 0, 315, 270, 225, 180, 135};
+constexpr float kReferenceWidth = 1920;
+constexpr float kReferenceHeight = 1080;
+// Values above this are drawn at 4.8 instead (the marker stays on screen).
+constexpr float kOffsetLimit = 10;
+constexpr float kOffsetFallback = 4.8f;
+} // namespace
 
 ObstacleHandler *ObstacleHandler::s_instance = nullptr;
 
@@ -26,29 +39,46 @@ ObstacleHandler::~ObstacleHandler()
         s_instance = nullptr;
 }
 
-void ObstacleHandler::setPositionForObs(double orientation, double distance)
+QString ObstacleHandler::getCoordinateFromOriDir1(double orientation, double distance)
 {
-    const int sector = static_cast<int>(orientation);
-    if (sector < 0 || sector > 7)
-        return;
-    // Markers sit on rays from the screen centre; 10 m and beyond at the rim.
+    const double theta = orientation * M_PI / 180.0;
+    float x = static_cast<float>(distance * std::cos(theta));
+    float y = static_cast<float>(distance * std::sin(theta));
+    if (x > kOffsetLimit)
+        x = kOffsetFallback;
+    if (y > kOffsetLimit)
+        y = kOffsetFallback;
+    return QString::number(x, 'g', 6) + QLatin1Char(',') + QString::number(y, 'g', 6);
+}
+
+void ObstacleHandler::setPositionForObs(double mavOrientation, double distance)
+{
     StyleGlobalConsts *style = StyleGlobalConsts::getInstance();
-    const double w = style->windowWidth();
-    const double h = style->windowHeight();
-    const double rim = qMin(w, h) / 2.0;
-    const double r = rim * qBound(0.0, distance, 10.0) / 10.0;
-    const double angle = qDegreesToRadians(sector * 45.0);
-    m_x[sector] = w / 2.0 + r * qSin(angle);
-    m_y[sector] = h / 2.0 - r * qCos(angle);
-    emit setObstaclePosition(sector, m_x[sector], m_y[sector], distance);
-}
+    const float w = static_cast<float>(style->windowWidth());
+    const float h = static_cast<float>(style->windowHeight());
 
-double ObstacleHandler::markerX(int sector) const
-{
-    return sector >= 0 && sector < 8 ? m_x[sector] : 0;
-}
+    if (distance <= kNearest || distance >= kFarthest) {
+        // Nothing seen in that sector any more: its own marker goes, whatever
+        // the sector.
+        if (mavOrientation >= 0 && mavOrientation <= 7)
+            emit setObstaclePosition(static_cast<int>(mavOrientation), 0, 0, 0, false);
+        return;
+    }
+    const double r = qBound(1.0, distance, 5.0);
+    if (mavOrientation < 0 || mavOrientation > 7)
+        return;
+    const int sector = static_cast<int>(mavOrientation);
+    const int angle = kSectorAngle[sector];
+    qDebug() << "getCoordinateFromOriDir" << angle << r;
+    const QStringList parts = getCoordinateFromOriDir1(angle, r).split(QLatin1Char(','));
+    const float x = static_cast<float>(parts.value(0).toDouble());
+    const float y = static_cast<float>(parts.value(1).toDouble());
 
-double ObstacleHandler::markerY(int sector) const
-{
-    return sector >= 0 && sector < 8 ? m_y[sector] : 0;
+    const bool aheadOrBehind = sector == 0 || sector == 4;
+    const float k = aheadOrBehind ? 2.25f : 1.0f;
+    const double c = aheadOrBehind ? 5 : 10;
+    const float markerX = x * 10 * (w / kReferenceWidth) + w * 0.174f / 3.16f;
+    const float markerY = h * 0.174f / 1.6f - (h / kReferenceHeight) * (y * 10) * k;
+    const float rotation = static_cast<float>(mavOrientation * 45 + c);
+    emit setObstaclePosition(sector, markerX, markerY, rotation, true);
 }

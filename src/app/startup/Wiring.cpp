@@ -104,7 +104,7 @@ void installSubsystemHooks()
         ObstacleHandler::instance()->setPositionForObs(orientation, distance);
     };
     hooks.gimbalOrientation = [](const mavlink_message_t &msg) {
-        CameraGimbleController::instance()->_handleGimbalOrientation(msg);
+        CameraGimbleController::instance()->_handleGimbalOrientation(&msg);
     };
 
     hooks.oemFlag = [] { return GCSLogs::instance()->getOEMFlag(); };

@@ -19,6 +19,7 @@
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
+#include "SimVehiclePayload.h"
 #include "SimVehicleRadio.h"
 
 namespace {
@@ -113,8 +114,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
     const QCommandLineOption firmwareText(QStringLiteral("firmware-text"), QStringLiteral("Firmware named in the banner sent before every parameter list, followed by \"Frame: QUAD/X\" (default \"ArduCopter V4.5.7 (2a3dc4b7)\"; none with --px4)."), QStringLiteral("TEXT"), QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
     const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
+    const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
+    const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
-                       radio, px4, firmwareText, droneId});
+                       radio, px4, firmwareText, droneId, gimbal, obstacles});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -226,6 +229,13 @@ int main(int argc, char *argv[])
         receiver->setScript(SimRadio::sweepBetweenTicks(static_cast<int>(channels), 1000));
         receiver->play(100);
     }
+
+    if (parser.isSet(gimbal)) {
+        new SimGimbal(&sim);
+        SimGimbal::mapRcChannels(&sim, 9, 10);
+    }
+    if (parser.isSet(obstacles))
+        (new SimObstacles(&sim))->play(200);
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;

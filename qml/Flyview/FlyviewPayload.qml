@@ -1,0 +1,313 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+import CameraGimbleControllerLib 1.0
+import CameraGimbalSettingsLib 1.0
+import CameraTriggerControllerLib 1.0
+import ObstacleHandlerLib 1.0
+import "../GenericComp"
+
+// The fly view's payload: the gimbal panel (a switch, then pitch, yaw and
+// roll sliders bounded by the gimbal outputs' PWM limits, their values the
+// PWM the gimbal's RC channels carry), the camera's capture and drone-video
+// buttons, and the eight obstacle markers placed by ObstacleHandler. Texts
+// come from LocalStrings, sizes and colours from the theme.
+//
+// While a slider is dragged the override goes out at most once per
+// overrideIntervalMs and the last value always goes out: at the rate a drag
+// moves (60 a second) the overrides alone would fill half a 57,600-baud link.
+Item {
+    id: payload
+    objectName: "flyviewPayload"
+
+    property int overrideIntervalMs: 100
+    // A value moved since the last override that went out.
+    property bool overridePending: false
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    // Limits from the vehicle's parameters, values from its RC channels.
+    function refreshGimbal() {
+        CameraGimbleController.getAllUpdateValueFromDatabase()
+        pitchSlider.from = CameraGimbleController.getTiltMinServoPwmLimit()
+        pitchSlider.to = CameraGimbleController.getTiltMaxServoPwmLimit()
+        yawSlider.from = CameraGimbleController.getPanMinServoPwmLimit()
+        yawSlider.to = CameraGimbleController.getPanMaxServoPwmLimit()
+        rollSlider.from = CameraGimbleController.getRollMinServoPwmLimit()
+        rollSlider.to = CameraGimbleController.getRollMaxServoPwmLimit()
+        showChannelValues()
+    }
+
+    function showChannelValues() {
+        if (UIUpdater.getRCChannelCounts() < 1)
+            return
+        if (!pitchSlider.pressed)
+            pitchSlider.value = CameraGimbalSettings.getCameraGimbalPitchPWM()
+        if (!yawSlider.pressed)
+            yawSlider.value = CameraGimbalSettings.getCameraGimbalYawPWM()
+        if (!rollSlider.pressed)
+            rollSlider.value = CameraGimbalSettings.getCameraGimbalRollPWM()
+    }
+
+    function sendOverride() {
+        overridePending = false
+        // Pitch first, yaw second; the roll is not overridden.
+        CameraGimbalSettings.setCameraGimbalRollPitchYawValue(Math.round(pitchSlider.value),
+                                                              Math.round(yawSlider.value))
+        overrideThrottle.restart()
+    }
+
+    function sliderMoved() {
+        if (overrideThrottle.running)
+            overridePending = true
+        else
+            sendOverride()
+    }
+
+    function sliderReleased() {
+        if (overridePending) {
+            overrideThrottle.stop()
+            sendOverride()
+        }
+    }
+
+    Timer {
+        id: overrideThrottle
+        interval: payload.overrideIntervalMs
+        onTriggered: {
+            if (payload.overridePending)
+                payload.sendOverride()
+        }
+    }
+
+    CameraTriggerController {
+        id: cameraTrigger
+    }
+
+    // ---- obstacle markers ----
+    // ObstacleHandler places them around the point (0.174 W / 3.16,
+    // 0.174 H / 1.6) of a W x H screen: this area is twice that, its centre
+    // the vehicle.
+    Rectangle {
+        id: proximity
+        objectName: "obstacleArea"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
+        width: 2 * StyleGlobalConsts.windowWidth() * 0.174 / 3.16
+        height: 2 * StyleGlobalConsts.windowHeight() * 0.174 / 1.6
+        radius: StyleGlobalConsts.defaultButtonRadius()
+        color: StyleGlobalConsts.getTransparentColor()
+        border.color: StyleGlobalConsts.getDashboardBorderColor()
+
+        Rectangle {
+            objectName: "obstacleVehicle"
+            width: StyleGlobalConsts.defaultButtonHeight() * 0.4
+            height: width
+            radius: width / 2
+            x: parent.width / 2 - width / 2
+            y: parent.height / 2 - height / 2
+            color: StyleGlobalConsts.getThemeColor()
+        }
+
+        Repeater {
+            id: markers
+            model: 8
+            // A point at the reading's place; the picture centred on it
+            // turns with it.
+            Item {
+                objectName: "obstacleMarker" + index
+                property alias status: picture.status
+                width: 0
+                height: 0
+                visible: false
+                Image {
+                    id: picture
+                    anchors.centerIn: parent
+                    source: "qrc:" + StyleGlobalConsts.getAssetPath() + "obstacleMarker.png"
+                    width: StyleGlobalConsts.defaultButtonHeight()
+                    height: width * 20 / 48
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: ObstacleHandler
+        function onSetObstaclePosition(index, x, y, rotation, visible) {
+            var marker = markers.itemAt(index)
+            if (marker === null)
+                return
+            marker.x = x
+            marker.y = y
+            marker.rotation = rotation
+            marker.visible = visible
+        }
+    }
+
+    // ---- gimbal panel and camera buttons ----
+
+    Rectangle {
+        id: panel
+        objectName: "gimbalPanel"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
+        width: content.width + StyleGlobalConsts.defaultButtonHeight()
+        height: content.height + StyleGlobalConsts.defaultButtonHeight()
+        radius: StyleGlobalConsts.defaultButtonRadius()
+        color: StyleGlobalConsts.getBackgroundSecondaryColor()
+        border.color: StyleGlobalConsts.getDashboardBorderColor()
+
+        Column {
+            id: content
+            anchors.centerIn: parent
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+
+            Row {
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: payload.text("gimbalControl")
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextPrimaryColor()
+                    font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                }
+                GCSSwitch {
+                    id: gimbalSwitch
+                    objectName: "gimbalSwitch"
+                    anchors.verticalCenter: parent.verticalCenter
+                    onToggled: {
+                        if (checked)
+                            payload.refreshGimbal()
+                    }
+                }
+            }
+
+            Column {
+                id: sliders
+                objectName: "gimbalSliders"
+                visible: gimbalSwitch.checked
+                topPadding: StyleGlobalConsts.getSmallLabelPixelSize() * 1.5
+                bottomPadding: StyleGlobalConsts.getSmallLabelPixelSize() * 1.5
+                // Room for each slider's end labels below and caption above.
+                spacing: StyleGlobalConsts.getSmallLabelPixelSize() * 3
+
+                GCSSlider {
+                    id: pitchSlider
+                    objectName: "gimbalPitchSlider"
+                    gcsSliderFrom: 1100
+                    gcsSliderTo: 1900
+                    gcsSliderValue: 1500
+                    stepSize: 1
+                    sliderlabelText: payload.text("pitch")
+                    sliderValueText: Math.round(value).toString()
+                    sliderLeftLabelText: Math.round(from).toString()
+                    sliderRightLabelText: Math.round(to).toString()
+                    onMoved: payload.sliderMoved()
+                    onPressedChanged: if (!pressed) payload.sliderReleased()
+                }
+                GCSSlider {
+                    id: yawSlider
+                    objectName: "gimbalYawSlider"
+                    gcsSliderFrom: 1100
+                    gcsSliderTo: 1900
+                    gcsSliderValue: 1500
+                    stepSize: 1
+                    sliderlabelText: payload.text("yaw")
+                    sliderValueText: Math.round(value).toString()
+                    sliderLeftLabelText: Math.round(from).toString()
+                    sliderRightLabelText: Math.round(to).toString()
+                    onMoved: payload.sliderMoved()
+                    onPressedChanged: if (!pressed) payload.sliderReleased()
+                }
+                GCSSlider {
+                    id: rollSlider
+                    objectName: "gimbalRollSlider"
+                    gcsSliderFrom: 1100
+                    gcsSliderTo: 1900
+                    gcsSliderValue: 1500
+                    stepSize: 1
+                    sliderlabelText: payload.text("roll")
+                    sliderValueText: Math.round(value).toString()
+                    sliderLeftLabelText: Math.round(from).toString()
+                    sliderRightLabelText: Math.round(to).toString()
+                    // The roll is shown, never overridden.
+                    gcsSliderEnable: false
+                }
+            }
+
+            Row {
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+
+                Button {
+                    id: captureButton
+                    objectName: "cameraCaptureButton"
+                    text: payload.text("cameraCaptureBtn")
+                    width: StyleGlobalConsts.defaultButtonWidth()
+                    height: StyleGlobalConsts.defaultButtonHeight()
+                    font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                    onClicked: CameraGimbleController.sendCameraTriggNowMsg()
+                    contentItem: Text {
+                        text: captureButton.text
+                        font: captureButton.font
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.whiteColor()
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        radius: StyleGlobalConsts.defaultButtonRadius()
+                        color: captureButton.hovered ? StyleGlobalConsts.buttonHovrColor()
+                                                     : StyleGlobalConsts.getThemeColor()
+                    }
+                }
+
+                Button {
+                    id: videoButton
+                    objectName: "droneVideoButton"
+                    text: payload.text("droneVideoBtn")
+                    width: StyleGlobalConsts.defaultButtonWidth()
+                    height: StyleGlobalConsts.defaultButtonHeight()
+                    font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
+                    onClicked: {
+                        cameraTrigger.sendCameraStartVideoCap()
+                        cameraTrigger.sendCameraTriggNowMsg()
+                        cameraTrigger.sendCameraCaptureStatusRequest()
+                    }
+                    contentItem: Text {
+                        text: videoButton.text
+                        font: videoButton.font
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getThemeColor()
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        radius: StyleGlobalConsts.defaultButtonRadius()
+                        color: videoButton.hovered ? StyleGlobalConsts.compsHovrColor()
+                                                   : StyleGlobalConsts.getBackgroundSecondaryColor()
+                        border.color: StyleGlobalConsts.getThemeColor()
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onRcPWMChannelSignal() {
+            if (gimbalSwitch.checked)
+                payload.showChannelValues()
+        }
+        function onParamDownloadSuccessfully() {
+            if (gimbalSwitch.checked)
+                payload.refreshGimbal()
+        }
+    }
+}

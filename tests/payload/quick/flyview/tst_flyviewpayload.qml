@@ -1,0 +1,178 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+
+// The fly view's payload over the real back end and the simulated vehicle on
+// TCP (gimbal on outputs 10 and 11 and RC channels 9 and 10, obstacle
+// sensors, radio): the obstacle markers moving and hiding with DISTANCE_SENSOR
+// readings, the capture and drone-video buttons' commands in order, the gimbal
+// panel's switch and slider bounds, and a slider drag ending with its last
+// value on the wire. Screenshots in both themes when SKYHOLD_SHOT_DIR is set.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        id: testCase
+        name: "FlyViewPayload"
+        when: windowShown
+
+        readonly property int kCommandLong: 76
+        readonly property int kOverride: 70
+        readonly property int kVideoStart: 2500
+        readonly property int kDigicam: 203
+        readonly property int kCaptureStatus: 527
+        property var page: null
+
+        function connect() {
+            verify(bench.connectVehicle({
+                "FRAME_CLASS": 1,
+                "SERVO10_FUNCTION": 7, "SERVO10_MIN": 1000, "SERVO10_MAX": 2000,
+                "SERVO11_FUNCTION": 6, "SERVO11_MIN": 1050, "SERVO11_MAX": 1800,
+                "RC9_OPTION": 213, "RC10_OPTION": 214
+            }))
+            // The gimbal's values come from the second RC_CHANNELS on.
+            verify(bench.sendChannels(0))
+            verify(bench.sendChannels(0))
+        }
+
+        function initTestCase() {
+            connect()
+        }
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                connect()
+            bench.setScreen(1920, 1080)
+            var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            verify(bench.drain())
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function sent(msgId) {
+            verify(bench.drain())
+            return bench.received().filter(function(r) { return r.msgId === msgId })
+        }
+
+        function switchOn() {
+            var toggle = child("gimbalSwitch")
+            if (!toggle.checked)
+                mouseClick(toggle)
+            verify(toggle.checked)
+            tryCompare(child("gimbalSliders"), "visible", true)
+        }
+
+        function test_markersMoveAndHide() {
+            for (var i = 0; i < 8; ++i) {
+                verify(!child("obstacleMarker" + i).visible)
+                compare(child("obstacleMarker" + i).status, Image.Ready)
+            }
+            verify(bench.sendDistance(2, 300))
+            var right = child("obstacleMarker2")
+            verify(right.visible)
+            fuzzyCompare(right.x, 135.72, 0.01)
+            fuzzyCompare(right.y, 117.45, 0.01)
+            fuzzyCompare(right.rotation, 100, 0.001)
+            verify(bench.sendDistance(0, 300))
+            var ahead = child("obstacleMarker0")
+            verify(ahead.visible)
+            fuzzyCompare(ahead.y, 49.95, 0.01)
+            // Closer: the marker moves towards the vehicle.
+            verify(bench.sendDistance(2, 150))
+            verify(right.x < 135.72)
+            // A reading nothing answers: only its own sector's marker goes.
+            verify(bench.sendDistance(2, 1200))
+            verify(!right.visible)
+            verify(ahead.visible)
+            // A downward sensor is not an obstacle around the vehicle.
+            verify(bench.sendDistance(25, 300))
+            for (var k = 1; k < 8; ++k)
+                verify(!child("obstacleMarker" + k).visible)
+        }
+
+        function test_captureButton() {
+            mouseClick(child("cameraCaptureButton"))
+            var commands = sent(kCommandLong)
+            compare(commands.length, 1)
+            compare(commands[0].command, kDigicam)
+            compare(commands[0].compid, 0)
+        }
+
+        function test_videoButtonThreeCommandsInOrder() {
+            mouseClick(child("droneVideoButton"))
+            var commands = sent(kCommandLong)
+            compare(commands.map(function(c) { return c.command }), [kVideoStart, kDigicam, kCaptureStatus])
+            compare(commands.map(function(c) { return c.compid }), [190, 190, 190])
+        }
+
+        function test_gimbalPanel() {
+            verify(bench.sendChannels(0)) // whatever an earlier override left
+            var toggle = child("gimbalSwitch")
+            verify(!toggle.checked)
+            verify(!child("gimbalSliders").visible)
+            switchOn()
+            var pitch = child("gimbalPitchSlider")
+            var yaw = child("gimbalYawSlider")
+            compare(pitch.from, 1000)
+            compare(pitch.to, 2000)
+            compare(yaw.from, 1050)
+            compare(yaw.to, 1800)
+            // The gimbal channels' values as the vehicle reports them.
+            compare(Math.round(pitch.value), 1090)
+            compare(Math.round(yaw.value), 1100)
+            verify(bench.sendChannels(7))
+            tryCompare(pitch, "value", 1097)
+            compare(sent(kOverride).length, 0)
+        }
+
+        function test_sliderDragEndsWithItsLastValue() {
+            switchOn()
+            var pitch = child("gimbalPitchSlider")
+            var y = pitch.height / 2
+            var started = Date.now()
+            mousePress(pitch, pitch.leftPadding + 2, y)
+            for (var x = pitch.width * 0.1; x <= pitch.width * 0.8; x += pitch.width * 0.02)
+                mouseMove(pitch, x, y)
+            mouseRelease(pitch, pitch.width * 0.8, y)
+            var elapsed = Date.now() - started
+            var last = Math.round(pitch.value)
+            verify(last > 1500)
+            var overrides = sent(kOverride)
+            verify(overrides.length >= 1)
+            // At most one per 100 ms while dragging, and the release's.
+            verify(overrides.length <= Math.floor(elapsed / 100) + 2, overrides.length + " in " + elapsed + " ms")
+            compare(overrides[overrides.length - 1].chan9, last)
+            compare(overrides[overrides.length - 1].chan10, Math.round(child("gimbalYawSlider").value))
+        }
+
+        function test_screenshots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var t = 0; t < themes.length; ++t) {
+                bench.applyTheme(themes[t])
+                var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+                var shown = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+                page = shown
+                switchOn()
+                verify(bench.sendDistance(0, 300))
+                verify(bench.sendDistance(2, 500))
+                verify(bench.sendDistance(5, 200))
+                wait(50)
+                grabImage(shown).save(bench.shotDir() + "/flyview-payload-" + (themes[t] ? "dark" : "light") + ".png")
+                shown.destroy()
+            }
+            bench.applyTheme(false)
+        }
+    }
+}
