@@ -4,7 +4,9 @@
 // with the link mask and command offset of the run, and the station
 // connected to it with its first parameter download done.
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -55,6 +57,24 @@ inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Par
     link->closeSerialPort(0);
     delete sim;
     return nullptr;
+}
+
+// Whatever the station wrote before this call has reached the vehicle once a
+// heartbeat written now has (one writer, one stream); false after waitMs.
+inline bool drain(SimVehicle *sim, int waitMs)
+{
+    if (!sim)
+        return false;
+    const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+    MySerialPort::getInstance()->writeHeartbeat();
+    QElapsedTimer t;
+    t.start();
+    while (sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
+        if (t.elapsed() > waitMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 } // namespace dispatchtest

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AudioModule.h"
+#include "DispatchTestSupport.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
 
@@ -28,16 +29,7 @@ public:
 // order, so a heartbeat written now arrives after it.
 inline bool drain(SimVehicle *sim)
 {
-    const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
-    MySerialPort::getInstance()->writeHeartbeat();
-    QElapsedTimer t;
-    t.start();
-    while (sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
-        if (t.elapsed() > kWait)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return dispatchtest::drain(sim, kWait);
 }
 
 // The frames the vehicle received since the last clear, without the

@@ -58,18 +58,7 @@ void SafetyBench::disconnectVehicle()
 
 bool SafetyBench::drain()
 {
-    if (!m_vehicle)
-        return false;
-    const int before = m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
-    MySerialPort::getInstance()->writeHeartbeat();
-    QElapsedTimer t;
-    t.start();
-    while (m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
-        if (t.elapsed() > kWait)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return dispatchtest::drain(m_vehicle, kWait);
 }
 
 QVariantList SafetyBench::paramSets()

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "DispatchTestSupport.h"
 #include "LinkConstants.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
@@ -50,28 +51,22 @@ int PayloadBench::commandOffset() const
 
 bool PayloadBench::connectVehicle(const QVariantMap &params)
 {
-    auto sim = std::make_unique<SimVehicle>();
-    sim->setMask(static_cast<uint8_t>(envInt("SKYHOLD_TEST_LINK_MASK")));
-    sim->setCommandOffset(static_cast<uint16_t>(commandOffset()));
     QList<SimVehicle::Param> list;
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
-    sim->setParameters(list);
-    if (!sim->listenTcp())
-        return false;
-    new SimGimbal(sim.get());
-    m_sensors = new SimObstacles(sim.get());
-    m_radio = new SimRadio(sim.get());
-    m_radio->setChannelCount(16);
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setTimeUnitMs(100000); // link timers out of the way
-    link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(sim->tcpPort());
-    m_vehicle = std::move(sim);
-    QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-    link->openSerialPort();
-    return done.wait(kWait);
+    m_sensors = nullptr;
+    m_radio = nullptr;
+    m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, list, kWait, [this](SimVehicle *sim) {
+        new SimGimbal(sim);
+        m_sensors = new SimObstacles(sim);
+        m_radio = new SimRadio(sim);
+        m_radio->setChannelCount(16);
+    }));
+    if (m_vehicle)
+        return true;
+    m_sensors = nullptr; // went with the vehicle
+    m_radio = nullptr;
+    return false;
 }
 
 bool PayloadBench::settle()
@@ -140,18 +135,7 @@ void PayloadBench::clearReceived()
 
 bool PayloadBench::drain()
 {
-    if (!m_vehicle)
-        return false;
-    const int before = m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
-    MySerialPort::getInstance()->writeHeartbeat();
-    QElapsedTimer t;
-    t.start();
-    while (m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
-        if (t.elapsed() > kWait)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return dispatchtest::drain(m_vehicle.get(), kWait);
 }
 
 void PayloadBench::applyTheme(bool dark)
