@@ -36,16 +36,10 @@ void MapGraphicItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
         PaintTiles(painter);
         return;
     }
-    // Combined with the view's transform (not replacing it), so that a
-    // rotated or scrolled view magnifies in place.
-    const QRectF b = boundingRect();
-    const double s = digitalScale;
     painter->save();
-    painter->translate(-(b.width() * s - b.width()) * 0.5, -(b.height() * s - b.height()) * 0.5);
-    painter->scale(s, s);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->setRenderHint(QPainter::Antialiasing, true); // the high-quality hint is deprecated: the same in Qt 5.15
-    PaintTiles(painter);
+    PaintScaled(painter);
     painter->restore();
 }
 
@@ -55,6 +49,8 @@ void MapGraphicItem::PaintScaled(QPainter *painter)
         PaintTiles(painter);
         return;
     }
+    // Combined with the view's transform (not replacing it), so that a
+    // rotated or scrolled view magnifies in place.
     const QRectF b = boundingRect();
     const double s = digitalScale;
     painter->save();
