@@ -21,4 +21,14 @@ bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type
     return true;
 }
 
+bool writeChoice(ReadDatabase &tables, const QString &name, const QVector<int> &table, int index,
+                 Choice *choice)
+{
+    if (index >= 0 && index < table.size() && table.at(index) != kNoCode)
+        *choice = table.at(index);
+    if (!choice->has_value())
+        return false;
+    return write(tables, name, double(**choice));
+}
+
 } // namespace ParamWrite

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
+#include <climits>
 #include <cstdint>
+#include <optional>
 
 class ReadDatabase;
 
@@ -27,5 +30,20 @@ class ReadDatabase;
 namespace ParamWrite {
 
 bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0);
+
+// The last code a list setter took from its table; empty until a position
+// inside the table was chosen.
+using Choice = std::optional<int>;
+
+// A table entry that is a hole: its position counts as outside the table.
+constexpr int kNoCode = INT_MIN;
+
+// The list setters' write: a position inside the table makes its code the
+// choice; then the choice, if there is one, is written as above. A position
+// outside the table (a list without a selection reports -1) writes the last
+// choice again, and nothing at all before the first valid one: no setter
+// may send a made-up value.
+bool writeChoice(ReadDatabase &tables, const QString &name, const QVector<int> &table, int index,
+                 Choice *choice);
 
 } // namespace ParamWrite

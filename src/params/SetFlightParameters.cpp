@@ -32,12 +32,7 @@ void SetFlightParameters::write(const char *name, float value)
 void SetFlightParameters::writeChoice(const char *name, const QVector<int> &table, int index,
                                       Choice *choice)
 {
-    if (index >= 0 && index < table.size())
-        *choice = table.at(index);
-    // Before any valid position there is nothing the operator chose: a
-    // list without a selection (-1) must not write a made-up value.
-    if (choice->has_value())
-        write(name, float(**choice));
+    ParamWrite::writeChoice(m_db, QString::fromLatin1(name), table, index, choice);
 }
 
 void SetFlightParameters::setFenceEnableDisable(int value) { write("FENCE_ENABLE", float(value)); }

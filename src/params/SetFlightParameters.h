@@ -4,8 +4,7 @@
 #include <QString>
 #include <QVector>
 
-#include <optional>
-
+#include "ParamWrite.h"
 #include "ReadDatabase.h"
 
 // The write side of the sensor, serial, GPS, avoidance and flight-limit pages:
@@ -127,7 +126,7 @@ public:
     Q_INVOKABLE int getGPSInterfaceIndexGPS2();
 
 private:
-    using Choice = std::optional<int>;
+    using Choice = ParamWrite::Choice;
     // PARAM_SET, then the table entry.
     void write(const char *name, float value);
     // A position of the table becomes the choice; the choice, if any, is written.

@@ -1,0 +1,252 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import GCSLogsLib 1.0
+import AllSensorListModelLib 1.0
+import SetFlightParametersLib 1.0
+import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import "SensorLabels.js" as Labels
+import ".."
+
+// The altimeter: the autopilot's rangefinder 1, its type, where it is
+// attached (a serial port with its baud rate and protocol, or a CAN bus with
+// its drivers, protocols and bit rates), its orientation, ground clearance
+// and distances. Writes through SetFlightParameters. Texts from LocalStrings,
+// sizes and colours from the theme.
+//
+// Shown, the lists select the vehicle's values through the back end's code
+// tables and the stored port. Update checks every entry first (FieldRules):
+// one out of range shows its message and nothing at all is written. Then the
+// parameters go out, the altimeter is recorded in the sensor file and list,
+// and the change in the drone's action log.
+Rectangle {
+    id: page
+    objectName: "AltimeterES"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    readonly property var types: AllSensorListModel.sensorTable("altimeter")
+    readonly property var serialTypes: [11, 19, 27]
+    readonly property int chosenCode: typeBox.currentIndex > 0 ? types[typeBox.currentIndex - 1].code : 0
+    readonly property bool serialShown: serialTypes.indexOf(chosenCode) >= 0
+    readonly property bool canShown: chosenCode !== 0 && !serialShown
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function codes(table) {
+        return AllSensorListModel.sensorTable(table).map(function(e) { return e.code })
+    }
+
+    function position(table, code) {
+        return isNaN(code) ? -1 : codes(table).indexOf(Math.trunc(code))
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function say(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    function refresh() {
+        var type = param("RNGFND1_TYPE")
+        var at = types.map(function(t) { return t.code }).indexOf(Math.trunc(type))
+        typeBox.currentIndex = at + 1
+        orientBox.currentIndex = Math.max(0, position("orientation", param("RNGFND1_ORIENT")))
+        var port = flight.getSerialIndex()
+        serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
+        selectPort()
+        canBox.currentIndex = flight.getCANIndex() === 1 ? 1 : 0
+        can1DriverBox.currentIndex = position("canDriver", param("CAN_P1_DRIVER"))
+        can1ProtocolBox.currentIndex = position("canProtocol", param("CAN_D1_PROTOCOL"))
+        can2DriverBox.currentIndex = position("canDriver", param("CAN_P2_DRIVER"))
+        can2ProtocolBox.currentIndex = position("canProtocol", param("CAN_D2_PROTOCOL"))
+        bitRate1Field.text = FieldRules.shown(param("CAN_P1_BITRATE"))
+        bitRate2Field.text = FieldRules.shown(param("CAN_P2_BITRATE"))
+        groundField.text = FieldRules.shown(param("RNGFND1_GNDCLEAR"))
+        minField.text = FieldRules.shown(param("RNGFND1_MIN_CM"))
+        maxField.text = FieldRules.shown(param("RNGFND1_MAX_CM"))
+    }
+
+    function selectPort() {
+        var n = serialBox.currentIndex
+        baudBox.currentIndex = position("baud", param("SERIAL" + n + "_BAUD"))
+        protocolBox.model = Labels.named(codes(n === 0 ? "consoleProtocol" : "serialProtocol"), Labels.protocolNames)
+        protocolBox.currentIndex = position(n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
+    }
+
+    function checks() {
+        var c = []
+        if (chosenCode === 0)
+            return c
+        var positive = function(t) { return !isNaN(FieldRules.number(t)) && FieldRules.number(t) > 0 }
+        c.push(FieldRules.check(positive(minField.text) && positive(maxField.text), text("greaterThanZeroMsg")))
+        c.push(FieldRules.check(FieldRules.inRange(groundField.text, 5, 127), text("groundClearMsg")))
+        if (canShown) {
+            c.push(FieldRules.check(FieldRules.inRange(bitRate1Field.text, 10000, 1000000), text("bitRateMsg")))
+            c.push(FieldRules.check(FieldRules.inRange(bitRate2Field.text, 10000, 1000000), text("bitRateMsg")))
+        }
+        return c
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("portDisconnected"))
+            return
+        }
+        var failure = FieldRules.firstFailure(checks())
+        if (failure !== "") {
+            say(failure)
+            return
+        }
+        if (chosenCode === 0) {
+            flight.setRFType(0)
+            GCSLogs.logAction("Altimeter sensor disable")
+            AllSensorListModel.addDroneSensorParamIntoList()
+            say(text("sensorUpdatedMsg"))
+            return
+        }
+        var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
+        if (serialShown) {
+            var port = serialBox.currentIndex
+            flight.storeSerialIndex(port)
+            flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
+            flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
+        } else {
+            flight.storeCANIndex(canBox.currentIndex)
+            flight.setCan1Value(can1DriverBox.currentIndex)
+            flight.setCan1ProtocolValue(can1ProtocolBox.currentIndex)
+            flight.setCan2Value(can2DriverBox.currentIndex)
+            flight.setCan2ProtocolValue(can2ProtocolBox.currentIndex)
+            flight.setCANP1BITRATE(FieldRules.number(bitRate1Field.text))
+            flight.setCANP2BITRATE(FieldRules.number(bitRate2Field.text))
+        }
+        flight.setRFType(typeBox.currentIndex)
+        flight.setRFOrient(orientBox.currentIndex)
+        flight.setRFGroundClearDist(FieldRules.number(groundField.text))
+        flight.setRFMinDist(FieldRules.number(minField.text))
+        flight.setRFMaxDist(FieldRules.number(maxField.text))
+        GCSLogs.logAction("Altimeter " + typeBox.currentText + " sensor enable")
+        AllSensorListModel.addSensorParamIntoList("Altimeter", typeBox.currentText,
+            canShown ? canBox.currentText : serialShown ? serialBox.currentText : "DefaultStatus",
+            orientBox.currentText, groundField.text, minField.text, maxField.text, " ", " ",
+            bitRate1Field.text, bitRate2Field.text, "")
+        AllSensorListModel.addDroneSensorParamIntoList()
+        say(text("sensorUpdatedMsg"))
+    }
+
+    ReadDatabase { id: params }
+    SetFlightParameters { id: flight }
+
+    Component.onCompleted: refresh()
+    onVisibleChanged: if (visible) refresh()
+
+    component NumberField: GenericRectangle {
+        allowValidation: false
+        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
+    }
+    component Box: GenericComboBox {
+        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.5
+        anchors.bottomMargin: StyleGlobalConsts.defaultButtonHeight() * 1.8
+        contentWidth: width
+        contentHeight: content.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+            width: parent.width
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.35
+
+            GenericRPAHeader {
+                objectName: "pageTitle"
+                text: page.text("altimeterTitle")
+            }
+            Flow {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                Box {
+                    id: typeBox
+                    objectName: "typeBox"
+                    titleText: page.text("altimeterType")
+                    model: [page.text("none")].concat(page.types.map(function(t) { return t.text }))
+                }
+                Box {
+                    id: orientBox
+                    objectName: "orientBox"
+                    titleText: page.text("orient")
+                    model: AllSensorListModel.sensorTable("orientation").map(function(t) { return t.text })
+                }
+                NumberField { id: groundField; objectName: "groundField"; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
+                NumberField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
+                NumberField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
+            }
+            Flow {
+                width: parent.width
+                visible: page.serialShown
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                Box {
+                    id: serialBox
+                    objectName: "serialBox"
+                    titleText: page.text("intFace")
+                    model: Labels.serialPorts
+                    onActivated: page.selectPort()
+                }
+                Box { id: baudBox; objectName: "baudBox"; titleText: page.text("baudRate"); model: Labels.baudLabels }
+                Box { id: protocolBox; objectName: "protocolBox"; titleText: page.text("serialProtocol") }
+            }
+            Flow {
+                width: parent.width
+                visible: page.canShown
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                Box { id: canBox; objectName: "canBox"; titleText: page.text("intFace"); model: ["CAN 1", "CAN 2"] }
+                Box { id: can1DriverBox; objectName: "can1DriverBox"; titleText: page.text("can1Driver"); model: Labels.driverNames }
+                Box {
+                    id: can1ProtocolBox
+                    objectName: "can1ProtocolBox"
+                    titleText: page.text("can1Protocol")
+                    model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                }
+                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; titleText: page.text("can1BitRate"); rangeText: "[10000 - 1000000]" }
+                Box { id: can2DriverBox; objectName: "can2DriverBox"; titleText: page.text("can2Driver"); model: Labels.driverNames }
+                Box {
+                    id: can2ProtocolBox
+                    objectName: "can2ProtocolBox"
+                    titleText: page.text("can2Protocol")
+                    model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                }
+                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; titleText: page.text("can2BitRate"); rangeText: "[10000 - 1000000]" }
+            }
+        }
+    }
+
+    GenericRoundButton {
+        objectName: "updateButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.5
+        textBtn: page.text("update")
+        Component.onCompleted: setActive(true)
+        onClicked: page.update()
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "altimeterPageMessage"
+        onOkButtonClickSignal: hide()
+    }
+}

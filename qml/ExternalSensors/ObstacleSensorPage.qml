@@ -1,0 +1,505 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import GCSLogsLib 1.0
+import AllSensorListModelLib 1.0
+import MR72SensorLib 1.0
+import R21FrontSensorLib 1.0
+import R21BackSensorLib 1.0
+import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import "SensorLabels.js" as Labels
+import ".."
+
+// One obstacle-avoidance sensor page, front (rangefinder 2, R21FrontSensor)
+// or rear (rangefinder 3, R21BackSensor): the sensor (an R21, the MR72 radar
+// on a serial port or a CAN bus, a CAN rangefinder, at the front also the
+// IoTech proximity sensor), its CAN bus and drivers, the radar's port, the
+// proximity type, the rangefinder's message, distances and ground clearance,
+// and the avoidance settings. Texts from LocalStrings, sizes and colours from
+// the theme.
+//
+// Shown, the lists select the vehicle's values through the back end's own
+// code tables. Update checks every entry first (FieldRules): one out of range
+// shows its message and nothing at all is written. Then the parameters go out
+// in the set-up order, the sensor is recorded in the sensor list, its file and
+// the drone's action log. Choosing the radar while the other side holds it
+// asks first.
+Rectangle {
+    id: page
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // "front" or "rear".
+    property string side: "front"
+    readonly property bool front: side === "front"
+    readonly property var sensor: front ? R21FrontSensor : R21BackSensor
+    readonly property int rangefinder: front ? 2 : 3
+    // Sensor list positions.
+    readonly property var sensorNames: front ? ["", "R21 Front", "MR72 Front", "IoTech Proximity", "CAN Sensor1"]
+                                             : ["", "R21 Back", "MR72 Back", "CAN Sensor2"]
+    readonly property int radarIndex: 2
+    readonly property int canSensorIndex: front ? 4 : 3
+    readonly property int iotechIndex: front ? 3 : -1
+    readonly property string ownRadar: front ? "MR72 Front" : "MR72 Back"
+    readonly property string otherRadar: front ? "MR72 Back" : "MR72 Front"
+    readonly property var enableLogs: front ? ["Front sensor disable", "R21 Front sensor enable", "MR72 Front sensor enable", "", "Front CAN sensor enable"]
+                                            : ["Back sensor disable", "R21 Back sensor enable", "", ""]
+
+    // Proximity type list: code and name (the rear list stops after 14).
+    readonly property var proximityNames: ({ 0: "None", 7: "LightwareSF40c", 2: "MAVLink", 3: "TeraRangerTower",
+        4: text("rangefinder"), 5: "RPLidarA2", 6: "TeraRangerTowerEvo", 8: "LightwareSF45B", 10: "SITL",
+        12: "AirSimSITL", 13: "CygbotD1", 14: "DroneCAN", 15: "IoTech Proximity" })
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function codes(table) {
+        return AllSensorListModel.sensorTable(table).map(function(e) { return e.code })
+    }
+
+    // The list position of a code, -1 when its table lacks it.
+    function position(table, code) {
+        return isNaN(code) ? -1 : codes(table).indexOf(Math.trunc(code))
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function say(message) {
+        pageMessage.messageDetails = ""
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    function rf(suffix) {
+        return "RNGFND" + rangefinder + "_" + suffix
+    }
+
+    function refresh() {
+        var prx = param("PRX1_TYPE")
+        var type = param(rf("TYPE"))
+        var radarAt = AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty)
+        var chosen = 0
+        if (prx === 6 && radarAt === ownRadar)
+            chosen = radarIndex
+        else if (front && prx === 15)
+            chosen = iotechIndex
+        else if (type === (front ? 38 : 39))
+            chosen = 1
+        else if (type === 37)
+            chosen = canSensorIndex
+        sensorBox.currentIndex = chosen
+        proximityBox.currentIndex = Math.max(0, position("proximity", prx))
+        var iface = AllSensorListModel.getOASensorParameter("oa", sensorNames[chosen], "interface")
+        var stored = sensor[front ? "getR21FCANIndex" : "getR21BCANIndex"]()
+        canBox.currentIndex = iface === "CAN2" ? 1 : iface === "CAN1" ? 0 : (stored === 1 ? 1 : 0)
+        can1DriverBox.currentIndex = position("canDriver", param("CAN_P1_DRIVER"))
+        can2DriverBox.currentIndex = position("canDriver", param("CAN_P2_DRIVER"))
+        can1ProtocolBox.currentIndex = position("canProtocol", param("CAN_D1_PROTOCOL"))
+        can2ProtocolBox.currentIndex = position("canProtocol", param("CAN_D2_PROTOCOL"))
+        radarCanBox.currentIndex = MR72Sensor.getMR72CANIndex() === 1 ? 1 : 0
+        radarDriverBox.currentIndex = position("canDriver", param(front ? "CAN_P1_DRIVER" : "CAN_P2_DRIVER"))
+        radarSecondBox.currentIndex = front ? position("canDriver", param("CAN_P2_DRIVER"))
+                                            : position("canProtocol", param("CAN_D2_PROTOCOL"))
+        var port = MR72Sensor.getMR72SerialIndex()
+        serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
+        selectPort()
+        bitRateField.text = FieldRules.shown(param(canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE"))
+        prxMinField.text = FieldRules.shown(param("PRX1_MIN"))
+        prxMaxField.text = FieldRules.shown(param("PRX1_MAX"))
+        msgIdField.text = FieldRules.shown(param(rf("MSGID")))
+        msgByteField.text = FieldRules.shown(param(rf("MSGBYTE")))
+        minField.text = FieldRules.shown(param(rf("MIN_CM")))
+        maxField.text = FieldRules.shown(param(rf("MAX_CM")))
+        groundField.text = FieldRules.shown(param(rf("GNDCLEAR")))
+        avoidBox.currentIndex = Math.max(0, position("avoidEnable", param("AVOID_ENABLE")))
+        behaveBox.currentIndex = Math.max(0, position("avoidBehave", param("AVOID_BEHAVE")))
+        angleField.text = FieldRules.shown(param("AVOID_ANGLE_MAX"))
+        distanceField.text = FieldRules.shown(param("AVOID_DIST_MAX"))
+        marginField.text = FieldRules.shown(param("AVOID_MARGIN"))
+    }
+
+    // The chosen serial port's baud and protocol from the vehicle.
+    function selectPort() {
+        var n = serialBox.currentIndex
+        baudBox.currentIndex = position("baud", param("SERIAL" + n + "_BAUD"))
+        protocolBox.model = protocolModel(n)
+        protocolBox.currentIndex = position(n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
+    }
+
+    function protocolModel(port) {
+        return Labels.named(codes(port === 0 ? "consoleProtocol" : "serialProtocol"), Labels.protocolNames)
+    }
+
+    readonly property bool rangefinderChosen: proximityBox.currentIndex === 4
+        && (sensorBox.currentIndex === 1 || sensorBox.currentIndex === canSensorIndex)
+
+    // Every entry the update will write, in the order of the writes.
+    function checks() {
+        var c = []
+        c.push(FieldRules.check(FieldRules.inRange(bitRateField.text, 10000, 1000000), text("bitRateMsg")))
+        if (front && sensorBox.currentIndex === iotechIndex) {
+            c.push(FieldRules.check(FieldRules.inRange(prxMinField.text, 0, 500), text("prxMinMsg")))
+            c.push(FieldRules.check(FieldRules.inRange(prxMaxField.text, 0, 500), text("prxMaxMsg")))
+        }
+        if (rangefinderChosen) {
+            c.push(FieldRules.check(FieldRules.isBlank(msgIdField.text) || !isNaN(FieldRules.number(msgIdField.text)), text("msgIdMsg")))
+            c.push(FieldRules.check(FieldRules.isBlank(msgByteField.text) || !isNaN(FieldRules.number(msgByteField.text)), text("msgByteMsg")))
+            var positive = function(t) { return !isNaN(FieldRules.number(t)) && FieldRules.number(t) > 0 }
+            c.push(FieldRules.check(positive(minField.text) && positive(maxField.text), text("greaterThanZeroMsg")))
+            c.push(FieldRules.check(FieldRules.inRange(groundField.text, 5, 127), text("groundClearMsg")))
+        }
+        if (avoidBox.currentIndex !== 0) {
+            c.push(FieldRules.check(FieldRules.inRange(angleField.text, 0, 4500), text("avoidAngleMsg")))
+            c.push(FieldRules.check(FieldRules.inRange(distanceField.text, 1, 30), text("avoidDistanceMsg")))
+            c.push(FieldRules.check(FieldRules.inRange(marginField.text, 1, 10), text("avoidMarginMsg")))
+        }
+        return c
+    }
+
+    function call(frontName, rearName) {
+        var args = Array.prototype.slice.call(arguments, 2)
+        var f = sensor[front ? frontName : rearName]
+        f.apply(sensor, args)
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("portDisconnected"))
+            return
+        }
+        var failure = FieldRules.firstFailure(checks())
+        if (failure !== "") {
+            // Fields the vehicle would refuse are cleared for a new entry.
+            var cleared = [[groundField, "groundClearMsg"], [angleField, "avoidAngleMsg"],
+                           [distanceField, "avoidDistanceMsg"], [marginField, "avoidMarginMsg"]]
+            for (var i = 0; i < cleared.length; ++i)
+                if (failure === text(cleared[i][1]))
+                    cleared[i][0].text = ""
+            say(failure)
+            return
+        }
+        if (sensorBox.currentIndex === radarIndex
+                && AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty) === otherRadar) {
+            pageMessage.messageDetails = text("yes")
+            pageMessage.messageDescription = text("radarMoveMsg").arg(otherRadar).arg(ownRadar)
+            pageMessage.confirming = true
+            pageMessage.show()
+            return
+        }
+        write()
+    }
+
+    function write() {
+        var chosen = sensorBox.currentIndex
+        var prx = proximityBox.currentIndex
+        var canIndex = canBox.currentIndex
+        var droneId = MySerialPort.droneIdProperty
+        var radarWasHere = AllSensorListModel.getMR72Sensor(droneId) === ownRadar
+
+        call("storeR21FCANIndex", "storeR21BCANIndex", canIndex)
+        call("setR21FCan1Value", "setR21BCan1Value", can1DriverBox.currentIndex)
+        call("setR21FCan1ProtocolValue", "setR21BCan1ProtocolValue", can1ProtocolBox.currentIndex)
+        call("setR21FCan2Value", "setR21BCan2Value", can2DriverBox.currentIndex)
+        call("setR21FCan2ProtocolValue", "setR21BCan2ProtocolValue", can2ProtocolBox.currentIndex)
+
+        MR72Sensor.storeMR72CANIndex(radarCanBox.currentIndex)
+        if (front) {
+            MR72Sensor.setCan1Value(radarDriverBox.currentIndex)
+            MR72Sensor.setCan2Value(radarSecondBox.currentIndex)
+        } else {
+            MR72Sensor.setCan2Value(radarDriverBox.currentIndex)
+            MR72Sensor.setCan2ProtocolValue(radarSecondBox.currentIndex)
+        }
+        var port = serialBox.currentIndex
+        MR72Sensor.storeMR72SerialIndex(port)
+        var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
+        if (port >= 0 && port <= 6) {
+            MR72Sensor["setMR72Serial" + words[port] + "BaudRate"](baudBox.currentIndex)
+            MR72Sensor["setMR72Serial" + words[port] + "Protocol"](protocolBox.currentIndex)
+        }
+
+        var bitRate = FieldRules.number(bitRateField.text)
+        if (canIndex === 0)
+            sensor.setCANP1BITRATE(bitRate)
+        else if (canIndex === 1)
+            sensor.setCANP2BITRATE(bitRate)
+        call("setR21FPRX1Type", "setR21BPRX1Type", prx)
+        if (front && chosen === iotechIndex) {
+            sensor.setPRXMinDist(FieldRules.number(prxMinField.text))
+            sensor.setPRXMaxDist(FieldRules.number(prxMaxField.text))
+        }
+
+        if (prx === 0 || chosen === radarIndex)
+            call("setR21FType", "setR21BType", 0)
+        else if (rangefinderChosen || (front && prx === 12 && chosen === iotechIndex))
+            call("setR21FType", "setR21BType", chosen)
+
+        if (rangefinderChosen) {
+            call("setR21FOrient", "setR21BOrient", front ? 0 : 4)
+            if (!FieldRules.isBlank(msgIdField.text))
+                sensor["setRNGFND" + rangefinder + "MSGID"](FieldRules.number(msgIdField.text))
+            if (!FieldRules.isBlank(msgByteField.text))
+                sensor["setRNGFND" + rangefinder + "MSGBYTE"](FieldRules.number(msgByteField.text))
+            call("setR21FMinDist", "setR21BMinDist", FieldRules.number(minField.text))
+            call("setR21FMaxDist", "setR21BMaxDist", FieldRules.number(maxField.text))
+            call("setR21FGroundClearDist", "setR21BGroundClearDist", FieldRules.number(groundField.text))
+        }
+        if (front && chosen === iotechIndex && prx === 12)
+            sensor.setR21FOrient(0)
+
+        call("setR21FAvoidEnable", "setR21BAvoidEnable", avoidBox.currentIndex)
+        if (avoidBox.currentIndex !== 0) {
+            call("setR21FAvoidBehave", "setR21BAvoidBehave", behaveBox.currentIndex)
+            call("setR21FAvoidanceAngle", "setR21BAvoidanceAngle", FieldRules.number(angleField.text))
+            call("setR21FAvoidanceDistance", "setR21BAvoidanceDistance", FieldRules.number(distanceField.text))
+            call("setR21FAvoidanceMargin", "setR21BAvoidanceMargin", FieldRules.number(marginField.text))
+        }
+
+        if (chosen === 0 && radarWasHere && prx === 6)
+            call("setR21FPRX1Type", "setR21BPRX1Type", 0)
+
+        if (chosen === radarIndex) {
+            AllSensorListModel.storeMR72Sensor(droneId, ownRadar)
+            AllSensorListModel.addDroneSensorParamIntoList()
+        } else {
+            if (radarWasHere) {
+                AllSensorListModel.removeMR72FileIfInvalid()
+                AllSensorListModel.addDroneSensorParamIntoList()
+            }
+            if (chosen !== 0) {
+                var iotech = chosen === iotechIndex
+                AllSensorListModel.addDroneSensorParamIntoList()
+                AllSensorListModel.saveOASensorDataToJsonFile("oa", sensorNames[chosen], canBox.currentText,
+                    iotech ? text("forward") : (front ? text("forward") : text("back")),
+                    iotech ? "15:IoTech Proximity" : "4:" + text("rangefinder"),
+                    groundField.text, iotech ? prxMinField.text : minField.text,
+                    iotech ? prxMaxField.text : maxField.text, " ", " ",
+                    canIndex === 0 ? bitRateField.text : "", canIndex === 1 ? bitRateField.text : "")
+                AllSensorListModel.removeMR72FileIfInvalid()
+            }
+        }
+        if (chosen < enableLogs.length && enableLogs[chosen] !== "")
+            GCSLogs.logAction(enableLogs[chosen])
+        say(text("sensorUpdatedMsg"))
+    }
+
+    ReadDatabase { id: params }
+
+    Component.onCompleted: refresh()
+    onVisibleChanged: if (visible) refresh()
+
+    component NumberField: GenericRectangle {
+        allowValidation: false
+        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
+    }
+    component Box: GenericComboBox {
+        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.5
+        anchors.bottomMargin: StyleGlobalConsts.defaultButtonHeight() * 1.8
+        contentWidth: width
+        contentHeight: content.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+            width: parent.width
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.35
+
+            GenericRPAHeader {
+                objectName: "pageTitle"
+                text: page.front ? "Obstacle Avoidance Front Sensor" : "Obstacle Avoidance Back Sensor"
+            }
+            Flow {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                Box {
+                    id: sensorBox
+                    objectName: "sensorBox"
+                    titleText: page.text("sensorLabel")
+                    model: page.sensorNames.map(function(n, i) { return i === 0 ? page.text("noSensor") : n })
+                }
+                Box {
+                    id: proximityBox
+                    objectName: "proximityBox"
+                    titleText: page.text("prxType")
+                    model: page.codes("proximity").slice(0, page.front ? 13 : 12)
+                           .map(function(c) { return c + ":" + page.proximityNames[c] })
+                }
+                Box {
+                    id: canBox
+                    objectName: "canBox"
+                    titleText: page.text("sensorCanBus")
+                    model: ["CAN1", "CAN2"]
+                }
+                NumberField {
+                    id: bitRateField
+                    objectName: "bitRateField"
+                    titleText: page.text("canBitRate")
+                    rangeText: "[10000 - 1000000]"
+                }
+                Box {
+                    id: can1DriverBox
+                    objectName: "can1DriverBox"
+                    titleText: page.text("can1Driver")
+                    model: Labels.driverNames
+                }
+                Box {
+                    id: can1ProtocolBox
+                    objectName: "can1ProtocolBox"
+                    titleText: page.text("can1Protocol")
+                    model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                }
+                Box {
+                    id: can2DriverBox
+                    objectName: "can2DriverBox"
+                    titleText: page.text("can2Driver")
+                    model: Labels.driverNames
+                }
+                Box {
+                    id: can2ProtocolBox
+                    objectName: "can2ProtocolBox"
+                    titleText: page.text("can2Protocol")
+                    model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                }
+            }
+            Text {
+                text: page.text("radarSection")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            }
+            Flow {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                Box {
+                    id: radarCanBox
+                    objectName: "radarCanBox"
+                    titleText: page.text("radarCanBus")
+                    model: ["CAN1", "CAN2"]
+                }
+                Box {
+                    id: radarDriverBox
+                    objectName: "radarDriverBox"
+                    titleText: page.front ? page.text("can1Driver") : page.text("can2Driver")
+                    model: Labels.driverNames
+                }
+                Box {
+                    id: radarSecondBox
+                    objectName: "radarSecondBox"
+                    titleText: page.front ? page.text("can2Driver") : page.text("can2Protocol")
+                    model: page.front ? Labels.driverNames
+                                      : Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                }
+                Box {
+                    id: serialBox
+                    objectName: "serialBox"
+                    titleText: page.text("radarSerialPort")
+                    model: Labels.serialPorts
+                    onActivated: page.selectPort()
+                }
+                Box {
+                    id: baudBox
+                    objectName: "baudBox"
+                    titleText: page.text("baudRate")
+                    model: Labels.baudLabels
+                }
+                Box {
+                    id: protocolBox
+                    objectName: "protocolBox"
+                    titleText: page.text("serialProtocol")
+                }
+            }
+            Flow {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                visible: page.front
+                NumberField {
+                    id: prxMinField
+                    objectName: "prxMinField"
+                    titleText: page.text("prxMinimum")
+                    rangeText: "[0 - 500]"
+                }
+                NumberField {
+                    id: prxMaxField
+                    objectName: "prxMaxField"
+                    titleText: page.text("prxMaximum")
+                    rangeText: "[0 - 500]"
+                }
+            }
+            Flow {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                NumberField { id: msgIdField; objectName: "msgIdField"; titleText: page.text("rangefinderMsgId") }
+                NumberField { id: msgByteField; objectName: "msgByteField"; titleText: page.text("rangefinderMsgByte") }
+                NumberField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
+                NumberField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
+                NumberField { id: groundField; objectName: "groundField"; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
+            }
+            Flow {
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                Box {
+                    id: avoidBox
+                    objectName: "avoidBox"
+                    titleText: page.text("avoidEnable")
+                    model: page.codes("avoidEnable").map(function(c) {
+                        var parts = []
+                        if (c & 1) parts.push("Fence")
+                        if (c & 2) parts.push("Proximity")
+                        if (c & 4) parts.push("Beacon fence")
+                        return c + ":" + (parts.length ? parts.join(" + ") : "None")
+                    })
+                }
+                Box {
+                    id: behaveBox
+                    objectName: "behaveBox"
+                    titleText: page.text("avoidBehave")
+                    model: ["Slide", "Stop"]
+                }
+                NumberField { id: angleField; objectName: "angleField"; titleText: page.text("avoidAngle"); unitText: "cdeg"; rangeText: "[0 - 4500]" }
+                NumberField { id: distanceField; objectName: "distanceField"; titleText: page.text("avoidDistance"); unitText: "m"; rangeText: "[1 - 30]" }
+                NumberField { id: marginField; objectName: "marginField"; titleText: page.text("avoidMargin"); unitText: "m"; rangeText: "[1 - 10]" }
+            }
+        }
+    }
+
+    GenericRoundButton {
+        objectName: "updateButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.5
+        textBtn: page.text("update")
+        Component.onCompleted: setActive(true)
+        onClicked: page.update()
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "obstaclePageMessage"
+        property bool confirming: false
+        onOkButtonClickSignal: {
+            hide()
+            if (confirming) {
+                confirming = false
+                page.write()
+            }
+        }
+        onCancelButtonClickSignal: {
+            confirming = false
+            hide()
+        }
+    }
+}
