@@ -178,7 +178,8 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box {
                     id: typeBox
                     objectName: "typeBox"
@@ -197,8 +198,9 @@ Rectangle {
             }
             Flow {
                 width: parent.width
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 visible: page.serialShown
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box {
                     id: serialBox
                     objectName: "serialBox"
@@ -211,8 +213,9 @@ Rectangle {
             }
             Flow {
                 width: parent.width
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 visible: page.canShown
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box { id: canBox; objectName: "canBox"; titleText: page.text("intFace"); model: ["CAN 1", "CAN 2"] }
                 Box { id: can1DriverBox; objectName: "can1DriverBox"; titleText: page.text("can1Driver"); model: Labels.driverNames }
                 Box {

@@ -142,7 +142,8 @@ Rectangle {
         }
         Flow {
             width: parent.width
-            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
             Box { id: gps1Box; objectName: "gps1Box"; titleText: "GPS 1"; model: page.gpsTexts }
             Box { id: gps1InterfaceBox; objectName: "gps1InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"] }
             Box { id: gps2Box; objectName: "gps2Box"; titleText: "GPS 2"; model: page.gpsTexts }
@@ -150,8 +151,9 @@ Rectangle {
         }
         Flow {
             width: parent.width
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
             visible: page.serialUsed
-            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
             Box {
                 id: serialBox
                 objectName: "serialBox"
@@ -164,8 +166,9 @@ Rectangle {
         }
         Flow {
             width: parent.width
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
             visible: page.canUsed
-            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
             Box {
                 id: canBox
                 objectName: "canBox"

@@ -236,7 +236,9 @@ Rectangle {
             sensor.setPRXMaxDist(FieldRules.number(prxMaxField.text))
         }
 
-        if (prx === 0 || chosen === radarIndex)
+        // No sensor chosen disables the rangefinder too, whatever the
+        // proximity list says: the action log then tells the truth.
+        if (prx === 0 || chosen === radarIndex || chosen === 0)
             call("setR21FType", "setR21BType", 0)
         else if (rangefinderChosen || (front && prx === 12 && chosen === iotechIndex))
             call("setR21FType", "setR21BType", chosen)
@@ -324,7 +326,8 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box {
                     id: sensorBox
                     objectName: "sensorBox"
@@ -383,7 +386,8 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box {
                     id: radarCanBox
                     objectName: "radarCanBox"
@@ -424,7 +428,8 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 visible: page.front
                 NumberField {
                     id: prxMinField
@@ -441,7 +446,8 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 NumberField { id: msgIdField; objectName: "msgIdField"; titleText: page.text("rangefinderMsgId") }
                 NumberField { id: msgByteField; objectName: "msgByteField"; titleText: page.text("rangefinderMsgByte") }
                 NumberField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
@@ -450,7 +456,8 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box {
                     id: avoidBox
                     objectName: "avoidBox"

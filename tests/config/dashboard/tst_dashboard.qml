@@ -270,4 +270,16 @@ TestCase {
         tryCompare(window, "currentBatteryRemainStatus", "--")
         bench.shoot(window, "dashboard-connected")
     }
+
+    // The external sensors panel lists what the vehicle is set up for.
+    function test_externalSensors() {
+        connectTo([["FRAME_CLASS", 1], ["PRX1_TYPE", 4], ["RNGFND2_TYPE", 38]])
+        var grid = findChild(dashboard(), "sensorGrid")
+        tryVerify(function() {
+            var texts = []
+            for (var i = 0; i < grid.contentItem.children.length; ++i)
+                texts.push(grid.contentItem.children[i].text)
+            return texts.indexOf("OA : R21 Front") >= 0
+        }, 5000, "OA : R21 Front listed")
+    }
 }

@@ -1,0 +1,392 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import GCSLogsLib 1.0
+import ReadDatabaseLib 1.0
+import AllSensorListModelLib 1.0
+import R21FrontSensorLib 1.0
+
+// The external-sensor pages over the real back end and the simulated vehicle
+// on TCP: the front page's exact writes for an R21, the radar choice and its
+// confirmation, each validation (shown, nothing sent), a closed link, the
+// rear and altimeter pages' actions in the drone's log, and the summary's
+// cards and switches for an R21 vehicle.
+Item {
+    id: stage
+    width: 1400
+    height: 900
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "ExternalPages"
+        when: windowShown
+
+        property var page: null
+        property int caseNumber: 0
+        readonly property var vehicleParams: ({
+            "FRAME_CLASS": 1, "CAN_P1_DRIVER": 1, "CAN_D1_PROTOCOL": 1, "CAN_P2_DRIVER": 0, "CAN_D2_PROTOCOL": 0,
+            "CAN_P1_BITRATE": 1000000, "CAN_P2_BITRATE": 1000000, "SERIAL0_BAUD": 115, "SERIAL0_PROTOCOL": 2,
+            "PRX1_TYPE": 0, "RNGFND1_TYPE": 0, "RNGFND2_TYPE": 0, "RNGFND3_TYPE": 0, "AVOID_ENABLE": 0, "AVOID_BEHAVE": 0,
+            "AVOID_ANGLE_MAX": 1000, "AVOID_DIST_MAX": 5, "AVOID_MARGIN": 2, "PRX1_MIN": 0, "PRX1_MAX": 0,
+            "RNGFND2_MIN_CM": 20, "RNGFND2_MAX_CM": 700, "RNGFND2_GNDCLEAR": 10, "RNGFND3_MIN_CM": 20,
+            "RNGFND3_MAX_CM": 700, "RNGFND3_GNDCLEAR": 10, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
+            "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            MySerialPort.droneIdProperty = "SENSORPAGES_" + (++caseNumber) + "_" + Date.now()
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            bench.clearReceived()
+        }
+
+        function open(path) {
+            var component = Qt.createComponent(path)
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            return page
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function logged() {
+            return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+        }
+
+        function message(name) {
+            var box = child(name)
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function choose(name, index) {
+            var box = child(name)
+            box.currentIndex = index
+            box.activated(index)
+        }
+
+        // An R21 at the front, everything else as the vehicle has it.
+        function setUpR21Front() {
+            open("qrc:/ExternalSensors/ObsParam.qml")
+            choose("sensorBox", 1)
+            choose("proximityBox", 4)
+            choose("canBox", 0)
+            child("bitRateField").text = "500000"
+            child("msgIdField").text = "3"
+            child("msgByteField").text = "1"
+            child("minField").text = "20"
+            child("maxField").text = "700"
+            child("groundField").text = "12"
+            choose("avoidBox", 2)
+            choose("behaveBox", 1)
+            child("angleField").text = "1500"
+            child("distanceField").text = "6"
+            child("marginField").text = "3"
+        }
+
+        function test_frontR21() {
+            setUpR21Front()
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            compare(writes(), [
+                "CAN_P1_DRIVER=1", "CAN_D1_PROTOCOL=1", "CAN_P2_DRIVER=0", "CAN_D2_PROTOCOL=0",
+                "CAN_P1_DRIVER=1", "CAN_P2_DRIVER=0", "SERIAL0_BAUD=115", "SERIAL0_PROTOCOL=2",
+                "CAN_P1_BITRATE=500000", "PRX1_TYPE=4", "RNGFND2_TYPE=38",
+                "RNGFND2_ORIENT=0", "RNGFND2_MSGID=3", "RNGFND2_MSGBYTE=1", "RNGFND2_MIN_CM=20",
+                "RNGFND2_MAX_CM=700", "RNGFND2_GNDCLEAR=12",
+                "AVOID_ENABLE=2", "AVOID_BEHAVE=1", "AVOID_ANGLE_MAX=1500", "AVOID_DIST_MAX=6", "AVOID_MARGIN=3"])
+            compare(logged(), ["R21 Front sensor enable"])
+            compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "interface"), "CAN1")
+            compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "prxtype"), "4:Rangefinder")
+            compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "groundClear"), "12")
+            // The list shows the new sensor.
+            var rows = AllSensorListModel.ModelDataList
+            var names = []
+            for (var i = 0; i < rows.length; ++i)
+                names.push(rows[i].getSensorName + " : " + rows[i].getSpecificSenName)
+            verify(names.indexOf("OA : R21 Front") >= 0, names)
+        }
+
+        // The radar: RNGFND2_TYPE 0 once, the position stored.
+        function test_frontRadar() {
+            open("qrc:/ExternalSensors/ObsParam.qml")
+            choose("sensorBox", 2)
+            choose("proximityBox", 6)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            var sent = writes()
+            compare(sent.filter(function(w) { return w.indexOf("RNGFND2_TYPE") === 0 }), ["RNGFND2_TYPE=0"])
+            verify(sent.indexOf("PRX1_TYPE=6") >= 0, sent)
+            compare(AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty), "MR72 Front")
+            compare(logged(), ["MR72 Front sensor enable"])
+        }
+
+        // The radar kept at the back: asked first, nothing sent until Yes.
+        function test_radarMovedAsksFirst() {
+            AllSensorListModel.storeMR72Sensor(MySerialPort.droneIdProperty, "MR72 Back")
+            open("qrc:/ExternalSensors/ObsParam.qml")
+            choose("sensorBox", 2)
+            choose("proximityBox", 6)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            var box = child("obstaclePageMessage")
+            tryCompare(box, "opened", true)
+            compare(box.messageDescription,
+                    "The MR72 radar is set up as MR72 Back on this drone. Set it up as MR72 Front instead?")
+            compare(writes(), [])
+            box.okButtonClickSignal()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            verify(writes().length > 0)
+            compare(AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty), "MR72 Front")
+        }
+
+        function test_radarMovedCancelled() {
+            AllSensorListModel.storeMR72Sensor(MySerialPort.droneIdProperty, "MR72 Back")
+            open("qrc:/ExternalSensors/ObsParam.qml")
+            choose("sensorBox", 2)
+            choose("proximityBox", 6)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            var box = child("obstaclePageMessage")
+            tryCompare(box, "opened", true)
+            box.cancelButtonClickSignal()
+            compare(writes(), [])
+            compare(AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty), "MR72 Back")
+            compare(logged(), [])
+        }
+
+        function test_validation_data() {
+            return [
+                { tag: "bit rate 9999", sensor: 1, field: "bitRateField", text: "9999",
+                  message: "Please enter a value between 10000 and 1000000." },
+                { tag: "proximity maximum 501", sensor: 3, field: "prxMaxField", text: "501",
+                  message: "Proximity maximum value is incorrect. Please enter value between 0 to 500." },
+                { tag: "proximity minimum blank", sensor: 3, field: "prxMinField", text: "",
+                  message: "Proximity minimum value is incorrect. Please enter value between 0 to 500." },
+                { tag: "minimum 0", sensor: 1, field: "minField", text: "0",
+                  message: "Please enter value greater than zero." },
+                { tag: "ground clearance 4", sensor: 1, field: "groundField", text: "4", cleared: true,
+                  message: "Rangefinder ground clear distance value is incorrect. Please enter the value between 5 to 127." },
+                { tag: "avoidance angle 4501", sensor: 1, field: "angleField", text: "4501", cleared: true,
+                  message: "Avoidance angle value is incorrect. Please enter the value between 0 to 4500." },
+                { tag: "avoidance distance abc", sensor: 1, field: "distanceField", text: "abc", cleared: true,
+                  message: "Avoidance distance value is incorrect. Please enter the value between 1 to 30." }
+            ]
+        }
+
+        function test_validation(data) {
+            setUpR21Front()
+            child("prxMinField").text = "10"
+            child("prxMaxField").text = "400"
+            choose("sensorBox", data.sensor)
+            if (data.sensor === 3)
+                choose("proximityBox", 12)
+            child(data.field).text = data.text
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), data.message)
+            compare(writes(), [])
+            compare(logged(), [])
+            if (data.cleared)
+                compare(child(data.field).text, "")
+        }
+
+        function test_closedLink() {
+            setUpR21Front()
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Communication link not established.")
+            verify(bench.connectVehicle(vehicleParams))
+            compare(writes(), [])
+            compare(logged(), [])
+        }
+
+        function test_rearActions() {
+            open("qrc:/ExternalSensors/R21BackPopup.qml")
+            compare(child("pageTitle").text, "Obstacle Avoidance Back Sensor")
+            compare(child("proximityBox").count, 12)
+            choose("sensorBox", 1)
+            choose("proximityBox", 4)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            var sent = writes()
+            verify(sent.indexOf("RNGFND3_TYPE=39") >= 0, sent)
+            verify(sent.indexOf("RNGFND3_ORIENT=4") >= 0, sent)
+            choose("sensorBox", 0)
+            choose("proximityBox", 0)
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            compare(logged(), ["R21 Back sensor enable", "Back sensor disable"])
+        }
+
+        function test_frontDisableAndCan() {
+            open("qrc:/ExternalSensors/ObsParam.qml")
+            compare(child("pageTitle").text, "Obstacle Avoidance Front Sensor")
+            choose("sensorBox", 4)
+            choose("proximityBox", 4)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            verify(writes().indexOf("RNGFND2_TYPE=37") >= 0)
+            bench.clearReceived()
+            // No sensor: its type goes to 0 whatever the proximity list says.
+            choose("sensorBox", 0)
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            compare(writes().filter(function(w) { return w.indexOf("RNGFND2_TYPE") === 0 }), ["RNGFND2_TYPE=0"])
+            compare(logged(), ["Front CAN sensor enable", "Front sensor disable"])
+        }
+
+        function test_altimeterActions() {
+            open("qrc:/ExternalSensors/AltimeterES.qml")
+            compare(child("orientBox").currentText, "Down")
+            choose("typeBox", 5) // NEW_ALTIMETER, on CAN
+            choose("canBox", 1)
+            child("bitRate1Field").text = "1000000"
+            child("bitRate2Field").text = "500000"
+            child("updateButton").clicked()
+            compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
+            var sent = writes()
+            verify(sent.indexOf("RNGFND1_TYPE=37") >= 0, sent)
+            verify(sent.indexOf("RNGFND1_ORIENT=25") >= 0, sent)
+            compare(AllSensorListModel.getAllSensorParameter("altimeter", "interface"), "CAN 2")
+            choose("typeBox", 0)
+            child("updateButton").clicked()
+            compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
+            compare(writes().slice(-1), ["RNGFND1_TYPE=0"])
+            compare(logged(), ["Altimeter NEW_ALTIMETER sensor enable", "Altimeter sensor disable"])
+        }
+
+        function test_altimeterValidation() {
+            open("qrc:/ExternalSensors/AltimeterES.qml")
+            choose("typeBox", 2)
+            child("groundField").text = "200"
+            child("updateButton").clicked()
+            compare(message("altimeterPageMessage"),
+                    "Rangefinder ground clear distance value is incorrect. Please enter the value between 5 to 127.")
+            compare(writes(), [])
+        }
+
+        function test_gps() {
+            open("qrc:/ExternalSensors/GpsESSettings.qml")
+            choose("gps1Box", 2) // 2:uBlox
+            choose("gps1InterfaceBox", 1)
+            choose("serialBox", 3)
+            choose("baudBox", 8)
+            choose("protocolBox", 5)
+            child("updateButton").clicked()
+            compare(message("gpsPageMessage"), "Parameters are updated successfully.")
+            compare(writes(), ["GPS_TYPE=2", "GPS_TYPE2=0", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"])
+            var rows = AllSensorListModel.ModelDataList
+            compare(rows[0].getSensorName, "GPS1")
+            compare(rows[0].getLabel1, "Serial")
+        }
+
+        // The summary of an R21 vehicle; its front switch turned off.
+        function test_summary() {
+            tables.updateValueInDatabase("PRX1_TYPE", 4)
+            tables.updateValueInDatabase("RNGFND2_TYPE", 38)
+            tables.updateValueInDatabase("RNGFND2_GNDCLEAR", 15)
+            tables.updateValueInDatabase("BATT2_MONITOR", 4)
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var card0 = child("sensorCard0")
+            compare(findChild(card0, "cardTitle").text, "Flow : Analog V & I")
+            compare(findChild(card0, "cardValue0").caption, "Battery Monitor")
+            compare(findChild(card0, "cardValue1").value, "53: Aux 4")
+            var card1 = child("sensorCard1")
+            compare(findChild(card1, "cardTitle").text, "OA : R21 Front")
+            var shown = []
+            for (var i = 0; i < 4; ++i) {
+                var v = findChild(card1, "cardValue" + i)
+                shown.push(v.caption + "=" + v.value)
+            }
+            var can = R21FrontSensor.getR21FCANIndex() === 0 ? "CAN 1" : "CAN 2"
+            compare(shown, ["Ground Clearance=15", "Interface=" + can, "Orientation=Forward", "Proximity Type=4:Rangefinder"])
+            var front = child("frontSwitch")
+            verify(front.checked)
+            compare(child("rearSwitch").checked, false)
+            front.checked = false
+            front.operatorToggled(false)
+            compare(writes(), ["RNGFND2_TYPE=0"])
+            compare(logged(), ["Front sensor disable"])
+            compare(AllSensorListModel.ModelDataList.length, 1)
+            verify(!front.checked)
+        }
+
+        function test_summaryAltimeterOff() {
+            tables.updateValueInDatabase("RNGFND1_TYPE", 37)
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var sw = child("altimeterSwitch")
+            verify(sw.checked)
+            sw.checked = false
+            sw.operatorToggled(false)
+            compare(writes(), ["RNGFND1_TYPE=0"])
+            compare(logged(), ["Altimeter sensor disable"])
+            verify(!sw.checked)
+        }
+
+        function test_summaryIoTechOff() {
+            tables.updateValueInDatabase("PRX1_TYPE", 15)
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var sw = child("frontSwitch")
+            verify(sw.checked)
+            sw.checked = false
+            sw.operatorToggled(false)
+            compare(writes(), ["PRX1_TYPE=0"])
+            compare(logged(), ["IoTech Proximity sensor disable"])
+        }
+
+        // Turning a sensor on opens its page; nothing is written.
+        function test_summarySwitchOnOpensPage() {
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var sw = child("rearSwitch")
+            sw.checked = true
+            sw.operatorToggled(true)
+            var popup = child("ObstclePopup")
+            tryCompare(popup, "opened", true)
+            compare(popup.currentSide, 1)
+            popup.close()
+            tryCompare(popup, "opened", false)
+            verify(!sw.checked)
+            compare(writes(), [])
+        }
+
+        // Pictures of the pages in both themes, when asked for.
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            tables.updateValueInDatabase("PRX1_TYPE", 4)
+            tables.updateValueInDatabase("RNGFND2_TYPE", 38)
+            tables.updateValueInDatabase("RNGFND1_TYPE", 37)
+            tables.updateValueInDatabase("BATT2_MONITOR", 4)
+            tables.updateValueInDatabase("GPS_TYPE", 2)
+            var pages = ["SummeryES", "ObsParam", "R21BackPopup", "AltimeterES", "GpsESSettings"]
+            var themes = [false, true]
+            for (var t = 0; t < themes.length; ++t) {
+                bench.applyTheme(themes[t])
+                for (var p = 0; p < pages.length; ++p) {
+                    open("qrc:/ExternalSensors/" + pages[p] + ".qml")
+                    wait(300)
+                    grabImage(stage.parent).save(bench.shotDir() + "/" + pages[p] + "-" + (themes[t] ? "dark" : "light") + ".png")
+                    page.destroy()
+                }
+            }
+            bench.applyTheme(false)
+        }
+    }
+}
