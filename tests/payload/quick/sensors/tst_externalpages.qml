@@ -351,6 +351,25 @@ Item {
             compare(logged(), ["IoTech Proximity sensor disable"])
         }
 
+        function test_summaryBackOffAltimeterOn() {
+            tables.updateValueInDatabase("PRX1_TYPE", 4)
+            tables.updateValueInDatabase("RNGFND3_TYPE", 39)
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var rear = child("rearSwitch")
+            verify(rear.checked)
+            rear.checked = false
+            rear.operatorToggled(false)
+            compare(writes(), ["RNGFND3_TYPE=0"])
+            var altimeter = child("altimeterSwitch")
+            altimeter.checked = true
+            altimeter.operatorToggled(true)
+            var popup = child("altimeterPopup")
+            tryCompare(popup, "opened", true)
+            popup.close()
+            compare(logged(), ["Back sensor disable", "Altimeter sensor enable"])
+            compare(writes(), ["RNGFND3_TYPE=0"])
+        }
+
         // Turning a sensor on opens its page; nothing is written.
         function test_summarySwitchOnOpensPage() {
             open("qrc:/ExternalSensors/SummeryES.qml")
