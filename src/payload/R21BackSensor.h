@@ -47,5 +47,5 @@ public:
 private:
     explicit R21BackSensor(QObject *parent = nullptr);
     static R21BackSensor *s_instance;
-    RangefinderWriter w;
+    RangefinderWriter m_writer;
 };

@@ -49,5 +49,5 @@ public:
 private:
     explicit R21FrontSensor(QObject *parent = nullptr);
     static R21FrontSensor *s_instance;
-    RangefinderWriter w;
+    RangefinderWriter m_writer;
 };
