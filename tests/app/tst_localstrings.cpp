@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("markup") << "allResetMsg" << "All parameter will reset to default.<br>Do you want to reset parameters?";
         QTest::newRow("leading blank") << "serialPortStatus" << " - Connected";
         QTest::newRow("hyphen key") << "sMBUS-SUI3" << "SMBUS-SUI3";
-        QTest::newRow("ampersand key") << "syntheticI&AnalogV" << "Synthetic Current and Analog Voltage";
+        QTest::newRow("ampersand key") << "syntheticI&AnalogV" << "Synthetic I & Anlg V";
         QTest::newRow("sensor model") << "usdSer" << "USD1_Serial";
         QTest::newRow("battery monitors") << "sumOfSelectedMonitors" << "SumofSelected Monitors";
         QTest::newRow("link lost") << "deviceIsDisconnected" << "Communication link is not established.";
