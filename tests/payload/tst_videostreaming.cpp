@@ -97,6 +97,7 @@ class TestVideoStreaming : public QObject
     CameraGimbleController *m_ctl = nullptr;
     FixedCameras *m_cameras = nullptr;
     int m_scripts = 0;
+    static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
 
     // A stand-in encoder: writes its process id and its arguments (one per
     // line) beside itself, then runs `tail` (exit N, or wait to be killed).
@@ -164,8 +165,14 @@ private slots:
         // Download folders of a home of our own.
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(linktest::enterWorkdir(m_work));
-        // The debug lines are part of what the secrets case reads.
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        // The debug lines are part of what the secrets case reads, whatever
+        // the environment's logging rules say.
+        s_previousFilter = QLoggingCategory::installFilter([](QLoggingCategory *category) {
+            if (s_previousFilter)
+                s_previousFilter(category);
+            if (qstrcmp(category->categoryName(), "default") == 0)
+                category->setEnabled(QtDebugMsg, true);
+        });
         m_cloud = new SimCloud(this);
         QVERIFY(m_cloud->start());
         CloudTest::pointAt(*m_cloud, 2000);
