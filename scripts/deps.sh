@@ -18,6 +18,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   python3
   xvfb xauth fonts-lato libgl1-mesa-dri
+  ffmpeg
 )
 
 missing=()

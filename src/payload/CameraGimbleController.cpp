@@ -1,13 +1,24 @@
 #include "CameraGimbleController.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QtMath>
 
 #include <algorithm>
 #include <cstring>
 
+#include "AtomicFile.h"
+#include "CloudRequest.h"
+#include "EncoderCommand.h"
 #include "FramePacker.h"
+#include "ServerApiConfig.h"
+#include "SettingsHandler.h"
 #include "MavlinkAdapter.h"
 #include "ParamWrite.h"
 #include "MySerialPort.h"
@@ -67,11 +78,27 @@ CameraGimbleController *CameraGimbleController::instance()
 
 CameraGimbleController::CameraGimbleController(QObject *parent)
     : QObject(parent)
+    , m_encoder(new QProcess(this))
+    , m_cameras(std::make_unique<MultimediaCameraSource>())
 {
+    // The encoder reports its progress, and the output address with the key,
+    // on its own channels: read by nobody, and kept out of the station's log.
+    m_encoder->setStandardOutputFile(QProcess::nullDevice());
+    m_encoder->setStandardErrorFile(QProcess::nullDevice());
+    // Connected once for the life of the controller: one end of the encoder
+    // runs its handler once, however many streams came before.
+    connect(m_encoder, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &CameraGimbleController::ffmpegFinished);
+    connect(m_encoder, &QProcess::errorOccurred, this, &CameraGimbleController::errorFFMPEGStreaming);
 }
 
 CameraGimbleController::~CameraGimbleController()
 {
+    // The encoder ends with the station; its last signals must not reach a
+    // controller that is half gone.
+    m_encoder->disconnect(this);
+    if (m_encoder->state() != QProcess::NotRunning)
+        m_encoder->close();
     // The QML engine owns and deletes the shared object at exit; a later
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
@@ -407,4 +434,144 @@ void CameraGimbleController::_handleGimbalOrientation(const mavlink_message_t *m
         m_orientationReceived = true;
         emit gimbalDataChanged();
     }
+}
+
+// ------------------------------------------------------------------ streaming
+
+void CameraGimbleController::setCameraSource(std::unique_ptr<CameraSource> source)
+{
+    m_cameras = source ? std::move(source) : std::make_unique<MultimediaCameraSource>();
+}
+
+QStringList CameraGimbleController::getAvailableCameraList()
+{
+    m_cameraNames = m_cameras->deviceNames();
+    return m_cameraNames;
+}
+
+QStringList CameraGimbleController::getAvailableCameraRes(int index)
+{
+    m_resolutions.clear();
+    const int count = m_cameras->deviceNames().size();
+    if (count == 0)
+        return m_resolutions;
+    // Index 0 or less is the first camera, one past the end the last.
+    const int position = qBound(0, index, count - 1);
+    const QList<QSize> sizes = m_cameras->resolutions(position);
+    for (const QSize &size : sizes) {
+        const QString text = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        m_resolutions << text;
+        qDebug().noquote() << text;
+    }
+    return m_resolutions;
+}
+
+void CameraGimbleController::setCameraId(QString id, int index)
+{
+    m_cameraIndex = index;
+    m_cameraId = id;
+    emit cameraSettingChange(id);
+    qDebug().noquote() << "CameraID Set " + id;
+}
+
+void CameraGimbleController::getStreamingKey(QString id)
+{
+    ServerApiConfig *config = ServerApiConfig::instance();
+    const QUrl url = config->streamKeyUrl(id);
+    qDebug().noquote() << "targateUlr : " + url.toString();
+    sendCloudRequest("GET", url, config->authorizationHeader(), QByteArray(), this,
+                     [this](QNetworkReply *reply) { handleGetStreamKeyResponse(reply); });
+}
+
+void CameraGimbleController::handleGetStreamKeyResponse(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    // The body carries the key: it is read, never logged.
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    m_streamKey = body.value(m_streamKeyField).toString();
+    m_streamUri = body.value(m_streamUriField).toString().remove(QStringLiteral("{}"));
+    const int status = cloudReplyStatus(reply);
+    qDebug().noquote() << QStringLiteral("Stream key reply: status %1, key of %2 characters")
+                              .arg(status)
+                              .arg(m_streamKey.size());
+    if (status == 302)
+        return;
+    emit streamKeyReceived(status == 201 ? QStringLiteral("sucess") : QStringLiteral("failed"));
+}
+
+int CameraGimbleController::startFFMPEGStreaming(QString cameraName)
+{
+    auto refuse = [](const QString &reason) {
+        qWarning().noquote() << "Video stream not started: " + reason;
+        return -1;
+    };
+    if (m_streamKey.isEmpty())
+        return refuse(QStringLiteral("there is no stream key"));
+    if (m_encoder->state() != QProcess::NotRunning)
+        return refuse(QStringLiteral("a stream is already running"));
+    const QString outputProblem = EncoderCommand::outputRefusal(m_streamUri, m_streamKey);
+    if (!outputProblem.isEmpty())
+        return refuse(outputProblem);
+    // Only a camera the multimedia layer names: a name from elsewhere could
+    // be an option or a file of the encoder.
+    if (cameraName.isEmpty() || !m_cameras->deviceNames().contains(cameraName))
+        return refuse(QStringLiteral("no local camera is named ") + cameraName);
+
+    const QString program = SettingsHandler::keyedValue(EncoderCommand::programKey())
+                                .toString(EncoderCommand::defaultProgram());
+    const QString programProblem = EncoderCommand::programRefusal(
+        program, QDir::currentPath(),
+        {QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QDir::homePath() + QStringLiteral("/Downloads")});
+    if (!programProblem.isEmpty())
+        return refuse(programProblem);
+
+    const QStringList arguments = EncoderCommand::arguments(EncoderCommand::hostPlatform(),
+                                                            m_cameras->encoderInput(cameraName),
+                                                            m_streamUri + m_streamKey);
+    // Set before the start: an encoder that fails at once reports through
+    // the error handler, which clears it again.
+    m_streaming = 1;
+    m_encoder->start(program, arguments, QIODevice::ReadWrite);
+    if (!m_streaming)
+        return -1;
+    if (!writeFileAtomically(commandFileName(),
+                             EncoderCommand::commandText(program, arguments, m_streamKey).toUtf8()))
+        qWarning().noquote() << "Could not write " + commandFileName();
+    return 0;
+}
+
+void CameraGimbleController::endStreaming(bool report)
+{
+    if (m_encoder->state() != QProcess::NotRunning) {
+        // Closing kills the encoder; the end it causes is this one, not a
+        // second one to report.
+        const QSignalBlocker quiet(m_encoder);
+        m_encoder->close();
+    }
+    const bool wasStreaming = m_streaming != 0;
+    m_streaming = 0;
+    if (report && wasStreaming)
+        emit streamingStopped();
+}
+
+void CameraGimbleController::stopFFMPEGStreaming()
+{
+    endStreaming(false);
+}
+
+void CameraGimbleController::ffmpegFinished(int exitCode, QProcess::ExitStatus status)
+{
+    qDebug() << "Video encoder ended, exit code" << exitCode << (status == QProcess::CrashExit ? "(crashed)" : "");
+    endStreaming(true);
+}
+
+void CameraGimbleController::errorFFMPEGStreaming(QProcess::ProcessError error)
+{
+    // A crash is followed by the process's finished signal, which reports
+    // the end; reporting it here too would announce one end twice.
+    if (error == QProcess::Crashed)
+        return;
+    qWarning() << "Video encoder error" << error << m_encoder->errorString();
+    endStreaming(true);
 }

@@ -2,12 +2,19 @@
 
 #include <QImage>
 #include <QObject>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QVideoFrame>
 
 #include <array>
+#include <memory>
+
+#include "CameraSource.h"
 
 #include "ReadDatabase.h"
+
+class QNetworkReply;
 
 #include <skyhold/mavlink.h>
 
@@ -27,6 +34,14 @@
 // Orientation: MOUNT_ORIENTATION (from any component of the vehicle) keeps
 // each angle that moved by more than half a degree; steps and centring are
 // refused until the first report.
+//
+// Streaming: lists the local cameras, fetches a stream key from the maker's
+// cloud and pushes one camera live to the endpoint the key names through the
+// external encoder (EncoderCommand: the program from the settings file, an
+// argument list, never a command line). Everything outside the station that
+// reaches the encoder is checked first; a refused start says why in a
+// warning that never quotes the key. The key is never logged: only the
+// reply's status and the key's length.
 class CameraGimbleController : public QObject
 {
     Q_OBJECT
@@ -151,11 +166,43 @@ public slots:
     // One received MOUNT_ORIENTATION.
     void _handleGimbalOrientation(const mavlink_message_t *message);
 
+    // ---- streaming ----
+    // Each call starts from an empty list.
+    QStringList getAvailableCameraList();
+    QStringList getAvailableCameraRes(int index);
+    QString getCameraId() const { return m_cameraId; }
+    int getCameraCurretIndex() const { return m_cameraIndex; }
+    void setCameraId(QString id, int index);
+    void getStreamingKey(QString id);
+    // Reads one key reply; the caller owns the reply and releases it.
+    void handleGetStreamKeyResponse(QNetworkReply *reply);
+    QString getDroneVideoStreamKey() const { return m_streamKey; }
+    // 0 when the encoder was started, -1 when the start was refused (no
+    // key, an unsafe key or endpoint, an unknown camera, an encoder program
+    // that may not run, a stream already running) or failed at once.
+    int startFFMPEGStreaming(QString cameraName);
+    // Ends the encoder; emits nothing.
+    void stopFFMPEGStreaming();
+    void ffmpegFinished(int exitCode, QProcess::ExitStatus status);
+    void errorFFMPEGStreaming(QProcess::ProcessError error);
+    // 1 while an encoder started by this controller runs, else 0.
+    int isFFMPEGStreamingRunning() const { return m_streaming; }
+
     void updImageAvailable(int, QVideoFrame) {}
     void imageCaptured(int, QImage) {}
 
+public:
+    // Where the cameras come from; null restores Qt Multimedia.
+    void setCameraSource(std::unique_ptr<CameraSource> source);
+    // The file beside the station's other files that shows the last
+    // encoder command, the key masked.
+    static QString commandFileName() { return QStringLiteral("CameraFileURL.txt"); }
+
 private:
     explicit CameraGimbleController(QObject *parent = nullptr);
+    // Closes the process if it still runs, clears the flag and reports the
+    // end once.
+    void endStreaming(bool report);
     static CameraGimbleController *s_instance;
 
     static int outputIndex(int output) { return output == 0 ? 0 : output - 4; }
@@ -210,7 +257,18 @@ private:
     int m_triggerDuration = 0;
     int m_relayPin = 0;
 
+    QProcess *m_encoder = nullptr;
     ReadDatabase m_parameters;
+    int m_streaming = 0;
+    QStringList m_cameraNames;
+    QStringList m_resolutions;
+    QString m_cameraId;
+    int m_cameraIndex = 0;
+    const QString m_streamKeyField = QStringLiteral("stream_key");
+    const QString m_streamUriField = QStringLiteral("stream_uri");
+    QString m_streamKey;
+    QString m_streamUri;
+    std::unique_ptr<CameraSource> m_cameras;
 
     float m_gimbalRoll = 0;
     float m_gimbalPitch = 0;

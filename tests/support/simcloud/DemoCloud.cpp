@@ -39,6 +39,20 @@ bool DemoCloud::knownAccount(const QJsonObject &body) const
         && body.value(QStringLiteral("password")).toString() == QLatin1String(kDemoPassword);
 }
 
+QString DemoCloud::streamKey(const QString &droneId)
+{
+    if (!m_streamKeys.contains(droneId))
+        m_streamKeys.insert(droneId, QStringLiteral("live_") + randomHex(16));
+    return m_streamKeys.value(droneId);
+}
+
+QString DemoCloud::issueToken()
+{
+    const QString token = randomHex(24);
+    m_tokens.insert(token, QString::fromLatin1(kDemoUser));
+    return token;
+}
+
 bool DemoCloud::handle(const SimCloud::Request &r, SimCloud::Reply *reply)
 {
     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
@@ -125,6 +139,19 @@ bool DemoCloud::handle(const SimCloud::Request &r, SimCloud::Reply *reply)
         const qint64 left = m_otp.isEmpty() ? 0 : qMax<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(m_otpExpiry));
         const QString text = QStringLiteral("%1:%2").arg(left / 60, 2, 10, QLatin1Char('0')).arg(left % 60, 2, 10, QLatin1Char('0'));
         *reply = SimCloud::Reply::json(200, "{\"remainTime\":\"" + text.toLatin1() + "\"}");
+        return true;
+    }
+    if (r.method == "GET" && r.path.startsWith("/getStreamKey/") && r.segments().size() == 2) {
+        const QByteArray prefix = " Bearer ";
+        const QString token = auth.startsWith(prefix) ? QString::fromLatin1(auth.mid(prefix.size())) : QString();
+        if (!m_tokens.contains(token)) {
+            *reply = message(401, "Unauthorized");
+            return true;
+        }
+        QJsonObject o;
+        o.insert(QStringLiteral("stream_key"), streamKey(r.segments().at(1)));
+        o.insert(QStringLiteral("stream_uri"), m_streamEndpoint);
+        *reply = SimCloud::Reply::json(201, QJsonDocument(o).toJson(QJsonDocument::Compact));
         return true;
     }
     if (m_firmware.handle(r, reply, m_server->scheme()))

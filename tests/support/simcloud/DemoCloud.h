@@ -41,6 +41,15 @@ public:
     // The drones, their firmware and the software versions (see DemoFirmware);
     // the drone roads want a token this cloud issued.
     DemoFirmware &firmware() { return m_firmware; }
+    // Live video: GET /getStreamKey/<drone id> with a token this cloud issued
+    // answers 201 with the drone's key (made once per drone) and the
+    // endpoint, whose "{}" marks where the key goes.
+    static constexpr const char *kDefaultStreamEndpoint = "rtmp://127.0.0.1:1935/live/{}";
+    void setStreamEndpoint(const QString &uri) { m_streamEndpoint = uri; }
+    QString streamKey(const QString &droneId);
+    // Signs the demo account in as the login and token exchange would, for
+    // suites about what comes after; returns the access token.
+    QString issueToken();
     void setOtpListener(const std::function<void(const QString &code, bool onMobile)> &listener)
     {
         m_listener = listener;
@@ -61,4 +70,6 @@ private:
     QDateTime m_otpExpiry;
     int m_otpLifetime = 300;
     std::function<void(const QString &, bool)> m_listener;
+    QString m_streamEndpoint = QString::fromLatin1(kDefaultStreamEndpoint);
+    QHash<QString, QString> m_streamKeys;  // drone id -> key
 };

@@ -5,6 +5,7 @@
 //
 //   skyhold-simcloud [--port N] [--tls] [--station-folder DIR [--vehicle-tcp PORT]]
 //                    [--firmware FILE --firmware-version V] [--announce-build V]
+//                    [--stream-uri URI]
 //
 // With --station-folder it first points a station that runs in DIR at this
 // cloud (scheme, host, port, internet probe and software-version catalogue
@@ -15,6 +16,8 @@
 // One-time passwords are "sent" by printing them here. The demo account's
 // Ox++ drone is assigned a small demo firmware, or the .apj or .zip FILE;
 // --announce-build makes the catalogue announce that station build.
+// Stream keys name rtmp://127.0.0.1:1935/live/ unless --stream-uri gives
+// another endpoint ("{}" where the key goes).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -97,6 +100,10 @@ int main(int argc, char *argv[])
     QCommandLineOption announceOption(QStringLiteral("announce-build"),
                                       QStringLiteral("Station build the software catalogue announces as the newest."),
                                       QStringLiteral("V"));
+    QCommandLineOption streamOption(QStringLiteral("stream-uri"),
+                                    QStringLiteral("Endpoint the stream keys name (\"{}\" where the key goes)."),
+                                    QStringLiteral("URI"), QString::fromLatin1(DemoCloud::kDefaultStreamEndpoint));
+    parser.addOption(streamOption);
     parser.addOption(firmwareOption);
     parser.addOption(firmwareVersionOption);
     parser.addOption(announceOption);
@@ -135,6 +142,7 @@ int main(int argc, char *argv[])
         demo.firmware().setFirmwareFile(QFileInfo(file.fileName()).fileName(), file.readAll(),
                                         parser.value(firmwareVersionOption));
     }
+    demo.setStreamEndpoint(parser.value(streamOption));
     if (parser.isSet(announceOption))
         demo.firmware().setStationVersions({parser.value(announceOption)});
     demo.setOtpListener([&out](const QString &code, bool onMobile) {

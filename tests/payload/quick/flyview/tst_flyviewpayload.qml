@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import CameraGimbleControllerLib 1.0
 
 // The fly view's payload over the real back end and the simulated vehicle on
 // TCP (gimbal on outputs 10 and 11 and RC channels 9 and 10, obstacle
@@ -153,6 +154,18 @@ Item {
             verify(overrides.length <= Math.floor(elapsed / 100) + 2, overrides.length + " in " + elapsed + " ms")
             compare(overrides[overrides.length - 1].chan9, last)
             compare(overrides[overrides.length - 1].chan10, Math.round(child("gimbalYawSlider").value))
+        }
+
+        // The streaming side is reachable from QML; no page starts a stream,
+        // and without a stream key a start is refused.
+        function test_streamingInterface() {
+            compare(CameraGimbleController.isFFMPEGStreamingRunning(), 0)
+            compare(CameraGimbleController.getDroneVideoStreamKey(), "")
+            compare(CameraGimbleController.startFFMPEGStreaming("/dev/video0"), -1)
+            compare(CameraGimbleController.isFFMPEGStreamingRunning(), 0)
+            CameraGimbleController.setCameraId("/dev/video0", 0)
+            compare(CameraGimbleController.getCameraId(), "/dev/video0")
+            compare(CameraGimbleController.getCameraCurretIndex(), 0)
         }
 
         function test_screenshots() {
