@@ -129,8 +129,10 @@ void WayPointItem::SetNumber(int const &value)
 void WayPointItem::SetCoord(internals::PointLatLng const &value)
 {
     coord = value;
-    emit WPValuesChanged(this);
+    // Placed before the news goes out: a line drawn to this waypoint reads its
+    // position.
     RefreshPos();
+    emit WPValuesChanged(this);
     RefreshToolTip();
     update();
 }
