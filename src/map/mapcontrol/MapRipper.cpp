@@ -4,6 +4,7 @@
 #include "MapRipForm.h"
 #include "OPMaps.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaEnum>
@@ -73,9 +74,22 @@ void MapRipper::Pause(int ms)
 void MapRipper::run()
 {
     core::OPMaps *engine = core::OPMaps::Instance();
-    const QList<core::MapType::Types> layers = engine->LayersOf(mapType);
     const QMetaEnum names = QMetaEnum::fromType<core::MapType::Types>();
     const int total = tiles.size();
+    if (total == 0)
+        return;
+    // A layer the service has no address for never arrives: waiting for it
+    // would retry without end. It is left out (a hybrid map is then its
+    // satellite layer).
+    QList<core::MapType::Types> layers;
+    for (core::MapType::Types type : engine->LayersOf(mapType)) {
+        if (!engine->MakeImageUrl(type, tiles.first(), zoom, engine->languageCode).isEmpty())
+            layers.append(type);
+        else
+            qDebug() << "MapRipper: no address for layer" << names.valueToKey(type) << "- left out";
+    }
+    if (layers.isEmpty())
+        return;
     int i = 0;
     while (i < total) {
         emit numberOfTilesChanged(total, i + 1);
