@@ -2,6 +2,7 @@
 // every conversion step against PROJ (cs2cs and cct, run with argument lists).
 
 #include <QtTest>
+#include <QLoggingCategory>
 
 #include "LKS94Projection.h"
 
@@ -202,7 +203,9 @@ private slots:
         const double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (const Row &in : {Row {500000.0, nan}, Row {500000.0, inf}, Row {nan, -inf}}) {
-            QTest::ignoreMessage(QtDebugMsg, "LKS94Projection: Latitude failed to converge");
+            // The suites may run with debug output filtered out.
+            if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+                QTest::ignoreMessage(QtDebugMsg, "LKS94Projection: Latitude failed to converge");
             QVERIFY(LKS94Projection::GridInverse(in).isEmpty());
         }
         LKS94Projection p;
