@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(form->levelLimit, 17);
         QCOMPARE(child<QPushButton>(form, "cancelButton")->text(), QStringLiteral("Cancel"));
         QCOMPARE(child<QPushButton>(form, "pshBtnBeginRip")->text(), QStringLiteral("Begin"));
-        QCOMPARE(form->size(), form->minimumSizeHint());
+        QCOMPARE(form->size(), form->sizeHint());
         QVERIFY(!f.ripper->AutoRip());
         QCOMPARE(f.ripper->Tiles(), f.tilesAt(15));
         QTest::qWait(50);

@@ -83,8 +83,10 @@ MapRipForm::MapRipForm(QWidget *parent) : QWidget(parent)
 
 void MapRipForm::ShrinkToLayout()
 {
+    // The layout's natural size, not its minimum: at its minimum the fixed
+    // minimum width of the automatic choice cuts off its own text.
     layout()->activate();
-    resize(minimumSizeHint());
+    resize(sizeHint());
 }
 
 void MapRipForm::SetPercentage(int perc)

@@ -40,7 +40,7 @@ private slots:
     void on_rdoBtn_singleLayer_clicked();
 
 private:
-    // The smallest size the layout allows.
+    // As small as the layout allows with every text whole.
     void ShrinkToLayout();
 
     QFrame *frameRippingInfo;
