@@ -44,6 +44,12 @@ QMessageBox *question()
     return nullptr;
 }
 
+// A radio button clicked on its indicator (its middle may lie past its text).
+void choose(QRadioButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
 void answer(QMessageBox *box, QMessageBox::StandardButton button)
 {
     QTest::mouseClick(box->button(button), Qt::LeftButton);
@@ -213,7 +219,7 @@ private slots:
     {
         RipFixture f;
         QVERIFY(f.open(15, MapType::GoogleMap, 1, 1));
-        QTest::mouseClick(child<QRadioButton>(f.form, "rdoBtn_multiLlayer"), Qt::LeftButton);
+        choose(child<QRadioButton>(f.form, "rdoBtn_multiLlayer"));
         QVERIFY(f.ripper->AutoRip());
         child<QSpinBox>(f.form, "spnBoxLevelLimit")->setValue(17);
         f.begin();
@@ -230,8 +236,8 @@ private slots:
     {
         RipFixture f;
         QVERIFY(f.open(15, MapType::GoogleMap, 1, 1));
-        QTest::mouseClick(child<QRadioButton>(f.form, "rdoBtn_multiLlayer"), Qt::LeftButton);
-        QTest::mouseClick(child<QRadioButton>(f.form, "rdoBtn_singleLayer"), Qt::LeftButton);
+        choose(child<QRadioButton>(f.form, "rdoBtn_multiLlayer"));
+        choose(child<QRadioButton>(f.form, "rdoBtn_singleLayer"));
         QVERIFY(!f.ripper->AutoRip());
         f.begin();
         for (int z = 16; z <= 17; ++z) {
@@ -307,10 +313,10 @@ private slots:
         for (bool atQuestion : {false, true}) {
             RipFixture f;
             QVERIFY(f.open(15, MapType::GoogleMap));
-            QTest::mouseClick(child<QRadioButton>(f.form, "rdoBtn_multiLlayer"), Qt::LeftButton);
+            choose(child<QRadioButton>(f.form, "rdoBtn_multiLlayer"));
             f.server.setDelay(atQuestion ? 0 : 30);
             if (atQuestion)
-                QTest::mouseClick(child<QRadioButton>(f.form, "rdoBtn_singleLayer"), Qt::LeftButton);
+                choose(child<QRadioButton>(f.form, "rdoBtn_singleLayer"));
             f.begin();
             if (atQuestion)
                 QTRY_VERIFY(question());
@@ -333,15 +339,19 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QList<Point> tiles;
+        PointLatLng centre;
         {
             RipFixture f;
-            QVERIFY(f.open(15, MapType::GoogleMap));
+            QVERIFY(f.open(15, MapType::GoogleMap, 5, 5));
             core::DiskCache::Instance()->SetLocation(dir.path() + QStringLiteral("/"));
             f.begin();
             QTRY_VERIFY(question());
             answer(question(), QMessageBox::No);
             QTRY_VERIFY(!f.ripper);
             tiles = f.tilesAt(15);
+            QCOMPARE(tiles.size(), 25);
+            const Point middle = tiles.at(12);
+            centre = f.core()->projection->PixelToLatLng(middle.X * 256 + 128, middle.Y * 256 + 128, 15);
             // The engine's end writes what its queue still holds.
             f.widget.reset();
             core::OPMaps::DestroyInstance();
@@ -355,10 +365,28 @@ private slots:
         engine->versionProbeEnabled = false;
         engine->accessMode = core::AccessMode::CacheOnly;
         core::DiskCache::Instance()->SetLocation(dir.path() + QStringLiteral("/"));
+        {
+            // A small view in the middle of the area: every tile it shows
+            // comes from the database.
+            internals::Core view;
+            view.ResizeView(200, 200);
+            view.SetCurrentPosition(centre);
+            view.ApplyZoom(15);
+            view.ChangeMapType(MapType::GoogleMap);
+            view.StartLoading();
+            QVERIFY(view.WaitForLoads(60000));
+            const QList<Point> visible = view.VisibleTiles();
+            QVERIFY(!visible.isEmpty());
+            for (const Point &t : visible) {
+                QVERIFY2(tiles.contains(t), qPrintable(QStringLiteral("tile %1 %2 outside").arg(t.X).arg(t.Y)));
+                QVERIFY2(view.Grid().TileAt(t), qPrintable(QStringLiteral("tile %1 %2").arg(t.X).arg(t.Y)));
+            }
+            QCOMPARE(engine->ReadDiagnostics().tilesFromDB, visible.size());
+            QCOMPARE(engine->ReadDiagnostics().tilesFromNet, 0);
+        }
         for (const Point &t : tiles)
             QVERIFY2(!engine->GetImageFrom(MapType::GoogleMap, t, 15).isEmpty(),
                      qPrintable(QStringLiteral("tile %1 %2").arg(t.X).arg(t.Y)));
-        QCOMPARE(engine->ReadDiagnostics().tilesFromDB, tiles.size());
         QCOMPARE(engine->ReadDiagnostics().networkErrors, 0);
         core::OPMaps::DestroyInstance();
     }
