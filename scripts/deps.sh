@@ -16,7 +16,7 @@ PACKAGES=(
   zlib1g-dev libssl-dev libgtest-dev libbenchmark-dev libsqlcipher-dev libquazip1-qt5-dev
   qtkeychain-qt5-dev openssl dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
-  python3
+  python3 proj-bin
   xvfb xauth fonts-lato libgl1-mesa-dri
   ffmpeg
 )

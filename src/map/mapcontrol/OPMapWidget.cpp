@@ -68,6 +68,10 @@ OPMapWidget::OPMapWidget(QWidget *parent, MapViewConfig *settings) : QGraphicsVi
 
 OPMapWidget::~OPMapWidget()
 {
+    // A download reads the core's projection between levels: it ends first,
+    // after the tile under way.
+    for (const QPointer<MapRipper> &ripper : qAsConst(rippers))
+        delete ripper.data();
     delete vehicle;
     delete gpsItem;
     delete secondGpsItem;
@@ -280,6 +284,110 @@ void OPMapWidget::RemoveVehicle(int id)
         delete vehicles.take(id);
     if (vehicleGroups.contains(id))
         delete vehicleGroups.take(id);
+}
+
+WayPointItem *OPMapWidget::NewWaypoint(internals::PointLatLng const &coord, int altitude,
+                                       QString const &description)
+{
+    return new WayPointItem(coord, altitude, map, this, description);
+}
+
+void OPMapWidget::ConnectWP(WayPointItem *item)
+{
+    connect(item, &WayPointItem::WPNumberChanged, this, &OPMapWidget::WPNumberChanged, Qt::UniqueConnection);
+    connect(item, &WayPointItem::WPValuesChanged, this, &OPMapWidget::WPValuesChanged, Qt::UniqueConnection);
+    connect(this, &OPMapWidget::WPInserted, item, &WayPointItem::WPInserted, Qt::UniqueConnection);
+    connect(this, &OPMapWidget::WPNumberChanged, item, &WayPointItem::WPRenumbered, Qt::UniqueConnection);
+    connect(this, &OPMapWidget::WPDeleted, item, &WayPointItem::WPDeleted, Qt::UniqueConnection);
+}
+
+WayPointItem *OPMapWidget::CreateWaypoint()
+{
+    return CreateWaypoint(core->currentPosition, 0, QString());
+}
+
+WayPointItem *OPMapWidget::CreateWaypoint(internals::PointLatLng const &coord, int const &altitude)
+{
+    return CreateWaypoint(coord, altitude, QString());
+}
+
+WayPointItem *OPMapWidget::CreateWaypoint(internals::PointLatLng const &coord, int const &altitude,
+                                          QString const &description)
+{
+    WayPointItem *item = NewWaypoint(coord, altitude, description);
+    AddWaypoint(item);
+    return item;
+}
+
+void OPMapWidget::AddWaypoint(WayPointItem *item)
+{
+    ConnectWP(item);
+    item->setParentItem(map);
+}
+
+void OPMapWidget::InsertWaypoint(WayPointItem *item, int const &position)
+{
+    // Numbered before it is wired: the others move on WPInserted only.
+    item->SetNumber(position);
+    ConnectWP(item);
+    item->setParentItem(map);
+    emit WPInserted(position, item);
+}
+
+WayPointItem *OPMapWidget::InsertWaypoint(int const &position)
+{
+    return InsertWaypoint(core->currentPosition, 0, QString(), position);
+}
+
+WayPointItem *OPMapWidget::InsertWaypoint(internals::PointLatLng const &coord, int const &altitude,
+                                          int const &position)
+{
+    return InsertWaypoint(coord, altitude, QString(), position);
+}
+
+WayPointItem *OPMapWidget::InsertWaypoint(internals::PointLatLng const &coord, int const &altitude,
+                                          QString const &description, int const &position)
+{
+    WayPointItem *item = NewWaypoint(coord, altitude, description);
+    InsertWaypoint(item, position);
+    return item;
+}
+
+void OPMapWidget::RenumberWaypoint(WayPointItem *item, int const &number)
+{
+    item->SetNumber(number);
+}
+
+void OPMapWidget::DeleteWaypoint(WayPointItem *item)
+{
+    emit WPDeleted(item->Number());
+    delete item;
+}
+
+void OPMapWidget::DeleteAllWaypoints()
+{
+    const QList<QGraphicsItem *> children = map->childItems();
+    for (QGraphicsItem *child : children) {
+        if (child->type() == WayPointItem::Type)
+            delete child;
+    }
+}
+
+QList<WayPointItem *> OPMapWidget::SelectedWaypoints()
+{
+    QList<WayPointItem *> list;
+    const QList<QGraphicsItem *> selected = mapScene.selectedItems();
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == WayPointItem::Type)
+            list.append(static_cast<WayPointItem *>(item));
+    }
+    return list;
+}
+
+void OPMapWidget::RipMap()
+{
+    rippers.removeAll(nullptr);
+    rippers.append(new MapRipper(core, map->SelectedArea(), ripTimings));
 }
 
 void OPMapWidget::emitMapZoomChanged()

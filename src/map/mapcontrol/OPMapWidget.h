@@ -4,11 +4,14 @@
 #include "GPSItem.h"
 #include "HomeItem.h"
 #include "MapGraphicItem.h"
+#include "MapRipper.h"
 #include "MapViewConfig.h"
 #include "UAVItem.h"
+#include "WayPointItem.h"
 
 #include <QGraphicsView>
 #include <QMap>
+#include <QPointer>
 
 class QGraphicsSvgItem;
 class QGraphicsTextItem;
@@ -68,6 +71,30 @@ public:
     QGraphicsItemGroup *VehicleGroupById(int id) const { return vehicleGroups.value(id); }
     QList<UAVItem *> AllVehicles() const { return vehicles.values(); }
 
+    // Waypoints: each one made or taken here is wired to the others (they keep
+    // their numbers 0..n-1 through the widget's WPInserted, WPNumberChanged
+    // and WPDeleted) and is a child of the map item.
+    WayPointItem *CreateWaypoint();
+    WayPointItem *CreateWaypoint(internals::PointLatLng const &coord, int const &altitude);
+    WayPointItem *CreateWaypoint(internals::PointLatLng const &coord, int const &altitude,
+                                 QString const &description);
+    void AddWaypoint(WayPointItem *item);
+    void InsertWaypoint(WayPointItem *item, int const &position);
+    WayPointItem *InsertWaypoint(int const &position);
+    WayPointItem *InsertWaypoint(internals::PointLatLng const &coord, int const &altitude, int const &position);
+    WayPointItem *InsertWaypoint(internals::PointLatLng const &coord, int const &altitude,
+                                 QString const &description, int const &position);
+    void RenumberWaypoint(WayPointItem *item, int const &number);
+    void DeleteWaypoint(WayPointItem *item);
+    // Deletes every waypoint without a signal.
+    void DeleteAllWaypoints();
+    QList<WayPointItem *> SelectedWaypoints();
+
+    // The offline download started last by RipMap, while it lasts.
+    MapRipper *Ripper() const { return rippers.isEmpty() ? nullptr : rippers.last().data(); }
+    // The pauses RipMap gives its downloads.
+    MapRipper::Timings ripTimings;
+
     static double InitialBearing(internals::PointLatLng const &from, internals::PointLatLng const &to);
     static internals::PointLatLng DestinationPoint(internals::PointLatLng const &from, double bearing,
                                                    double distanceKm);
@@ -105,6 +132,8 @@ public slots:
     void SetZoom(double value) { map->SetZoom(value); }
     void SetZoom(int value) { map->SetZoom(double(value)); }
     void emitMapZoomChanged();
+    // Offline download of the selected area (a window asks to begin).
+    void RipMap();
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -113,6 +142,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void ConnectWP(WayPointItem *item);
+    WayPointItem *NewWaypoint(internals::PointLatLng const &coord, int altitude, QString const &description);
     GPSItem *NewGPSItem();
     UAVItem *NewVehicleItem();
     double CompassScale() const;
@@ -135,6 +166,8 @@ private:
     bool showDiagnostics = false;
     QGraphicsTextItem *diagText = nullptr;
     MapGraphicItem *map;
+    // Downloads still running: cancelled and awaited before the core goes.
+    QList<QPointer<MapRipper>> rippers;
 };
 
 } // namespace mapcontrol

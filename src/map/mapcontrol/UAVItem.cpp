@@ -5,6 +5,7 @@
 #include "OPMapWidget.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace mapcontrol {
 
@@ -39,7 +40,23 @@ void UAVItem::UpdatePosition(internals::PointLatLng const &position, int const &
     if (followMode == UAVMapFollowType::CenterMap || followMode == UAVMapFollowType::CenterAndRotateMap)
         map->Core()->SetCurrentPosition(coord);
     update();
-    // Reaching waypoints (autoReach) belongs to the waypoint layer.
+    if (autoReach) {
+        // Every update while the vehicle stays near: the host decides what a
+        // repeated report means.
+        // Guarded: a receiver of the report may delete waypoints.
+        QList<QPointer<WayPointItem>> waypoints;
+        const QList<QGraphicsItem *> children = map->childItems();
+        for (QGraphicsItem *child : children) {
+            if (child->type() == WayPointItem::Type)
+                waypoints.append(static_cast<WayPointItem *>(child));
+        }
+        for (const QPointer<WayPointItem> &wp : waypoints) {
+            if (wp && autoReachDistance > SlantDistance(wp->Coord(), int(wp->Altitude()))) {
+                wp->SetReached(true);
+                emit UAVReachedWayPoint(wp->Number(), wp);
+            }
+        }
+    }
     HomeItem *home = widget ? widget->Home() : nullptr;
     if (home) {
         const double d = SlantDistance(home->Coord(), home->Altitude());

@@ -2,16 +2,7 @@
 
 #include "TrailedItem.h"
 #include "UAVTrailType.h"
-
-namespace mapcontrol {
-
-class WayPointItem;
-
-} // namespace mapcontrol
-
-// Waypoints come with the waypoint layer; until then the signal carries an
-// opaque pointer.
-Q_DECLARE_OPAQUE_POINTER(mapcontrol::WayPointItem *)
+#include "WayPointItem.h"
 
 namespace mapcontrol {
 
