@@ -16,8 +16,7 @@ void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
         m_baseMode |= MAV_MODE_FLAG_SAFETY_ARMED;
         if (!wasArmed && m_hasPosition)
             sendHomePosition();
-    }
-    else if (command.param1 == 0.0f)
+    } else if (command.param1 == 0.0f)
         m_baseMode &= static_cast<uint8_t>(~MAV_MODE_FLAG_SAFETY_ARMED);
 }
 
