@@ -13,7 +13,8 @@ import ".."
 // The fly view's vehicle commands: Arm and Disarm after a yes/no question,
 // and the flight-mode selector that shows the vehicle's mode and commands the
 // one the operator picks; its failsafe warnings (FailsafeWarnings.qml); the
-// payload controls (FlyviewPayload.qml). The rest of the fly view grows
+// payload controls (FlyviewPayload.qml); the flight figures while armed
+// (FlightFigures.qml). The rest of the fly view grows
 // around them.
 Rectangle {
     id: flyview
@@ -146,6 +147,13 @@ Rectangle {
                 }
             }
         }
+    }
+
+    FlightFigures {
+        objectName: "flightFigures"
+        anchors.right: parent.right
+        anchors.top: pageTitle.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight()
     }
 
     // Gimbal panel, camera buttons and obstacle markers.

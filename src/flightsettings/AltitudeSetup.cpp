@@ -16,6 +16,7 @@ bool AltitudeSetup::connectToDatabase()
     else
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     m_db.setDatabaseName(QStringLiteral("readKwel.db"));
+    m_db.setConnectOptions(QStringLiteral("-DTHREADSAFE=2"));
     if (!m_db.open()) {
         qDebug() << "Failed to connect database";
         return false;
@@ -26,13 +27,18 @@ bool AltitudeSetup::connectToDatabase()
 
 bool AltitudeSetup::createMissionAltitudeTable()
 {
-    if (!m_db.isOpen())
+    // Nothing to do when the store could not be opened (a failed link-time
+    // connect, or none yet): the link goes on without it.
+    if (!m_db.isOpen() && !m_db.open())
         return false;
     QSqlQuery query(m_db);
-    const bool ok = query.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS MissionAltitude ( ID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
-        "NULL UNIQUE,MissionALT INTEGER)"));
-    if (!ok)
+    const bool ok = query.prepare(QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS MissionAltitude ( ID INTEGER PRIMARY KEY "
+                        "AUTOINCREMENT NOT NULL UNIQUE,MissionALT INTEGER)"))
+        && query.exec();
+    if (ok)
+        qDebug() << "MissionAltitude Table created!";
+    else
         qDebug() << query.lastError();
     return ok;
 }

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 
-// The mission altitude store "readKwel.db"; opened on every vehicle connection.
+// The mission altitude store "readKwel.db" in the working directory, table
+// MissionAltitude (ID, MissionALT), opened and given its table on every
+// vehicle link opening. Nothing writes or reads rows yet. A store that cannot
+// be opened is reported to the debug output only: the link opens regardless.
 class AltitudeSetup : public QObject
 {
     Q_OBJECT

@@ -1,18 +1,23 @@
 // The simulated vehicle as a program (skyhold-simvehicle), started as an
 // operator would start it, over TCP, UDP and a pseudo-terminal: the station
 // connects, hears its heartbeat and telemetry and downloads its parameters;
-// over TCP it also downloads a file of the folder given with --ftp-root.
+// over TCP it also downloads a file of the folder given with --ftp-root and
+// arms, hearing where it set home.
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
+#include <cmath>
+
 #include "CommLinkSettings.h"
 #include "FileManager.h"
+#include "Flightflyplanning.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 #include "SensorsComponentController.h"
+#include "SettingsHandler.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
 
@@ -168,6 +173,25 @@ private slots:
         // Its few parameters hold Q_ENABLE 0: a plane.
         QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), QStringLiteral("Plane"));
         QTRY_COMPARE_WITH_TIMEOUT(m_link->droneIdProperty(), QStringLiteral("FIELD_7-b"), kWait);
+    }
+
+    // Arming sets home where it stands on its circle, and says so.
+    void armsWhereItStands()
+    {
+        QSignalSpy home(m_link, &MySerialPort::homePositionRcv);
+        QSignalSpy armed(m_link, &MySerialPort::vehicleArmed);
+        QSignalSpy gps(m_link, &MySerialPort::gpsSignal);
+        QVERIFY(connectTo(MySerialPort::TcpKind, {}));
+        // It knows where it is once it has said so.
+        QTRY_VERIFY_WITH_TIMEOUT(!gps.isEmpty(), kWait);
+        QVERIFY(home.isEmpty());
+        Flightflyplanning::instance()->setFlightArmed();
+        QVERIFY(home.wait(kWait));
+        const SettingsHandler *settings = SettingsHandler::getInstance();
+        QVERIFY2(std::fabs(settings->homeLatitude() - 48.1351) <= 0.0005 + 1e-7, qPrintable(QString::number(settings->homeLatitude(), 'f', 7)));
+        QVERIFY2(std::fabs(settings->homeLongitude() - 11.5820) <= 0.0007 + 1e-7, qPrintable(QString::number(settings->homeLongitude(), 'f', 7)));
+        QTRY_VERIFY_WITH_TIMEOUT(!armed.isEmpty(), kWait);
+        QCOMPARE(home.size(), 1);
     }
 
     // The folder given with --ftp-root is the vehicle's file system.

@@ -1,11 +1,15 @@
 #include "FlyBench.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+#include <cmath>
 
 #include "AudioModule.h"
 #include "DispatchTestSupport.h"
@@ -15,9 +19,11 @@
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
+#include "OperationsClock.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
+#include "UIUpdater.h"
 #include "VehicleTypeManager.h"
 
 namespace {
@@ -125,6 +131,58 @@ bool FlyBench::sendChannels(const QVariantList &pwm)
 void FlyBench::setVehicleType(const QString &type)
 {
     VehicleTypeManager::instance()->setCurrentVehicleType(type);
+}
+
+bool FlyBench::moveVehicle(double lat, double lon, int relativeAltMm)
+{
+    if (!m_vehicle)
+        return false;
+    m_vehicle->setPosition(lat, lon, 500000 + relativeAltMm, relativeAltMm);
+    m_vehicle->sendPosition();
+    // GLOBAL_POSITION_INT comes last; the figures' own reads never change
+    // what the station holds.
+    const double wantedLat = std::lround(lat * 1e7) * 1e-7;
+    UIUpdater *ui = UIUpdater::getInstance();
+    QElapsedTimer t;
+    t.start();
+    while (std::fabs(ui->getGPSLatitudeValue() - wantedLat) > 1e-9
+           || ui->getRelativeAltitudeValue() != relativeAltMm) {
+        if (t.elapsed() > kWait)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void FlyBench::holdClock()
+{
+    m_clock = QDateTime::currentDateTime();
+    OperationsClock::setSource([this] { return m_clock; });
+}
+
+void FlyBench::advanceClock(int seconds)
+{
+    m_clock = m_clock.addSecs(seconds);
+}
+
+void FlyBench::releaseClock()
+{
+    OperationsClock::setSource({});
+}
+
+void FlyBench::setDistanceUnit(const QString &unit)
+{
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    QJsonArray array = SettingsHandler::readSettingsArray();
+    if (array.isEmpty())
+        array.append(QJsonObject());
+    QJsonObject general = array.at(SettingsHandler::GeneralSettingsElement).toObject();
+    QJsonObject units = general.value(QStringLiteral("generalSettings")).toObject();
+    units.insert(QStringLiteral("Distance"), unit);
+    general.insert(QStringLiteral("generalSettings"), units);
+    array.replace(SettingsHandler::GeneralSettingsElement, general);
+    SettingsHandler::writeSettingsArray(array);
+    settings->readGeneralSettingsData();
 }
 
 QVariantList FlyBench::received() const

@@ -7,6 +7,7 @@
 // and the notifications recorded. QML reaches it as the context property
 // "bench".
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,6 +40,17 @@ public:
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
     Q_INVOKABLE void setVehicleType(const QString &type);
+    // The vehicle stands here (relative altitude in mm above home) and says
+    // so with GPS_RAW_INT and GLOBAL_POSITION_INT; true once handled.
+    Q_INVOKABLE bool moveVehicle(double lat, double lon, int relativeAltMm);
+    // The operations clock held at now, moved on by whole seconds, and
+    // given back to the system.
+    Q_INVOKABLE void holdClock();
+    Q_INVOKABLE void advanceClock(int seconds);
+    Q_INVOKABLE void releaseClock();
+    // The operator's distance unit ("Meters" or "Feets"), as read from the
+    // settings file.
+    Q_INVOKABLE void setDistanceUnit(const QString &unit);
 
     // What the vehicle received since the last clear (heartbeats aside):
     // {msgId, command, param1, customMode, baseMode, name, value} each.
@@ -60,4 +72,5 @@ private:
     QTemporaryDir m_settingsDir;
     std::unique_ptr<SimVehicle> m_vehicle;
     QStringList *m_said = nullptr;
+    QDateTime m_clock;
 };

@@ -92,6 +92,15 @@ public:
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
+    // Where the vehicle stands: degrees, and millimetres above mean sea level
+    // and above home. None until set; once it has one, arming sends
+    // HOME_POSITION there, as an autopilot sets home when it arms.
+    void setPosition(double lat, double lon, int32_t altMm, int32_t relativeAltMm);
+    bool hasPosition() const { return m_hasPosition; }
+    // GPS_RAW_INT (3D fix) and GLOBAL_POSITION_INT at the position.
+    void sendPosition();
+    void sendHomePosition();
+
     void setParameters(const QList<Param> &params) { m_params = params; }
     // Status texts sent, in order, before the answer to every parameter-list
     // request, as a stock autopilot announces its firmware and frame then
@@ -259,7 +268,8 @@ private:
     // A COMMAND_LONG asking for AUTOPILOT_VERSION, answered as PX4 does.
     void answerVersionRequest(const mavlink_command_long_t &command);
     // Flight state (SimVehicleFlight.cpp): COMMAND_LONG ARM_DISARM sets or
-    // clears the armed bit of the heartbeat; SET_MODE takes the base mode
+    // clears the armed bit of the heartbeat (arming with a position sends
+    // HOME_POSITION); SET_MODE takes the base mode
     // (the armed bit stays the vehicle's own) and the custom mode.
     void applyArmDisarm(const mavlink_command_long_t &command);
     void applySetMode(const mavlink_message_t &msg);
@@ -275,6 +285,11 @@ private:
     uint8_t m_baseMode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
     uint32_t m_customMode = 0;
     uint8_t m_commandResult = MAV_RESULT_ACCEPTED;
+    bool m_hasPosition = false;
+    double m_lat = 0;
+    double m_lon = 0;
+    int32_t m_altMm = 0;
+    int32_t m_relativeAltMm = 0;
     bool m_px4 = false;
     bool m_answersAutopilotVersion = true;
 

@@ -1,5 +1,8 @@
-// The vehicle's flight state as the station commands it: arming and mode.
+// The vehicle's flight state as the station commands it: arming and mode;
+// where it stands and its home.
 #include "SimVehicle.h"
+
+#include <cmath>
 
 void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
 {
@@ -8,9 +11,12 @@ void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
         return;
     if (m_commandResult != MAV_RESULT_ACCEPTED)
         return;
-    if (command.param1 == 1.0f)
+    if (command.param1 == 1.0f) {
+        const bool wasArmed = armed();
         m_baseMode |= MAV_MODE_FLAG_SAFETY_ARMED;
-    else if (command.param1 == 0.0f)
+        if (!wasArmed && m_hasPosition)
+            sendHomePosition();
+    } else if (command.param1 == 0.0f)
         m_baseMode &= static_cast<uint8_t>(~MAV_MODE_FLAG_SAFETY_ARMED);
 }
 
@@ -24,4 +30,43 @@ void SimVehicle::applySetMode(const mavlink_message_t &msg)
     const uint8_t armed = m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED;
     m_baseMode = static_cast<uint8_t>((m.base_mode & ~MAV_MODE_FLAG_SAFETY_ARMED) | armed);
     m_customMode = m.custom_mode;
+}
+
+void SimVehicle::setPosition(double lat, double lon, int32_t altMm, int32_t relativeAltMm)
+{
+    m_hasPosition = true;
+    m_lat = lat;
+    m_lon = lon;
+    m_altMm = altMm;
+    m_relativeAltMm = relativeAltMm;
+}
+
+void SimVehicle::sendPosition()
+{
+    mavlink_gps_raw_int_t gps {};
+    gps.lat = static_cast<int32_t>(std::lround(m_lat * 1e7));
+    gps.lon = static_cast<int32_t>(std::lround(m_lon * 1e7));
+    gps.alt = m_altMm;
+    gps.eph = 80;
+    gps.epv = 120;
+    gps.fix_type = GPS_FIX_TYPE_3D_FIX;
+    gps.satellites_visible = 14;
+    SIM_SEND(*this, GPS_RAW_INT, gps);
+
+    mavlink_global_position_int_t pos {};
+    pos.lat = gps.lat;
+    pos.lon = gps.lon;
+    pos.alt = m_altMm;
+    pos.relative_alt = m_relativeAltMm;
+    SIM_SEND(*this, GLOBAL_POSITION_INT, pos);
+}
+
+void SimVehicle::sendHomePosition()
+{
+    mavlink_home_position_t home {};
+    home.latitude = static_cast<int32_t>(std::lround(m_lat * 1e7));
+    home.longitude = static_cast<int32_t>(std::lround(m_lon * 1e7));
+    home.altitude = m_altMm - m_relativeAltMm;
+    home.q[0] = 1.0f;
+    SIM_SEND(*this, HOME_POSITION, home);
 }

@@ -41,10 +41,13 @@ bool wholeNumber(const QString &text, long min, long max, long *value)
 }
 
 // A slow circle over a field: position, attitude, speeds, battery, GPS.
+// Arming sends HOME_POSITION at the point of the circle it is at then.
 void sendTelemetry(SimVehicle &sim, double t)
 {
     const double lat = 48.1351 + 0.0005 * std::cos(t / 30.0);
     const double lon = 11.5820 + 0.0007 * std::sin(t / 30.0);
+    // Arming sets home where it stands now.
+    sim.setPosition(lat, lon, 520000, 20000);
 
     mavlink_sys_status_t sys {};
     sys.voltage_battery = 15800;

@@ -1,14 +1,19 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtPositioning 5.15
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
+import SettingsHandlerLib 1.0
+import FlightStatesticsLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The fly view over the real back end and the simulated vehicle on TCP: the
 // Arm and Disarm questions in the three link and arm states and what their
 // answers send; the mode selector following the vehicle's heartbeat (one
 // announcement and one notification per shown change) and commanding only
-// the operator's pick; the connection question's Yes in the root window.
+// the operator's pick; the flight figures from arming to disarming, in
+// metres and feet, with the operations clock held by the bench; the
+// connection question's Yes in the root window.
 // The pages sit on a visible stage: a TestCase is not shown itself.
 Item {
     id: stage
@@ -179,6 +184,118 @@ Item {
             compare(sent(kSetMode).length, 0)
         }
 
+        // ---- flight figures ----
+
+        function figureText(name) {
+            return child(name).text
+        }
+
+        // Waits for a tick of the arm timer that began after this call.
+        function nextTick(figures) {
+            var seen = figures.ticks
+            tryVerify(function() { return figures.ticks > seen + 1 })
+        }
+
+        function answer(button, box) {
+            press(button)
+            tryCompare(child(box), "opened", true)
+            keyClick(Qt.Key_Return) // Yes, as the box offers it
+            tryCompare(child(box), "visible", false)
+            verify(bench.drain())
+        }
+
+        // The clock, unit and home of the figures back as every case finds them.
+        function cleanup() {
+            bench.releaseClock()
+            bench.setDistanceUnit("Meters")
+            SettingsHandler.setHomeLatLongAlt(0, 0, 0)
+        }
+
+        // Armed from the page: the vehicle sets home where it stands, the
+        // four figures move with its positions and altitude, in metres and
+        // then in feet; the disarm stops them.
+        function test_figuresFromArmToDisarm() {
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            bench.setDistanceUnit("Meters")
+            SettingsHandler.setHomeLatLongAlt(0, 0, 0)
+            verify(bench.moveVehicle(48.1, 11.5, 0))
+            compare(figureText("homeDistanceValue"), "No home position yet")
+
+            answer("armButton", "armConfirmationMessagebox")
+            verify(bench.vehicleArmed())
+            tryCompare(SettingsHandler, "homeLatitude", 48.1)
+            compare(SettingsHandler.homeLongitude, 11.5)
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(1)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), "00:00:01")
+            compare(figureText("coveredDistanceValue"), "0.00 m")
+            compare(figureText("homeDistanceValue"), "0.00 m")
+            compare(figureText("altitudeValue"), "0.00 m")
+
+            // Two seconds in, 0.001 degree north and 25 m up.
+            bench.advanceClock(1)
+            verify(bench.moveVehicle(48.101, 11.5, 25000))
+            nextTick(figures)
+            var stepMetres = FlightStatestics.calculateDistanceBetweenTwoGeoLocation(48.1, 11.5, 48.101, 11.5) * 1000
+            var homeMetres = FlightStatestics.calcDistanceBetweenTwoWaypoint(
+                        QtPositioning.coordinate(48.1, 11.5), QtPositioning.coordinate(48.101, 11.5))
+            verify(Math.abs(homeMetres - 111.19) < 0.01, homeMetres)
+            compare(figureText("flightTimeValue"), "00:00:02")
+            compare(figureText("coveredDistanceValue"), stepMetres.toFixed(2) + " m")
+            compare(figureText("homeDistanceValue"), homeMetres.toFixed(2) + " m")
+            compare(figureText("altitudeValue"), "25.00 m")
+
+            // The operator's unit turns to feet: each figure by its factor.
+            bench.setDistanceUnit("Feets")
+            bench.advanceClock(3723)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), "01:02:05")
+            compare(figureText("coveredDistanceValue"), (stepMetres * 3.281).toFixed(2) + " ft")
+            compare(figureText("homeDistanceValue"), (homeMetres * 3.281).toFixed(2) + " ft")
+            compare(figureText("altitudeValue"), (25000 * 0.00328084).toFixed(2) + " ft")
+
+            // Disarmed: the timer stops and the last figures stay.
+            answer("disarmButton", "disarmConfirmationMessagebox")
+            armState(false)
+            tryCompare(figures, "running", false)
+            var ticks = figures.ticks
+            var shown = [figureText("flightTimeValue"), figureText("coveredDistanceValue"),
+                         figureText("homeDistanceValue"), figureText("altitudeValue")]
+            bench.advanceClock(60)
+            verify(bench.moveVehicle(48.2, 11.5, 0))
+            wait(100)
+            compare(figures.ticks, ticks)
+            compare([figureText("flightTimeValue"), figureText("coveredDistanceValue"),
+                     figureText("homeDistanceValue"), figureText("altitudeValue")], shown)
+        }
+
+        // Armed without a home position (no HOME_POSITION from the vehicle):
+        // the other figures run, the distance from home waits for one.
+        function test_figuresWithoutHome() {
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            SettingsHandler.setHomeLatLongAlt(0, 0, 0)
+            verify(bench.moveVehicle(48.1, 11.5, 4000))
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(5)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), "00:00:05")
+            compare(figureText("homeDistanceValue"), "No home position yet")
+            compare(figureText("altitudeValue"), "4.00 m")
+            // Home arrives in flight.
+            SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+            nextTick(figures)
+            compare(figureText("homeDistanceValue"), "0.00 m")
+            armState(false)
+            tryCompare(figures, "running", false)
+        }
+
         // In the root window, the connection question's Yes opens its
         // connection dialog.
         function test_connectionQuestionInRootWindow() {
@@ -224,6 +341,17 @@ Item {
                 bench.applyTheme(themes[i])
                 var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
                 page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+                // Figures of a flight under way.
+                bench.holdClock()
+                SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+                verify(bench.moveVehicle(48.1, 11.5, 0))
+                FlightStatestics.getFlightCoveredDistance(1)
+                verify(bench.moveVehicle(48.1012, 11.5007, 23500))
+                var figures = child("flightFigures")
+                figures.start()
+                figures.stop()
+                bench.advanceClock(754)
+                figures.tick()
                 press("armButton")
                 tryCompare(child("armConfirmationMessagebox"), "opened", true)
                 wait(300)
