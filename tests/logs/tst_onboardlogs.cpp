@@ -76,6 +76,7 @@ class TestOnboardLogs : public QObject
     Q_OBJECT
 
     QTemporaryDir m_work;
+    QTemporaryDir m_home;
     SimVehicle *m_sim = nullptr;
     SimCommander *m_commander = nullptr;
     MySerialPort *m_link = nullptr;
@@ -156,6 +157,10 @@ class TestOnboardLogs : public QObject
 private slots:
     void initTestCase()
     {
+        // Signatures go to the home folder's Downloads: a private one, even
+        // when the suite runs outside CTest.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         m_pty = qgetenv("SKYHOLD_TEST_LOG_LINK") == "pty";
         QVERIFY(linktest::enterWorkdir(m_work));
         installSubsystemHooks();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # Draws the log analyser picture (canvaLogAnalyser.png, both themes) and the
-# scan icon (scanDevice.png) of the onboard log dialog, anti-aliased, with no
-# library beyond Python 3: python3 tools/artwork/draw-log-pictures.py resources/assets
+# onboard log dialog's scan icon (scanDevice.png), anti-aliased, with nothing
+# beyond Python 3. The light theme's pictures live under GCSDarkTheme, the
+# dark theme's under MirokGCSTheme.
+#   python3 tools/artwork/draw-log-pictures.py resources/assets
 import math, struct, zlib, sys
 
 def png(path, w, h, px):
@@ -100,8 +102,8 @@ def scan(path, rgb):
     c.save(path)
 
 root = sys.argv[1]
-analyser(root + '/GCSDarkTheme/canvaLogAnalyser.png', frame=(0.85, 0.88, 0.92), grid=(0.45, 0.5, 0.58),
+analyser(root + '/MirokGCSTheme/canvaLogAnalyser.png', frame=(0.85, 0.88, 0.92), grid=(0.45, 0.5, 0.58),
          lines=[(0.25, 0.7, 1.0), (1.0, 0.62, 0.2), (0.4, 0.85, 0.45)], panel=(0.16, 0.19, 0.24))
-analyser(root + '/MirokGCSTheme/canvaLogAnalyser.png', frame=(0.2, 0.27, 0.38), grid=(0.72, 0.76, 0.82),
+analyser(root + '/GCSDarkTheme/canvaLogAnalyser.png', frame=(0.2, 0.27, 0.38), grid=(0.72, 0.76, 0.82),
          lines=[(0.1, 0.42, 0.85), (0.9, 0.45, 0.1), (0.2, 0.62, 0.3)], panel=(0.97, 0.98, 0.99))
 scan(root + '/GCSDarkTheme/scanDevice.png', (0.25, 0.7, 1.0))
