@@ -14,6 +14,8 @@ namespace {
 // request must not wait behind a whole chunk on a slow link.
 constexpr int kQueueRoom = 240;
 constexpr uint32_t kChunk = 46080;
+// Frames sent per turn of the event loop when the link has no cap.
+constexpr int kUncappedBatch = 32;
 } // namespace
 
 SimLogServer::SimLogServer(SimVehicle *vehicle, QObject *parent)
@@ -140,30 +142,31 @@ void SimLogServer::startData(const mavlink_log_request_data_t &r)
 
 void SimLogServer::step()
 {
-    if (!m_stream.active) {
-        m_timer.stop();
-        return;
+    // Capped, one frame whenever the vehicle's queue has room; uncapped, a
+    // batch per turn of the event loop, as fast as a serial driver hands
+    // bytes over.
+    const int batch = m_vehicle->bandwidth() > 0 ? 1 : kUncappedBatch;
+    for (int i = 0; i < batch && m_stream.active; ++i) {
+        if (m_vehicle->sendQueueBytes() >= kQueueRoom)
+            return;
+        const Log *log = logOf(m_stream.id);
+        if (!log) {
+            m_stream.active = false;
+            break;
+        }
+        const uint32_t ofs = m_stream.ofs;
+        const QByteArray data = log->bytes.mid(int(ofs), int(qMin<uint32_t>(kDataSize, m_stream.end - ofs)));
+        while (!m_hostile.isEmpty())
+            sendHostile(m_hostile.takeFirst(), m_stream.id, ofs);
+        sendData(m_stream.id, ofs, data);
+        if (m_duplicates)
+            sendData(m_stream.id, ofs, data, -1, -1, false);
+        m_stream.ofs += uint32_t(data.size());
+        if (m_stream.ofs >= m_stream.end)
+            m_stream.active = false;
     }
-    if (m_vehicle->sendQueueBytes() >= kQueueRoom)
-        return;
-    const Log *log = logOf(m_stream.id);
-    if (!log) {
-        m_stream.active = false;
+    if (!m_stream.active)
         m_timer.stop();
-        return;
-    }
-    const uint32_t ofs = m_stream.ofs;
-    const QByteArray data = log->bytes.mid(int(ofs), int(qMin<uint32_t>(kDataSize, m_stream.end - ofs)));
-    while (!m_hostile.isEmpty())
-        sendHostile(m_hostile.takeFirst(), m_stream.id, ofs);
-    sendData(m_stream.id, ofs, data);
-    if (m_duplicates)
-        sendData(m_stream.id, ofs, data, -1, -1, false);
-    m_stream.ofs += uint32_t(data.size());
-    if (m_stream.ofs >= m_stream.end) {
-        m_stream.active = false;
-        m_timer.stop();
-    }
 }
 
 void SimLogServer::sendHostile(Hostile kind, uint16_t id, uint32_t ofs)
@@ -214,6 +217,13 @@ void SimLogServer::sendData(uint16_t id, uint32_t ofs, const QByteArray &data, i
     const uint8_t ownComponent = m_vehicle->componentId();
     if (component >= 0)
         m_vehicle->setIds(ownSystem, uint8_t(component));
+    // A MAVLink 2 frame: 10 header bytes, the payload without its trailing
+    // zeros (at least one byte), 2 checksum bytes.
+    int payload = int(MAVLINK_MSG_ID_LOG_DATA_LEN);
+    const auto *raw = reinterpret_cast<const uint8_t *>(&d);
+    while (payload > 1 && raw[payload - 1] == 0)
+        --payload;
+    m_dataFrameBytes += 12 + payload;
     SIM_SEND(*m_vehicle, LOG_DATA, d);
     m_vehicle->setIds(ownSystem, ownComponent);
 }

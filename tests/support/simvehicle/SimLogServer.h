@@ -70,6 +70,9 @@ public:
 
     int dataFramesSent() const { return m_dataSent; }
     qint64 dataBytesSent() const { return m_dataBytesSent; }
+    // Whole LOG_DATA frames as they went on the wire (lost ones included),
+    // before masking.
+    qint64 dataFrameBytesSent() const { return m_dataFrameBytes; }
     int dataFramesLost() const { return m_dataLost; }
     int erases() const { return m_erases; }
     bool streaming() const { return m_stream.active; }
@@ -97,6 +100,7 @@ private:
     QList<Hostile> m_hostile;
     int m_dataSent = 0;
     qint64 m_dataBytesSent = 0;
+    qint64 m_dataFrameBytes = 0;
     int m_dataLost = 0;
     int m_erases = 0;
 
