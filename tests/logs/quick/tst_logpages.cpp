@@ -75,6 +75,8 @@ public:
         m_sim->logs()->setLogs(logs);
     }
     Q_INVOKABLE void setSignature(const QString &text) { m_commander->setSignature(text.toUtf8()); }
+    // The vehicle holds back its answers to a command word.
+    Q_INVOKABLE void setSilent(int word, bool silent) { m_commander->setSilent(uint16_t(word), silent); }
     // Armed or not, told by a heartbeat.
     Q_INVOKABLE void setArmed(bool armed)
     {

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
 import LogDownloadControllerLib 1.0
+import FileManagerLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 
@@ -232,6 +233,38 @@ Item {
                 image.save(bench.shotDir() + "/log-list.png")
             }
             box.okButtonClickSignal()
+        }
+
+        // The boot log's signature after its download: "Yes" twice asks
+        // twice and keeps the waiting text; then the signature and its file.
+        function test_9_bootLogSignature() {
+            verify(bench.connectVehicle())
+            bench.setSignature("boot-sig")
+            bench.setSilent(515, true)
+            load("qrc:/DroneDetailWin.qml")
+            var box = child(page, "bootLogSignature")
+            var before = bench.signatureRequests(515)
+            box.prepare()
+            verify(!box.visible)
+            FileManager.bootlogDownloadComplete()
+            tryCompare(box, "visible", true)
+            compare(box.messageDescription, text("bootlogDownSucee") + "\n\n" + text("postBootlogSigMsg"))
+            compare(box.sts, 1)
+            box.okButtonClickSignal()
+            var waiting = "\n" + text("bootLogSignWait")
+            compare(box.messageDescription, waiting)
+            box.okButtonClickSignal()
+            compare(box.messageDescription, waiting)
+            tryVerify(function () { return bench.signatureRequests(515) === before + 2 }, 10000)
+            verify(box.visible)
+            bench.setSilent(515, false)
+            box.okButtonClickSignal()
+            tryCompare(box, "sts", 2, 10000)
+            compare(box.messageDescription, "Signature : boot-sig\nFile save at : "
+                    + bench.downloadsFolder() + "/BootLogs_File.sig")
+            compare(bench.readFile(bench.downloadsFolder() + "/BootLogs_File.sig"), "boot-sig")
+            box.okButtonClickSignal()
+            tryCompare(box, "visible", false)
         }
 
         function test_9_shot() {
