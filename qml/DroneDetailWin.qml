@@ -13,4 +13,10 @@ Rectangle {
         anchors.centerIn: parent
         text: LocalStrings.getLocalTextValue("droneDetails")
     }
+
+    // The boot log's signature after its download: prepare() it when the
+    // download starts.
+    BootLogSignature {
+        id: bootLogSignature
+    }
 }

@@ -49,6 +49,10 @@ wait_for_line() {
 params=()
 testdata="$top/../shared/testdata/params/copter-defaults.param"
 [ -f "$testdata" ] && params=(--params "$testdata")
+# The real DataFlash logs as the vehicle's onboard logs (the log analyser's
+# "Download Log File"); without them the vehicle has none.
+logs="$top/../shared/testdata/dataflash"
+[ -d "$logs" ] && params+=(--logs "$logs")
 # Calibration, radio (16 channels: the gimbal's tilt and pan ride on 9 and
 # 10), gimbal and obstacles too, so that every page an operator opens has a
 # live peer.

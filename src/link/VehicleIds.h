@@ -7,8 +7,9 @@
 // Who on the link speaks for what. The station listens only to the vehicle's
 // system. Within it, only the autopilot may tell the station about the
 // autopilot itself: its parameters (values, count, index), its heartbeat
-// (connection and arming state) and the results of the commands the station
-// sends, every one of which goes to the autopilot. A gimbal, a camera or a
+// (connection and arming state), its onboard log list and log data, and the
+// results of the commands the station sends, every one of which goes to the
+// autopilot. A gimbal, a camera or a
 // companion computer shares the system id but answers with tables, states and
 // results of its own; taken as the autopilot's they would restart a parameter
 // download, add bogus parameters or arm the station's view of the vehicle.
@@ -29,6 +30,9 @@ inline bool isAboutAutopilot(uint32_t msgId)
     case MAVLINK_MSG_ID_HEARTBEAT:
     case MAVLINK_MSG_ID_PARAM_VALUE:
     case MAVLINK_MSG_ID_COMMAND_ACK:
+    // The onboard log list and its data are the autopilot's storage.
+    case MAVLINK_MSG_ID_LOG_ENTRY:
+    case MAVLINK_MSG_ID_LOG_DATA:
         return true;
     default:
         return false;

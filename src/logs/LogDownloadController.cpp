@@ -1,6 +1,33 @@
 #include "LogDownloadController.h"
 
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "AtomicFile.h"
+#include "FramePacker.h"
+#include "GCSLogEntry.h"
+#include "LogTransfer.h"
 #include "MySerialPort.h"
+#include "TESK_COMMANDER.h"
+#include "VehicleIds.h"
+
+namespace {
+// The station's identity for onboard log requests, and their target: the
+// vehicle's system, any component (the autopilot answers).
+constexpr uint8_t kOwnSystem = 255;
+constexpr uint8_t kOwnComponent = 1;
+constexpr uint8_t kTargetSystem = 1;
+constexpr uint8_t kTargetComponent = 0;
+
+void sendFrame(QByteArray frame)
+{
+    MySerialPort::getInstance()->sendMaskedBytes(frame);
+}
+} // namespace
 
 LogDownloadController *LogDownloadController::s_instance = nullptr;
 
@@ -11,22 +38,40 @@ LogDownloadController *LogDownloadController::instance()
     return s_instance;
 }
 
+QObject *LogDownloadController::qmlSingletonProvider(QQmlEngine *, QJSEngine *)
+{
+    return instance();
+}
+
 LogDownloadController::LogDownloadController(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_timer, &QTimer::timeout, this, &LogDownloadController::_processDownload);
+    TESK_COMMANDER *commander = TESK_COMMANDER::instance();
+    connect(commander, &TESK_COMMANDER::bootLogsinatureReceived, this,
+            qOverload<QString, int>(&LogDownloadController::saveBootLogsSignature));
+    connect(commander, &TESK_COMMANDER::sinatureReceived, this,
+            &LogDownloadController::logFileSignatureReceived);
     _setActiveVehicle();
 }
 
 LogDownloadController::~LogDownloadController()
 {
+    delete m_transfer;
     // The QML engine owns and deletes the shared object at exit; a later
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
 }
 
+QString LogDownloadController::transferFilePath() const
+{
+    return m_transfer ? m_downloadFolder + m_transfer->fileName : QString();
+}
+
 void LogDownloadController::_setActiveVehicle()
 {
+    m_model.removeAll();
     // Unique connections: calling this again must not deliver a message twice.
     MySerialPort *link = MySerialPort::getInstance();
     connect(link, &MySerialPort::logRequestList, this, &LogDownloadController::_logEntry,
@@ -35,14 +80,534 @@ void LogDownloadController::_setActiveVehicle()
             Qt::UniqueConnection);
 }
 
+// ------------------------------------------------------------------ requests
+
+void LogDownloadController::sendLogRequestList(int start, int end)
+{
+    qDebug() << "Request log entry list (" << start << "through" << end << ")";
+    setRequestingList(true);
+    mavlink_log_request_list_t r {};
+    r.start = uint16_t(start);
+    r.end = uint16_t(end);
+    r.target_system = kTargetSystem;
+    r.target_component = kTargetComponent;
+    sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_REQUEST_LIST, r,
+                                MAVLINK_MSG_ID_LOG_REQUEST_LIST_MIN_LEN,
+                                MAVLINK_MSG_ID_LOG_REQUEST_LIST_LEN,
+                                MAVLINK_MSG_ID_LOG_REQUEST_LIST_CRC));
+    restartTimer(m_timings.listMs);
+}
+
+void LogDownloadController::sendLogRequestData(int logId, quint32 offset, quint32 count,
+                                               int retryCount)
+{
+    const uint16_t wireId = uint16_t(logId + m_idBase);
+    qDebug() << "Request log data (id:" << wireId << "offset:" << offset << "size:" << count
+             << "retryCount" << retryCount << ")";
+    mavlink_log_request_data_t r {};
+    r.ofs = offset;
+    r.count = count;
+    r.id = wireId;
+    r.target_system = kTargetSystem;
+    r.target_component = kTargetComponent;
+    sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_REQUEST_DATA, r,
+                                MAVLINK_MSG_ID_LOG_REQUEST_DATA_MIN_LEN,
+                                MAVLINK_MSG_ID_LOG_REQUEST_DATA_LEN,
+                                MAVLINK_MSG_ID_LOG_REQUEST_DATA_CRC));
+}
+
+void LogDownloadController::sendLogErase()
+{
+    // Through the link's one writer like every other frame: masked as the
+    // vehicle expects, whole under the link lock, on whatever link is open.
+    mavlink_log_erase_t r {};
+    r.target_system = kTargetSystem;
+    r.target_component = kTargetComponent;
+    sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_ERASE, r,
+                                MAVLINK_MSG_ID_LOG_ERASE_MIN_LEN, MAVLINK_MSG_ID_LOG_ERASE_LEN,
+                                MAVLINK_MSG_ID_LOG_ERASE_CRC));
+}
+
+// ---------------------------------------------------------------------- list
+
+void LogDownloadController::refresh()
+{
+    // The list is about to lose the entry a running download reports to.
+    if (m_transfer || m_downloadingLogs)
+        cancel();
+    m_model.removeAll();
+    sendLogRequestList(0, 10);
+}
+
+void LogDownloadController::eraseAll()
+{
+    if (m_transfer || m_downloadingLogs)
+        cancel();
+    sendLogErase();
+    m_model.removeAll();
+    sendLogRequestList(0, 10);
+}
+
 void LogDownloadController::_logEntry(mavlink_message_t msg)
 {
-    if (msg.msgid == MAVLINK_MSG_ID_LOG_ENTRY)
-        ++m_entriesReceived;
+    if (msg.msgid != MAVLINK_MSG_ID_LOG_ENTRY || !VehicleIds::isTakenFrom(msg))
+        return;
+    if (!m_requestingList)
+        return;
+    mavlink_log_entry_t e;
+    mavlink_msg_log_entry_decode(&msg, &e);
+    if (e.num_logs == 0) {
+        endListRequest();
+    } else {
+        if (m_model.count() == 0) {
+            // ArduPilot numbers its logs from 1, PX4 from 0: the first
+            // answer to a request starting at 0 tells which.
+            m_idBase = e.id == 0 ? 0 : 1;
+            for (uint i = 0; i < e.num_logs; ++i)
+                m_model.addEntry(new GCSLogEntry(i));
+        }
+        if (e.size != 0) {
+            const uint16_t index = uint16_t(e.id - m_idBase);
+            if (index < m_model.count()) {
+                GCSLogEntry *entry = m_model.get(index);
+                entry->setSize(e.size);
+                const QDateTime t = QDateTime::fromSecsSinceEpoch(e.time_utc).toLocalTime();
+                entry->setTime(t);
+                entry->setFormattedDateTime(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                entry->setReceived(true);
+                entry->setStatus(QStringLiteral("Available"));
+            } else {
+                qWarning() << "Received log entry for out-of-bound index:" << index;
+            }
+        }
+    }
+    m_retries = 0;
+    bool all = true;
+    for (int i = 0; i < m_model.count() && all; ++i)
+        all = m_model.get(i)->received();
+    if (all)
+        endListRequest();
+    else
+        restartTimer(m_timings.progressMs);
+}
+
+void LogDownloadController::requestMissingEntries()
+{
+    if (m_model.count() == 0) {
+        endListRequest();
+        return;
+    }
+    int start = -1;
+    int end = -1;
+    for (int i = 0; i < m_model.count(); ++i) {
+        if (!m_model.get(i)->received()) {
+            if (start < 0)
+                start = i;
+            end = i;
+        } else if (start >= 0) {
+            break;
+        }
+    }
+    if (start < 0) {
+        endListRequest();
+        return;
+    }
+    if (m_retries++ < kMaxListRetries) {
+        sendLogRequestList(start + m_idBase, end + m_idBase);
+        return;
+    }
+    for (int i = 0; i < m_model.count(); ++i)
+        if (!m_model.get(i)->received())
+            m_model.get(i)->setStatus(QStringLiteral("Error"));
+    endListRequest();
+    qWarning() << "Too many errors retreiving log list. Giving up.";
+}
+
+void LogDownloadController::endListRequest()
+{
+    m_timer.stop();
+    setRequestingList(false);
+}
+
+void LogDownloadController::togleSelected(int indx)
+{
+    for (int i = 0; i < m_model.count(); ++i)
+        m_model.get(i)->setSelected(false);
+    if (GCSLogEntry *entry = m_model.get(indx))
+        entry->setSelected(true);
+}
+
+// ------------------------------------------------------------------ download
+
+void LogDownloadController::download(QString path)
+{
+    qDebug() << "called from download.......";
+    if (path.startsWith(QLatin1String("file:")))
+        path = QUrl(path).toLocalFile();
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(path);
+    downloadToFolder(path);
+}
+
+void LogDownloadController::downloadToFolder(const QString &path)
+{
+    endListRequest();
+    delete m_transfer;
+    m_transfer = nullptr;
+    m_downloadFolder = m_savedFolder = path;
+    if (m_downloadFolder.isEmpty())
+        return;
+    if (!m_downloadFolder.endsWith(QDir::separator()) && !m_downloadFolder.endsWith('/'))
+        m_downloadFolder += QDir::separator();
+    for (int i = 0; i < m_model.count(); ++i)
+        if (m_model.get(i)->selected())
+            m_model.get(i)->setStatus(QStringLiteral("Waiting"));
+    setDownloadingLogs(true);
+    startNextLog();
+}
+
+void LogDownloadController::startNextLog()
+{
+    m_timer.stop();
+    if (openNextDownload()) {
+        sendLogRequestData(int(m_transfer->logId), 0, quint32(m_transfer->binMap.size()) * kBinSize, 0);
+        restartTimer(m_timings.progressMs);
+        return;
+    }
+    releaseSelection(false);
+    setDownloadingLogs(false);
+}
+
+GCSLogEntry *LogDownloadController::nextSelectedEntry() const
+{
+    for (int i = 0; i < m_model.count(); ++i)
+        if (m_model.get(i)->selected())
+            return m_model.get(i);
+    return nullptr;
+}
+
+bool LogDownloadController::openNextDownload()
+{
+    delete m_transfer;
+    m_transfer = nullptr;
+    GCSLogEntry *entry = nextSelectedEntry();
+    if (!entry)
+        return false;
+    entry->setSelected(false);
+    emit selectionChanged();
+
+    auto *t = new LogTransfer;
+    t->logId = entry->id();
+    t->entry = entry;
+    t->fileName = QString::number(entry->id() + 1) + QStringLiteral("_LogFile.bin");
+    const QString path = m_downloadFolder + t->fileName;
+    // Written beside the final name and renamed over it when complete: an
+    // earlier copy survives a failed or cancelled download.
+    t->file.reset(new QSaveFile(path));
+    if (!entry->received()) {
+        // Nothing says how big it is: there is nothing to ask for.
+        qWarning() << "Failed to create log file:" << t->fileName << "(size unknown)";
+        entry->setStatus(QStringLiteral("Error"));
+        delete t;
+        return false;
+    }
+    if (!t->file->open(QIODevice::WriteOnly)) {
+        qWarning() << "Failed to create log file:" << t->fileName;
+        entry->setStatus(QStringLiteral("Error"));
+        delete t;
+        return false;
+    }
+    m_transfer = t;
+    t->binMap = QBitArray(binsInChunk(0));
+    t->chunkIndex = 0;
+    t->elapsed.start();
+    return true;
+}
+
+int LogDownloadController::binsInChunk(quint32 chunk) const
+{
+    if (!m_transfer || !m_transfer->entry)
+        return 0;
+    const qint64 remaining = qint64(m_transfer->entry->size()) - qint64(chunk) * kChunkSize;
+    if (remaining <= 0)
+        return 0;
+    return int(qMin<qint64>((remaining + kBinSize - 1) / kBinSize, kBinsPerChunk));
+}
+
+bool LogDownloadController::chunkFilled() const
+{
+    return m_transfer && m_transfer->binMap.count(true) == m_transfer->binMap.size();
+}
+
+bool LogDownloadController::lastChunkFilled() const
+{
+    if (!chunkFilled() || !m_transfer->entry)
+        return false;
+    const quint64 size = m_transfer->entry->size();
+    return (size + kChunkSize - 1) / kChunkSize == quint64(m_transfer->chunkIndex) + 1;
+}
+
+void LogDownloadController::nextChunk()
+{
+    m_transfer->chunkIndex += 1;
+    m_transfer->binMap = QBitArray(binsInChunk(m_transfer->chunkIndex));
 }
 
 void LogDownloadController::_logData(mavlink_message_t msg)
 {
-    if (msg.msgid == MAVLINK_MSG_ID_LOG_DATA)
-        ++m_dataReceived;
+    if (msg.msgid != MAVLINK_MSG_ID_LOG_DATA || !VehicleIds::isTakenFrom(msg))
+        return;
+    if (!m_transfer || !m_transfer->entry)
+        return;
+    mavlink_log_data_t d;
+    mavlink_msg_log_data_decode(&msg, &d);
+    LogTransfer *t = m_transfer;
+    GCSLogEntry *entry = t->entry;
+    if (uint16_t(d.id - m_idBase) != uint16_t(t->logId)) {
+        qWarning() << "Received log data for wrong log";
+        return;
+    }
+    // The data field holds 90 bytes: a larger count would copy what lies
+    // beyond it.
+    if (d.count > kBinSize) {
+        qWarning() << "Ignored log data with a count above" << kBinSize << ":" << d.count;
+        return;
+    }
+    if (d.ofs % kBinSize != 0) {
+        qWarning() << "Ignored misaligned incoming packet @" << d.ofs;
+        return;
+    }
+    if (d.ofs > entry->size()) {
+        qWarning() << "Received log offset greater than expected";
+        entry->setStatus(QStringLiteral("Error"));
+        return;
+    }
+    // Bytes past the log's end would grow the file beyond what the vehicle
+    // said it holds.
+    if (quint64(d.ofs) + d.count > entry->size()) {
+        qWarning() << "Ignored log data past the end of the log @" << d.ofs << "count" << d.count;
+        return;
+    }
+    if (d.ofs / kChunkSize != t->chunkIndex) {
+        qWarning() << "Ignored packet for out of order chunk actual:expected" << d.ofs / kChunkSize
+                   << t->chunkIndex;
+        return;
+    }
+    if (d.count == 0) {
+        // Nothing to write and nothing to mark: the bin is asked for again.
+        qWarning() << "Error while writing log file chunk (no data @" << d.ofs << ")";
+        return;
+    }
+    const int bin = int((d.ofs % kChunkSize) / kBinSize);
+    if (t->file->pos() != qint64(d.ofs) && !t->file->seek(d.ofs)) {
+        qWarning() << "Error while seeking log file offset";
+        failTransfer();
+        return;
+    }
+    if (t->file->write(reinterpret_cast<const char *>(d.data), d.count) != d.count) {
+        qWarning() << "Error while writing log file chunk";
+        failTransfer();
+        return;
+    }
+    // Marked only now that its bytes are in the file.
+    if (bin < t->binMap.size())
+        t->binMap.setBit(bin);
+    else
+        qWarning() << "Out of range bin received";
+    t->bytesWritten += d.count;
+    t->rateBytes += d.count;
+    updateTransferRate();
+    m_retries = 0;
+    restartTimer(m_timings.progressMs);
+    if (lastChunkFilled()) {
+        finishTransfer();
+    } else if (chunkFilled()) {
+        nextChunk();
+        sendLogRequestData(int(t->logId), t->chunkIndex * kChunkSize,
+                           quint32(t->binMap.size()) * kBinSize, 0);
+    } else if (bin + 1 < t->binMap.size() && t->binMap.testBit(bin + 1)) {
+        requestMissingData();
+    }
+}
+
+void LogDownloadController::finishTransfer()
+{
+    LogTransfer *t = m_transfer;
+    if (!t->file->flush() || !t->file->commit()) {
+        qWarning() << "Error while writing log file chunk:" << t->file->errorString();
+        failTransfer();
+        return;
+    }
+    if (t->entry)
+        t->entry->setStatus(QStringLiteral("Downloaded"));
+    emit logdownloadcomplete();
+    startNextLog();
+}
+
+void LogDownloadController::failTransfer()
+{
+    if (m_transfer && m_transfer->entry)
+        m_transfer->entry->setStatus(QStringLiteral("Error"));
+    // Dropped uncommitted: the temporary file goes, an earlier copy stays.
+    delete m_transfer;
+    m_transfer = nullptr;
+    m_timer.stop();
+    releaseSelection(false);
+    setDownloadingLogs(false);
+}
+
+void LogDownloadController::requestMissingData()
+{
+    if (!m_transfer)
+        return;
+    if (lastChunkFilled()) {
+        finishTransfer();
+        return;
+    }
+    if (chunkFilled())
+        nextChunk();
+    m_retries += 1;
+    updateTransferRate();
+    LogTransfer *t = m_transfer;
+    const int bits = t->binMap.size();
+    int s = 0;
+    while (s < bits && t->binMap.testBit(s))
+        ++s;
+    int e = s;
+    while (e < bits && !t->binMap.testBit(e))
+        ++e;
+    if (bits == 0)
+        s = e = 0;
+    sendLogRequestData(int(t->logId), t->chunkIndex * kChunkSize + quint32(s) * kBinSize,
+                       quint32(e - s) * kBinSize, m_retries);
+}
+
+void LogDownloadController::updateTransferRate()
+{
+    LogTransfer *t = m_transfer;
+    if (!t || t->elapsed.elapsed() <= 16)
+        return;
+    const double rate = double(t->rateBytes) / (double(t->elapsed.elapsed()) / 1000.0);
+    t->rateBytes = 0;
+    t->rateAverage = 0.05 * rate + 0.95 * t->rateAverage;
+    if (t->entry)
+        t->entry->setStatus(QStringLiteral("%1 (%2/s)")
+                                .arg(GCSLogEntry::formatByteSize(t->bytesWritten),
+                                     GCSLogEntry::formatByteSize(quint64(t->rateAverage))));
+    t->elapsed.restart();
+}
+
+void LogDownloadController::cancel()
+{
+    endListRequest();
+    if (m_transfer) {
+        if (m_transfer->entry)
+            m_transfer->entry->setStatus(QStringLiteral("Canceled"));
+        delete m_transfer;
+        m_transfer = nullptr;
+    }
+    releaseSelection(true);
+    setDownloadingLogs(false);
+}
+
+void LogDownloadController::releaseSelection(bool cancelled)
+{
+    for (int i = 0; i < m_model.count(); ++i) {
+        GCSLogEntry *entry = m_model.get(i);
+        if (!entry->selected())
+            continue;
+        entry->setSelected(true);
+        if (cancelled)
+            entry->setStatus(QStringLiteral("Available"));
+    }
+    emit selectionChanged();
+}
+
+void LogDownloadController::_processDownload()
+{
+    if (m_requestingList)
+        requestMissingEntries();
+    else if (m_downloadingLogs)
+        requestMissingData();
+}
+
+void LogDownloadController::setRequestingList(bool on)
+{
+    if (m_requestingList == on)
+        return;
+    m_requestingList = on;
+    emit requestingListChanged();
+}
+
+void LogDownloadController::setDownloadingLogs(bool on)
+{
+    if (m_downloadingLogs == on)
+        return;
+    m_downloadingLogs = on;
+    emit downloadingLogsChanged();
+}
+
+void LogDownloadController::restartTimer(int ms)
+{
+    m_timer.start(ms);
+}
+
+QString LogDownloadController::logSavedDirectory() const
+{
+    qDebug() << "DownLoad Path" << m_savedFolder;
+    return m_savedFolder;
+}
+
+// ---------------------------------------------------------------- signatures
+
+void LogDownloadController::signature(int index)
+{
+    TESK_COMMANDER::instance()->requestLogSignature(index + 1, 0);
+}
+
+void LogDownloadController::bootLogSignature(int index)
+{
+    TESK_COMMANDER::instance()->requestBootLogSignature(index + 1, 0);
+}
+
+QString LogDownloadController::signatureFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Downloads");
+}
+
+QString LogDownloadController::storeSignature(const QString &fileName, const QString &signature)
+{
+    const QString folder = signatureFolder();
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + fileName;
+    if (!writeFileAtomically(path, signature.toUtf8())) {
+        qWarning() << "Could not write the signature file" << path;
+        return QString();
+    }
+    return path;
+}
+
+void LogDownloadController::logFileSignatureReceived(QString signature, int fileId)
+{
+    QString text = signature;
+    if (fileId > 0) {
+        const QString path = storeSignature(QString::number(fileId) + QStringLiteral("_LogFile.sig"),
+                                            signature);
+        if (!path.isEmpty())
+            text += QStringLiteral("\nFile save at : ") + path;
+    }
+    emit sinatureReceived(text);
+}
+
+void LogDownloadController::saveBootLogsSignature(QString signature, int fileId)
+{
+    QString text = signature;
+    // A failed signature (id -1) is passed on without a file, as for logs.
+    if (fileId >= 0) {
+        const QString path = storeSignature(QStringLiteral("BootLogs_File.sig"), signature);
+        if (!path.isEmpty())
+            text += QStringLiteral("\nFile save at : ") + path;
+    }
+    emit bootLogsinatureReceived(text);
 }

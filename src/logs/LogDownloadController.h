@@ -1,29 +1,141 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "GCSLogModel.h"
 
 #include <skyhold/mavlink.h>
 
-// Onboard log listing and download. For now it only takes the vehicle's
-// LOG_ENTRY and LOG_DATA messages off the link; listing and download fill it.
+class GCSLogEntry;
+class QQmlEngine;
+class QJSEngine;
+struct LogTransfer;
+
+// The logs stored on the vehicle: lists them (LOG_REQUEST_LIST/LOG_ENTRY),
+// downloads the selected one into "<n>_LogFile.bin" (LOG_REQUEST_DATA/
+// LOG_DATA), erases them all (LOG_ERASE), and stores the vehicle's signature
+// of a log or of its boot log beside the user's downloads.
+//
+// Everything runs on the GUI thread. One repeating timer watches both the
+// list and the download: a list request that stalls is asked for again up to
+// three times; a download asks again for its missing data every
+// `progressMs` until it completes or the operator cancels.
+//
+// A log is fetched in chunks of 512 bins of 90 bytes; a bin is marked only
+// once its bytes are in the file, so every hole is asked for again. The log
+// is written into a temporary file beside its final name and renamed over it
+// only when complete: a failed or cancelled download leaves an earlier copy
+// as it was.
+//
+// Frames go from 255/1 to the autopilot (1/0 as targets) through the link's
+// one writer (numbered there, masked, under the link lock); LOG_ENTRY and
+// LOG_DATA are taken only from the autopilot itself.
 class LogDownloadController : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(GCSLogModel *model READ model NOTIFY modelChanged)
+    Q_PROPERTY(bool requestingList READ requestingList NOTIFY requestingListChanged)
+    Q_PROPERTY(bool downloadingLogs READ downloadingLogs NOTIFY downloadingLogsChanged)
+
 public:
+    // The watchdog's waits; suites shorten them.
+    struct Timings
+    {
+        int listMs = 5000;     // after each list request
+        int progressMs = 500;  // after list or data progress
+    };
+
+    static constexpr int kBinSize = 90;
+    static constexpr int kBinsPerChunk = 512;
+    static constexpr int kChunkSize = kBinSize * kBinsPerChunk;
+    static constexpr int kMaxListRetries = 3;
+
     static LogDownloadController *instance();
+    static QObject *qmlSingletonProvider(QQmlEngine *, QJSEngine *);
     ~LogDownloadController() override;
 
-    int logEntriesReceived() const { return m_entriesReceived; }
-    int logDataReceived() const { return m_dataReceived; }
+    GCSLogModel *model() { return &m_model; }
+    bool requestingList() const { return m_requestingList; }
+    bool downloadingLogs() const { return m_downloadingLogs; }
+    int idBase() const { return m_idBase; }
+    void setTimings(const Timings &timings) { m_timings = timings; }
+    Timings timings() const { return m_timings; }
+    // The path of the log being written while a download runs (the
+    // temporary file), empty otherwise.
+    QString transferFilePath() const;
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void download(QString path);
+    Q_INVOKABLE void download() { download(QString()); }
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void eraseAll();
+    Q_INVOKABLE void togleSelected(int indx);
+    Q_INVOKABLE void signature(int index);
+    Q_INVOKABLE void bootLogSignature(int index);
+    Q_INVOKABLE void logFileSignatureReceived(QString signature, int fileId);
+    Q_INVOKABLE void saveBootLogsSignature(QString signature, int fileId);
+    Q_INVOKABLE void saveBootLogsSignature(QString signature) { saveBootLogsSignature(signature, 0); }
+    Q_INVOKABLE QString logSavedDirectory() const;
+
+    // The folder signatures are written to: home + "/Downloads".
+    static QString signatureFolder();
 
 public slots:
     void _setActiveVehicle();
     void _logEntry(mavlink_message_t msg);
     void _logData(mavlink_message_t msg);
+    void _processDownload();
+
+signals:
+    void requestingListChanged();
+    void downloadingLogsChanged();
+    void modelChanged();
+    void selectionChanged();
+    void logdownloadcomplete();
+    void sinatureReceived(QString signature);
+    void bootLogsinatureReceived(QString signature);
 
 private:
     explicit LogDownloadController(QObject *parent = nullptr);
+
+    void sendLogRequestList(int start, int end);
+    void sendLogRequestData(int logId, quint32 offset, quint32 count, int retryCount);
+    void sendLogErase();
+    void endListRequest();
+    void requestMissingEntries();
+    void downloadToFolder(const QString &path);
+    void startNextLog();
+    bool openNextDownload();
+    GCSLogEntry *nextSelectedEntry() const;
+    // Ends the running log as failed: "Error", its partial file gone, no
+    // completion, and the run ends.
+    void failTransfer();
+    void finishTransfer();
+    void nextChunk();
+    void requestMissingData();
+    void updateTransferRate();
+    void releaseSelection(bool cancelled);
+    void setRequestingList(bool on);
+    void setDownloadingLogs(bool on);
+    void restartTimer(int ms);
+    bool chunkFilled() const;
+    bool lastChunkFilled() const;
+    int binsInChunk(quint32 chunk) const;
+    // Writes text into the signature folder; the path, or empty on failure.
+    static QString storeSignature(const QString &fileName, const QString &signature);
+
     static LogDownloadController *s_instance;
-    int m_entriesReceived = 0;
-    int m_dataReceived = 0;
+
+    LogTransfer *m_transfer = nullptr;
+    QTimer m_timer;
+    GCSLogModel m_model;
+    bool m_requestingList = false;
+    bool m_downloadingLogs = false;
+    int m_retries = 0;
+    int m_idBase = 0;
+    QString m_downloadFolder;
+    QString m_savedFolder;
+    Timings m_timings;
 };

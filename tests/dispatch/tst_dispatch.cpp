@@ -16,7 +16,6 @@
 #include "DispatchTestSupport.h"
 #include "FlightModesController.h"
 #include "MavlinkAdapter.h"
-#include "LogDownloadController.h"
 #include "MySerialPort.h"
 #include "RCCalibrationController.h"
 #include "StoredNotifications.h"
@@ -525,12 +524,13 @@ private slots:
     }
 
     // Onboard log listings and data reach the log download, and only the
-    // vehicle's: another system on the link cannot feed it entries.
+    // autopilot's: another system, or another component of the vehicle,
+    // cannot feed it entries.
     void logMessagesReachLogDownload()
     {
-        LogDownloadController *logs = LogDownloadController::instance();
-        const int entries = logs->logEntriesReceived();
-        const int data = logs->logDataReceived();
+        MySerialPort *link = MySerialPort::getInstance();
+        QSignalSpy entries(link, &MySerialPort::logRequestList);
+        QSignalSpy data(link, &MySerialPort::logDataResponce);
         mavlink_log_entry_t e {};
         e.id = 1;
         e.num_logs = 1;
@@ -539,14 +539,16 @@ private slots:
         mavlink_log_data_t d {};
         d.id = 1;
         d.count = 90;
-        for (uint8_t sys : {uint8_t(2), uint8_t(1)}) {
-            m_sim->setIds(sys, 1);
+        const QList<QPair<uint8_t, uint8_t>> senders {{2, 1}, {1, MAV_COMP_ID_GIMBAL}, {1, 1}};
+        for (const auto &sender : senders) {
+            m_sim->setIds(sender.first, sender.second);
             SIM_SEND(*m_sim, LOG_ENTRY, e);
             SIM_SEND(*m_sim, LOG_DATA, d);
         }
+        m_sim->setIds(1, 1);
         sync();
-        QCOMPARE(logs->logEntriesReceived(), entries + 1);
-        QCOMPARE(logs->logDataReceived(), data + 1);
+        QCOMPARE(entries.count(), 1);
+        QCOMPARE(data.count(), 1);
     }
 
     void senderFilter_data()

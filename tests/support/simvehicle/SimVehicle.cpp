@@ -1,6 +1,7 @@
 #include "SimVehicle.h"
 #include "SimReceivePacer.h"
 #include "SimVehicleCalibration.h"
+#include "SimLogServer.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -510,6 +511,13 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         break;
     case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
         answerFtp(msg);
+        break;
+    case MAVLINK_MSG_ID_LOG_REQUEST_LIST:
+    case MAVLINK_MSG_ID_LOG_REQUEST_DATA:
+    case MAVLINK_MSG_ID_LOG_REQUEST_END:
+    case MAVLINK_MSG_ID_LOG_ERASE:
+        if (m_logs)
+            m_logs->handle(msg);
         break;
     case MAVLINK_MSG_ID_SET_MODE:
         applySetMode(msg);

@@ -23,6 +23,7 @@ class QUdpSocket;
 class QHostAddress;
 class SimReceivePacer;
 class SimFtpServer;
+class SimLogServer;
 class SimCalibration;
 
 // A simulated vehicle (system 1, component 1 by default) that speaks real
@@ -157,6 +158,9 @@ public:
     // "D<name>" or "F<name>\t<size>".
     SimFtpServer *ftp();
     void setFolder(const QString &path, const QStringList &entries);
+    // The onboard logs (SimLogServer.h), made on first use; until then the
+    // vehicle does not answer log requests.
+    SimLogServer *logs();
 
     // Sensor calibrations: status-text scripts, the onboard compass
     // calibration's answer and the IMU motion (SimVehicleCalibration.h), made
@@ -319,6 +323,7 @@ private:
     };
     QMap<uint8_t, Component> m_components;
     SimFtpServer *m_ftp = nullptr;
+    SimLogServer *m_logs = nullptr; // a child
     SimCalibration *m_calibration = nullptr; // a child
     QHash<uint32_t, int> m_drop;
     QHash<uint32_t, int> m_corrupt;

@@ -17,6 +17,7 @@
 
 #include "SimCommander.h"
 #include "SimFtpServer.h"
+#include "SimLogServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
 #include "SimVehiclePayload.h"
@@ -119,8 +120,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
     const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
+    const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
-                       radio, px4, firmwareText, droneId, gimbal, obstacles});
+                       radio, px4, firmwareText, droneId, gimbal, obstacles, logs});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -149,6 +151,13 @@ int main(int argc, char *argv[])
         sim.ftp()->setRoot(parser.value(ftpRoot));
     } else {
         sim.setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
+    }
+    if (parser.isSet(logs)) {
+        if (!QFileInfo(parser.value(logs)).isDir() || !sim.logs()->loadFolder(parser.value(logs))) {
+            err << "--logs: cannot read the folder " << parser.value(logs) << "\n";
+            return 2;
+        }
+        sim.logs()->setFirstId(sim.px4() ? 0 : 1);
     }
     if (parser.isSet(params)) {
         if (!sim.loadParamFile(parser.value(params))) {

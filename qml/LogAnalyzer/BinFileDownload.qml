@@ -1,0 +1,176 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import LogDownloadControllerLib 1.0
+import "../GenericComp"
+import ".."
+
+// The "Bin Files" dialog: the vehicle's onboard logs, one downloaded into the
+// download folder with its live rate, then an offer to have the vehicle sign
+// it. Texts from LocalStrings, sizes and colours from the theme; texts from
+// the vehicle (the signature) are shown plain.
+Popup {
+    id: binDialog
+    objectName: "binfilesMessageBox"
+
+    signal okButtonClickSignal()
+    signal cancelButtonClickSignal()
+
+    property bool busy: false
+    readonly property bool hasRows: binList.count > 0
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    width: StyleGlobalConsts.getRectWidth() * 0.8
+    height: StyleGlobalConsts.defaultButtonHeight() * 11
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.5
+
+    background: Rectangle {
+        color: StyleGlobalConsts.dialogBackgroundColor()
+        border.color: StyleGlobalConsts.getGenericBorderColor()
+        radius: StyleGlobalConsts.defaultButtonRadius() * 2
+    }
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function show() {
+        open()
+        downloadButton.forceActiveFocus()
+        LogDownloadController.refresh()
+    }
+
+    function hide() {
+        close()
+    }
+
+    function scan() {
+        if (MySerialPort.isSerialPortOpen())
+            LogDownloadController.refresh()
+        else
+            notConnected.show()
+    }
+
+    function startDownload() {
+        if (binList.currentIndex <= 0)
+            binList.selectRow(0)
+        okButtonClickSignal()
+        LogDownloadController.download()
+        busy = true
+    }
+
+    function stopDownload() {
+        cancelButtonClickSignal()
+        LogDownloadController.cancel()
+        busy = false
+    }
+
+    Connections {
+        target: LogDownloadController
+        function onLogdownloadcomplete() {
+            binDialog.busy = false
+            signatureBox.ask(LogDownloadController.logSavedDirectory())
+        }
+        function onSinatureReceived(signature) {
+            signatureBox.showSignature(signature)
+        }
+    }
+
+    contentItem: Item {
+        Row {
+            id: titleRow
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+            height: StyleGlobalConsts.defaultButtonHeight()
+            Text {
+                objectName: "binFileTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: binDialog.text("binFile")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                font.bold: true
+            }
+            Image {
+                id: scanIcon
+                objectName: "scanIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                height: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                width: height
+                source: "qrc:/assets/GCSDarkTheme/scanDevice.png"
+                fillMode: Image.PreserveAspectFit
+                enabled: !binDialog.busy
+                opacity: enabled ? 1.0 : 0.4
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: scanIcon.enabled
+                    onClicked: binDialog.scan()
+                }
+            }
+        }
+
+        BinFileList {
+            id: binList
+            objectName: "binFileList"
+            anchors.top: titleRow.bottom
+            anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+            anchors.bottom: buttons.top
+            anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+            width: parent.width
+            showDate: true
+            enabled: !binDialog.busy
+        }
+
+        GenericBusyIndicator {
+            objectName: "binBusy"
+            anchors.centerIn: binList
+            running: binDialog.busy
+            visible: binDialog.busy
+        }
+
+        Row {
+            id: buttons
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+            GenericRoundButton {
+                id: downloadButton
+                objectName: "binDownloadButton"
+                textBtn: binDialog.text("download")
+                isActive: true
+                enabled: binDialog.hasRows && !binDialog.busy
+                opacity: enabled ? 1.0 : 0.4
+                onClicked: binDialog.startDownload()
+            }
+            GenericRoundButton {
+                objectName: "binCancelButton"
+                textBtn: binDialog.text("cancel")
+                onClicked: binDialog.stopDownload()
+            }
+        }
+    }
+
+    BinSignatureBox {
+        id: signatureBox
+        objectName: "binSignatureBox"
+        rowIndex: binList.currentIndex
+        waitText: "\n" + binDialog.text("logSignWait")
+        replaceOnWait: true
+    }
+
+    MessageBox {
+        id: notConnected
+        objectName: "binNotConnected"
+        messageDescription: binDialog.text("deviceNotConnectedMsg")
+        messageDetails: binDialog.text("yes")
+        onOkButtonClickSignal: {
+            hide()
+            serialPortDialog.showSerialPort()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+}

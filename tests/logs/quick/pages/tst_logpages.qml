@@ -1,0 +1,279 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import LocalStringsLib 1.0
+import LogDownloadControllerLib 1.0
+import FileManagerLib 1.0
+import SerialPortLib 1.0
+import UIUpdaterLib 1.0
+
+// What the operator sees on the log analyser page, in the "Bin Files" dialog
+// and on the log list tab page, against the simulated vehicle.
+Item {
+    id: root
+    width: 1366
+    height: 768
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    TestCase {
+        id: testCase
+        name: "LogPages"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            LogDownloadController.cancel()
+        }
+
+        function cleanup() {
+            if (page)
+                page.destroy()
+            page = null
+        }
+
+        function load(path) {
+            var component = Qt.createComponent(path)
+            compare(component.status, Component.Ready, component.errorString())
+            page = component.createObject(root, { width: root.width, height: root.height })
+            verify(page)
+            return page
+        }
+
+        function child(parentItem, name) {
+            var found = findChild(parentItem, name)
+            verify(found, name)
+            return found
+        }
+
+        function dialog() {
+            return child(page, "binfilesMessageBox")
+        }
+
+        function clickButton(item) {
+            verify(item.enabled, item.objectName + " enabled")
+            item.clicked()
+        }
+
+        function cellText(list, row, column) {
+            var view = child(list, "binListView")
+            view.positionViewAtIndex(row, ListView.Contain)
+            var rowItem = child(view, "binRow_" + row)
+            return child(rowItem, "binCell_" + column).text
+        }
+
+        function test_1_page() {
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            compare(child(page, "selectFileLabel").text, text("selectfile"))
+            compare(child(page, "downloadbinfile").textBtn, text("downloadLogFile"))
+            compare(child(page, "browseButton").textBtn, text("brows"))
+            compare(child(page, "downloadbinfile").isActive, false)
+            compare(child(page, "browseButton").isActive, true)
+            compare(child(page, "loganalyserSelectTextEdit").enabled, false)
+            verify(child(page, "loganalyserSelectText").visible)
+            compare(child(page, "loganalyserSelectText").text, text("plzChooseFile"))
+            for (var i = 0; i < 7; ++i) {
+                var note = child(page, "note_" + i)
+                verify(note.text.indexOf(text("logAnalyserNote" + (i + 1))) >= 0, note.text)
+                verify(text("logAnalyserNote" + (i + 1)).length > 20)
+            }
+            tryCompare(child(page, "logAnalyserPicture"), "status", Image.Ready)
+            verify(child(page, "customPlot"))
+        }
+
+        function test_2_notConnectedOffersConnection() {
+            bench.disconnectVehicle()
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            var shown = serialPortDialog.shown
+            child(page, "downloadbinfile").clicked()
+            var box = child(page, "serialPortNotConnectedMessage")
+            tryCompare(box, "visible", true)
+            compare(box.messageDescription, text("serialPortNotConnected"))
+            verify(!dialog().visible)
+            box.okButtonClickSignal()
+            tryCompare(box, "visible", false)
+            compare(serialPortDialog.shown, shown + 1)
+        }
+
+        function test_3_armedRefuses() {
+            verify(bench.connectVehicle())
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            bench.setArmed(true)
+            tryVerify(function () { return UIUpdater.getFlightArmedDisArmedStatus() === "ARMED" }, 10000)
+            child(page, "downloadbinfile").clicked()
+            var box = child(page, "onArmedMessagebox")
+            tryCompare(box, "visible", true)
+            compare(box.messageDescription, text("armedWarning"))
+            verify(!dialog().visible)
+            box.okButtonClickSignal()
+            bench.setArmed(false)
+            tryVerify(function () { return UIUpdater.getFlightArmedDisArmedStatus() === "DISARMED" }, 10000)
+        }
+
+        // An empty list leaves Download disabled.
+        function test_4_emptyList() {
+            verify(bench.connectVehicle())
+            bench.setLogs(0)
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            tryCompare(dialog(), "opened", true)
+            compare(child(dialog().contentItem, "binFileTitle").text, text("binFile"))
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            compare(child(dialog().contentItem, "binFileList").count, 0)
+            verify(!child(dialog().contentItem, "binDownloadButton").enabled)
+            child(dialog().contentItem, "binCancelButton").clicked()
+            tryCompare(dialog(), "visible", false)
+        }
+
+        // An untouched list downloads its first log; then the signature
+        // question, the waiting text and the signature with its file.
+        function test_5_downloadAndSign() {
+            verify(bench.connectVehicle())
+            bench.setLogs(3)
+            bench.setSignature("abc")
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            tryCompare(dialog(), "opened", true)
+            var list = child(dialog().contentItem, "binFileList")
+            tryCompare(list, "count", 3, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            compare(cellText(list, 0, 0), "1")
+            compare(cellText(list, 1, 2), "2_LogFile")
+            compare(cellText(list, 0, 1), "2023-11-14 22:13:20")
+            compare(cellText(list, 2, 3), "2 kB")
+            compare(cellText(list, 0, 4), "Available")
+            var download = child(dialog().contentItem, "binDownloadButton")
+            clickButton(download)
+            var box = child(dialog(), "binSignatureBox")
+            tryCompare(box, "visible", true, 20000)
+            compare(cellText(list, 0, 4), "Downloaded")
+            compare(cellText(list, 1, 4), "Available")
+            var folder = LogDownloadController.logSavedDirectory()
+            compare(box.messageDescription, "Log file is saved: " + folder + "\n\n" + text("logSignDwnldMsg"))
+            compare(box.sts, 1)
+            verify(download.enabled)
+            box.okButtonClickSignal()
+            verify(box.messageDescription.indexOf(text("logSignWait")) > 0)
+            tryCompare(box, "sts", 2, 10000)
+            var sig = bench.downloadsFolder() + "/1_LogFile.sig"
+            compare(box.messageDescription, "Signature : abc\nFile save at : " + sig)
+            compare(bench.readFile(sig), "abc")
+            box.okButtonClickSignal()
+            tryCompare(box, "visible", false)
+            if (bench.shotDir() !== "") {
+                var image = grabImage(root)
+                image.save(bench.shotDir() + "/bin-files.png")
+            }
+            child(dialog().contentItem, "binCancelButton").clicked()
+        }
+
+        // The second row chosen, then a failed signature shown as such.
+        function test_6_failedSignature() {
+            verify(bench.connectVehicle())
+            bench.setLogs(2)
+            bench.setSignature("")
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            var list = child(dialog().contentItem, "binFileList")
+            tryCompare(list, "count", 2, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            list.selectRow(1)
+            clickButton(child(dialog().contentItem, "binDownloadButton"))
+            var box = child(dialog(), "binSignatureBox")
+            tryCompare(box, "visible", true, 20000)
+            compare(cellText(list, 1, 4), "Downloaded")
+            box.okButtonClickSignal()
+            tryCompare(box, "sts", 2, 10000)
+            compare(box.messageDescription, "Signature : Failed to calculate signature")
+            compare(bench.signatureRequests(522) > 0, true)
+            box.okButtonClickSignal()
+            child(dialog().contentItem, "binCancelButton").clicked()
+        }
+
+        // The scan icon without a link offers the connection dialog.
+        function test_7_scanWithoutLink() {
+            verify(bench.connectVehicle())
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            tryCompare(dialog(), "opened", true)
+            bench.disconnectVehicle()
+            var shown = serialPortDialog.shown
+            dialog().scan()
+            var box = child(dialog(), "binNotConnected")
+            tryCompare(box, "visible", true)
+            box.okButtonClickSignal()
+            compare(serialPortDialog.shown, shown + 1)
+            dialog().hide()
+        }
+
+        // The tab page: the list without its date column, a download and
+        // the signature question.
+        function test_8_tabPage() {
+            verify(bench.connectVehicle())
+            bench.setLogs(2)
+            bench.setSignature("tab-sig")
+            load("qrc:/Setup/LogAnalysis/LogListBinFile.qml")
+            var list = child(page, "binFileList")
+            tryCompare(list, "count", 2, 10000)
+            compare(list.showDate, false)
+            compare(child(page, "binfileNoteLabel").text, text("binfileNoteLabel"))
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            list.selectRow(0)
+            child(page, "binDownloadButton").clicked()
+            var box = child(page, "binSignatureBox")
+            tryCompare(box, "visible", true, 20000)
+            box.okButtonClickSignal()
+            tryCompare(box, "sts", 2, 10000)
+            verify(box.messageDescription.indexOf("Signature : tab-sig") === 0, box.messageDescription)
+            if (bench.shotDir() !== "") {
+                var image = grabImage(root)
+                image.save(bench.shotDir() + "/log-list.png")
+            }
+            box.okButtonClickSignal()
+        }
+
+        // The boot log's signature after its download: "Yes" twice asks
+        // twice and keeps the waiting text; then the signature and its file.
+        function test_9_bootLogSignature() {
+            verify(bench.connectVehicle())
+            bench.setSignature("boot-sig")
+            bench.setSilent(515, true)
+            load("qrc:/DroneDetailWin.qml")
+            var box = child(page, "bootLogSignature")
+            var before = bench.signatureRequests(515)
+            box.prepare()
+            verify(!box.visible)
+            FileManager.bootlogDownloadComplete()
+            tryCompare(box, "visible", true)
+            compare(box.messageDescription, text("bootlogDownSucee") + "\n\n" + text("postBootlogSigMsg"))
+            compare(box.sts, 1)
+            box.okButtonClickSignal()
+            var waiting = "\n" + text("bootLogSignWait")
+            compare(box.messageDescription, waiting)
+            box.okButtonClickSignal()
+            compare(box.messageDescription, waiting)
+            tryVerify(function () { return bench.signatureRequests(515) === before + 2 }, 10000)
+            verify(box.visible)
+            bench.setSilent(515, false)
+            box.okButtonClickSignal()
+            tryCompare(box, "sts", 2, 10000)
+            compare(box.messageDescription, "Signature : boot-sig\nFile save at : "
+                    + bench.downloadsFolder() + "/BootLogs_File.sig")
+            compare(bench.readFile(bench.downloadsFolder() + "/BootLogs_File.sig"), "boot-sig")
+            box.okButtonClickSignal()
+            tryCompare(box, "visible", false)
+        }
+
+        function test_9_shot() {
+            if (bench.shotDir() === "")
+                skip("no SKYHOLD_SHOT_DIR")
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            wait(200)
+            var image = grabImage(root)
+            image.save(bench.shotDir() + "/log-analyser.png")
+        }
+    }
+}

@@ -1,0 +1,131 @@
+// The log analyser page, the "Bin Files" dialog and the log list tab page
+// over the real controller, against the simulated vehicle over TCP (its log
+// server and command channel), with a stand-in for the connection dialog.
+
+#include <QDir>
+#include <QFile>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include "LinkTestSupport.h"
+#include "LogDownloadController.h"
+#include "MySerialPort.h"
+#include "SimCommander.h"
+#include "SimLogServer.h"
+#include "SimVehicle.h"
+#include "StationQmlSetup.h"
+#include "../../dispatch/DispatchTestSupport.h"
+
+// What the root window's connection dialog offers pages: showSerialPort.
+class ConnectionDialogStandIn : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int shown READ shown NOTIFY shownChanged)
+public:
+    int shown() const { return m_shown; }
+    Q_INVOKABLE void showSerialPort()
+    {
+        ++m_shown;
+        emit shownChanged();
+    }
+signals:
+    void shownChanged();
+private:
+    int m_shown = 0;
+};
+
+class LogPagesSetup : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool connectVehicle()
+    {
+        if (!m_sim) {
+            m_sim = dispatchtest::connectToVehicle(
+                this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}}, 20000);
+            if (!m_sim)
+                return false;
+            m_commander = new SimCommander(m_sim, 1, 1, m_sim);
+        }
+        MySerialPort *link = MySerialPort::getInstance();
+        if (!link->isSerialPortOpen()) {
+            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+            link->openSerialPort();
+            done.wait(20000);
+        }
+        return link->isSerialPortOpen();
+    }
+    Q_INVOKABLE void disconnectVehicle()
+    {
+        MySerialPort::getInstance()->closeSerialPort(0);
+    }
+    Q_INVOKABLE void setLogs(int count)
+    {
+        QList<SimLogServer::Log> logs;
+        for (int i = 0; i < count; ++i) {
+            QByteArray bytes(1000 + 500 * i, '\0');
+            for (int k = 0; k < bytes.size(); ++k)
+                bytes[k] = char((k * 7 + i) & 0xFF);
+            logs.append({bytes, quint32(1700000000 + 3600 * i)});
+        }
+        m_sim->logs()->setLogs(logs);
+    }
+    Q_INVOKABLE void setSignature(const QString &text) { m_commander->setSignature(text.toUtf8()); }
+    // The vehicle holds back its answers to a command word.
+    Q_INVOKABLE void setSilent(int word, bool silent) { m_commander->setSilent(uint16_t(word), silent); }
+    // Armed or not, told by a heartbeat.
+    Q_INVOKABLE void setArmed(bool armed)
+    {
+        m_sim->setBaseMode(uint8_t(armed ? 0x80 | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED
+                                         : MAV_MODE_FLAG_CUSTOM_MODE_ENABLED));
+        m_sim->sendHeartbeat();
+    }
+    Q_INVOKABLE QString readFile(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+    }
+    Q_INVOKABLE QString downloadsFolder() const { return QDir::homePath() + QStringLiteral("/Downloads"); }
+    Q_INVOKABLE int signatureRequests(int word) const
+    {
+        int n = 0;
+        for (const auto &c : m_commander->commands())
+            n += c.word == word && c.chunk == 0;
+        return n;
+    }
+    Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
+
+public slots:
+    void applicationAvailable()
+    {
+        // Downloads and signatures go under the home folder: a private one,
+        // even when the suite runs outside CTest.
+        qputenv("HOME", QFile::encodeName(m_homeDir.path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        linktest::enterWorkdir(m_workDir);
+        prepareStationQml(m_workDir);
+        if (qEnvironmentVariableIntValue("SKYHOLD_DARK_THEME") == 1)
+            applyStationTheme(true);
+        LogDownloadController::instance()->setTimings({1500, 300});
+    }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("bench"), this);
+        engine->rootContext()->setContextProperty(QStringLiteral("serialPortDialog"), &m_dialog);
+    }
+
+private:
+    QTemporaryDir m_workDir;
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_homeDir;
+    SimVehicle *m_sim = nullptr;
+    SimCommander *m_commander = nullptr;
+    ConnectionDialogStandIn m_dialog;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_logpages, LogPagesSetup)
+#include "tst_logpages.moc"

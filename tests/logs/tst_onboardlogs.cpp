@@ -1,0 +1,632 @@
+// The onboard log list, download, erase and signatures of LogDownloadController
+// against the simulated vehicle's log server and command channel, over TCP
+// (or, with SKYHOLD_TEST_LOG_LINK=pty, a pseudo-terminal) with the run's mask.
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <functional>
+
+#include "CommLinkSettings.h"
+#include "FramePacker.h"
+#include "GCSLogEntry.h"
+#include "GCSLogModel.h"
+#include "LinkTestSupport.h"
+#include "LogDownloadController.h"
+#include "MySerialPort.h"
+#include "OnboardLogSupport.h"
+#include "SerialPortLister.h"
+#include "SimCommander.h"
+#include "SimLogServer.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+#include "../dispatch/DispatchTestSupport.h"
+
+using namespace onboardlogs;
+
+namespace {
+constexpr int kWait = 20000;
+
+// Runs the event loop (QTest's waits sleep 10 ms between rounds, which
+// would pace the vehicle's data to a hundred frames a second) until the
+// condition holds; false after ms.
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+mavlink_message_t logEntry(uint16_t id, uint16_t numLogs, uint32_t size, uint32_t time,
+                           uint8_t component = 1)
+{
+    mavlink_message_t msg;
+    mavlink_msg_log_entry_pack(1, component, &msg, id, numLogs, uint16_t(numLogs), time, size);
+    return msg;
+}
+
+mavlink_message_t logData(uint16_t id, uint32_t ofs, const QByteArray &data)
+{
+    uint8_t buf[90] = {};
+    std::memcpy(buf, data.constData(), size_t(qMin(90, data.size())));
+    mavlink_message_t msg;
+    mavlink_msg_log_data_pack(1, 1, &msg, id, ofs, uint8_t(data.size()), buf);
+    return msg;
+}
+} // namespace
+
+class TestOnboardLogs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_work;
+    QTemporaryDir m_home;
+    SimVehicle *m_sim = nullptr;
+    SimCommander *m_commander = nullptr;
+    MySerialPort *m_link = nullptr;
+    QScopedPointer<QTemporaryDir> m_folder;
+    bool m_pty = false;
+
+    LogDownloadController *ctl() const { return LogDownloadController::instance(); }
+    SimLogServer *srv() const { return m_sim->logs(); }
+    GCSLogModel *model() const { return ctl()->model(); }
+    uint8_t mask() const { return uint8_t(linktest::wantedMask()); }
+
+    // Lists the vehicle's logs and waits for the whole list.
+    bool listed(int count)
+    {
+        ctl()->refresh();
+        if (!waitUntil([this] { return !ctl()->requestingList(); }, kWait))
+            return false;
+        if (model()->count() != count) {
+            qWarning() << "listed" << model()->count() << "wanted" << count;
+            return false;
+        }
+        for (int i = 0; i < count; ++i)
+            if (!model()->get(i)->received())
+                return false;
+        return true;
+    }
+
+    // Downloads the log at row into the suite's folder; its bytes, or a
+    // null array when it did not end "Downloaded".
+    QByteArray downloaded(int row)
+    {
+        QSignalSpy done(ctl(), &LogDownloadController::logdownloadcomplete);
+        ctl()->togleSelected(row);
+        ctl()->download(m_folder->path());
+        if (!waitUntil([this] { return !ctl()->downloadingLogs(); }, 120000))
+            return QByteArray();
+        if (model()->get(row)->status() != QLatin1String("Downloaded") || done.count() != 1)
+            return QByteArray();
+        return fileBytes(m_folder->filePath(QString::number(row + 1) + "_LogFile.bin"));
+    }
+
+    QStringList folderEntries() const
+    {
+        return QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QList<mavlink_log_request_list_t> listRequests() const
+    {
+        QList<mavlink_log_request_list_t> out;
+        for (const auto &r : m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_LIST)) {
+            mavlink_log_request_list_t l;
+            mavlink_msg_log_request_list_decode(&r.msg, &l);
+            out << l;
+        }
+        return out;
+    }
+
+    // Sends 255/1 frames that go nowhere useful until the next one of that
+    // identity carries `seq`.
+    void alignSequence(uint8_t seq)
+    {
+        while (true) {
+            const QByteArray probe = FramePacker::pack(255, 1, MAVLINK_MSG_ID_HEARTBEAT,
+                                                       mavlink_heartbeat_t {},
+                                                       MAVLINK_MSG_ID_HEARTBEAT_MIN_LEN,
+                                                       MAVLINK_MSG_ID_HEARTBEAT_LEN,
+                                                       MAVLINK_MSG_ID_HEARTBEAT_CRC);
+            // The writer numbers and masks in place: the frame tells the
+            // number it got.
+            QByteArray frame = probe;
+            m_link->sendMaskedBytes(frame.data(), frame.size());
+            const uint8_t got = uint8_t(uchar(frame.at(4)) ^ mask());
+            if (uint8_t(got + 1) == seq)
+                return;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Signatures go to the home folder's Downloads: a private one, even
+        // when the suite runs outside CTest.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        m_pty = qgetenv("SKYHOLD_TEST_LOG_LINK") == "pty";
+        QVERIFY(linktest::enterWorkdir(m_work));
+        installSubsystemHooks();
+        if (m_pty) {
+            m_sim = new SimVehicle(this);
+            m_sim->setMask(mask());
+            m_sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
+            m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+            QVERIFY(m_sim->openPty());
+            const QString path = m_sim->ptyPath();
+            SerialPortLister::setProvider([path] {
+                return QList<SerialPortEntry> {{path, QStringLiteral("sim"), 1}};
+            });
+            m_link = MySerialPort::getInstance();
+            m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
+            m_link->setInterFace(MySerialPort::SerialKind);
+            QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+            m_link->openSerialPort();
+            QVERIFY(done.wait(kWait));
+        } else {
+            m_sim = dispatchtest::connectToVehicle(
+                this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}}, kWait);
+            QVERIFY(m_sim);
+            m_link = MySerialPort::getInstance();
+        }
+        m_commander = new SimCommander(m_sim, 1, 1, this);
+        QCOMPARE(int(LinkConstants::linkByteMask()), linktest::wantedMask());
+    }
+
+    void init()
+    {
+        ctl()->cancel();
+        ctl()->setTimings({5000, 500});
+        srv()->setSilent(false);
+        srv()->setDuplicates(false);
+        srv()->loseData({});
+        srv()->setRandomLoss(0);
+        srv()->setFirstId(1);
+        srv()->setLogs({});
+        m_sim->setBandwidth(0);
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, {});
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_DATA, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!srv()->streaming(), kWait);
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        m_sim->clearReceived();
+        m_folder.reset(new QTemporaryDir());
+        QVERIFY(m_folder->isValid());
+    }
+
+    void cleanup()
+    {
+        ctl()->cancel();
+        m_sim->setBandwidth(0);
+    }
+
+    // ------------------------------------------------------------- frames
+
+    // Each request byte for byte before masking, computed by hand from the
+    // message definitions, with 255/1's own sequence number. The vehicle's
+    // answers are fed in by hand so that nothing but the action sends.
+    void frames_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("refresh") << "refresh" << 0
+            << QByteArray::fromHex("fd050000 00ff0175 00000000 0a0001f3 82");
+        QTest::newRow("first request, 100-byte log 1") << "first" << 1
+            << QByteArray::fromHex("fd0b0000 01ff0177 00000000 0000b400 00000100 01180e");
+        QTest::newRow("erase") << "erase" << 2
+            << QByteArray::fromHex("fd010000 02ff0179 000001ff 45");
+        QTest::newRow("re-request of bin 7") << "rerequest" << 3
+            << QByteArray::fromHex("fd0b0000 03ff0177 00007602 00005a00 00000100 01ce1a");
+    }
+
+    void frames()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, seq);
+        QFETCH(QByteArray, frame);
+        // Nothing answers: this case plays the vehicle.
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_DATA, [](const mavlink_message_t &) { return true; });
+        ctl()->setTimings({100000, 100000});
+        const uint32_t wanted = action == "refresh" ? MAVLINK_MSG_ID_LOG_REQUEST_LIST
+            : action == "erase"                     ? MAVLINK_MSG_ID_LOG_ERASE
+                                                    : MAVLINK_MSG_ID_LOG_REQUEST_DATA;
+        const uint32_t size = action == "first" ? 100 : 900;
+        if (action != "refresh") {
+            ctl()->refresh();
+            ctl()->_logEntry(logEntry(1, 1, size, 1700000000));
+            QVERIFY(!ctl()->requestingList());
+        }
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        alignSequence(uint8_t(action == "rerequest" ? seq - 1 : seq));
+        if (action == "refresh") {
+            ctl()->refresh();
+        } else if (action == "erase") {
+            ctl()->eraseAll();
+        } else {
+            ctl()->togleSelected(0);
+            ctl()->download(m_folder->path());
+            if (action == "rerequest") {
+                const QByteArray bytes = pattern(int(size));
+                for (int bin = 0; bin < 10; ++bin)
+                    if (bin != 7)
+                        ctl()->_logData(logData(1, uint32_t(bin * 90), bytes.mid(bin * 90, 90)));
+                ctl()->_processDownload();
+            }
+        }
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        const QList<QByteArray> sent = logFrames(m_sim->wireBytes(), mask(), wanted);
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.last().toHex(), frame.toHex());
+    }
+
+    // ---------------------------------------------------------------- list
+
+    void emptyVehicle()
+    {
+        QSignalSpy listing(ctl(), &LogDownloadController::requestingListChanged);
+        ctl()->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
+        QCOMPARE(model()->count(), 0);
+        QCOMPARE(listRequests().size(), 1);
+    }
+
+    // No answer at all: the list request ends when its wait runs out,
+    // empty, without asking again.
+    void silentVehicle()
+    {
+        srv()->setLogs({{pattern(100), 1}});
+        srv()->setSilent(true);
+        ctl()->setTimings({300, 100});
+        ctl()->refresh();
+        QVERIFY(ctl()->requestingList());
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
+        QCOMPARE(model()->count(), 0);
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        QCOMPARE(listRequests().size(), 1);
+    }
+
+    // 25 logs: 0 through 10 first (the vehicle answers 1 to 10), then,
+    // after the short wait, the rest by their numbers.
+    void twentyFiveLogs()
+    {
+        QList<SimLogServer::Log> logs;
+        for (int i = 0; i < 25; ++i)
+            logs.append({pattern(100 + i, quint32(i)), quint32(1600000000 + i * 60)});
+        srv()->setLogs(logs);
+        QVERIFY(listed(25));
+        const auto requests = listRequests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(int(requests.at(0).start), 0);
+        QCOMPARE(int(requests.at(0).end), 10);
+        QCOMPARE(int(requests.at(1).start), 11);
+        QCOMPARE(int(requests.at(1).end), 25);
+        QCOMPARE(ctl()->idBase(), 1);
+        for (int i = 0; i < 25; ++i) {
+            QCOMPARE(model()->get(i)->size(), uint(100 + i));
+            QCOMPARE(model()->get(i)->status(), QStringLiteral("Available"));
+        }
+    }
+
+    // A list that stops after its first answer is asked for three more
+    // times, then the missing rows read "Error".
+    void stalledListGivesUp()
+    {
+        QList<SimLogServer::Log> logs;
+        for (int i = 0; i < 15; ++i)
+            logs.append({pattern(50), 1});
+        srv()->setLogs(logs);
+        int answered = 0;
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&answered](const mavlink_message_t &) {
+            return answered++ > 0;
+        });
+        ctl()->setTimings({200, 100});
+        ctl()->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        const auto requests = listRequests();
+        QCOMPARE(requests.size(), 4);
+        for (int i = 1; i < 4; ++i) {
+            QCOMPARE(int(requests.at(i).start), 11);
+            QCOMPARE(int(requests.at(i).end), 15);
+        }
+        QCOMPARE(model()->count(), 15);
+        for (int i = 0; i < 15; ++i)
+            QCOMPARE(model()->get(i)->status(), i < 10 ? QStringLiteral("Available") : QStringLiteral("Error"));
+    }
+
+    // The real logs: sizes, dates (UTC, the vehicle's clock) and bytes.
+    void realLogs_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("clean link") << 0.0;
+        QTest::newRow("5% of the data lost") << 0.05;
+    }
+
+    void realLogs()
+    {
+        QFETCH(double, loss);
+        const QDir source(QStringLiteral(SKYHOLD_TESTDATA_DIR "/dataflash"));
+        if (!source.exists())
+            QSKIP("real logs not present (../shared/testdata/dataflash)");
+        QVERIFY(srv()->loadFolder(source.path()));
+        const QFileInfoList files = source.entryInfoList({"*.bin"}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 4);
+        QVERIFY(listed(4));
+        for (int i = 0; i < files.size(); ++i) {
+            GCSLogEntry *e = model()->get(i);
+            QCOMPARE(qint64(e->size()), files.at(i).size());
+            const QDateTime t = QDateTime::fromSecsSinceEpoch(files.at(i).lastModified().toSecsSinceEpoch(), Qt::UTC);
+            QCOMPARE(e->foramattedDateTime(), t.toString("yyyy-MM-dd hh:mm:ss"));
+        }
+        srv()->setRandomLoss(loss, 20261213);
+        // The old-format copter log is the big one: the loss case takes the
+        // three others.
+        for (int i = 0; i < files.size(); ++i) {
+            if (loss > 0 && files.at(i).fileName().startsWith("copter-3.1.3"))
+                continue;
+            const QByteArray bytes = downloaded(i);
+            QCOMPARE(sha256(bytes), sha256(fileBytes(files.at(i).filePath())));
+        }
+        QVERIFY(loss == 0 || srv()->dataFramesLost() > 0);
+    }
+
+    // Chunk edges: one bin past a whole chunk, and a log of two bins.
+    void sizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("100 bytes") << 100;
+        QTest::newRow("one chunk") << 46080;
+        QTest::newRow("one chunk and a byte") << 46081;
+        QTest::newRow("three chunks, odd end") << 3 * 46080 + 47;
+    }
+
+    void sizes()
+    {
+        QFETCH(int, size);
+        const QByteArray bytes = pattern(size, quint32(size));
+        srv()->setLogs({{bytes, 1700000000}});
+        QVERIFY(listed(1));
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes));
+        QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+    }
+
+    // ------------------------------------------------------------- faults
+
+    // Frames a vehicle must not send, each before a real one; the log
+    // still arrives byte for byte and no more.
+    void hostileData_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("size");
+        QTest::newRow("count 200") << int(SimLogServer::Count200) << 1000;
+        QTest::newRow("misaligned") << int(SimLogServer::Misaligned) << 1000;
+        QTest::newRow("past the end") << int(SimLogServer::PastEnd) << 1000;
+        QTest::newRow("component 154") << int(SimLogServer::OtherComponent) << 1000;
+        QTest::newRow("next chunk early") << int(SimLogServer::EarlyNextChunk) << 50000;
+    }
+
+    void hostileData()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, size);
+        const QByteArray bytes = pattern(size, 3);
+        srv()->setLogs({{bytes, 1700000000}});
+        QVERIFY(listed(1));
+        for (int i = 0; i < 5; ++i)
+            srv()->sendHostileNext(SimLogServer::Hostile(kind));
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes));
+        QCOMPARE(QFileInfo(m_folder->filePath("1_LogFile.bin")).size(), qint64(size));
+    }
+
+    void duplicatesAndLoss()
+    {
+        const QByteArray bytes = pattern(100000, 5);
+        srv()->setLogs({{bytes, 1700000000}});
+        QVERIFY(listed(1));
+        srv()->setDuplicates(true);
+        srv()->loseData({1, 2, 3, 512, 513, 700});
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes));
+    }
+
+    // LOG_ENTRY from another component of the vehicle is not the
+    // autopilot's list.
+    void listFromAnotherComponent()
+    {
+        ctl()->refresh();
+        ctl()->_logEntry(logEntry(1, 3, 100, 1, MAV_COMP_ID_GIMBAL));
+        QCOMPARE(model()->count(), 0);
+        QVERIFY(ctl()->requestingList());
+    }
+
+    // A write that fails (the process's file-size limit) ends the log as
+    // failed: "Error", no completion, nothing left in the folder.
+    void writeFailure()
+    {
+        const QByteArray bytes = pattern(200000, 9);
+        srv()->setLogs({{bytes, 1700000000}});
+        QVERIFY(listed(1));
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 100000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QSignalSpy done(ctl(), &LogDownloadController::logdownloadcomplete);
+        ctl()->togleSelected(0);
+        ctl()->download(m_folder->path());
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl()->downloadingLogs(), kWait);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Error"));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(folderEntries(), QStringList());
+    }
+
+    // Erase goes masked through the link's writer; the vehicle then lists
+    // nothing.
+    void eraseThenEmpty()
+    {
+        srv()->setLogs({{pattern(100), 1}, {pattern(200), 2}});
+        QVERIFY(listed(2));
+        ctl()->eraseAll();
+        QTRY_COMPARE_WITH_TIMEOUT(srv()->erases(), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
+        QCOMPARE(model()->count(), 0);
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_LOG_ERASE).size(), 1);
+        QCOMPARE(int(m_sim->receivedOf(MAVLINK_MSG_ID_LOG_ERASE).first().msg.compid), 1);
+    }
+
+    // A refresh while a log downloads cancels it first: the entry the
+    // transfer reported to is gone, nothing is touched afterwards.
+    void refreshDuringDownload()
+    {
+        const QByteArray bytes = pattern(60000, 11);
+        srv()->setLogs({{bytes, 1700000000}, {pattern(90), 2}});
+        QVERIFY(listed(2));
+        m_sim->setBandwidth(20000);
+        ctl()->togleSelected(0);
+        ctl()->download(m_folder->path());
+        QTRY_VERIFY_WITH_TIMEOUT(srv()->dataFramesSent() > 20, kWait);
+        ctl()->refresh();
+        QVERIFY(!ctl()->downloadingLogs());
+        QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
+        QCOMPARE(model()->count(), 2);
+        // Data still on its way is dropped without a transfer.
+        QTRY_VERIFY_WITH_TIMEOUT(!srv()->streaming() && m_sim->sendQueueEmpty(), kWait);
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        QCOMPARE(folderEntries(), QStringList());
+        m_sim->setBandwidth(0);
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes));
+    }
+
+    // A cancelled or failed second download leaves the first copy as it
+    // was.
+    void cancelledRedownloadKeepsOldFile()
+    {
+        const QByteArray first = pattern(60000, 12);
+        srv()->setLogs({{first, 1700000000}});
+        QVERIFY(listed(1));
+        QCOMPARE(sha256(downloaded(0)), sha256(first));
+        srv()->setLogs({{pattern(60000, 13), 1700000000}});
+        m_sim->setBandwidth(20000);
+        ctl()->togleSelected(0);
+        ctl()->download(m_folder->path());
+        QTRY_VERIFY_WITH_TIMEOUT(srv()->dataFramesSent() > 20, kWait);
+        ctl()->cancel();
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Canceled"));
+        QCOMPARE(sha256(fileBytes(m_folder->filePath("1_LogFile.bin"))), sha256(first));
+        QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+    }
+
+    // PX4 numbers its logs from 0: every log is listed and the first one
+    // downloads.
+    void vehicleNumberingFromZero()
+    {
+        const QByteArray a = pattern(500, 21);
+        const QByteArray b = pattern(700, 22);
+        srv()->setFirstId(0);
+        srv()->setLogs({{a, 1}, {b, 2}});
+        QVERIFY(listed(2));
+        QCOMPARE(ctl()->idBase(), 0);
+        QCOMPARE(sha256(downloaded(0)), sha256(a));
+        QCOMPARE(sha256(downloaded(1)), sha256(b));
+        srv()->setFirstId(1);
+        QVERIFY(listed(2));
+        QCOMPARE(ctl()->idBase(), 1);
+    }
+
+    void cancelRemovesPartial()
+    {
+        srv()->setLogs({{pattern(60000, 14), 1}});
+        QVERIFY(listed(1));
+        m_sim->setBandwidth(20000);
+        ctl()->togleSelected(0);
+        ctl()->download(m_folder->path());
+        QTRY_VERIFY_WITH_TIMEOUT(srv()->dataFramesSent() > 10, kWait);
+        ctl()->cancel();
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Canceled"));
+        QCOMPARE(folderEntries(), QStringList());
+    }
+
+    // ----------------------------------------------------------- signatures
+
+    void signatures_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<bool>("boot");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("log 3") << QByteArray("abc") << false << "3_LogFile.sig";
+        QTest::newRow("log, failed") << QByteArray() << false << "";
+        QTest::newRow("boot log") << QByteArray("boot-sig") << true << "BootLogs_File.sig";
+        QTest::newRow("boot log, failed") << QByteArray() << true << "";
+    }
+
+    void signatures()
+    {
+        QFETCH(QByteArray, signature);
+        QFETCH(bool, boot);
+        QFETCH(QString, file);
+        QDir(LogDownloadController::signatureFolder()).removeRecursively();
+        m_commander->setSignature(signature);
+        QSignalSpy logSig(ctl(), &LogDownloadController::sinatureReceived);
+        QSignalSpy bootSig(ctl(), &LogDownloadController::bootLogsinatureReceived);
+        if (boot)
+            ctl()->bootLogSignature(0);
+        else
+            ctl()->signature(2);
+        QSignalSpy &spy = boot ? bootSig : logSig;
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kWait);
+        const QString text = spy.first().first().toString();
+        const QString folder = LogDownloadController::signatureFolder();
+        QCOMPARE(folder, QDir::homePath() + "/Downloads");
+        if (file.isEmpty()) {
+            QCOMPARE(text, QStringLiteral("Failed to calculate signature"));
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        const QString path = folder + "/" + file;
+        QCOMPARE(text, QString::fromUtf8(signature) + "\nFile save at : " + path);
+        QCOMPARE(fileBytes(path), signature);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {file});
+    }
+
+    void formatByteSize_data()
+    {
+        QTest::addColumn<quint64>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << quint64(0) << "0 B";
+        QTest::newRow("1023") << quint64(1023) << "1,023 B";
+        QTest::newRow("1024") << quint64(1024) << "1 kB";
+        QTest::newRow("1025") << quint64(1025) << "2 kB";
+        QTest::newRow("grouped") << quint64(1313420) << "1,283 kB";
+    }
+
+    void formatByteSize()
+    {
+        QFETCH(quint64, n);
+        QFETCH(QString, text);
+        QCOMPARE(GCSLogEntry::formatByteSize(n), text);
+    }
+};
+
+QTEST_MAIN(TestOnboardLogs)
+#include "tst_onboardlogs.moc"
