@@ -33,6 +33,7 @@ Rectangle {
 
     // Whole row numbers on the index axes, however short the flight.
     readonly property int indexTicks: Math.max(2, Math.min(count, 6))
+    readonly property int indexMax: (indexTicks - 1) * Math.max(1, Math.ceil((count - 1) / (indexTicks - 1)))
     readonly property real gap: StyleGlobalConsts.defaultButtonRadius() * 2
     readonly property real chartHeight: StyleGlobalConsts.getRectHeight() * 0.55
 
@@ -61,14 +62,11 @@ Rectangle {
 
     function fillBatch() {
         var end = Math.min(count, altIndex + pointsPerTick)
-        for (var i = altIndex; i < end; ++i) {
-            rollLineSeries.append(i, FlightLogsAnalysis.getRollChartData(i))
-            pitchLineSeries.append(i, FlightLogsAnalysis.getPitchChartData(i))
-            yawLineSeries.append(i, FlightLogsAnalysis.getYawChartData(i))
-            altlineSeries.append(i, FlightLogsAnalysis.getAltChartData(i))
-            batteryLineSeries.append(FlightLogsAnalysis.getDistanceChartData(i),
-                                     FlightLogsAnalysis.getBatteryChartData(i))
-        }
+        FlightLogsAnalysis.appendChartPoints(rollLineSeries, "roll", altIndex, end)
+        FlightLogsAnalysis.appendChartPoints(pitchLineSeries, "pitch", altIndex, end)
+        FlightLogsAnalysis.appendChartPoints(yawLineSeries, "yaw", altIndex, end)
+        FlightLogsAnalysis.appendChartPoints(altlineSeries, "alt", altIndex, end)
+        FlightLogsAnalysis.appendChartPoints(batteryLineSeries, "battery", altIndex, end)
         altIndex = end
         if (altIndex >= count)
             altChartUpdater.stop()
@@ -146,7 +144,7 @@ Rectangle {
                         ValueAxis {
                             id: rollAxisX
                             min: 0
-                            max: page.upper(0, page.count - 1)
+                            max: page.indexMax
                             tickCount: page.indexTicks
                             gridVisible: false
                             labelFormat: "%d"
@@ -198,7 +196,7 @@ Rectangle {
                         ValueAxis {
                             id: altAxisX
                             min: 0
-                            max: page.upper(0, page.count - 1)
+                            max: page.indexMax
                             tickCount: page.indexTicks
                             gridVisible: false
                             labelFormat: "%d"

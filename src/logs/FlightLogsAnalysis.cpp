@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QtCharts/QXYSeries>
 
 #include <algorithm>
 
@@ -294,4 +295,35 @@ QStringList FlightLogsAnalysis::logsList()
 void FlightLogsAnalysis::emitAltSignal()
 {
     emit altDataUpdate();
+}
+
+int FlightLogsAnalysis::appendChartPoints(QObject *series, const QString &chart, int from, int to)
+{
+    auto *xy = qobject_cast<QtCharts::QXYSeries *>(series);
+    if (!xy)
+        return 0;
+    const QVector<double> *ys = nullptr;
+    if (chart == QLatin1String("roll"))
+        ys = &m_roll;
+    else if (chart == QLatin1String("pitch"))
+        ys = &m_pitch;
+    else if (chart == QLatin1String("yaw"))
+        ys = &m_yaw;
+    else if (chart == QLatin1String("alt"))
+        ys = &m_altitude;
+    else if (chart == QLatin1String("battery"))
+        ys = &m_battery;
+    else
+        return xy->count();
+    const bool againstDistance = ys == &m_battery;
+    from = std::max(from, 0);
+    to = std::min(to, m_count);
+    if (from >= to)
+        return xy->count();
+    QVector<QPointF> points = xy->pointsVector();
+    points.reserve(points.size() + to - from);
+    for (int i = from; i < to; ++i)
+        points.append(QPointF(againstDistance ? m_distance.at(i) : i, ys->at(i)));
+    xy->replace(points);
+    return xy->count();
 }

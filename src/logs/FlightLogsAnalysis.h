@@ -61,6 +61,14 @@ public:
 
     Q_INVOKABLE void emitAltSignal();
 
+    // Adds the samples [from, to) of one chart to a chart series (an XY
+    // series of Qt Charts) in one step: "roll", "pitch", "yaw" and "alt"
+    // against the row index, "battery" against the distance. Appending a
+    // point at a time redraws the whole series at each point, which takes
+    // seconds on an hour's flight. Returns the series' new point count; an
+    // object that is no XY series or an unknown chart is left as it is.
+    Q_INVOKABLE int appendChartPoints(QObject *series, const QString &chart, int from, int to);
+
 signals:
     void dataListPropertyChanged();
     void logsListPropertyChanged();
