@@ -61,15 +61,33 @@ QString meanText(const QVector<double> &series, int count)
     return QString::number(sum / count, 'g', 6);
 }
 
-// Opens a flight-record file and passes over its column header. False when
-// the file cannot be read.
-bool openPastHeader(QFile &file, QTextStream &in)
+// Hands every line of a flight-record file after its column header to
+// take(fields), split as the layout splits. False when the file cannot be read.
+template <typename Take>
+bool forEachRecord(const QString &path, Take take)
 {
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    in.setDevice(&file);
+    QTextStream in(&file);
     in.readLine();
+    QString line;
+    while (in.readLineInto(&line))
+        take(FR::splitRecord(line));
     return true;
+}
+
+// Hands every telemetry row to take(fields): the lines between the header and
+// the summary, blank lines left out.
+template <typename Take>
+void forEachTelemetryRow(const QString &path, Take take)
+{
+    bool inSummary = false;
+    forEachRecord(path, [&](const QStringList &fields) {
+        inSummary = inSummary || isSummaryLine(fields);
+        if (!inSummary && !fields.isEmpty())
+            take(fields);
+    });
 }
 
 } // namespace
@@ -116,21 +134,7 @@ void FlightLogsAnalysis::parseFile()
     for (QVector<double> *series : {&m_altitude, &m_speed, &m_battery, &m_roll, &m_pitch, &m_yaw, &m_distance})
         series->clear();
 
-    const Selected flight = selectedFlight();
-    if (flight.filePath.isEmpty() || !QFile::exists(flight.filePath))
-        return;
-    QFile file(flight.filePath);
-    QTextStream in;
-    if (!openPastHeader(file, in))
-        return;
-
-    QString line;
-    while (in.readLineInto(&line)) {
-        const QStringList fields = FR::splitRecord(line);
-        if (fields.isEmpty())
-            continue;
-        if (isSummaryLine(fields))
-            break;
+    forEachTelemetryRow(selectedFlight().filePath, [this](const QStringList &fields) {
         const double altitude =
             FR::field(fields, kAltitude).remove(QLatin1Char('"')).toDouble();
         const double battery = FR::number(fields, kBattery);
@@ -167,7 +171,7 @@ void FlightLogsAnalysis::parseFile()
         m_attitudeMax = std::max({m_attitudeMax, roll, pitch, yaw});
         m_attitudeMin = std::min({m_attitudeMin, roll, pitch, yaw});
         ++m_count;
-    }
+    });
 }
 
 int FlightLogsAnalysis::getCount()
@@ -250,17 +254,11 @@ QStringList FlightLogsAnalysis::dataList()
             || !FR::nameHoldsFlightId(name, flightId, Qt::CaseSensitive))
             continue;
         // Every event file opens with its own column header.
-        QFile file(folderPath + QLatin1Char('/') + name);
-        QTextStream in;
-        if (!openPastHeader(file, in))
-            continue;
-        QString line;
-        while (in.readLineInto(&line)) {
-            const QStringList fields = FR::splitRecord(line);
+        forEachRecord(folderPath + QLatin1Char('/') + name, [this](const QStringList &fields) {
             if (fields.size() > 2)
                 m_dataList.append(getTime(fields.at(0)) + QLatin1Char(',') + fields.at(1)
                                   + QLatin1Char(',') + fields.at(2));
-        }
+        });
     }
     return m_dataList;
 }
@@ -268,27 +266,14 @@ QStringList FlightLogsAnalysis::dataList()
 QStringList FlightLogsAnalysis::logsList()
 {
     m_logsList.clear();
-    const QString path = selectedFlight().filePath;
-    if (path.isEmpty())
-        return m_logsList;
-    QFile file(path);
-    QTextStream in;
-    if (!openPastHeader(file, in))
-        return m_logsList;
-    QString line;
-    while (in.readLineInto(&line)) {
-        const QStringList fields = FR::splitRecord(line);
-        if (fields.isEmpty())
-            continue;
-        if (isSummaryLine(fields))
-            break;
+    forEachTelemetryRow(selectedFlight().filePath, [this](const QStringList &fields) {
         QStringList row;
         row.reserve(kTableFields + 1);
         for (int i = 0; i < kTableFields; ++i)
             row.append(FR::field(fields, i));
         row.append(getTime(FR::field(fields, kSampleTime)));
         m_logsList.append(row.join(QLatin1Char(',')));
-    }
+    });
     return m_logsList;
 }
 
