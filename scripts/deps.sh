@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtquickcontrols2-5-dev
   libqt5serialport5-dev qtconnectivity5-dev libqt5svg5-dev
   libqt5texttospeech5-dev qtmultimedia5-dev libqt5charts5-dev libqcustomplot-dev
-  qtpositioning5-dev qtlocation5-dev libqt5opengl5-dev libqt5sql5-sqlite
+  qtpositioning5-dev qtlocation5-dev libqt5opengl5-dev libqt5sql5-sqlite qml-module-qtcharts
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qtgraphicaleffects qml-module-qtquick-templates2 qml-module-qt-labs-platform

@@ -1,5 +1,18 @@
 #include "FlightLogsDownload.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include "AtomicFile.h"
+#include "FlightLogs.h"
+#include "FlightRecordFormat.h"
+
+namespace {
+// A flight is one telemetry and one event file.
+constexpr int kFilesPerFlight = 2;
+} // namespace
+
 FlightLogsDownload *FlightLogsDownload::s_instance = nullptr;
 
 FlightLogsDownload *FlightLogsDownload::instance()
@@ -20,4 +33,41 @@ FlightLogsDownload::~FlightLogsDownload()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void FlightLogsDownload::setFilePath1(QString folder, QString flightId)
+{
+    if (flightId.isEmpty() || folder.isEmpty())
+        return;
+    const QString target = folder + QLatin1Char('/');
+
+    // Files only, and no links: a link in the folder must not carry a file
+    // from elsewhere on the machine out with the flight.
+    QStringList sources;
+    QDirIterator walk(FlightLogs::instance()->getFolderPath(),
+                      QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (walk.hasNext() && sources.size() < kFilesPerFlight) {
+        walk.next();
+        if (FlightRecordFormat::nameHoldsFlightId(walk.fileName(), flightId, Qt::CaseInsensitive))
+            sources.append(walk.fileInfo().absoluteFilePath());
+    }
+    if (sources.isEmpty())
+        return;
+
+    bool allCopied = true;
+    for (const QString &source : qAsConst(sources)) {
+        QFile in(source);
+        const QString destination = target + QFileInfo(source).baseName() + QStringLiteral(".csv");
+        // The destination's name is the file's own (no separator can be in
+        // it), so every copy lands inside the chosen folder.
+        if (!in.open(QIODevice::ReadOnly) || !writeFileAtomically(destination, in.readAll()))
+            allCopied = false;
+    }
+    if (allCopied)
+        emit fileLogsSaved();
+}
+
+QString FlightLogsDownload::localFolder(const QUrl &chosen) const
+{
+    return chosen.toLocalFile();
 }
