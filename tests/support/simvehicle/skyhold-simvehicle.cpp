@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
@@ -119,8 +120,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
     const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
+    const QCommandLineOption firmwareKey(QStringLiteral("firmware-key"), QStringLiteral("PEM public key (RSA-2048) that firmware signatures sent with \"Verify Sign\" are checked with; the verdict comes as \"Firmware signature: verify success\" or \"... verify failed\" (without a key every signature fails)."), QStringLiteral("FILE"));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
-                       radio, px4, firmwareText, droneId, gimbal, obstacles});
+                       radio, px4, firmwareText, droneId, gimbal, obstacles, firmwareKey});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -204,6 +206,15 @@ int main(int argc, char *argv[])
         sim.setBanner({parser.value(firmwareText), QStringLiteral("Frame: QUAD/X")});
     SimCommander commander(&sim);
     commander.setDroneId(droneIdValue);
+    if (parser.isSet(firmwareKey)) {
+        QFile keyFile(parser.value(firmwareKey));
+        const QByteArray pem = keyFile.open(QIODevice::ReadOnly) ? keyFile.readAll() : QByteArray();
+        if (!pem.contains("PUBLIC KEY")) {
+            err << "--firmware-key: no PEM public key in " << parser.value(firmwareKey) << "\n";
+            return 2;
+        }
+        commander.setFirmwarePublicKey(pem);
+    }
 
     // The accelerometer calibration's texts always play; --calibration adds
     // the refused onboard compass calibration and the motion for the
