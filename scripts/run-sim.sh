@@ -63,8 +63,15 @@ if [ ! -s "$key" ] || [ ! -s "$key.pub" ]; then
   openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key" 2>/dev/null
   openssl pkey -in "$key" -pubout -out "$key.pub"
 fi
+# What the vehicle copies to its SD card when asked for a firmware backup.
+backup="$workdir/sim-backup-images"
+if [ ! -s "$backup/main_firm.bin" ] || [ ! -s "$backup/tesk_fram.bin" ]; then
+  mkdir -p "$backup"
+  head -c 262144 /dev/urandom >"$backup/main_firm.bin"
+  head -c 32768 /dev/urandom >"$backup/tesk_fram.bin"
+fi
 "$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles \
-  --firmware-key "$key.pub" "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+  --firmware-key "$key.pub" --backup "$backup" "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 
