@@ -21,6 +21,8 @@
 #include "MySerialPort.h"
 #include "ServerApiConfig.h"
 #include "SimCloud.h"
+#include "AdvanceSetting.h"
+#include "SimCommander.h"
 #include "SimFtpServer.h"
 #include "SimVehicle.h"
 #include "Wiring.h"
@@ -70,6 +72,7 @@ class TestFileBackup : public QObject
     QTemporaryDir m_home;
     SimCloud *m_cloud = nullptr;
     SimVehicle *m_sim = nullptr;
+    SimCommander *m_commander = nullptr;
 
     FileManager *fm() { return FileManager::instance(); }
     SimFtpServer *srv() { return m_sim->ftp(); }
@@ -99,6 +102,7 @@ private slots:
         CloudTest::pointAt(*m_cloud, 1500);
         m_sim = dispatchtest::listeningVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
+        m_commander = new SimCommander(m_sim, 1, 1, m_sim);
         QSignalSpy done(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
         MySerialPort::getInstance()->openSerialPort();
         QVERIFY(done.wait(kWait));
@@ -358,6 +362,54 @@ private slots:
         QCOMPARE(errors.count(), 0);
         QCOMPARE(readFile("main_firm.bin"), firmware);
         QCOMPARE(readFile("tesk_fram.bin"), fram);
+    }
+
+    // The way back: the FRAM image of a backup file extracted, sent to the
+    // SD card, and the FRAM word; the vehicle's "FRAM write finished".
+    void framBackToTheVehicle()
+    {
+        settle();
+        const QByteArray fram = pattern(7000, 31);
+        writePieces(pattern(5000, 30), fram, boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QSignalSpy extracted(fm(), &FileManager::extfImageExtracted);
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
+        QSignalSpy done(fm(), &FileManager::fileUploadingDone);
+        fm()->sendFirmwareFRAMFiletoSD();
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/load_teskfram.bin"), fram);
+        QSignalSpy finished(MySerialPort::getInstance(), &MySerialPort::framFinish);
+        m_commander->clear();
+        AdvanceSetting &advance = *AdvanceSetting::instance();
+        advance.flashFramCommand();
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
+        QCOMPARE(m_commander->framWritten(), fram);
+    }
+
+    // The backup word starts the vehicle's copy; the cancel word stops it
+    // before "100".
+    void backupWords()
+    {
+        settle();
+        QTemporaryDir images;
+        QVERIFY(writeFile(images.filePath("main_firm.bin"), pattern(900, 1)));
+        QVERIFY(writeFile(images.filePath("tesk_fram.bin"), pattern(300, 2)));
+        m_commander->setBackupImages(images.path());
+        m_commander->setBackupStepMs(50);
+        m_commander->clear();
+        AdvanceSetting &advance = *AdvanceSetting::instance();
+        QSignalSpy complete(MySerialPort::getInstance(), &MySerialPort::backupComplete);
+        advance.sendFirmwareBackupRq();
+        QVERIFY(complete.wait(kWait));
+        QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/main_firm.bin"), pattern(900, 1));
+        advance.sendFirmwareBackupRq();
+        advance.cancelFirmwareBackupRq();
+        QTRY_COMPARE_WITH_TIMEOUT(m_commander->words().size(), 3, kWait);
+        QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordBackup, SimCommander::kWordBackup,
+                                                        SimCommander::kWordCancelBackup}));
+        QTest::qWait(300);
+        QCOMPARE(complete.count(), 1);
     }
 
     // The FRAM image to "TESK/FIRM_BKP//load_teskfram.bin"; any file to

@@ -22,6 +22,7 @@
 #include "../../cloud/CloudTestSupport.h"
 #include "../../cloud/ChannelTestSupport.h"
 #include "DemoFirmware.h"
+#include "FileManager.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareServers.h"
 #include "FirmwareSigning.h"
@@ -125,6 +126,9 @@ public:
     {
         if (!connectVehicle() || !m_images.isValid())
             return false;
+        // A link just opened lists the vehicle's folders first.
+        if (!QTest::qWaitFor([] { return FileManager::instance()->operation() == FileManager::Idle; }, 10000))
+            return false;
         QFile firmware(m_images.filePath(QStringLiteral("main_firm.bin")));
         QFile fram(m_images.filePath(QStringLiteral("tesk_fram.bin")));
         if (!firmware.open(QIODevice::WriteOnly) || !fram.open(QIODevice::WriteOnly))
@@ -136,6 +140,8 @@ public:
         m_commander->setBackupStepMs(50);
         m_commander->clear();
         m_backups.clear();
+        if (!m_vehicle->ftp()->putFile(QStringLiteral("BOOTLOGS.txt"), "Boot 1\nIMU0 ok\nSD ok\n"))
+            return false;
         return m_vehicle->ftp()->putFile(QStringLiteral("board_info.json"),
                                          "{\"board_id\": 9, \"flash_total\": 2048, \"USBID\": \"26AC/0011\"}");
     }
@@ -146,6 +152,23 @@ public:
             for (uint16_t w : m_commander->words())
                 words.append(w);
         return words;
+    }
+    // The boot log: the vehicle's, and the one in ~/Downloads.
+    Q_INVOKABLE bool removeDownloads() const
+    {
+        if (!QDir::homePath().startsWith(QDir::tempPath()))
+            return false; // never the operator's own
+        QDir downloads(QDir::homePath() + QStringLiteral("/Downloads"));
+        return !downloads.exists() || downloads.removeRecursively();
+    }
+    Q_INVOKABLE QString vehicleBootlog() const
+    {
+        return m_vehicle ? QString::fromUtf8(m_vehicle->ftp()->fileBytes(QStringLiteral("BOOTLOGS.txt"))) : QString();
+    }
+    Q_INVOKABLE QString downloadedBootlog() const
+    {
+        QFile f(QDir::homePath() + QStringLiteral("/Downloads/BOOTLOGS.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(none)");
     }
     Q_INVOKABLE int backupUploadCount() const { return m_backups.size(); }
     // The uploaded backup file: its name, and whether its sizes are the images'.
@@ -278,6 +301,10 @@ public slots:
     void applicationAvailable()
     {
         prepareStationQml(m_workDir);
+        // Downloads go below a home of the run's own.
+        if (!m_home.isValid())
+            qFatal("no temporary home");
+        qputenv("HOME", m_home.path().toLocal8Bit());
         // As the station names itself (the file dialog keeps its settings by it).
         QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("tesk.test"));
@@ -294,6 +321,7 @@ public slots:
 
 private:
     QTemporaryDir m_workDir;
+    QTemporaryDir m_home;
     FirmwareRigObject m_rig;
 };
 

@@ -246,6 +246,32 @@ TestCase {
         verify(loggedActions().indexOf("Firmware backup started") >= 0)
     }
 
+    // "Download Bootlog": BOOTLOGS.txt from the vehicle into ~/Downloads
+    // (made when missing) and the page's message.
+    function test_bootlogIntoDownloads() {
+        verify(firmwareRig.prepareBackup(false))
+        verify(firmwareRig.removeDownloads())
+        var win = createTemporaryQmlObject(
+            "import QtQuick 2.15\n" +
+            "import QtQuick.Controls 2.15\n" +
+            "import StyleGlobalConstsLib 1.0\n" +
+            "import 'qrc:/'\n" +
+            "ApplicationWindow {\n" +
+            "    width: StyleGlobalConsts.windowWidth(); height: StyleGlobalConsts.windowHeight()\n" +
+            "    visible: true\n" +
+            "    property alias page: thePage\n" +
+            "    DroneDetailWin { id: thePage; anchors.fill: parent }\n" +
+            "}", testCase)
+        var message = findChild(win.page, "bootlogMessage")
+        verify(!message.visible)
+        mouseClick(findChild(win.page, "downloadBootlogButton"))
+        tryCompare(message, "text",
+                   "BOOTLOGS.txt has been successfully downloaded to your local Downloads folder.", 15000)
+        verify(message.visible)
+        compare(firmwareRig.downloadedBootlog(), firmwareRig.vehicleBootlog())
+        firmwareRig.screenshot(win.page, "drone-details-bootlog")
+    }
+
     function test_backupFailureShowsItsText() {
         verify(firmwareRig.prepareBackup(true))
         useFreshDrone()
