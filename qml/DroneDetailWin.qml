@@ -1,21 +1,74 @@
 import QtQuick 2.15
+import FileManagerLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "GenericComp"
 
-// Stands in for the page until its subsystem fills it: the page's title.
+// The drone details window. So far: the page's title and the boot-log
+// download into the Downloads folder.
 Rectangle {
+    id: droneDetailWin
     objectName: "DroneDetailWin"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
+    // Set while this page's boot-log download runs.
+    property bool bootlogRequested: false
+    property string bootlogMessage: ""
+
+    Column {
         anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("droneDetails")
+        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.45
+
+        GenericRPAHeader {
+            objectName: "pageTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: LocalStrings.getLocalTextValue("droneDetails")
+        }
+
+        GenericRoundButton {
+            objectName: "downloadBootlogButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            textBtn: LocalStrings.getLocalTextValue("bootlogDownload")
+            isActive: true
+            enabled: !droneDetailWin.bootlogRequested
+            onClicked: {
+                droneDetailWin.bootlogMessage = ""
+                droneDetailWin.bootlogRequested = true
+                bootLogSignature.prepare()
+                FileManager.streamPath()
+            }
+        }
+
+        Text {
+            objectName: "bootlogMessage"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: droneDetailWin.bootlogMessage !== ""
+            text: droneDetailWin.bootlogMessage
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+        }
     }
 
-    // The boot log's signature after its download: prepare() it when the
-    // download starts.
+    Connections {
+        target: FileManager
+        function onBootlogDownloadComplete() {
+            if (!droneDetailWin.bootlogRequested)
+                return
+            droneDetailWin.bootlogRequested = false
+            droneDetailWin.bootlogMessage = LocalStrings.getLocalTextValue("bootlogDownSucee")
+        }
+        function onCommandError(error) {
+            if (!droneDetailWin.bootlogRequested)
+                return
+            droneDetailWin.bootlogRequested = false
+            bootLogSignature.prepared = false
+            droneDetailWin.bootlogMessage = error
+        }
+    }
+
+    // The boot log's signature after its download: prepared when the
+    // download starts, forgotten when it fails.
     BootLogSignature {
         id: bootLogSignature
     }

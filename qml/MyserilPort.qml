@@ -53,6 +53,16 @@ Popup {
         box.show()
     }
 
+    // A FRAM step failed: the busy state ends and the operator reads why.
+    function framFailed() {
+        framBusy.running = false
+        framTimer.stop()
+        framDialog.close()
+        var why = FileManager.getError()
+        framSuccessMessage.messageDescription = text("framFlashFailed") + (why !== "" ? "\n" + why : "")
+        framSuccessMessage.show()
+    }
+
     function inRootWindow() {
         return typeof mainWindowWithStackView !== "undefined"
     }
@@ -668,7 +678,17 @@ Popup {
         id: framSuccessMessage
         objectName: "framSuccessMessage"
         messageTitle: mainWindowSerialPort.text("frmaFlashTitle")
-        onOkButtonClickSignal: hide()
+        property bool flashed: false
+        onOkButtonClickSignal: {
+            hide()
+            // The FRAM of the backup is in: the next flash is no backup, and
+            // the vehicle restarts with it.
+            if (flashed) {
+                flashed = false
+                FirmwareUploader.setCheckBackupFirmware(false)
+                sensorController.rebootVehicle()
+            }
+        }
     }
 
     // FRAM flash after the backup firmware: the image is extracted, sent to
@@ -716,7 +736,9 @@ Popup {
                     enabled: !framBusy.running
                     onClicked: {
                         framBusy.running = true
-                        FileManager.extractExtfImageFromApj()
+                        // The backup firmware flashed last, as the cloud download stored it.
+                        if (!FileManager.extractExtfImageFromApj(FirmwareUploader.getFirmwareFilePath()))
+                            mainWindowSerialPort.framFailed()
                     }
                 }
             }
@@ -765,6 +787,7 @@ Popup {
         function onFramFinish() {
             framBusy.running = false
             framDialog.close()
+            framSuccessMessage.flashed = true
             mainWindowSerialPort.showMessage(framSuccessMessage, "framFlashSuccess")
         }
     }
@@ -797,9 +820,17 @@ Popup {
 
     Connections {
         target: FileManager
-        function onExtfImageExtracted() {
+        function onExtfImageExtracted(path) {
             FileManager.sendFirmwareFRAMFiletoSD()
-            framTimer.restart()
+        }
+        // The FRAM image reached the SD card: the vehicle may take it.
+        function onFileUploadingDone() {
+            if (framBusy.running)
+                framTimer.restart()
+        }
+        function onNakErrorReceived() {
+            if (framBusy.running && !framTimer.running)
+                mainWindowSerialPort.framFailed()
         }
     }
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The station against a simulated cloud and vehicle on this machine (what
 # "scripts/run.sh --sim" runs once it has built): starts skyhold-simvehicle
-# on TCP and skyhold-simcloud with its demo account on 127.0.0.1, points the
-# station's cloud, probe and link settings in the working folder at them, runs
-# the station there and stops both peers when it ends.
+# on TCP, skyhold-simcloud with its demo account on 127.0.0.1 and
+# skyhold-simbootloader (a board in its bootloader, plugged in with
+# "touch WORKDIR/simboard.plug"), points the station's cloud, probe, installer
+# and link settings in the working folder at them, runs the station there and
+# stops the peers when it ends. The demo drone's firmware is signed with a
+# key pair kept in the working folder, which the vehicle checks "Verify Sign"
+# with. SKYHOLD_SIM_ANNOUNCE_BUILD=V makes the cloud announce station build V
+# (a newer one brings the update offer after sign-in).
 #
 #   scripts/run-sim.sh BUILD_DIR WORKDIR [station arguments]
 set -euo pipefail
@@ -56,16 +61,40 @@ logs="$top/../shared/testdata/dataflash"
 # Calibration, radio (16 channels: the gimbal's tilt and pan ride on 9 and
 # 10), gimbal and obstacles too, so that every page an operator opens has a
 # live peer.
-"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+# The maker's firmware key, a stand-in made once per working folder.
+key="$workdir/sim-firmware-key.pem"
+if [ ! -s "$key" ] || [ ! -s "$key.pub" ]; then
+  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key" 2>/dev/null
+  openssl pkey -in "$key" -pubout -out "$key.pub"
+fi
+# What the vehicle copies to its SD card when asked for a firmware backup.
+backup="$workdir/sim-backup-images"
+if [ ! -s "$backup/main_firm.bin" ] || [ ! -s "$backup/tesk_fram.bin" ]; then
+  mkdir -p "$backup"
+  head -c 262144 /dev/urandom >"$backup/main_firm.bin"
+  head -c 32768 /dev/urandom >"$backup/tesk_fram.bin"
+fi
+"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles \
+  --firmware-key "$key.pub" --backup "$backup" "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 
+announce=()
+[ -n "${SKYHOLD_SIM_ANNOUNCE_BUILD:-}" ] && announce=(--announce-build "$SKYHOLD_SIM_ANNOUNCE_BUILD")
 "$build/tests/support/simcloud/skyhold-simcloud" --port 0 --station-folder "$workdir" \
-  --vehicle-tcp "$vehicle_port" >"$workdir/simcloud.log" 2>&1 &
+  --vehicle-tcp "$vehicle_port" --firmware-signing-key "$key" "${announce[@]}" >"$workdir/simcloud.log" 2>&1 &
 peers+=($!)
 wait_for_line "$workdir/simcloud.log" '^Demo account' >/dev/null
 cat "$workdir/simcloud.log"
 echo "Simulated vehicle on TCP 127.0.0.1:$vehicle_port (log: $workdir/simvehicle.log)"
 echo "One-time passwords appear in $workdir/simcloud.log"
 
-"$build/SkyholdConfig" "$@"
+"$build/tests/support/simbootloader/skyhold-simbootloader" --link "$workdir/simboard" \
+  >"$workdir/simbootloader.log" 2>&1 &
+peers+=($!)
+wait_for_line "$workdir/simbootloader.log" '^unplugged' >/dev/null
+echo "Simulated board in its bootloader: open Firmware Upgrade, then plug it in with"
+echo "  touch $workdir/simboard.plug"
+echo "(it unplugs itself once the flashed firmware boots; log: $workdir/simbootloader.log)"
+
+"$build/SkyholdConfig" --sim-board "$workdir/simboard" "$@"

@@ -21,7 +21,7 @@ fi
 bash "$top/scripts/deps.sh"
 bash "$top/scripts/deps-run.sh"
 if [ "$sim" = 1 ]; then
-  bash "$top/scripts/build.sh" --target SkyholdConfig skyhold-simcloud skyhold-simvehicle
+  bash "$top/scripts/build.sh" --target SkyholdConfig skyhold-simcloud skyhold-simvehicle skyhold-simbootloader
   workdir="${SKYHOLD_WORKDIR:-$HOME/SkyholdStation-sim}"
 else
   bash "$top/scripts/build.sh" --target SkyholdConfig

@@ -3,20 +3,50 @@
 #include "ServerApiConfig.h"
 
 #include <QBuffer>
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
+namespace {
+QNetworkRequest cloudRequest(const QUrl &url, const QByteArray &authorization)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(ServerApiConfig::instance()->requestTimeoutMs());
+    return request;
+}
+
+void whenFinished(QNetworkReply *reply, QNetworkAccessManager *manager, QObject *context,
+                  const std::function<void(QNetworkReply *)> &done)
+{
+    QPointer<QObject> guard(context);
+    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, guard, done] {
+        if (guard)
+            done(reply);
+        reply->deleteLater();
+        manager->deleteLater();
+    });
+}
+} // namespace
+
+void sendCloudMultipart(const QUrl &url, const QByteArray &authorization, QHttpMultiPart *body,
+                        QObject *context, const std::function<void(QNetworkReply *)> &done)
+{
+    auto *manager = new QNetworkAccessManager();
+    QNetworkReply *reply = manager->post(cloudRequest(url, authorization), body);
+    body->setParent(reply);
+    whenFinished(reply, manager, context, done);
+}
+
 void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArray &authorization,
                       const QByteArray &body, QObject *context,
                       const std::function<void(QNetworkReply *)> &done)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = cloudRequest(url, authorization);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(ServerApiConfig::instance()->requestTimeoutMs());
 
     auto *manager = new QNetworkAccessManager();
     QNetworkReply *reply = nullptr;
@@ -28,13 +58,7 @@ void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArra
         buffer->open(QIODevice::ReadOnly);
         reply = manager->sendCustomRequest(request, method, buffer);
     }
-    QPointer<QObject> guard(context);
-    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, guard, done] {
-        if (guard)
-            done(reply);
-        reply->deleteLater();
-        manager->deleteLater();
-    });
+    whenFinished(reply, manager, context, done);
 }
 
 int cloudReplyStatus(QNetworkReply *reply)

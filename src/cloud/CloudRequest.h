@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QHttpMultiPart;
 class QNetworkReply;
 class QObject;
 
@@ -18,6 +19,12 @@ class QObject;
 void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArray &authorization,
                       const QByteArray &body, QObject *context,
                       const std::function<void(QNetworkReply *)> &done);
+
+// A multipart form POSTed the same way (its own Content-Type, the same time
+// limit, no redirects, certificate errors never ignored); the body, which
+// may stream from files it owns, belongs to the reply from here on.
+void sendCloudMultipart(const QUrl &url, const QByteArray &authorization, QHttpMultiPart *body,
+                        QObject *context, const std::function<void(QNetworkReply *)> &done);
 
 // The reply's HTTP status, 0 when the service did not answer.
 int cloudReplyStatus(QNetworkReply *reply);

@@ -190,10 +190,31 @@ void RestApiHelper::uploadFiles()
         qDebug() << "Terrain file" << m_currentUploadName << "is on the vehicle already; uploading it again";
     ++m_uploadIndex;
     const auto &upload = CloudHooks::instance().uploadVehicleFile;
+    // An error reported while the transfer starts belongs to this file.
+    m_uploading = false;
+    m_lastTransferError.clear();
     m_uploading = upload
         && upload(QString::fromLatin1(kVehicleTerrainFolder), m_terrainFolder + QLatin1Char('/') + m_currentUploadName);
     if (!m_uploading)
-        qWarning() << "Terrain upload stopped at" << m_currentUploadName << "(the transfer did not start)";
+        stopTerrainUpload(m_lastTransferError.isEmpty() ? QStringLiteral("the transfer did not start")
+                                                        : m_lastTransferError);
+}
+
+void RestApiHelper::noteTransferError(const QString &text, bool ended)
+{
+    m_lastTransferError = text;
+    if (m_uploading && ended) {
+        m_uploading = false;
+        stopTerrainUpload(text);
+    }
+}
+
+void RestApiHelper::stopTerrainUpload(const QString &error)
+{
+    m_uploadIndex = 0;
+    const QString text = QStringLiteral("Terrain upload stopped at %1: %2").arg(m_currentUploadName, error);
+    qWarning().noquote() << text;
+    emit showErrorMessageBox(text);
 }
 
 void RestApiHelper::continueTerrainUpload()

@@ -150,6 +150,11 @@ public slots:
     // took a file, while a list is under way.
     void uploadFiles();
     void continueTerrainUpload();
+    // An error of the vehicle's file transfer (`ended`: it ended the running
+    // transfer). One that ends a terrain file's upload ends the list: the
+    // file and the error go to the log and to showErrorMessageBox, no
+    // allFilesUploaded, and the next uploadFiles starts from the first file.
+    void noteTransferError(const QString &text, bool ended);
 
     // Reply handlers, public for the tests that drive them.
     void handleCheckDroneRegistrationStatusAPIResponse(QNetworkReply *reply);
@@ -196,6 +201,7 @@ signals:
     void loginsStatusUpdate(bool m_status, int m_statusCode);
 
 private:
+    void stopTerrainUpload(const QString &error);
     explicit RestApiHelper(QObject *parent = nullptr);
     static RestApiHelper *s_instance;
 
@@ -220,6 +226,7 @@ private:
     QStringList m_pendingUploads;
     int m_uploadIndex = 0;
     bool m_uploading = false;
+    QString m_lastTransferError;
     QString m_artefactId, m_artefactTime, m_artefactDate;
     int m_currentDate = 0;
     int m_currentTime = 0;

@@ -201,6 +201,16 @@ void TESK_COMMANDER::sendFirmwareBackupRequest()
     sendWord(kCmdFirmwareBackup);
 }
 
+void TESK_COMMANDER::cancelFirmwareBackupRequest()
+{
+    sendWord(kCmdCancelFirmwareBackup);
+}
+
+void TESK_COMMANDER::sendFlashFramRequest()
+{
+    sendWord(kCmdFlashFram);
+}
+
 void TESK_COMMANDER::sendKeyBlock(const QByteArray &digest)
 {
     if (digest.size() != kFirmwareDigestSize) {

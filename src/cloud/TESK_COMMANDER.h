@@ -48,6 +48,10 @@ public:
     // Asks the vehicle to back its firmware up. The word is the vehicle
     // firmware's choice, outside the others; both sides must agree on it.
     static constexpr uint16_t kCmdFirmwareBackup = 30;
+    // Calls a running backup off, and makes the vehicle write
+    // "TESK/FIRM_BKP/load_teskfram.bin" into its FRAM: the same agreement.
+    static constexpr uint16_t kCmdCancelFirmwareBackup = 31;
+    static constexpr uint16_t kCmdFlashFram = 33;
 
     // Reply codes (the low byte of the word) and the signature sub-code.
     static constexpr uint8_t kReplyDroneId = 0;
@@ -106,8 +110,8 @@ public:
     // zero byte; 100 bytes or more are refused), any other mode repeats it.
     void requestLogFile(const QByteArray &fileName, int mode);
     void sendFirmwareBackupRequest();
-    void cancelFirmwareBackupRequest() {}
-    void sendFlashFramRequest() {}
+    void cancelFirmwareBackupRequest();
+    void sendFlashFramRequest();
     void requestPublicKeyStatus();
     void sendCommand8();
     void sendCommand9();

@@ -616,10 +616,12 @@ void FileManager::writeDownload()
     }
     m_receivedData.clear();
     m_receivedData.squeeze();
+    // The reset goes out first: a listener that starts the next transfer at
+    // once must not have its new session reset behind it.
+    sendResetSessions();
     emit commandComplete();
     // Listeners of the boot log wait for the file itself, not the last reply.
     emit bootlogDownloadComplete();
-    sendResetSessions();
 }
 
 void FileManager::closeDownloadFailed()
@@ -767,12 +769,3 @@ void FileManager::ackTimeout()
     }
 }
 
-void FileManager::extractExtfImageFromApj()
-{
-    qDebug() << "External flash image extraction is not available in this build";
-}
-
-void FileManager::sendFirmwareFRAMFiletoSD()
-{
-    qDebug() << "FRAM file transfer is not available in this build";
-}

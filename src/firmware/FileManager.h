@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QVariantMap>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -131,11 +133,45 @@ public:
     // The acknowledgement wait is 100 ms; suites may lengthen it on a loaded machine.
     void setAckTimeoutMs(int ms) { m_ackTimer.setInterval(ms); }
 
-    // The FRAM flash of the connection page: the external-flash image taken
-    // from the backup firmware (its end is extfImageExtracted()), then sent to
-    // the vehicle's SD card. Still to come; so far they only say so.
-    Q_INVOKABLE void extractExtfImageFromApj();
+    // ---- vehicle file backups (every transfer through download/upload) ----
+    // Fixed-name downloads: the boot log into ~/Downloads (made when
+    // missing), the backup pieces into the working folder.
+    Q_INVOKABLE void streamPath();
+    Q_INVOKABLE void firmwareFilePath();
+    Q_INVOKABLE void framFilePath();
+    Q_INVOKABLE void droneInfoFilePath();
+    Q_INVOKABLE void sendDroneinfoDownloadRequest();
+    // Writes "<drone id>_<ddMMyyyyHHmmss>.apj" from board_info.json,
+    // main_firm.bin and tesk_fram.bin of the working folder (atomically);
+    // false, writing nothing, without a usable drone id or a piece.
+    Q_INVOKABLE bool startAPJwrite();
+    // POSTs the file as a multipart form to the firmware-backup address;
+    // uploadSucceeded or uploadFailed. The token is never logged.
+    Q_INVOKABLE void uploadFirmware(const QString &filePath, const QString &token);
+    Q_INVOKABLE bool removeDownloadedFiles();
+    // The FRAM image of a backup file into "load_teskfram.bin" (atomically).
+    Q_INVOKABLE bool extractExtfImageFromApj(const QString &apjPath);
     Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
+    // A local file (path or file: URL) into the vehicle's root folder.
+    Q_INVOKABLE void uploadFile(const QString &path);
+    Q_INVOKABLE void setBackupFirmFilePath(const QString &path) { m_backupFirmwarePath = path; }
+    Q_INVOKABLE QString getBackupFirmwareFilePath() const { return m_backupFirmwarePath; }
+
+    // Vehicle paths and local names of the backup pieces.
+    static constexpr const char *kBootLogPath = "/BOOTLOGS.txt";
+    static constexpr const char *kFirmwareImagePath = "TESK/FIRM_BKP/main_firm.bin";
+    static constexpr const char *kFramImagePath = "TESK/FIRM_BKP/tesk_fram.bin";
+    static constexpr const char *kBoardInfoPath = "board_info.json";
+    static constexpr const char *kBackupFolder = "TESK/FIRM_BKP/";
+    static constexpr const char *kFramUploadName = "load_teskfram.bin";
+    // The board-information map of board_info.json's object.
+    static QVariantMap boardInfoMap(const QJsonObject &boardInfo);
+    // The backup writer: both images compressed (zlib level 9) and in base64
+    // with the map's keys, written atomically to outputPath.
+    bool writeBackupFile(const QString &firmwarePath, const QString &framPath, const QString &outputPath,
+                         const QVariantMap &boardInfo);
+    // A local path from a QML path or file: URL.
+    static QString localPathOf(const QString &pathOrUrl);
 
     // The text of a NAK's error code (MAVLink FTP numbering).
     static QString nakText(uint8_t code);
@@ -158,7 +194,10 @@ signals:
     void framDownloadProgress(int percent);
     void firmwareDownloadProgress(int percent);
     void boardInfoFileDownload(int percent);
-    void extfImageExtracted();
+    void extfImageExtracted(QString path);
+    void apjFileCreated(QString path);
+    void uploadSucceeded(QString message);
+    void uploadFailed(QString message);
 
 private:
     struct ReadGap
@@ -219,4 +258,5 @@ private:
     float m_uploadProgress = 0.0001f;
 
     QString m_lastErrorText;
+    QString m_backupFirmwarePath;
 };

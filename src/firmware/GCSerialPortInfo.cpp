@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -190,6 +191,27 @@ void GCSerialPortInfo::setPortSource(PortSource source)
     PortSourceHolder &holder = portSource();
     QMutexLocker lock(&holder.mutex);
     holder.source = std::move(source);
+}
+
+void GCSerialPortInfo::addSimulatedBoard(const QString &path)
+{
+    setPortSource([path] {
+        QList<GCSerialPortInfo> ports;
+        const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo &info : system)
+            ports.append(GCSerialPortInfo(info));
+        if (QFileInfo::exists(path)) {
+            SerialPortDescription d;
+            d.portName = path;
+            d.systemLocation = path;
+            d.description = QStringLiteral("PX4 BL FMU v2.x");
+            d.vendorId = 0x26AC;
+            d.productId = 0x0011;
+            d.hasVendorId = d.hasProductId = true;
+            ports.append(GCSerialPortInfo(d));
+        }
+        return ports;
+    });
 }
 
 QList<GCSerialPortInfo> GCSerialPortInfo::listPorts()

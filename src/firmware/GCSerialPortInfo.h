@@ -76,6 +76,11 @@ public:
     // Where the ports come from; an empty function restores the system listing.
     using PortSource = std::function<QList<GCSerialPortInfo>()>;
     static void setPortSource(PortSource source);
+    // Lists `path` beside the system's ports, while it exists, as a PX4 FMU
+    // v2 waiting in its bootloader: the simulated board of "run.sh --sim",
+    // a pseudo-terminal that Qt does not list (its link comes and goes as
+    // the board is plugged and unplugged).
+    static void addSimulatedBoard(const QString &path);
 
     // Reads the board table from another file on the next lookup (the embedded
     // table by default); the rows loaded so far are dropped.

@@ -76,6 +76,56 @@ private slots:
             QCOMPARE(onVehicle.readAll(), contents.at(i));
         }
     }
+
+    // A NAK while the second of three files is written ends the list with
+    // that file and the error; no allFilesUploaded. A new start uploads all
+    // three.
+    void anFtpErrorEndsTheList()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
+        const QStringList names {QStringLiteral("N40E000.DAT"), QStringLiteral("N40E001.DAT"), QStringLiteral("N41E000.DAT")};
+        QList<QByteArray> contents;
+        for (int i = 0; i < names.size(); ++i) {
+            contents << contentOf(700 + 300 * i, char('k' + i));
+            QFile f(m_terrain.filePath(names.at(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents.last());
+        }
+        RestApiHelper *helper = RestApiHelper::instance();
+        QSignalSpy allDone(helper, &RestApiHelper::allFilesUploaded);
+        QSignalSpy errors(helper, &RestApiHelper::showErrorMessageBox);
+        QSignalSpy started(FileManager::instance(), &FileManager::startFileUploading);
+        // The second file's first write is refused.
+        auto fault = connect(FileManager::instance(), &FileManager::startFileUploading, this, [&] {
+            if (started.count() == 2) {
+                SimFtpServer::Fault nak;
+                nak.forOpcode = SimFtpServer::WriteFile;
+                nak.nak = SimFtpServer::ErrFail;
+                m_sim->ftp()->addFault(nak);
+            }
+        });
+        helper->setTerrainUpload(m_terrain.path(), names);
+        helper->uploadFiles();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
+        disconnect(fault);
+        const QString text = errors.first().first().toString();
+        QVERIFY2(text.contains(names.at(1)) && text.contains(QStringLiteral("Nak")), qPrintable(text));
+        QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
+        QTest::qWait(300);
+        QCOMPARE(allDone.count(), 0);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(errors.count(), 1);
+
+        helper->uploadFiles();
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.count(), 1, kWait);
+        QCOMPARE(started.count(), 5);
+        QCOMPARE(errors.count(), 1);
+        for (int i = 0; i < names.size(); ++i) {
+            QFile onVehicle(m_sim->ftp()->localPath(QStringLiteral("TESK/TERRAIN/") + names.at(i)));
+            QVERIFY2(onVehicle.open(QIODevice::ReadOnly), qPrintable(names.at(i)));
+            QCOMPARE(onVehicle.readAll(), contents.at(i));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTerrainUpload)

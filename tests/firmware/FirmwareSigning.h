@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include "DemoSigning.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -60,8 +62,7 @@ struct TestKey
 // The firmware file with a signature line after its first line.
 inline QByteArray withSignatureLine(const QByteArray &file, const QByteArray &base64)
 {
-    const int firstEnd = file.indexOf('\n') + 1;
-    return file.left(firstEnd) + "    \"firmware_signature\": \"" + base64 + "\",\n" + file.mid(firstEnd);
+    return DemoSigning::withSignatureLine(file, base64);
 }
 
 } // namespace signing

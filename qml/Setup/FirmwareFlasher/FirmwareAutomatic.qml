@@ -10,7 +10,8 @@ import StyleGlobalConstsLib 1.0
 // account's drones (chosen in the drone list), or else an ArduPilot build
 // from the catalogue for the board in its bootloader, chosen by release,
 // vehicle and firmware format. The check-latest button shows the newest
-// published firmware version.
+// published firmware version; the backup button backs the connected
+// vehicle's firmware and FRAM up to the cloud.
 Column {
     id: automaticMode
     objectName: "firmwareAutomatic"
@@ -26,6 +27,7 @@ Column {
     readonly property bool ready: cloudChosen || selectedUrl !== ""
     property bool checkingLatest: false
     property string latestVersion: ""
+    property alias backupDialog: backupDialog
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
 
@@ -102,6 +104,13 @@ Column {
             text: automaticMode.text("fwCheckLatest")
             onClicked: automaticMode.checkLatest()
         }
+        FirmwareButton {
+            objectName: "backupFirmwareButton"
+            width: StyleGlobalConsts.defaultButtonWidth() * 2.4
+            primary: false
+            text: automaticMode.text("fwBackupButton")
+            onClicked: backupDialog.open()
+        }
         Text {
             objectName: "latestVersionText"
             anchors.verticalCenter: parent.verticalCenter
@@ -111,6 +120,10 @@ Column {
             color: StyleGlobalConsts.getTextPrimaryColor()
             font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }
+    }
+
+    BackupFirmwareDialog {
+        id: backupDialog
     }
 
     FirmwareUASList {

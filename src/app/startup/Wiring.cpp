@@ -133,6 +133,15 @@ void installSubsystemHooks()
         FileManager *files = FileManager::instance();
         QObject::connect(files, &FileManager::fileUploadingDone, RestApiHelper::instance(),
                          &RestApiHelper::continueTerrainUpload, Qt::UniqueConnection);
+        // A busy refusal of someone else's request leaves the upload running;
+        // any error that leaves the client idle ended it.
+        static QMetaObject::Connection errors;
+        if (!errors)
+            errors = QObject::connect(files, &FileManager::commandError, RestApiHelper::instance(),
+                                      [files](const QString &text) {
+                                          RestApiHelper::instance()->noteTransferError(
+                                              text, files->operation() == FileManager::Idle);
+                                      });
         return files->upload(vehicleFolder, QFileInfo(localPath));
     };
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "AdvanceSetting.h"
+#include "GCSerialPortInfo.h"
 #include "QmlRegistration.h"
 #include "ServerApiConfig.h"
 #include "Wiring.h"
@@ -42,6 +43,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
     QCoreApplication::setOrganizationDomain(ServerApiConfig::instance()->oemHost());
     quitOnTerminationSignals(app.get());
+
+    // "--sim-board PATH": the simulated board of scripts/run.sh --sim.
+    const QStringList arguments = QCoreApplication::arguments();
+    const int simBoard = arguments.indexOf(QStringLiteral("--sim-board"));
+    if (simBoard > 0 && simBoard + 1 < arguments.size())
+        GCSerialPortInfo::addSimulatedBoard(arguments.at(simBoard + 1));
 
     qDebug() << "Initialising Skyhold...........";
 

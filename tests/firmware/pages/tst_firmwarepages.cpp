@@ -5,6 +5,8 @@
 // checking firmware signatures.
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -20,6 +22,7 @@
 #include "../../cloud/CloudTestSupport.h"
 #include "../../cloud/ChannelTestSupport.h"
 #include "DemoFirmware.h"
+#include "FileManager.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareServers.h"
 #include "FirmwareSigning.h"
@@ -34,6 +37,7 @@
 #include "SettingsHandler.h"
 #include "PortPanel.h"
 #include "SimBootloader.h"
+#include "SimFtpServer.h"
 #include "StationQmlSetup.h"
 #include "SyntheticManifest.h"
 #include "ThreaderFirUp.h"
@@ -106,9 +110,86 @@ public:
                                 signing::withSignatureLine(image, m_key.sign(digest).toBase64()),
                                 QStringLiteral("4.5.1"));
         m_cloud.setHandler([this](const SimCloud::Request &r, SimCloud::Reply *reply) {
+            if (r.method == "POST" && r.path == "/Marovine/Manufacturer/firmwares/firmwareBackup") {
+                m_backups.append(r);
+                *reply = SimCloud::Reply::json(201, "{\"message\":\"Backup stored\"}");
+                return true;
+            }
             return m_demo->handle(r, reply, m_cloud.scheme());
         });
         return true;
+    }
+
+    // The vehicle answers the backup word with its images (or with a
+    // failure); board_info.json sits in its root.
+    Q_INVOKABLE bool prepareBackup(bool failing)
+    {
+        if (!connectVehicle() || !m_images.isValid())
+            return false;
+        // A link just opened lists the vehicle's folders first.
+        if (!QTest::qWaitFor([] { return FileManager::instance()->operation() == FileManager::Idle; }, 10000))
+            return false;
+        QFile firmware(m_images.filePath(QStringLiteral("main_firm.bin")));
+        QFile fram(m_images.filePath(QStringLiteral("tesk_fram.bin")));
+        if (!firmware.open(QIODevice::WriteOnly) || !fram.open(QIODevice::WriteOnly))
+            return false;
+        firmware.write(fixtures::pattern(40000, 3));
+        fram.write(fixtures::pattern(9000, 4));
+        m_commander->setBackupImages(m_images.path());
+        m_commander->setBackupFailing(failing);
+        m_commander->setBackupStepMs(50);
+        m_commander->clear();
+        m_backups.clear();
+        if (!m_vehicle->ftp()->putFile(QStringLiteral("BOOTLOGS.txt"), "Boot 1\nIMU0 ok\nSD ok\n"))
+            return false;
+        return m_vehicle->ftp()->putFile(QStringLiteral("board_info.json"),
+                                         "{\"board_id\": 9, \"flash_total\": 2048, \"USBID\": \"26AC/0011\"}");
+    }
+    Q_INVOKABLE QList<int> vehicleWords() const
+    {
+        QList<int> words;
+        if (m_commander)
+            for (uint16_t w : m_commander->words())
+                words.append(w);
+        return words;
+    }
+    // The boot log: the vehicle's, and the one in ~/Downloads.
+    Q_INVOKABLE bool removeDownloads() const
+    {
+        if (!QDir::homePath().startsWith(QDir::tempPath()))
+            return false; // never the operator's own
+        QDir downloads(QDir::homePath() + QStringLiteral("/Downloads"));
+        return !downloads.exists() || downloads.removeRecursively();
+    }
+    Q_INVOKABLE QString vehicleBootlog() const
+    {
+        return m_vehicle ? QString::fromUtf8(m_vehicle->ftp()->fileBytes(QStringLiteral("BOOTLOGS.txt"))) : QString();
+    }
+    Q_INVOKABLE QString downloadedBootlog() const
+    {
+        QFile f(QDir::homePath() + QStringLiteral("/Downloads/BOOTLOGS.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(none)");
+    }
+    Q_INVOKABLE int backupUploadCount() const { return m_backups.size(); }
+    // The uploaded backup file: its name, and whether its sizes are the images'.
+    Q_INVOKABLE QString backupUploadName() const
+    {
+        return m_backups.isEmpty() || m_backups.first().parts.isEmpty()
+            ? QString() : QString::fromUtf8(m_backups.first().parts.first().fileName);
+    }
+    Q_INVOKABLE bool backupUploadHoldsTheImages() const
+    {
+        if (m_backups.isEmpty() || m_backups.first().parts.isEmpty())
+            return false;
+        const QJsonObject apj = QJsonDocument::fromJson(m_backups.first().parts.first().data).object();
+        return apj.value(QStringLiteral("image_size")).toInt() == 40000
+            && apj.value(QStringLiteral("extf_image_size")).toInt() == 9000
+            && apj.value(QStringLiteral("flash_total")).toInt() == 2097152;
+    }
+    Q_INVOKABLE bool backupPiecesPresent() const
+    {
+        return QFile::exists(QStringLiteral("main_firm.bin")) || QFile::exists(QStringLiteral("tesk_fram.bin"))
+            || QFile::exists(QStringLiteral("board_info.json"));
     }
     Q_INVOKABLE int cloudRequestCount(const QString &path) const { return m_cloud.requestsTo(path.toUtf8()).size(); }
     Q_INVOKABLE void setSignatureTimeout(int ms)
@@ -204,6 +285,8 @@ private:
     std::unique_ptr<DemoFirmware> m_demo;
     SimVehicle *m_vehicle = nullptr;
     SimCommander *m_commander = nullptr;
+    QTemporaryDir m_images;
+    QList<SimCloud::Request> m_backups;
     PortPanel m_panel;
     std::unique_ptr<SimBootloader> m_sim;
     int m_noBoardCount = 0;
@@ -218,6 +301,10 @@ public slots:
     void applicationAvailable()
     {
         prepareStationQml(m_workDir);
+        // Downloads go below a home of the run's own.
+        if (!m_home.isValid())
+            qFatal("no temporary home");
+        qputenv("HOME", m_home.path().toLocal8Bit());
         // As the station names itself (the file dialog keeps its settings by it).
         QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("tesk.test"));
@@ -234,6 +321,7 @@ public slots:
 
 private:
     QTemporaryDir m_workDir;
+    QTemporaryDir m_home;
     FirmwareRigObject m_rig;
 };
 

@@ -214,6 +214,90 @@ TestCase {
         compare(loggedActions(), ["Checked for the latest available firmware version"])
     }
 
+    // Start, the backup word, the three downloads each on the previous one's
+    // completion, the backup file uploaded, the success box whose OK removes
+    // the pieces; the action in the drone's log.
+    function test_backupGoesToTheCloud() {
+        // The vehicle first: its link asks for the drone id when it opens.
+        verify(firmwareRig.prepareBackup(false))
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        var status = findChild(dialog.contentItem, "backupStatusText")
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        compare(status.text, "Firmware backup is currently in progress....")
+        tryVerify(function() { return firmwareRig.vehicleWords().indexOf(30) >= 0 }, 10000)
+        var box = findChild(dialog, "backupResultMessage")
+        tryVerify(function() { return firmwareRig.backupUploadCount() === 1 }, 20000)
+        tryCompare(box, "visible", true, 10000)
+        compare(findChild(box, "messageDescriptionText").text,
+                "Firmware backup completed successfully and is now available on the OEM server.")
+        verify(firmwareRig.backupUploadName().indexOf(MySerialPort.droneIdProperty + "_") === 0,
+               firmwareRig.backupUploadName() + " for " + MySerialPort.droneIdProperty)
+        verify(firmwareRig.backupUploadHoldsTheImages())
+        verify(firmwareRig.backupPiecesPresent())
+        firmwareRig.screenshot(dialog.contentItem, "firmware-backup-done")
+        box.okButtonClickSignal()
+        verify(!firmwareRig.backupPiecesPresent())
+        tryCompare(dialog, "visible", false)
+        verify(loggedActions().indexOf("Firmware backup started") >= 0)
+    }
+
+    // "Download Bootlog": BOOTLOGS.txt from the vehicle into ~/Downloads
+    // (made when missing), the page's message and the signature question.
+    function test_bootlogIntoDownloads() {
+        verify(firmwareRig.prepareBackup(false))
+        verify(firmwareRig.removeDownloads())
+        var win = createTemporaryQmlObject(
+            "import QtQuick 2.15\n" +
+            "import QtQuick.Controls 2.15\n" +
+            "import StyleGlobalConstsLib 1.0\n" +
+            "import 'qrc:/'\n" +
+            "ApplicationWindow {\n" +
+            "    width: StyleGlobalConsts.windowWidth(); height: StyleGlobalConsts.windowHeight()\n" +
+            "    visible: true\n" +
+            "    property alias page: thePage\n" +
+            "    DroneDetailWin { id: thePage; anchors.fill: parent }\n" +
+            "}", testCase)
+        var message = findChild(win.page, "bootlogMessage")
+        verify(!message.visible)
+        mouseClick(findChild(win.page, "downloadBootlogButton"))
+        tryCompare(message, "text",
+                   "BOOTLOGS.txt has been successfully downloaded to your local Downloads folder.", 15000)
+        verify(message.visible)
+        compare(firmwareRig.downloadedBootlog(), firmwareRig.vehicleBootlog())
+        // The download started from the button is followed by the question
+        // whether to have the vehicle sign the boot log.
+        var signature = findChild(win.page, "bootLogSignature")
+        tryCompare(signature, "visible", true)
+        compare(signature.sts, 1)
+        signature.cancelButtonClickSignal()
+        tryCompare(signature, "visible", false)
+        firmwareRig.screenshot(win.page, "drone-details-bootlog")
+    }
+
+    function test_backupFailureShowsItsText() {
+        verify(firmwareRig.prepareBackup(true))
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 10000)
+        compare(findChild(box, "messageDescriptionText").text,
+                "Unable to start backup. Ensure the SD card is inserted and the connection is stable.")
+        box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        compare(firmwareRig.backupUploadCount(), 0)
+    }
+
     function test_upgradeManualFlashesTheOperatorsFile() {
         var page = openPage("FirmwareUpgrade")
         var session = page.session

@@ -314,6 +314,13 @@ void SimBootloader::process()
     }
 }
 
+void SimBootloader::restart()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_booted = false;
+    m_input.clear();
+}
+
 QByteArray SimBootloader::flash() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -43,6 +43,9 @@ public:
     // Path of the terminal a client opens, e.g. /dev/pts/7.
     QString portPath() const { return m_slavePath; }
 
+    // Plugged in again: the bootloader runs once more, the flash is kept.
+    void restart();
+
     QByteArray flash() const;
     QList<int> programChunkSizes() const;
     QList<quint16> loadAddresses() const;

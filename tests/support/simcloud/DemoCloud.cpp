@@ -154,6 +154,20 @@ bool DemoCloud::handle(const SimCloud::Request &r, SimCloud::Reply *reply)
         *reply = SimCloud::Reply::json(201, QJsonDocument(o).toJson(QJsonDocument::Compact));
         return true;
     }
+    if (r.method == "POST" && r.path == "/Marovine/Manufacturer/firmwares/firmwareBackup") {
+        const QByteArray prefix = "Bearer ";
+        if (!auth.startsWith(prefix) || !m_tokens.contains(QString::fromLatin1(auth.mid(prefix.size())))) {
+            *reply = message(401, "Unauthorized");
+            return true;
+        }
+        if (r.parts.size() != 1 || r.parts.first().name != "file" || r.parts.first().fileName.isEmpty()) {
+            *reply = message(400, "One part named file expected");
+            return true;
+        }
+        m_backups.insert(QString::fromUtf8(r.parts.first().fileName), r.parts.first().data);
+        *reply = message(201, "Firmware backup stored");
+        return true;
+    }
     if (m_firmware.handle(r, reply, m_server->scheme()))
         return true;
     return m_tracking.handle(r, reply, m_server->scheme());

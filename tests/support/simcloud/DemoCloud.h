@@ -50,6 +50,9 @@ public:
     // Signs the demo account in as the login and token exchange would, for
     // suites about what comes after; returns the access token.
     QString issueToken();
+    // Firmware backups received (POST firmwareBackup with "Bearer <token>"
+    // of a token this cloud issued), by file name.
+    QHash<QString, QByteArray> backups() const { return m_backups; }
     void setOtpListener(const std::function<void(const QString &code, bool onMobile)> &listener)
     {
         m_listener = listener;
@@ -65,6 +68,7 @@ private:
     DemoFirmware m_firmware;
     QHash<QString, QString> m_codes;   // code -> account
     QHash<QString, QString> m_tokens;  // token -> account
+    QHash<QString, QByteArray> m_backups;
     QString m_otp;
     bool m_otpOnMobile = false;
     QDateTime m_otpExpiry;

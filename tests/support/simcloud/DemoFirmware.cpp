@@ -40,6 +40,7 @@ DemoFirmware::DemoFirmware(std::function<bool(const QByteArray &)> authorised, c
 {
     setFirmwareFile(QStringLiteral("ox-demo-4.5.1.apj"), demoApj(9, QStringLiteral("4.5.1")), QStringLiteral("4.5.1"));
     m_firmwareVersions = QStringList {QStringLiteral("4.5.0"), QStringLiteral("4.5.1")};
+    m_installer = QByteArrayLiteral("Demo installer of the simulated cloud (a Windows program would be here).\n");
 }
 
 void DemoFirmware::setFirmwareFile(const QString &name, const QByteArray &bytes, const QString &version)
@@ -47,6 +48,24 @@ void DemoFirmware::setFirmwareFile(const QString &name, const QByteArray &bytes,
     m_fileName = name;
     m_file = bytes;
     m_version = version;
+    sign();
+}
+
+bool DemoFirmware::setSigningKey(const QByteArray &privateKeyPem)
+{
+    if (DemoSigning::signFirmware(QByteArray("{\n}\n"), privateKeyPem).isEmpty())
+        return false;
+    m_signingKey = privateKeyPem;
+    sign();
+    return true;
+}
+
+// Only an .apj carries a signature line; a zip is served as it is.
+void DemoFirmware::sign()
+{
+    m_served = m_file;
+    if (!m_signingKey.isEmpty() && m_fileName.endsWith(QLatin1String(".apj"), Qt::CaseInsensitive))
+        m_served = DemoSigning::signFirmware(m_file, m_signingKey);
 }
 
 QByteArray DemoFirmware::demoApj(int boardId, const QString &version)
@@ -100,7 +119,7 @@ bool DemoFirmware::handle(const SimCloud::Request &r, SimCloud::Reply *reply, co
             {QStringLiteral("code_checksum"), QStringLiteral("c0de")},
             {QStringLiteral("data_checksum"), QStringLiteral("da7a")},
             {QStringLiteral("sha256_signature"),
-             QString::fromLatin1(QCryptographicHash::hash(m_file, QCryptographicHash::Sha256).toHex())}};
+             QString::fromLatin1(QCryptographicHash::hash(m_served, QCryptographicHash::Sha256).toHex())}};
         *reply = jsonOf(200, {{QStringLiteral("firmware"), firmware},
                               {QStringLiteral("firmwares"), QJsonArray {firmware}}});
         return true;
@@ -110,7 +129,18 @@ bool DemoFirmware::handle(const SimCloud::Request &r, SimCloud::Reply *reply, co
             *reply = SimCloud::Reply::text(404, "not found");
             return true;
         }
-        *reply = SimCloud::Reply::text(200, m_file);
+        *reply = SimCloud::Reply::text(200, m_served);
+        reply->headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream"))};
+        return true;
+    }
+    if (r.method == "GET" && segments.size() == 2 && segments.at(0) == QLatin1String("downloads")) {
+        const QString installerName = QStringLiteral("Skyhold_CONFIG_for_Ox++.exe");
+        if (segments.at(1) == installerName)
+            *reply = SimCloud::Reply::text(200, m_installer);
+        else if (segments.at(1) == installerName + QStringLiteral(".sig"))
+            *reply = SimCloud::Reply::text(200, m_installerKey.sign(m_installer));
+        else
+            *reply = SimCloud::Reply::text(404, "not found");
         reply->headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream"))};
         return true;
     }

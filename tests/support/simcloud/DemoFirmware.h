@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "DemoSigning.h"
 #include "SimCloud.h"
 
 // The demo cloud's firmware service: the account's drones (one "Ox++" drone
@@ -16,6 +17,10 @@
 // "/Marovine/getSoftwareVersions?softwareType=OxPlusPlus|OxPlusPlusConfig",
 // which wants "Bearer <catalogue token>". The drone and firmware roads want
 // what `authorised` accepts.
+//
+// It also serves the station's installer at
+// "/downloads/Skyhold_CONFIG_for_Ox++.exe" with its detached Ed25519
+// signature beside it (".sig"), signed with a key made for the run.
 class DemoFirmware
 {
 public:
@@ -27,6 +32,16 @@ public:
 
     // The file the Ox++ drone is assigned (its name ends in .apj or .zip).
     void setFirmwareFile(const QString &name, const QByteArray &bytes, const QString &version);
+    // Signs the .apj it serves (a signature line) with this PEM RSA private
+    // key; false when the key is none.
+    bool setSigningKey(const QByteArray &privateKeyPem);
+    // The file as served.
+    QByteArray servedFile() const { return m_served; }
+    // The installer's bytes, and the public key its signature checks with
+    // (Base64, the station's installerPublicKey).
+    void setInstaller(const QByteArray &bytes) { m_installer = bytes; }
+    QByteArray installer() const { return m_installer; }
+    QByteArray installerPublicKey() const { return m_installerKey.publicKeyBase64(); }
     // Published versions, oldest first: of the product's firmware, and of
     // the station (the last one is what the station compares its build with).
     void setFirmwareVersions(const QStringList &versions) { m_firmwareVersions = versions; }
@@ -40,10 +55,16 @@ public:
     static QByteArray demoApj(int boardId, const QString &version);
 
 private:
+    void sign();
+
     std::function<bool(const QByteArray &)> m_authorised;
     QString m_catalogueToken;
     QString m_fileName;
     QByteArray m_file;
+    QByteArray m_served;
+    QByteArray m_signingKey;
+    QByteArray m_installer;
+    DemoSigning::InstallerKey m_installerKey;
     QString m_version;
     QStringList m_firmwareVersions;
     QStringList m_stationVersions;

@@ -4,8 +4,8 @@
 // as the station does, so that both agree when started in the same folder.
 //
 //   skyhold-simcloud [--port N] [--tls] [--station-folder DIR [--vehicle-tcp PORT]]
-//                    [--firmware FILE --firmware-version V] [--announce-build V]
-//                    [--stream-uri URI]
+//                    [--firmware FILE --firmware-version V] [--firmware-signing-key PEM]
+//                    [--announce-build V] [--stream-uri URI]
 //
 // With --station-folder it first points a station that runs in DIR at this
 // cloud (scheme, host, port, internet probe and software-version catalogue
@@ -14,8 +14,13 @@
 // of this user, or of XDG_CONFIG_HOME when set).
 //
 // One-time passwords are "sent" by printing them here. The demo account's
-// Ox++ drone is assigned a small demo firmware, or the .apj or .zip FILE;
-// --announce-build makes the catalogue announce that station build.
+// Ox++ drone is assigned a small demo firmware, or the .apj or .zip FILE,
+// signed with the RSA private key PEM when given (the simulated vehicle
+// checks it with the public half); --announce-build makes the catalogue
+// announce that station build. The station's installer is served signed with
+// an Ed25519 key made for the run: --station-folder also writes the
+// installer's address and that public key, so that "Update Now" fetches a
+// download the station accepts.
 // Stream keys name rtmp://127.0.0.1:1935/live/ unless --stream-uri gives
 // another endpoint ("{}" where the key goes).
 
@@ -29,6 +34,7 @@
 
 #include "DemoCloud.h"
 #include "FirmwareServers.h"
+#include "InstallerLauncher.h"
 #include "NetConnectivity.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
@@ -73,6 +79,22 @@ bool configureStation(const QString &folder, const SimCloud &server, int vehicle
     return ok;
 }
 
+// The installer downloads: this cloud, and the key of this run.
+bool configureInstaller(const QString &folder, const SimCloud &server, const QByteArray &publicKey)
+{
+    const QString previous = QDir::currentPath();
+    if (!QDir::setCurrent(folder))
+        return false;
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    const bool ok = settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kSchemeKey), server.scheme())
+        && settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kHostKey), QStringLiteral("127.0.0.1"))
+        && settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kPortKey), server.port())
+        && settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kPublicKeyKey),
+                                     QString::fromLatin1(publicKey));
+    QDir::setCurrent(previous);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -97,6 +119,9 @@ int main(int argc, char *argv[])
     QCommandLineOption firmwareVersionOption(QStringLiteral("firmware-version"),
                                              QStringLiteral("Version the cloud gives that firmware."),
                                              QStringLiteral("V"), QStringLiteral("4.5.1"));
+    QCommandLineOption signingOption(QStringLiteral("firmware-signing-key"),
+                                     QStringLiteral("PEM RSA private key that signs the .apj served to the demo drone."),
+                                     QStringLiteral("PEM"));
     QCommandLineOption announceOption(QStringLiteral("announce-build"),
                                       QStringLiteral("Station build the software catalogue announces as the newest."),
                                       QStringLiteral("V"));
@@ -107,6 +132,7 @@ int main(int argc, char *argv[])
     parser.addOption(firmwareOption);
     parser.addOption(firmwareVersionOption);
     parser.addOption(announceOption);
+    parser.addOption(signingOption);
     parser.addOption(portOption);
     parser.addOption(tlsOption);
     parser.addOption(stationOption);
@@ -143,6 +169,19 @@ int main(int argc, char *argv[])
                                         parser.value(firmwareVersionOption));
     }
     demo.setStreamEndpoint(parser.value(streamOption));
+    if (parser.isSet(signingOption)) {
+        QFile key(parser.value(signingOption));
+        if (!key.open(QIODevice::ReadOnly) || !demo.firmware().setSigningKey(key.readAll())) {
+            QTextStream(stderr) << "skyhold-simcloud: no RSA private key in " << key.fileName() << "\n";
+            return 1;
+        }
+    }
+    if (parser.isSet(stationOption)
+        && !configureInstaller(parser.value(stationOption), server, demo.firmware().installerPublicKey())) {
+        QTextStream(stderr) << "skyhold-simcloud: cannot write the installer settings in "
+                            << parser.value(stationOption) << "\n";
+        return 1;
+    }
     if (parser.isSet(announceOption))
         demo.firmware().setStationVersions({parser.value(announceOption)});
     demo.setOtpListener([&out](const QString &code, bool onMobile) {

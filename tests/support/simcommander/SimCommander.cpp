@@ -1,6 +1,11 @@
 #include "SimCommander.h"
 
+#include "SimFtpServer.h"
 #include "SimVehicle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -96,6 +101,46 @@ bool SimCommander::verifyFirmwareSignature(const QByteArray &publicKeyPem, const
                   == 1;
 }
 
+void SimCommander::startBackup()
+{
+    const int run = ++m_backupRun;
+    QTimer::singleShot(m_backupStepMs, this, [this, run] {
+        if (run != m_backupRun)
+            return;
+        if (m_backupFailing) {
+            m_vehicle->sendStatusText(QStringLiteral("backup failed: SD card not writable"));
+            return;
+        }
+        const QDir images(m_backupImages);
+        bool copied = !m_backupImages.isEmpty();
+        for (const char *name : {"main_firm.bin", "tesk_fram.bin"}) {
+            QFile image(images.filePath(QLatin1String(name)));
+            copied = copied && image.open(QIODevice::ReadOnly)
+                     && m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/") + QLatin1String(name), image.readAll());
+        }
+        if (!copied) {
+            m_vehicle->sendStatusText(QStringLiteral("backup failed: no images to copy"));
+            return;
+        }
+        m_vehicle->sendStatusText(QStringLiteral("backup finished : 50"));
+        QTimer::singleShot(m_backupStepMs, this, [this, run] {
+            if (run == m_backupRun)
+                m_vehicle->sendStatusText(QStringLiteral("backup finished : 100"));
+        });
+    });
+}
+
+void SimCommander::flashFram()
+{
+    const QString path = QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin");
+    if (!QFile::exists(m_vehicle->ftp()->localPath(path))) {
+        m_vehicle->sendStatusText(QStringLiteral("FRAM write failed: no load_teskfram.bin"));
+        return;
+    }
+    m_framWritten = m_vehicle->ftp()->fileBytes(path);
+    m_vehicle->sendStatusText(QStringLiteral("FRAM write finished"));
+}
+
 void SimCommander::setSilent(uint16_t word, bool silent)
 {
     m_silent.removeAll(word);
@@ -138,6 +183,9 @@ bool SimCommander::onCommand(const mavlink_message_t &msg)
     case 515: answerSignature(request, 3); break;
     case 522: answerSignature(request, 10); break;
     case 526: sendChecksums(); break;
+    case kWordBackup: startBackup(); break;
+    case kWordCancelBackup: ++m_backupRun; break;
+    case kWordFlashFram: flashFram(); break;
     default: break;
     }
     return true;

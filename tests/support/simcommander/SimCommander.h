@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 
@@ -65,6 +66,22 @@ public:
         QByteArray data; // the whole data area
     };
     QList<KeyBlock> keyBlocks() const { return m_keyBlocks; }
+
+    // Firmware backups on the vehicle's FTP folder. On the backup word (30)
+    // the images "main_firm.bin" and "tesk_fram.bin" of `imagesDir` are
+    // copied into "TESK/FIRM_BKP" and "backup finished : 50", then
+    // "backup finished : 100" follow; with failing set, "backup failed: ..."
+    // instead. The cancel word (31) stops a backup under way. On the FRAM
+    // word (33) "TESK/FIRM_BKP/load_teskfram.bin" is taken ("FRAM write
+    // finished"; "FRAM write failed: ..." without it).
+    static constexpr uint16_t kWordBackup = 30;
+    static constexpr uint16_t kWordCancelBackup = 31;
+    static constexpr uint16_t kWordFlashFram = 33;
+    void setBackupImages(const QString &imagesDir) { m_backupImages = imagesDir; }
+    void setBackupFailing(bool failing) { m_backupFailing = failing; }
+    void setBackupStepMs(int ms) { m_backupStepMs = ms; }
+    // The FRAM image last taken, empty before any.
+    QByteArray framWritten() const { return m_framWritten; }
     void clearKeyBlocks() { m_keyBlocks.clear(); }
     // Whether `signature` is the key's RSA signature of the SHA-256 `digest`.
     static bool verifyFirmwareSignature(const QByteArray &publicKeyPem, const QByteArray &digest,
@@ -95,6 +112,8 @@ private:
     bool onCommand(const mavlink_message_t &msg);
     bool onKeyData(const mavlink_message_t &msg);
     void answerSignature(const Command &request, uint8_t code);
+    void startBackup();
+    void flashFram();
     template <typename Send>
     void asReplySystem(Send send);
     QList<mavlink_commander_key_data_t> publicKeyBlocks() const;
@@ -115,4 +134,9 @@ private:
     // What the station sent of the firmware it asks about.
     QByteArray m_digest;
     QByteArray m_signatureHalves[2];
+    QString m_backupImages;
+    bool m_backupFailing = false;
+    int m_backupStepMs = 200;
+    int m_backupRun = 0; // a cancel or a new backup makes older steps stale
+    QByteArray m_framWritten;
 };

@@ -8,6 +8,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
@@ -121,8 +123,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
     const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
+    const QCommandLineOption firmwareKey(QStringLiteral("firmware-key"), QStringLiteral("PEM public key (RSA-2048) that firmware signatures sent with \"Verify Sign\" are checked with; the verdict comes as \"Firmware signature: verify success\" or \"... verify failed\" (without a key every signature fails)."), QStringLiteral("FILE"));
+    const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("Answer the firmware-backup word (30) by copying DIR's main_firm.bin and tesk_fram.bin into TESK/FIRM_BKP (\"backup finished : 50\", then \": 100\"), the cancel word (31), and the FRAM word (33) by taking TESK/FIRM_BKP/load_teskfram.bin (\"FRAM write finished\")."), QStringLiteral("DIR"));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
-                       radio, px4, firmwareText, droneId, gimbal, obstacles, logs});
+                       radio, px4, firmwareText, droneId, gimbal, obstacles, firmwareKey, backup, logs});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -213,6 +217,35 @@ int main(int argc, char *argv[])
         sim.setBanner({parser.value(firmwareText), QStringLiteral("Frame: QUAD/X")});
     SimCommander commander(&sim);
     commander.setDroneId(droneIdValue);
+    if (parser.isSet(firmwareKey)) {
+        QFile keyFile(parser.value(firmwareKey));
+        const QByteArray pem = keyFile.open(QIODevice::ReadOnly) ? keyFile.readAll() : QByteArray();
+        if (!pem.contains("PUBLIC KEY")) {
+            err << "--firmware-key: no PEM public key in " << parser.value(firmwareKey) << "\n";
+            return 2;
+        }
+        commander.setFirmwarePublicKey(pem);
+    }
+
+    if (parser.isSet(backup)) {
+        const QDir images(parser.value(backup));
+        if (!images.exists(QStringLiteral("main_firm.bin")) || !images.exists(QStringLiteral("tesk_fram.bin"))) {
+            err << "--backup: " << parser.value(backup) << " lacks main_firm.bin or tesk_fram.bin\n";
+            return 2;
+        }
+        commander.setBackupImages(images.absolutePath());
+    }
+    // The vehicle's own files in its root, as the firmware keeps them (an
+    // operator's folder keeps what it has).
+    SimFtpServer *files = sim.ftp();
+    if (!QFileInfo::exists(files->localPath(QStringLiteral("board_info.json"))))
+        files->putFile(QStringLiteral("board_info.json"),
+                       "{\n  \"board_id\": 9,\n  \"description\": \"PX4 FMU v2\",\n  \"summary\": \"fmuv2\",\n"
+                       "  \"flash_total\": 2048,\n  \"USBID\": \"26AC/0011\",\n  \"version\": \"4.5.7\",\n"
+                       "  \"magic\": \"APJFWv1\",\n  \"board_revision\": 0\n}\n");
+    if (!QFileInfo::exists(files->localPath(QStringLiteral("BOOTLOGS.txt"))))
+        files->putFile(QStringLiteral("BOOTLOGS.txt"),
+                       "Boot 1: ArduCopter V4.5.7 (2a3dc4b7)\nIMU0: ok\nIMU1: ok\nBaro: ok\nSD card: ok\n");
 
     // The accelerometer calibration's texts always play; --calibration adds
     // the refused onboard compass calibration and the motion for the

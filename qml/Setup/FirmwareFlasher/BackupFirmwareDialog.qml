@@ -1,0 +1,200 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import AdvanceSettingLib 1.0
+import FileManagerLib 1.0
+import GCSLogsLib 1.0
+import LocalStringsLib 1.0
+import SerialPortLib 1.0
+import SkyholdLoginLib 1.0
+import StyleGlobalConstsLib 1.0
+import "../../GenericComp"
+import "../.."
+
+// The firmware backup: the vehicle copies its firmware and FRAM to its SD
+// card, the station fetches both and the board information, writes the
+// backup firmware file and uploads it to the maker's cloud. Each download
+// starts when the previous file is written; a failure anywhere says why.
+Dialog {
+    id: backupDialog
+    objectName: "backupFirmwareDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: StyleGlobalConsts.getRectWidth() * 0.75
+    padding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+
+    // 0 idle, 1 waiting for the vehicle, 2 firmware, 3 FRAM, 4 board
+    // information, 5 uploading.
+    property int step: 0
+    property string statusText: ""
+    property string backupPath: ""
+    readonly property bool busy: step !== 0
+    readonly property real gap: StyleGlobalConsts.defaultButtonHeight() * 0.45
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function start() {
+        step = 1
+        statusText = text("firmBackupInProgress")
+        GCSLogs.logAction("Firmware backup started")
+        AdvanceSetting.sendFirmwareBackupRq()
+    }
+
+    function cancel() {
+        if (busy) {
+            AdvanceSetting.cancelFirmwareBackupRq()
+            FileManager.requestStopDownload()
+        }
+        step = 0
+        statusText = ""
+        close()
+    }
+
+    function fail(description) {
+        step = 0
+        statusText = description
+        resultMessage.retry = false
+        resultMessage.messageDescription = description
+        resultMessage.show()
+    }
+
+    function upload() {
+        step = 5
+        statusText = text("firmBackupUploading")
+        FileManager.uploadFirmware(backupPath, SkyholdLogin.getAccessToken())
+    }
+
+    background: Rectangle {
+        color: StyleGlobalConsts.dialogBackgroundColor()
+        border.color: StyleGlobalConsts.getGenericBorderColor()
+        radius: StyleGlobalConsts.defaultButtonRadius() * 2
+    }
+
+    contentItem: Column {
+        spacing: backupDialog.gap
+        GenericRPAHeader {
+            text: backupDialog.text("firmBackupTitle")
+        }
+        Text {
+            objectName: "backupStatusText"
+            width: parent.width
+            text: backupDialog.statusText !== "" ? backupDialog.statusText : backupDialog.text("firmBackupIntro")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+        }
+        Text {
+            objectName: "backupPercentText"
+            visible: backupDialog.step === 1
+            text: MySerialPort.progress + " %"
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: backupDialog.gap
+            GenericBusyIndicator {
+                running: backupDialog.busy
+                visible: running
+            }
+            GenericRoundButton {
+                objectName: "backupCancelButton"
+                textBtn: backupDialog.text("cancel")
+                onClicked: backupDialog.cancel()
+            }
+            GenericRoundButton {
+                objectName: "backupStartButton"
+                textBtn: backupDialog.text("start")
+                isActive: true
+                enabled: !backupDialog.busy
+                onClicked: backupDialog.start()
+            }
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onBackupComplete() {
+            if (backupDialog.step !== 1)
+                return
+            backupDialog.step = 2
+            backupDialog.statusText = backupDialog.text("firmBackupDownloading")
+            FileManager.firmwareFilePath()
+        }
+        function onBackUpFailed() {
+            if (backupDialog.step === 1)
+                backupDialog.fail(backupDialog.text("backUpFailed"))
+        }
+    }
+
+    Connections {
+        target: FileManager
+        // The next piece once the last one is written.
+        function onBootlogDownloadComplete() {
+            if (backupDialog.step === 2) {
+                backupDialog.step = 3
+                FileManager.framFilePath()
+            } else if (backupDialog.step === 3) {
+                backupDialog.step = 4
+                FileManager.droneInfoFilePath()
+            } else if (backupDialog.step === 4) {
+                if (!FileManager.startAPJwrite())
+                    backupDialog.fail(backupDialog.text("firmBackupWriteFailed"))
+            }
+        }
+        function onCommandError(error) {
+            if (backupDialog.step >= 2 && backupDialog.step <= 4)
+                backupDialog.fail(error)
+        }
+        function onApjFileCreated(path) {
+            if (backupDialog.step !== 4)
+                return
+            backupDialog.backupPath = path
+            backupDialog.upload()
+        }
+        function onUploadSucceeded(message) {
+            if (backupDialog.step !== 5)
+                return
+            backupDialog.step = 0
+            backupDialog.statusText = message
+            resultMessage.retry = false
+            resultMessage.succeeded = true
+            resultMessage.messageDescription = backupDialog.text("firmBackSuc")
+            resultMessage.show()
+        }
+        function onUploadFailed(message) {
+            if (backupDialog.step !== 5)
+                return
+            backupDialog.step = 0
+            backupDialog.statusText = message
+            resultMessage.retry = true
+            resultMessage.messageDescription = backupDialog.text("firmBackFailed") + "\n" + message
+            resultMessage.show()
+        }
+    }
+
+    MessageBox {
+        id: resultMessage
+        objectName: "backupResultMessage"
+        messageTitle: backupDialog.text("firmBackupTitle")
+        plainDescription: true
+        property bool retry: false
+        property bool succeeded: false
+        onOkButtonClickSignal: {
+            hide()
+            if (retry) {
+                retry = false
+                backupDialog.upload()
+            } else if (succeeded) {
+                succeeded = false
+                FileManager.removeDownloadedFiles()
+                backupDialog.close()
+            }
+        }
+    }
+}

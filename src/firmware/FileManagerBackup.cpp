@@ -1,0 +1,292 @@
+// The fixed-purpose transfers of the FTP client: the boot log, the backup
+// pieces the vehicle copies to its SD card, the backup firmware file made of
+// them and its upload to the cloud, and the FRAM image sent back.
+
+#include "FileManager.h"
+
+#include "CloudRequest.h"
+#include "FirmFileDecoder.h"
+#include "ServerApiConfig.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <zlib.h>
+
+namespace {
+
+const char *const kDownloadedPieces[] = {"main_firm.bin", "tesk_fram.bin", "board_info.json"};
+
+QDir workingFolder()
+{
+    return QDir(QDir::currentPath());
+}
+
+bool compressed(const QByteArray &data, QByteArray *out)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray buffer(int(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(buffer.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), 9)
+        != Z_OK)
+        return false;
+    buffer.truncate(int(size));
+    *out = buffer;
+    return true;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+QString FileManager::localPathOf(const QString &pathOrUrl)
+{
+    if (pathOrUrl.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(pathOrUrl).toLocalFile();
+    return pathOrUrl;
+}
+
+void FileManager::streamPath()
+{
+    const QString downloads = QDir::homePath() + QStringLiteral("/Downloads");
+    if (!QDir().mkpath(downloads)) {
+        reportError(QStringLiteral("Cannot create the Downloads folder (%1)").arg(downloads));
+        return;
+    }
+    download(QString::fromLatin1(kBootLogPath), QDir(downloads));
+}
+
+void FileManager::firmwareFilePath()
+{
+    download(QString::fromLatin1(kFirmwareImagePath), workingFolder());
+}
+
+void FileManager::framFilePath()
+{
+    download(QString::fromLatin1(kFramImagePath), workingFolder());
+}
+
+void FileManager::droneInfoFilePath()
+{
+    download(QString::fromLatin1(kBoardInfoPath), workingFolder());
+}
+
+void FileManager::sendDroneinfoDownloadRequest()
+{
+    download(QString::fromLatin1(kBoardInfoPath), workingFolder(), true);
+}
+
+QVariantMap FileManager::boardInfoMap(const QJsonObject &info)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("APJ_BOARD_ID"), info.value(QLatin1String("board_id")).toInt());
+    map.insert(QStringLiteral("APJ_BOARD_TYPE"), info.value(QLatin1String("description")).toString());
+    map.insert(QStringLiteral("FIRMWARE_BACKUP"), QStringLiteral("Firmware Backup File"));
+    map.insert(QStringLiteral("BOARD"), info.value(QLatin1String("summary")).toString());
+    map.insert(QStringLiteral("FLASH_TOTAL"), qint64(info.value(QLatin1String("flash_total")).toInt()) * 1024);
+    map.insert(QStringLiteral("EXT_FLASH_SIZE_MB"), 16);
+    // A number reads as empty text, as the vehicle's tools write it as text.
+    map.insert(QStringLiteral("USBID"),
+               QStringLiteral("0x%1").arg(info.value(QLatin1String("USBID")).toString()));
+    map.insert(QStringLiteral("VERSION"), info.value(QLatin1String("version")).toString());
+    map.insert(QStringLiteral("MAGIC"), info.value(QLatin1String("magic")).toString());
+    map.insert(QStringLiteral("BOARD_REVISION"), info.value(QLatin1String("board_revision")).toInt());
+    return map;
+}
+
+bool FileManager::startAPJwrite()
+{
+    const QString droneId = MySerialPort::getInstance()->droneIdProperty();
+    // The id names the file: only one of the link's strict pattern.
+    if (droneId.isEmpty() || !MySerialPort::isAcceptableDroneId(droneId)) {
+        qWarning() << "No usable drone id for the backup file; nothing written";
+        return false;
+    }
+    const QDir folder = workingFolder();
+    QFile file(folder.filePath(QString::fromLatin1(kBoardInfoPath)));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "Failed to open board_info.json:" << file.errorString();
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning() << "JSON parse error in board_info.json:" << error.errorString();
+        return false;
+    }
+    if (!doc.isObject()) {
+        qWarning() << "board_info.json is not a valid JSON object";
+        return false;
+    }
+    const QString name = QStringLiteral("%1_%2.apj")
+                             .arg(droneId, QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyHHmmss")));
+    return writeBackupFile(folder.filePath(QStringLiteral("main_firm.bin")),
+                           folder.filePath(QStringLiteral("tesk_fram.bin")), folder.filePath(name),
+                           boardInfoMap(doc.object()));
+}
+
+bool FileManager::writeBackupFile(const QString &firmwarePath, const QString &framPath, const QString &outputPath,
+                                  const QVariantMap &map)
+{
+    QFile firmwareFile(firmwarePath);
+    QFile framFile(framPath);
+    if (!firmwareFile.open(QIODevice::ReadOnly) || !framFile.open(QIODevice::ReadOnly)) {
+        qWarning() << "Failed to open input files";
+        return false;
+    }
+    const QByteArray firmware = firmwareFile.readAll();
+    const QByteArray fram = framFile.readAll();
+    QByteArray packedFirmware, packedFram;
+    if (!compressed(firmware, &packedFirmware) || !compressed(fram, &packedFram)) {
+        qWarning() << "Compression failed!";
+        return false;
+    }
+    const qint64 flashTotal = map.value(QStringLiteral("FLASH_TOTAL")).toLongLong();
+    const qint64 extflashTotal = qint64(map.value(QStringLiteral("EXT_FLASH_SIZE_MB")).toInt()) << 20;
+    QJsonObject o;
+    o.insert(QStringLiteral("board_id"), map.value(QStringLiteral("APJ_BOARD_ID")).toInt());
+    o.insert(QStringLiteral("magic"), map.value(QStringLiteral("MAGIC")).toString());
+    o.insert(QStringLiteral("description"), map.value(QStringLiteral("APJ_BOARD_TYPE")).toString());
+    o.insert(QStringLiteral("firmware_backup"), map.value(QStringLiteral("FIRMWARE_BACKUP")).toString());
+    o.insert(QStringLiteral("image"), QString::fromLatin1(packedFirmware.toBase64()));
+    o.insert(QStringLiteral("extf_image"), QString::fromLatin1(packedFram.toBase64()));
+    o.insert(QStringLiteral("summary"), map.value(QStringLiteral("BOARD")).toString());
+    o.insert(QStringLiteral("version"), map.value(QStringLiteral("VERSION")).toString());
+    o.insert(QStringLiteral("image_size"), firmware.size());
+    o.insert(QStringLiteral("extf_image_size"), fram.size());
+    o.insert(QStringLiteral("flash_total"), flashTotal);
+    o.insert(QStringLiteral("image_maxsize"), flashTotal);
+    o.insert(QStringLiteral("flash_free"), flashTotal - firmware.size());
+    o.insert(QStringLiteral("extflash_total"), extflashTotal);
+    o.insert(QStringLiteral("extflash_free"), extflashTotal - fram.size());
+    o.insert(QStringLiteral("board_revision"), map.value(QStringLiteral("BOARD_REVISION")).toInt());
+    o.insert(QStringLiteral("USBID"), map.value(QStringLiteral("USBID")).toString());
+    if (!writeWhole(outputPath, QJsonDocument(o).toJson(QJsonDocument::Indented))) {
+        qWarning() << "Failed to open output file";
+        return false;
+    }
+    m_backupFirmwarePath = outputPath;
+    emit apjFileCreated(outputPath);
+    return true;
+}
+
+bool FileManager::removeDownloadedFiles()
+{
+    bool allRemoved = true;
+    for (const char *name : kDownloadedPieces) {
+        const QString path = workingFolder().filePath(QString::fromLatin1(name));
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            qWarning() << "Failed to remove file:" << path;
+            allRemoved = false;
+        }
+    }
+    return allRemoved;
+}
+
+bool FileManager::extractExtfImageFromApj(const QString &apjPath)
+{
+    QFile file(localPathOf(apjPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Failed to open .apj file for reading:" << file.errorString();
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonObject apj = QJsonDocument::fromJson(text, &error).object();
+    if (error.error != QJsonParseError::NoError) {
+        qWarning() << "Failed to parse .apj JSON:" << error.errorString();
+        return false;
+    }
+    if (!apj.contains(QLatin1String("extf_image"))) {
+        qWarning() << "No 'extf_image' field found in .apj";
+        return false;
+    }
+    // The declared size is the file's word: it is checked before anything
+    // that large is allocated.
+    const double declared = apj.value(QLatin1String("extf_image_size")).toDouble(0);
+    if (declared < 0 || declared > double(FirmFileDecoder::kDefaultMaxImageSize)) {
+        qWarning() << "extf_image_size" << declared << "is beyond the image limit";
+        return false;
+    }
+    const QByteArray packed = QByteArray::fromBase64(apj.value(QLatin1String("extf_image")).toString().toLatin1());
+    uLongf size = uLongf(declared);
+    QByteArray image(int(size), '\0');
+    if (uncompress(reinterpret_cast<Bytef *>(image.data()), &size, reinterpret_cast<const Bytef *>(packed.constData()),
+                   uLong(packed.size()))
+        != Z_OK) {
+        qWarning() << "Failed to decompress extf_image zlib data.";
+        return false;
+    }
+    image.truncate(int(size));
+    const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
+    if (!writeWhole(out, image)) {
+        qWarning() << "Failed to open output .bin file for writing.";
+        return false;
+    }
+    emit extfImageExtracted(out);
+    return true;
+}
+
+void FileManager::sendFirmwareFRAMFiletoSD()
+{
+    upload(QString::fromLatin1(kBackupFolder), QFileInfo(workingFolder().filePath(QString::fromLatin1(kFramUploadName))));
+}
+
+void FileManager::uploadFile(const QString &path)
+{
+    upload(QString(), QFileInfo(localPathOf(path)));
+}
+
+void FileManager::uploadFirmware(const QString &filePath, const QString &token)
+{
+    const QString path = localPathOf(filePath);
+    auto *file = new QFile(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        emit uploadFailed(QStringLiteral("Cannot open firmware file."));
+        return;
+    }
+    auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(QFileInfo(path).fileName()));
+    part.setBodyDevice(file);
+    file->setParent(body);
+    body->append(part);
+    qDebug() << "Uploading the firmware backup" << path;
+    sendCloudMultipart(ServerApiConfig::instance()->firmwareBackupUrl(), "Bearer " + token.toUtf8(), body, this,
+                       [this](QNetworkReply *reply) {
+                           const QByteArray answer = reply->readAll();
+                           const int status = cloudReplyStatus(reply);
+                           const QJsonDocument doc = QJsonDocument::fromJson(answer);
+                           const QString message = doc.isObject()
+                               ? doc.object().value(QLatin1String("message")).toString()
+                               : QString::fromUtf8(answer);
+                           if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+                               emit uploadFailed(QStringLiteral("Upload failed with HTTP %1\nError: %2\nMessage: %3")
+                                                     .arg(status)
+                                                     .arg(reply->errorString(), message));
+                               return;
+                           }
+                           emit uploadSucceeded(message.isEmpty() ? QStringLiteral("Firmware upload succeeded.")
+                                                                  : message);
+                       });
+}

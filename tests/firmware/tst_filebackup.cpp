@@ -1,0 +1,438 @@
+// Vehicle file backups: the backup writer and the FRAM extraction over real
+// files, the firmware-backup upload against the simulated cloud, and the
+// fixed-name transfers against the simulated vehicle's FTP server over TCP
+// (the run's link mask and command offset).
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../cloud/CloudTestSupport.h"
+#include "../dispatch/DispatchTestSupport.h"
+#include "FileManager.h"
+#include "FirmFileDecoder.h"
+#include "LinkTestSupport.h"
+#include "MySerialPort.h"
+#include "ServerApiConfig.h"
+#include "SimCloud.h"
+#include "AdvanceSetting.h"
+#include "SimCommander.h"
+#include "SimFtpServer.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+Q_DECLARE_METATYPE(SimCloud::Reply)
+
+namespace {
+constexpr int kWait = 10000;
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed) ^ (i >> 5));
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList apjFiles()
+{
+    return QDir::current().entryList({QStringLiteral("*.apj")}, QDir::Files);
+}
+
+QJsonObject boardInfo()
+{
+    return {{"board_id", 140}, {"description", "CubeOrange"}, {"summary", "CubeOrange-bdshot"},
+            {"flash_total", 2048}, {"USBID", "1209/5740"}, {"version", "4.5.7"}, {"magic", "APJFWv1"},
+            {"board_revision", 3}};
+}
+} // namespace
+
+class TestFileBackup : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QTemporaryDir m_home;
+    SimCloud *m_cloud = nullptr;
+    SimVehicle *m_sim = nullptr;
+    SimCommander *m_commander = nullptr;
+
+    FileManager *fm() { return FileManager::instance(); }
+    SimFtpServer *srv() { return m_sim->ftp(); }
+
+    void writePieces(const QByteArray &firmware, const QByteArray &fram, const QJsonObject &info)
+    {
+        QVERIFY(writeFile("main_firm.bin", firmware));
+        QVERIFY(writeFile("tesk_fram.bin", fram));
+        QVERIFY(writeFile("board_info.json", QJsonDocument(info).toJson()));
+    }
+
+    void settle()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(fm()->operation(), int(FileManager::Idle), kWait);
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        installSubsystemHooks();
+        m_cloud = new SimCloud(this);
+        QVERIFY(m_cloud->start());
+        CloudTest::pointAt(*m_cloud, 1500);
+        m_sim = dispatchtest::listeningVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        QVERIFY(m_sim);
+        m_commander = new SimCommander(m_sim, 1, 1, m_sim);
+        QSignalSpy done(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
+        MySerialPort::getInstance()->openSerialPort();
+        QVERIFY(done.wait(kWait));
+        fm()->setAckTimeoutMs(500);
+    }
+
+    void init()
+    {
+        for (const QString &name : apjFiles())
+            QFile::remove(name);
+        fm()->removeDownloadedFiles();
+        MySerialPort::getInstance()->setDroneIdProperty(QStringLiteral("OX-BACKUP_1"));
+    }
+
+    // ------------------------------------------------------ backup writer
+
+    void boardInformation_data()
+    {
+        QTest::addColumn<QJsonValue>("usbid");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << QJsonValue("1209/5740") << "0x1209/5740";
+        QTest::newRow("number") << QJsonValue(4617) << "0x";
+        QTest::newRow("missing") << QJsonValue() << "0x";
+    }
+
+    void boardInformation()
+    {
+        QFETCH(QJsonValue, usbid);
+        QFETCH(QString, expected);
+        QJsonObject info = boardInfo();
+        if (usbid.isUndefined() || usbid.isNull())
+            info.remove("USBID");
+        else
+            info.insert("USBID", usbid);
+        const QByteArray firmware = pattern(3000, 1);
+        const QByteArray fram = pattern(1000, 2);
+        writePieces(firmware, fram, info);
+        QSignalSpy created(fm(), &FileManager::apjFileCreated);
+        QVERIFY(fm()->startAPJwrite());
+        QCOMPARE(created.count(), 1);
+        const QString path = created.first().first().toString();
+        QCOMPARE(fm()->getBackupFirmwareFilePath(), path);
+        QVERIFY(QFileInfo(path).fileName().startsWith("OX-BACKUP_1_"));
+        QCOMPARE(QFileInfo(path).fileName().size(), QString("OX-BACKUP_1_ddMMyyyyHHmmss.apj").size());
+        const QJsonObject apj = QJsonDocument::fromJson(readFile(path)).object();
+        QCOMPARE(apj.value("USBID").toString(), expected);
+        QCOMPARE(apj.value("flash_total").toInt(), 2097152);
+        QCOMPARE(apj.value("image_maxsize").toInt(), 2097152);
+        QCOMPARE(apj.value("flash_free").toInt(), 2097152 - 3000);
+        QCOMPARE(apj.value("extflash_total").toInt(), 16777216);
+        QCOMPARE(apj.value("extflash_free").toInt(), 16777216 - 1000);
+        QCOMPARE(apj.value("image_size").toInt(), 3000);
+        QCOMPARE(apj.value("extf_image_size").toInt(), 1000);
+        QCOMPARE(apj.value("board_id").toInt(), 140);
+        QCOMPARE(apj.value("firmware_backup").toString(), QStringLiteral("Firmware Backup File"));
+        QCOMPARE(apj.value("summary").toString(), QStringLiteral("CubeOrange-bdshot"));
+        QCOMPARE(apj.value("board_revision").toInt(), 3);
+    }
+
+    // The backup file loads as firmware with the exact image, and its FRAM
+    // image comes back byte for byte (also through a file: URL).
+    void roundTrip()
+    {
+        const QByteArray firmware = pattern(8192, 7);
+        const QByteArray fram = pattern(4096, 9);
+        writePieces(firmware, fram, boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        const QString path = fm()->getBackupFirmwareFilePath();
+
+        FirmFileDecoder decoder;
+        QVERIFY(decoder.load(path, 140));
+        QCOMPARE(readFile(decoder.imageFile()), firmware);
+
+        for (const QString &given : {path, QUrl::fromLocalFile(path).toString()}) {
+            QFile::remove(FileManager::kFramUploadName);
+            QSignalSpy extracted(fm(), &FileManager::extfImageExtracted);
+            QVERIFY(fm()->extractExtfImageFromApj(given));
+            QCOMPARE(extracted.count(), 1);
+            const QString out = extracted.first().first().toString();
+            QCOMPARE(out, QDir::current().absoluteFilePath(FileManager::kFramUploadName));
+            QCOMPARE(readFile(out), fram);
+        }
+    }
+
+    // Nothing written, nothing announced.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("droneId");
+        QTest::newRow("no main_firm.bin") << "main_firm.bin" << "OX-BACKUP_1";
+        QTest::newRow("no tesk_fram.bin") << "tesk_fram.bin" << "OX-BACKUP_1";
+        QTest::newRow("no board_info.json") << "board_info.json" << "OX-BACKUP_1";
+        QTest::newRow("no drone id") << "" << "";
+        QTest::newRow("drone id with a path") << "" << "../OX";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, droneId);
+        writePieces(pattern(100, 1), pattern(50, 2), boardInfo());
+        if (!missing.isEmpty())
+            QVERIFY(QFile::remove(missing));
+        MySerialPort::getInstance()->setDroneIdProperty(droneId);
+        QSignalSpy created(fm(), &FileManager::apjFileCreated);
+        QVERIFY(!fm()->startAPJwrite());
+        QCOMPARE(created.count(), 0);
+        QCOMPARE(apjFiles(), QStringList());
+        QVERIFY(QDir::current().entryList({"..*", "*.apj*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // A declared FRAM size above the image limit is refused before memory
+    // is taken; a file without the image, or not JSON, likewise.
+    void extractionRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("apj");
+        const QByteArray packed = qCompress(QByteArray(10, 'x')).mid(4).toBase64();
+        QTest::newRow("oversized") << QJsonDocument(QJsonObject {{"extf_image", QString::fromLatin1(packed)},
+                                                                 {"extf_image_size", 4294967295.0}})
+                                          .toJson();
+        QTest::newRow("no extf_image") << QJsonDocument(QJsonObject {{"image", "AAAA"}}).toJson();
+        QTest::newRow("not json") << QByteArray("{ nope");
+        QTest::newRow("not zlib") << QJsonDocument(QJsonObject {{"extf_image", "AAAA"}, {"extf_image_size", 16}})
+                                         .toJson();
+    }
+
+    void extractionRefusals()
+    {
+        QFETCH(QByteArray, apj);
+        QFile::remove(FileManager::kFramUploadName);
+        QVERIFY(writeFile("crafted.apj", apj));
+        QSignalSpy extracted(fm(), &FileManager::extfImageExtracted);
+        QVERIFY(!fm()->extractExtfImageFromApj(QDir::current().absoluteFilePath("crafted.apj")));
+        QCOMPARE(extracted.count(), 0);
+        QVERIFY(!QFile::exists(FileManager::kFramUploadName));
+        QFile::remove("crafted.apj");
+    }
+
+    void removeDownloadedFiles()
+    {
+        QVERIFY(fm()->removeDownloadedFiles());
+        writePieces("a", "b", boardInfo());
+        QVERIFY(fm()->removeDownloadedFiles());
+        for (const char *name : {"main_firm.bin", "tesk_fram.bin", "board_info.json"})
+            QVERIFY(!QFile::exists(name));
+    }
+
+    // ------------------------------------------------------------ upload
+
+    void upload_data()
+    {
+        QTest::addColumn<SimCloud::Reply>("reply");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("201 with a message")
+            << SimCloud::Reply::json(201, "{\"message\":\"Backup stored\"}") << true << "Backup stored";
+        QTest::newRow("200 empty") << SimCloud::Reply::text(200, "") << true << "Firmware upload succeeded.";
+        QTest::newRow("413 with text") << SimCloud::Reply::text(413, "too large") << false
+                                       << "Upload failed with HTTP 413\nError: %1\nMessage: too large";
+        QTest::newRow("silent") << SimCloud::Reply::failing(SimCloud::Fault::Silent) << false
+                                << "Upload failed with HTTP 0\nError: %1\nMessage: ";
+    }
+
+    void upload()
+    {
+        QFETCH(SimCloud::Reply, reply);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, message);
+        const QByteArray path = "/Marovine/Manufacturer/firmwares/firmwareBackup";
+        m_cloud->clearRequests();
+        m_cloud->setReply("POST", path, reply);
+        const QByteArray bytes = pattern(70000, 3);
+        QVERIFY(writeFile("OX_01012026000000.apj", bytes));
+        QSignalSpy ok(fm(), &FileManager::uploadSucceeded);
+        QSignalSpy failed(fm(), &FileManager::uploadFailed);
+        fm()->uploadFirmware(QDir::current().absoluteFilePath("OX_01012026000000.apj"), "token-123");
+        QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() == 1, kWait);
+        QTest::qWait(50);
+        QCOMPARE(ok.count() + failed.count(), 1);
+        const QString got = (succeeds ? ok : failed).first().first().toString();
+        if (message.contains("%1")) {
+            // The network's own error text sits in the middle.
+            const QStringList lines = got.split('\n');
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines[0], message.split('\n')[0]);
+            QVERIFY(lines[1].startsWith("Error: ") && lines[1].size() > 7);
+            QCOMPARE(lines[2], message.split('\n')[2]);
+        } else {
+            QCOMPARE(got, message);
+        }
+        const QList<SimCloud::Request> sent = m_cloud->requestsTo(path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().header("Authorization"), QByteArray("Bearer token-123"));
+        QCOMPARE(sent.first().parts.size(), 1);
+        const SimCloud::Part part = sent.first().parts.first();
+        QCOMPARE(part.name, QByteArray("file"));
+        QCOMPARE(part.fileName, QByteArray("OX_01012026000000.apj"));
+        QCOMPARE(part.data, bytes);
+    }
+
+    void unreadableFileNeverReachesTheNetwork()
+    {
+        m_cloud->clearRequests();
+        QSignalSpy failed(fm(), &FileManager::uploadFailed);
+        fm()->uploadFirmware(QDir::current().absoluteFilePath("missing.apj"), "token-123");
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("Cannot open firmware file."));
+        QTest::qWait(100);
+        QCOMPARE(m_cloud->requests().size(), 0);
+    }
+
+    // ------------------------------------------------------ vehicle files
+
+    // The boot log lands in ~/Downloads, made when missing.
+    void bootLogIntoDownloads()
+    {
+        settle();
+        QDir(m_home.path() + "/Downloads").removeRecursively();
+        const QByteArray log = pattern(5000, 5);
+        QVERIFY(srv()->putFile("BOOTLOGS.txt", log));
+        QSignalSpy complete(fm(), &FileManager::bootlogDownloadComplete);
+        fm()->streamPath();
+        QVERIFY(complete.wait(kWait));
+        QCOMPARE(readFile(m_home.path() + "/Downloads/BOOTLOGS.txt"), log);
+    }
+
+    // The three pieces, each started the moment the previous one is written
+    // (the next open goes out before the earlier transfer's last replies
+    // are all in), then the backup file.
+    void piecesChainedOnCompletion()
+    {
+        settle();
+        const QByteArray firmware = pattern(20000, 11);
+        const QByteArray fram = pattern(6000, 12);
+        QVERIFY(srv()->putFile("TESK/FIRM_BKP/main_firm.bin", firmware));
+        QVERIFY(srv()->putFile("TESK/FIRM_BKP/tesk_fram.bin", fram));
+        QVERIFY(srv()->putFile("board_info.json", QJsonDocument(boardInfo()).toJson()));
+        QStringList steps;
+        QSignalSpy errors(fm(), &FileManager::commandError);
+        auto next = connect(fm(), &FileManager::bootlogDownloadComplete, this, [&] {
+            if (QFile::exists("board_info.json")) {
+                steps << "apj";
+                fm()->startAPJwrite();
+            } else if (QFile::exists("tesk_fram.bin")) {
+                steps << "board";
+                fm()->droneInfoFilePath();
+            } else {
+                steps << "fram";
+                fm()->framFilePath();
+            }
+        });
+        QSignalSpy created(fm(), &FileManager::apjFileCreated);
+        fm()->firmwareFilePath();
+        QTRY_COMPARE_WITH_TIMEOUT(created.count(), 1, kWait);
+        disconnect(next);
+        QCOMPARE(steps, (QStringList {"fram", "board", "apj"}));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(readFile("main_firm.bin"), firmware);
+        QCOMPARE(readFile("tesk_fram.bin"), fram);
+    }
+
+    // The way back: the FRAM image of a backup file extracted, sent to the
+    // SD card, and the FRAM word; the vehicle's "FRAM write finished".
+    void framBackToTheVehicle()
+    {
+        settle();
+        const QByteArray fram = pattern(7000, 31);
+        writePieces(pattern(5000, 30), fram, boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QSignalSpy extracted(fm(), &FileManager::extfImageExtracted);
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
+        QSignalSpy done(fm(), &FileManager::fileUploadingDone);
+        fm()->sendFirmwareFRAMFiletoSD();
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/load_teskfram.bin"), fram);
+        QSignalSpy finished(MySerialPort::getInstance(), &MySerialPort::framFinish);
+        m_commander->clear();
+        AdvanceSetting &advance = *AdvanceSetting::instance();
+        advance.flashFramCommand();
+        QVERIFY(finished.wait(kWait));
+        QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
+        QCOMPARE(m_commander->framWritten(), fram);
+    }
+
+    // The backup word starts the vehicle's copy; the cancel word stops it
+    // before "100".
+    void backupWords()
+    {
+        settle();
+        QTemporaryDir images;
+        QVERIFY(writeFile(images.filePath("main_firm.bin"), pattern(900, 1)));
+        QVERIFY(writeFile(images.filePath("tesk_fram.bin"), pattern(300, 2)));
+        m_commander->setBackupImages(images.path());
+        m_commander->setBackupStepMs(50);
+        m_commander->clear();
+        AdvanceSetting &advance = *AdvanceSetting::instance();
+        QSignalSpy complete(MySerialPort::getInstance(), &MySerialPort::backupComplete);
+        advance.sendFirmwareBackupRq();
+        QVERIFY(complete.wait(kWait));
+        QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/main_firm.bin"), pattern(900, 1));
+        advance.sendFirmwareBackupRq();
+        advance.cancelFirmwareBackupRq();
+        QTRY_COMPARE_WITH_TIMEOUT(m_commander->words().size(), 3, kWait);
+        QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordBackup, SimCommander::kWordBackup,
+                                                        SimCommander::kWordCancelBackup}));
+        QTest::qWait(300);
+        QCOMPARE(complete.count(), 1);
+    }
+
+    // The FRAM image to "TESK/FIRM_BKP//load_teskfram.bin"; any file to
+    // the root folder, from a path or a file: URL.
+    void uploads()
+    {
+        settle();
+        const QByteArray image = pattern(3000, 21);
+        QVERIFY(writeFile(FileManager::kFramUploadName, image));
+        QSignalSpy done(fm(), &FileManager::fileUploadingDone);
+        fm()->sendFirmwareFRAMFiletoSD();
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/load_teskfram.bin"), image);
+
+        settle();
+        const QByteArray terrain = pattern(1200, 22);
+        QVERIFY(QDir().mkpath("terrain"));
+        QVERIFY(writeFile("terrain/N48E011.DAT", terrain));
+        fm()->uploadFile(QUrl::fromLocalFile(QDir::current().absoluteFilePath("terrain/N48E011.DAT")).toString());
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(srv()->fileBytes("N48E011.DAT"), terrain);
+    }
+};
+
+QTEST_MAIN(TestFileBackup)
+#include "tst_filebackup.moc"
