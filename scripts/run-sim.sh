@@ -56,7 +56,7 @@ logs="$top/../shared/testdata/dataflash"
 # Calibration, radio (16 channels: the gimbal's tilt and pan ride on 9 and
 # 10), gimbal and obstacles too, so that every page an operator opens has a
 # live peer.
-"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+"$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles --batteries 2 "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 

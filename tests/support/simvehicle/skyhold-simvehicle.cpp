@@ -20,6 +20,7 @@
 #include "SimLogServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
+#include "SimVehicleBatteries.h"
 #include "SimVehiclePayload.h"
 #include "SimVehicleRadio.h"
 
@@ -121,8 +122,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
     const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
+    const QCommandLineOption batteries(QStringLiteral("batteries"), QStringLiteral("Smart batteries 0 to N-1 (at most 9): SMART_BATTERY_INFO and BATTERY_STATUS of each once a second; battery 1's time remaining counts up while the pump runs (DO_SPRAYER 1 until 0)."), QStringLiteral("N"));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
-                       radio, px4, firmwareText, droneId, gimbal, obstacles, logs});
+                       radio, px4, firmwareText, droneId, gimbal, obstacles, logs, batteries});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -248,6 +250,14 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(obstacles))
         (new SimObstacles(&sim))->play(200);
+    if (parser.isSet(batteries)) {
+        long count = 0;
+        if (!wholeNumber(parser.value(batteries), 1, SimBatteries::kMaxBatteries, &count)) {
+            err << "--batteries is 1 to 9\n";
+            return 2;
+        }
+        (new SimBatteries(&sim, static_cast<int>(count)))->play(1000);
+    }
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;
