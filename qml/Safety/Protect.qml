@@ -6,6 +6,8 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
 import safetyLib 1.0
+import PowerSetupLib 1.0
+import UIUpdaterLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -17,6 +19,11 @@ import ".."
 // the autopilot's own units: volts, milliampere-hours, centimetres and
 // centimetres per second. Texts from LocalStrings, sizes and colours from
 // the theme.
+//
+// The voltage and current sensor calibration: the vehicle's voltage and
+// current (read every 500 ms) against the operator's meter give a new
+// voltage multiplier (BATT_VOLT_MULT) or amps per volt (BATT_AMP_PERVLT);
+// their Updates log the vehicle's reading in the action log.
 //
 // Each Update checks every field it will write first (FieldRules): a field
 // without a finite number, or out of its range, shows its message and
@@ -88,6 +95,83 @@ Rectangle {
             returnAltitudeField.text = FieldRules.shown(altitude)
         }
         landSpeedField.text = FieldRules.shown(param("LAND_SPEED"))
+        readCalibration()
+    }
+
+    // The vehicle's battery voltage (V) and current (A), as last sent.
+    property real vehicleVoltage: 0
+    property real vehicleCurrent: 0
+
+    function readCalibration() {
+        sensorTimer.start()
+        PowerSetup.getUpdatedPowerSetupValues()
+        multiplierField.text = Number(PowerSetup.getVoltageMultiplierInPowerSetup()).toFixed(4)
+        ampsPerVoltField.text = Number(PowerSetup.getAmpsPerVoltsInPowerSetup()).toFixed(4)
+    }
+
+    // measured x shown factor / vehicle reading, when all make sense.
+    function calculate(measuredField, factorField, reading, emptyKey, checkKey) {
+        var measured = FieldRules.number(measuredField.text)
+        if (isNaN(measured)) {
+            say(emptyKey)
+            return
+        }
+        var factor = FieldRules.number(factorField.text)
+        if (!(factor > 0) || !(reading > 0)) {
+            say(checkKey)
+            return
+        }
+        factorField.text = (measured * factor / reading).toFixed(4)
+    }
+
+    function updateVoltageCalibration() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        var multiplier = FieldRules.number(multiplierField.text)
+        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
+        if (isNaN(multiplier) || isNaN(ampsPerVolt)) {
+            say("enterInput")
+            return
+        }
+        PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
+        PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
+        GCSLogs.logAction("current_Voltage " + vehicleVoltage)
+        say("parameterMessage")
+    }
+
+    function updateCurrentCalibration() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
+        if (isNaN(ampsPerVolt)) {
+            say("enterInput")
+            return
+        }
+        PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
+        GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
+        say("parameterMessage")
+    }
+
+    Timer {
+        id: sensorTimer
+        interval: 500
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: {
+            protect.vehicleVoltage = UIUpdater.getSystemBatteryVoltage()
+            protect.vehicleCurrent = UIUpdater.getBatteryCurrentValue()
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() {
+            protect.readCalibration()
+        }
     }
 
     function updateFailsafe() {
@@ -171,8 +255,11 @@ Rectangle {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
-        Row {
+        // The sections side by side, wrapping to a new line where the page
+        // is too narrow.
+        Flow {
             id: sections
+            width: protect.width - StyleGlobalConsts.defaultButtonHeight() * 1.2
             spacing: StyleGlobalConsts.defaultButtonHeight()
 
             // The battery failsafe and the offsets.
@@ -292,6 +379,64 @@ Rectangle {
                     textBtn: protect.text("update")
                     Component.onCompleted: setActive(true)
                     onClicked: protect.updateReturn()
+                }
+            }
+            // The voltage and current sensor calibration.
+            Column {
+                id: calibrationSection
+                objectName: "calibrationSection"
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+                GenericRPAHeader { text: protect.text("sensorCalibration") }
+                Caption {
+                    objectName: "vehicleVoltageLabel"
+                    text: protect.text("vehicleVoltage") + ": " + protect.vehicleVoltage.toFixed(2) + " " + protect.text("voltUnit")
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                    NumberField { id: measuredVoltageField; objectName: "measuredVoltageField"; titleText: protect.text("measuredVoltage"); unitText: protect.text("voltUnit") }
+                    NumberField { id: multiplierField; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+                    GenericRoundButton {
+                        objectName: "calculateVoltageButton"
+                        textBtn: protect.text("calculate")
+                        Component.onCompleted: setActive(true)
+                        onClicked: protect.calculate(measuredVoltageField, multiplierField, protect.vehicleVoltage,
+                                                     "enterMeasuredVoltage", "checkVoltageMultiplier")
+                    }
+                    GenericRoundButton {
+                        objectName: "updateVoltageButton"
+                        textBtn: protect.text("update")
+                        Component.onCompleted: setActive(true)
+                        onClicked: protect.updateVoltageCalibration()
+                    }
+                }
+                Caption {
+                    objectName: "vehicleCurrentLabel"
+                    text: protect.text("vehicleCurrent") + ": " + protect.vehicleCurrent.toFixed(2) + " A"
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                    NumberField { id: measuredCurrentField; objectName: "measuredCurrentField"; titleText: protect.text("measuredCurrent") }
+                    NumberField { id: ampsPerVoltField; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+                    GenericRoundButton {
+                        objectName: "calculateCurrentButton"
+                        textBtn: protect.text("calculate")
+                        Component.onCompleted: setActive(true)
+                        onClicked: protect.calculate(measuredCurrentField, ampsPerVoltField, protect.vehicleCurrent,
+                                                     "enterMeasuredCurrent", "checkAmpsPerVolt")
+                    }
+                    GenericRoundButton {
+                        objectName: "updateCurrentButton"
+                        textBtn: protect.text("update")
+                        Component.onCompleted: setActive(true)
+                        onClicked: protect.updateCurrentCalibration()
+                    }
                 }
             }
         }

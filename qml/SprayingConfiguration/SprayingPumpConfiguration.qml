@@ -1,16 +1,246 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import UIUpdaterLib 1.0
+import SprayingConfigurationLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import ".."
 
-// Stands in for the page until its subsystem fills it: the page's title.
+// The sprayer: spraying on or off, the pump on output 9 and the spinner on
+// output 10 with their PWM limits, the spinner speed and the minimum ground
+// speed, the sprayer switch channel (function 15, moved with the shared
+// radio-option move), and the flow meter: its live counter (the vehicle's
+// second battery monitor), the calibration over 1 to 10 litres (Pump On, let
+// exactly that volume through, Pump Off, Calculate) and its scale. Every
+// Update checks all its fields before its first write. Texts from
+// LocalStrings, sizes and colours from the theme.
 Rectangle {
+    id: page
     objectName: "SprayingPumpConfiguration"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("pump")
+    // The autopilot's output functions of the sprayer.
+    readonly property int pumpFunction: 22
+    readonly property int spinnerFunction: 23
+    readonly property int sprayerOption: 15
+    property int flowCounter: UIUpdater.getConsumedVolume()
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function show(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    function linkOpen() {
+        if (MySerialPort.isSerialPortOpen())
+            return true
+        show(text("portDisconnected"))
+        return false
+    }
+
+    // Called by the tab container or the window each time it shows the page.
+    function refresh() {
+        enableSwitch.checked = param("SPRAY_ENABLE") === 1
+        pumpSwitch.checked = param("SERVO9_FUNCTION") === pumpFunction
+        spinnerSwitch.checked = param("SERVO10_FUNCTION") === spinnerFunction
+        pumpMinField.text = FieldRules.shown(param("SERVO9_MIN"))
+        pumpMaxField.text = FieldRules.shown(param("SERVO9_MAX"))
+        spinnerMinField.text = FieldRules.shown(param("SERVO10_MIN"))
+        spinnerMaxField.text = FieldRules.shown(param("SERVO10_MAX"))
+        spinnerField.text = FieldRules.shown(param("SPRAY_SPINNER"))
+        speedMinField.text = FieldRules.shown(param("SPRAY_SPEED_MIN"))
+        ampsField.text = FieldRules.shown(param("BATT2_AMP_PERVLT"))
+        var channel = SprayingConfiguration.findRCChannelWithValue15()
+        channelBox.currentIndex = channel >= 1 && channel <= 16 ? channel : 0
+        flowCounter = UIUpdater.getConsumedVolume()
+    }
+
+    function update() {
+        if (!linkOpen())
+            return
+        var fields = [pumpMinField, pumpMaxField, spinnerMinField, spinnerMaxField, spinnerField, speedMinField]
+        var checks = fields.map(function(f) { return FieldRules.check(!isNaN(FieldRules.number(f.text)), text("enterInput")) })
+        var failure = FieldRules.firstFailure(checks)
+        if (failure !== "") {
+            show(failure)
+            return
+        }
+        SprayingConfiguration.setParamToEnableSpray(enableSwitch.checked ? 1 : 0)
+        SprayingConfiguration.setServoAsPump(pumpSwitch.checked ? pumpFunction : 0)
+        SprayingConfiguration.setServoAsSprayingPumpMinValue(FieldRules.number(pumpMinField.text))
+        SprayingConfiguration.setServoAsSprayingPumpMaxValue(FieldRules.number(pumpMaxField.text))
+        SprayingConfiguration.setServoAsSpinner(spinnerSwitch.checked ? spinnerFunction : 0)
+        SprayingConfiguration.setServoAsSprayingSpinnerMinValue(FieldRules.number(spinnerMinField.text))
+        SprayingConfiguration.setServoAsSprayingSpinnerMaxValue(FieldRules.number(spinnerMaxField.text))
+        SprayingConfiguration.setSpraySpinner(FieldRules.number(spinnerField.text))
+        SprayingConfiguration.setSpraySpeedMin(FieldRules.number(speedMinField.text))
+        var channel = channelBox.currentIndex
+        SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
+        show(text("parameterMessage"))
+    }
+
+    function pump(on) {
+        if (!linkOpen())
+            return
+        SprayingConfiguration.setSelectedLitre(litresBox.currentIndex + 1)
+        SprayingConfiguration.makeSprayerOnOff(on ? 1 : 0)
+    }
+
+    function calculate() {
+        if (!linkOpen())
+            return
+        SprayingConfiguration.setSelectedLitre(litresBox.currentIndex + 1)
+        if (SprayingConfiguration.calculateAmpPerVolt()) {
+            ampsField.text = FieldRules.shown(SprayingConfiguration.getNewAmpperVolt())
+            show(text("flowCalibrated"))
+        } else {
+            show(text("flowCalibrationRefused"))
+        }
+    }
+
+    function updateAmps() {
+        if (!linkOpen())
+            return
+        var v = FieldRules.number(ampsField.text)
+        if (isNaN(v) || v <= 0) {
+            show(text("enterInput"))
+            return
+        }
+        SprayingConfiguration.setBattAmp(v)
+        show(text("parameterMessage"))
+    }
+
+    ReadDatabase { id: params }
+
+    Connections {
+        target: UIUpdater
+        function onChangePulseCount() {
+            page.flowCounter = UIUpdater.getConsumedVolume()
+        }
+    }
+
+    component NumberField: GenericRectangle {
+        allowValidation: false
+        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        contentWidth: sections.width
+        contentHeight: sections.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Row {
+            id: sections
+            spacing: StyleGlobalConsts.defaultButtonHeight()
+
+            Column {
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.25
+                GenericRPAHeader { text: page.text("sprayerSetup") }
+                GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable") }
+                GCSSwitch { id: pumpSwitch; objectName: "pumpSwitch"; text: page.text("sprayPumpOutput") }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    NumberField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin") }
+                    NumberField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax") }
+                }
+                GCSSwitch { id: spinnerSwitch; objectName: "spinnerSwitch"; text: page.text("spraySpinnerOutput") }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    NumberField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin") }
+                    NumberField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax") }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    NumberField { id: spinnerField; objectName: "spinnerField"; titleText: page.text("spraySpinner") }
+                    NumberField { id: speedMinField; objectName: "speedMinField"; titleText: page.text("spraySpeedMin") }
+                }
+                Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.4 }
+                GenericComboBox {
+                    id: channelBox
+                    objectName: "sprayerChannelBox"
+                    titleText: page.text("sprayerChannel")
+                    model: {
+                        var list = [page.text("noassign")]
+                        for (var n = 1; n <= 16; ++n)
+                            list.push(page.text("chan" + n))
+                        return list
+                    }
+                }
+                GenericRoundButton {
+                    objectName: "updateButton"
+                    textBtn: page.text("update")
+                    Component.onCompleted: setActive(true)
+                    onClicked: page.update()
+                }
+            }
+
+            Column {
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+                GenericRPAHeader { text: page.text("flowMeter") }
+                Text {
+                    objectName: "flowCounterLabel"
+                    textFormat: Text.PlainText
+                    text: page.text("flowCounter") + ": " + page.flowCounter
+                    color: StyleGlobalConsts.getTextPrimaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                }
+                Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.3 }
+                GenericComboBox {
+                    id: litresBox
+                    objectName: "litresBox"
+                    titleText: page.text("flowLitres")
+                    model: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+                    GenericRoundButton {
+                        objectName: "pumpOnButton"
+                        textBtn: page.text("pumpOn")
+                        Component.onCompleted: setActive(true)
+                        onClicked: page.pump(true)
+                    }
+                    GenericRoundButton {
+                        objectName: "pumpOffButton"
+                        textBtn: page.text("pumpOff")
+                        Component.onCompleted: setActive(true)
+                        onClicked: page.pump(false)
+                    }
+                    GenericRoundButton {
+                        objectName: "calculateButton"
+                        textBtn: page.text("calculate")
+                        Component.onCompleted: setActive(true)
+                        onClicked: page.calculate()
+                    }
+                }
+                NumberField { id: ampsField; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt") }
+                GenericRoundButton {
+                    objectName: "updateAmpsButton"
+                    textBtn: page.text("update")
+                    Component.onCompleted: setActive(true)
+                    onClicked: page.updateAmps()
+                }
+            }
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "sprayerPageMessage"
+        onOkButtonClickSignal: hide()
     }
 }

@@ -27,7 +27,7 @@ Popup {
          "In this section, you can view the RC settings. Follow the provided instructions to calibrate the RC."],
         ["ESC Calibration", "Base/MotorTestFail/EscCalibration.qml", "optionESCCalibrationIndex",
          "In this section,ESC Calibration providing precise motor control, ESCs enhance smoother flights, improve endurance, and increase responsiveness"],
-        ["Motor Calibration", "Base/MotorTestFail/motorTestFile.qml", "optionMotorCalibrationIndex",
+        ["Motor Calibration", "Base/MotorTestFail/MotorTabbar.qml", "optionMotorCalibrationIndex",
          "In this section,Perform Motor Calibration for optimal stability."],
         ["Protect", "qrc:/Safety/ProtectSetup.qml", "optionProtectIndex",
          "In this section, Configure First and Second Alarm Actions, Critical Thresholds, GCS Fault Protection, and Return to Launch (RTL) for enhanced safety."],

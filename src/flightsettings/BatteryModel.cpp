@@ -1,5 +1,7 @@
 #include "BatteryModel.h"
 
+#include <QDebug>
+
 BatteryModel *BatteryModel::s_instance = nullptr;
 
 BatteryModel *BatteryModel::instance()
@@ -10,7 +12,7 @@ BatteryModel *BatteryModel::instance()
 }
 
 BatteryModel::BatteryModel(QObject *parent)
-    : QObject(parent)
+    : QAbstractListModel(parent)
 {
 }
 
@@ -22,45 +24,130 @@ BatteryModel::~BatteryModel()
         s_instance = nullptr;
 }
 
-BatteryModel::Row &BatteryModel::rowFor(uint8_t id)
+int BatteryModel::rowCount(const QModelIndex &parent) const
 {
-    for (Row &r : m_rows)
-        if (r.id == id)
-            return r;
-    Row r;
-    r.id = id;
-    m_rows.append(r);
-    return m_rows.last();
+    // A list: no row has children.
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant BatteryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size() || index.column() != 0)
+        return {};
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case BatteryIdRole: return int(r.id);
+    case CycleCountRole: return r.cycleCount;
+    case SocRole: return r.soc;
+    case SohRole: return r.soh;
+    case ChargingMinVoltRole: return r.chargingMinVoltage;
+    case DodRole: return r.dod;
+    case CellCountRole: return r.cellsInSeries;
+    case BattTempRole: return r.temperature;
+    case VoltageRole: return r.voltageSum;
+    case CurrentRole: return r.current;
+    case VoltagesRole: return r.cellVoltages;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> BatteryModel::roleNames() const
+{
+    return {{BatteryIdRole, "batteryId"}, {CycleCountRole, "cycleCount"}, {SocRole, "soc"},
+            {SohRole, "soh"}, {ChargingMinVoltRole, "chargingMinVolt"}, {DodRole, "dod"},
+            {CellCountRole, "cellCount"}, {BattTempRole, "battTemp"}, {VoltageRole, "voltage"},
+            {CurrentRole, "curr"}, {VoltagesRole, "voltages"}};
+}
+
+int BatteryModel::indexOf(uint8_t id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).id == id)
+            return i;
+    return -1;
 }
 
 const BatteryModel::Row *BatteryModel::row(uint8_t id) const
 {
-    for (const Row &r : m_rows)
-        if (r.id == id)
-            return &r;
-    return nullptr;
+    const int i = indexOf(id);
+    return i < 0 ? nullptr : &m_rows.at(i);
+}
+
+void BatteryModel::insertRow(const Row &row)
+{
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append(row);
+    endInsertRows();
 }
 
 void BatteryModel::updateBatteryStatus(uint8_t id, const QList<uint> &cells, double sum,
                                        double current, double temperature)
 {
-    Row &r = rowFor(id);
-    r.cellVoltages = cells;
-    r.voltageSum = sum;
-    r.current = current;
-    r.temperature = temperature;
-    emit batteryListChanged();
+    QVariantList cellList;
+    for (uint c : cells)
+        cellList.append(int(c));
+    const int i = indexOf(id);
+    if (i < 0) {
+        Row r;
+        r.id = id;
+        r.cellsInSeries = cellList.size();
+        r.temperature = temperature;
+        r.voltageSum = sum;
+        r.current = current;
+        r.cellVoltages = cellList;
+        insertRow(r);
+        qDebug() << "Inserted new battery ID =" << id;
+        return;
+    }
+    Row &r = m_rows[i];
+    bool changed = false;
+    if (r.cellVoltages != cellList) {
+        r.cellVoltages = cellList;
+        changed = true;
+    }
+    for (auto [stored, given] : {std::pair<double *, double>{&r.current, current},
+                                 {&r.voltageSum, sum}, {&r.temperature, temperature}}) {
+        if (!qFuzzyCompare(*stored, given)) {
+            *stored = given;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit dataChanged(index(i), index(i), {});
 }
 
 void BatteryModel::updateBattery(uint8_t id, int cycleCount, int soc, int soh,
                                  int chargingMinVoltage, int dod, int cellsInSeries)
 {
-    Row &r = rowFor(id);
+    qDebug() << "updateBattery called for ID =" << id;
+    const int i = indexOf(id);
+    Row values;
+    values.id = id;
+    values.cycleCount = cycleCount;
+    values.soc = soc;
+    values.soh = soh;
+    values.chargingMinVoltage = chargingMinVoltage;
+    values.dod = dod;
+    values.cellsInSeries = cellsInSeries;
+    if (i < 0) {
+        insertRow(values);
+        qDebug() << "Inserted new battery entry with ID =" << id;
+        return;
+    }
+    Row &r = m_rows[i];
     r.cycleCount = cycleCount;
     r.soc = soc;
     r.soh = soh;
     r.chargingMinVoltage = chargingMinVoltage;
     r.dod = dod;
     r.cellsInSeries = cellsInSeries;
-    emit batteryListChanged();
+    emit dataChanged(index(i), index(i), {});
+}
+
+void BatteryModel::resetModel()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+    qDebug() << "BatteryModel reset done";
 }

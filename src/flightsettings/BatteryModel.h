@@ -1,23 +1,47 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QList>
-#include <QObject>
 #include <QVariantList>
 
 #include <cstdint>
 
-// The vehicle's batteries, one row per battery id.
-class BatteryModel : public QObject
+// The vehicle's smart batteries for the smart-battery page: one row per
+// battery id, in order of first appearance, fed by the receive dispatcher
+// (BATTERY_STATUS and SMART_BATTERY_INFO through the link hooks). One
+// object for the process (instance(); the QML singleton is the same
+// object). GUI thread.
+//
+// A row made by BATTERY_STATUS has no charge figures until the first
+// SMART_BATTERY_INFO of its id; one made by SMART_BATTERY_INFO has no cells,
+// voltage, current or temperature until the first BATTERY_STATUS. A repeated
+// BATTERY_STATUS changes nothing and signals nothing (the doubles compared
+// in Qt's fuzzy sense); SMART_BATTERY_INFO always signals its row.
+class BatteryModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    enum Role {
+        BatteryIdRole = Qt::UserRole + 1, // 257
+        CycleCountRole,
+        SocRole,
+        SohRole,
+        ChargingMinVoltRole,
+        DodRole,
+        CellCountRole,
+        BattTempRole,
+        VoltageRole,
+        CurrentRole,
+        VoltagesRole // 267
+    };
+
     struct Row
     {
         uint8_t id = 0;
-        QList<uint> cellVoltages; // mV
-        double voltageSum = 0;    // mV, of the cells in series
-        double current = 0;       // A
-        double temperature = 0;   // degrees C
+        QVariantList cellVoltages; // mV, the fourteen fields as sent
+        double voltageSum = 0;     // mV, of the cells in series
+        double current = 0;        // A
+        double temperature = 0;    // degrees C
         int cycleCount = 0;
         int soc = 0;
         int soh = 0;
@@ -29,21 +53,31 @@ public:
     static BatteryModel *instance();
     ~BatteryModel() override;
 
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
     void setSystemVoltage(double millivolts) { m_systemVoltage = millivolts; }
     double systemVoltage() const { return m_systemVoltage; }
+    // Every BATTERY_STATUS: inserts the id's row (its cell count the number
+    // of cell fields) or replaces what changed.
     void updateBatteryStatus(uint8_t id, const QList<uint> &cells, double sum, double current,
                              double temperature);
+    // Every SMART_BATTERY_INFO: inserts the id's row or sets its six values.
     void updateBattery(uint8_t id, int cycleCount, int soc, int soh, int chargingMinVoltage,
                        int dod, int cellsInSeries);
-    QList<Row> rows() const { return m_rows; }
-    const Row *row(uint8_t id) const;
+    // Removes every row; the next messages fill the list again.
+    Q_INVOKABLE void resetModel();
 
-signals:
-    void batteryListChanged();
+    QList<Row> rows() const { return m_rows; }
+    // The row of a battery id; null when there is none. Valid until the
+    // next change of the model.
+    const Row *row(uint8_t id) const;
 
 private:
     explicit BatteryModel(QObject *parent = nullptr);
-    Row &rowFor(uint8_t id);
+    int indexOf(uint8_t id) const;
+    void insertRow(const Row &row);
     static BatteryModel *s_instance;
     double m_systemVoltage = 0;
     QList<Row> m_rows;

@@ -1,5 +1,7 @@
 #include "BatterySafeRTL.h"
 
+#include "UIUpdater.h"
+
 BatterySafeRTL *BatterySafeRTL::s_instance = nullptr;
 
 BatterySafeRTL *BatterySafeRTL::instance()
@@ -20,4 +22,20 @@ BatterySafeRTL::~BatterySafeRTL()
     // instance() must not hand out the dangling pointer.
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void BatterySafeRTL::getCurrentBatteryVoltageData(int flag)
+{
+    m_lastFlag = flag;
+    if (flag == 1)
+        m_samples.clear();
+    const double voltage = UIUpdater::getInstance()->getBatteryVoltageValue();
+    if (m_counter != 0) {
+        m_counter = m_samples.size();
+        m_samples.append(voltage);
+    } else {
+        m_samples.clear();
+        m_samples.append(voltage);
+        m_counter = m_samples.size();
+    }
 }

@@ -1,6 +1,27 @@
 #include "SprayingConfiguration.h"
 
+#include <QDebug>
+#include <QJsonValue>
+
+#include <cmath>
+
+#include "MavlinkAdapter.h"
 #include "ParamWrite.h"
+#include "RcOption.h"
+#include "SettingsHandler.h"
+#include "UIUpdater.h"
+
+namespace {
+// Radio channel functions.
+constexpr int kSprayer = 15;
+constexpr int kMotorEmergencyStop = 31;
+// The pump and flow parameters go as this type (UINT16 of the autopilot's
+// sprayer and capacity parameters) where the tables do not know their own.
+constexpr uint8_t kPumpParamType = 2;
+
+const char kOptionKey[] = "Spraying_RCx_OPTION";
+const char kIndexKey[] = "Spraying_ChannIndex";
+} // namespace
 
 SprayingConfiguration *SprayingConfiguration::s_instance = nullptr;
 
@@ -24,10 +45,140 @@ SprayingConfiguration::~SprayingConfiguration()
         s_instance = nullptr;
 }
 
+void SprayingConfiguration::setParamToEnableSpray(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_ENABLE"), value);
+}
+
 void SprayingConfiguration::setServoAsPump(int value)
 {
     const QString name = QStringLiteral("SERVO9_FUNCTION");
     // A value the link refused is not kept either.
     if (ParamWrite::write(m_parameters, name, value))
         m_pumpFunction = value;
+}
+
+void SprayingConfiguration::setServoAsSprayingPumpMinValue(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SERVO9_MIN"), value);
+}
+
+void SprayingConfiguration::setServoAsSprayingPumpMaxValue(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SERVO9_MAX"), value);
+}
+
+void SprayingConfiguration::setServoAsSpinner(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SERVO10_FUNCTION"), value);
+}
+
+void SprayingConfiguration::setServoAsSprayingSpinnerMinValue(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SERVO10_MIN"), value);
+}
+
+void SprayingConfiguration::setServoAsSprayingSpinnerMaxValue(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SERVO10_MAX"), value);
+}
+
+void SprayingConfiguration::setSpraySpinner(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_SPINNER"), value);
+}
+
+void SprayingConfiguration::setSpraySpeedMin(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_SPEED_MIN"), value);
+}
+
+void SprayingConfiguration::setBattAmp(float value)
+{
+    ParamWrite::write(m_parameters, QStringLiteral("BATT2_AMP_PERVLT"), value);
+}
+
+void SprayingConfiguration::setBattCapacityParamValue(int value)
+{
+    // An integer product, as a double so that no digit is lost on the way.
+    ParamWrite::write(m_parameters, QStringLiteral("BATT2_CAPACITY"), double(qint64(value) * 1000),
+                      kPumpParamType);
+}
+
+void SprayingConfiguration::makeSprayerOnOff(int value)
+{
+    const float counter = float(UIUpdater::getInstance()->getConsumedVolume());
+    const bool on = value == 1;
+    if (on)
+        m_readingAtOn = counter;
+    else
+        m_readingAtOff = counter;
+    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_PUMP_RATE"), on ? 100 : 10, kPumpParamType);
+    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_PUMP_MIN"), on ? 100 : 0, kPumpParamType);
+    MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
+}
+
+bool SprayingConfiguration::calculateAmpPerVolt()
+{
+    const QString name = QStringLiteral("BATT2_AMP_PERVLT");
+    m_parameters.readFromDatabase(name);
+    const float current = m_parameters.getParamValue();
+    const float flowed = m_readingAtOff - m_readingAtOn;
+    const float scale = float(m_selectedLitres * 1000) / flowed * current;
+    if (m_selectedLitres <= 0 || !(flowed > 0) || !std::isfinite(scale) || !(scale > 0)) {
+        qWarning() << "Flow meter scale not written: litres" << m_selectedLitres << "counted" << flowed
+                   << "current scale" << current;
+        return false;
+    }
+    if (!ParamWrite::write(m_parameters, name, scale))
+        return false;
+    m_newAmpPerVolt = scale;
+    return true;
+}
+
+int SprayingConfiguration::findRCChannelWithValue15()
+{
+    return RcOption::findChannel(m_parameters, kSprayer);
+}
+
+int SprayingConfiguration::findRCChannelWithValue31()
+{
+    return RcOption::findChannel(m_parameters, kMotorEmergencyStop);
+}
+
+void SprayingConfiguration::moveOption(int function, int channel, const QString &value)
+{
+    bool ok = false;
+    float number = value.trimmed().toFloat(&ok);
+    if (!ok)
+        number = 0;
+    RcOption::move(m_parameters, function, channel, number);
+}
+
+void SprayingConfiguration::setRCOptionValue(int channel, QString value)
+{
+    moveOption(kSprayer, channel, value);
+}
+
+void SprayingConfiguration::setMotorEmergRCOptionValue(int channel, QString value)
+{
+    moveOption(kMotorEmergencyStop, channel, value);
+}
+
+void SprayingConfiguration::storeRCxOption(int channel)
+{
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    if (!settings->writeKeyedValue(QString::fromLatin1(kOptionKey), RcOption::parameterName(channel)))
+        return;
+    SettingsHandler::storeKeyedInt(QString::fromLatin1(kIndexKey), channel);
+}
+
+QString SprayingConfiguration::getRCxOptionTitle()
+{
+    return SettingsHandler::keyedValue(QString::fromLatin1(kOptionKey)).toString();
+}
+
+int SprayingConfiguration::getRCxOptionIndex()
+{
+    return SettingsHandler::keyedInt(QString::fromLatin1(kIndexKey), -1);
 }

@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include "ReadDatabase.h"
 
-// The sprayer set-up. So far only the pump output: the function written to
-// SERVO9_FUNCTION, kept for the fly view's sprayer override.
+// The crop sprayer's set-up: spraying on or off, the pump (SERVO9) and
+// spinner (SERVO10) outputs with their PWM limits, the spinner and
+// minimum-speed values, the sprayer's and the motor emergency stop's radio
+// channels, the pump switch and the flow meter, which the vehicle reports
+// through its second battery monitor (BATT2_...): its counter is the time
+// remaining of battery 1's BATTERY_STATUS. One object for the process
+// (instance(); the QML singleton is the same object). GUI thread.
+//
+// Every write is the one parameter write (ParamWrite): PARAM_SET, then the
+// tables; a value that is no finite number writes nothing.
 class SprayingConfiguration : public QObject
 {
     Q_OBJECT
@@ -13,16 +22,74 @@ public:
     static SprayingConfiguration *instance();
     ~SprayingConfiguration() override;
 
-    // Writes SERVO9_FUNCTION = value (PARAM_SET, then the table at once) and
-    // keeps the value.
+    Q_INVOKABLE void setParamToEnableSpray(float value);
+    // Writes SERVO9_FUNCTION = value and keeps the value (truncated) as the
+    // pump function when it was sent.
     Q_INVOKABLE void setServoAsPump(int value);
-    // The value last written by setServoAsPump; -1 before the first.
+    // The value last written by setServoAsPump; -1 before the first. The fly
+    // view's sprayer override uses it as an RC channel index: it must range
+    // check it (0 to 17) first.
     Q_INVOKABLE int pumpFunction() const { return m_pumpFunction; }
+    Q_INVOKABLE void setServoAsSprayingPumpMinValue(float value);
+    Q_INVOKABLE void setServoAsSprayingPumpMaxValue(float value);
+    Q_INVOKABLE void setServoAsSpinner(float value);
+    Q_INVOKABLE void setServoAsSprayingSpinnerMinValue(float value);
+    Q_INVOKABLE void setServoAsSprayingSpinnerMaxValue(float value);
+    Q_INVOKABLE void setSpraySpinner(float value);
+    Q_INVOKABLE void setSpraySpeedMin(float value);
+    Q_INVOKABLE void setBattAmp(float value);
+    // BATT2_CAPACITY = litres x 1000 (type 2).
+    Q_INVOKABLE void setBattCapacityParamValue(int value);
+
+    // ---- pump and flow meter ----
+    Q_INVOKABLE void setSelectedLitre(int litres) { m_selectedLitres = litres; }
+    Q_INVOKABLE int selectedLitre() const { return m_selectedLitres; }
+    // 1: the flow counter is kept as the reading at on, SPRAY_PUMP_RATE 100
+    // and SPRAY_PUMP_MIN 100; anything else: the reading at off, 10 and 0
+    // (both type 2). Then DO_SPRAYER with `value` as param1.
+    Q_INVOKABLE void makeSprayerOnOff(int value);
+    // The flow meter's new scale: litres x 1000 / (off - on) x the current
+    // BATT2_AMP_PERVLT, written and kept. Nothing is written and false is
+    // returned unless litres > 0, off - on > 0 and the new scale is finite
+    // and above 0: equal readings, an off before the on, a reset counter or
+    // a current scale of 0 would give the vehicle infinity or a scale that
+    // measures nothing.
+    Q_INVOKABLE bool calculateAmpPerVolt();
+    Q_INVOKABLE void setNewAmpperVolt(float value) { m_newAmpPerVolt = value; }
+    Q_INVOKABLE float getNewAmpperVolt() const { return m_newAmpPerVolt; }
+    // The flow counter readings at the last on and off.
+    Q_INVOKABLE float readingAtOn() const { return m_readingAtOn; }
+    Q_INVOKABLE float readingAtOff() const { return m_readingAtOff; }
+
+    // ---- radio channels ----
+    // The channel, 1 to 16, whose option holds the sprayer (15) or the
+    // motor emergency stop (31); -1 when none does.
+    Q_INVOKABLE int findRCChannelWithValue15();
+    Q_INVOKABLE int findRCChannelWithValue31();
+    // Moves the sprayer switch (15) or the motor emergency stop (31) to
+    // `channel` through the shared radio-option move: its present channel
+    // is cleared, then `value` (a number text; 0 when it is none) is written
+    // to the channel's option. Channel 0 (no channel) only clears.
+    Q_INVOKABLE void setRCOptionValue(int channel, QString value);
+    Q_INVOKABLE void setMotorEmergRCOptionValue(int channel, QString value);
+    // The sprayer switch's channel remembered in the settings file:
+    // "Spraying_RCx_OPTION" (its option name) and "Spraying_ChannIndex".
+    Q_INVOKABLE void storeRCxOption(int channel);
+    // The remembered option name; empty when none.
+    Q_INVOKABLE QString getRCxOptionTitle();
+    // The remembered channel; -1 when none.
+    Q_INVOKABLE int getRCxOptionIndex();
 
 private:
     explicit SprayingConfiguration(QObject *parent = nullptr);
     static SprayingConfiguration *s_instance;
 
+    void moveOption(int function, int channel, const QString &value);
+
     int m_pumpFunction = -1;
+    int m_selectedLitres = 0;
+    float m_newAmpPerVolt = 0;
+    float m_readingAtOn = 0;
+    float m_readingAtOff = 0;
     ReadDatabase m_parameters;
 };

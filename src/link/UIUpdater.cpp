@@ -175,8 +175,10 @@ void UIUpdater::setBatteryStatusData(int temperature, double voltage, double cur
 
 void UIUpdater::setPulseCount(int batteryId, int value)
 {
-    if (batteryId == 1)
-        m_pulseCount = value;
+    if (batteryId != 1)
+        return;
+    m_pulseCount = value;
+    emit changePulseCount();
 }
 
 void UIUpdater::setVibrationData(float x, float y, float z, uint32_t, uint32_t, uint32_t)

@@ -148,6 +148,8 @@ public:
     Q_INVOKABLE QString getFlightArmedDisArmedStatus();
     Q_INVOKABLE int getBaseModeValue() const { return s_baseMode; }
     Q_INVOKABLE double getSystemBatteryVoltage() const { return m_sysBattVoltage; }
+    // The first cell field of the last BATTERY_STATUS, in volts.
+    Q_INVOKABLE double getBatteryVoltageValue() const { return m_battVoltage; }
     Q_INVOKABLE double getGPSLatitudeValue() const { return m_lat; }
     Q_INVOKABLE double getGPSLongitudeValue() const { return m_lon; }
     Q_INVOKABLE int getGPSVelocityValue() const { return m_velocity; }
@@ -188,6 +190,8 @@ signals:
     void armingStatusChanged();
     void currMissionAltitudeChanged();
     void lastKnownModeChanged();
+    // Battery 1's counter (the sprayer's flow meter) was stored.
+    void changePulseCount();
 
 private:
     explicit UIUpdater(QObject *parent = nullptr);

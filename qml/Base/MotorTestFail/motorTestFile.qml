@@ -1,16 +1,195 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import MotorTestLib 1.0
+import SprayingConfigurationLib 1.0
 import "../../GenericComp"
+import "../AirFrame"
+import "../.."
 
-// Stands in for the page until its subsystem fills it: the page's title.
+// Spinning one motor at a time. The frame (FRAME_CLASS 1 quad, 2 hexa;
+// FRAME_TYPE 0 plus, 1 X) gives four or six motor buttons, each where the
+// vehicle has the motor of that test number (clockwise from the front) and
+// with its turning direction. A press asks the vehicle for one motor test
+// at the chosen throttle; the vehicle stops the motor by itself after
+// MotorTest's time-out, and until then no other motor can be started.
+//
+// Throttle levels, modest on purpose (propellers should be off, and a motor
+// test is about place and direction): Off 0 % (sends nothing), Very Slow
+// 5 %, Slow 10 %, Medium 15 %, Fast 20 %. Under each level: the servo PWM
+// it stands for (SERVO1_MIN..SERVO1_MAX).
+//
+// The motor emergency stop's radio channel (function 31) is moved with the
+// shared radio-option move. Texts from LocalStrings, sizes and colours from
+// the theme.
 Rectangle {
+    id: page
     objectName: "motorTestFile"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    GenericRPAHeader {
-        objectName: "pageTitle"
-        anchors.centerIn: parent
-        text: LocalStrings.getLocalTextValue("motorCal")
+    readonly property var speedLevels: [
+        { key: "motorSpeedOff", percent: 0 },
+        { key: "motorSpeedVerySlow", percent: 5 },
+        { key: "motorSpeedSlow", percent: 10 },
+        { key: "motorSpeedMedium", percent: 15 },
+        { key: "motorSpeedFast", percent: 20 }
+    ]
+    property int speedIndex: 0
+    property int frameClass: 0
+    property int frameType: -1
+    // How long a pressed motor may still spin: the vehicle's time-out and a
+    // margin for the link.
+    property int spinMs: 2500
+    readonly property bool spinning: spinTimer.running
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function say(key) {
+        pageMessage.messageDescription = text(key)
+        pageMessage.show()
+    }
+
+    // Called by the tab container each time it shows the page.
+    function refresh() {
+        var c = param("FRAME_CLASS")
+        var t = param("FRAME_TYPE")
+        frameClass = isNaN(c) ? 0 : c
+        frameType = isNaN(t) ? -1 : t
+        var channel = SprayingConfiguration.findRCChannelWithValue31()
+        emergencyBox.currentIndex = channel >= 1 && channel <= 16 ? channel : 0
+        pwmRepeater.model = 0
+        pwmRepeater.model = speedLevels.length
+    }
+
+    function pressMotor(number) {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        if (spinning) {
+            say("motorStillSpinning")
+            return
+        }
+        var percent = speedLevels[speedIndex].percent
+        if (percent === 0) {
+            say("motorChooseSpeed")
+            return
+        }
+        MotorTest.startMotor(number, percent)
+        spinTimer.restart()
+    }
+
+    function chooseEmergencyChannel(index) {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            refresh()
+            return
+        }
+        SprayingConfiguration.setMotorEmergRCOptionValue(index, index === 0 ? "0" : "31")
+    }
+
+    ReadDatabase { id: params }
+
+    Timer {
+        id: spinTimer
+        interval: page.spinMs
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        spacing: StyleGlobalConsts.defaultButtonHeight()
+
+        Column {
+            width: page.width * 0.4
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+            GenericRPAHeader { text: page.text("motorSpeed") }
+            ButtonGroup { id: speedGroup }
+            Repeater {
+                id: pwmRepeater
+                model: page.speedLevels.length
+                delegate: Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    GenericRadioButton {
+                        objectName: "speed_" + index
+                        text: page.text(page.speedLevels[index].key)
+                        checked: page.speedIndex === index
+                        ButtonGroup.group: speedGroup
+                        onClicked: page.speedIndex = index
+                    }
+                    Text {
+                        objectName: "pwm_" + index
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: Math.round(MotorTest.getServoMotorVerySlowPWMValue(page.speedLevels[index].percent))
+                              + " " + page.text("pwm")
+                        color: StyleGlobalConsts.getTextSecondaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    }
+                }
+            }
+            Text {
+                objectName: "motorNote"
+                width: parent.width
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                text: page.text("motorWaitNote")
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
+            Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.3 }
+            GenericComboBox {
+                id: emergencyBox
+                objectName: "emergencyStopBox"
+                titleText: page.text("motorEmergencyStop")
+                model: {
+                    var list = [page.text("noassign")]
+                    for (var n = 1; n <= 16; ++n)
+                        list.push(page.text("chan" + n))
+                    return list
+                }
+                onActivated: page.chooseEmergencyChannel(index)
+            }
+        }
+
+        Column {
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+            Text {
+                width: drawing.width
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                text: drawing.motors.length > 0 ? page.text("motorPressHint") : page.text("motorFrameUnknown")
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
+            FrameDrawing {
+                id: drawing
+                objectName: "motorDrawing"
+                width: Math.min(page.width * 0.45, page.height * 0.75)
+                height: width
+                frameClass: page.frameClass
+                frameType: page.frameType
+                pressable: true
+                pressEnabled: !page.spinning
+                onMotorPressed: page.pressMotor(number)
+            }
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "motorTestPageMessage"
+        onOkButtonClickSignal: hide()
     }
 }

@@ -12,7 +12,9 @@
 #include "NetConnectivity.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
+#include "SimVehicleBatteries.h"
 #include "StationQmlSetup.h"
+#include "UIUpdater.h"
 #include "../../operations/StoredNotifications.h"
 
 namespace {
@@ -77,6 +79,23 @@ QVariantList SafetyBench::paramSets()
     return out;
 }
 
+QVariantList SafetyBench::commands()
+{
+    QVariantList out;
+    if (!drain())
+        return out;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG)) {
+        mavlink_command_long_t c;
+        mavlink_msg_command_long_decode(&r.msg, &c);
+        out.append(QVariantMap {
+            {QStringLiteral("command"), int(c.command) - linktest::wantedOffset()},
+            {QStringLiteral("param1"), double(c.param1)}, {QStringLiteral("param2"), double(c.param2)},
+            {QStringLiteral("param3"), double(c.param3)}, {QStringLiteral("param4"), double(c.param4)},
+            {QStringLiteral("param5"), double(c.param5)}});
+    }
+    return out;
+}
+
 void SafetyBench::clearReceived()
 {
     if (drain())
@@ -96,6 +115,31 @@ bool SafetyBench::sendChannels(const QVariantList &pwm)
     QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::rcPWMChannelSignal);
     SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
     return handled.wait(kWait);
+}
+
+bool SafetyBench::sendFlowCounter(int value)
+{
+    if (!m_vehicle)
+        return false;
+    QSignalSpy stored(UIUpdater::getInstance(), &UIUpdater::changePulseCount);
+    m_vehicle->sendBatteryStatus(1, {3800}, 0, 50, 2500, value);
+    return stored.wait(kWait);
+}
+
+bool SafetyBench::sendSmartBatteries(int count)
+{
+    if (!m_vehicle)
+        return false;
+    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::batteryStatusSignal);
+    SimBatteries batteries(m_vehicle, count);
+    batteries.sendAll();
+    QElapsedTimer t;
+    t.start();
+    while (handled.count() < count) {
+        if (t.elapsed() > kWait || !handled.wait(kWait))
+            return false;
+    }
+    return true;
 }
 
 bool SafetyBench::sendSystemVoltage(int millivolts)

@@ -33,9 +33,18 @@ public:
     // {name, value, type} each. Everything the station wrote is there.
     Q_INVOKABLE QVariantList paramSets();
     Q_INVOKABLE void clearReceived();
+    // The COMMAND_LONGs it received since the last clear, in order:
+    // {command (as standard, the offset taken off), param1 ... param7} each.
+    Q_INVOKABLE QVariantList commands();
 
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
+    // One BATTERY_STATUS of battery 1 whose time remaining (the sprayer's
+    // flow counter) is this value, stored by the station.
+    Q_INVOKABLE bool sendFlowCounter(int value);
+    // SMART_BATTERY_INFO and BATTERY_STATUS of smart batteries 0 to
+    // count - 1 (the simulated vehicle's batteries), all handled.
+    Q_INVOKABLE bool sendSmartBatteries(int count);
     // One SYS_STATUS with this battery voltage, handled.
     Q_INVOKABLE bool sendSystemVoltage(int millivolts);
 

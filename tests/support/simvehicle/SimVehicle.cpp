@@ -499,6 +499,7 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         ack.command = c.command; // echoed as received, offset included
         ack.result = m_calibration ? m_calibration->commandResult(c, m_commandResult)
                                    : m_commandResult;
+        ack.result = motorTestResult(c, ack.result);
         SIM_SEND(*this, COMMAND_ACK, ack);
         answerVersionRequest(c);
         if (m_calibration)
@@ -575,11 +576,24 @@ void SimVehicle::sendStatusTexts(const QStringList &texts, uint8_t severity)
         sendStatusText(t, severity);
 }
 
+void SimVehicle::sendSmartBatteryInfo(uint8_t id, uint8_t cells, uint8_t soc, uint8_t soh,
+                                      uint16_t cycles, uint16_t chargingMinMillivolts)
+{
+    mavlink_smart_battery_info_t s {};
+    s.id = id;
+    s.cells_in_series = cells;
+    s.weight = uint16_t(soc | (soh << 8));
+    s.cycle_count = cycles;
+    s.charging_minimum_voltage = chargingMinMillivolts;
+    SIM_SEND(*this, SMART_BATTERY_INFO, s);
+}
+
 void SimVehicle::sendBatteryStatus(uint8_t id, const QList<uint16_t> &cells,
                                    int16_t currentCentiamps, int8_t remaining,
-                                   int16_t temperatureCentiDegrees)
+                                   int16_t temperatureCentiDegrees, int32_t timeRemaining)
 {
     mavlink_battery_status_t b {};
+    b.time_remaining = timeRemaining;
     for (int i = 0; i < 10; ++i)
         b.voltages[i] = i < cells.size() ? cells.at(i) : UINT16_MAX;
     for (int i = 0; i < 4; ++i)

@@ -213,9 +213,16 @@ public:
     // Status texts, one frame each, as the autopilot sends them.
     void sendStatusText(const QString &text, uint8_t severity = MAV_SEVERITY_INFO);
     void sendStatusTexts(const QStringList &texts, uint8_t severity = MAV_SEVERITY_INFO);
-    // BATTERY_STATUS with cell voltages (mV, up to 14), current in cA and charge.
+    // BATTERY_STATUS with cell voltages (mV, up to 14), current in cA, charge
+    // and time remaining (s; the sprayer's flow counter on battery 1).
     void sendBatteryStatus(uint8_t id, const QList<uint16_t> &cells, int16_t currentCentiamps,
-                           int8_t remaining, int16_t temperatureCentiDegrees = 2500);
+                           int8_t remaining, int16_t temperatureCentiDegrees = 2500,
+                           int32_t timeRemaining = 0);
+    // SMART_BATTERY_INFO: cells in series, charge and health (%) in the
+    // weight field (low and high byte, as the vehicle packs them), cycles and
+    // the minimum charging voltage (mV).
+    void sendSmartBatteryInfo(uint8_t id, uint8_t cells, uint8_t soc, uint8_t soh, uint16_t cycles,
+                              uint16_t chargingMinMillivolts);
 
     // Fault injection on the frames it sends: each frame of the id is lost
     // with the given probability (a fixed seed repeats the same losses).
@@ -276,6 +283,9 @@ private:
     // HOME_POSITION); SET_MODE takes the base mode
     // (the armed bit stays the vehicle's own) and the custom mode.
     void applyArmDisarm(const mavlink_command_long_t &command);
+    // An autopilot's answer to DO_MOTOR_TEST: refused while armed or for a
+    // motor beyond its eight outputs; the given result otherwise.
+    uint8_t motorTestResult(const mavlink_command_long_t &command, uint8_t result) const;
     void applySetMode(const mavlink_message_t &msg);
     void readPty();
     void writePty();

@@ -20,6 +20,18 @@ void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
         m_baseMode &= static_cast<uint8_t>(~MAV_MODE_FLAG_SAFETY_ARMED);
 }
 
+uint8_t SimVehicle::motorTestResult(const mavlink_command_long_t &command, uint8_t result) const
+{
+    constexpr float kMotorCount = 8;
+    if (command.command != static_cast<uint16_t>(MAV_CMD_DO_MOTOR_TEST + m_commandOffset))
+        return result;
+    // As an autopilot: no motor test on an armed vehicle, nor of a motor
+    // beyond its outputs.
+    if (armed() || !(command.param1 >= 1 && command.param1 <= kMotorCount))
+        return MAV_RESULT_FAILED;
+    return result;
+}
+
 void SimVehicle::applySetMode(const mavlink_message_t &msg)
 {
     mavlink_set_mode_t m;

@@ -22,6 +22,7 @@
 #include "SimLogServer.h"
 #include "SimVehicle.h"
 #include "SimVehicleCalibration.h"
+#include "SimVehicleBatteries.h"
 #include "SimVehiclePayload.h"
 #include "SimVehicleRadio.h"
 
@@ -125,8 +126,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
     const QCommandLineOption firmwareKey(QStringLiteral("firmware-key"), QStringLiteral("PEM public key (RSA-2048) that firmware signatures sent with \"Verify Sign\" are checked with; the verdict comes as \"Firmware signature: verify success\" or \"... verify failed\" (without a key every signature fails)."), QStringLiteral("FILE"));
     const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("Answer the firmware-backup word (30) by copying DIR's main_firm.bin and tesk_fram.bin into TESK/FIRM_BKP (\"backup finished : 50\", then \": 100\"), the cancel word (31), and the FRAM word (33) by taking TESK/FIRM_BKP/load_teskfram.bin (\"FRAM write finished\")."), QStringLiteral("DIR"));
+    const QCommandLineOption batteries(QStringLiteral("batteries"), QStringLiteral("Smart batteries 0 to N-1 (at most 9): SMART_BATTERY_INFO and BATTERY_STATUS of each once a second; battery 1's time remaining counts up while the pump runs (DO_SPRAYER 1 until 0)."), QStringLiteral("N"));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
-                       radio, px4, firmwareText, droneId, gimbal, obstacles, firmwareKey, backup, logs});
+                       radio, px4, firmwareText, droneId, gimbal, obstacles, firmwareKey, backup, logs,
+                       batteries});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -281,6 +284,14 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(obstacles))
         (new SimObstacles(&sim))->play(200);
+    if (parser.isSet(batteries)) {
+        long count = 0;
+        if (!wholeNumber(parser.value(batteries), 1, SimBatteries::kMaxBatteries, &count)) {
+            err << "--batteries is 1 to 9\n";
+            return 2;
+        }
+        (new SimBatteries(&sim, static_cast<int>(count)))->play(1000);
+    }
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;

@@ -25,7 +25,8 @@ Item {
         readonly property var vehicleParams: ({
             "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 1, "BATT_LOW_VOLT": 14.4, "BATT_CRT_VOLT": 13.8,
             "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0,
-            "FS_GCS_ENABLE": 1, "FS_OPTIONS": 5, "RTL_ALT": 1500, "LAND_SPEED": 50
+            "FS_GCS_ENABLE": 1, "FS_OPTIONS": 5, "RTL_ALT": 1500, "LAND_SPEED": 50,
+            "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17
         })
 
         function init() {
@@ -190,6 +191,69 @@ Item {
         function test_badFailsafeField(data) {
             child(data.field).text = data.text
             child("updateFailsafeButton").clicked()
+            compare(message("protectPageMessage"), "Please enter all input parameters")
+            compare(writes(), [])
+            compare(logged(), [])
+        }
+
+        // The voltage sensor calibration: 12.6 V on the meter, multiplier
+        // 10.1 and 12.0 V from the vehicle give 10.6050; Update writes both
+        // factors and logs the vehicle's voltage.
+        function test_voltageCalibration() {
+            verify(bench.sendSystemVoltage(12000))
+            tryCompare(page, "vehicleVoltage", 12)
+            compare(child("multiplierField").text, "10.1000")
+            compare(child("ampsPerVoltField").text, "17.0000")
+            child("measuredVoltageField").text = "12.6"
+            child("calculateVoltageButton").clicked()
+            compare(child("multiplierField").text, "10.6050")
+            compare(writes(), [])
+            child("updateVoltageButton").clicked()
+            compare(message("protectPageMessage"), "Parameters are sent to device")
+            compare(writes(), ["BATT_VOLT_MULT=10.605", "BATT_AMP_PERVLT=17"])
+            compare(logged(), ["current_Voltage 12"])
+        }
+
+        function test_currentCalibration() {
+            verify(bench.sendSystemVoltage(12000))
+            tryCompare(page, "vehicleVoltage", 12)
+            // No current from the vehicle yet: the factor cannot be computed.
+            child("measuredCurrentField").text = "5"
+            child("calculateCurrentButton").clicked()
+            if (page.vehicleCurrent > 0)
+                skip("the vehicle has sent a battery current")
+            compare(message("protectPageMessage"), "Please check vehicle current and amps per volt value.")
+            child("ampsPerVoltField").text = "18.5"
+            child("updateCurrentButton").clicked()
+            compare(message("protectPageMessage"), "Parameters are sent to device")
+            compare(writes(), ["BATT_AMP_PERVLT=18.5"])
+            compare(logged(), ["Amps_Per_Volts_Current 0"])
+        }
+
+        function test_calibrationRefused_data() {
+            return [
+                { tag: "no measured voltage", measured: "", millivolts: 12000,
+                  message: "Please enter measured voltage value." },
+                { tag: "measured voltage no number", measured: "abc", millivolts: 12000,
+                  message: "Please enter measured voltage value." },
+                { tag: "vehicle at 0 V", measured: "12.6", millivolts: 0,
+                  message: "Please check vehicle voltage and voltage multiplier value." }
+            ]
+        }
+
+        function test_calibrationRefused(data) {
+            verify(bench.sendSystemVoltage(data.millivolts))
+            tryCompare(page, "vehicleVoltage", data.millivolts / 1000)
+            child("measuredVoltageField").text = data.measured
+            child("calculateVoltageButton").clicked()
+            compare(message("protectPageMessage"), data.message)
+            compare(child("multiplierField").text, "10.1000")
+            compare(writes(), [])
+        }
+
+        function test_calibrationUpdateRefused() {
+            child("multiplierField").text = "abc"
+            child("updateVoltageButton").clicked()
             compare(message("protectPageMessage"), "Please enter all input parameters")
             compare(writes(), [])
             compare(logged(), [])

@@ -1,0 +1,175 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import AirFrameLib 1.0
+import VehicleTypeManagerLib 1.0
+import "../../GenericComp"
+import "../.."
+
+// The frame class and type. A multicopter chooses its class (Quadcopter,
+// Hexacopter: FRAME_CLASS 1, 2) and its type (Plus, X: FRAME_TYPE 0, 1),
+// named as the dashboard names them, with a drawing of the motors and their
+// turning directions. A plane has no FRAME_CLASS of its own: the page
+// records 4 (plane) or 3 (quad-plane) in the tables only and writes Q_ENABLE
+// (VTOL motors on or off) instead. Texts from LocalStrings, sizes and
+// colours from the theme.
+Rectangle {
+    id: page
+    objectName: "AirFrame"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // The values read at the last refresh.
+    property string vehicleType: ""
+    property int frameClass: 0
+    property int frameType: -1
+    property real qEnable: 0
+
+    readonly property bool copter: vehicleType === text("quadCopter")
+    readonly property bool quadPlane: vehicleType === text("quadPlane")
+    readonly property bool planeOnly: vehicleType === text("plane")
+    // The choices by vehicle: [value, text key].
+    readonly property var classChoices: copter ? [[1, "quad"], [2, "hexa"]]
+                                               : (quadPlane || planeOnly ? [[3, "quadPlane"], [4, "plane"]] : [])
+    readonly property var typeChoices: [[0, "plusFrame"], [1, "xFrame"]]
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    // The value of a parameter; NaN when the vehicle lacks it.
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function indexOfValue(choices, value) {
+        for (var i = 0; i < choices.length; ++i)
+            if (choices[i][0] === value)
+                return i
+        return -1
+    }
+
+    function say(key) {
+        pageMessage.messageDescription = text(key)
+        pageMessage.show()
+    }
+
+    // Called by the tab container each time it shows the page, and after
+    // each parameter download.
+    function refresh() {
+        vehicleType = VehicleTypeManager.getVehicleType()
+        var q = param("Q_ENABLE")
+        qEnable = isNaN(q) ? 0 : q
+        var c = param("FRAME_CLASS")
+        var t = param("FRAME_TYPE")
+        frameType = isNaN(t) ? -1 : t
+        if (planeOnly && qEnable === 0)
+            frameClass = 4
+        else if (quadPlane && qEnable === 1)
+            frameClass = 3
+        else
+            frameClass = isNaN(c) ? 0 : c
+        // A plane's class lives in the tables only.
+        if ((planeOnly && qEnable === 0) || (quadPlane && qEnable === 1) || (copter && !isNaN(c)))
+            airframe.setAirframeClass(frameClass)
+        classBox.currentIndex = indexOfValue(classChoices, frameClass)
+        typeBox.currentIndex = indexOfValue(typeChoices, frameType)
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say("portDisconnected")
+            return
+        }
+        if (classBox.currentIndex < 0 || (copter && typeBox.currentIndex < 0)) {
+            say("enterInput")
+            return
+        }
+        var chosenClass = classChoices[classBox.currentIndex][0]
+        if (quadPlane || planeOnly) {
+            airframe.setAirframeClass(chosenClass)
+            if (quadPlane)
+                VehicleTypeManager.setVTOLEnableParam(chosenClass === 3 ? 1 : qEnable)
+            else
+                VehicleTypeManager.setVTOLEnableParam(chosenClass === 4 ? 0 : qEnable)
+        } else {
+            airframe.setAirframeClass(chosenClass, true)
+            airframe.setAirframeType(typeChoices[typeBox.currentIndex][0])
+        }
+        frameClass = chosenClass
+        if (copter)
+            frameType = typeChoices[typeBox.currentIndex][0]
+        say("parameterMessage")
+    }
+
+    ReadDatabase { id: params }
+    AirFrame { id: airframe }
+
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() {
+            page.refresh()
+        }
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        spacing: StyleGlobalConsts.defaultButtonHeight()
+
+        Column {
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+            topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+
+            GenericComboBox {
+                id: classBox
+                objectName: "frameClassBox"
+                titleText: page.text("frameClass")
+                model: page.classChoices.map(function(c) { return page.text(c[1]) })
+                currentIndex: -1
+            }
+            Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.3 }
+            GenericComboBox {
+                id: typeBox
+                objectName: "frameTypeBox"
+                visible: !page.quadPlane && !page.planeOnly
+                titleText: page.text("frameType")
+                model: page.typeChoices.map(function(c) { return page.text(c[1]) })
+                currentIndex: -1
+            }
+            Text {
+                objectName: "vehicleTypeLabel"
+                width: classBox.width
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                text: page.vehicleType === "" ? page.text("frameVehicleUnknown") : page.vehicleType
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
+            GenericRoundButton {
+                objectName: "updateButton"
+                textBtn: page.text("update")
+                Component.onCompleted: setActive(true)
+                onClicked: page.update()
+            }
+        }
+
+        FrameDrawing {
+            objectName: "frameDrawing"
+            width: Math.min(page.width * 0.45, page.height * 0.8)
+            height: width
+            visible: page.copter
+            frameClass: classBox.currentIndex >= 0 && page.copter ? page.classChoices[classBox.currentIndex][0] : 0
+            frameType: typeBox.currentIndex >= 0 ? page.typeChoices[typeBox.currentIndex][0] : -1
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "airFramePageMessage"
+        onOkButtonClickSignal: hide()
+    }
+}

@@ -1,0 +1,122 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import MotorTestLib 1.0
+import BasictuningLib 1.0
+import "../../GenericComp"
+import "../../GenericComp/FieldRules.js" as FieldRules
+import "../.."
+
+// The advanced motor settings: thrust expo, battery voltage compensation,
+// spin maximum, PWM range (0 and 0: the autopilot's own range) and hover
+// thrust. Update checks all seven with MotorTest's check (a blank field or
+// one holding no number is empty) and shows its text; only after a pass are
+// the seven written, in this order, and nothing at all after a failure.
+Rectangle {
+    id: page
+    objectName: "MotorAdvanced"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // Parameter, title key and range hint, in MotorTest's argument order.
+    readonly property var settings: [
+        ["MOT_THST_EXPO", "motThrustExpo", "-1.0 - 1.0"],
+        ["MOT_BAT_VOLT_MAX", "motBattVoltMax", "6 - 53"],
+        ["MOT_BAT_VOLT_MIN", "motBattVoltMin", "6 - 42"],
+        ["MOT_SPIN_MAX", "motSpinMax", "0 - 1"],
+        ["MOT_PWM_MIN", "motPwmMin", "0 - 2000"],
+        ["MOT_PWM_MAX", "motPwmMax", "0 - 2000"],
+        ["MOT_THST_HOVER", "motThrustHover", "0.125 - 0.6875"]
+    ]
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function field(i) {
+        return fields.itemAt(i)
+    }
+
+    function show(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    // Called by the tab container each time it shows the page.
+    function refresh() {
+        for (var i = 0; i < settings.length; ++i)
+            field(i).text = FieldRules.shown(param(settings[i][0]))
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            show(text("portDisconnected"))
+            return
+        }
+        var v = []
+        for (var i = 0; i < settings.length; ++i)
+            v.push(FieldRules.number(field(i).text))
+        var result = MotorTest.advancedMotorSettings(v[0], v[1], v[2], v[3], v[4], v[5], v[6])
+        if (result === text("otherParamsUpdated")) {
+            BasicTuning.setMotorThrustExpoValue(v[0])
+            BasicTuning.setMaxVoltCompensationValue(v[1])
+            BasicTuning.setMinVoltCompensationValue(v[2])
+            BasicTuning.setMotorSpinMaxValue(v[3])
+            BasicTuning.setMotorMinPWMValue(v[4])
+            BasicTuning.setMotorMaxPWMValue(v[5])
+            BasicTuning.setMotorThrustHoverValue(v[6])
+        }
+        show(result)
+    }
+
+    ReadDatabase { id: params }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        contentHeight: column.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+
+            Grid {
+                columns: 2
+                columnSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                rowSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+                Repeater {
+                    id: fields
+                    model: page.settings.length
+                    delegate: GenericRectangle {
+                        objectName: "field_" + page.settings[index][0]
+                        allowValidation: false
+                        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+                        titleText: page.text(page.settings[index][1]) + " (" + page.settings[index][0] + ")"
+                        rangeText: page.settings[index][2]
+                    }
+                }
+            }
+            GenericRoundButton {
+                objectName: "updateButton"
+                textBtn: page.text("update")
+                Component.onCompleted: setActive(true)
+                onClicked: page.update()
+            }
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "motorAdvancedPageMessage"
+        onOkButtonClickSignal: hide()
+    }
+}

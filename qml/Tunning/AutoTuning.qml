@@ -1,0 +1,195 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import BasictuningLib 1.0
+import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import ".."
+
+// AutoTune and the in-flight tuning knob: the axes AutoTune adjusts
+// (AUTOTUNE_AXES), the gain the knob on RC channel 6 adjusts and its limits
+// (TUNE, TUNE_MIN, TUNE_MAX), and the channel, 7 to 12, of the AutoTune
+// switch, remembered in the settings file. The switch moves with the shared
+// radio-option move, so the vehicle never keeps a second one. Update checks
+// Min and Max first ("enterInput", nothing written). Texts from
+// LocalStrings, sizes and colours from the theme.
+Rectangle {
+    id: page
+    objectName: "AutoTuning"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // The knob's choices in index order (BasicTuning holds their TUNE values).
+    readonly property var tuningKeys: ["none", "stabRollPitchKP", "rateRollPitchKP", "rateRollPitchKI",
+        "rateRollPitchKD", "stabYawKP", "rateYawKP", "rateYawKD", "rateYawFilter", "motorYawHeadroom",
+        "altHoldKP", "throttleRateKP", "throttleAccelKP", "throttleAccelKI", "throttleAccelKD", "loiterPosKP",
+        "velocityXYKP", "velocityXYKI", "wPSpeed", "acroRollPitchDegS", "acroYawDegS", "rCFeel", "heliExtGyro",
+        "declination", "circleRate", "ratePitchKP", "ratePitchKI", "ratePitchKD", "rateRollKP", "rateRollKI",
+        "rateRollKD", "ratePitchFF", "rateRollFF", "rateYawFF", "sysIDMagnitude", "pSCAngleMax"]
+    readonly property var switchKeys: ["none", "chan7", "chan8", "chan9", "chan10", "chan11", "chan12"]
+    property string optionTitle: text("none")
+    // AutoTune's radio channel function.
+    readonly property int autoTuneFunction: 17
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function param(name) {
+        params.readFromDatabase(name)
+        return params.getParamId() === name ? params.getParamValue() : NaN
+    }
+
+    function show(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    // Called by the tab container each time it shows the page, and after
+    // each parameter download.
+    function refresh() {
+        var index = BasicTuning.getAutoTuneRCxOptionIndex()
+        switchBox.currentIndex = index === -7 ? 0 : (index >= 0 && index < switchKeys.length ? index : -1)
+        optionTitle = switchBox.currentIndex > 0 ? "RC" + (switchBox.currentIndex + 6) + " Option" : text("none")
+        var title = BasicTuning.getAutoTuneRCxOptionTitle()
+        optionField.text = title === "" || title === "None" ? "0" : FieldRules.shown(param(title))
+        var axes = param("AUTOTUNE_AXES")
+        if (!isNaN(axes)) {
+            if (axes & 1) rollBox.checked = true
+            if (axes & 2) pitchBox.checked = true
+            if (axes & 4) yawBox.checked = true
+        }
+        var tune = param("TUNE")
+        for (var i = 0; i < tuningKeys.length; ++i)
+            if (BasicTuning.tuningOptionValue(i) === tune)
+                tuneBox.currentIndex = i
+        tuneMinField.text = FieldRules.shown(param("TUNE_MIN"))
+        tuneMaxField.text = FieldRules.shown(param("TUNE_MAX"))
+    }
+
+    function chooseSwitch(index) {
+        if (index <= 0) {
+            optionTitle = text("none")
+            optionField.text = "0"
+        } else {
+            optionTitle = "RC" + (index + 6) + " Option"
+            optionField.text = String(autoTuneFunction)
+        }
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            show(text("portDisconnected"))
+            return
+        }
+        var failure = FieldRules.firstFailure([
+            FieldRules.check(!isNaN(FieldRules.number(tuneMinField.text)), text("enterInput")),
+            FieldRules.check(!isNaN(FieldRules.number(tuneMaxField.text)), text("enterInput"))
+        ])
+        if (failure !== "") {
+            show(failure)
+            return
+        }
+        BasicTuning.sendAutoTuneAxes(rollBox.checked, pitchBox.checked, yawBox.checked)
+        BasicTuning.setTuningType(tuneBox.currentIndex)
+        BasicTuning.setTuneMin(FieldRules.number(tuneMinField.text))
+        BasicTuning.setTuneMax(FieldRules.number(tuneMaxField.text))
+        if (switchBox.currentIndex >= 0) {
+            BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, optionField.text)
+            BasicTuning.storeAutoTuneRCxOption(switchBox.currentIndex)
+        }
+        show(text("parameterMessage"))
+    }
+
+    ReadDatabase { id: params }
+
+    Connections {
+        target: MySerialPort
+        function onParamDownloadSuccessfully() {
+            page.refresh()
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        contentHeight: column.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+
+            GenericRPAHeader { text: page.text("autoTuneAxes") }
+            Row {
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                GCSCheckbox { id: rollBox; objectName: "rollBox"; text: page.text("roll") }
+                GCSCheckbox { id: pitchBox; objectName: "pitchBox"; text: page.text("pitch") }
+                GCSCheckbox { id: yawBox; objectName: "yawBox"; text: page.text("yaw") }
+            }
+            Row {
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                GenericComboBox {
+                    id: switchBox
+                    objectName: "switchChannelBox"
+                    titleText: page.text("autoTuneSwitch")
+                    model: page.switchKeys.map(function(k) { return page.text(k) })
+                    currentIndex: 0
+                    onActivated: page.chooseSwitch(index)
+                }
+                GenericRectangle {
+                    id: optionField
+                    objectName: "optionValueField"
+                    anchors.bottom: switchBox.bottom
+                    allowValidation: false
+                    valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+                    titleText: page.optionTitle
+                }
+            }
+            GenericRPAHeader { text: page.text("tuningKnob") }
+            Row {
+                topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                GenericComboBox {
+                    id: tuneBox
+                    objectName: "tuningOptionBox"
+                    titleText: page.text("tuningKnob")
+                    model: page.tuningKeys.map(function(k) { return page.text(k) })
+                    currentIndex: 0
+                }
+                GenericRectangle {
+                    id: tuneMinField
+                    objectName: "tuneMinField"
+                    anchors.bottom: tuneBox.bottom
+                    allowValidation: false
+                    valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+                    titleText: page.text("tuneMin")
+                }
+                GenericRectangle {
+                    id: tuneMaxField
+                    objectName: "tuneMaxField"
+                    anchors.bottom: tuneBox.bottom
+                    allowValidation: false
+                    valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+                    titleText: page.text("tuneMax")
+                }
+            }
+            GenericRoundButton {
+                objectName: "updateButton"
+                textBtn: page.text("update")
+                Component.onCompleted: setActive(true)
+                onClicked: page.update()
+            }
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "autoTuningPageMessage"
+        onOkButtonClickSignal: hide()
+    }
+}

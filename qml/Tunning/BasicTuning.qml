@@ -1,0 +1,114 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import SerialPortLib 1.0
+import BasictuningLib 1.0
+import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import ".."
+
+// The basic tuning page: RC feel, the roll and pitch rate P and I, the climb
+// sensitivity P, I and D, and the armed and minimum motor spin, read from
+// the tables with six decimals. Update checks all ten boxes first (each must
+// hold a finite number, else "enterInput" and nothing is written), then
+// writes the ten as one set. Texts from LocalStrings, sizes and colours from
+// the theme.
+Rectangle {
+    id: page
+    objectName: "BasicTuning"
+    color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // Title key, range hint and getter, in the order of the basic set.
+    readonly property var boxes: [
+        ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue"],
+        ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels"],
+        ["rollRateI", "0.01 - 2.0", "getRCATCRATRLLIChannels"],
+        ["pitchRateP", "0.01 - 0.5", "getRCATCRATPITPChannels"],
+        ["pitchRateI", "0.01 - 2.0", "getRCATCRATPITIChannels"],
+        ["climbSensitivityP", "0.2 - 1.5", "getClimbSensitivityPValue"],
+        ["climbSensitivityI", "0 - 3", "getClimbSensitivityIValue"],
+        ["climbSensitivityD", "0 - 0.4", "getClimbSensitivityDValue"],
+        ["motorSpinArm", "0 - 0.2", "getMotorSpinArm"],
+        ["motorSpinMin", "0 - 0.3", "getMotorSpinMin"]
+    ]
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function box(i) {
+        return fields.itemAt(i)
+    }
+
+    function show(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    // Called by the tab container each time it shows the page.
+    function refresh() {
+        for (var i = 0; i < boxes.length; ++i)
+            box(i).text = Number(BasicTuning[boxes[i][2]]()).toFixed(6)
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            show(text("portDisconnected"))
+            return
+        }
+        var v = []
+        var checks = []
+        for (var i = 0; i < boxes.length; ++i) {
+            v.push(FieldRules.number(box(i).text))
+            checks.push(FieldRules.check(!isNaN(v[i]), text("enterInput")))
+        }
+        var failure = FieldRules.firstFailure(checks)
+        if (failure !== "") {
+            show(failure)
+            return
+        }
+        show(BasicTuning.setBasicTuningParameters(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]))
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        contentHeight: column.height
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+            Grid {
+                columns: 2
+                columnSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                rowSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+                Repeater {
+                    id: fields
+                    model: page.boxes.length
+                    delegate: GenericRectangle {
+                        objectName: "box_" + index
+                        allowValidation: false
+                        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+                        titleText: page.text(page.boxes[index][0])
+                        rangeText: page.boxes[index][1]
+                    }
+                }
+            }
+            GenericRoundButton {
+                objectName: "updateButton"
+                textBtn: page.text("update")
+                Component.onCompleted: setActive(true)
+                onClicked: page.update()
+            }
+        }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "basicTuningPageMessage"
+        onOkButtonClickSignal: hide()
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the settings suites read back from the simulated vehicle: the
+// PARAM_SETs it received (name, value, type byte) in order, and the
+// station's table value of a parameter.
+
+#include <QList>
+#include <QString>
+#include <QTest>
+
+#include <cstring>
+#include <limits>
+
+#include "ChannelTestSupport.h"
+#include "ReadDatabase.h"
+
+namespace paramsets {
+
+struct Sent
+{
+    QString name;
+    float value;
+    int type;
+    bool operator==(const Sent &o) const
+    {
+        // Bit for bit: 0.1 must be the float 0.1, and no NaN may pass.
+        return name == o.name && std::memcmp(&value, &o.value, sizeof value) == 0 && type == o.type;
+    }
+};
+
+inline char *toString(const Sent &s)
+{
+    return QTest::toString(
+        QStringLiteral("%1=%2 (type %3)").arg(s.name).arg(double(s.value), 0, 'g', 9).arg(s.type));
+}
+
+// Everything the station wrote before has reached the vehicle; then
+// nothing recorded.
+inline void startRecording(SimVehicle *sim)
+{
+    channeltest::settle(sim);
+    sim->clearReceived();
+}
+
+// The PARAM_SETs received since startRecording, once everything the station
+// wrote has arrived.
+inline QList<Sent> recorded(SimVehicle *sim)
+{
+    channeltest::settle(sim);
+    QList<Sent> sets;
+    for (const SimVehicle::Received &r : sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+        mavlink_param_set_t p;
+        mavlink_msg_param_set_decode(&r.msg, &p);
+        sets.append({QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))), p.param_value,
+                     int(p.param_type)});
+    }
+    return sets;
+}
+
+// The tables' value; NaN when they lack the parameter.
+inline float tableValue(const QString &name)
+{
+    ReadDatabase db;
+    db.readFromDatabase(name);
+    return db.getParamId() == name ? db.getParamValue() : std::numeric_limits<float>::quiet_NaN();
+}
+
+} // namespace paramsets

@@ -1,0 +1,99 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The advanced tuning page over the real back end and the simulated vehicle
+// on TCP: the 49 boxes read from the tables; Update writes all 49 in step
+// order, or none when one box holds no number.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "AdvanceTuning"
+        when: windowShown
+
+        property var page: null
+        // The 49 parameters in the steps' order.
+        readonly property var steps: [
+            "ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_RLL_D", "ATC_RAT_RLL_FLTE", "ATC_RAT_RLL_FLTD",
+            "ATC_RAT_RLL_FLTT", "ATC_RAT_RLL_IMAX", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I", "ATC_RAT_PIT_D",
+            "ATC_RAT_PIT_FLTE", "ATC_RAT_PIT_FLTD", "ATC_RAT_PIT_FLTT", "ATC_RAT_PIT_IMAX", "ATC_RAT_YAW_P",
+            "ATC_RAT_YAW_I", "ATC_RAT_YAW_D", "ATC_RAT_YAW_FLTE", "ATC_RAT_YAW_FLTD", "ATC_RAT_YAW_FLTT",
+            "ATC_RAT_YAW_IMAX", "PSC_VELZ_P", "PSC_VELZ_I", "PSC_VELZ_D", "PSC_VELZ_FLTE", "PSC_VELZ_FLTD",
+            "PSC_VELXY_P", "PSC_VELXY_I", "PSC_VELXY_D", "ATC_ACCEL_P_MAX", "ATC_ACCEL_R_MAX", "ATC_ACCEL_Y_MAX",
+            "ACRO_Y_RATE", "ATC_SLEW_YAW", "ATC_RATE_P_MAX", "ATC_RATE_R_MAX", "ATC_RATE_Y_MAX", "ATC_ANG_RLL_P",
+            "ATC_ANG_PIT_P", "ATC_ANG_YAW_P", "PSC_POSZ_P", "PSC_POSXY_P", "MOT_THST_EXPO", "MOT_BAT_VOLT_MAX",
+            "MOT_BAT_VOLT_MIN", "MOT_SPIN_MAX", "MOT_PWM_MIN", "MOT_PWM_MAX", "MOT_THST_HOVER"]
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen()) {
+                var params = {}
+                for (var i = 0; i < steps.length; ++i)
+                    params[steps[i]] = i + 1
+                verify(bench.connectVehicle(params))
+            }
+            for (var s = 0; s < steps.length; ++s)
+                tables.updateValueInDatabase(steps[s], s + 1)
+            var component = Qt.createComponent("qrc:/Tunning/AdvanceTuning.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function message() {
+            var box = child("advanceTuningPageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function test_refresh() {
+            compare(child("field_ATC_RAT_RLL_P").text, "1")
+            compare(child("field_MOT_THST_HOVER").text, "49")
+        }
+
+        function test_stepOrder() {
+            for (var i = 0; i < steps.length; ++i)
+                child("field_" + steps[i]).text = String((i + 1) / 100)
+            child("updateButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), steps.map(function(n, i) { return n + "=" + (i + 1) / 100 }))
+        }
+
+        function test_refused_data() {
+            return [{ tag: "abc in the last", field: "MOT_THST_HOVER", text: "abc" },
+                    { tag: "blank in the first", field: "ATC_RAT_RLL_P", text: "" }]
+        }
+
+        function test_refused(data) {
+            child("field_" + data.field).text = data.text
+            child("updateButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+
+        function test_closedLink() {
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message(), "Serial Port is Not Connected. Please Connect Serial port.")
+        }
+    }
+}

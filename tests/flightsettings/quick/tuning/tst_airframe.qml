@@ -1,0 +1,123 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import VehicleTypeManagerLib 1.0
+
+// The airframe page over the real back end and the simulated vehicle on
+// TCP: what it shows and what Update writes for a copter, a quad-plane and
+// a plane, and the not-connected box.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "AirFrame"
+        when: windowShown
+
+        property var page: null
+        readonly property var vehicleParams: ({ "FRAME_CLASS": 1, "FRAME_TYPE": 1, "Q_ENABLE": 0 })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+        }
+
+        function cleanup() {
+            VehicleTypeManager.setVehicleTypeFromUI(0)
+        }
+
+        function makePage(vehicle) {
+            VehicleTypeManager.setVehicleTypeFromUI(vehicle)
+            var component = Qt.createComponent("qrc:/Base/AirFrame/AirFrameTabbar.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var tabbar = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(tabbar !== null)
+            page = tabbar.tabbar.stack.currentItem
+            compare(page.objectName, "AirFrame")
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function message() {
+            var box = child("airFramePageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + p.value })
+        }
+
+        function value(name) {
+            tables.readFromDatabase(name)
+            return tables.getParamValue()
+        }
+
+        function test_update_data() {
+            return [
+                { tag: "QuadCopter: hexa plus", vehicle: 0, qEnable: 0, shownClass: "Quadcopter", shownType: "X",
+                  classIndex: 1, typeIndex: 0, writes: ["FRAME_CLASS=2", "FRAME_TYPE=0"], tableClass: 2 },
+                { tag: "QuadPlane: to plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
+                  classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=1"], tableClass: 4 },
+                { tag: "QuadPlane: stays quad-plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
+                  classIndex: 0, typeIndex: -1, writes: ["Q_ENABLE=1"], tableClass: 3 },
+                { tag: "Plane: stays plane", vehicle: 1, qEnable: 0, shownClass: "Plane", shownType: "",
+                  classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=0"], tableClass: 4 }
+            ]
+        }
+
+        function test_update(data) {
+            tables.updateValueInDatabase("Q_ENABLE", data.qEnable)
+            makePage(data.vehicle)
+            // The class shown; for a plane the class is in the tables only.
+            compare(child("frameClassBox").currentText, data.shownClass)
+            if (data.shownType !== "")
+                compare(child("frameTypeBox").currentText, data.shownType)
+            verify(child("frameTypeBox").visible === (data.vehicle === 0))
+            compare(writes(), [])
+            child("frameClassBox").currentIndex = data.classIndex
+            if (data.typeIndex >= 0)
+                child("frameTypeBox").currentIndex = data.typeIndex
+            child("updateButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), data.writes)
+            compare(value("FRAME_CLASS"), data.tableClass)
+        }
+
+        function test_drawingFollowsTheChoice() {
+            makePage(0)
+            compare(child("frameDrawing").motors.length, 4)
+            child("frameClassBox").currentIndex = 1
+            compare(child("frameDrawing").motors.length, 6)
+        }
+
+        function test_notConnected() {
+            makePage(0)
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message(), "Communication link not established.")
+        }
+
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            bench.applyTheme(false)
+            makePage(0)
+            wait(300)
+            grabImage(stage.parent).save(bench.shotDir() + "/airframe.png")
+        }
+    }
+}

@@ -1,0 +1,134 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import BasictuningLib 1.0
+
+// The AutoTune page over the real back end and the simulated vehicle on TCP:
+// its refresh from the vehicle's values and the remembered switch channel,
+// the Update order, the switch moved (never copied), and Min and Max that
+// hold no number.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "AutoTuning"
+        when: windowShown
+
+        property var page: null
+        readonly property var vehicleParams: ({
+            "AUTOTUNE_AXES": 5, "TUNE": 26, "TUNE_MIN": 0.1, "TUNE_MAX": 0.4, "RC9_OPTION": 17
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            for (var n = 1; n <= 16; ++n)
+                tables.updateValueInDatabase("RC" + n + "_OPTION", n === 9 ? 17 : 0)
+            BasicTuning.storeAutoTuneRCxOption(3)
+            var component = Qt.createComponent("qrc:/Tunning/AutoTuning.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function message() {
+            var box = child("autoTuningPageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function test_refresh() {
+            compare(child("switchChannelBox").currentIndex, 3)
+            compare(child("optionValueField").text, "17")
+            compare(child("rollBox").checked, true)
+            compare(child("pitchBox").checked, false)
+            compare(child("yawBox").checked, true)
+            // TUNE 26 is "Rate Yaw kD", the seventh choice.
+            compare(child("tuningOptionBox").currentIndex, 7)
+            compare(child("tuningOptionBox").currentText, "Rate Yaw kD")
+            compare(child("tuneMinField").text, "0.1")
+            compare(child("tuneMaxField").text, "0.4")
+        }
+
+        function test_refreshWithoutStoredSwitch() {
+            BasicTuning.storeAutoTuneRCxOption(0)
+            page.refresh()
+            compare(child("switchChannelBox").currentIndex, 0)
+            compare(child("optionValueField").text, "0")
+        }
+
+        function test_update_data() {
+            return [
+                { tag: "switch to channel 11", channel: 5,
+                  writes: ["AUTOTUNE_AXES=3", "TUNE=4", "TUNE_MIN=0.2", "TUNE_MAX=0.5", "RC9_OPTION=0", "RC11_OPTION=17"],
+                  index: 5 },
+                { tag: "switch off", channel: 0,
+                  writes: ["AUTOTUNE_AXES=3", "TUNE=4", "TUNE_MIN=0.2", "TUNE_MAX=0.5", "RC9_OPTION=0"],
+                  index: 0 }
+            ]
+        }
+
+        function test_update(data) {
+            child("pitchBox").checked = true
+            child("yawBox").checked = false
+            child("tuningOptionBox").currentIndex = 2
+            child("tuneMinField").text = "0.2"
+            child("tuneMaxField").text = "0.5"
+            var box = child("switchChannelBox")
+            box.currentIndex = data.channel
+            box.activated(data.channel)
+            compare(child("optionValueField").text, data.channel === 0 ? "0" : "17")
+            child("updateButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), data.writes)
+            compare(BasicTuning.getAutoTuneRCxOptionIndex(), data.index)
+            // One switch left on the vehicle at most.
+            var holders = 0
+            for (var n = 1; n <= 16; ++n) {
+                tables.readFromDatabase("RC" + n + "_OPTION")
+                if (tables.getParamValue() === 17)
+                    ++holders
+            }
+            compare(holders, data.channel === 0 ? 0 : 1)
+        }
+
+        function test_refused_data() {
+            return [{ tag: "min abc", field: "tuneMinField", text: "abc" },
+                    { tag: "max blank", field: "tuneMaxField", text: "" }]
+        }
+
+        function test_refused(data) {
+            child(data.field).text = data.text
+            child("updateButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+
+        function test_closedLink() {
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message(), "Communication link not established.")
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The basic tuning page over the real back end and the simulated vehicle on
+// TCP: the ten boxes read from the tables with six decimals; Update writes
+// the ten in the set's order, or nothing when one box holds no number.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "BasicTuning"
+        when: windowShown
+
+        property var page: null
+        readonly property var names: ["ATC_INPUT_TC", "ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_PIT_P",
+            "ATC_RAT_PIT_I", "PSC_ACCZ_P", "PSC_ACCZ_I", "PSC_ACCZ_D", "MOT_SPIN_ARM", "MOT_SPIN_MIN"]
+        readonly property var vehicleParams: ({
+            "ATC_INPUT_TC": 0.15, "ATC_RAT_RLL_P": 0.135, "ATC_RAT_RLL_I": 0.135, "ATC_RAT_PIT_P": 0.135,
+            "ATC_RAT_PIT_I": 0.135, "PSC_ACCZ_P": 0.5, "PSC_ACCZ_I": 1, "PSC_ACCZ_D": 0, "MOT_SPIN_ARM": 0.1,
+            "MOT_SPIN_MIN": 0.15
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            var component = Qt.createComponent("qrc:/Tunning/BasicTuning.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function message() {
+            var box = child("basicTuningPageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function test_refresh() {
+            compare(child("box_0").text, "0.150000")
+            compare(child("box_6").text, "1.000000")
+            compare(child("box_9").text, "0.150000")
+        }
+
+        function test_update() {
+            var values = ["0.2", "0.1", "0.11", "0.12", "0.13", "0.6", "1.2", "0.01", "0.08", "0.12"]
+            for (var i = 0; i < values.length; ++i)
+                child("box_" + i).text = values[i]
+            child("updateButton").clicked()
+            compare(message(), "Basic Tuning parameters updated successfully.")
+            compare(writes(), names.map(function(n, i) { return n + "=" + Number(values[i]) }))
+        }
+
+        function test_refused_data() {
+            return [{ tag: "abc", text: "abc" }, { tag: "blank", text: "" }, { tag: "beyond a float", text: "1e999" }]
+        }
+
+        function test_refused(data) {
+            child("box_4").text = data.text
+            child("updateButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+
+        function test_closedLink() {
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message(), "Communication link not established.")
+        }
+    }
+}

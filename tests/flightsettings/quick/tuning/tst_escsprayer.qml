@@ -1,0 +1,141 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+import UIUpdaterLib 1.0
+
+// The ESC calibration and sprayer pages over the real back end and the
+// simulated vehicle on TCP: Calibrate with and without a link; the live flow
+// counter; the flow-meter calibration written only when sound; the sprayer
+// settings checked before their first write.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "EscAndSprayer"
+        when: windowShown
+
+        property var page: null
+        readonly property var vehicleParams: ({
+            "ESC_CALIBRATION": 0, "BATT2_AMP_PERVLT": 17, "SPRAY_ENABLE": 0, "SERVO9_FUNCTION": 0,
+            "SERVO9_MIN": 1000, "SERVO9_MAX": 2000, "SERVO10_FUNCTION": 0, "SERVO10_MIN": 1000,
+            "SERVO10_MAX": 2000, "SPRAY_SPINNER": 1500, "SPRAY_SPEED_MIN": 100, "RC7_OPTION": 15
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            for (var n = 1; n <= 16; ++n)
+                tables.updateValueInDatabase("RC" + n + "_OPTION", n === 7 ? 15 : 0)
+            bench.clearReceived()
+        }
+
+        function makePage(url) {
+            var component = Qt.createComponent(url)
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            if (typeof page.refresh === "function")
+                page.refresh()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function message(box) {
+            var b = child(box)
+            tryCompare(b, "opened", true)
+            var text = b.messageDescription
+            b.hide()
+            return text
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function test_escCalibrate() {
+            makePage("qrc:/Base/MotorTestFail/EscCalibration.qml")
+            child("calibrateButton").clicked()
+            compare(message("escPageMessage"),
+                    "ESC calibration is set for the next start. Disconnect the battery, then connect it again.")
+            compare(writes(), ["ESC_CALIBRATION=3"])
+        }
+
+        function test_escCalibrateWithoutLink() {
+            makePage("qrc:/Base/MotorTestFail/EscCalibration.qml")
+            bench.disconnectVehicle()
+            child("calibrateButton").clicked()
+            compare(message("escPageMessage"), "Communication link not established.")
+        }
+
+        function test_flowCounterIsLive() {
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            verify(bench.sendFlowCounter(4321))
+            compare(child("flowCounterLabel").text, "Flow counter: 4321")
+        }
+
+        function test_flowCalibration_data() {
+            return [
+                { tag: "5 L over 5000 counts", litres: 5, atOn: 1200, atOff: 6200,
+                  message: "Flow meter calibrated.", writes: ["BATT2_AMP_PERVLT=17"], shown: "17" },
+                { tag: "2 L over 1000 counts", litres: 2, atOn: 0, atOff: 1000,
+                  message: "Flow meter calibrated.", writes: ["BATT2_AMP_PERVLT=34"], shown: "34" },
+                { tag: "equal readings", litres: 5, atOn: 1200, atOff: 1200,
+                  message: "Flow meter not calibrated: run the pump between Pump On and Pump Off with the chosen litres; the flow scale must be above 0. The stored value is unchanged.",
+                  writes: [], shown: "17" },
+                { tag: "off below on", litres: 5, atOn: 6200, atOff: 1200,
+                  message: "Flow meter not calibrated: run the pump between Pump On and Pump Off with the chosen litres; the flow scale must be above 0. The stored value is unchanged.",
+                  writes: [], shown: "17" }
+            ]
+        }
+
+        function test_flowCalibration(data) {
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            child("litresBox").currentIndex = data.litres - 1
+            verify(bench.sendFlowCounter(data.atOn))
+            child("pumpOnButton").clicked()
+            verify(bench.sendFlowCounter(data.atOff))
+            child("pumpOffButton").clicked()
+            compare(writes(), ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100", "SPRAY_PUMP_RATE=10", "SPRAY_PUMP_MIN=0"])
+            compare(bench.commands().map(function(c) { return c.command + ":" + c.param1 }), ["216:1", "216:0"])
+            bench.clearReceived()
+            child("calculateButton").clicked()
+            compare(message("sprayerPageMessage"), data.message)
+            compare(writes(), data.writes)
+            compare(child("ampsField").text, data.shown)
+        }
+
+        function test_sprayerUpdate() {
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            compare(child("sprayerChannelBox").currentIndex, 7)
+            child("enableSwitch").checked = true
+            child("pumpSwitch").checked = true
+            child("spinnerSwitch").checked = true
+            child("pumpMinField").text = "1100"
+            child("sprayerChannelBox").currentIndex = 9
+            child("updateButton").clicked()
+            compare(message("sprayerPageMessage"), "Parameters are sent to device")
+            compare(writes(), ["SPRAY_ENABLE=1", "SERVO9_FUNCTION=22", "SERVO9_MIN=1100", "SERVO9_MAX=2000",
+                               "SERVO10_FUNCTION=23", "SERVO10_MIN=1000", "SERVO10_MAX=2000", "SPRAY_SPINNER=1500",
+                               "SPRAY_SPEED_MIN=100", "RC7_OPTION=0", "RC9_OPTION=15"])
+        }
+
+        function test_sprayerRefused() {
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            child("spinnerField").text = "abc"
+            child("updateButton").clicked()
+            compare(message("sprayerPageMessage"), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The advanced motor settings page over the real back end and the simulated
+// vehicle on TCP: a passing check writes the seven values in order; a field
+// that is blank or holds no number, or a value out of range, shows the
+// check's text and writes none; 0 is a value.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "MotorAdvanced"
+        when: windowShown
+
+        property var page: null
+        readonly property var names: ["MOT_THST_EXPO", "MOT_BAT_VOLT_MAX", "MOT_BAT_VOLT_MIN", "MOT_SPIN_MAX",
+                                      "MOT_PWM_MIN", "MOT_PWM_MAX", "MOT_THST_HOVER"]
+        readonly property var vehicleParams: ({
+            "MOT_THST_EXPO": 0.65, "MOT_BAT_VOLT_MAX": 0, "MOT_BAT_VOLT_MIN": 0, "MOT_SPIN_MAX": 0.95,
+            "MOT_PWM_MIN": 0, "MOT_PWM_MAX": 0, "MOT_THST_HOVER": 0.35
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            var component = Qt.createComponent("qrc:/Base/MotorTestFail/MotorAdvanced.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function fill(values) {
+            for (var i = 0; i < names.length; ++i)
+                child("field_" + names[i]).text = values[i]
+        }
+
+        function message() {
+            var box = child("motorAdvancedPageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function test_refresh() {
+            compare(child("field_MOT_THST_EXPO").text, "0.65")
+            compare(child("field_MOT_PWM_MIN").text, "0")
+        }
+
+        function test_sevenWrites_data() {
+            return [
+                { tag: "set", values: ["0.5", "25.2", "19.8", "0.9", "1100", "1900", "0.4"] },
+                { tag: "expo 0 and PWM 0/0", values: ["0", "25.2", "19.8", "0.9", "0", "0", "0.4"] }
+            ]
+        }
+
+        function test_sevenWrites(data) {
+            fill(data.values)
+            child("updateButton").clicked()
+            compare(message(), "Other parameters settings updated successfully.")
+            var expected = []
+            for (var i = 0; i < names.length; ++i)
+                expected.push(names[i] + "=" + Number(data.values[i]))
+            compare(writes(), expected)
+        }
+
+        function test_refused_data() {
+            return [
+                { tag: "abc in one field", field: 3, text: "abc", message: "Motor Spin Max value cannot be empty." },
+                { tag: "blank", field: 0, text: " ", message: "Motor Thrust Expo value cannot be empty." },
+                { tag: "beyond a float", field: 5, text: "1e999", message: "Motor Max PWM value cannot be empty." },
+                { tag: "out of range", field: 1, text: "60",
+                  message: "Invalid Max Volt Compensation value. Must be between 6 and 53." }
+            ]
+        }
+
+        function test_refused(data) {
+            fill(["0.5", "25.2", "19.8", "0.9", "1100", "1900", "0.4"])
+            child("field_" + names[data.field]).text = data.text
+            child("updateButton").clicked()
+            compare(message(), data.message)
+            compare(writes(), [])
+        }
+
+        function test_closedLink() {
+            bench.disconnectVehicle()
+            child("updateButton").clicked()
+            compare(message(), "Communication link not established.")
+        }
+    }
+}

@@ -1,0 +1,189 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The motor test page over the real back end and the simulated vehicle on
+// TCP: four or six motor buttons by FRAME_CLASS and FRAME_TYPE, each where
+// its test number spins; a press sends one DO_MOTOR_TEST for that motor;
+// "Off" and a press while a motor spins send nothing; the emergency-stop
+// channel moves option 31.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "MotorTest"
+        when: windowShown
+
+        property var page: null
+        readonly property int motorTestCommand: 209
+        readonly property var vehicleParams: ({
+            "FRAME_CLASS": 1, "FRAME_TYPE": 1, "SERVO1_MIN": 1000, "SERVO1_MAX": 2000, "RC8_OPTION": 31
+        })
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in vehicleParams)
+                tables.updateValueInDatabase(name, vehicleParams[name])
+            for (var n = 1; n <= 16; ++n)
+                tables.updateValueInDatabase("RC" + n + "_OPTION", n === 8 ? 31 : 0)
+            makePage()
+            bench.clearReceived()
+        }
+
+        function makePage() {
+            var component = Qt.createComponent("qrc:/Base/MotorTestFail/motorTestFile.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function motorButtons() {
+            var list = []
+            for (var i = 1; i <= 8; ++i) {
+                var b = findChild(page, "motor_" + i)
+                if (b !== null)
+                    list.push(b)
+            }
+            return list
+        }
+
+        function message() {
+            var box = child("motorTestPageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function motorCommands() {
+            return bench.commands().filter(function(c) { return c.command === motorTestCommand })
+        }
+
+        // Where a button stands, as an angle clockwise from the nose (up).
+        function angleOf(button) {
+            var drawing = child("motorDrawing")
+            var dx = button.x + button.width / 2 - drawing.width / 2
+            var dy = button.y + button.height / 2 - drawing.height / 2
+            var a = Math.atan2(dx, -dy) * 180 / Math.PI
+            return Math.round((a + 360) % 360)
+        }
+
+        function test_layout_data() {
+            return [
+                { tag: "quad X", frameClass: 1, frameType: 1, angles: [45, 135, 225, 315],
+                  clockwise: [false, true, false, true] },
+                { tag: "quad plus", frameClass: 1, frameType: 0, angles: [0, 90, 180, 270],
+                  clockwise: [true, false, true, false] },
+                { tag: "hexa X", frameClass: 2, frameType: 1, angles: [30, 90, 150, 210, 270, 330],
+                  clockwise: [false, true, false, true, false, true] },
+                { tag: "hexa plus", frameClass: 2, frameType: 0, angles: [0, 60, 120, 180, 240, 300],
+                  clockwise: [true, false, true, false, true, false] },
+                { tag: "no frame class", frameClass: 0, frameType: 1, angles: [], clockwise: [] }
+            ]
+        }
+
+        function test_layout(data) {
+            tables.updateValueInDatabase("FRAME_CLASS", data.frameClass)
+            tables.updateValueInDatabase("FRAME_TYPE", data.frameType)
+            page.refresh()
+            var buttons = motorButtons()
+            compare(buttons.length, data.angles.length)
+            for (var i = 0; i < buttons.length; ++i) {
+                compare(buttons[i].number, i + 1)
+                compare(angleOf(buttons[i]), data.angles[i], "motor " + (i + 1))
+                compare(buttons[i].clockwise, data.clockwise[i], "motor " + (i + 1))
+            }
+        }
+
+        function test_pressSendsOneCommand_data() {
+            return [
+                { tag: "motor 1 very slow", motor: 1, speed: 1, percent: 5 },
+                { tag: "motor 3 slow", motor: 3, speed: 2, percent: 10 },
+                { tag: "motor 4 fast", motor: 4, speed: 4, percent: 20 },
+                { tag: "hexa motor 6 medium", motor: 6, speed: 3, percent: 15, hexa: true }
+            ]
+        }
+
+        function test_pressSendsOneCommand(data) {
+            if (data.hexa) {
+                tables.updateValueInDatabase("FRAME_CLASS", 2)
+                page.refresh()
+            }
+            page.spinMs = 200
+            child("speed_" + data.speed).clicked()
+            mouseClick(child("motor_" + data.motor))
+            var sent = motorCommands()
+            compare(sent.length, 1)
+            compare(sent[0].param1, data.motor)
+            compare(sent[0].param2, 0)
+            compare(sent[0].param3, data.percent)
+            compare(sent[0].param4, 2)
+            compare(sent[0].param5, 1)
+            // One motor at a time: the next press waits for the first to stop.
+            mouseClick(child("motor_" + (data.motor === 1 ? 2 : 1)))
+            compare(message(), "Let the previous motor stop before pressing the next one.")
+            compare(motorCommands().length, 1)
+            tryCompare(page, "spinning", false)
+            mouseClick(child("motor_2"))
+            compare(motorCommands().length, 2)
+        }
+
+        function test_offSendsNothing() {
+            child("speed_0").clicked()
+            mouseClick(child("motor_1"))
+            compare(message(), "Choose a speed other than Off to spin a motor.")
+            compare(motorCommands(), [])
+        }
+
+        function test_pwmPreview() {
+            compare(child("pwm_0").text, "1000 PWM")
+            compare(child("pwm_1").text, "1050 PWM")
+            compare(child("pwm_4").text, "1200 PWM")
+        }
+
+        function test_emergencyStop_data() {
+            return [
+                { tag: "to channel 5", index: 5, writes: ["RC8_OPTION=0", "RC5_OPTION=31"] },
+                { tag: "no channel", index: 0, writes: ["RC8_OPTION=0"] }
+            ]
+        }
+
+        function test_emergencyStop(data) {
+            var box = child("emergencyStopBox")
+            compare(box.currentIndex, 8)
+            box.currentIndex = data.index
+            box.activated(data.index)
+            compare(bench.paramSets().map(function(p) { return p.name + "=" + p.value }), data.writes)
+        }
+
+        function test_closedLink() {
+            bench.disconnectVehicle()
+            page.speedIndex = 1
+            mouseClick(child("motor_1"))
+            compare(message(), "Communication link not established.")
+        }
+
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            bench.applyTheme(false)
+            page.destroy()
+            makePage()
+            wait(300)
+            grabImage(stage.parent).save(bench.shotDir() + "/motortest.png")
+        }
+    }
+}

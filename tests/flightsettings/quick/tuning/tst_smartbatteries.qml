@@ -1,0 +1,59 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+
+// The smart-battery list page over the real back end and the simulated
+// vehicle on TCP: the vehicle's SMART_BATTERY_INFO (4 cells, weight 0x5A50)
+// and BATTERY_STATUS for ids 0 and 1 give two panels, each with its four
+// real cells (not the fourteen fields), charge 80 % and health 90 %.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        name: "SmartBatteries"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle({ "BATT_MONITOR": 4 }))
+            var component = Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+        }
+
+        function test_twoBatteries() {
+            compare(findChild(page, "batteryPanel_0"), null)
+            verify(bench.sendSmartBatteries(2))
+            for (var i = 0; i < 2; ++i) {
+                tryVerify(function() { return findChild(page, "batteryPanel_" + i) !== null })
+                var panel = findChild(page, "batteryPanel_" + i)
+                compare(panel.batteryId, i)
+                compare(panel.voltages.length, 14)
+                compare(panel.realCells.length, 4)
+                verify(findChild(panel, "cell_3") !== null)
+                compare(findChild(panel, "cell_4"), null)
+                var figures = findChild(panel, "batteryFigures").text
+                verify(figures.indexOf("Cells: 4") >= 0, figures)
+                verify(figures.indexOf("Charge: 80 %") >= 0, figures)
+                verify(figures.indexOf("Health: 90 %") >= 0, figures)
+            }
+            compare(findChild(page, "batteryPanel_2"), null)
+        }
+
+        // A refresh empties the list; the next messages fill it again.
+        function test_refresh() {
+            verify(bench.sendSmartBatteries(1))
+            tryVerify(function() { return findChild(page, "batteryPanel_0") !== null })
+            page.refresh()
+            compare(findChild(page, "batteryPanel_0"), null)
+            verify(bench.sendSmartBatteries(1))
+            tryVerify(function() { return findChild(page, "batteryPanel_0") !== null })
+        }
+    }
+}

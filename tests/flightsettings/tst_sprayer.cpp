@@ -1,0 +1,332 @@
+// The sprayer back end (SprayingConfiguration) and the ESC calibration
+// trigger (PowerSetup) against the simulated vehicle over TCP: each
+// PARAM_SET and the DO_SPRAYER command as the vehicle received them, in
+// order; the flow meter's counter from the vehicle's battery 1 messages;
+// the calibration refusing unsound scales; the sprayer channel and its
+// settings keys.
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+#include "ChannelTestSupport.h"
+#include "ParamSetRecording.h"
+#include "RcOption.h"
+#include "PowerSetup.h"
+#include "ReadDatabase.h"
+#include "SettingsHandler.h"
+#include "SimVehicleBatteries.h"
+#include "SprayingConfiguration.h"
+#include "UIUpdater.h"
+#include "Wiring.h"
+
+using channeltest::kWait;
+
+using paramsets::Sent;
+
+namespace {
+
+// On the vehicle as REAL32; the pump and capacity parameters are not, so
+// their writes carry the sprayer's own type 2.
+QList<SimVehicle::Param> vehicleParameters()
+{
+    QList<SimVehicle::Param> list;
+    for (const char *n : {"SPRAY_ENABLE", "SERVO9_FUNCTION", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_FUNCTION",
+                          "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"})
+        list.append({QString::fromLatin1(n), 1, MAV_PARAM_TYPE_REAL32});
+    for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+        list.append({RcOption::parameterName(n), 0, MAV_PARAM_TYPE_REAL32});
+    return list;
+}
+
+using Call = void (*)(SprayingConfiguration *);
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Sent>)
+Q_DECLARE_METATYPE(Call)
+
+class TestSprayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+
+    QList<Sent> recorded() { return paramsets::recorded(m_sim); }
+
+    void startRecording() { paramsets::startRecording(m_sim); }
+
+    // The vehicle's flow counter (battery 1's time remaining), as the
+    // station has stored it.
+    void setCounter(int value)
+    {
+        QSignalSpy stored(UIUpdater::getInstance(), &UIUpdater::changePulseCount);
+        m_sim->sendBatteryStatus(1, {3800}, 0, 50, 2500, value);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty() && UIUpdater::getInstance()->getConsumedVolume() == value, kWait);
+    }
+
+    static float tableValue(const QString &name) { return paramsets::tableValue(name); }
+
+    static QByteArray readFile(const QString &name)
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        m_sim = channeltest::makeVehicle(this, vehicleParameters());
+        QVERIFY(m_sim);
+        QVERIFY(channeltest::openAndDownload());
+    }
+
+    void setters_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QList<Sent>>("writes");
+        const int real = MAV_PARAM_TYPE_REAL32;
+        QTest::newRow("SPRAY_ENABLE") << Call([](SprayingConfiguration *s) { s->setParamToEnableSpray(1); })
+                                      << QList<Sent>{{"SPRAY_ENABLE", 1, real}};
+        QTest::newRow("SERVO9_FUNCTION") << Call([](SprayingConfiguration *s) { s->setServoAsPump(22); })
+                                         << QList<Sent>{{"SERVO9_FUNCTION", 22, real}};
+        QTest::newRow("SERVO9_MIN") << Call([](SprayingConfiguration *s) { s->setServoAsSprayingPumpMinValue(1000); })
+                                    << QList<Sent>{{"SERVO9_MIN", 1000, real}};
+        QTest::newRow("SERVO9_MAX") << Call([](SprayingConfiguration *s) { s->setServoAsSprayingPumpMaxValue(2000); })
+                                    << QList<Sent>{{"SERVO9_MAX", 2000, real}};
+        QTest::newRow("SERVO10_FUNCTION") << Call([](SprayingConfiguration *s) { s->setServoAsSpinner(23); })
+                                          << QList<Sent>{{"SERVO10_FUNCTION", 23, real}};
+        QTest::newRow("SERVO10_MIN") << Call([](SprayingConfiguration *s) { s->setServoAsSprayingSpinnerMinValue(1100); })
+                                     << QList<Sent>{{"SERVO10_MIN", 1100, real}};
+        QTest::newRow("SERVO10_MAX") << Call([](SprayingConfiguration *s) { s->setServoAsSprayingSpinnerMaxValue(1900); })
+                                     << QList<Sent>{{"SERVO10_MAX", 1900, real}};
+        QTest::newRow("SPRAY_SPINNER") << Call([](SprayingConfiguration *s) { s->setSpraySpinner(1500); })
+                                       << QList<Sent>{{"SPRAY_SPINNER", 1500, real}};
+        QTest::newRow("SPRAY_SPEED_MIN") << Call([](SprayingConfiguration *s) { s->setSpraySpeedMin(100); })
+                                         << QList<Sent>{{"SPRAY_SPEED_MIN", 100, real}};
+        QTest::newRow("BATT2_AMP_PERVLT") << Call([](SprayingConfiguration *s) { s->setBattAmp(17.5f); })
+                                          << QList<Sent>{{"BATT2_AMP_PERVLT", 17.5f, real}};
+        QTest::newRow("BATT2_CAPACITY 12000 with type 2")
+            << Call([](SprayingConfiguration *s) { s->setBattCapacityParamValue(12); })
+            << QList<Sent>{{"BATT2_CAPACITY", 12000, 2}};
+        QTest::newRow("no number writes nothing")
+            << Call([](SprayingConfiguration *s) {
+                   s->setSpraySpinner(std::numeric_limits<float>::quiet_NaN());
+                   s->setBattAmp(std::numeric_limits<float>::infinity());
+               })
+            << QList<Sent>{};
+    }
+
+    void setters()
+    {
+        QFETCH(Call, call);
+        QFETCH(QList<Sent>, writes);
+        startRecording();
+        call(SprayingConfiguration::instance());
+        QCOMPARE(recorded(), writes);
+        for (const Sent &s : writes)
+            QCOMPARE(tableValue(s.name), s.value);
+    }
+
+    void pumpFunctionKeptWhenSent()
+    {
+        SprayingConfiguration::instance()->setServoAsPump(22);
+        QCOMPARE(SprayingConfiguration::instance()->pumpFunction(), 22);
+    }
+
+    // Two PARAM_SETs of type 2, then DO_SPRAYER with the value as given
+    // (header 255/0); the counter kept as the reading at on or off.
+    void pumpSwitch_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<float>("min");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << 1 << 100.0f << 100.0f << true;
+        QTest::newRow("off") << 0 << 10.0f << 0.0f << false;
+        QTest::newRow("2 counts as off") << 2 << 10.0f << 0.0f << false;
+    }
+
+    void pumpSwitch()
+    {
+        QFETCH(int, value);
+        QFETCH(float, rate);
+        QFETCH(float, min);
+        QFETCH(bool, on);
+        setCounter(4321);
+        startRecording();
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        s->makeSprayerOnOff(value);
+        QCOMPARE(recorded(), (QList<Sent>{{"SPRAY_PUMP_RATE", rate, 2}, {"SPRAY_PUMP_MIN", min, 2}}));
+        QCOMPARE(on ? s->readingAtOn() : s->readingAtOff(), 4321.0f);
+        QList<int> order;
+        for (const SimVehicle::Received &r : m_sim->received())
+            if (r.msg.msgid == MAVLINK_MSG_ID_PARAM_SET || r.msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG)
+                order << int(r.msg.msgid);
+        QCOMPARE(order, (QList<int>{MAVLINK_MSG_ID_PARAM_SET, MAVLINK_MSG_ID_PARAM_SET, MAVLINK_MSG_ID_COMMAND_LONG}));
+        const SimVehicle::Received command = m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).first();
+        QCOMPARE(int(command.msg.sysid), 255);
+        QCOMPARE(int(command.msg.compid), 0);
+        mavlink_command_long_t c;
+        mavlink_msg_command_long_decode(&command.msg, &c);
+        QCOMPARE(int(c.command), MAV_CMD_DO_SPRAYER + linktest::wantedOffset());
+        QCOMPARE(c.param1, float(value));
+    }
+
+    // The flow meter's scale: written only when it is sound.
+    void calibration_data()
+    {
+        QTest::addColumn<int>("litres");
+        QTest::addColumn<int>("atOn");
+        QTest::addColumn<int>("atOff");
+        QTest::addColumn<float>("current");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<float>("scale");
+        QTest::newRow("5 L over 5000 counts") << 5 << 1200 << 6200 << 17.0f << true << 17.0f;
+        QTest::newRow("2 L over 1000 counts") << 2 << 0 << 1000 << 10.0f << true << 20.0f;
+        QTest::newRow("equal readings") << 5 << 1200 << 1200 << 17.0f << false << 0.0f;
+        QTest::newRow("off below on (counter reset)") << 5 << 6200 << 1200 << 17.0f << false << 0.0f;
+        QTest::newRow("0 L") << 0 << 1200 << 6200 << 17.0f << false << 0.0f;
+        QTest::newRow("current scale 0") << 5 << 1200 << 6200 << 0.0f << false << 0.0f;
+    }
+
+    void calibration()
+    {
+        QFETCH(int, litres);
+        QFETCH(int, atOn);
+        QFETCH(int, atOff);
+        QFETCH(float, current);
+        QFETCH(bool, written);
+        QFETCH(float, scale);
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        s->setNewAmpperVolt(-1);
+        ReadDatabase().updateValueInDatabase(QStringLiteral("BATT2_AMP_PERVLT"), current);
+        s->setSelectedLitre(litres);
+        setCounter(atOn);
+        s->makeSprayerOnOff(1);
+        setCounter(atOff);
+        s->makeSprayerOnOff(0);
+        startRecording();
+        QCOMPARE(s->calculateAmpPerVolt(), written);
+        const QList<Sent> expected = written ? QList<Sent>{{"BATT2_AMP_PERVLT", scale, MAV_PARAM_TYPE_REAL32}}
+                                             : QList<Sent>{};
+        QCOMPARE(recorded(), expected);
+        QCOMPARE(s->getNewAmpperVolt(), written ? scale : -1.0f);
+        QCOMPARE(tableValue("BATT2_AMP_PERVLT"), written ? scale : current);
+    }
+
+    void sprayerChannel_data()
+    {
+        QTest::addColumn<QList<int>>("holders");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<Sent>>("writes");
+        const int real = MAV_PARAM_TYPE_REAL32;
+        QTest::newRow("RC7 and RC9: RC7 moves to 8") << QList<int>{7, 9} << 7 << 8 << "15"
+            << QList<Sent>{{"RC7_OPTION", 0, real}, {"RC8_OPTION", 15, real}};
+        QTest::newRow("same channel: cleared and set again") << QList<int>{7} << 7 << 7 << "15"
+            << QList<Sent>{{"RC7_OPTION", 0, real}, {"RC7_OPTION", 15, real}};
+        QTest::newRow("no channel clears only") << QList<int>{7} << 7 << 0 << "0"
+            << QList<Sent>{{"RC7_OPTION", 0, real}};
+    }
+
+    void sprayerChannel()
+    {
+        QFETCH(QList<int>, holders);
+        QFETCH(int, found);
+        QFETCH(int, channel);
+        QFETCH(QString, value);
+        QFETCH(QList<Sent>, writes);
+        ReadDatabase db;
+        for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+            db.updateValueInDatabase(RcOption::parameterName(n), holders.contains(n) ? 15 : 0);
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        QCOMPARE(s->findRCChannelWithValue15(), found);
+        startRecording();
+        s->setRCOptionValue(channel, value);
+        QCOMPARE(recorded(), writes);
+    }
+
+    // ESC_CALIBRATION = 3 when it reads 0 (truncated), the tables left as
+    // they are; in one sequence, as the vehicle lacks the parameter only
+    // until the first write.
+    void escCalibration()
+    {
+        ReadDatabase db;
+        db.readFromDatabase(QStringLiteral("ESC_CALIBRATION"));
+        if (db.getParamId() == QLatin1String("ESC_CALIBRATION"))
+            QSKIP("the vehicle already holds ESC_CALIBRATION");
+        startRecording();
+        PowerSetup::instance()->calibrateEsc();
+        QCOMPARE(recorded(), (QList<Sent>{{"ESC_CALIBRATION", 3, 0}}));
+        struct Row { float inTables; bool sends; };
+        for (const Row &row : {Row{0.7f, true}, Row{3, false}, Row{-0.5f, true}, Row{1, false}}) {
+            db.updateValueInDatabase(QStringLiteral("ESC_CALIBRATION"), row.inTables);
+            startRecording();
+            PowerSetup::instance()->calibrateEsc();
+            QCOMPARE(tableValue("ESC_CALIBRATION"), row.inTables);
+            const QList<Sent> sent = recorded();
+            QCOMPARE(sent.size(), row.sends ? 1 : 0);
+            if (row.sends)
+                QCOMPARE(sent.first().value, 3.0f);
+        }
+    }
+
+    // The vehicle's batteries: battery 1's counter moves while the pump runs
+    // and stands while it is off.
+    void flowCounterFollowsThePump()
+    {
+        auto *batteries = new SimBatteries(m_sim, 2);
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        UIUpdater *ui = UIUpdater::getInstance();
+        s->makeSprayerOnOff(1);
+        QTRY_VERIFY_WITH_TIMEOUT(batteries->pumpRunning(), kWait);
+        batteries->play(20);
+        const int start = ui->getConsumedVolume();
+        QTRY_VERIFY_WITH_TIMEOUT(ui->getConsumedVolume() >= start + 3 * SimBatteries::kCountsPerTick, kWait);
+        s->makeSprayerOnOff(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!batteries->pumpRunning(), kWait);
+        // Stopped: two more rounds bring the same counter.
+        channeltest::settle(m_sim);
+        const int stopped = batteries->flowCounter();
+        QSignalSpy stored(ui, &UIUpdater::changePulseCount);
+        QTRY_VERIFY_WITH_TIMEOUT(stored.count() >= 2, kWait);
+        QCOMPARE(ui->getConsumedVolume(), stopped);
+        QCOMPARE(batteries->flowCounter(), stopped);
+        delete batteries;
+    }
+
+    void settingsKeys()
+    {
+        SettingsHandler::getInstance();
+        const QString file = SettingsHandler::settingsFileName();
+        const QByteArray saved = readFile(file);
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        QFile::remove(file);
+        QCOMPARE(s->getRCxOptionIndex(), -1);
+        QCOMPARE(s->getRCxOptionTitle(), QString());
+        s->storeRCxOption(6);
+        QCOMPARE(QJsonDocument::fromJson(readFile(file)),
+                 QJsonDocument::fromJson(R"([{"Spraying_RCx_OPTION":"RC6_OPTION"},{"Spraying_ChannIndex":6}])"));
+        QCOMPARE(s->getRCxOptionIndex(), 6);
+        QCOMPARE(s->getRCxOptionTitle(), QStringLiteral("RC6_OPTION"));
+        s->storeRCxOption(9);
+        QCOMPARE(QJsonDocument::fromJson(readFile(file)),
+                 QJsonDocument::fromJson(R"([{"Spraying_RCx_OPTION":"RC9_OPTION"},{"Spraying_ChannIndex":9}])"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(saved);
+    }
+};
+
+QTEST_MAIN(TestSprayer)
+#include "tst_sprayer.moc"
