@@ -75,7 +75,7 @@ if [ ! -s "$backup/main_firm.bin" ] || [ ! -s "$backup/tesk_fram.bin" ]; then
   head -c 32768 /dev/urandom >"$backup/tesk_fram.bin"
 fi
 "$build/tests/support/simvehicle/skyhold-simvehicle" --tcp 0 --radio 16 --calibration --gimbal --obstacles --batteries 2 \
-  --firmware-key "$key.pub" --backup "$backup" "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
+  --firmware-key "$key.pub" --backup "$backup" --log-signature SIM-LOG-SIGNATURE-0001 "${params[@]}" >"$workdir/simvehicle.log" 2>&1 &
 peers+=($!)
 vehicle_port="$(wait_for_line "$workdir/simvehicle.log" '^tcp 127\.0\.0\.1 [0-9]+' | awk '{print $3}')"
 

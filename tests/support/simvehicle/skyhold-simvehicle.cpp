@@ -126,10 +126,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
     const QCommandLineOption firmwareKey(QStringLiteral("firmware-key"), QStringLiteral("PEM public key (RSA-2048) that firmware signatures sent with \"Verify Sign\" are checked with; the verdict comes as \"Firmware signature: verify success\" or \"... verify failed\" (without a key every signature fails)."), QStringLiteral("FILE"));
     const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("Answer the firmware-backup word (30) by copying DIR's main_firm.bin and tesk_fram.bin into TESK/FIRM_BKP (\"backup finished : 50\", then \": 100\"), the cancel word (31), and the FRAM word (33) by taking TESK/FIRM_BKP/load_teskfram.bin (\"FRAM write finished\")."), QStringLiteral("DIR"));
+    const QCommandLineOption logSignature(QStringLiteral("log-signature"), QStringLiteral("Text the vehicle answers when asked to sign a log or the boot log (without it every signature request fails)."), QStringLiteral("TEXT"));
     const QCommandLineOption batteries(QStringLiteral("batteries"), QStringLiteral("Smart batteries 0 to N-1 (at most 9): SMART_BATTERY_INFO and BATTERY_STATUS of each once a second; battery 1's time remaining counts up while the pump runs (DO_SPRAYER 1 until 0)."), QStringLiteral("N"));
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
                        radio, px4, firmwareText, droneId, gimbal, obstacles, firmwareKey, backup, logs,
-                       batteries});
+                       batteries, logSignature});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -220,6 +221,8 @@ int main(int argc, char *argv[])
         sim.setBanner({parser.value(firmwareText), QStringLiteral("Frame: QUAD/X")});
     SimCommander commander(&sim);
     commander.setDroneId(droneIdValue);
+    if (parser.isSet(logSignature))
+        commander.setSignature(parser.value(logSignature).toUtf8());
     if (parser.isSet(firmwareKey)) {
         QFile keyFile(parser.value(firmwareKey));
         const QByteArray pem = keyFile.open(QIODevice::ReadOnly) ? keyFile.readAll() : QByteArray();
