@@ -4,12 +4,19 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import BatteryModelLib 1.0
+import PowerSetupLib 1.0
+import SensorComponentControllerLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
+import ".."
 
-// The smart batteries the vehicle reports: one panel (I2CSBData.qml) per
-// row of BatteryModel, filled again by the vehicle's next battery messages
-// after each refresh. The monitor settings of the nine instances (Add,
-// Reset, Update) are not here yet.
+// The nine battery monitors' SMBus settings, one row per battery up to the
+// last one with a smart monitor (at least battery 1), and the smart
+// batteries the vehicle reports: one panel (I2CSBData.qml) per row of
+// BatteryModel, filled again by the vehicle's next battery messages after
+// each refresh. Update writes the changed rows only; Reset clears the last
+// battery's monitor and restarts the vehicle at once. Nothing is written,
+// and the page says so, while the link is closed.
 Rectangle {
     id: page
     objectName: "I2CSmartBatt"
@@ -18,9 +25,94 @@ Rectangle {
     // Called by its container each time it shows the page, and after each
     // parameter download.
     function refresh() {
+        PowerSetup.getUpdatedPowerSetupValues()
+        buildRows()
         BatteryModel.resetModel()
         panels.model = BatteryModel
     }
+
+    readonly property int maxRows: 9
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function say(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
+    }
+
+    function buildRows() {
+        rows.clear()
+        var last = PowerSetup.getLastActiveBatteryIndex()
+        if (last < 0)
+            last = 0
+        for (var i = 0; i <= last; ++i) {
+            // Address and bus as the fields' texts: Update judges them.
+            rows.append({ "addr": String(PowerSetup.getBattI2CInstanceAdderess(i)),
+                          "bus": String(PowerSetup.getBattI2CInstanceBus(i)),
+                          "monitor": PowerSetup.getSmartBatteryMonitorInstance(i), "modified": false,
+                          "editable": PowerSetup.getSmartBatteryMonitorInstance(i) === 1 })
+        }
+    }
+
+    function addRow() {
+        if (rows.count >= maxRows)
+            return
+        rows.append({ "addr": "0", "bus": "0", "monitor": 0, "modified": true, "editable": true })
+        PowerSetup.saveBatteryCount(rows.count)
+    }
+
+    function resetLast() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("portDisconnected"))
+            return
+        }
+        var i = rows.count - 1
+        PowerSetup.resetBattery(i)
+        rows.set(i, { "addr": "0", "bus": "0", "monitor": 0, "modified": true })
+        controller.rebootVehicle()
+    }
+
+    function update() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("portDisconnected"))
+            return
+        }
+        // Every changed row holds numbers before the first write.
+        for (var c = 0; c < rows.count; ++c) {
+            var r = rows.get(c)
+            if (r.modified && (isNaN(FieldRules.number(r.addr)) || isNaN(FieldRules.number(r.bus)))) {
+                say(text("enterInput"))
+                return
+            }
+        }
+        for (var i = 0; i < rows.count; ++i) {
+            var row = rows.get(i)
+            if (!row.modified)
+                continue
+            PowerSetup.setBattI2CInstanceAdderess(i, FieldRules.number(row.addr))
+            PowerSetup.setBattI2CInstanceBus(i, FieldRules.number(row.bus))
+            PowerSetup.setSmartBatteryMonitorInstance(i, row.monitor)
+            rows.setProperty(i, "modified", false)
+        }
+        PowerSetup.saveBatteryCount(rows.count)
+        say(text("parameterMessage"))
+    }
+
+    function reboot() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("portDisconnected"))
+            return
+        }
+        controller.rebootVehicle()
+    }
+
+    Component.onCompleted: buildRows()
+
+    ListModel { id: rows; objectName: "batteryRows" }
+    property alias batteryRows: rows
+    SensorComponentController { id: controller }
 
     Connections {
         target: MySerialPort
@@ -32,12 +124,96 @@ Rectangle {
     Flickable {
         anchors.fill: parent
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.4
-        contentHeight: flow.height
+        contentHeight: settings.height + flow.height + StyleGlobalConsts.defaultButtonHeight()
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
+        Column {
+            id: settings
+            width: parent.width
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+            Repeater {
+                model: rows
+                delegate: Row {
+                    id: rowItem
+                    objectName: "batteryRow_" + index
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
+                    readonly property string label: "Battery " + (index + 1)
+                    GenericComboBox {
+                        objectName: "monitorBox_" + index
+                        anchors.bottom: parent.bottom
+                        titleText: rowItem.label + " Monitor"
+                        model: ["Disabled", "SMBus-Generic"]
+                        // CAN-BMS monitors are set on the Power tab: no choice here.
+                        currentIndex: monitor <= 1 ? monitor : -1
+                        onActivated: { rows.setProperty(index, "monitor", currentIndex); rows.setProperty(index, "modified", true) }
+                    }
+                    GenericRectangle {
+                        objectName: "addrField_" + index
+                        titleText: rowItem.label + " I2C Address"
+                        rangeText: "[Min 0 - Max 127]"
+                        allowValidation: false
+                        text: addr
+                        enabled: editable
+                        opacity: enabled ? 1 : 0.5
+                        field.onTextEdited: { rows.setProperty(index, "addr", text); rows.setProperty(index, "modified", true) }
+                    }
+                    GenericRectangle {
+                        objectName: "busField_" + index
+                        titleText: rowItem.label + " I2C Bus"
+                        rangeText: "[Min 0 - Max 3]"
+                        allowValidation: false
+                        text: bus
+                        enabled: editable
+                        opacity: enabled ? 1 : 0.5
+                        field.onTextEdited: { rows.setProperty(index, "bus", text); rows.setProperty(index, "modified", true) }
+                    }
+                    GenericRoundButton {
+                        objectName: "resetButton_" + index
+                        anchors.verticalCenter: parent.verticalCenter
+                        textBtn: page.text("reset")
+                        visible: index === rows.count - 1
+                        Component.onCompleted: setActive(true)
+                        onClicked: page.resetLast()
+                    }
+                }
+            }
+            Row {
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+                GenericRoundButton {
+                    objectName: "addButton"
+                    textBtn: page.text("add")
+                    enabled: rows.count < page.maxRows
+                    opacity: enabled ? 1 : 0.5
+                    Component.onCompleted: setActive(true)
+                    onClicked: page.addRow()
+                }
+                GenericRoundButton {
+                    objectName: "updateRowsButton"
+                    textBtn: page.text("update")
+                    Component.onCompleted: setActive(true)
+                    onClicked: page.update()
+                }
+                GenericRoundButton {
+                    objectName: "rebootRowsButton"
+                    textBtn: page.text("reboot")
+                    Component.onCompleted: setActive(true)
+                    onClicked: page.reboot()
+                }
+            }
+            Text {
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                text: page.text("rebootNote")
+            }
+        }
+
         Flow {
             id: flow
+            anchors.top: settings.bottom
+            anchors.topMargin: StyleGlobalConsts.defaultButtonHeight() * 0.4
             width: parent.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
             Repeater {
@@ -59,5 +235,11 @@ Rectangle {
                 }
             }
         }
+    }
+
+    MessageBox {
+        id: pageMessage
+        objectName: "smartBatteryMessage"
+        onOkButtonClickSignal: hide()
     }
 }

@@ -81,8 +81,13 @@ QVariantList SafetyBench::paramSets()
 
 QVariantList SafetyBench::commands()
 {
+    return drain() ? commandsSoFar() : QVariantList();
+}
+
+QVariantList SafetyBench::commandsSoFar()
+{
     QVariantList out;
-    if (!drain())
+    if (!m_vehicle)
         return out;
     for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG)) {
         mavlink_command_long_t c;

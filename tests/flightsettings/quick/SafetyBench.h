@@ -36,6 +36,9 @@ public:
     // The COMMAND_LONGs it received since the last clear, in order:
     // {command (as standard, the offset taken off), param1 ... param7} each.
     Q_INVOKABLE QVariantList commands();
+    // The same without waiting for the station's writes to arrive: for a
+    // command after which the station lets the link go (a reboot), polled.
+    Q_INVOKABLE QVariantList commandsSoFar();
 
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);

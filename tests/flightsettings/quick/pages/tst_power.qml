@@ -1,0 +1,168 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The "Power" tab over the real back end and the simulated vehicle on TCP:
+// the monitor list drawn in the warning colour at "Disabled", the capacity
+// field taking digits only, Update writing BATT_MONITOR then BATT_CAPACITY,
+// the first monitor's I2C fields and the smart-battery list for
+// SMBus-Generic, and nothing written while the link is closed.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "Power"
+        when: windowShown
+
+        property var page: null
+        readonly property var vehicleParams: ({
+            "BATT_MONITOR": 4, "BATT_CAPACITY": 5000, "BATT_I2C_ADDR": 11, "BATT_I2C_BUS": 1,
+            "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17
+        })
+
+        function makePage(params) {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(vehicleParams))
+            for (var name in params)
+                tables.updateValueInDatabase(name, params[name])
+            var component = Qt.createComponent("qrc:/Safety/BatteryPowerSetup.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function init() {
+            makePage(vehicleParams)
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function message() {
+            var box = child("powerPageMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function test_pageReadsTheVehicle() {
+            compare(child("monitorBox").currentIndex, 2)
+            compare(child("monitorBox").disabledWarning, false)
+            compare(child("capacityField").text, "5000")
+            compare(child("capacityField").enabled, true)
+            compare(child("i2cSection").visible, false)
+            compare(child("smartBatteryList").visible, false)
+            compare(child("rebootNote").text, "Note: Reboot required after change")
+        }
+
+        // "Disabled": warning colour and the capacity dimmed; any other
+        // monitor in the normal colours.
+        function test_disabledWarns() {
+            makePage({ "BATT_MONITOR": 0 })
+            var box = child("monitorBox")
+            compare(box.currentIndex, 0)
+            compare(box.disabledWarning, true)
+            compare(String(box.borderColor).toUpperCase(), "#E24928")
+            compare(child("capacityField").enabled, false)
+            compare(child("capacityField").opacity, 0.5)
+            box.currentIndex = 11
+            compare(box.disabledWarning, false)
+            compare(child("capacityField").enabled, true)
+        }
+
+        function test_update_data() {
+            return [
+                { tag: "SMBus-Generic", index: 5, capacity: "3300", writes: ["BATT_MONITOR=7", "BATT_CAPACITY=3300"] },
+                { tag: "CAN-BMS-NEXUS", index: 12, capacity: "0", writes: ["BATT_MONITOR=41", "BATT_CAPACITY=0"] },
+                { tag: "Disabled", index: 0, capacity: "5000", writes: ["BATT_MONITOR=0", "BATT_CAPACITY=5000"] }
+            ]
+        }
+
+        function test_update(data) {
+            child("monitorBox").currentIndex = data.index
+            child("capacityField").text = data.capacity
+            child("updateButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), data.writes)
+        }
+
+        function test_capacityDigitsOnly_data() {
+            return [{ tag: "12a", text: "12a" }, { tag: "blank", text: "" }, { tag: "fraction", text: "1.5" },
+                    { tag: "sign", text: "-100" }]
+        }
+
+        function test_capacityDigitsOnly(data) {
+            child("capacityField").text = data.text
+            child("updateButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+
+        function test_smbusShowsI2CAndTheList() {
+            makePage({ "BATT_MONITOR": 7 })
+            compare(child("monitorBox").currentIndex, 5)
+            compare(child("i2cSection").visible, true)
+            compare(child("smartBatteryList").visible, true)
+            compare(child("i2cAddressField").text, "11")
+            compare(child("i2cBusField").text, "1")
+            child("i2cAddressField").text = "12"
+            child("i2cBusField").text = "2"
+            child("updateI2CButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), ["BATT_I2C_ADDR=12", "BATT_I2C_BUS=2"])
+            child("i2cBusField").text = "abc"
+            child("updateI2CButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), ["BATT_I2C_ADDR=12", "BATT_I2C_BUS=2"])
+        }
+
+        function test_noLink_data() {
+            return [{ tag: "Update", button: "updateButton" }, { tag: "I2C Update", button: "updateI2CButton" },
+                    { tag: "Reboot", button: "rebootButton" }]
+        }
+
+        function test_noLink(data) {
+            bench.disconnectVehicle()
+            child(data.button).clicked()
+            compare(message(), "Serial Port is Not Connected. Please Connect Serial port.")
+            compare(writes(), [])
+            compare(bench.commands(), [])
+        }
+
+        function test_rebootAsksTheVehicle() {
+            child("rebootButton").clicked()
+            tryVerify(function() {
+                return bench.commandsSoFar().some(function(c) { return c.command === 246 && c.param1 === 1 })
+            })
+        }
+
+        // Pictures of the page in both themes, when asked for.
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var i = 0; i < themes.length; ++i) {
+                bench.applyTheme(themes[i])
+                makePage({ "BATT_MONITOR": i === 0 ? 0 : 7 })
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/power-" + (themes[i] ? "dark" : "light") + ".png")
+            }
+            bench.applyTheme(false)
+        }
+    }
+}

@@ -1,0 +1,133 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import ReadDatabaseLib 1.0
+
+// The smart-battery list's monitor settings over the real back end and the
+// simulated vehicle on TCP: rows up to the last battery with a smart
+// monitor, Add up to nine rows, Update writing changed rows only, Reset of
+// the last row (three writes, then the reboot), and nothing written while
+// the link is closed.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    ReadDatabase { id: tables }
+
+    TestCase {
+        name: "SmartBatterySettings"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle({ "BATT_MONITOR": 7 }))
+            // Batteries 1 and 3 smart, the others disabled.
+            for (var b = 0; b < 9; ++b) {
+                var prefix = b === 0 ? "BATT_" : "BATT" + (b + 1) + "_"
+                tables.updateValueInDatabase(prefix + "MONITOR", b === 0 ? 7 : (b === 2 ? 40 : 0))
+                tables.updateValueInDatabase(prefix + "I2C_ADDR", b === 0 ? 11 : 0)
+                tables.updateValueInDatabase(prefix + "I2C_BUS", b === 0 ? 1 : 0)
+            }
+            var component = Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function writes() {
+            return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
+        }
+
+        function value(name) {
+            tables.readFromDatabase(name)
+            return tables.getParamValue()
+        }
+
+        function message() {
+            var box = child("smartBatteryMessage")
+            tryCompare(box, "opened", true)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        function test_rowsFromTheSurveys() {
+            compare(page.batteryRows.count, 3)
+            compare(child("addrField_0").text, "11")
+            compare(child("busField_0").text, "1")
+            compare(child("addrField_0").enabled, true)
+            // CAN-BMS is no choice of this list: nothing chosen, fields dimmed.
+            compare(child("monitorBox_2").currentIndex, -1)
+            compare(child("addrField_2").enabled, false)
+            compare(child("resetButton_2").visible, true)
+            compare(child("resetButton_0").visible, false)
+        }
+
+        function test_addUpToNine() {
+            for (var i = 0; i < 10; ++i)
+                child("addButton").clicked()
+            compare(page.batteryRows.count, 9)
+            compare(child("addButton").enabled, false)
+        }
+
+        function test_updateWritesChangedRowsOnly() {
+            child("addButton").clicked()
+            page.batteryRows.setProperty(1, "addr", "12")
+            page.batteryRows.setProperty(1, "monitor", 1)
+            page.batteryRows.setProperty(1, "modified", true)
+            child("updateRowsButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), ["BATT2_I2C_ADDR=12", "BATT2_I2C_BUS=0", "BATT2_MONITOR=7",
+                               "BATT4_I2C_ADDR=0", "BATT4_I2C_BUS=0", "BATT4_MONITOR=0"])
+            bench.clearReceived()
+            child("updateRowsButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), [])
+        }
+
+        function test_badFieldWritesNothing() {
+            page.batteryRows.setProperty(0, "bus", "abc")
+            page.batteryRows.setProperty(0, "modified", true)
+            child("addButton").clicked()
+            child("updateRowsButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+
+        function test_resetLastRow() {
+            child("resetButton_2").clicked()
+            tryVerify(function() {
+                return bench.commandsSoFar().some(function(c) { return c.command === 246 && c.param1 === 1 })
+            })
+            compare(value("BATT3_I2C_ADDR"), 0)
+            compare(value("BATT3_I2C_BUS"), 0)
+            compare(value("BATT3_MONITOR"), 0)
+            compare(page.batteryRows.get(2).monitor, 0)
+            compare(page.batteryRows.get(2).modified, true)
+        }
+
+        function test_noLink_data() {
+            return [{ tag: "Update", button: "updateRowsButton" }, { tag: "Reset", button: "resetButton_2" },
+                    { tag: "Reboot", button: "rebootRowsButton" }]
+        }
+
+        function test_noLink(data) {
+            bench.disconnectVehicle()
+            page.batteryRows.setProperty(0, "modified", true)
+            child(data.button).clicked()
+            compare(message(), "Communication link not established.")
+            compare(value("BATT3_MONITOR"), 40)
+        }
+    }
+}
