@@ -7,14 +7,18 @@ import ReadDatabaseLib 1.0
 import PowerSetupLib 1.0
 import UIUpdaterLib 1.0
 import SensorComponentControllerLib 1.0
+import SetFlightParametersLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
+import "../ExternalSensors/SensorLabels.js" as Labels
 import ".."
 
 // The "Power" tab: the first battery monitor's type and capacity, the
 // vehicle's voltage and current (read every 500 ms while the page is
 // shown), and, for an SMBus-Generic monitor, the first monitor's I2C
-// address and bus and the smart-battery list of the nine monitors.
+// address and bus and the smart-battery list of the nine monitors; for a
+// CAN battery-management monitor, the CAN port it hangs on, both ports'
+// drivers and bit rates, and what the first battery reports over the link.
 //
 // "Disabled" draws the monitor list in the warning colour: the vehicle then
 // measures no battery at all and every battery failsafe is blind. A new
@@ -30,6 +34,13 @@ Rectangle {
         "SMBus-Generic", "UAVCAN-BatteryInfo", "BLHeil ESC", "SumOfFollowing", "FuelFlow", "FuelLevelPWM",
         "CAN-BMS", "CAN-BMS-NEXUS"]
     readonly property int smbusIndex: 5
+    readonly property bool canShown: monitorBox.currentIndex === 11 || monitorBox.currentIndex === 12
+    // The first battery as the link last reported it: cell voltages in mV
+    // (real readings only), current in A, and its smart-battery figures.
+    property var canCells: []
+    property real canCurrent: 0
+    property var canInfo: null
+    property bool canHeard: false
     property int previousIndex: 0
     property real vehicleVoltage: 0
     property real vehicleCurrent: 0
@@ -70,6 +81,69 @@ Rectangle {
         capacityField.text = PowerSetup.getBatteryCapacityInPowerSetup()
         i2cAddressField.text = FieldRules.shown(param("BATT_I2C_ADDR"))
         i2cBusField.text = FieldRules.shown(param("BATT_I2C_BUS"))
+        loadCan()
+    }
+
+    // A driver list position, -1 (nothing selected) for a value the list
+    // lacks or a parameter the vehicle lacks.
+    function driverPosition(value) {
+        var v = Math.trunc(value)
+        return isNaN(value) || v < 0 || v >= Labels.driverNames.length ? -1 : v
+    }
+
+    function loadCan() {
+        canPortBox.currentIndex = flight.getCANIndex() === 1 ? 1 : 0
+        can1DriverBox.currentIndex = driverPosition(param("CAN_P1_DRIVER"))
+        can2DriverBox.currentIndex = driverPosition(param("CAN_P2_DRIVER"))
+        bitRate1Field.text = FieldRules.shown(param("CAN_P1_BITRATE"))
+        bitRate2Field.text = FieldRules.shown(param("CAN_P2_BITRATE"))
+    }
+
+    function canChecks() {
+        return [
+            FieldRules.check(can1DriverBox.currentIndex >= 0 && can2DriverBox.currentIndex >= 0, text("enterInput")),
+            FieldRules.check(FieldRules.inRange(bitRate1Field.text, 10000, 1000000), text("bitRateMsg")),
+            FieldRules.check(FieldRules.inRange(bitRate2Field.text, 10000, 1000000), text("bitRateMsg"))
+        ]
+    }
+
+    // Every entry is checked before the first write: a bad one leaves the
+    // vehicle and the stored port as they were.
+    function updateCan() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("advanceTuningNoLink"))
+            return
+        }
+        var failure = FieldRules.firstFailure(canChecks())
+        if (failure !== "") {
+            say(failure)
+            return
+        }
+        flight.storeCANIndex(canPortBox.currentIndex)
+        flight.setCan1Value(can1DriverBox.currentIndex)
+        flight.setCan2Value(can2DriverBox.currentIndex)
+        flight.setCANP1BITRATE(FieldRules.number(bitRate1Field.text))
+        flight.setCANP2BITRATE(FieldRules.number(bitRate2Field.text))
+        say(text("parameterMessage"))
+    }
+
+    // BATTERY_STATUS marks a missing cell with 65535 (cells 1 to 10) or 0
+    // (cells 11 to 14): only real readings are shown.
+    function realCells(cells) {
+        return cells.filter(function(mv, i) { return i < 10 ? mv !== 65535 : mv !== 0 })
+    }
+
+    function canBatteryText() {
+        if (!canHeard)
+            return text("noBatteryData")
+        var lines = [text("battCells") + ": " + canCells.length + "    "
+                     + text("battCurrent") + ": " + canCurrent.toFixed(2) + " A    "
+                     + text("battTemperature") + ": " + Number(MySerialPort.batteryTemp).toFixed(1) + " \u00B0C"]
+        lines.push(canCells.map(function(mv, i) { return (i + 1) + ": " + (mv / 1000).toFixed(3) + " V" }).join("   "))
+        if (canInfo !== null)
+            lines.push(text("battSoc") + ": " + canInfo.soc + " %    " + text("battSoh") + ": " + canInfo.soh + " %    "
+                       + text("battCycles") + ": " + canInfo.cycles + "    " + text("battDod") + ": " + canInfo.dod + " %")
+        return lines.join("\n")
     }
 
     // Called by the tab container each time it shows the page.
@@ -127,10 +201,24 @@ Rectangle {
             power.loadStep()
             power.checkStep()
         }
+        function onBatteryCellSignal(battNo, cell1, cell2, cell3, cell4, cell5, cell6, cell7, cell8, cell9,
+                                     cell10, cell11, cell12, cell13, cell14, current) {
+            power.canCells = power.realCells([cell1, cell2, cell3, cell4, cell5, cell6, cell7, cell8, cell9,
+                                              cell10, cell11, cell12, cell13, cell14])
+            power.canCurrent = current
+            power.canHeard = true
+        }
+        function onBatteryInfoSignal(battId, cycleCount, soc, soh, temp, dod) {
+            if (battId !== 0)
+                return
+            power.canInfo = { cycles: cycleCount, soc: soc, soh: soh, dod: dod }
+            power.canHeard = true
+        }
     }
 
     ReadDatabase { id: params }
     SensorComponentController { id: controller }
+    SetFlightParameters { id: flight }
 
     Timer {
         id: sensorTimer
@@ -240,6 +328,65 @@ Rectangle {
                 }
             }
 
+            // The CAN battery-management monitors: where they are attached.
+            Flow {
+                objectName: "canSection"
+                visible: power.canShown
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                CanBox {
+                    id: canPortBox
+                    objectName: "canPortBox"
+                    titleText: power.text("intFace")
+                    model: ["CAN 1", "CAN 2"]
+                }
+                CanBox {
+                    id: can1DriverBox
+                    objectName: "can1DriverBox"
+                    titleText: power.text("can1Driver")
+                    model: Labels.driverNames
+                }
+                CanField { id: bitRate1Field; objectName: "bitRate1Field"; titleText: power.text("can1BitRate") }
+                CanBox {
+                    id: can2DriverBox
+                    objectName: "can2DriverBox"
+                    titleText: power.text("can2Driver")
+                    model: Labels.driverNames
+                }
+                CanField { id: bitRate2Field; objectName: "bitRate2Field"; titleText: power.text("can2BitRate") }
+                GenericRoundButton {
+                    objectName: "updateCanButton"
+                    textBtn: power.text("update")
+                    Component.onCompleted: setActive(true)
+                    onClicked: power.updateCan()
+                }
+                GenericRoundButton {
+                    objectName: "rebootCanButton"
+                    textBtn: power.text("reboot")
+                    Component.onCompleted: setActive(true)
+                    onClicked: power.reboot()
+                }
+            }
+            Column {
+                objectName: "canBatteryPanel"
+                visible: power.canShown
+                width: parent.width
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+                Text {
+                    textFormat: Text.PlainText
+                    color: StyleGlobalConsts.getTextPrimaryColor()
+                    font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                    font.bold: true
+                    text: power.text("canBatteryStatus")
+                }
+                Caption {
+                    objectName: "canBatteryText"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: power.canBatteryText()
+                }
+            }
+
             I2CSmartBatt {
                 id: smartList
                 objectName: "smartBatteryList"
@@ -249,6 +396,16 @@ Rectangle {
                 onVisibleChanged: if (visible) refresh()
             }
         }
+    }
+
+    component CanBox: GenericComboBox {
+        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
+    }
+    component CanField: GenericRectangle {
+        allowValidation: false
+        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
+        rangeText: "[10000 - 1000000]"
     }
 
     MessageBox {

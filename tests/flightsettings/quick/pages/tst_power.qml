@@ -2,18 +2,21 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import SetFlightParametersLib 1.0
 
 // The "Power" tab over the real back end and the simulated vehicle on TCP:
 // the monitor list drawn in the warning colour at "Disabled", the capacity
 // field taking digits only, Update writing BATT_MONITOR then BATT_CAPACITY,
 // the first monitor's I2C fields and the smart-battery list for
-// SMBus-Generic, and nothing written while the link is closed.
+// SMBus-Generic, the CAN section and CAN battery panel for the CAN
+// battery-management monitors, and nothing written while the link is closed.
 Item {
     id: stage
     width: 1280
     height: 800
 
     ReadDatabase { id: tables }
+    SetFlightParameters { id: flight }
 
     TestCase {
         name: "Power"
@@ -22,7 +25,8 @@ Item {
         property var page: null
         readonly property var vehicleParams: ({
             "BATT_MONITOR": 4, "BATT_CAPACITY": 5000, "BATT_I2C_ADDR": 11, "BATT_I2C_BUS": 1,
-            "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17
+            "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17,
+            "CAN_P1_DRIVER": 1, "CAN_P2_DRIVER": 0, "CAN_P1_BITRATE": 1000000, "CAN_P2_BITRATE": 500000
         })
 
         function makePage(params) {
@@ -67,6 +71,8 @@ Item {
             compare(child("capacityField").enabled, true)
             compare(child("i2cSection").visible, false)
             compare(child("smartBatteryList").visible, false)
+            compare(child("canSection").visible, false)
+            compare(child("canBatteryPanel").visible, false)
             compare(child("rebootNote").text, "Note: Reboot required after change")
         }
 
@@ -131,9 +137,107 @@ Item {
             compare(writes(), ["BATT_I2C_ADDR=12", "BATT_I2C_BUS=2"])
         }
 
+        // CAN-BMS and CAN-BMS-NEXUS: the stored port, both drivers and bit
+        // rates as the vehicle holds them; the I2C fields stay hidden.
+        function test_canSectionReadsTheVehicle_data() {
+            return [{ tag: "CAN-BMS", monitor: 40, index: 11 }, { tag: "CAN-BMS-NEXUS", monitor: 41, index: 12 }]
+        }
+
+        function test_canSectionReadsTheVehicle(data) {
+            flight.storeCANIndex(1)
+            makePage({ "BATT_MONITOR": data.monitor })
+            compare(child("monitorBox").currentIndex, data.index)
+            compare(child("canSection").visible, true)
+            compare(child("canBatteryPanel").visible, true)
+            compare(child("i2cSection").visible, false)
+            compare(child("canPortBox").currentIndex, 1)
+            compare(child("can1DriverBox").currentIndex, 1)
+            compare(child("can2DriverBox").currentIndex, 0)
+            compare(child("bitRate1Field").text, "1000000")
+            compare(child("bitRate2Field").text, "500000")
+            flight.storeCANIndex(0)
+        }
+
+        // A driver value outside the list selects nothing, and Update then
+        // refuses rather than write a driver the operator never chose.
+        function test_canUnknownDriverSelectsNothing() {
+            makePage({ "BATT_MONITOR": 40, "CAN_P2_DRIVER": 7 })
+            compare(child("can2DriverBox").currentIndex, -1)
+            child("updateCanButton").clicked()
+            compare(message(), "Please enter all input parameters")
+            compare(writes(), [])
+        }
+
+        function test_canUpdate() {
+            makePage({ "BATT_MONITOR": 40 })
+            flight.storeCANIndex(0)
+            child("canPortBox").currentIndex = 1
+            child("can1DriverBox").currentIndex = 2
+            child("can2DriverBox").currentIndex = 1
+            child("bitRate1Field").text = "250000"
+            child("bitRate2Field").text = " 125000 "
+            child("updateCanButton").clicked()
+            compare(message(), "Parameters are sent to device")
+            compare(writes(), ["CAN_P1_DRIVER=2", "CAN_P2_DRIVER=1", "CAN_P1_BITRATE=250000", "CAN_P2_BITRATE=125000"])
+            compare(flight.getCANIndex(), 1)
+            tables.readFromDatabase("CAN_P1_BITRATE")
+            compare(tables.getParamValue(), 250000)
+            flight.storeCANIndex(0)
+        }
+
+        // One bad entry: its message, no PARAM_SET and the stored port as it was.
+        function test_canRefusesBadInput_data() {
+            return [
+                { tag: "letters", field: "bitRate1Field", text: "abc", says: "Please enter a value between 10000 and 1000000." },
+                { tag: "blank", field: "bitRate2Field", text: "  ", says: "Please enter a value between 10000 and 1000000." },
+                { tag: "infinity", field: "bitRate1Field", text: "1e999", says: "Please enter a value between 10000 and 1000000." },
+                { tag: "below", field: "bitRate2Field", text: "9999", says: "Please enter a value between 10000 and 1000000." },
+                { tag: "above", field: "bitRate1Field", text: "1000001", says: "Please enter a value between 10000 and 1000000." },
+                { tag: "no driver", field: "can1DriverBox", index: -1, says: "Please enter all input parameters" }
+            ]
+        }
+
+        function test_canRefusesBadInput(data) {
+            makePage({ "BATT_MONITOR": 41 })
+            flight.storeCANIndex(0)
+            child("canPortBox").currentIndex = 1
+            if (data.index !== undefined)
+                child(data.field).currentIndex = data.index
+            else
+                child(data.field).text = data.text
+            child("updateCanButton").clicked()
+            compare(message(), data.says)
+            compare(writes(), [])
+            compare(flight.getCANIndex(), 0)
+        }
+
+        function test_canRebootAsksTheVehicle() {
+            makePage({ "BATT_MONITOR": 40 })
+            child("rebootCanButton").clicked()
+            tryVerify(function() {
+                return bench.commandsSoFar().some(function(c) { return c.command === 246 && c.param1 === 1 })
+            })
+        }
+
+        // The first battery as the link reports it: its four real cells (the
+        // absent ones are not shown), current, charge, health, cycles.
+        function test_canBatteryPanel() {
+            makePage({ "BATT_MONITOR": 40 })
+            var panel = child("canBatteryText")
+            compare(panel.text, "No battery data received yet.")
+            verify(bench.sendSmartBatteries(2))
+            tryVerify(function() { return panel.text.indexOf("Charge: 80 %") >= 0 }, 5000, panel.text)
+            var lines = panel.text.split("\n")
+            compare(lines.length, 3)
+            verify(lines[0].indexOf("Cells: 4    Current: 5.50 A") === 0, lines[0])
+            compare(lines[1], "1: 4.100 V   2: 4.110 V   3: 4.120 V   4: 4.130 V")
+            compare(lines[2], "Charge: 80 %    Health: 90 %    Cycles: 12    Depth of discharge: 20 %")
+        }
+
         function test_noLink_data() {
             return [{ tag: "Update", button: "updateButton" }, { tag: "I2C Update", button: "updateI2CButton" },
-                    { tag: "Reboot", button: "rebootButton" }]
+                    { tag: "Reboot", button: "rebootButton" }, { tag: "CAN Update", button: "updateCanButton" },
+                    { tag: "CAN Reboot", button: "rebootCanButton" }]
         }
 
         function test_noLink(data) {
