@@ -329,20 +329,23 @@ Rectangle {
             }
 
             // The CAN battery-management monitors: where they are attached.
-            Flow {
+            // The lists and buttons stand level with the fields' boxes, their
+            // titles above them as the fields' own.
+            Row {
                 objectName: "canSection"
                 visible: power.canShown
-                width: parent.width
-                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
+                spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
                 CanBox {
                     id: canPortBox
                     objectName: "canPortBox"
+                    y: bitRate1Field.field.y
                     titleText: power.text("intFace")
                     model: ["CAN 1", "CAN 2"]
                 }
                 CanBox {
                     id: can1DriverBox
                     objectName: "can1DriverBox"
+                    y: bitRate1Field.field.y
                     titleText: power.text("can1Driver")
                     model: Labels.driverNames
                 }
@@ -350,18 +353,21 @@ Rectangle {
                 CanBox {
                     id: can2DriverBox
                     objectName: "can2DriverBox"
+                    y: bitRate1Field.field.y
                     titleText: power.text("can2Driver")
                     model: Labels.driverNames
                 }
                 CanField { id: bitRate2Field; objectName: "bitRate2Field"; titleText: power.text("can2BitRate") }
                 GenericRoundButton {
                     objectName: "updateCanButton"
+                    y: bitRate1Field.field.y
                     textBtn: power.text("update")
                     Component.onCompleted: setActive(true)
                     onClicked: power.updateCan()
                 }
                 GenericRoundButton {
                     objectName: "rebootCanButton"
+                    y: bitRate1Field.field.y
                     textBtn: power.text("reboot")
                     Component.onCompleted: setActive(true)
                     onClicked: power.reboot()
@@ -399,7 +405,7 @@ Rectangle {
     }
 
     component CanBox: GenericComboBox {
-        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
+        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.5
     }
     component CanField: GenericRectangle {
         allowValidation: false

@@ -259,12 +259,15 @@ Item {
         function test_shot() {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
-            var themes = [false, true]
-            for (var i = 0; i < themes.length; ++i) {
-                bench.applyTheme(themes[i])
-                makePage({ "BATT_MONITOR": i === 0 ? 0 : 7 })
+            var shots = [{ dark: false, monitor: 0, name: "light" }, { dark: true, monitor: 7, name: "dark" },
+                         { dark: false, monitor: 40, name: "can" }]
+            for (var i = 0; i < shots.length; ++i) {
+                bench.applyTheme(shots[i].dark)
+                makePage({ "BATT_MONITOR": shots[i].monitor })
+                if (shots[i].monitor === 40)
+                    verify(bench.sendSmartBatteries(1))
                 wait(300)
-                grabImage(stage.parent).save(bench.shotDir() + "/power-" + (themes[i] ? "dark" : "light") + ".png")
+                grabImage(stage.parent).save(bench.shotDir() + "/power-" + shots[i].name + ".png")
             }
             bench.applyTheme(false)
         }
