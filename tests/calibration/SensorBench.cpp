@@ -1,7 +1,6 @@
 #include "SensorBench.h"
+#include "QuickBenchSetup.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtQuickTest>
 
@@ -131,20 +130,6 @@ QString SensorBench::shotDir() const
     return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
 }
 
-// Prepares the process and hands the bench to the tests.
-class SensorBenchSetup : public QObject
-{
-    Q_OBJECT
-public slots:
-    void applicationAvailable() { m_bench.prepare(); }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->rootContext()->setContextProperty(QStringLiteral("bench"), &m_bench);
-    }
-
-private:
-    SensorBench m_bench;
-};
+using SensorBenchSetup = BenchSetupOf<SensorBench>;
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_sensorpages, SensorBenchSetup)
-#include "SensorBench.moc"

@@ -2,9 +2,11 @@
 
 // What the settings suites read back from the simulated vehicle: the
 // PARAM_SETs it received (name, value, type byte) in order, and the
-// station's table value of a parameter.
+// station's table value of a parameter; and the linked vehicle they start
+// from.
 
 #include <QList>
+#include <QTemporaryDir>
 #include <QString>
 #include <QTest>
 
@@ -13,8 +15,21 @@
 
 #include "ChannelTestSupport.h"
 #include "ReadDatabase.h"
+#include "Wiring.h"
 
 namespace paramsets {
+
+// The station in the working folder `dir` with its subsystems' hooks, linked
+// to a simulated vehicle holding `params`, its parameters downloaded. Null
+// when any step fails.
+inline SimVehicle *linkedVehicle(QObject *owner, QTemporaryDir &dir, const QList<SimVehicle::Param> &params)
+{
+    if (!linktest::enterWorkdir(dir))
+        return nullptr;
+    installSubsystemHooks();
+    SimVehicle *sim = channeltest::makeVehicle(owner, params);
+    return sim && channeltest::openAndDownload() ? sim : nullptr;
+}
 
 struct Sent
 {

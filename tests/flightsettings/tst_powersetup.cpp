@@ -130,11 +130,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(linktest::enterWorkdir(m_dir));
-        installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, vehicleParameters());
+        m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
         QVERIFY(m_sim);
-        QVERIFY(channeltest::openAndDownload());
     }
 
     // ---- the first monitor ----

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "ChannelTestSupport.h"
+#include "ParamSetRecording.h"
 #include "ParamWrite.h"
 #include "RcOption.h"
 #include "ReadDatabase.h"
@@ -19,24 +20,9 @@
 #include "Wiring.h"
 
 using channeltest::kWait;
+using paramsets::Sent;
 
 namespace {
-
-struct Sent
-{
-    QString name;
-    float value;
-    int type;
-    bool operator==(const Sent &o) const
-    {
-        return name == o.name && value == o.value && type == o.type;
-    }
-};
-
-char *toString(const Sent &s)
-{
-    return QTest::toString(QStringLiteral("%1=%2 (type %3)").arg(s.name).arg(double(s.value)).arg(s.type));
-}
 
 // The vehicle's parameters with their own types: a write of these classes
 // gives no type, so each PARAM_SET carries the type the vehicle declared.
@@ -143,36 +129,11 @@ private:
     QTemporaryDir m_dir;
     SimVehicle *m_sim = nullptr;
 
-    QList<Sent> paramSets() const
-    {
-        QList<Sent> sets;
-        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
-            mavlink_param_set_t p;
-            mavlink_msg_param_set_decode(&r.msg, &p);
-            sets.append({QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))), p.param_value,
-                         int(p.param_type)});
-        }
-        return sets;
-    }
+    void startRecording() { paramsets::startRecording(m_sim); }
 
-    void startRecording()
-    {
-        channeltest::settle(m_sim);
-        m_sim->clearReceived();
-    }
+    QList<Sent> recorded() { return paramsets::recorded(m_sim); }
 
-    QList<Sent> recorded()
-    {
-        channeltest::settle(m_sim);
-        return paramSets();
-    }
-
-    static float tableValue(const QString &name)
-    {
-        ReadDatabase db;
-        db.readFromDatabase(name);
-        return db.getParamId() == name ? db.getParamValue() : std::numeric_limits<float>::quiet_NaN();
-    }
+    static float tableValue(const QString &name) { return paramsets::tableValue(name); }
 
     // The station's tables: every channel's option 0, then the holders.
     static void setOptions(const QList<int> &holders)
@@ -185,11 +146,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(linktest::enterWorkdir(m_dir));
-        installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, vehicleParameters());
+        m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
         QVERIFY(m_sim);
-        QVERIFY(channeltest::openAndDownload());
     }
 
     void operations_data()

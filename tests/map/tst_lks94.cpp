@@ -83,6 +83,14 @@ QList<Row> boxPoints(double margin = 0)
     return pts;
 }
 
+// The points (latitude, longitude) in the grid by PROJ: northing, easting.
+QList<Row> projToGrid(const QList<Row> &pts, QString *error)
+{
+    return runProj(QStringLiteral("cs2cs"),
+                   {QStringLiteral("-f"), QStringLiteral("%.6f"), QStringLiteral("EPSG:4669"), QStringLiteral("EPSG:3346")},
+                   pts, error);
+}
+
 } // namespace
 
 class TestLks94 : public QObject
@@ -234,10 +242,7 @@ private slots:
         REQUIRE_PROJ();
         const QList<Row> pts = boxPoints();
         QString error;
-        const QList<Row> proj = runProj(QStringLiteral("cs2cs"),
-                                        {QStringLiteral("-f"), QStringLiteral("%.6f"), QStringLiteral("EPSG:4669"),
-                                         QStringLiteral("EPSG:3346")},
-                                        pts, &error);
+        const QList<Row> proj = projToGrid(pts, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         double worst = 0;
         for (int i = 0; i < pts.size(); ++i) {
@@ -255,10 +260,7 @@ private slots:
         REQUIRE_PROJ();
         const QList<Row> pts = boxPoints();
         QString error;
-        const QList<Row> proj = runProj(QStringLiteral("cs2cs"),
-                                        {QStringLiteral("-f"), QStringLiteral("%.6f"), QStringLiteral("EPSG:4669"),
-                                         QStringLiteral("EPSG:3346")},
-                                        pts, &error);
+        const QList<Row> proj = projToGrid(pts, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         double worstCentral = 0, worstWest = 0;
         for (int i = 0; i < pts.size(); ++i) {

@@ -7,12 +7,11 @@
 // the main host and the geocoder host to H:P.
 
 #include "Core.h"
+#include "MapToolArgs.h"
 #include "OPMaps.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMetaEnum>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,16 +28,6 @@ int usage(const QString &problem)
     return 2;
 }
 
-bool parseType(const QString &text, core::MapType::Types *type)
-{
-    bool ok = false;
-    int value = text.toInt(&ok);
-    if (!ok)
-        value = QMetaEnum::fromType<core::MapType::Types>().keyToValue(text.toLatin1().constData(), &ok);
-    *type = core::MapType::Types(value);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,58 +37,33 @@ int main(int argc, char **argv)
 
     QString scheme, host, typeText, zoomText, sizeText;
     QStringList position;
-    const QStringList args = app.arguments().mid(1);
-    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+$"));
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        QString *value = a == QLatin1String("--scheme") ? &scheme
-                         : a == QLatin1String("--host") ? &host
-                         : a == QLatin1String("--type") ? &typeText
-                         : a == QLatin1String("--zoom") ? &zoomText
-                         : a == QLatin1String("--size") ? &sizeText
-                                                        : nullptr;
-        if (value) {
-            if (i + 1 >= args.size())
-                return usage(a + QStringLiteral(" needs a value"));
-            *value = args.at(++i);
-        } else if (number.match(a).hasMatch()) {
-            position.append(a); // also a negative latitude or longitude
-        } else {
-            return usage(QStringLiteral("unknown argument ") + a);
-        }
-    }
+    const QString argsProblem = maptool::parseArgs(app.arguments().mid(1),
+                                                   {{QStringLiteral("--scheme"), &scheme},
+                                                    {QStringLiteral("--host"), &host},
+                                                    {QStringLiteral("--type"), &typeText},
+                                                    {QStringLiteral("--zoom"), &zoomText},
+                                                    {QStringLiteral("--size"), &sizeText}},
+                                                   &position);
+    if (!argsProblem.isEmpty())
+        return usage(argsProblem);
 
     core::MapType::Types type;
-    bool zoomOk = false;
-    const int zoom = zoomText.toInt(&zoomOk);
+    int zoom = 0;
+    const QString typeProblem = maptool::parseTypeAndZoom(typeText, zoomText, &type, &zoom);
+    if (!typeProblem.isEmpty())
+        return usage(typeProblem);
     const QStringList size = sizeText.split(QLatin1Char('x'));
     bool wOk = false, hOk = false;
     const int width = size.value(0).toInt(&wOk);
     const int height = size.value(1).toInt(&hOk);
-    if (!parseType(typeText, &type))
-        return usage(QStringLiteral("--type: not a map type: ") + typeText);
-    if (!zoomOk || zoom < 0 || zoom > 21)
-        return usage(QStringLiteral("--zoom: a whole number from 0 to 21"));
     if (size.size() != 2 || !wOk || !hOk || width <= 0 || height <= 0)
         return usage(QStringLiteral("--size: WIDTHxHEIGHT in pixels"));
     if (position.size() != 2)
         return usage(QStringLiteral("LAT and LNG are needed"));
 
-    core::MapEndpoints endpoints = host.isEmpty() ? core::MapEndpoints::FromSettings() : core::MapEndpoints();
-    if (!host.isEmpty()) {
-        if (!core::MapEndpoints::IsValidHost(host))
-            return usage(QStringLiteral("--host: not a host[:port]: ") + host);
-        endpoints.streetHosts = QStringList{host};
-        endpoints.satelliteHosts = QStringList{host};
-        endpoints.mainHost = host;
-        endpoints.geocoderHost = host;
-    }
-    if (!scheme.isEmpty()) {
-        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-            return usage(QStringLiteral("--scheme: https or http"));
-        endpoints.scheme = scheme;
-    }
-    core::OPMaps::CreateInstance(endpoints);
+    const QString serviceProblem = maptool::createService(host, scheme);
+    if (!serviceProblem.isEmpty())
+        return usage(serviceProblem);
 
     QTextStream out(stdout);
     {

@@ -11,6 +11,7 @@
 // 1 when cancelled (SIGINT, SIGTERM) or failed, 2 on a usage error.
 
 #include "DiskCache.h"
+#include "MapToolArgs.h"
 #include "MapRipForm.h"
 #include "OPMapWidget.h"
 #include "OPMaps.h"
@@ -19,10 +20,8 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QMetaEnum>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextStream>
 #include <QTimer>
@@ -47,16 +46,6 @@ int usage(const QString &problem)
     return 2;
 }
 
-bool parseType(const QString &text, core::MapType::Types *type)
-{
-    bool ok = false;
-    int value = text.toInt(&ok);
-    if (!ok)
-        value = QMetaEnum::fromType<core::MapType::Types>().keyToValue(text.toLatin1().constData(), &ok);
-    *type = core::MapType::Types(value);
-    return ok;
-}
-
 QMessageBox *openQuestion()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -77,35 +66,22 @@ int main(int argc, char **argv)
 
     QString scheme, host, cache, typeText, zoomText, autoText;
     QStringList corners;
-    const QStringList args = app.arguments().mid(1);
-    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+$"));
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        QString *value = a == QLatin1String("--scheme")    ? &scheme
-                         : a == QLatin1String("--host")    ? &host
-                         : a == QLatin1String("--cache")   ? &cache
-                         : a == QLatin1String("--type")    ? &typeText
-                         : a == QLatin1String("--zoom")    ? &zoomText
-                         : a == QLatin1String("--auto-to") ? &autoText
-                                                           : nullptr;
-        if (value) {
-            if (i + 1 >= args.size())
-                return usage(a + QStringLiteral(" needs a value"));
-            *value = args.at(++i);
-        } else if (number.match(a).hasMatch()) {
-            corners.append(a);
-        } else {
-            return usage(QStringLiteral("unknown argument ") + a);
-        }
-    }
+    const QString argsProblem = maptool::parseArgs(app.arguments().mid(1),
+                                                   {{QStringLiteral("--scheme"), &scheme},
+                                                    {QStringLiteral("--host"), &host},
+                                                    {QStringLiteral("--cache"), &cache},
+                                                    {QStringLiteral("--type"), &typeText},
+                                                    {QStringLiteral("--zoom"), &zoomText},
+                                                    {QStringLiteral("--auto-to"), &autoText}},
+                                                   &corners);
+    if (!argsProblem.isEmpty())
+        return usage(argsProblem);
 
     core::MapType::Types type;
-    bool zoomOk = false;
-    const int zoom = zoomText.toInt(&zoomOk);
-    if (!parseType(typeText, &type))
-        return usage(QStringLiteral("--type: not a map type: ") + typeText);
-    if (!zoomOk || zoom < 0 || zoom > 21)
-        return usage(QStringLiteral("--zoom: a whole number from 0 to 21"));
+    int zoom = 0;
+    const QString typeProblem = maptool::parseTypeAndZoom(typeText, zoomText, &type, &zoom);
+    if (!typeProblem.isEmpty())
+        return usage(typeProblem);
     int lastLevel = zoom;
     if (!autoText.isEmpty()) {
         bool ok = false;
@@ -116,21 +92,9 @@ int main(int argc, char **argv)
     if (corners.size() != 4)
         return usage(QStringLiteral("LAT1 LNG1 LAT2 LNG2 are needed"));
 
-    core::MapEndpoints endpoints = host.isEmpty() ? core::MapEndpoints::FromSettings() : core::MapEndpoints();
-    if (!host.isEmpty()) {
-        if (!core::MapEndpoints::IsValidHost(host))
-            return usage(QStringLiteral("--host: not a host[:port]: ") + host);
-        endpoints.streetHosts = QStringList{host};
-        endpoints.satelliteHosts = QStringList{host};
-        endpoints.mainHost = host;
-        endpoints.geocoderHost = host;
-    }
-    if (!scheme.isEmpty()) {
-        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-            return usage(QStringLiteral("--scheme: https or http"));
-        endpoints.scheme = scheme;
-    }
-    core::OPMaps::CreateInstance(endpoints);
+    const QString serviceProblem = maptool::createService(host, scheme);
+    if (!serviceProblem.isEmpty())
+        return usage(serviceProblem);
     if (!cache.isEmpty())
         core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'));
 

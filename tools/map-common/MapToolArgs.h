@@ -1,0 +1,92 @@
+// Command-line handling shared by the map tools (map-load, map-rip): their
+// options, the map type by name or number, the zoom range and the service
+// endpoints, so that both tools accept and refuse the same words.
+#pragma once
+
+#include "MapEndpoints.h"
+#include "OPMaps.h"
+
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVector>
+
+#include <utility>
+
+namespace maptool {
+
+// Reads "--name value" pairs into the strings named in `options` and every
+// plain number (a negative latitude or longitude too) into `numbers`.
+// Returns the problem, or an empty text when the words are well formed.
+inline QString parseArgs(const QStringList &args, const QVector<std::pair<QString, QString *>> &options,
+                         QStringList *numbers)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+$"));
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        QString *value = nullptr;
+        for (const auto &option : options) {
+            if (option.first == a)
+                value = option.second;
+        }
+        if (value) {
+            if (i + 1 >= args.size())
+                return a + QStringLiteral(" needs a value");
+            *value = args.at(++i);
+        } else if (number.match(a).hasMatch()) {
+            numbers->append(a);
+        } else {
+            return QStringLiteral("unknown argument ") + a;
+        }
+    }
+    return QString();
+}
+
+// A map type by its enum name (GoogleSatellite, ...) or its number.
+inline bool parseType(const QString &text, core::MapType::Types *type)
+{
+    bool ok = false;
+    int value = text.toInt(&ok);
+    if (!ok)
+        value = QMetaEnum::fromType<core::MapType::Types>().keyToValue(text.toLatin1().constData(), &ok);
+    *type = core::MapType::Types(value);
+    return ok;
+}
+
+// Checks --type and --zoom; returns the problem or an empty text.
+inline QString parseTypeAndZoom(const QString &typeText, const QString &zoomText, core::MapType::Types *type,
+                                int *zoom)
+{
+    bool zoomOk = false;
+    *zoom = zoomText.toInt(&zoomOk);
+    if (!parseType(typeText, type))
+        return QStringLiteral("--type: not a map type: ") + typeText;
+    if (!zoomOk || *zoom < 0 || *zoom > 21)
+        return QStringLiteral("--zoom: a whole number from 0 to 21");
+    return QString();
+}
+
+// Creates the map service from the working folder's settings, or with every
+// tile host, the main host and the geocoder host set to --host. Returns the
+// problem or an empty text.
+inline QString createService(const QString &host, const QString &scheme)
+{
+    core::MapEndpoints endpoints = host.isEmpty() ? core::MapEndpoints::FromSettings() : core::MapEndpoints();
+    if (!host.isEmpty()) {
+        if (!core::MapEndpoints::IsValidHost(host))
+            return QStringLiteral("--host: not a host[:port]: ") + host;
+        endpoints.streetHosts = QStringList{host};
+        endpoints.satelliteHosts = QStringList{host};
+        endpoints.mainHost = host;
+        endpoints.geocoderHost = host;
+    }
+    if (!scheme.isEmpty()) {
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+            return QStringLiteral("--scheme: https or http");
+        endpoints.scheme = scheme;
+    }
+    core::OPMaps::CreateInstance(endpoints);
+    return QString();
+}
+
+} // namespace maptool
