@@ -617,7 +617,11 @@ Rectangle {
                         anchors.rightMargin: dashboard.gap * 0.5
                         text: dashboard.accelStatusText
                         textFormat: Text.PlainText
-                        color: StyleGlobalConsts.getThemeColor()
+                        // The state's own colour: the theme's accent is green
+                        // in the dark theme, which would make "Not Calibrated"
+                        // read as good.
+                        color: dashboard.accelCalibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                                         : StyleGlobalConsts.sensorNotCalibratedColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                     }
                 }

@@ -4,6 +4,7 @@ import SerialPortLib 1.0
 import SettingsHandlerLib 1.0
 import MainWindowGlobalContextLib 1.0
 import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
 
 // A new operator's first hour in the real root window, in both themes: every
 // page of every group opens and is built unless the README still lists it as
@@ -108,6 +109,23 @@ TestCase {
         window = makeWindow()
         tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
         compare(findChild(window.navBar, "navTab_0").tabName, "Dashboard")
+    }
+
+    function test_dashboardAccelerometerState_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+
+    // Without a link the accelerometer reads "Not Calibrated" in the state's
+    // own colour, the colour of its row's border, never in the theme's accent
+    // (green in the dark theme).
+    function test_dashboardAccelerometerState(data) {
+        bench.applyTheme(data.dark)
+        window = makeWindow()
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
+        var status = findChild(pageOnView(), "accelStatus")
+        tryCompare(status, "text", "Not Calibrated")
+        compare(status.color, status.parent.border.color)
+        verify(!Qt.colorEqual(status.color, StyleGlobalConsts.getThemeColor()), "not the accent colour")
     }
 
     function test_subtitleFollowsThePage() {
