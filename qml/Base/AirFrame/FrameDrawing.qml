@@ -69,7 +69,9 @@ Item {
             radius: width / 2
             color: press.pressed ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getBackgroundSecondaryColor()
             border.width: 2
-            border.color: modelData.clockwise ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.gradientGreenColor()
+            // Colours of their own: the theme's accent is green in the dark
+            // theme and would make both directions look alike.
+            border.color: modelData.clockwise ? StyleGlobalConsts.blueColor() : StyleGlobalConsts.gradientGreenColor()
             opacity: !drawing.pressable || drawing.pressEnabled ? 1 : 0.5
 
             Text {

@@ -169,6 +169,27 @@ Item {
             compare(bench.paramSets().map(function(p) { return p.name + "=" + p.value }), data.writes)
         }
 
+        function test_directionsApartInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+
+        // The two turning directions have colours of their own in either
+        // theme (the dark theme's accent is green, like counter-clockwise).
+        function test_directionsApartInBothThemes(data) {
+            bench.applyTheme(data.dark)
+            page.destroy()
+            makePage()
+            var buttons = motorButtons()
+            compare(buttons.length, 4)
+            for (var i = 0; i < buttons.length; ++i)
+                compare(buttons[i].border.color, buttons[i % 2].border.color, "motor " + (i + 1))
+            compare(buttons[0].clockwise, !buttons[1].clockwise)
+            // Not two shades of one colour: hues a tenth of the circle apart.
+            var apart = Math.abs(buttons[0].border.color.hslHue - buttons[1].border.color.hslHue)
+            verify(apart > 0.1, "hues " + buttons[0].border.color + " and " + buttons[1].border.color)
+            bench.applyTheme(false)
+        }
+
         function test_closedLink() {
             bench.disconnectVehicle()
             page.speedIndex = 1
