@@ -26,4 +26,15 @@ Switch {
             color: StyleGlobalConsts.getSwitchIndColor()
         }
     }
+    // The label in the theme's text colour: the style's own is dark, which
+    // the dark theme's background swallows.
+    contentItem: Text {
+        leftPadding: control.indicator.width + control.spacing
+        text: control.text
+        textFormat: Text.PlainText
+        font: control.font
+        color: StyleGlobalConsts.getTextPrimaryColor()
+        opacity: control.enabled ? 1 : 0.5
+        verticalAlignment: Text.AlignVCenter
+    }
 }

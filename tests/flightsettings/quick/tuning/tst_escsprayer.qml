@@ -130,6 +130,25 @@ Item {
                                "SPRAY_SPEED_MIN=100", "RC7_OPTION=0", "RC9_OPTION=15"])
         }
 
+        function test_switchLabelsReadInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+
+        // The switches' labels stand out from the page in either theme.
+        function test_switchLabelsReadInBothThemes(data) {
+            bench.applyTheme(data.dark)
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            var names = [["enableSwitch", "Spraying enabled"], ["pumpSwitch", "Pump on output 9"],
+                         ["spinnerSwitch", "Spinner on output 10"]]
+            for (var i = 0; i < names.length; ++i) {
+                var label = child(names[i][0]).contentItem
+                compare(label.text, names[i][1])
+                var apart = Math.abs(label.color.hslLightness - page.color.hslLightness)
+                verify(apart > 0.4, names[i][0] + ": " + label.color + " on " + page.color)
+            }
+            bench.applyTheme(false)
+        }
+
         function test_sprayerRefused() {
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
             child("spinnerField").text = "abc"
