@@ -77,6 +77,25 @@ function(skyhold_add_test)
   endif()
 endfunction()
 
+# The suite run again with the link mask and command offset set, so that its
+# frames are checked as a masked link with shifted command numbers carries them.
+#   skyhold_add_masked_run(tst_x [MASK 165] [OFFSET 1000] [TIMEOUT 300])
+function(skyhold_add_masked_run suite)
+  cmake_parse_arguments(M "" "MASK;OFFSET;TIMEOUT" "" ${ARGN})
+  if(NOT M_MASK)
+    set(M_MASK 165)
+  endif()
+  if(NOT M_OFFSET)
+    set(M_OFFSET 1000)
+  endif()
+  if(NOT M_TIMEOUT)
+    set(M_TIMEOUT 300)
+  endif()
+  add_test(NAME ${suite}_masked COMMAND ${suite})
+  set_tests_properties(${suite}_masked PROPERTIES TIMEOUT ${M_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false;SKYHOLD_TEST_LINK_MASK=${M_MASK};SKYHOLD_TEST_COMMAND_OFFSET=${M_OFFSET}")
+endfunction()
+
 # Adds every immediate subfolder of DIR that has a CMakeLists.txt, so that each
 # tool, benchmark or test folder stands on its own.
 function(skyhold_add_children dir)
