@@ -28,6 +28,16 @@ inline SimVehicle *makeVehicle(QObject *parent, const QList<SimVehicle::Param> &
     return sim;
 }
 
+// Closes the link if it is open and waits until it is.
+inline bool closeLink()
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    if (!link->isSerialPortOpen())
+        return true;
+    link->closeSerialPort(0);
+    return QTest::qWaitFor([link] { return !link->isSerialPortOpen(); }, kWait);
+}
+
 // Opens the link and waits for its parameter download.
 inline bool openAndDownload()
 {

@@ -72,6 +72,14 @@ inline QList<Sent> recorded(SimVehicle *sim)
     return sets;
 }
 
+// Whether the tables hold the parameter.
+inline bool inTables(const QString &name)
+{
+    ReadDatabase db;
+    db.readFromDatabase(name);
+    return db.getParamId() == name;
+}
+
 // The tables' value; NaN when they lack the parameter.
 inline float tableValue(const QString &name)
 {

@@ -22,6 +22,8 @@
 #include "SettingsHandler.h"
 #include "Wiring.h"
 
+using linktest::readFile;
+using paramsets::inTables;
 using paramsets::Sent;
 
 namespace {
@@ -63,24 +65,11 @@ void setTable(const QString &name, double value)
     ReadDatabase().updateValueInDatabase(name, value);
 }
 
-bool inTables(const QString &name)
-{
-    ReadDatabase db;
-    db.readFromDatabase(name);
-    return db.getParamId() == name;
-}
-
 // A fresh object: every cache 0, as before the first refresh.
 PowerSetup *fresh()
 {
     delete PowerSetup::instance();
     return PowerSetup::instance();
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

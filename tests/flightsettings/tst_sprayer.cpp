@@ -26,6 +26,7 @@
 
 using channeltest::kWait;
 
+using linktest::readFile;
 using paramsets::Sent;
 
 namespace {
@@ -72,12 +73,6 @@ private:
     }
 
     static float tableValue(const QString &name) { return paramsets::tableValue(name); }
-
-    static QByteArray readFile(const QString &name)
-    {
-        QFile f(name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void initTestCase()

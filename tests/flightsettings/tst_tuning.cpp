@@ -31,6 +31,8 @@
 
 using channeltest::kWait;
 
+using linktest::readFile;
+using paramsets::inTables;
 using paramsets::Sent;
 
 namespace {
@@ -134,13 +136,6 @@ private:
 
     static float tableValue(const QString &name) { return paramsets::tableValue(name); }
 
-    static bool inTables(const QString &name)
-    {
-        ReadDatabase db;
-        db.readFromDatabase(name);
-        return db.getParamId() == name;
-    }
-
     static void setOptions(const QMap<int, float> &options)
     {
         ReadDatabase db;
@@ -158,12 +153,6 @@ private:
     }
 
     static QString settingsFile() { return SettingsHandler::settingsFileName(); }
-
-    static QByteArray readFile(const QString &name)
-    {
-        QFile f(name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     static void writeFile(const QString &name, const QByteArray &content)
     {

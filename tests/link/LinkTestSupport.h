@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -20,6 +21,13 @@ namespace linktest {
 inline int envInt(const char *name)
 {
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : 0;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline int wantedMask() { return envInt("SKYHOLD_TEST_LINK_MASK"); }

@@ -53,12 +53,6 @@ void freshSensors()
     delete R21BackSensor::instance();
 }
 
-QByteArray readAll(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeAll(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);
@@ -67,7 +61,7 @@ bool writeAll(const QString &name, const QByteArray &bytes)
 
 QJsonObject objectOf(const QString &name)
 {
-    return QJsonDocument::fromJson(readAll(name)).object();
+    return QJsonDocument::fromJson(linktest::readFile(name)).object();
 }
 
 Rows rowsOf(const QList<QObject *> &list)
@@ -101,11 +95,8 @@ private:
 
     bool useVehicle(const Params &params)
     {
-        if (m_link->isSerialPortOpen()) {
-            m_link->closeSerialPort(0);
-            if (!QTest::qWaitFor([this] { return !m_link->isSerialPortOpen(); }, kWait))
-                return false;
-        }
+        if (!channeltest::closeLink())
+            return false;
         delete m_commander;
         m_commander = nullptr;
         delete m_sim;
@@ -133,7 +124,7 @@ private slots:
         m_link = MySerialPort::getInstance();
         MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
         QVERIFY(useVehicle(vehicle({})));
-        m_baseSettings = readAll(SettingsHandler::settingsFileName());
+        m_baseSettings = linktest::readFile(SettingsHandler::settingsFileName());
         QVERIFY(!m_baseSettings.isEmpty());
     }
 
@@ -275,7 +266,7 @@ private slots:
             << Operation([=] {
                    m()->storeMR72CANIndex(1);
                    QCOMPARE(m()->getMR72CANIndex(), -1);
-                   QCOMPARE(readAll(SettingsHandler::damagedBackupFileName()), QByteArray("{\"not\": an array"));
+                   QCOMPARE(linktest::readFile(SettingsHandler::damagedBackupFileName()), QByteArray("{\"not\": an array"));
                })
             << QByteArray();
         QTest::newRow("an object, not an array: kept") << QByteArray(R"({"MR72CAN_Index":1})")
@@ -292,7 +283,7 @@ private slots:
         if (!before.isEmpty())
             QVERIFY(writeAll(SettingsHandler::settingsFileName(), before));
         operation();
-        const QByteArray now = readAll(SettingsHandler::settingsFileName());
+        const QByteArray now = linktest::readFile(SettingsHandler::settingsFileName());
         if (after.isEmpty())
             QCOMPARE(now, before);
         else
@@ -325,7 +316,7 @@ private slots:
             QCOMPARE(a.at(0).toObject().size(), 10);
             QCOMPARE(a.at(0).toObject().value(QStringLiteral("Rangefinder1MSGID")).toString(), QStringLiteral(" "));
             QCOMPARE(model->getAllSensorParameter(QStringLiteral("altimeter"), QStringLiteral("interface")), QStringLiteral("CAN 1"));
-            QVERIFY(readAll(file).contains("\n    ")); // indented
+            QVERIFY(linktest::readFile(file).contains("\n    ")); // indented
         });
         QTest::newRow("altimeter: a second save updates every entry") << Operation([=] {
             QVERIFY(writeAll(file, R"({"altimeter":[{"name":"a","extra":"x"},{"name":"b"}]})"));
@@ -375,14 +366,14 @@ private slots:
         QTest::newRow("damaged sensor file: copied beside, then replaced") << Operation([=] {
             QVERIFY(writeAll(file, "[1, 2"));
             oa(QStringLiteral("oa"), QStringLiteral("R21 Front"), QStringLiteral("CAN1"));
-            QCOMPARE(readAll(file + QStringLiteral(".damaged")), QByteArray("[1, 2"));
+            QCOMPARE(linktest::readFile(file + QStringLiteral(".damaged")), QByteArray("[1, 2"));
             QCOMPARE(objectOf(file).value(QStringLiteral("oa")).toArray().size(), 1);
         });
         QTest::newRow("a file holding an array is damaged too") << Operation([=] {
             QVERIFY(writeAll(AllSensorListModel::radarFileName(), "[\"SENSORS_01\"]"));
             QCOMPARE(model->getMR72Sensor(kDrone), QString());
             model->storeMR72Sensor(kDrone, QStringLiteral("MR72 Back"));
-            QCOMPARE(readAll(AllSensorListModel::radarFileName() + QStringLiteral(".damaged")), QByteArray("[\"SENSORS_01\"]"));
+            QCOMPARE(linktest::readFile(AllSensorListModel::radarFileName() + QStringLiteral(".damaged")), QByteArray("[\"SENSORS_01\"]"));
             QCOMPARE(model->getMR72Sensor(kDrone), QStringLiteral("MR72 Back"));
         });
         QTest::newRow("radar: two drones, one replaced") << Operation([=] {
@@ -428,7 +419,7 @@ private slots:
     {
         AllSensorListModel *model = AllSensorListModel::instance();
         model->storeMR72Sensor(kDrone, QStringLiteral("MR72 Front"));
-        const QByteArray old = readAll(AllSensorListModel::radarFileName());
+        const QByteArray old = linktest::readFile(AllSensorListModel::radarFileName());
         struct rlimit saved {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         struct rlimit small = saved;
@@ -438,7 +429,7 @@ private slots:
         model->storeMR72Sensor(QStringLiteral("A_LONGER_DRONE_ID_THAN_SIXTEEN_BYTES"), QStringLiteral("MR72 Back"));
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
-        QCOMPARE(readAll(AllSensorListModel::radarFileName()), old);
+        QCOMPARE(linktest::readFile(AllSensorListModel::radarFileName()), old);
     }
 
     // ---- the sensor list ----

@@ -78,11 +78,8 @@ private:
     // A new vehicle with these parameters, connected and downloaded.
     bool useVehicle(const Params &params)
     {
-        if (m_link->isSerialPortOpen()) {
-            m_link->closeSerialPort(0);
-            if (!QTest::qWaitFor([this] { return !m_link->isSerialPortOpen(); }, kWait))
-                return false;
-        }
+        if (!channeltest::closeLink())
+            return false;
         delete m_sim;
         m_sim = channeltest::makeVehicle(this, params);
         return m_sim && channeltest::openAndDownload();
