@@ -43,7 +43,7 @@ Rectangle {
         return {
             name: f[0],
             index: parseInt(f[1]),
-            value: f[3],
+            value: AdvanceSetting.shownValue(f[3]),
             options: f[4],
             range: f[5],
             description: f.slice(6, f.length - 1).join(",")

@@ -1,6 +1,8 @@
 #include "AdvanceSetting.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <QDebug>
 #include <QDir>
@@ -88,7 +90,13 @@ bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
         qDebug().noquote() << "Value" << paramVal << "of" << paramName << "cannot be written:" << why;
         return false;
     }
-    return ParamMetaData::accepts(m_metaData.record(paramName), paramVal);
+    // "Out of range" is asked only when a range or an option list is known;
+    // a parameter without metadata (every PX4 parameter) takes any number its
+    // type can carry, checked above.
+    const ParamMetaRecord record = m_metaData.record(paramName);
+    if (record.name.isEmpty())
+        return ParamMetaData::parseValue(paramVal, &v);
+    return ParamMetaData::accepts(record, paramVal);
 }
 
 // ------------------------------------------------------------ listing
@@ -96,6 +104,40 @@ bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
 QString AdvanceSetting::numberText(double value)
 {
     return MySerialPort::paramValueToText(value);
+}
+
+QString AdvanceSetting::shownValue(const QString &numberText)
+{
+    bool ok = false;
+    const double exact = numberText.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(exact) || std::trunc(exact) == exact)
+        return numberText;
+    // The table's text is made digit by digit in single precision and can
+    // end a few units off in the last place, so that it reads back as a
+    // neighbour of the vehicle's float, and two neighbours can share one text
+    // (1e-5 is written as 0.00000999999904632568, which reads back as the
+    // float below it). Of the floats whose table text this is, the one with
+    // the shortest decimal is shown: values are set by people who type short
+    // decimals.
+    const QString given = numberText.trimmed();
+    auto shortest = [](float v) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v);
+        return result.ec == std::errc() ? QString::fromLatin1(buffer, int(result.ptr - buffer)) : QString();
+    };
+    QString best = shortest(static_cast<float>(exact));
+    float candidate = static_cast<float>(exact);
+    for (int step = 0; step < 4; ++step)
+        candidate = std::nextafter(candidate, -std::numeric_limits<float>::infinity());
+    for (int step = 0; step < 9; ++step) {
+        if (AdvanceSetting::numberText(candidate) == given) {
+            const QString text = shortest(candidate);
+            if (!text.isEmpty() && text.size() < best.size())
+                best = text;
+        }
+        candidate = std::nextafter(candidate, std::numeric_limits<float>::infinity());
+    }
+    return best.isEmpty() ? numberText : best;
 }
 
 QString AdvanceSetting::rowText(const valueFromDB &entry, double exact, bool fullListing) const

@@ -85,6 +85,11 @@ public:
     // Whole numbers with all their digits (32-bit integer parameters); a
     // float gives the same text as ever.
     static QString numberText(double value);
+    // The value as the list shows it: a fraction as the shortest decimal that
+    // reads back as the same single-precision value (4.05, not the table's
+    // 4.05000019073486328125, which wraps over lines); whole numbers keep
+    // every digit; a text that is no number comes back as it is.
+    Q_INVOKABLE static QString shownValue(const QString &numberText);
     // The pattern the edit field accepts: an optionally signed decimal number
     // and nothing after it.
     Q_INVOKABLE QString valuePattern() const { return QStringLiteral("^[+-]?[0-9]*\\.?[0-9]+$"); }

@@ -77,7 +77,8 @@ ParamFileContent parse(const QByteArray &bytes)
         row.name = name;
         row.valueText = valueText;
         if (!nameIsSendable(name) || !ParamMetaData::parseValue(valueText, &row.value)) {
-            content.skipped.append(name + QLatin1Char(',') + valueText);
+            // Quoted as it stands in the file, so the operator can find it there.
+            content.skipped.append(line.toString());
             continue;
         }
         content.rows.append(row);

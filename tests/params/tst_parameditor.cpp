@@ -117,7 +117,9 @@ private slots:
         QTest::newRow("neither: not a number") << "NEITHER" << "abc" << false;
         QTest::newRow("neither: empty") << "NEITHER" << "" << false;
         QTest::newRow("one-piece range") << "HALF_RANGE" << "5" << false;
-        QTest::newRow("absent") << "NOT_THERE" << "1" << false;
+        // No range is known: any number is taken, nothing else.
+        QTest::newRow("absent") << "NOT_THERE" << "1" << true;
+        QTest::newRow("absent: not a number") << "NOT_THERE" << "abc" << false;
     }
 
     void validation()
@@ -150,9 +152,11 @@ private slots:
         delete AdvanceSetting::instance();
         m_editor = AdvanceSetting::instance();
         m_editor->setMetaDataPath(kFixture);
-        QVERIFY(!m_editor->validateParamValue(QStringLiteral("NEITHER"), QStringLiteral("1")));
+        // No range known yet: nothing is called out of range.
+        QVERIFY(m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("3.5")));
         QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
         m_editor->dataList();
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("3.5")));
         QVERIFY(m_editor->validateParamValue(QStringLiteral("NEITHER"), QStringLiteral("1")));
     }
 
@@ -173,6 +177,39 @@ private slots:
         QCOMPARE(m_editor->getParamId(6), QString());
     }
 
+    // What the list shows of the table's number text: the shortest decimal
+    // that reads back as the same float; whole numbers with every digit.
+    void shownValues_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("PX4 gain") << 4.05f << "4.05";
+        QTest::newRow("PX4 rate") << 2.8f << "2.8";
+        QTest::newRow("fraction") << 0.135f << "0.135";
+        QTest::newRow("negative fraction") << -1.15f << "-1.15";
+        QTest::newRow("small") << 0.00001f << "1e-05";
+        QTest::newRow("whole") << 1100.0f << "1100";
+        QTest::newRow("half") << 0.5f << "0.5";
+    }
+
+    void shownValues()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, shown);
+        const QString tableText = AdvanceSetting::numberText(value);
+        QCOMPARE(AdvanceSetting::shownValue(tableText), shown);
+        QCOMPARE(shown.toFloat(), value);
+    }
+
+    void shownValuesKeepWholeNumbersAndText()
+    {
+        // An INT32 parameter is not the float it would round to.
+        QCOMPARE(AdvanceSetting::shownValue(QStringLiteral("2147483647")), QStringLiteral("2147483647"));
+        QCOMPARE(AdvanceSetting::shownValue(QStringLiteral("-16777217")), QStringLiteral("-16777217"));
+        QCOMPARE(AdvanceSetting::shownValue(QStringLiteral("NA")), QStringLiteral("NA"));
+        QCOMPARE(AdvanceSetting::shownValue(QString()), QString());
+    }
+
     void search()
     {
         fill({{"THR_MIN", 130}, {"RTL_ALT", 1500}, {"MOT_THR_MAX", 0.95f}, {"GAIN_NARROW", 0.2f}});
@@ -186,7 +223,7 @@ private slots:
         QCOMPARE(m_editor->loadParameters(QStringLiteral("THR")).size(), 2);
         QCOMPARE(m_editor->dataList().size(), 5);
         QCOMPARE(m_editor->loadParameters(QStringLiteral("THR")).size(), 3);
-        QVERIFY(!m_editor->validateParamValue(QStringLiteral("THR_MIN"), QStringLiteral("1")));
+        QVERIFY(m_editor->validateParamValue(QStringLiteral("THR_MIN"), QStringLiteral("1")));
     }
 
     void editWritesTheTableOnlyForNumbers_data()
@@ -288,7 +325,7 @@ private slots:
         m_editor->setMetaDataPath(m_dir.filePath(QStringLiteral("absent.xml")));
         fill({{"RANGE_0_3", 1}});
         QCOMPARE(m_editor->dataList().first(), QStringLiteral("RANGE_0_3,0,0,1,,,,true"));
-        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("1")));
+        QVERIFY(m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("7")));
         QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
     }
 
@@ -321,6 +358,9 @@ private slots:
             << QStringList{"RTL_ALT,1500"} << QStringList();
         QTest::newRow("nothing usable") << QByteArray("# only a comment\n\n") << "QuadCopter"
             << QStringList() << QStringList();
+        // Refused lines are quoted as they stand in the file.
+        QTest::newRow("refused lines quoted whole") << QByteArray("THIS LINE IS MALFORMED\nRTL_ALT,1500\nX,abc,more\n")
+            << "QuadCopter" << QStringList{"RTL_ALT,1500"} << QStringList{"THIS LINE IS MALFORMED", "X,abc,more"};
     }
 
     void import()

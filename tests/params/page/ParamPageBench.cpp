@@ -39,7 +39,8 @@ bool ParamPageBench::start(bool px4)
     const QList<SimVehicle::Param> params = px4
         ? QList<SimVehicle::Param> {{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
                                     {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
-                                    {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32}}
+                                    {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32},
+                                    {QStringLiteral("MPC_XY_VEL_P"), 4.05f, MAV_PARAM_TYPE_REAL32}}
         : QList<SimVehicle::Param> {{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
                                     {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
                                     {QStringLiteral("NO_META"), 2}};

@@ -133,16 +133,24 @@ TestCase {
         tryCompare(rowTexts("RANGE_0_3"), 1, data.value)
     }
 
-    // A PX4 vehicle's integers are listed as numbers; a fraction for one of
-    // them is asked about as out of range and, confirmed, still not sent.
+    // A PX4 vehicle's integers are listed as numbers and its floats as the
+    // shortest text of the float; a fraction for an integer is asked about as
+    // out of range and, confirmed, still not sent; a whole number is written
+    // at once, since no range is known for it.
     function test_px4IntegersReadAndWritten() {
         verify(paramBench.startPx4Vehicle())
         load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
-        compare(child("parameterList").count, 3)
+        compare(child("parameterList").count, 4)
         compare(rowTexts("SYS_AUTOSTART")[1], "4001")
         compare(rowTexts("CAL_TEST_I16")[1], "-5")
         compare(rowTexts("MPC_ACC_HOR")[1], "0.5")
+        compare(rowTexts("MPC_XY_VEL_P")[1], "4.05")
         shoot("advanced-px4")
+
+        mouseClick(child("row_MPC_XY_VEL_P"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        compare(child("valueField").text, "4.05")
+        child("changeValueDialog").close()
 
         mouseClick(child("row_SYS_AUTOSTART"))
         tryCompare(child("changeValueDialog"), "opened", true)
@@ -161,10 +169,8 @@ TestCase {
         tryCompare(child("changeValueDialog"), "opened", true)
         child("valueField").text = "4002"
         mouseClick(child("editOk"))
-        // No metadata for PX4 parameters: every value is asked about.
-        tryCompare(question, "opened", true)
-        question.okButtonClickSignal()
         tryVerify(function () { return paramBench.lastSet("SYS_AUTOSTART") === 4002 }, kWait)
+        verify(!question.opened)
         tryCompare(rowTexts("SYS_AUTOSTART"), 1, "4002")
     }
 
