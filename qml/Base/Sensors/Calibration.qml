@@ -7,6 +7,7 @@ import CompassSensorParametersLib 1.0
 import ReadDatabaseLib 1.0
 import SerialPortLib 1.0
 import "../../GenericComp"
+import "../../GenericComp/FieldRules.js" as FieldRules
 
 // The sensor overview: which sensors still need a calibration, the two
 // calibration dialogs, the reboot, and the compass settings (declination,
@@ -207,7 +208,8 @@ Rectangle {
                     width: 120
                     color: StyleGlobalConsts.getTextPrimaryColor()
                     font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                    validator: DoubleValidator { bottom: -180; top: 180 }
+                    // No filter: the text stays as typed and Apply takes only
+                    // a number of degrees from -180 to 180.
                     background: Rectangle {
                         color: StyleGlobalConsts.getBackgroundSecondaryColor()
                         border.color: StyleGlobalConsts.getGenericBorderColor()
@@ -217,8 +219,8 @@ Rectangle {
                 GenericRoundButton {
                     objectName: "declinationApply"
                     textBtn: LocalStrings.getLocalTextValue("sensorCalApply")
-                    enabled: declinationField.acceptableInput
-                    onClicked: CompassSensorParameters.setCompassDeclinationAngle(Number(declinationField.text))
+                    enabled: FieldRules.inRange(declinationField.text, -180, 180)
+                    onClicked: CompassSensorParameters.setCompassDeclinationAngle(FieldRules.number(declinationField.text))
                 }
                 Text {
                     text: LocalStrings.getLocalTextValue("sensorCalFitness")
