@@ -79,6 +79,8 @@ Item {
         readonly property string radio: "qrc:/Base/RcCalibration/AttitudeChannelSettings.qml"
         readonly property string altimeter: "qrc:/ExternalSensors/AltimeterES.qml"
         readonly property string obstacle: "qrc:/ExternalSensors/ObsParam.qml"
+        readonly property string smartBatteries: "qrc:/Safety/I2CSmartBatt.qml"
+        readonly property string sensors: "qrc:/Base/Sensors/Calibration.qml"
 
         // The parameters of the advanced tuning page with a value above
         // each one's range.
@@ -178,7 +180,14 @@ Item {
                 { page: obstacle, field: "prxMinField", button: "updateButton", out: "501", message: "prxMinMsg",
                   setup: chooseIoTech },
                 { page: obstacle, field: "prxMaxField", button: "updateButton", out: "-1", message: "prxMaxMsg",
-                  setup: chooseIoTech }
+                  setup: chooseIoTech },
+                { page: smartBatteries, field: "addrField_0", button: "updateRowsButton", out: "128",
+                  setup: smartFirstBattery },
+                { page: smartBatteries, field: "busField_0", button: "updateRowsButton", out: "1.5",
+                  setup: smartFirstBattery },
+                // A plain text field: its label names it.
+                { page: sensors, field: "declinationField", button: "declinationApply", out: "3.2",
+                  names: LocalStrings.getLocalTextValue("sensorCalDeclination") }
             ]
             var basicAbove = ["1.5", "0.6", "2.1", "0.6", "2.1", "1.6", "3.1", "0.5", "0.21", "0.31"]
             for (var b = 0; b < basicAbove.length; ++b)
@@ -228,6 +237,13 @@ Item {
             verify(p.rangefinderChosen)
         }
 
+        // The first battery's monitor is a smart one: its row takes entries.
+        function smartFirstBattery(p) {
+            tables.updateValueInDatabase("BATT_MONITOR", 7)
+            p.refresh()
+            verify(child(p, "addrField_0").enabled)
+        }
+
         function chooseIoTech(p) {
             choose(p, "sensorBox", p.iotechIndex)
         }
@@ -260,7 +276,8 @@ Item {
             var names = ["protectPageMessage", "geoFencePageMessage", "otherParamsPageMessage",
                          "basicTuningPageMessage", "advanceTuningPageMessage", "autoTuningPageMessage",
                          "motorAdvancedPageMessage", "powerPageMessage", "sprayerPageMessage",
-                         "attitudePageMessage", "altimeterPageMessage", "obstaclePageMessage"]
+                         "attitudePageMessage", "altimeterPageMessage", "obstaclePageMessage",
+                         "smartBatteryMessage", "declinationMessage"]
             for (var i = 0; i < names.length; ++i) {
                 var box = findChild(p, names[i])
                 if (box !== null)
@@ -271,9 +288,10 @@ Item {
 
         // Keys as an operator presses them, into the field as the page shows it.
         function typeInto(rect, text) {
-            rect.field.forceActiveFocus()
-            tryVerify(function() { return rect.field.activeFocus }, 5000, "focus on " + rect.objectName)
-            rect.field.selectAll()
+            var input = rect.field !== undefined ? rect.field : rect
+            input.forceActiveFocus()
+            tryVerify(function() { return input.activeFocus }, 5000, "focus on " + rect.objectName)
+            input.selectAll()
             keyClick(Qt.Key_Delete)
             for (var i = 0; i < text.length; ++i)
                 keyClick(text[i])
@@ -311,5 +329,38 @@ Item {
                 p.destroy()
             }
         }
-    }
+    
+        // What the operator sees of a refusal, in both themes, for a look by
+        // eye (SKYHOLD_SHOT_DIR).
+        function test_shot_data() {
+            return [
+                { tag: "protect", page: protect, field: "lowVoltField", text: "1e999", button: "updateFailsafeButton" },
+                { tag: "basic-tuning", page: basic, field: "box_0", text: "5", button: "updateButton" },
+                { tag: "advanced-tuning", page: advanced, field: "field_ATC_SLEW_YAW", text: "18001", button: "updateButton" },
+                { tag: "geofence", page: fence, field: "fenceRadiusField", text: "1e999", button: "updateButton" }
+            ]
+        }
+
+        function test_shot(data) {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var themes = [false, true]
+            for (var t = 0; t < themes.length; ++t) {
+                bench.applyTheme(themes[t])
+                var p = open(data.page)
+                bench.clearReceived()
+                typeInto(child(p, data.field), data.text)
+                child(p, data.button).clicked()
+                var box = messageBox(p)
+                tryCompare(box, "opened", true)
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/numbers-" + data.tag + "-"
+                                             + (themes[t] ? "dark" : "light") + ".png")
+                box.hide()
+                compare(bench.paramSets(), [])
+                p.destroy()
+            }
+            bench.applyTheme(false)
+        }
+}
 }
