@@ -442,6 +442,7 @@ Popup {
                     maximumLength: 20
                     // An address: digits and dots.
                     allowValidation: false
+                    valid2: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
                 }
                 GenericRectangle {
                     id: portField
@@ -449,8 +450,7 @@ Popup {
                     textBoxwidth: (fields.width - networkFields.spacing) / 2
                     titleText: mainWindowSerialPort.text("listeningPort")
                     maximumLength: 20
-                    allowValidation: true
-                    valid1: IntValidator { bottom: 1; top: 65535 }
+                    // No filter: portValue() judges the text as typed.
                 }
             }
 

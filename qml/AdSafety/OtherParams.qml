@@ -218,7 +218,6 @@ Rectangle {
     component ParamField: GenericRectangle {
         property string paramName: ""
         allowValidation: false
-        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
         textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
     }
 

@@ -87,12 +87,12 @@ Rectangle {
         var c = []
         if (chosenCode === 0)
             return c
-        var positive = function(t) { return !isNaN(FieldRules.number(t)) && FieldRules.number(t) > 0 }
-        c.push(FieldRules.check(positive(minField.text) && positive(maxField.text), text("greaterThanZeroMsg")))
-        c.push(FieldRules.check(FieldRules.inRange(groundField.text, 5, 127), text("groundClearMsg")))
+        c.push(minField.check())
+        c.push(maxField.check())
+        c.push(groundField.check(text("groundClearMsg")))
         if (canShown) {
-            c.push(FieldRules.check(FieldRules.inRange(bitRate1Field.text, 10000, 1000000), text("bitRateMsg")))
-            c.push(FieldRules.check(FieldRules.inRange(bitRate2Field.text, 10000, 1000000), text("bitRateMsg")))
+            c.push(bitRate1Field.check())
+            c.push(bitRate2Field.check())
         }
         return c
     }
@@ -151,8 +151,15 @@ Rectangle {
 
     component NumberField: GenericRectangle {
         allowValidation: false
-        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
         textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
+    }
+    // A rangefinder distance (RNGFND1_MIN_CM, RNGFND1_MAX_CM): whole
+    // centimetres above zero in the parameter's 16 bits; the metadata gives
+    // no range.
+    component DistanceField: NumberField {
+        minimum: 1
+        maximum: 32767
+        whole: true
     }
     component Box: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
@@ -192,9 +199,9 @@ Rectangle {
                     titleText: page.text("orient")
                     model: AllSensorListModel.sensorTable("orientation").map(function(t) { return t.text })
                 }
-                NumberField { id: groundField; objectName: "groundField"; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
-                NumberField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
-                NumberField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
+                NumberField { id: groundField; objectName: "groundField"; minimum: 5; maximum: 127; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
+                DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
+                DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
             }
             Flow {
                 width: parent.width
@@ -224,7 +231,7 @@ Rectangle {
                     titleText: page.text("can1Protocol")
                     model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
                 }
-                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; titleText: page.text("can1BitRate"); rangeText: "[10000 - 1000000]" }
+                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can1BitRate"); rangeText: "[10000 - 1000000]" }
                 Box { id: can2DriverBox; objectName: "can2DriverBox"; titleText: page.text("can2Driver"); model: Labels.driverNames }
                 Box {
                     id: can2ProtocolBox
@@ -232,7 +239,7 @@ Rectangle {
                     titleText: page.text("can2Protocol")
                     model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
                 }
-                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; titleText: page.text("can2BitRate"); rangeText: "[10000 - 1000000]" }
+                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can2BitRate"); rangeText: "[10000 - 1000000]" }
             }
         }
     }

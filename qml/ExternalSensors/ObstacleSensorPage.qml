@@ -143,22 +143,23 @@ Rectangle {
     // Every entry the update will write, in the order of the writes.
     function checks() {
         var c = []
-        c.push(FieldRules.check(FieldRules.inRange(bitRateField.text, 10000, 1000000), text("bitRateMsg")))
+        c.push(bitRateField.check())
         if (front && sensorBox.currentIndex === iotechIndex) {
-            c.push(FieldRules.check(FieldRules.inRange(prxMinField.text, 0, 500), text("prxMinMsg")))
-            c.push(FieldRules.check(FieldRules.inRange(prxMaxField.text, 0, 500), text("prxMaxMsg")))
+            c.push(prxMinField.check(text("prxMinMsg")))
+            c.push(prxMaxField.check(text("prxMaxMsg")))
         }
         if (rangefinderChosen) {
-            c.push(FieldRules.check(FieldRules.isBlank(msgIdField.text) || !isNaN(FieldRules.number(msgIdField.text)), text("msgIdMsg")))
-            c.push(FieldRules.check(FieldRules.isBlank(msgByteField.text) || !isNaN(FieldRules.number(msgByteField.text)), text("msgByteMsg")))
-            var positive = function(t) { return !isNaN(FieldRules.number(t)) && FieldRules.number(t) > 0 }
-            c.push(FieldRules.check(positive(minField.text) && positive(maxField.text), text("greaterThanZeroMsg")))
-            c.push(FieldRules.check(FieldRules.inRange(groundField.text, 5, 127), text("groundClearMsg")))
+            // The message id and byte may stay blank: nothing is written for them.
+            c.push(FieldRules.isBlank(msgIdField.text) ? FieldRules.check(true, "") : msgIdField.check(text("msgIdMsg")))
+            c.push(FieldRules.isBlank(msgByteField.text) ? FieldRules.check(true, "") : msgByteField.check(text("msgByteMsg")))
+            c.push(minField.check())
+            c.push(maxField.check())
+            c.push(groundField.check(text("groundClearMsg")))
         }
         if (avoidBox.currentIndex !== 0) {
-            c.push(FieldRules.check(FieldRules.inRange(angleField.text, 0, 4500), text("avoidAngleMsg")))
-            c.push(FieldRules.check(FieldRules.inRange(distanceField.text, 1, 30), text("avoidDistanceMsg")))
-            c.push(FieldRules.check(FieldRules.inRange(marginField.text, 1, 10), text("avoidMarginMsg")))
+            c.push(angleField.check(text("avoidAngleMsg")))
+            c.push(distanceField.check(text("avoidDistanceMsg")))
+            c.push(marginField.check(text("avoidMarginMsg")))
         }
         return c
     }
@@ -176,12 +177,7 @@ Rectangle {
         }
         var failure = FieldRules.firstFailure(checks())
         if (failure !== "") {
-            // Fields the vehicle would refuse are cleared for a new entry.
-            var cleared = [[groundField, "groundClearMsg"], [angleField, "avoidAngleMsg"],
-                           [distanceField, "avoidDistanceMsg"], [marginField, "avoidMarginMsg"]]
-            for (var i = 0; i < cleared.length; ++i)
-                if (failure === text(cleared[i][1]))
-                    cleared[i][0].text = ""
+            // The refused field keeps what was typed, for the operator to mend.
             say(failure)
             return
         }
@@ -299,8 +295,15 @@ Rectangle {
 
     component NumberField: GenericRectangle {
         allowValidation: false
-        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
         textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
+    }
+    // A rangefinder distance (RNGFNDn_MIN_CM, RNGFNDn_MAX_CM): whole
+    // centimetres above zero in the parameter's 16 bits; the metadata gives
+    // no range.
+    component DistanceField: NumberField {
+        minimum: 1
+        maximum: 32767
+        whole: true
     }
     component Box: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
@@ -350,6 +353,9 @@ Rectangle {
                 NumberField {
                     id: bitRateField
                     objectName: "bitRateField"
+                    minimum: 10000
+                    maximum: 1000000
+                    whole: true
                     titleText: page.text("canBitRate")
                     rangeText: "[10000 - 1000000]"
                 }
@@ -434,12 +440,16 @@ Rectangle {
                 NumberField {
                     id: prxMinField
                     objectName: "prxMinField"
+                    minimum: 0
+                    maximum: 500
                     titleText: page.text("prxMinimum")
                     rangeText: "[0 - 500]"
                 }
                 NumberField {
                     id: prxMaxField
                     objectName: "prxMaxField"
+                    minimum: 0
+                    maximum: 500
                     titleText: page.text("prxMaximum")
                     rangeText: "[0 - 500]"
                 }
@@ -450,9 +460,9 @@ Rectangle {
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 NumberField { id: msgIdField; objectName: "msgIdField"; titleText: page.text("rangefinderMsgId") }
                 NumberField { id: msgByteField; objectName: "msgByteField"; titleText: page.text("rangefinderMsgByte") }
-                NumberField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
-                NumberField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
-                NumberField { id: groundField; objectName: "groundField"; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
+                DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
+                DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
+                NumberField { id: groundField; objectName: "groundField"; minimum: 5; maximum: 127; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
             }
             Flow {
                 width: parent.width
@@ -476,9 +486,9 @@ Rectangle {
                     titleText: page.text("avoidBehave")
                     model: ["Slide", "Stop"]
                 }
-                NumberField { id: angleField; objectName: "angleField"; titleText: page.text("avoidAngle"); unitText: "cdeg"; rangeText: "[0 - 4500]" }
-                NumberField { id: distanceField; objectName: "distanceField"; titleText: page.text("avoidDistance"); unitText: "m"; rangeText: "[1 - 30]" }
-                NumberField { id: marginField; objectName: "marginField"; titleText: page.text("avoidMargin"); unitText: "m"; rangeText: "[1 - 10]" }
+                NumberField { id: angleField; objectName: "angleField"; minimum: 0; maximum: 4500; titleText: page.text("avoidAngle"); unitText: "cdeg"; rangeText: "[0 - 4500]" }
+                NumberField { id: distanceField; objectName: "distanceField"; minimum: 1; maximum: 30; titleText: page.text("avoidDistance"); unitText: "m"; rangeText: "[1 - 30]" }
+                NumberField { id: marginField; objectName: "marginField"; minimum: 1; maximum: 10; titleText: page.text("avoidMargin"); unitText: "m"; rangeText: "[1 - 10]" }
             }
         }
     }

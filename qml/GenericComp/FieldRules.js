@@ -1,36 +1,77 @@
 .pragma library
 
-// The rules of every settings page for a text field that becomes a parameter.
+// The one way every settings page reads a text field that becomes a number.
 //
-// A field holds a number only when its trimmed text is not blank and reads
-// as a finite number: QML turns "abc" into NaN and "1e999" into Infinity,
-// and neither may reach the vehicle. A page checks every field it will write
-// before it writes the first one, so that a bad field leaves the vehicle as
-// it was, not half updated: collect the checks with check() and ask
-// firstFailure() for the message to show.
+// The text is taken whole and never corrected: only one finite decimal
+// number (a sign, digits with at most one point, an optional exponent)
+// counts, with blanks around it allowed. Anything else ("abc", "nan",
+// "Infinity", "1,5", "0x10", "--1", blank) holds no number, and neither does
+// a number beyond the 32-bit float a parameter travels as ("1e999" would
+// reach the vehicle as infinity). Fields carry no character filter: a filter
+// that drops the "e" of "1e999" turns it into 1999, which is then sent.
+//
+// A page checks every field it will write before it writes the first one,
+// so that a bad field leaves the vehicle as it was, not half updated: collect
+// the checks with check() or within() and ask firstFailure() for the message
+// to show.
 
-// The finite number the text holds, or NaN when it holds none.
+// The largest finite 32-bit float.
+var floatMax = 3.4028234663852886e38
+
+var decimalPattern = /^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$/
+
+function textOf(text) {
+    return String(text === undefined || text === null ? "" : text).trim()
+}
+
+// The number the text holds, or NaN when it holds none.
 function number(text) {
-    var t = String(text === undefined || text === null ? "" : text).trim()
-    if (t === "")
+    var t = textOf(text)
+    if (!decimalPattern.test(t))
         return NaN
     var v = Number(t)
-    return isFinite(v) ? v : NaN
+    return isFinite(v) && Math.abs(v) <= floatMax ? v : NaN
 }
 
 function isBlank(text) {
-    return String(text === undefined || text === null ? "" : text).trim() === ""
+    return textOf(text) === ""
 }
 
-// A finite number from min to max, both included.
+// A number from min to max, both included.
 function inRange(text, min, max) {
     var v = number(text)
     return !isNaN(v) && v >= min && v <= max
 }
 
+// A whole number from min to max (counts, codes, addresses).
+function wholeInRange(text, min, max) {
+    var v = number(text)
+    return inRange(text, min, max) && v === Math.floor(v)
+}
+
+// A range as a message states it.
+function rangeText(min, max) {
+    return min + " - " + max
+}
+
 // One check for firstFailure(): whether it passed and the message when not.
 function check(passed, message) {
     return { passed: passed, message: message }
+}
+
+// The check of one field: its text holds a number from min to max (a whole
+// one for a whole field). The message names the field: a template's %1 is
+// the field's title, %2 its range (the range the field shows, else
+// min - max), when it has one; a message of its own (one that already names
+// the field) stands as it is.
+function within(text, min, max, template, title, shownRange, whole) {
+    var passed = whole ? wholeInRange(text, min, max) : inRange(text, min, max)
+    if (template.indexOf("%1") < 0)
+        return check(passed, template)
+    var message = template.arg(title)
+    if (template.indexOf("%2") >= 0)
+        message = message.arg(shownRange !== undefined && shownRange !== "" ? shownRange : rangeText(min, max))
+    return check(passed, message)
 }
 
 // The message of the first failed check, "" when all passed.

@@ -1,11 +1,15 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import "FieldRules.js" as FieldRules
 
 // A titled text field with an optional range note below it and a unit at
-// its right end. The field hints at digits; its validator is valid1 when
-// allowValidation is set and valid2 otherwise (by default: digits only, and
-// digits with dots, as in an address or a decimal number).
+// its right end. The field hints at digits. It has no character filter of
+// its own: what the operator types stays as typed, and check() judges it
+// whole (FieldRules) against the range in minimum and maximum. A field of
+// text that is no number may set a validator (valid1 when allowValidation
+// is set, valid2 otherwise).
 Rectangle {
     id: root
 
@@ -20,8 +24,8 @@ Rectangle {
     property string titleTextColor: StyleGlobalConsts.getTextSecondaryColor()
     property string recInptColr: StyleGlobalConsts.getBackgroundSecondaryColor()
     property bool allowValidation: true
-    property var valid1: RegularExpressionValidator { regularExpression: /[0-9]*/ }
-    property var valid2: RegularExpressionValidator { regularExpression: /[0-9.]*/ }
+    property var valid1: null
+    property var valid2: null
     property int echoModeChange: TextInput.Normal
 
     property string titleText: ""
@@ -31,6 +35,22 @@ Rectangle {
     property alias maximumLength: field.maximumLength
     property alias acceptableInput: field.acceptableInput
     property alias field: field
+    // The range the number must lie in, both ends included; by default any
+    // number a parameter's float holds.
+    property real minimum: -FieldRules.floatMax
+    property real maximum: FieldRules.floatMax
+    // Whole numbers only (counts, codes, addresses).
+    property bool whole: false
+    readonly property bool bounded: minimum !== -FieldRules.floatMax || maximum !== FieldRules.floatMax
+
+    // The field's check for FieldRules.firstFailure(): a message naming the
+    // field (and its range, when it has one) when the text holds no number
+    // in the range; a page's own message instead when given.
+    function check(message) {
+        var template = message !== undefined ? message
+                                             : LocalStrings.getLocalTextValue(bounded ? "fieldRangeMsg" : "fieldNumberMsg")
+        return FieldRules.within(text, minimum, maximum, template, titleText, rangeText, whole)
+    }
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""

@@ -102,8 +102,8 @@ Rectangle {
     function canChecks() {
         return [
             FieldRules.check(can1DriverBox.currentIndex >= 0 && can2DriverBox.currentIndex >= 0, text("enterInput")),
-            FieldRules.check(FieldRules.inRange(bitRate1Field.text, 10000, 1000000), text("bitRateMsg")),
-            FieldRules.check(FieldRules.inRange(bitRate2Field.text, 10000, 1000000), text("bitRateMsg"))
+            bitRate1Field.check(),
+            bitRate2Field.check()
         ]
     }
 
@@ -159,9 +159,11 @@ Rectangle {
             say(text("advanceTuningNoLink"))
             return
         }
-        // Digits only: the capacity is whole milliampere-hours.
-        if (!/^[0-9]+$/.test(capacityField.text) || monitorBox.currentIndex < 0) {
-            say(text("enterInput"))
+        // The capacity is whole milliampere-hours.
+        var failure = FieldRules.firstFailure([capacityField.check(),
+                                               FieldRules.check(monitorBox.currentIndex >= 0, text("enterInput"))])
+        if (failure !== "") {
+            say(failure)
             return
         }
         PowerSetup.setBatteryMonitor(monitorBox.currentIndex)
@@ -175,12 +177,13 @@ Rectangle {
             say(text("advanceTuningNoLink"))
             return
         }
-        var address = FieldRules.number(i2cAddressField.text)
-        var bus = FieldRules.number(i2cBusField.text)
-        if (isNaN(address) || isNaN(bus)) {
-            say(text("enterInput"))
+        var failure = FieldRules.firstFailure([i2cAddressField.check(), i2cBusField.check()])
+        if (failure !== "") {
+            say(failure)
             return
         }
+        var address = FieldRules.number(i2cAddressField.text)
+        var bus = FieldRules.number(i2cBusField.text)
         PowerSetup.setBattI2CAdderess(address)
         PowerSetup.setBattI2CBus(bus)
         say(text("parameterMessage"))
@@ -270,7 +273,11 @@ Rectangle {
                     objectName: "capacityField"
                     titleText: power.text("batteryCapacity")
                     unitText: power.text("mahUnit")
-                    valid1: RegularExpressionValidator { regularExpression: /[0-9]+/ }
+                    // No range in the metadata: up to 1000 Ah, as the
+                    // protection page's capacity thresholds.
+                    minimum: 0
+                    maximum: 1000000
+                    whole: true
                     enabled: monitorBox.currentIndex !== 0
                     opacity: enabled ? 1 : 0.5
                 }
@@ -310,6 +317,9 @@ Rectangle {
                     objectName: "i2cAddressField"
                     titleText: power.text("battI2CAddress")
                     rangeText: "[Min 0 - Max 127]"
+                    minimum: 0
+                    maximum: 127
+                    whole: true
                     allowValidation: false
                 }
                 GenericRectangle {
@@ -317,6 +327,9 @@ Rectangle {
                     objectName: "i2cBusField"
                     titleText: power.text("battI2CBus")
                     rangeText: "[Min 0 - Max 3]"
+                    minimum: 0
+                    maximum: 3
+                    whole: true
                     allowValidation: false
                 }
                 GenericRoundButton {
@@ -409,9 +422,11 @@ Rectangle {
     }
     component CanField: GenericRectangle {
         allowValidation: false
-        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
         textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
         rangeText: "[10000 - 1000000]"
+        minimum: 10000
+        maximum: 1000000
+        whole: true
     }
 
     MessageBox {

@@ -52,12 +52,13 @@ Rectangle {
             return
         }
         var failure = FieldRules.firstFailure([
-            FieldRules.check(actionBox.currentIndex >= 0, "enterInput"),
-            FieldRules.check(FieldRules.inRange(altitudeField.text, 10, 1000), "maxAltValueMsg"),
-            FieldRules.check(FieldRules.inRange(radiusField.text, 30, 10000), "maxRadiusvalueMsg")
+            FieldRules.check(actionBox.currentIndex >= 0, text("enterInput")),
+            altitudeField.check(text("maxAltValueMsg")),
+            radiusField.check(text("maxRadiusvalueMsg"))
         ])
         if (failure !== "") {
-            say(failure)
+            pageMessage.messageDescription = failure
+            pageMessage.show()
             return
         }
         flightParameters.setFenceEnableDisable(fenceSwitch.checked ? 1 : 0)
@@ -113,6 +114,8 @@ Rectangle {
             GenericRectangle {
                 id: altitudeField
                 objectName: "fenceAltitudeField"
+                minimum: 10
+                maximum: 1000
                 titleText: geoFence.text("fenceMaxAltitude")
                 rangeText: geoFence.text("fenceAltitudeRange")
                 unitText: geoFence.text("mUnit")
@@ -121,6 +124,8 @@ Rectangle {
             GenericRectangle {
                 id: radiusField
                 objectName: "fenceRadiusField"
+                minimum: 30
+                maximum: 10000
                 titleText: geoFence.text("fenceMaxRadius")
                 rangeText: geoFence.text("fenceRadiusRange")
                 unitText: geoFence.text("mUnit")

@@ -74,16 +74,27 @@ Rectangle {
         controller.rebootVehicle()
     }
 
+    // A row's field by its name prefix ("addrField_", "busField_").
+    function fieldOf(prefix, row) {
+        var item = rowRepeater.itemAt(row)
+        for (var i = 0; i < item.children.length; ++i)
+            if (item.children[i].objectName === prefix + row)
+                return item.children[i]
+        return null
+    }
+
     function update() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
             return
         }
-        // Every changed row holds numbers before the first write.
+        // Every changed row holds numbers in range before the first write.
         for (var c = 0; c < rows.count; ++c) {
-            var r = rows.get(c)
-            if (r.modified && (isNaN(FieldRules.number(r.addr)) || isNaN(FieldRules.number(r.bus)))) {
-                say(text("enterInput"))
+            if (!rows.get(c).modified)
+                continue
+            var failure = FieldRules.firstFailure([fieldOf("addrField_", c).check(), fieldOf("busField_", c).check()])
+            if (failure !== "") {
+                say(failure)
                 return
             }
         }
@@ -133,6 +144,7 @@ Rectangle {
             width: parent.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
             Repeater {
+                id: rowRepeater
                 model: rows
                 delegate: Row {
                     id: rowItem
@@ -153,6 +165,9 @@ Rectangle {
                         objectName: "addrField_" + index
                         titleText: rowItem.label + " I2C Address"
                         rangeText: "[Min 0 - Max 127]"
+                        minimum: 0
+                        maximum: 127
+                        whole: true
                         allowValidation: false
                         text: addr
                         enabled: editable
@@ -163,6 +178,9 @@ Rectangle {
                         objectName: "busField_" + index
                         titleText: rowItem.label + " I2C Bus"
                         rangeText: "[Min 0 - Max 3]"
+                        minimum: 0
+                        maximum: 3
+                        whole: true
                         allowValidation: false
                         text: bus
                         enabled: editable

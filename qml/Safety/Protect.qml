@@ -52,6 +52,16 @@ Rectangle {
     readonly property var optionKeys: ["conAutoRCFS", "conAutoGCSFS", "conGuidedRCFS", "conLandingFS",
         "conPilotCntlGCSMode", "releaseGripper"]
 
+    // Ranges of the fields whose parameters have none in the metadata. A
+    // battery voltage (threshold or offset) lies within the highest battery
+    // voltage the metadata knows (MOT_BAT_VOLT_MAX: 6 - 53 V); a capacity
+    // threshold within 1000 Ah; a sensor factor is positive and as shown
+    // (four decimals) up to 1000.
+    readonly property real highestVolts: 53
+    readonly property real highestMah: 1000000
+    readonly property real smallestFactor: 0.0001
+    readonly property real largestFactor: 1000
+
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }
@@ -129,12 +139,14 @@ Rectangle {
             say("portDisconnected")
             return
         }
-        var multiplier = FieldRules.number(multiplierField.text)
-        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
-        if (isNaN(multiplier) || isNaN(ampsPerVolt)) {
-            say("enterInput")
+        var failure = FieldRules.firstFailure([multiplierField.check(), ampsPerVoltField.check()])
+        if (failure !== "") {
+            pageMessage.messageDescription = failure
+            pageMessage.show()
             return
         }
+        var multiplier = FieldRules.number(multiplierField.text)
+        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
         PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("current_Voltage " + vehicleVoltage)
@@ -146,11 +158,13 @@ Rectangle {
             say("portDisconnected")
             return
         }
-        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
-        if (isNaN(ampsPerVolt)) {
-            say("enterInput")
+        var failure = ampsPerVoltField.check()
+        if (!failure.passed) {
+            pageMessage.messageDescription = failure.message
+            pageMessage.show()
             return
         }
+        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
         say("parameterMessage")
@@ -180,14 +194,13 @@ Rectangle {
             return
         }
         var fields = [lowVoltField, criticalVoltField, lowMahField, criticalMahField, voltOffsetField, ampOffsetField]
-        var checks = []
-        for (var i = 0; i < fields.length; ++i)
-            checks.push(FieldRules.check(!isNaN(FieldRules.number(fields[i].text)), "enterInput"))
+        var checks = fields.map(function(f) { return f.check() })
         checks.push(FieldRules.check(lowActionBox.currentIndex >= 0 && criticalActionBox.currentIndex >= 0
-                                     && gcsActionBox.currentIndex >= 0, "enterInput"))
+                                     && gcsActionBox.currentIndex >= 0, text("enterInput")))
         var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
-            say(failure)
+            pageMessage.messageDescription = failure
+            pageMessage.show()
             return
         }
         safety.batteryVoltOffset(FieldRules.number(voltOffsetField.text))
@@ -212,12 +225,13 @@ Rectangle {
             return
         }
         var specific = specificAltitudeChoice.checked
-        var failure = FieldRules.firstFailure([
-            FieldRules.check(!specific || FieldRules.inRange(returnAltitudeField.text, 0, 8000), "returnSpecificAltitudeMsg"),
-            FieldRules.check(FieldRules.inRange(landSpeedField.text, 30, 200), "landWithDescendMsg")
-        ])
+        var checks = [landSpeedField.check(text("landWithDescendMsg"))]
+        if (specific)
+            checks.unshift(returnAltitudeField.check(text("returnSpecificAltitudeMsg")))
+        var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
-            say(failure)
+            pageMessage.messageDescription = failure
+            pageMessage.show()
             return
         }
         if (currentAltitudeChoice.checked)
@@ -235,10 +249,9 @@ Rectangle {
     SafetyController { id: safety }
 
     // A field of a number that may have a sign and a fraction; Update
-    // judges it.
+    // judges it against its range.
     component NumberField: GenericRectangle {
         allowValidation: false
-        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
     }
 
     component Caption: Text {
@@ -289,18 +302,18 @@ Rectangle {
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowVoltField; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
-                    NumberField { id: criticalVoltField; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: lowVoltField; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: criticalVoltField; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowMahField; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
-                    NumberField { id: criticalMahField; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: lowMahField; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: criticalMahField; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: voltOffsetField; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
-                    NumberField { id: ampOffsetField; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: voltOffsetField; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: ampOffsetField; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
                 }
             }
 
@@ -362,6 +375,8 @@ Rectangle {
                 NumberField {
                     id: returnAltitudeField
                     objectName: "returnAltitudeField"
+                    minimum: 0
+                    maximum: 8000
                     enabled: specificAltitudeChoice.checked
                     titleText: protect.text("returnAlt")
                     rangeText: protect.text("returnAltitudeRange")
@@ -370,6 +385,8 @@ Rectangle {
                 NumberField {
                     id: landSpeedField
                     objectName: "landSpeedField"
+                    minimum: 30
+                    maximum: 200
                     titleText: protect.text("landSpeed")
                     rangeText: protect.text("landSpeedRange")
                     unitText: protect.text("cmPerSecUnit")
@@ -395,7 +412,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredVoltageField; objectName: "measuredVoltageField"; titleText: protect.text("measuredVoltage"); unitText: protect.text("voltUnit") }
-                    NumberField { id: multiplierField; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
+                    NumberField { id: multiplierField; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
@@ -420,7 +437,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredCurrentField; objectName: "measuredCurrentField"; titleText: protect.text("measuredCurrent") }
-                    NumberField { id: ampsPerVoltField; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
+                    NumberField { id: ampsPerVoltField; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3

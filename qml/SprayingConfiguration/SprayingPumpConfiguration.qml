@@ -71,7 +71,7 @@ Rectangle {
         if (!linkOpen())
             return
         var fields = [pumpMinField, pumpMaxField, spinnerMinField, spinnerMaxField, spinnerField, speedMinField]
-        var checks = fields.map(function(f) { return FieldRules.check(!isNaN(FieldRules.number(f.text)), text("enterInput")) })
+        var checks = fields.map(function(f) { return f.check() })
         var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
             show(failure)
@@ -113,11 +113,12 @@ Rectangle {
     function updateAmps() {
         if (!linkOpen())
             return
-        var v = FieldRules.number(ampsField.text)
-        if (isNaN(v) || v <= 0) {
-            show(text("enterInput"))
+        var failure = ampsField.check()
+        if (!failure.passed) {
+            show(failure.message)
             return
         }
+        var v = FieldRules.number(ampsField.text)
         SprayingConfiguration.setBattAmp(v)
         show(text("parameterMessage"))
     }
@@ -133,7 +134,11 @@ Rectangle {
 
     component NumberField: GenericRectangle {
         allowValidation: false
-        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+    }
+    // A servo output's pulse width (SERVOn_MIN/MAX metadata range).
+    component PulseField: NumberField {
+        minimum: 800
+        maximum: 2200
     }
 
     Flickable {
@@ -155,19 +160,19 @@ Rectangle {
                 GCSSwitch { id: pumpSwitch; objectName: "pumpSwitch"; text: page.text("sprayPumpOutput") }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    NumberField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin") }
-                    NumberField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax") }
+                    PulseField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin") }
+                    PulseField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax") }
                 }
                 GCSSwitch { id: spinnerSwitch; objectName: "spinnerSwitch"; text: page.text("spraySpinnerOutput") }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    NumberField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin") }
-                    NumberField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax") }
+                    PulseField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin") }
+                    PulseField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    NumberField { id: spinnerField; objectName: "spinnerField"; titleText: page.text("spraySpinner") }
-                    NumberField { id: speedMinField; objectName: "speedMinField"; titleText: page.text("spraySpeedMin") }
+                    NumberField { id: spinnerField; minimum: 1000; maximum: 2000; objectName: "spinnerField"; titleText: page.text("spraySpinner") }
+                    NumberField { id: speedMinField; minimum: 0; maximum: 1000; objectName: "speedMinField"; titleText: page.text("spraySpeedMin") }
                 }
                 Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.4 }
                 GenericComboBox {
@@ -227,7 +232,7 @@ Rectangle {
                         onClicked: page.calculate()
                     }
                 }
-                NumberField { id: ampsField; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt") }
+                NumberField { id: ampsField; minimum: 0.0001; maximum: 1000; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt") }
                 GenericRoundButton {
                     objectName: "updateAmpsButton"
                     textBtn: page.text("update")

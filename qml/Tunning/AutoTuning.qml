@@ -84,10 +84,7 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
-        var failure = FieldRules.firstFailure([
-            FieldRules.check(!isNaN(FieldRules.number(tuneMinField.text)), text("enterInput")),
-            FieldRules.check(!isNaN(FieldRules.number(tuneMaxField.text)), text("enterInput"))
-        ])
+        var failure = FieldRules.firstFailure([optionField.check(), tuneMinField.check(), tuneMaxField.check()])
         if (failure !== "") {
             show(failure)
             return
@@ -146,8 +143,10 @@ Rectangle {
                     objectName: "optionValueField"
                     anchors.bottom: switchBox.bottom
                     allowValidation: false
-                    valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
                     titleText: page.optionTitle
+                    // A radio channel function code: a 16-bit option parameter.
+                    minimum: 0
+                    maximum: 32767
                 }
             }
             GenericRPAHeader { text: page.text("tuningKnob") }
@@ -166,7 +165,6 @@ Rectangle {
                     objectName: "tuneMinField"
                     anchors.bottom: tuneBox.bottom
                     allowValidation: false
-                    valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
                     titleText: page.text("tuneMin")
                 }
                 GenericRectangle {
@@ -174,7 +172,6 @@ Rectangle {
                     objectName: "tuneMaxField"
                     anchors.bottom: tuneBox.bottom
                     allowValidation: false
-                    valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
                     titleText: page.text("tuneMax")
                 }
             }

@@ -11,7 +11,8 @@ import ".."
 // The basic tuning page: RC feel, the roll and pitch rate P and I, the climb
 // sensitivity P, I and D, and the armed and minimum motor spin, read from
 // the tables with six decimals. Update checks all ten boxes first (each must
-// hold a finite number, else "enterInput" and nothing is written), then
+// hold a number within the range it shows, else a message naming the box
+// and nothing is written), then
 // writes the ten as one set. Texts from LocalStrings, sizes and colours from
 // the theme.
 Rectangle {
@@ -19,18 +20,19 @@ Rectangle {
     objectName: "BasicTuning"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Title key, range hint and getter, in the order of the basic set.
+    // Title key, range hint, getter and the range the hint shows, in the
+    // order of the basic set.
     readonly property var boxes: [
-        ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue"],
-        ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels"],
-        ["rollRateI", "0.01 - 2.0", "getRCATCRATRLLIChannels"],
-        ["pitchRateP", "0.01 - 0.5", "getRCATCRATPITPChannels"],
-        ["pitchRateI", "0.01 - 2.0", "getRCATCRATPITIChannels"],
-        ["climbSensitivityP", "0.2 - 1.5", "getClimbSensitivityPValue"],
-        ["climbSensitivityI", "0 - 3", "getClimbSensitivityIValue"],
-        ["climbSensitivityD", "0 - 0.4", "getClimbSensitivityDValue"],
-        ["motorSpinArm", "0 - 0.2", "getMotorSpinArm"],
-        ["motorSpinMin", "0 - 0.3", "getMotorSpinMin"]
+        ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue", 0, 1],
+        ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels", 0.01, 0.5],
+        ["rollRateI", "0.01 - 2.0", "getRCATCRATRLLIChannels", 0.01, 2],
+        ["pitchRateP", "0.01 - 0.5", "getRCATCRATPITPChannels", 0.01, 0.5],
+        ["pitchRateI", "0.01 - 2.0", "getRCATCRATPITIChannels", 0.01, 2],
+        ["climbSensitivityP", "0.2 - 1.5", "getClimbSensitivityPValue", 0.2, 1.5],
+        ["climbSensitivityI", "0 - 3", "getClimbSensitivityIValue", 0, 3],
+        ["climbSensitivityD", "0 - 0.4", "getClimbSensitivityDValue", 0, 0.4],
+        ["motorSpinArm", "0 - 0.2", "getMotorSpinArm", 0, 0.2],
+        ["motorSpinMin", "0 - 0.3", "getMotorSpinMin", 0, 0.3]
     ]
 
     function text(key) {
@@ -61,7 +63,7 @@ Rectangle {
         var checks = []
         for (var i = 0; i < boxes.length; ++i) {
             v.push(FieldRules.number(box(i).text))
-            checks.push(FieldRules.check(!isNaN(v[i]), text("enterInput")))
+            checks.push(box(i).check())
         }
         var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
@@ -91,9 +93,10 @@ Rectangle {
                     delegate: GenericRectangle {
                         objectName: "box_" + index
                         allowValidation: false
-                        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
                         titleText: page.text(page.boxes[index][0])
                         rangeText: page.boxes[index][1]
+                        minimum: page.boxes[index][3]
+                        maximum: page.boxes[index][4]
                     }
                 }
             }

@@ -99,7 +99,6 @@ Rectangle {
                     delegate: GenericRectangle {
                         objectName: "field_" + page.settings[index][0]
                         allowValidation: false
-                        valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
                         titleText: page.text(page.settings[index][1]) + " (" + page.settings[index][0] + ")"
                         rangeText: page.settings[index][2]
                     }

@@ -9,6 +9,7 @@ import ReadDatabaseLib 1.0
 import RCCalibrationControllerLib 1.0
 import RCCalibrationSettingsLib 1.0
 import "../../GenericComp"
+import "../../GenericComp/FieldRules.js" as FieldRules
 import "../.."
 
 // The radio settings page: the attitude channels' live PWM, the throttle dead
@@ -103,16 +104,9 @@ Rectangle {
         throttleBar.value = UIUpdater.getRCThrottlePWMValue()
     }
 
-    function deadZoneValid() {
-        var t = deadZoneField.text.trim()
-        var v = Number(t)
-        return t !== "" && !isNaN(v) && v >= 0 && v <= 300
-    }
-
-    // A field's number on its way to an int argument (empty: 0).
+    // A checked field's number on its way to an int argument.
     function fieldNumber(field) {
-        var v = Number(field.text.trim())
-        return isNaN(v) ? 0 : Math.trunc(v)
+        return Math.trunc(FieldRules.number(field.text))
     }
 
     function setSafetySwitch(on) {
@@ -181,12 +175,14 @@ Rectangle {
             pageMessage.show()
             return
         }
-        if (!deadZoneValid()) {
-            pageMessage.messageDescription = text("thrdeadzoneMsg")
+        var failure = FieldRules.firstFailure([deadZoneField.check(text("thrdeadzoneMsg")), rssiLowField.check(),
+                                               rssiHighField.check()])
+        if (failure !== "") {
+            pageMessage.messageDescription = failure
             pageMessage.show()
             return
         }
-        RCCalibrationController.setRCThresDeadZone(Number(deadZoneField.text.trim()))
+        RCCalibrationController.setRCThresDeadZone(FieldRules.number(deadZoneField.text))
         if (safetyChanged)
             RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
         var failsafe = checkedFailsafe()
@@ -261,9 +257,10 @@ Rectangle {
             titleText: attitudeChannelSettings.text("middeadzoneThr")
             rangeText: attitudeChannelSettings.text("thrdeadzonemaxRange")
             unitText: attitudeChannelSettings.text("pwm")
-            // A sign and a fraction may be typed; Update judges the number.
+            // Update judges the number as typed.
             allowValidation: false
-            valid2: RegularExpressionValidator { regularExpression: /-?[0-9]*\.?[0-9]*/ }
+            minimum: 0
+            maximum: 300
         }
 
         Row {
@@ -391,6 +388,8 @@ Rectangle {
             GenericRectangle {
                 id: rssiLowField
                 objectName: "rssiLowField"
+                minimum: 0
+                maximum: 2000
                 titleText: attitudeChannelSettings.text("rssiPWMLVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("ms")
@@ -398,6 +397,8 @@ Rectangle {
             GenericRectangle {
                 id: rssiHighField
                 objectName: "rssiHighField"
+                minimum: 0
+                maximum: 2000
                 titleText: attitudeChannelSettings.text("rssiPWMHVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("ms")

@@ -7,6 +7,8 @@ import CompassSensorParametersLib 1.0
 import ReadDatabaseLib 1.0
 import SerialPortLib 1.0
 import "../../GenericComp"
+import "../../GenericComp/FieldRules.js" as FieldRules
+import "../.."
 
 // The sensor overview: which sensors still need a calibration, the two
 // calibration dialogs, the reboot, and the compass settings (declination,
@@ -33,6 +35,19 @@ Rectangle {
         declinationField.text = CompassSensorParameters.getCompassDeclinationAngle().toString()
         fitnessChooser.currentIndex = CompassSensorParameters.getCompassFitnessIndex()
         buildCompassList()
+    }
+
+    // COMPASS_DEC takes the field's number unconverted, so the field takes
+    // the parameter's metadata range (-3.142 to 3.142).
+    function applyDeclination() {
+        var c = FieldRules.within(declinationField.text, -3.142, 3.142, LocalStrings.getLocalTextValue("fieldRangeMsg"),
+                                  LocalStrings.getLocalTextValue("sensorCalDeclination"))
+        if (!c.passed) {
+            declinationMessage.messageDescription = c.message
+            declinationMessage.show()
+            return
+        }
+        CompassSensorParameters.setCompassDeclinationAngle(FieldRules.number(declinationField.text))
     }
 
     function buildCompassList() {
@@ -207,7 +222,7 @@ Rectangle {
                     width: 120
                     color: StyleGlobalConsts.getTextPrimaryColor()
                     font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                    validator: DoubleValidator { bottom: -180; top: 180 }
+                    // No filter: the text stays as typed; Apply judges it.
                     background: Rectangle {
                         color: StyleGlobalConsts.getBackgroundSecondaryColor()
                         border.color: StyleGlobalConsts.getGenericBorderColor()
@@ -217,8 +232,7 @@ Rectangle {
                 GenericRoundButton {
                     objectName: "declinationApply"
                     textBtn: LocalStrings.getLocalTextValue("sensorCalApply")
-                    enabled: declinationField.acceptableInput
-                    onClicked: CompassSensorParameters.setCompassDeclinationAngle(Number(declinationField.text))
+                    onClicked: calibrationPage.applyDeclination()
                 }
                 Text {
                     text: LocalStrings.getLocalTextValue("sensorCalFitness")
@@ -342,5 +356,11 @@ Rectangle {
             function onCloseRequested() { dialogPopup.close() }
             function onCompleted(calType) { calibrationPage.calibrationCompleted(calType) }
         }
+    }
+
+    MessageBox {
+        id: declinationMessage
+        objectName: "declinationMessage"
+        onOkButtonClickSignal: hide()
     }
 }

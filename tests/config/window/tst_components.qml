@@ -157,24 +157,65 @@ TestCase {
         compare(spy.count, 1)
     }
 
+    // By default a field keeps what is typed ("1e999" stays "1e999"); a
+    // field given a filter (a login's text) uses valid1 or valid2.
     function test_rectangleValidators_data() {
         return [
-            { tag: "digits, validated", allow: true, typed: "1234", accepted: true },
-            { tag: "decimal, validated", allow: true, typed: "12.5", accepted: false },
-            { tag: "letters, validated", allow: true, typed: "abc", accepted: false },
-            { tag: "decimal, not validated", allow: false, typed: "12.5", accepted: true },
-            { tag: "address, not validated", allow: false, typed: "127.0.0.1", accepted: true },
-            { tag: "letters, not validated", allow: false, typed: "abc", accepted: false }
+            { tag: "exponent, no filter", allow: true, typed: "1e999", accepted: true },
+            { tag: "letters, no filter", allow: false, typed: "abc", accepted: true },
+            { tag: "comma, no filter", allow: true, typed: "1,5", accepted: true },
+            { tag: "digits filter takes digits", allow: true, filter: true, typed: "1234", accepted: true },
+            { tag: "digits filter refuses letters", allow: true, filter: true, typed: "12a", accepted: false },
+            { tag: "valid2 when not validated", allow: false, filter: true, typed: "12a", accepted: true }
         ]
     }
 
     function test_rectangleValidators(data) {
-        var rect = make("qrc:/GenericComp/GenericRectangle.qml", { allowValidation: data.allow })
+        var properties = { allowValidation: data.allow }
+        if (data.filter)
+            properties.valid1 = digitsOnly
+        var rect = make("qrc:/GenericComp/GenericRectangle.qml", properties)
         compare(rect.field.validator, data.allow ? rect.valid1 : rect.valid2)
         compare(rect.field.inputMethodHints, Qt.ImhDigitsOnly)
         rect.field.forceActiveFocus()
         for (var i = 0; i < data.typed.length; ++i)
             keyClick(data.typed[i])
         compare(rect.text === data.typed, data.accepted)
+    }
+
+    RegularExpressionValidator { id: digitsOnly; regularExpression: /[0-9]*/ }
+
+    // A field's check: its range, whole numbers when asked, and a message
+    // naming the field (with the range it shows, else its ends).
+    function test_rectangleCheck_data() {
+        return [
+            { tag: "inside", text: "0.5", passed: true },
+            { tag: "above", text: "1.5", passed: false },
+            { tag: "exponent", text: "1e999", passed: false },
+            { tag: "blank", text: "", passed: false },
+            { tag: "fraction where whole", text: "0.5", whole: true, passed: false },
+            { tag: "shown range", text: "2", range: "[Min 0 - Max 1]", passed: false,
+              message: "RC Feel is incorrect. Please enter a value within [Min 0 - Max 1]." },
+            { tag: "own message", text: "2", own: "RC Feel must lie from 0 to 1.", passed: false,
+              message: "RC Feel must lie from 0 to 1." },
+            { tag: "no range", text: "abc", unbounded: true, passed: false,
+              message: "RC Feel is incorrect. Please enter a number." },
+            { tag: "no range, any float", text: "-3e38", unbounded: true, passed: true,
+              message: "RC Feel is incorrect. Please enter a number." }
+        ]
+    }
+
+    function test_rectangleCheck(data) {
+        var properties = { titleText: "RC Feel", text: data.text, whole: data.whole === true,
+                           rangeText: data.range || "" }
+        if (!data.unbounded) {
+            properties.minimum = 0
+            properties.maximum = 1
+        }
+        var rect = make("qrc:/GenericComp/GenericRectangle.qml", properties)
+        var c = rect.check(data.own)
+        compare(c.passed, data.passed)
+        compare(c.message, data.message || "RC Feel is incorrect. Please enter a value within 0 - 1.")
+        compare(rect.text, data.text)
     }
 }

@@ -326,16 +326,29 @@ TestCase {
         message.hide()
     }
 
-    // The port box lets no more than a port be typed.
-    function test_portBoxTakesOnlyPorts() {
+    // The port box keeps what is typed ("1e999" does not become 1999);
+    // Connect takes only a port and opens nothing else.
+    function test_portBoxKeepsWhatIsTyped_data() {
+        return [{ tag: "letters", text: "14a5x50" }, { tag: "exponent", text: "1e999" }, { tag: "above", text: "99999" },
+                { tag: "fraction", text: "5760.5" }]
+    }
+
+    function test_portBoxKeepsWhatIsTyped(data) {
         openPage()
         chooseKind(2)
+        var before = MySerialPort.getHostPort()
+        typeInto(child("mainTcpsettingsRect"), "127.0.0.1")
         var box = child("portTextRect")
-        typeInto(box, "14a5x50")
-        compare(box.text, "14550")
-        verify(box.acceptableInput)
-        typeInto(box, "99999")
-        verify(!box.acceptableInput)
+        typeInto(box, data.text)
+        compare(box.text, data.text)
+        mouseClick(child("connectButton"))
+        var message = child("inputMessage")
+        tryCompare(message, "visible", true)
+        compare(message.messageDescription, "Please enter a port between 1 and 65535.")
+        compare(box.text, data.text)
+        verify(!MySerialPort.isSerialPortOpen())
+        compare(MySerialPort.getHostPort(), before)
+        message.hide()
     }
 
     function test_scanWithoutAdapter() {

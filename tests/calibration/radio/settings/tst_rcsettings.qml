@@ -181,11 +181,22 @@ Item {
             compare(writes(), ["THR_DZ=100", "RSSI_TYPE=2", data.written, "RSSI_CHAN_LOW=1000", "RSSI_CHAN_HIGH=2000"])
         }
 
-        function test_emptyRssiField() {
+        // The RSSI fields take what their range hint shows, and nothing is
+        // written while one holds anything else.
+        function test_badRssiField_data() {
+            return [
+                { tag: "empty low", field: "rssiLowField", text: "", title: "RSSI PWM Low Value" },
+                { tag: "low above 2000", field: "rssiLowField", text: "2001", title: "RSSI PWM Low Value" },
+                { tag: "high 1e999", field: "rssiHighField", text: "1e999", title: "RSSI PWM High Value" }
+            ]
+        }
+
+        function test_badRssiField(data) {
             open({})
-            Driver.typeInto(testCase, child("rssiLowField"), "")
-            pressUpdate()
-            compare(writes().filter(function(w) { return w.indexOf("RSSI_CHAN_LOW") === 0 }), ["RSSI_CHAN_LOW=0"])
+            Driver.typeInto(testCase, child(data.field), data.text)
+            compare(child(data.field).text, data.text)
+            compare(pressUpdate(), data.title + " is incorrect. Please enter a value within [Min 0- Max 2000].")
+            compare(writes(), [])
         }
 
         // Everything changed at once: the whole order of Update.

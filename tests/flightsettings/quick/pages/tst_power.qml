@@ -115,7 +115,7 @@ Item {
         function test_capacityDigitsOnly(data) {
             child("capacityField").text = data.text
             child("updateButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            compare(message(), "Battery Capacity is incorrect. Please enter a value within 0 - 1000000.")
             compare(writes(), [])
         }
 
@@ -133,7 +133,7 @@ Item {
             compare(writes(), ["BATT_I2C_ADDR=12", "BATT_I2C_BUS=2"])
             child("i2cBusField").text = "abc"
             child("updateI2CButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            compare(message(), "I2C Bus is incorrect. Please enter a value within [Min 0 - Max 3].")
             compare(writes(), ["BATT_I2C_ADDR=12", "BATT_I2C_BUS=2"])
         }
 
@@ -185,14 +185,18 @@ Item {
             flight.storeCANIndex(0)
         }
 
-        // One bad entry: its message, no PARAM_SET and the stored port as it was.
+        readonly property string can1Refused: "CAN 1 Bit Rate is incorrect. Please enter a value within [10000 - 1000000]."
+        readonly property string can2Refused: "CAN 2 Bit Rate is incorrect. Please enter a value within [10000 - 1000000]."
+
+        // One bad entry: its message naming the field, no PARAM_SET and the
+        // stored port as it was.
         function test_canRefusesBadInput_data() {
             return [
-                { tag: "letters", field: "bitRate1Field", text: "abc", says: "Please enter a value between 10000 and 1000000." },
-                { tag: "blank", field: "bitRate2Field", text: "  ", says: "Please enter a value between 10000 and 1000000." },
-                { tag: "infinity", field: "bitRate1Field", text: "1e999", says: "Please enter a value between 10000 and 1000000." },
-                { tag: "below", field: "bitRate2Field", text: "9999", says: "Please enter a value between 10000 and 1000000." },
-                { tag: "above", field: "bitRate1Field", text: "1000001", says: "Please enter a value between 10000 and 1000000." },
+                { tag: "letters", field: "bitRate1Field", text: "abc", says: can1Refused },
+                { tag: "blank", field: "bitRate2Field", text: "  ", says: can2Refused },
+                { tag: "infinity", field: "bitRate1Field", text: "1e999", says: can1Refused },
+                { tag: "below", field: "bitRate2Field", text: "9999", says: can2Refused },
+                { tag: "above", field: "bitRate1Field", text: "1000001", says: can1Refused },
                 { tag: "no driver", field: "can1DriverBox", index: -1, says: "Please enter all input parameters" }
             ]
         }

@@ -181,17 +181,23 @@ Item {
 
         function test_badFailsafeField_data() {
             return [
-                { tag: "blank voltage", field: "lowVoltField", text: "" },
-                { tag: "no number", field: "criticalVoltField", text: "abc" },
-                { tag: "beyond a float", field: "criticalMahField", text: "1e999" },
-                { tag: "blank offset", field: "ampOffsetField", text: "  " }
+                { tag: "blank voltage", field: "lowVoltField", text: "",
+                  says: "Low (Volts) is incorrect. Please enter a value within 0 - 53." },
+                { tag: "no number", field: "criticalVoltField", text: "abc",
+                  says: "Critical (Volts) is incorrect. Please enter a value within 0 - 53." },
+                { tag: "beyond a float", field: "criticalMahField", text: "1e999",
+                  says: "Critical (mAh) is incorrect. Please enter a value within 0 - 1000000." },
+                { tag: "blank offset", field: "ampOffsetField", text: "  ",
+                  says: "Current Offset is incorrect. Please enter a value within -53 - 53." },
+                { tag: "1999 volts", field: "lowVoltField", text: "1999",
+                  says: "Low (Volts) is incorrect. Please enter a value within 0 - 53." }
             ]
         }
 
         function test_badFailsafeField(data) {
             child(data.field).text = data.text
             child("updateFailsafeButton").clicked()
-            compare(message("protectPageMessage"), "Please enter all input parameters")
+            compare(message("protectPageMessage"), data.says)
             compare(writes(), [])
             compare(logged(), [])
         }
@@ -254,7 +260,7 @@ Item {
         function test_calibrationUpdateRefused() {
             child("multiplierField").text = "abc"
             child("updateVoltageButton").clicked()
-            compare(message("protectPageMessage"), "Please enter all input parameters")
+            compare(message("protectPageMessage"), "Voltage Multiplier is incorrect. Please enter a value within 0.0001 - 1000.")
             compare(writes(), [])
             compare(logged(), [])
         }

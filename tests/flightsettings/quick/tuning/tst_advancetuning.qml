@@ -5,7 +5,7 @@ import ReadDatabaseLib 1.0
 
 // The advanced tuning page over the real back end and the simulated vehicle
 // on TCP: the 49 boxes read from the tables; Update writes all 49 in step
-// order, or none when one box holds no number.
+// order, or none when one box holds no number within its range.
 Item {
     id: stage
     width: 1280
@@ -70,23 +70,42 @@ Item {
             compare(child("field_MOT_THST_HOVER").text, "49")
         }
 
+        // A distinct value inside each box's range, as text (six digits: a
+        // float holds it exactly enough to read back).
+        function inRangeTexts() {
+            return steps.map(function(n, i) {
+                var low = page.steps[i][2]
+                var high = page.steps[i][3]
+                return String(Number((low + (high - low) * (i + 1) / 100).toPrecision(6)))
+            })
+        }
+
         function test_stepOrder() {
+            compare(page.steps.map(function(s) { return s[0] }), steps)
+            var texts = inRangeTexts()
             for (var i = 0; i < steps.length; ++i)
-                child("field_" + steps[i]).text = String((i + 1) / 100)
+                child("field_" + steps[i]).text = texts[i]
             child("updateButton").clicked()
             compare(message(), "Parameters are sent to device")
-            compare(writes(), steps.map(function(n, i) { return n + "=" + (i + 1) / 100 }))
+            compare(writes(), steps.map(function(n, i) { return n + "=" + Number(texts[i]) }))
         }
 
         function test_refused_data() {
-            return [{ tag: "abc in the last", field: "MOT_THST_HOVER", text: "abc" },
-                    { tag: "blank in the first", field: "ATC_RAT_RLL_P", text: "" }]
+            return [{ tag: "abc in the last", field: "MOT_THST_HOVER", text: "abc",
+                      says: "MOT_THST_HOVER is incorrect. Please enter a value within 0.125 - 0.6875." },
+                    { tag: "blank in the first", field: "ATC_RAT_RLL_P", text: "",
+                      says: "ATC_RAT_RLL_P is incorrect. Please enter a value within 0.01 - 0.5." },
+                    { tag: "above the metadata range", field: "ATC_SLEW_YAW", text: "18001",
+                      says: "ATC_SLEW_YAW is incorrect. Please enter a value within 500 - 18000." }]
         }
 
         function test_refused(data) {
+            var texts = inRangeTexts()
+            for (var i = 0; i < steps.length; ++i)
+                child("field_" + steps[i]).text = texts[i]
             child("field_" + data.field).text = data.text
             child("updateButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            compare(message(), data.says)
             compare(writes(), [])
         }
 

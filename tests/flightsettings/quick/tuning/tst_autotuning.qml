@@ -114,14 +114,14 @@ Item {
         }
 
         function test_refused_data() {
-            return [{ tag: "min abc", field: "tuneMinField", text: "abc" },
-                    { tag: "max blank", field: "tuneMaxField", text: "" }]
+            return [{ tag: "min abc", field: "tuneMinField", text: "abc", says: "Min is incorrect. Please enter a number." },
+                    { tag: "max blank", field: "tuneMaxField", text: "", says: "Max is incorrect. Please enter a number." }]
         }
 
         function test_refused(data) {
             child(data.field).text = data.text
             child("updateButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            compare(message(), data.says)
             compare(writes(), [])
         }
 

@@ -73,13 +73,16 @@ Item {
         }
 
         function test_refused_data() {
-            return [{ tag: "abc", text: "abc" }, { tag: "blank", text: "" }, { tag: "beyond a float", text: "1e999" }]
+            return [{ tag: "abc", box: 4, text: "abc" }, { tag: "blank", box: 4, text: "" },
+                    { tag: "beyond a float", box: 4, text: "1e999" }, { tag: "above its range", box: 4, text: "2.01" },
+                    { tag: "RC feel 5", box: 0, text: "5" }]
         }
 
         function test_refused(data) {
-            child("box_4").text = data.text
+            child("box_" + data.box).text = data.text
             child("updateButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            var title = child("box_" + data.box).titleText
+            compare(message(), title + " is incorrect. Please enter a value within " + child("box_" + data.box).rangeText + ".")
             compare(writes(), [])
         }
 

@@ -153,7 +153,7 @@ Item {
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
             child("spinnerField").text = "abc"
             child("updateButton").clicked()
-            compare(message("sprayerPageMessage"), "Please enter all input parameters")
+            compare(message("sprayerPageMessage"), "Spinner Speed is incorrect. Please enter a value within 1000 - 2000.")
             compare(writes(), [])
         }
     }

@@ -101,7 +101,7 @@ Item {
             page.batteryRows.setProperty(0, "modified", true)
             child("addButton").clicked()
             child("updateRowsButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            compare(message(), "Battery 1 I2C Bus is incorrect. Please enter a value within [Min 0 - Max 3].")
             compare(writes(), [])
         }
 

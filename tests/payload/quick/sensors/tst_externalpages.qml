@@ -173,18 +173,18 @@ Item {
         function test_validation_data() {
             return [
                 { tag: "bit rate 9999", sensor: 1, field: "bitRateField", text: "9999",
-                  message: "Please enter a value between 10000 and 1000000." },
+                  message: "CAN Bit Rate is incorrect. Please enter a value within [10000 - 1000000]." },
                 { tag: "proximity maximum 501", sensor: 3, field: "prxMaxField", text: "501",
                   message: "Proximity maximum value is incorrect. Please enter value between 0 to 500." },
                 { tag: "proximity minimum blank", sensor: 3, field: "prxMinField", text: "",
                   message: "Proximity minimum value is incorrect. Please enter value between 0 to 500." },
                 { tag: "minimum 0", sensor: 1, field: "minField", text: "0",
-                  message: "Please enter value greater than zero." },
-                { tag: "ground clearance 4", sensor: 1, field: "groundField", text: "4", cleared: true,
+                  message: "Min Distance is incorrect. Please enter a value within 1 - 32767." },
+                { tag: "ground clearance 4", sensor: 1, field: "groundField", text: "4",
                   message: "Rangefinder ground clear distance value is incorrect. Please enter the value between 5 to 127." },
-                { tag: "avoidance angle 4501", sensor: 1, field: "angleField", text: "4501", cleared: true,
+                { tag: "avoidance angle 4501", sensor: 1, field: "angleField", text: "4501",
                   message: "Avoidance angle value is incorrect. Please enter the value between 0 to 4500." },
-                { tag: "avoidance distance abc", sensor: 1, field: "distanceField", text: "abc", cleared: true,
+                { tag: "avoidance distance abc", sensor: 1, field: "distanceField", text: "abc",
                   message: "Avoidance distance value is incorrect. Please enter the value between 1 to 30." }
             ]
         }
@@ -201,8 +201,8 @@ Item {
             compare(message("obstaclePageMessage"), data.message)
             compare(writes(), [])
             compare(logged(), [])
-            if (data.cleared)
-                compare(child(data.field).text, "")
+            // The field keeps what was typed.
+            compare(child(data.field).text, data.text)
         }
 
         function test_closedLink() {
