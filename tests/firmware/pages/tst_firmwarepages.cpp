@@ -266,9 +266,12 @@ public:
     Q_INVOKABLE bool backupFlashed() const { return FirmwareUploader::instance()->getBackupFirmwareFLag(); }
     Q_INVOKABLE void forgetBackupFlashed() { FirmwareUploader::instance()->setCheckBackupFirmware(false); }
     // A backup firmware file of the station's own (as the backup page writes
-    // it), with a FRAM image, as the one "create FRAM File" takes.
-    Q_INVOKABLE bool writeBackupFile()
+    // it), with a FRAM image, as the one "create FRAM File" takes; the
+    // vehicle holds the backup folder its backup made.
+    Q_INVOKABLE bool prepareFram()
     {
+        if (!m_vehicle || !m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/main_firm.bin"), "backup"))
+            return false;
         QFile firmware(QStringLiteral("bk_firm.bin"));
         QFile fram(QStringLiteral("bk_fram.bin"));
         if (!firmware.open(QIODevice::WriteOnly) || !fram.open(QIODevice::WriteOnly))

@@ -550,7 +550,7 @@ TestCase {
     // failure); without the link the steps that need it are off.
     function test_flashDialogFramStepsOverTheLink() {
         verify(firmwareRig.connectVehicle())
-        verify(firmwareRig.writeBackupFile())
+        verify(firmwareRig.prepareFram())
         var page = openPage("FlashFirmwareDialog")
         var session = page.session
         waitLog(session, "All Skyhold connections to vehicles must be disconnected prior to firmware upgrade.")
