@@ -202,45 +202,41 @@ bool FileManager::removeDownloadedFiles()
 
 bool FileManager::extractExtfImageFromApj(const QString &apjPath)
 {
-    QFile file(localPathOf(apjPath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Failed to open .apj file for reading:" << file.errorString();
+    // The page shows why (getError); the FTP client's own errors go the same way.
+    auto refuse = [this](const QString &why) {
+        qWarning().noquote() << "FRAM image not extracted:" << why;
+        m_lastErrorText = why;
         return false;
-    }
+    };
+    if (apjPath.isEmpty())
+        return refuse(QStringLiteral("no backup firmware file"));
+    QFile file(localPathOf(apjPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
     const QByteArray text = file.readAll();
     file.close();
     QJsonParseError error;
     const QJsonObject apj = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError) {
-        qWarning() << "Failed to parse .apj JSON:" << error.errorString();
-        return false;
-    }
-    if (!apj.contains(QLatin1String("extf_image"))) {
-        qWarning() << "No 'extf_image' field found in .apj";
-        return false;
-    }
+    if (error.error != QJsonParseError::NoError)
+        return refuse(QStringLiteral("%1 is no firmware file: %2").arg(file.fileName(), error.errorString()));
+    if (!apj.contains(QLatin1String("extf_image")))
+        return refuse(QStringLiteral("%1 holds no FRAM image").arg(file.fileName()));
     // The declared size is the file's word: it is checked before anything
     // that large is allocated.
     const double declared = apj.value(QLatin1String("extf_image_size")).toDouble(0);
-    if (declared < 0 || declared > double(FirmFileDecoder::kDefaultMaxImageSize)) {
-        qWarning() << "extf_image_size" << declared << "is beyond the image limit";
-        return false;
-    }
+    if (declared < 0 || declared > double(FirmFileDecoder::kDefaultMaxImageSize))
+        return refuse(QStringLiteral("FRAM image size %1 is beyond the image limit").arg(declared));
     const QByteArray packed = QByteArray::fromBase64(apj.value(QLatin1String("extf_image")).toString().toLatin1());
     uLongf size = uLongf(declared);
     QByteArray image(int(size), '\0');
     if (uncompress(reinterpret_cast<Bytef *>(image.data()), &size, reinterpret_cast<const Bytef *>(packed.constData()),
                    uLong(packed.size()))
-        != Z_OK) {
-        qWarning() << "Failed to decompress extf_image zlib data.";
-        return false;
-    }
+        != Z_OK)
+        return refuse(QStringLiteral("the FRAM image does not decompress"));
     image.truncate(int(size));
     const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
-    if (!writeWhole(out, image)) {
-        qWarning() << "Failed to open output .bin file for writing.";
-        return false;
-    }
+    if (!writeWhole(out, image))
+        return refuse(QStringLiteral("cannot write %1").arg(out));
     emit extfImageExtracted(out);
     return true;
 }

@@ -184,11 +184,22 @@ void FirmUpHlpr::cancelWithError(const QString &message)
     appendStatusLog(failureEntry(message));
     appendStatusLog(failureEntry(tr("    Upgrade cancelled")));
     appendStatusLog(QLatin1String(kSeparator));
+    // Ended before it is announced: a page may start the next search at once.
+    endAttempt();
     emit error();
+}
+
+void FirmUpHlpr::endAttempt()
+{
     s_searchActive = false;
     m_eraseTimer.stop();
     // The attempt is over: a firmware still on its way must not be flashed.
     dropFirmwareDownload();
+    // The worker closes the board's connection: its facts name a board that
+    // may be unplugged and replaced before the next flash, which therefore
+    // waits for the next bootloader to answer with its own.
+    m_bootloaderFound = false;
+    m_flashPending = false;
     m_worker->cancelWorker();
 }
 
@@ -203,15 +214,13 @@ void FirmUpHlpr::startBoardSearch()
     s_searchActive = true;
     m_bootloaderFound = false;
     m_flashPending = false;
+    m_boardNeedsReplug = false;
     m_worker->startFindBoardLoop();
 }
 
 void FirmUpHlpr::cancel()
 {
-    s_searchActive = false;
-    m_eraseTimer.stop();
-    dropFirmwareDownload();
-    m_worker->cancelWorker();
+    endAttempt();
 }
 
 void FirmUpHlpr::flash(AutoPilotStackType_t stackType, FirmwareBuildType_t firmwareType,
@@ -317,11 +326,14 @@ QStringList FirmUpHlpr::availableBoardsName() const
 
 void FirmUpHlpr::setBoardFound(bool firstAttempt, GCSerialPortInfo portInfo, int boardType, QString boardName)
 {
-    Q_UNUSED(firstAttempt);
     m_boardInfo = portInfo;
     m_foundBoardType = boardType;
     m_boardType = boardName;
-    m_flashPending = false;
+    // A flash asked for before the board came is the operator's standing
+    // request: it waits for the bootloader facts, which follow this report.
+    // The worker opens a board that was plugged in before the search only
+    // after it has been plugged in again; the pages say so at once.
+    m_boardNeedsReplug = firstAttempt;
     qDebug() << "Board found:" << portInfo.manufacturer() << portInfo.description() << boardType << boardName;
     emit boardFound();
 }
@@ -333,6 +345,7 @@ void FirmUpHlpr::boardNotFound()
 
 void FirmUpHlpr::boardNotAvailableNow()
 {
+    m_boardNeedsReplug = false;
     emit boardGone();
 }
 

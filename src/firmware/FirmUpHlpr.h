@@ -40,6 +40,9 @@ class FirmUpHlpr : public QObject
     Q_PROPERTY(QString boardPort READ boardPort NOTIFY boardFound)
     Q_PROPERTY(QString boardDescription READ boardDescription NOTIFY boardFound)
     Q_PROPERTY(QString boardType READ boardType WRITE setBoardType NOTIFY boardFound)
+    // The board reported was plugged in before the search started: it is
+    // opened only once it has been unplugged and plugged in again.
+    Q_PROPERTY(bool boardNeedsReplug READ boardNeedsReplug NOTIFY boardFound)
     Q_PROPERTY(FirmwareBuildType_t selectedFirmwareBuildType READ selectedFirmwareBuildType WRITE setSelectedFirmwareBuildType NOTIFY selectedFirmwareBuildTypeChanged)
     Q_PROPERTY(QStringList apmFirmwareNames READ apmFirmwareNames WRITE setApmFirmwareNames NOTIFY apmFirmwareNamesChanged)
     Q_PROPERTY(int apmFirmwareNamesBestIndex READ apmFirmwareNamesBestIndex WRITE setApmFirmwareNamesBestIndex NOTIFY apmFirmwareNamesChanged)
@@ -140,6 +143,7 @@ public:
     QString boardPort() const { return m_boardInfo.portName(); }
     QString boardDescription() const { return m_boardInfo.description(); }
     QString boardType() const { return m_boardType; }
+    bool boardNeedsReplug() const { return m_boardNeedsReplug; }
     void setBoardType(const QString &boardType);
     FirmwareBuildType_t selectedFirmwareBuildType() const { return m_selectedFirmwareBuildType; }
     QStringList apmFirmwareNames() const { return m_apmFirmwareNames; }
@@ -243,6 +247,9 @@ private:
 
     void appendStatusLog(const QString &text);
     void cancelWithError(const QString &message);
+    // Ends the search, the fetch and the board's connection; a later flash
+    // request waits for the next board's bootloader facts.
+    void endAttempt();
     void flashFromFirmwareTable(const FirmwareKey &key);
     void startFirmwareDownload();
     void dropFirmwareDownload();
@@ -268,6 +275,7 @@ private:
     int m_foundBoardType = 0;
     QString m_boardType;
     bool m_bootloaderFound = false;
+    bool m_boardNeedsReplug = false;
     int m_bootloaderVersion = 0;
     int m_bootloaderBoardId = 0;
     int m_boardFlashSize = 0;

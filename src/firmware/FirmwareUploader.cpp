@@ -150,10 +150,20 @@ void FirmwareUploader::clearSelection()
     m_sha256Signature.clear();
 }
 
+void FirmwareUploader::firmwareFlashed(const QString &path)
+{
+    if (!m_downloadedBackup || m_firmwareFilePath.isEmpty())
+        return;
+    const QFileInfo flashed(path);
+    if (flashed.exists() && flashed.canonicalFilePath() == QFileInfo(m_firmwareFilePath).canonicalFilePath())
+        m_hasBackFirm = true;
+}
+
 void FirmwareUploader::getUASFirmwareInfo(int uasUUIDInd)
 {
     m_droneId.clear();
     m_firmwareFilePath.clear();
+    m_downloadedBackup = false;
     clearSelection();
     emit firmwareDownloadStatus(QLatin1String(kInfoDownloading));
     if (uasUUIDInd < 0 || uasUUIDInd >= m_availableUASList.size()) {
@@ -241,6 +251,7 @@ void FirmwareUploader::clear()
 void FirmwareUploader::setFirmwareURL(const QString &firmwarePath)
 {
     // A file dialog hands over a URL; anything else is a path as given.
+    m_downloadedBackup = false;
     m_firmwareFilePath = firmwarePath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
                              ? QUrl(firmwarePath).toLocalFile()
                              : firmwarePath;
@@ -262,6 +273,7 @@ void FirmwareUploader::downloadLatestFirmwareFile(const QString &m_url)
     m_fileReply = nullptr;
     QFile::remove(firmwareDownloadPath());
     m_firmwareFilePath.clear();
+    m_downloadedBackup = false;
 
     // The address comes from the cloud's answer: reached the way the service
     // itself is, naming a firmware file or an archive of one.
@@ -314,6 +326,7 @@ void FirmwareUploader::fileNotFound(const QString &why)
 {
     qWarning() << "Firmware file not found after download:" << why;
     m_firmwareFilePath.clear();
+    m_downloadedBackup = false;
     emit firmwareDownloadStatus(QLatin1String(kFileNotFound));
 }
 
@@ -414,8 +427,7 @@ void FirmwareUploader::finishDownload(FileKind kind, const QString &localFile, c
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isObject())
         qWarning() << "Failed to parse firmware JSON:" << parseError.errorString();
-    else if (doc.object().contains(QLatin1String("firmware_backup")))
-        m_hasBackFirm = true;
+    m_downloadedBackup = doc.isObject() && doc.object().contains(QLatin1String("firmware_backup"));
     m_firmwareFilePath = firmwareDownloadPath();
     emit firmwareDownloadStatus(QLatin1String(kDownloadFinished));
 }

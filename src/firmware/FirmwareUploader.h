@@ -121,7 +121,13 @@ public slots:
     QString getVersionName() const { return m_versionName; }
     void setVersionName(const QString &versionName);
     void setCheckBackupFirmware(bool hasBackFirm) { m_hasBackFirm = hasBackFirm; }
+    // Set once a downloaded backup firmware file has been flashed to the
+    // end (firmwareFlashed), not by its download: a flash that failed or was
+    // cancelled left the board without it, and its FRAM must not follow.
     bool getBackupFirmwareFLag() const { return m_hasBackFirm; }
+    // A flash of the file at path completed: when it is the downloaded
+    // backup firmware file, the backup flag is set.
+    void firmwareFlashed(const QString &path);
     // How long the pages wait for the vehicle's verdict (the settings file's
     // kSignatureTimeoutKey, default 30 s).
     int signatureTimeoutMs() const;
@@ -161,6 +167,8 @@ private:
     QByteArray m_signature;
     QByteArray m_firmwareHash;
     bool m_hasBackFirm = false;
+    // The file at m_firmwareFilePath is a backup firmware file.
+    bool m_downloadedBackup = false;
     QJsonArray m_firmwares;
     int m_selectedUAS = 0;
     QStringList m_availableFirmwareList;

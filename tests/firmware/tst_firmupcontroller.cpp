@@ -377,23 +377,27 @@ private slots:
         QCOMPARE(m_server.requestLines(), gets);
     }
 
-    // Requests made between the board's report and its bootloader facts are
-    // carried out when the facts arrive, as they were asked.
+    // Requests made before the bootloader facts (between the board's report
+    // and its facts, or before any board was plugged in) are carried out
+    // when the facts arrive, as they were asked.
     void pendingRequests_data()
     {
         QTest::addColumn<QString>("request");
-        QTest::addColumn<bool>("flashed");
+        QTest::addColumn<bool>("beforeBoard");
         QTest::addColumn<QList<QByteArray>>("gets");
-        QTest::newRow("table request") << "px4" << true
-            << QList<QByteArray>{"GET /Firmware/stable/px4fmu-v2_default.px4"};
-        QTest::newRow("operator's file") << "file" << true << QList<QByteArray>();
-        QTest::newRow("operator's URL") << "url" << true << QList<QByteArray>{"GET /mine/fw.apj"};
-        QTest::newRow("before any board: dropped") << "early" << false << QList<QByteArray>();
+        const QList<QByteArray> table{"GET /Firmware/stable/px4fmu-v2_default.px4"};
+        const QList<QByteArray> url{"GET /mine/fw.apj"};
+        QTest::newRow("table request") << "px4" << false << table;
+        QTest::newRow("operator's file") << "file" << false << QList<QByteArray>();
+        QTest::newRow("operator's URL") << "url" << false << url;
+        QTest::newRow("before any board: table request") << "px4" << true << table;
+        QTest::newRow("before any board: operator's file") << "file" << true << QList<QByteArray>();
+        QTest::newRow("before any board: operator's URL") << "url" << true << url;
     }
     void pendingRequests()
     {
         QFETCH(QString, request);
-        QFETCH(bool, flashed);
+        QFETCH(bool, beforeBoard);
         QFETCH(QList<QByteArray>, gets);
         const QByteArray image = pattern(2000, 5);
         m_server.setReply("/Firmware/stable/px4fmu-v2_default.px4", ok(firmwareJson(9, image)));
@@ -404,7 +408,7 @@ private slots:
         m_server.clearRequests();
 
         auto ask = [&] {
-            if (request == "px4" || request == "early")
+            if (request == "px4")
                 m_up->flash(FU::AutoPilotStackPX4);
             else if (request == "file")
                 m_up->flashFirmwareUrl(file);
@@ -414,34 +418,23 @@ private slots:
         bool askedBeforeFacts = false;
         bool pendingWhenAsked = false;
         QObject scope;
-        if (request == "early") {
-            // The search is on, no board yet.
-            connect(m_up, &FU::noBoardFound, &scope, [&] {
-                ask();
-                pendingWhenAsked = m_up->isFlashPending();
-            });
-        } else {
-            // Right when the board is reported: its facts are still on their way.
-            connect(m_up, &FU::boardFound, &scope, [&] {
-                askedBeforeFacts = !m_up->bootloaderIsFound();
-                ask();
-            });
-        }
+        // The search is on and has seen no board yet, or the board has just
+        // been reported and its facts are still on their way.
+        const auto moment = beforeBoard ? &FU::noBoardFound : &FU::boardFound;
+        connect(m_up, moment, &scope, [&] {
+            askedBeforeFacts = !m_up->bootloaderIsFound();
+            ask();
+            pendingWhenAsked = m_up->isFlashPending();
+        });
         QSignalSpy complete(m_up, &FU::flashComplete);
         QSignalSpy lists(m_up, &FU::apmFirmwareNamesChanged);
         QVERIFY(boardInBootloader());
-        if (flashed) {
-            QVERIFY(askedBeforeFacts);
-            QVERIFY(complete.wait(kWait) || !complete.isEmpty());
-            QVERIFY(flashHoldsImage(image));
-            QCOMPARE(lists.size(), 0);
-        } else {
-            QVERIFY(pendingWhenAsked);
-            QVERIFY(!m_up->isFlashPending());
-            QCOMPARE(lists.size(), 1); // the lists were built instead
-            QTest::qWait(100);
-            QCOMPARE(m_sim->eraseCount(), 0);
-        }
+        QVERIFY(askedBeforeFacts);
+        QVERIFY(pendingWhenAsked);
+        QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+        QVERIFY(flashHoldsImage(image));
+        QVERIFY(m_log->contains("    Upgrade complete"));
+        QCOMPARE(lists.size(), 0);
         QCOMPARE(m_server.requestLines(), gets);
     }
 
@@ -811,12 +804,53 @@ private slots:
         QVERIFY(m_up->bootloaderIsFound());
         m_up->cancel();
         QVERIFY(!FU::isSearchActive());
-        QVERIFY(m_up->bootloaderIsFound()); // until the next search starts
+        // The board's connection is closed: its facts no longer stand.
+        QVERIFY(!m_up->bootloaderIsFound());
         QSignalSpy none(m_up, &FU::noBoardFound);
         m_panel->unplug();
         m_up->startBoardSearch();
         QVERIFY(!m_up->bootloaderIsFound());
         QVERIFY(none.wait(kWait) || !none.isEmpty());
+    }
+
+    // After a failed flash the pages search again (on error()); the board
+    // put in place of the failed one is read afresh, and a flash asked
+    // before it answers goes to it with its own board id.
+    void anotherBoardAfterAFailedFlash()
+    {
+        const QByteArray image = pattern(3000, 11);
+        const QString file = write("for1062.apj", firmwareJson(1062, image));
+        makeController();
+        QVERIFY(catalogueSettled());
+        QObject scope;
+        connect(m_up, &FU::error, &scope, [this] { m_up->startBoardSearch(); });
+        SimBootloader::Config first;
+        first.boardId = 150;
+        QVERIFY(boardInBootloader(first));
+        QSignalSpy errors(m_up, &FU::error);
+        m_up->flashFirmwareUrl(file);
+        QVERIFY(errors.size() == 1 || errors.wait(kWait));
+        QCOMPARE(m_sim->eraseCount(), 0);
+        QVERIFY(FU::isSearchActive());
+
+        QSignalSpy gone(m_up, &FU::boardGone);
+        QSignalSpy none(m_up, &FU::noBoardFound);
+        m_panel->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty() || !none.isEmpty(), kWait);
+        m_up->flashFirmwareUrl(file);
+        QVERIFY(m_up->isFlashPending());
+        QCOMPARE(errors.size(), 1);
+
+        SimBootloader::Config second;
+        second.boardId = 1062;
+        m_sim.reset(new SimBootloader(second));
+        QVERIFY(m_sim->start());
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        m_panel->plug(m_sim->portPath());
+        QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+        QVERIFY(waitLog("Board ID: 1062"));
+        QVERIFY(flashHoldsImage(image));
+        QCOMPARE(errors.size(), 1);
     }
 
     void boardsAndSmallInvokables()

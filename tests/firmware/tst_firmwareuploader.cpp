@@ -348,7 +348,9 @@ private slots:
         }
     }
 
-    // A downloaded backup firmware sets the flag, and it stays set.
+    // A downloaded backup firmware sets the flag once its flash completed
+    // (not by its download: a failed or cancelled flash leaves no backup on
+    // the board), and it stays set until cleared.
     void backupFlag()
     {
         m_up->setCheckBackupFirmware(false);
@@ -356,12 +358,20 @@ private slots:
         m_cloud->setReply("GET", "/files/plain.apj", SimCloud::Reply::text(200, fixture("firmware.apj")));
         m_up->downloadLatestFirmwareFile(url("/files/backup.apj"));
         QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
+        QVERIFY(!m_up->getBackupFirmwareFLag());
+        const QString backup = m_up->getFirmwareFilePath();
+        m_up->firmwareFlashed(QDir::current().absoluteFilePath(QStringLiteral("another.apj")));
+        QVERIFY(!m_up->getBackupFirmwareFLag());
+        m_up->firmwareFlashed(backup);
         QVERIFY(m_up->getBackupFirmwareFLag());
         m_statuses.clear();
         m_up->downloadLatestFirmwareFile(url("/files/plain.apj"));
         QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
         QVERIFY(m_up->getBackupFirmwareFLag());
         m_up->setCheckBackupFirmware(false);
+        QVERIFY(!m_up->getBackupFirmwareFLag());
+        // A plain firmware flashed under the same name is no backup.
+        m_up->firmwareFlashed(m_up->getFirmwareFilePath());
         QVERIFY(!m_up->getBackupFirmwareFLag());
     }
 

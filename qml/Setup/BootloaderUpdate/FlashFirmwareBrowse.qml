@@ -4,21 +4,45 @@ import FirmwareUploaderLib 1.0
 import FileManagerLib 1.0
 import AdvanceSettingLib 1.0
 import LocalStringsLib 1.0
+import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../FirmwareFlasher"
 
 // The file of a bootloader-side flash: an .apj chosen by the operator.
 // Choosing one also starts the board search, so the board may come after.
-// Below it, the FRAM of the last backup file by hand: its image written
-// out, sent to the vehicle's SD card, then flashed by the vehicle.
+// Below it, the FRAM of the last backup file by hand, over the vehicle
+// link: its image written out, sent to the vehicle's SD card, then flashed
+// by the vehicle; each step's outcome goes to the dialog's log.
 Column {
     id: flashBrowse
     objectName: "flashFirmwareBrowse"
 
     property alias path: fileRow.path
     readonly property bool ready: path !== ""
+    // The dialog's log, where each FRAM step says how it ended.
+    property var statusLog: null
+    // The file row follows the board search; the FRAM steps follow the
+    // vehicle link, over which the image goes to the SD card.
+    property bool fileEnabled: true
+    property bool framEnabled: true
+    // A FRAM step of this page is under way: the FTP client's and the
+    // vehicle's answers belong to it.
+    property bool sendingFram: false
+    property bool flashingFram: false
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function entry(good, line) {
+        if (!statusLog)
+            return
+        var icon = good ? "statusCheck.png" : "statusFailed.png"
+        statusLog.append("<br><img src='qrc:/assets/" + icon + "' width='17' height='17'>"
+                         + statusLog.escapeHtml("    " + line))
+    }
 
     function chooseFile(fileUrl) {
         FirmUpHlpr.setFirmwareFilePath(String(fileUrl))
@@ -28,32 +52,80 @@ Column {
         FirmUpHlpr.startBoardSearch()
     }
 
+    function createFram() {
+        if (FileManager.extractExtfImageFromApj(FileManager.getBackupFirmwareFilePath()))
+            return // extfImageExtracted names the file
+        entry(false, text("framFileNotCreated").arg(FileManager.getError()))
+    }
+
+    function sendFram() {
+        // A refusal arrives within the call.
+        sendingFram = true
+        entry(true, text("framSending"))
+        FileManager.sendFirmwareFRAMFiletoSD()
+    }
+
+    function flashFram() {
+        flashingFram = true
+        AdvanceSetting.flashFramCommand()
+        entry(true, text("framFlashRequested"))
+    }
+
+    Connections {
+        target: FileManager
+        function onExtfImageExtracted(path) {
+            flashBrowse.entry(true, flashBrowse.text("framFileCreated").arg(path))
+        }
+        function onFileUploadingDone() {
+            if (!flashBrowse.sendingFram)
+                return
+            flashBrowse.sendingFram = false
+            flashBrowse.entry(true, flashBrowse.text("framSent"))
+        }
+        function onCommandError(why) {
+            if (!flashBrowse.sendingFram)
+                return
+            flashBrowse.sendingFram = false
+            flashBrowse.entry(false, flashBrowse.text("framNotSent").arg(why))
+        }
+    }
+
+    Connections {
+        target: MySerialPort
+        function onFramFinish() {
+            if (!flashBrowse.flashingFram)
+                return
+            flashBrowse.flashingFram = false
+            flashBrowse.entry(true, flashBrowse.text("framFlashDone"))
+        }
+    }
+
     FirmwareFileRow {
         id: fileRow
         width: parent.width
+        enabled: flashBrowse.fileEnabled
         onFileChosen: flashBrowse.chooseFile(fileUrl)
     }
 
+    // Each label whole: the buttons grow with their text.
     Row {
         objectName: "framSteps"
         spacing: StyleGlobalConsts.defaultButtonRadius() * 2
-        FirmwareButton {
-            objectName: "createFramButton"
-            primary: false
-            text: LocalStrings.getLocalTextValue("createFramFile")
-            onClicked: FileManager.extractExtfImageFromApj(FileManager.getBackupFirmwareFilePath())
-        }
-        FirmwareButton {
-            objectName: "sendFramButton"
-            primary: false
-            text: LocalStrings.getLocalTextValue("sendFramSd")
-            onClicked: FileManager.sendFirmwareFRAMFiletoSD()
-        }
-        FirmwareButton {
-            objectName: "flashFramButton"
-            primary: false
-            text: LocalStrings.getLocalTextValue("flashFram")
-            onClicked: AdvanceSetting.flashFramCommand()
+        enabled: flashBrowse.framEnabled
+        Repeater {
+            model: [
+                { name: "createFramButton", key: "createFramFile", step: "createFram" },
+                { name: "sendFramButton", key: "sendFramSd", step: "sendFram" },
+                { name: "flashFramButton", key: "flashFram", step: "flashFram" }
+            ]
+            FirmwareButton {
+                objectName: modelData.name
+                primary: false
+                text: flashBrowse.text(modelData.key)
+                width: Math.max(StyleGlobalConsts.defaultButtonWidth(),
+                                contentItem.implicitWidth + leftPadding + rightPadding)
+                onClicked: flashBrowse[modelData.step]()
+            }
         }
     }
 }

@@ -46,9 +46,6 @@ Popup {
             objectName: "flashFirmwareSession"
 
             property bool flashing: false
-            // A board reported before any empty scan was plugged in already;
-            // the worker opens it only after it has been plugged in again.
-            property bool sawEmptyScan: false
             property bool linkBlocks: false
             property alias statusLog: statusLog
             property alias browse: browse
@@ -85,6 +82,14 @@ Popup {
                 FirmUpHlpr.cancel()
                 flashing = false
                 line("fwUpgradeCancelled")
+                searchAgain()
+            }
+
+            // The board's connection is closed after a cancel or an error:
+            // the next board plugged in is read afresh, with its own board id.
+            function searchAgain() {
+                if (!linkBlocks)
+                    FirmUpHlpr.startBoardSearch()
             }
 
             function leave() {
@@ -98,7 +103,6 @@ Popup {
             Connections {
                 target: FirmUpHlpr
                 function onNoBoardFound() {
-                    flashSession.sawEmptyScan = true
                     flashSession.line("fwPlugIn")
                 }
                 function onBoardFound() {
@@ -109,17 +113,17 @@ Popup {
                     }
                     statusLog.appendLine(flashSession.text("fwDetected").arg(FirmUpHlpr.boardType)
                                          + FirmUpHlpr.boardDescription)
-                    if (!flashSession.sawEmptyScan)
+                    // A board that was there before the search is opened
+                    // only once it has been plugged in again.
+                    if (FirmUpHlpr.boardNeedsReplug)
                         flashSession.line("fwReplug")
                 }
                 function onBootloaderFound() {
                     flashSession.line("fwFoundDevice")
                 }
-                function onBoardGone() {
-                    flashSession.sawEmptyScan = true
-                }
                 function onError() {
                     flashSession.flashing = false
+                    flashSession.searchAgain()
                 }
                 function onFlashComplete() {
                     if (flashSession.flashing)
@@ -148,7 +152,9 @@ Popup {
                 anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 3
                 anchors.left: parent.left
                 anchors.right: parent.right
-                enabled: !flashSession.flashing && !flashSession.linkBlocks
+                statusLog: statusLog
+                fileEnabled: !flashSession.flashing && !flashSession.linkBlocks
+                framEnabled: !flashSession.flashing && MySerialPort.isPortOpen
             }
 
             FirmwareStatusLog {

@@ -56,6 +56,8 @@ Item {
 
     function flashCompleted() {
         canVerify = true
+        // Only a backup firmware flashed to the end lets its FRAM follow.
+        FirmwareUploader.firmwareFlashed(FirmUpHlpr.getFirmwareFilePath())
         statusLog.appendLine(text("connetBordNormMode"))
     }
 

@@ -104,6 +104,10 @@ Popup {
                     var boards = FirmUpHlpr.availableBoardsName()
                     upgradeSession.boardName = FirmUpHlpr.boardType !== "" ? FirmUpHlpr.boardType
                                                                            : (boards.length > 0 ? boards[0] : "")
+                    // A board that was there before the dialog is opened
+                    // only once it has been plugged in again.
+                    if (FirmUpHlpr.boardNeedsReplug)
+                        statusLog.appendLine(upgradeSession.text("fwReplug"))
                 }
                 function onBoardGone() {
                     upgradeSession.boardName = ""
@@ -116,6 +120,9 @@ Popup {
                         upgradeSession.notify("Firmware upgrade failed.")
                     }
                     upgradeSession.flashing = false
+                    // The board's connection is closed: the next board
+                    // plugged in is read afresh, with its own board id.
+                    FirmUpHlpr.startBoardSearch()
                 }
                 function onFlashComplete() {
                     if (upgradeSession.flashing) {

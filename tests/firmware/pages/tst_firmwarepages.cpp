@@ -237,13 +237,71 @@ public:
                && FirmUpHlpr::instance()->manifestEntries().size() == 3;
     }
 
-    Q_INVOKABLE bool plugBoard(const QString &description)
+    Q_INVOKABLE bool plugBoard(const QString &description, int boardId = 9)
     {
-        m_sim.reset(new SimBootloader);
+        SimBootloader::Config config;
+        config.boardId = quint32(boardId);
+        m_sim.reset(new SimBootloader(config));
         if (!m_sim->start())
             return false;
         m_panel.plug(m_sim->portPath(), description);
         return true;
+    }
+    // The cloud's firmware of the drone becomes a backup firmware file (its
+    // FRAM image inside) for a board of this id, or the signed firmware again.
+    Q_INVOKABLE void serveBackupFirmware(int boardId)
+    {
+        QJsonObject apj = fixtures::firmwareObject(boardId, imageFor(QStringLiteral("cloud")));
+        apj.insert(QStringLiteral("firmware_backup"), QStringLiteral("Firmware Backup File"));
+        m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
+    }
+    Q_INVOKABLE void serveSignedFirmware()
+    {
+        const QByteArray image = fixtures::firmwareJson(9, imageFor(QStringLiteral("cloud")));
+        const QByteArray digest = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+        m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"),
+                                signing::withSignatureLine(image, m_key.sign(digest).toBase64()),
+                                QStringLiteral("4.5.1"));
+    }
+    Q_INVOKABLE bool backupFlashed() const { return FirmwareUploader::instance()->getBackupFirmwareFLag(); }
+    Q_INVOKABLE void forgetBackupFlashed() { FirmwareUploader::instance()->setCheckBackupFirmware(false); }
+    // A backup firmware file of the station's own (as the backup page writes
+    // it), with a FRAM image, as the one "create FRAM File" takes; the
+    // vehicle holds the backup folder its backup made.
+    Q_INVOKABLE bool prepareFram()
+    {
+        if (!m_vehicle || !m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/main_firm.bin"), "backup"))
+            return false;
+        QFile firmware(QStringLiteral("bk_firm.bin"));
+        QFile fram(QStringLiteral("bk_fram.bin"));
+        if (!firmware.open(QIODevice::WriteOnly) || !fram.open(QIODevice::WriteOnly))
+            return false;
+        firmware.write(fixtures::pattern(5000, 5));
+        fram.write(framImage());
+        firmware.close();
+        fram.close();
+        const QString out = QDir::current().absoluteFilePath(QStringLiteral("bk_backup.apj"));
+        QVariantMap info;
+        info.insert(QStringLiteral("APJ_BOARD_ID"), 9);
+        return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), out, info);
+    }
+    static QByteArray framImage() { return fixtures::pattern(3000, 6); }
+    Q_INVOKABLE bool vehicleHoldsFram() const
+    {
+        return m_vehicle && m_vehicle->ftp()->fileBytes(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")) == framImage();
+    }
+    Q_INVOKABLE bool ftpIdle() const { return FileManager::instance()->operation() == FileManager::Idle; }
+    // The vehicle's FTP server refuses the next file it is asked to create.
+    Q_INVOKABLE void refuseNextVehicleFile()
+    {
+        SimFtpServer::Fault fault;
+        fault.forOpcode = SimFtpServer::CreateFile;
+        fault.nak = SimFtpServer::ErrFail;
+        m_vehicle->ftp()->addFault(fault);
+    }
+    Q_INVOKABLE QString framWrittenByVehicle() const
+    {
+        return m_commander ? QString::number(m_commander->framWritten().size()) : QString();
     }
     Q_INVOKABLE void plugSecondBoard() { m_panel.plugAnother(QStringLiteral("/dev/second-board")); }
     Q_INVOKABLE void unplug() { m_panel.unplug(); }
@@ -301,6 +359,9 @@ public slots:
     void applicationAvailable()
     {
         prepareStationQml(m_workDir);
+        // Pictures in the dark theme, when asked for.
+        if (qEnvironmentVariableIntValue("SKYHOLD_DARK_THEME") == 1)
+            applyStationTheme(true);
         // Downloads go below a home of the run's own.
         if (!m_home.isValid())
             qFatal("no temporary home");

@@ -69,9 +69,30 @@ TestCase {
 
     // A board plugged in once the search has seen the ports empty.
     function plugAfterEmptyScan(description) {
-        var before = firmwareRig.noBoardCount
-        tryVerify(function() { return firmwareRig.noBoardCount > before }, 10000)
+        waitEmptyScan()
         verify(firmwareRig.plugBoard(description))
+    }
+
+    // The search has seen the ports empty since the count was `before`
+    // (taken before the page opened, when the page waits for more first).
+    function waitEmptyScan(before) {
+        if (before === undefined)
+            before = firmwareRig.noBoardCount
+        tryVerify(function() { return firmwareRig.noBoardCount > before }, 10000)
+    }
+
+    // The cloud's drone of the account, chosen in the automatic mode.
+    function chooseCloudDrone(automatic) {
+        var rows = findChild(automatic, "uasRows")
+        tryCompare(rows, "count", 1)
+        mouseClick(findChild(rows, "uasRow0"))
+        verify(automatic.cloudChosen)
+    }
+
+    function unplugAndWait() {
+        var gone = firmwareRig.boardGoneCount
+        firmwareRig.unplug()
+        tryVerify(function() { return firmwareRig.boardGoneCount > gone }, 10000)
     }
 
     function initTestCase() {
@@ -95,6 +116,9 @@ TestCase {
         }
         MySerialPort.isPortOpen = false
         firmwareRig.unplug()
+        // The cloud's firmware as the cases expect it, whatever the last one served.
+        firmwareRig.serveSignedFirmware()
+        firmwareRig.forgetBackupFlashed()
     }
 
     function test_upgradeFlashesTheCatalogueEntryForTheBoard() {
@@ -148,6 +172,8 @@ TestCase {
     // signature, and a silent vehicle ends in the time-out.
     function test_upgradeFlashesTheCloudFirmwareAndVerifiesIt() {
         useFreshDrone()
+        // Other cases fetch the same file.
+        var fetched = firmwareRig.cloudRequestCount("/firmwarefiles/ox-4.5.1.apj")
         var page = openPage("FirmwareUpgrade")
         var session = page.session
         plugAfterEmptyScan("PX4 BL FMU v2.x")
@@ -181,7 +207,7 @@ TestCase {
         }
         tryVerify(function() { return loggedActions().length > 0 }, 10000)
         compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
-        compare(firmwareRig.cloudRequestCount("/firmwarefiles/ox-4.5.1.apj"), 1)
+        compare(firmwareRig.cloudRequestCount("/firmwarefiles/ox-4.5.1.apj"), fetched + 1)
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-cloud")
 
         var verifySign = findChild(session, "verifySignButton")
@@ -357,6 +383,102 @@ TestCase {
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-failed")
     }
 
+    // Flash pressed before the board is plugged in: the flash waits for the
+    // bootloader and then runs to its end, in both modes (the automatic one
+    // with the cloud's firmware, fetched before the board came).
+    function test_upgradeFlashFirstPlugSecond_data() {
+        return [
+            { tag: "manual", cloud: false, image: "operator file" },
+            { tag: "automatic", cloud: true, image: "cloud" }
+        ]
+    }
+    function test_upgradeFlashFirstPlugSecond(data) {
+        useFreshDrone()
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        if (data.cloud) {
+            chooseCloudDrone(session.modePage)
+        } else {
+            mouseClick(findChild(session, "manualTab"))
+            tryCompare(session.modePage, "objectName", "firmwareManual")
+            session.modePage.chooseFile(firmwareRig.writeFirmwareFile("early.apj"))
+        }
+        waitEmptyScan(scans)
+        var flash = findChild(session, "flashButton")
+        verify(flash.enabled)
+        mouseClick(flash)
+        verify(session.flashing)
+        if (data.cloud)
+            waitLog(session, "Firmware parsing completed.")
+        compare(findChild(session, "boardText").text, "Board: No board detected")
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        waitLog(session, "Connected to bootloader:")
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds(data.image))
+        // Ended as a manual flash ends: the board named, Close, Verify Sign.
+        tryCompare(session, "flashing", false)
+        compare(findChild(session, "boardText").text, "Board: PX4 FMU V2")
+        compare(findChild(session, "closeButton").text, "Close")
+        verify(findChild(session, "verifySignButton").visible)
+        verify(logText(session).indexOf("Connect board in normal mode and verify signature.") >= 0)
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
+        verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-flash-first-" + data.tag)
+    }
+
+    // A board plugged in before the dialog opened: the dialog says at once
+    // to plug it in again, and a flash asked meanwhile runs once it answers.
+    function test_upgradeAsksToPlugAgain() {
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        waitLog(session, "Please unplug the device and plug it again.")
+        compare(findChild(session, "boardText").text, "Board: PX4 FMU V2")
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-replug")
+        mouseClick(findChild(session, "manualTab"))
+        tryCompare(session.modePage, "objectName", "firmwareManual")
+        session.modePage.chooseFile(firmwareRig.writeFirmwareFile("replugged.apj"))
+        mouseClick(findChild(session, "flashButton"))
+        unplugAndWait()
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("operator file"))
+    }
+
+    // A backup firmware whose flash failed (board id mismatch) leaves no
+    // "flashed with the backup firmware" behind; the board put in its place
+    // is read afresh and, flashed to the end, sets it.
+    function test_backupFlagOnlyAfterItsFlashCompleted() {
+        useFreshDrone()
+        firmwareRig.forgetBackupFlashed()
+        firmwareRig.serveBackupFirmware(1062)
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        chooseCloudDrone(session.modePage)
+        waitEmptyScan(scans)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 150))
+        waitLog(session, "Board ID: 150")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Downloaded firmware board id does not match hardware board id: 1062 != 150")
+        waitLog(session, "Upgrade cancelled")
+        tryCompare(session, "flashing", false)
+        verify(!firmwareRig.backupFlashed())
+        compare(firmwareRig.eraseCount(), 0)
+
+        // The search goes on with the failed board still in.
+        waitLog(session, "Please unplug the device and plug it again.")
+        unplugAndWait()
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 1062))
+        waitLog(session, "Board ID: 1062")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("cloud"))
+        verify(firmwareRig.backupFlashed())
+    }
+
     function test_flashDialogGuidesThroughAFlash() {
         var page = openPage("FlashFirmwareDialog")
         var session = page.session
@@ -409,7 +531,7 @@ TestCase {
         var session = page.session
         waitLog(session, "All Skyhold connections to vehicles must be disconnected prior to firmware upgrade.")
         verify(logText(session).indexOf("Searching for bootloader.") < 0)
-        verify(!session.browse.enabled)
+        verify(!findChild(session.browse, "browseButton").enabled)
         verify(!findChild(session, "flashButton").enabled)
         wait(100)
         compare(firmwareRig.noBoardCount, before)
@@ -421,5 +543,47 @@ TestCase {
         waitLog(session, "Plug in your device")
         session.cancelFlash()
         waitLog(session, "Firmware upgrade cancelled.")
+    }
+
+    // The FRAM of a backup by hand while the vehicle is connected: each step
+    // enabled, its label whole, its outcome in the log (an FTP refusal as a
+    // failure); without the link the steps that need it are off.
+    function test_flashDialogFramStepsOverTheLink() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        waitLog(session, "All Skyhold connections to vehicles must be disconnected prior to firmware upgrade.")
+        var names = ["createFramButton", "sendFramButton", "flashFramButton"]
+        var labels = ["create FRAM File", "send FRAM SD", "Flash FRAM"]
+        for (var i = 0; i < names.length; ++i) {
+            var button = findChild(session.browse, names[i])
+            verify(button.enabled, names[i])
+            compare(button.contentItem.text, labels[i])
+            verify(!button.contentItem.truncated, names[i] + " cut")
+        }
+        firmwareRig.screenshot(page.contentItem, "flash-firmware-fram")
+
+        mouseClick(findChild(session.browse, "createFramButton"))
+        waitLog(session, "FRAM file created: ")
+        // A link just opened lists the vehicle's folders first.
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        mouseClick(findChild(session.browse, "sendFramButton"))
+        waitLog(session, "FRAM file sent to the vehicle's SD card.")
+        verify(firmwareRig.vehicleHoldsFram())
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        waitLog(session, "FRAM flashing completed.")
+        compare(firmwareRig.framWrittenByVehicle(), "3000")
+        verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
+
+        firmwareRig.refuseNextVehicleFile()
+        mouseClick(findChild(session.browse, "sendFramButton"))
+        waitLog(session, "FRAM file not sent: Nak received creating file")
+        verify(session.statusLog.logArea.text.indexOf("statusFailed.png") >= 0)
+        firmwareRig.screenshot(page.contentItem, "flash-firmware-fram-outcomes")
+
+        firmwareRig.disconnectVehicle()
+        tryCompare(findChild(session.browse, "sendFramButton"), "enabled", false)
+        verify(!findChild(session.browse, "flashFramButton").enabled)
     }
 }
