@@ -261,6 +261,7 @@ TestCase {
         compare(newest.textFormat, Text.PlainText)
         verify(/^\d\d:\d\d:\d\d:\d\d\d <b>Bad<\/b> & <i>x<\/i>$/.test(newest.text), newest.text)
         verify(/^\d\d:\d\d:\d\d:\d\d\d PreArm: COMPASS_OFS_X high$/.test(older.text), older.text)
+        bench.shoot(window, "dashboard-warnings")
     }
 
     function test_batteryUnits() {
