@@ -58,7 +58,9 @@ Rectangle {
     property real currentConsumed: UIUpdater.sysBatteryRemaining
     property string currentMode: UIUpdater.vehicleArmingStatus
     property string flightmode: UIUpdater.knownMode
-    property var errorMessages: HandleMavlinkResponse.errorMessagesList
+    // The warnings as a list model: one row in per status text, so the view
+    // keeps the rows it has built.
+    property var errorMessages: HandleMavlinkResponse.warnings
 
     // Shown texts that the refresh functions set.
     property string frameClassText: text("undefine")
@@ -769,12 +771,15 @@ Rectangle {
                     width: parent.width
                     height: parent.height - y
                     clip: true
-                    model: dashboard.errorMessages
+                    // A copy of the page that is not on view (the root window's
+                    // hidden one, or one under another page) has no size to
+                    // lay its rows out in, and would build them all.
+                    model: dashboard.visible ? dashboard.errorMessages : null
                     delegate: Text {
                         objectName: "warningRow_" + index
                         width: warningList.width
                         // Vehicle texts: never markup.
-                        text: dashboard.linkUp ? dashboard.warningRow(modelData) : " "
+                        text: dashboard.linkUp ? dashboard.warningRow(model.warning) : " "
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: StyleGlobalConsts.getTextSecondaryColor()

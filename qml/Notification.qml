@@ -55,7 +55,7 @@ Popup {
         droneNames = DroneDetailsHelper.readDroneNamesFromFile()
         actionEntries = GCSLogs.readLogEntriesForCurrentDrone()
         currentKind = "All"
-        FlightNotifications.readFlightLogs()
+        // One read: what the page shows is the drone's rows of every kind.
         FlightNotifications.getLogsAsPerDroneName(selectedDrone())
     }
 

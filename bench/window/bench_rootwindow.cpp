@@ -7,6 +7,7 @@
 // figure. The goal is under 2 s on one core: run it under `taskset -c 0`.
 
 #include "RPASearchModel.h"
+#include "QuickBenchMain.h"
 #include "StationQmlSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -75,14 +76,5 @@ BENCHMARK(BM_RootWindowFirstFrameWarm)->UseManualTime()->Iterations(5)->Unit(ben
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;qt.qml.*=false");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    prepareStationQml(dir);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuickBenchmarks(argc, argv);
 }

@@ -17,7 +17,8 @@ HandleMavlinkResponse *HandleMavlinkResponse::getInstance()
     return s_instance;
 }
 
-HandleMavlinkResponse::HandleMavlinkResponse(QObject *parent) : QObject(parent)
+HandleMavlinkResponse::HandleMavlinkResponse(QObject *parent)
+    : QObject(parent), m_warnings(new WarningList(kMaxWarnings, this))
 {
     MySerialPort *link = MySerialPort::getInstance();
     connect(link, &MySerialPort::mavlinkStatusText, this,
@@ -34,9 +35,9 @@ HandleMavlinkResponse::~HandleMavlinkResponse()
 
 void HandleMavlinkResponse::setErrorMessagesList(const QStringList &list)
 {
-    if (m_errorMessagesList == list)
+    if (m_warnings->entries() == list)
         return;
-    m_errorMessagesList = list.mid(0, kMaxWarnings);
+    m_warnings->replace(list);
     emit errorMessageListChanged();
 }
 
@@ -44,8 +45,14 @@ void HandleMavlinkResponse::setErrorMessage(const QString &message)
 {
     if (m_errorMessage == message)
         return;
+    storeErrorMessage(message);
+}
+
+void HandleMavlinkResponse::storeErrorMessage(const QString &message)
+{
     m_errorMessage = message;
-    emit errorMessageListChanged();
+    emit m_errorMessageChanged();
+    emit errorMessageChanged();
 }
 
 void HandleMavlinkResponse::errorMessages()
@@ -60,11 +67,9 @@ void HandleMavlinkResponse::errorMessages()
                 hooks.warningNotification(link->droneIdProperty(), name, m_currentStatusText);
             }
             const QString entry = m_currentStatusText + QLatin1Char('_') + time;
-            m_errorMessagesList.prepend(entry);
-            while (m_errorMessagesList.size() > kMaxWarnings)
-                m_errorMessagesList.removeLast();
-            m_errorMessage = entry;
+            m_warnings->prepend(entry);
             emit errorMessageListChanged();
+            storeErrorMessage(entry);
         }
     }
     m_lastRecordedText = m_currentStatusText;
@@ -72,7 +77,7 @@ void HandleMavlinkResponse::errorMessages()
 
 void HandleMavlinkResponse::clearErrorMessage()
 {
-    m_errorMessagesList.clear();
+    m_warnings->replace(QStringList());
     emit errorMessageListChanged();
 }
 

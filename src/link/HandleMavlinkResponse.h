@@ -4,15 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include "WarningList.h"
+
 // Status texts, warnings and command results shown to the operator: a stamped
 // warning list for the dashboard and the fly view, spoken failsafe and mode
 // texts, and signals for the few texts and acknowledgements pages react to.
 class HandleMavlinkResponse : public QObject
 {
     Q_OBJECT
+    // Each property has a signal of its own: a binding to one text must not
+    // be evaluated again for every change of the list, nor the reverse.
     Q_PROPERTY(QStringList errorMessagesList READ errorMessagesList WRITE setErrorMessagesList NOTIFY errorMessageListChanged)
-    Q_PROPERTY(QString m_errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageListChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageListChanged)
+    Q_PROPERTY(QString m_errorMessage READ errorMessage WRITE setErrorMessage NOTIFY m_errorMessageChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    // The same warnings as a list model, for views: one row in per text.
+    Q_PROPERTY(QAbstractItemModel *warnings READ warnings CONSTANT)
 
 public:
     // Only recent texts matter to the rules and the pages: the warning list
@@ -23,7 +29,8 @@ public:
     static HandleMavlinkResponse *getInstance();
     ~HandleMavlinkResponse() override;
 
-    QStringList errorMessagesList() const { return m_errorMessagesList; }
+    QStringList errorMessagesList() const { return m_warnings->entries(); }
+    QAbstractItemModel *warnings() const { return m_warnings; }
     void setErrorMessagesList(const QStringList &list);
     QString errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString &message);
@@ -52,16 +59,19 @@ signals:
     void rngFND1data();
     void rngFND2data();
     void rngFND3data();
+    void m_errorMessageChanged();
+    void errorMessageChanged();
 
 private:
     explicit HandleMavlinkResponse(QObject *parent = nullptr);
     void appendToBuffer(const QString &text);
+    void storeErrorMessage(const QString &message);
     static HandleMavlinkResponse *s_instance;
 
     QString m_currentStatusText;
     QString m_lastRecordedText;
     QString m_errorMessage;
-    QStringList m_errorMessagesList;
+    WarningList *m_warnings;
     QString m_statusTextBuffer;
     QString m_checksumText;
     bool m_checksumPending = false;

@@ -73,7 +73,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     // Every transport is heard, but only the selected one's bytes are parsed.
     for (LinkTransport *t : m_transports) {
         connect(t, &LinkTransport::bytesReceived, this,
-                [this, t](const QByteArray &bytes) { receiveFrom(t, bytes); });
+                [this, t](const QByteArray &bytes) { m_receivePacer.take(t, bytes); });
         connect(t, &LinkTransport::disconnected, this, [this, t] { onTransportDisconnected(t); });
         connect(t, &LinkTransport::openFailed, this,
                 [this, t](const QString &text) { onTransportOpenFailed(t, text); });
@@ -162,6 +162,7 @@ bool MySerialPort::isLinkOpen() const
 
 void MySerialPort::closeLink()
 {
+    m_receivePacer.clear();
     m_transport->close();
 }
 
@@ -185,7 +186,7 @@ void MySerialPort::readData()
 
 void MySerialPort::readDataBluetooth(QByteArray inData)
 {
-    readData(inData);
+    m_receivePacer.take(m_transport, inData);
 }
 
 void MySerialPort::receiveFrom(LinkTransport *transport, const QByteArray &bytes)

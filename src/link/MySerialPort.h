@@ -17,6 +17,7 @@
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
+#include "ReceivePacer.h"
 
 class QTimer;
 class BluetoothLink;
@@ -218,6 +219,7 @@ public:
     }
     // Over UDP: the opening requests of the connection still wait for a peer.
     bool openingRequestsWaiting() const { return m_opening.waitingForPeer(); }
+    ReceivePacer &receivePacer() { return m_receivePacer; }
 
     // Length of the "second" of the link timers; tests shorten it.
     void setTimeUnitMs(int ms);
@@ -370,6 +372,8 @@ private:
     QMutex m_linkLock;
     OutboundSequence m_outboundSequence; // used under the link lock
     OpeningRequests m_opening {[this] { writeHeartbeat(); }, [this] { sendOpeningRequests(); }};
+    // Received bytes reach the parser in bounded chunks, one per loop turn.
+    ReceivePacer m_receivePacer {[this](LinkTransport *t, const QByteArray &bytes) { receiveFrom(t, bytes); }, this};
     quint64 m_vehicleFrames = 0; // valid frames of the vehicle, for learning UDP peers
 
     QTimer *m_heartbeatTimer = nullptr;

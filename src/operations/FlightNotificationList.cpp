@@ -85,6 +85,39 @@ bool FlightNotificationList::addAsset(QString droneId, QString droneName, QStrin
     return prependRow({droneId, droneName, flightType, flightId, text, dateTime});
 }
 
+void FlightNotificationList::addAssets(const std::vector<FlightNotificationRow> &rows,
+                                      const QString &key)
+{
+    if (rows.empty())
+        return;
+    std::deque<FlightNotificationRow> next = m_rows;
+    // The topmost row whose text is the key: where addAsset would merge.
+    int keyRow = -1;
+    for (int r = 0; r < static_cast<int>(next.size()) && keyRow < 0; ++r)
+        if (next[r].text == key)
+            keyRow = r;
+    for (const FlightNotificationRow &row : rows) {
+        if (keyRow >= 0) {
+            next[keyRow].flightType = row.flightType;
+            continue;
+        }
+        next.push_front(row);
+        if (row.text == key)
+            keyRow = 0;
+        if (static_cast<int>(next.size()) > m_capacity)
+            next.pop_back();
+    }
+    if (m_rows.empty()) {
+        beginInsertRows(QModelIndex(), 0, static_cast<int>(next.size()) - 1);
+        m_rows.swap(next);
+        endInsertRows();
+    } else {
+        beginResetModel();
+        m_rows.swap(next);
+        endResetModel();
+    }
+}
+
 bool FlightNotificationList::prependRow(const FlightNotificationRow &row)
 {
     beginInsertRows(QModelIndex(), 0, 0);

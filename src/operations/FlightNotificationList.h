@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <deque>
+#include <vector>
 
 // The notification page's list: the store's queries clear it and fill it row
 // by row, each new row on top. It holds at most capacity() rows: a row
@@ -40,6 +41,10 @@ public:
     Q_INVOKABLE bool addAsset(QString droneId, QString droneName, QString flightType,
                               QString flightId, QString text, QString dateTime, QString key);
     Q_INVOKABLE void clearListData();
+    // The same as addAsset for each row in turn, announced as one insertion
+    // (or one reset when the list held rows): a store query fills thousands
+    // of rows without a signal and a search per row.
+    void addAssets(const std::vector<FlightNotificationRow> &rows, const QString &key);
 
     bool prependRow(const FlightNotificationRow &row);
 

@@ -14,6 +14,14 @@ namespace {
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kListKey = QStringLiteral("name");
 
+// A null QString binds as SQL NULL; the store's texts are never NULL, so a
+// missing drone id, name or flight id is stored as an empty text (the export
+// and the filters then see "" like for any other row).
+QString storedText(const QString &text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
 } // namespace
 
 FlightNotifications *FlightNotifications::s_instance = nullptr;
@@ -63,11 +71,11 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
         "INSERT INTO FlightLogs (droneId, droneName, flightType, flightId, flightTextLogs, "
         "logArrivalTime) VALUES (:droneId, :droneName, :flightType, :flightId, :flightTextLogs, "
         ":logArrivalTime);"));
-    insert.bindValue(QStringLiteral(":droneId"), droneId);
-    insert.bindValue(QStringLiteral(":droneName"), droneName);
-    insert.bindValue(QStringLiteral(":flightType"), flightType);
-    insert.bindValue(QStringLiteral(":flightId"), flightId);
-    insert.bindValue(QStringLiteral(":flightTextLogs"), text);
+    insert.bindValue(QStringLiteral(":droneId"), storedText(droneId));
+    insert.bindValue(QStringLiteral(":droneName"), storedText(droneName));
+    insert.bindValue(QStringLiteral(":flightType"), storedText(flightType));
+    insert.bindValue(QStringLiteral(":flightId"), storedText(flightId));
+    insert.bindValue(QStringLiteral(":flightTextLogs"), storedText(text));
     insert.bindValue(QStringLiteral(":logArrivalTime"), now);
     insert.exec();
 }
@@ -98,6 +106,16 @@ void FlightNotifications::setCleanupInterval(int ms)
         timer->start(ms);
 }
 
+QString FlightNotifications::newestRows(const QString &condition)
+{
+    // Newest first and no more than the list shows, in the query itself: a
+    // busy day holds tens of thousands of rows, and reading them all (the
+    // list would drop most) stalls the window for a second. Rows are taken
+    // in stored order, which is arrival order.
+    return QStringLiteral("SELECT * FROM FlightLogs") + condition
+           + QStringLiteral(" ORDER BY rowid DESC LIMIT :cap");
+}
+
 void FlightNotifications::fill(QSqlQuery &query, Filter filter)
 {
     FlightNotificationList *list = FlightNotificationList::instance();
@@ -108,93 +126,84 @@ void FlightNotifications::fill(QSqlQuery &query, Filter filter)
     const int cFlightId = rec.indexOf(QStringLiteral("flightId"));
     const int cText = rec.indexOf(QStringLiteral("flightTextLogs"));
     const int cTime = rec.indexOf(QStringLiteral("logArrivalTime"));
+    std::vector<FlightNotificationRow> newestFirst;
+    while (query.next())
+        newestFirst.push_back({query.value(cDroneId).toString(), query.value(cDroneName).toString(),
+                               query.value(cType).toString(), query.value(cFlightId).toString(),
+                               query.value(cText).toString(), query.value(cTime).toString()});
+    // The filters and the list take the rows oldest first, as stored.
     const bool npnt = MainWindowGlobalContext::getInstance()->getNPNTFlagStatus() == 1;
+    std::vector<FlightNotificationRow> handed;
+    handed.reserve(newestFirst.size());
     QString previous;
-    while (query.next()) {
-        const QString text = query.value(cText).toString();
-        const QString type = query.value(cType).toString();
+    for (auto row = newestFirst.rbegin(); row != newestFirst.rend(); ++row) {
         bool handOver = true;
         if (filter == Filter::KindFilter) {
-            if (text == previous)
+            if (row->text == previous)
                 handOver = npnt;
             // With the flag set every other kind, "NPNT" included, is shown.
         } else if (filter == Filter::WarningsRepeats) {
-            handOver = text != previous && !text.isEmpty();
+            handOver = row->text != previous && !row->text.isEmpty();
         }
-        previous = text;
+        previous = row->text;
         if (handOver)
-            list->addAsset(query.value(cDroneId).toString(), query.value(cDroneName).toString(), type,
-                           query.value(cFlightId).toString(), text, query.value(cTime).toString(),
-                           kListKey);
+            handed.push_back(std::move(*row));
     }
+    list->addAssets(handed, kListKey);
 }
 
-void FlightNotifications::readFlightLogs()
+void FlightNotifications::fillNewest(const QString &condition, Filter filter,
+                                     const QHash<QString, QString> &bound)
 {
-    FlightNotificationList::instance()->clearListData();
+    FlightNotificationList *list = FlightNotificationList::instance();
+    list->clearListData();
     if (!storeOpen())
         return;
     QSqlQuery query(databaseoperations::instance()->database());
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT * FROM FlightLogs")))
-        fill(query, Filter::All);
-}
-
-void FlightNotifications::getLogsAsPerDroneId(QString droneId)
-{
-    FlightNotificationList::instance()->clearListData();
-    if (!storeOpen())
-        return;
-    QSqlQuery query(databaseoperations::instance()->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM FlightLogs WHERE droneId = :droneId"));
-    query.bindValue(QStringLiteral(":droneId"), droneId);
-    if (query.exec())
-        fill(query, Filter::All);
-}
-
-void FlightNotifications::fillBoundByName(const QString &statement, Filter filter,
-                                          const QString &droneName, const QString &flightType)
-{
-    FlightNotificationList::instance()->clearListData();
-    if (!storeOpen())
-        return;
-    QSqlQuery query(databaseoperations::instance()->database());
-    query.setForwardOnly(true);
-    query.prepare(statement);
-    query.bindValue(QStringLiteral(":droneName"), droneName);
-    if (!flightType.isNull())
-        query.bindValue(QStringLiteral(":flightType"), flightType);
+    query.prepare(newestRows(condition));
+    for (auto it = bound.cbegin(); it != bound.cend(); ++it)
+        query.bindValue(it.key(), storedText(it.value()));
+    query.bindValue(QStringLiteral(":cap"), list->capacity());
     if (query.exec())
         fill(query, filter);
 }
 
+void FlightNotifications::readFlightLogs()
+{
+    fillNewest(QString(), Filter::All, {});
+}
+
+void FlightNotifications::getLogsAsPerDroneId(QString droneId)
+{
+    fillNewest(QStringLiteral(" WHERE droneId = :droneId"), Filter::All,
+               {{QStringLiteral(":droneId"), droneId}});
+}
+
 void FlightNotifications::getLogsAsPerDroneName(QString droneName)
 {
-    fillBoundByName(QStringLiteral("SELECT * FROM FlightLogs WHERE droneName = :droneName OR "
-                                   "(flightType = 'Flight' OR flightType = 'Warnings')"),
-                    Filter::KindFilter, droneName);
+    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR "
+                              "(flightType = 'Flight' OR flightType = 'Warnings')"),
+               Filter::KindFilter, {{QStringLiteral(":droneName"), droneName}});
 }
 
 void FlightNotifications::getFlightTypeNotification(QString droneName)
 {
-    fillBoundByName(
-        QStringLiteral("SELECT * FROM FlightLogs WHERE droneName = :droneName OR flightType = 'Flight'"),
-        Filter::All, droneName);
+    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR flightType = 'Flight'"), Filter::All,
+               {{QStringLiteral(":droneName"), droneName}});
 }
 
 void FlightNotifications::getFlightWarningsNotification(QString droneName)
 {
-    fillBoundByName(QStringLiteral(
-                        "SELECT * FROM FlightLogs WHERE droneName = :droneName OR flightType = 'Warnings'"),
-                    Filter::WarningsRepeats, droneName);
+    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR flightType = 'Warnings'"),
+               Filter::WarningsRepeats, {{QStringLiteral(":droneName"), droneName}});
 }
 
 void FlightNotifications::getLogsAsPerDroneNameAndType(QString droneName, QString flightType)
 {
-    fillBoundByName(QStringLiteral(
-                        "SELECT * FROM FlightLogs WHERE droneName = :droneName OR flightType = :flightType"),
-                    Filter::All, droneName, flightType.isNull() ? QString(QLatin1String("")) : flightType);
+    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR flightType = :flightType"), Filter::All,
+               {{QStringLiteral(":droneName"), droneName},
+                {QStringLiteral(":flightType"), flightType}});
 }
 
 void FlightNotifications::getNPNTTypeNotification(QString droneName)

@@ -2,6 +2,7 @@
 
 #include "FlightNotificationRow.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -53,9 +54,12 @@ private:
     // How a query's rows reach the list.
     enum class Filter { All, KindFilter, WarningsRepeats };
     void fill(QSqlQuery &query, Filter filter);
-    // A null flightType: the statement has no ":flightType".
-    void fillBoundByName(const QString &statement, Filter filter, const QString &droneName,
-                         const QString &flightType = QString());
+    // The statement of a list-filling query: the condition (empty, or
+    // " WHERE ..."), newest rows first, at most ":cap" of them.
+    static QString newestRows(const QString &condition);
+    // Clears the list, applies the guard, runs the bounded statement with the
+    // bound values and the list's capacity, and fills the list.
+    void fillNewest(const QString &condition, Filter filter, const QHash<QString, QString> &bound);
 
     static FlightNotifications *s_instance;
     FlightNotificationRow m_last;

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 const QString SqlCipherDriver::kNotADatabase = QString::number(SQLITE_NOTADB);
+const int SqlCipherDriver::kNotADatabaseCode = SQLITE_NOTADB;
 
 namespace {
 
@@ -67,7 +68,34 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// Applies the key (none: a plain file) in SQLCipher 3's own format with the
+// page size the station fixes; the SQLite result code.
+int applyKey(sqlite3 *db, const QString &password)
+{
+    if (password.isEmpty())
+        return SQLITE_OK;
+    QByteArray key = password.toUtf8();
+    const int keyed = sqlite3_key(db, key.constData(), key.size());
+    wipe(key);
+    if (keyed != SQLITE_OK)
+        return keyed;
+    return sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
+}
+
 } // namespace
+
+int SqlCipherDriver::probe(const QString &fileName, const QString &password)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = applyKey(db, password);
+    // The key (or its absence) is only checked when a page is read.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    return rc;
+}
 
 class SqlCipherResult;
 
@@ -499,17 +527,10 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
                     QSqlError::ConnectionError);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 
-    if (!password.isEmpty()) {
-        QByteArray key = password.toUtf8();
-        const int keyed = sqlite3_key(m_db, key.constData(), key.size());
-        wipe(key);
-        if (keyed != SQLITE_OK)
-            return fail(QStringLiteral("Unable to apply the key to %1").arg(db), keyed,
-                        QSqlError::ConnectionError);
-        // SQLCipher 3's own format with the page size the station fixes.
-        if (!execSimple("PRAGMA cipher_page_size = 4096", db))
-            return false;
-    }
+    const int keyed = applyKey(m_db, password);
+    if (keyed != SQLITE_OK)
+        return fail(QStringLiteral("Unable to apply the key to %1").arg(db), keyed,
+                    QSqlError::ConnectionError);
 
     // The key (or its absence) is only checked when a page is read.
     if (!execSimple("SELECT count(*) FROM sqlite_master", db))

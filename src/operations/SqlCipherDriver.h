@@ -33,6 +33,13 @@ public:
     // The SQLite result code that the open reports for a file it cannot read
     // as a database under the given key (or under none).
     static const QString kNotADatabase;
+    // The same as a number, as probe() returns it.
+    static const int kNotADatabaseCode;
+
+    // Whether a file can be read under the key (none: a plain file), through a
+    // read-only connection that never writes the file or folds its log in:
+    // SQLITE_OK (0), kNotADatabaseCode, or another SQLite code.
+    static int probe(const QString &fileName, const QString &password);
 
     // Makes the driver known to QSqlDatabase under kDriverName; calling it
     // again does nothing.

@@ -4,6 +4,7 @@
 #include "SettingsHandler.h"
 #include "SqlCipherDriver.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,11 @@ databaseoperations *databaseoperations::instance()
 databaseoperations::databaseoperations(QObject *parent)
     : QObject(parent)
 {
+    // Every way the station ends (window closed, SIGTERM, SIGINT) ends the
+    // event loop; without a close SQLite leaves the log and its index beside
+    // the file.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &databaseoperations::closeForExit);
 }
 
 databaseoperations::~databaseoperations()
@@ -75,12 +81,44 @@ void databaseoperations::closeDatabase()
 {
     if (!m_db.isValid())
         return;
+    // The last connection's close would checkpoint too, but only once no
+    // statement is left; this one empties the log whatever is still alive.
+    if (m_db.isOpen())
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QString::fromLatin1(kConnectionName));
 }
 
-bool databaseoperations::openOnce(const QString &password, bool *notADatabase)
+void databaseoperations::closeForExit()
+{
+    closeDatabase();
+    m_closedForExit = true;
+}
+
+bool databaseoperations::keepAsideIfUnreadable(const QString &password)
+{
+    const QString fileName = QString::fromLatin1(kFileName);
+    if (!QFileInfo::exists(fileName)
+        || SqlCipherDriver::probe(fileName, password) != SqlCipherDriver::kNotADatabaseCode)
+        return true;
+    const QString aside = fileName + QStringLiteral(".unreadable-")
+                          + OperationsClock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // The log and its index go with the file: together they are the
+    // operator's store, and SQLite finds them beside the kept name.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(fileName + suffix) && !QFile::rename(fileName + suffix, aside + suffix)) {
+            m_lastError = QStringLiteral("Cannot keep the unreadable notification store aside as %1")
+                              .arg(aside + suffix);
+            return false;
+        }
+    }
+    qWarning().noquote() << "The notification store could not be read with the configured key;"
+                         << "kept it as" << aside << "and started a new one";
+    return true;
+}
+
+bool databaseoperations::openOnce(const QString &password)
 {
     const QString fileName = QString::fromLatin1(kFileName);
     // Registering again replaces the store's earlier registration.
@@ -93,9 +131,7 @@ bool databaseoperations::openOnce(const QString &password, bool *notADatabase)
     m_db.setConnectOptions(QString::fromLatin1(SqlCipherDriver::kConnectOptions));
     // The two-argument open hands the password to the driver without keeping it.
     if (!m_db.open(QString(), password)) {
-        const QSqlError error = m_db.lastError();
-        *notADatabase = existed && error.nativeErrorCode() == SqlCipherDriver::kNotADatabase;
-        m_lastError = error.text();
+        m_lastError = m_db.lastError().text();
         return false;
     }
     // A notification is one small row; a commit that waits for the disk twice
@@ -114,6 +150,10 @@ bool databaseoperations::openOnce(const QString &password, bool *notADatabase)
 
 bool databaseoperations::openDatabase()
 {
+    if (m_closedForExit) {
+        m_lastError = QStringLiteral("The notification store was closed at exit");
+        return false;
+    }
     SqlCipherDriver::registerDriver();
     m_lastError.clear();
     QString key;
@@ -121,22 +161,7 @@ bool databaseoperations::openDatabase()
         qWarning().noquote() << m_lastError;
         return false;
     }
-    bool notADatabase = false;
-    bool opened = openOnce(key, &notADatabase);
-    if (!opened && notADatabase) {
-        const QString fileName = QString::fromLatin1(kFileName);
-        const QString aside = fileName + QStringLiteral(".unreadable-")
-                              + OperationsClock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        closeDatabase();
-        if (QFile::rename(fileName, aside)) {
-            qWarning().noquote() << "The notification store could not be read with the configured key;"
-                                 << "kept it as" << aside << "and started a new one";
-            opened = openOnce(key, &notADatabase);
-        } else {
-            m_lastError = QStringLiteral("Cannot keep the unreadable notification store aside as %1")
-                              .arg(aside);
-        }
-    }
+    const bool opened = keepAsideIfUnreadable(key) && openOnce(key);
     key.fill(QChar(0));
     if (!opened)
         qWarning().noquote() << "Notification store not opened:" << m_lastError;

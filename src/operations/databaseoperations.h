@@ -14,10 +14,19 @@
 // and moves nothing. The key is never logged, shown or written; errors name
 // the key file only.
 //
-// A file that opens but cannot be read as a database under the configured key
-// (or under none: a key added, changed or removed, or a damaged file) is kept
-// aside as "notificationLogsDB.db.unreadable-<time>" and a fresh store starts,
-// so that one bad file does not block every notification after it.
+// A file that cannot be read as a database under the configured key (or under
+// none: a key added, changed or removed, or a damaged file) is kept aside as
+// "notificationLogsDB.db.unreadable-<time>", with its write-ahead log and
+// shared-memory files beside it under the same name, and a fresh store
+// starts, so that one bad file does not block every notification after it.
+// The file is judged through a read-only connection first: a connection that
+// may write could fold a stale log into the file before the open fails, and
+// the kept file would no longer be the operator's.
+//
+// Closing checkpoints the log into the file, so no "-wal" or "-shm" stays
+// beside it. The application's quit (window closed, SIGTERM, SIGINT: they all
+// end the event loop) closes the store for good: a later operation finds it
+// closed and writes nothing.
 class databaseoperations : public QObject
 {
     Q_OBJECT
@@ -40,14 +49,19 @@ public:
     // Why the last open failed; empty after a successful one.
     QString lastOpenError() const { return m_lastError; }
 
-    // Closes the handle and drops the registration: tests that move the
-    // working folder or change the key start from a closed store.
+    // Checkpoints the log into the file, closes the handle and drops the
+    // registration: tests that move the working folder or change the key
+    // start from a closed store.
     void closeDatabase();
+    // The close at the end of the process; no open succeeds after it.
+    void closeForExit();
 
 private:
     explicit databaseoperations(QObject *parent = nullptr);
-    bool openOnce(const QString &password, bool *notADatabase);
+    bool openOnce(const QString &password);
+    bool keepAsideIfUnreadable(const QString &password);
     static databaseoperations *s_instance;
     QSqlDatabase m_db;
     QString m_lastError;
+    bool m_closedForExit = false;
 };

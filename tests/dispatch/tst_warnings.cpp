@@ -1,6 +1,7 @@
 // Warnings, status-text rules, command results and spoken announcements, with
 // a recorder in place of the speech engine.
 
+#include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include "HandleMavlinkResponse.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
+#include "WarningList.h"
 #include "Wiring.h"
 
 namespace {
@@ -175,6 +177,53 @@ private slots:
         QVERIFY(m_warnings->errorMessagesList().first().startsWith(
             QStringLiteral("Ordinary text %1_").arg(HandleMavlinkResponse::kMaxWarnings + 19)));
         QVERIFY(m_warnings->statusTextBuffer().size() <= HandleMavlinkResponse::kMaxBufferedChars);
+    }
+
+    // A text is one row inserted at the top and, past the bound, one row
+    // removed at the bottom; never a reset, so a view keeps the rows it built.
+    void warningsModelOneRowPerText()
+    {
+        QAbstractItemModel *model = m_warnings->warnings();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        const int extra = 5;
+        const int n = HandleMavlinkResponse::kMaxWarnings + extra;
+        for (int i = 0; i < n; ++i)
+            text(QStringLiteral("Model text %1").arg(i));
+        QCOMPARE(inserted.count(), n);
+        for (const QList<QVariant> &args : qAsConst(inserted))
+            QCOMPARE(qMakePair(args.at(1).toInt(), args.at(2).toInt()), qMakePair(0, 0));
+        QCOMPARE(removed.count(), extra);
+        for (const QList<QVariant> &args : qAsConst(removed))
+            QCOMPARE(qMakePair(args.at(1).toInt(), args.at(2).toInt()),
+                     qMakePair(HandleMavlinkResponse::kMaxWarnings, HandleMavlinkResponse::kMaxWarnings));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model->rowCount(), HandleMavlinkResponse::kMaxWarnings);
+        const QString newest = model->index(0, 0).data(WarningList::WarningRole).toString();
+        const QString oldest =
+            model->index(HandleMavlinkResponse::kMaxWarnings - 1, 0).data(WarningList::WarningRole).toString();
+        QVERIFY2(newest.startsWith(QStringLiteral("Model text %1_").arg(n - 1)), qPrintable(newest));
+        QVERIFY2(oldest.startsWith(QStringLiteral("Model text %1_").arg(extra)), qPrintable(oldest));
+        QCOMPARE(m_warnings->errorMessagesList().first(), newest);
+        QCOMPARE(m_warnings->errorMessage(), newest);
+    }
+
+    // A binding to one of the three properties is evaluated again only when
+    // that property changes.
+    void ownSignalPerProperty()
+    {
+        QSignalSpy list(m_warnings, &HandleMavlinkResponse::errorMessageListChanged);
+        QSignalSpy message(m_warnings, &HandleMavlinkResponse::errorMessageChanged);
+        QSignalSpy member(m_warnings, &HandleMavlinkResponse::m_errorMessageChanged);
+        m_warnings->clearErrorMessage();
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(message.count() + member.count(), 0);
+        m_warnings->setErrorMessage(QStringLiteral("set by a page"));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(message.count(), 1);
+        QCOMPARE(member.count(), 1);
     }
 
     void spokenTexts_data()

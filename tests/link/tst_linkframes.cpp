@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <cstring>
 
 #include "FileManager.h"
 #include "LinkTestSupport.h"
@@ -476,6 +479,51 @@ private slots:
     }
 
     // Frames split across reads, garbage and bad checksums in between.
+    // A burst of texts that the link reads in one block reaches the
+    // dispatcher over many loop turns: each turn hands on a bounded part,
+    // and every text arrives once, in the order sent.
+    void burstDispatchedOverTurns()
+    {
+        settle();
+        constexpr int kTexts = 1000;
+        QByteArray burst;
+        QStringList sent;
+        int smallestFrame = MAVLINK_MAX_PACKET_LEN;
+        for (int i = 0; i < kTexts; ++i) {
+            mavlink_statustext_t st {};
+            st.severity = MAV_SEVERITY_INFO;
+            const QByteArray t = QByteArray("Burst text ") + QByteArray::number(i);
+            std::memcpy(st.text, t.constData(), size_t(t.size()));
+            const QByteArray frame = SIM_FRAME(*m_sim, STATUSTEXT, st);
+            smallestFrame = qMin(smallestFrame, frame.size());
+            burst += frame;
+            sent << QString::fromLatin1(t);
+        }
+        const int perTurn = m_link->receivePacer().turnBytes() / smallestFrame + 1;
+        QStringList got;
+        int beforeLoop = -1; // texts handed on before the loop ran again
+        bool restWaited = false;
+        auto connection = connect(m_link, &MySerialPort::mavlinkStatusText, this,
+                                  [&](int, const QString &text) {
+                                      if (!text.startsWith(QLatin1String("Burst text")))
+                                          return;
+                                      if (got.isEmpty()) {
+                                          restWaited = m_link->receivePacer().pendingBytes() > 0;
+                                          QTimer::singleShot(0, this, [&] { beforeLoop = got.size(); });
+                                      }
+                                      got << text;
+                                  });
+        m_sim->sendRaw(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), kTexts, kWait);
+        disconnect(connection);
+        QCOMPARE(got, sent);
+        QVERIFY(restWaited);
+        // The zero-time timer may share its pass with the next turn's.
+        QVERIFY2(beforeLoop > 0 && beforeLoop <= 2 * perTurn,
+                 qPrintable(QStringLiteral("%1 texts before the loop ran, bound %2").arg(beforeLoop).arg(2 * perTurn)));
+        QCOMPARE(m_link->receivePacer().pendingBytes(), qint64(0));
+    }
+
     void parserResynchronises()
     {
         QSignalSpy results(m_link, &MySerialPort::mavlinkCommandResult);

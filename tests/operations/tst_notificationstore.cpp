@@ -1,6 +1,8 @@
 // The notification store, its "SQLITECIPHER" driver, the list model and the
 // CSV export, on real SQLite files in a temporary working folder with the
 // operations clock set by each case; the export is read back with Python's csv.
+// How a station session leaves the store at its end is seen from this program
+// started again as a session (--store-session) and ended by quit or signal.
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -14,11 +16,15 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSocketNotifier>
 #include <QSqlRecord>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
 
 #include "FlightNotificationList.h"
@@ -28,6 +34,7 @@
 #include "SettingsHandler.h"
 #include "SqlCipherDriver.h"
 #include "StoredNotifications.h"
+#include "TerminationSignals.h"
 #include "databaseoperations.h"
 
 namespace {
@@ -54,6 +61,29 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A station session on the store of its working folder: rows written, then
+// it runs until it is told to end ("quit" on its input ends it as the
+// window's close does; SIGTERM and SIGINT through the station's handler).
+int runStoreSession(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    quitOnTerminationSignals(&app);
+    for (int i = 0; i < 50; ++i)
+        FlightNotifications::instance()->addFlightLogs(QStringLiteral("d1"), QStringLiteral("One"),
+                                                       QStringLiteral("Warnings"), QString(),
+                                                       QStringLiteral("session row %1").arg(i));
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    QSocketNotifier quitLine(0, QSocketNotifier::Read);
+    QObject::connect(&quitLine, &QSocketNotifier::activated, &app, [&] {
+        if (in.readLine().startsWith("quit"))
+            QCoreApplication::quit();
+    });
+    QTextStream(stdout) << (QFile::exists(kStoreFile + QStringLiteral("-wal")) ? "ready" : "no log")
+                        << Qt::endl;
+    return app.exec();
 }
 
 // Collects every message the process logs while it lives.
@@ -339,6 +369,84 @@ private slots:
         QCOMPARE(listTexts(), QStringList {"back"});
     }
 
+    // ---- at the end of a session ----
+
+    void closedAtEveryExit_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("window closed") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    // However the session ends, the log is folded into the file and neither
+    // "-wal" nor "-shm" stays; every row is in the file itself.
+    void closedAtEveryExit()
+    {
+        QFETCH(int, signal);
+        QProcess session;
+        session.setWorkingDirectory(m_dir->path());
+        session.setProgram(QCoreApplication::applicationFilePath());
+        session.setArguments({QStringLiteral("--store-session")});
+        session.start();
+        QVERIFY(session.waitForStarted());
+        std::unique_ptr<QProcess, void (*)(QProcess *)> stopper(&session, [](QProcess *p) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        });
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += session.readAllStandardOutput();
+            return said.contains('\n') || session.state() == QProcess::NotRunning;
+        }, 60000));
+        // The session wrote through the log: there is something to fold in.
+        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
+        if (signal == 0)
+            session.write("quit\n");
+        else
+            ::kill(pid_t(session.processId()), signal);
+        QVERIFY(session.waitForFinished(60000));
+        QCOMPARE(session.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(session.exitCode(), 0);
+        QVERIFY(!QFile::exists(kStoreFile + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(kStoreFile + QStringLiteral("-shm")));
+        QCOMPARE(storedCount(), 50);
+    }
+
+    // A closed store stays closed for the rest of the process: a late
+    // operation would leave a log beside the file again.
+    void noOpenAfterExitClose()
+    {
+        databaseoperations *store = databaseoperations::instance();
+        QVERIFY(store->openDatabase());
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("before the end"));
+        store->closeForExit();
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("after the end"));
+        QVERIFY(!store->isOpen());
+        QVERIFY(!QFile::exists(kStoreFile + QStringLiteral("-wal")));
+        delete store; // the next case gets a store that was never closed for good
+        QCOMPARE(storedCount(), 1);
+    }
+
+    // Missing ids and names are empty texts in the file, never NULL.
+    void missingTextsStoredEmpty()
+    {
+        add(QString(), QString(), QStringLiteral("Flight"), QStringLiteral("no ids"), QString());
+        QSqlQuery q(databaseoperations::instance()->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT typeof(droneId), typeof(droneName), typeof(flightId), "
+                                      "droneId, droneName, flightId FROM FlightLogs")));
+        QVERIFY(q.next());
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(q.value(c).toString(), QStringLiteral("text"));
+        for (int c = 3; c < 6; ++c)
+            QCOMPARE(q.value(c).toString(), QString());
+        // Found again by the page's empty drone name, as any other row would be.
+        FlightNotifications::instance()->getLogsAsPerDroneNameAndType(QString(), QStringLiteral("NPNT"));
+        QCOMPARE(listTexts(), QStringList {QStringLiteral("no ids")});
+    }
+
     // ---- driver ----
 
     void plainWithoutKey()
@@ -407,6 +515,45 @@ private slots:
         const auto rows = storedNotifications();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().text, QStringLiteral("fresh"));
+    }
+
+    // An earlier session ended without a close: the rows are still in the
+    // log beside the file. When a key is set then, the failed keyed open must
+    // not fold that log into the file; file and log are kept aside as they
+    // were, and read together they hold every row.
+    void unreadableStoreKeptAsideWithItsLog()
+    {
+        useKeyFile(QString());
+        for (int i = 0; i < 5; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("logged %1").arg(i));
+        }
+        // The files as a session killed now leaves them.
+        QHash<QString, QByteArray> left;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            left.insert(suffix, fileBytes(kStoreFile + suffix));
+        QVERIFY(!left.value(QStringLiteral("-wal")).isEmpty());
+        databaseoperations::instance()->closeDatabase();
+        for (auto it = left.cbegin(); it != left.cend(); ++it)
+            QVERIFY(writeFile(kStoreFile + it.key(), it.value()));
+
+        useKeyFile(QStringLiteral("a key set later"));
+        setNow(m_now.addSecs(5));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("fresh"));
+        const QStringList aside = asideFiles();
+        QCOMPARE(aside.size(), 3);
+        const QString kept = aside.first();
+        QCOMPARE(fileBytes(kept), left.value(QString()));
+        QCOMPARE(fileBytes(kept + QStringLiteral("-wal")), left.value(QStringLiteral("-wal")));
+        QCOMPARE(storedCount(), 1);
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));
+        db.setDatabaseName(m_dir->filePath(kept));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM FlightLogs")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
     }
 
     void damagedFileKeptAside()
@@ -742,6 +889,45 @@ private slots:
         QCOMPARE(listTexts(), (QStringList {"e", "d", "c"}));
     }
 
+    // The list's rows come from the query itself: at most the list's cap,
+    // the newest, and no row is inserted only to be dropped again.
+    void storeReadsOnlyWhatTheListShows()
+    {
+        for (int i = 0; i < 8; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QStringLiteral("One"), QStringLiteral("Warnings"), QStringLiteral("n%1").arg(i));
+        }
+        FlightNotificationList *list = FlightNotificationList::instance();
+        QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list->setCapacity(3);
+        QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+        FlightNotifications::instance()->readFlightLogs();
+        QCOMPARE(listTexts(), (QStringList {"n7", "n6", "n5"}));
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        FlightNotifications::instance()->getLogsAsPerDroneName(QStringLiteral("One"));
+        QCOMPARE(listTexts(), (QStringList {"n7", "n6", "n5"}));
+        QCOMPARE(removed.count(), 0);
+    }
+
+    // Filling from the store merges into a row whose text is the key exactly
+    // as row-by-row addAsset does.
+    void storeFillMergesLikeAddAsset()
+    {
+        for (const char *t : {"a", "name", "b", "c"}) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QString(), QString::fromLatin1(t) == "c" ? QStringLiteral("Warnings")
+                                                                                : QStringLiteral("Flight"),
+                QString::fromLatin1(t));
+        }
+        FlightNotifications::instance()->readFlightLogs();
+        QCOMPARE(listTexts(), (QStringList {"name", "a"}));
+        FlightNotificationList *list = FlightNotificationList::instance();
+        QCOMPARE(list->data(list->index(0), FlightNotificationList::TypeRole).toString(),
+                 QStringLiteral("Warnings"));
+    }
+
     void storeFillsListWithinCap()
     {
         FlightNotificationList::instance()->setCapacity(3);
@@ -755,5 +941,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotificationStore)
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--store-session") == 0)
+        return runStoreSession(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestNotificationStore suite;
+    return QTest::qExec(&suite, argc, argv);
+}
 #include "tst_notificationstore.moc"

@@ -240,20 +240,28 @@ TestCase {
         compare(window.navBar.modelData[3].name, "RC")
     }
 
-    // Vehicle texts, newest first, time then text, "_" kept, markup shown as typed.
+    // Vehicle texts, newest first, time then text, "_" kept, markup shown as
+    // typed; a text adds its row without rebuilding the others.
     function test_warningRows() {
         connectTo(gapFixture)
         tryCompare(question(), "opened", true)
         question().cancelButtonClickSignal()
         bench.sendStatusText("PreArm: COMPASS_OFS_X high")
         tryVerify(function() { return findChild(dashboard(), "warningRow_0") !== null })
+        var firstRow = findChild(dashboard(), "warningRow_0")
         bench.sendStatusText("<b>Bad</b> & <i>x</i>")
-        tryVerify(function() { return findChild(dashboard(), "warningRow_1") !== null })
+        tryVerify(function() {
+            return findChild(dashboard(), "warningRow_1") !== null
+                    && findChild(dashboard(), "warningRow_0") !== null
+        })
         var newest = findChild(dashboard(), "warningRow_0")
         var older = findChild(dashboard(), "warningRow_1")
+        // The new text is a new row on top; the row already built moved down.
+        verify(older === firstRow, "the older text's row was built again")
         compare(newest.textFormat, Text.PlainText)
         verify(/^\d\d:\d\d:\d\d:\d\d\d <b>Bad<\/b> & <i>x<\/i>$/.test(newest.text), newest.text)
         verify(/^\d\d:\d\d:\d\d:\d\d\d PreArm: COMPASS_OFS_X high$/.test(older.text), older.text)
+        bench.shoot(window, "dashboard-warnings")
     }
 
     function test_batteryUnits() {

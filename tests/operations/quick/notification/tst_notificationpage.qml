@@ -14,6 +14,12 @@ Item {
     width: 1600
     height: 1000
 
+    SignalSpy {
+        id: refills
+        target: FlightNotificationList
+        signalName: "modelReset"
+    }
+
     TestCase {
         id: testCase
         name: "NotificationPage"
@@ -120,6 +126,17 @@ Item {
             tryCompare(outcome, "visible", true)
             compare(outcome.messageDescription, LocalStrings.getLocalTextValue("notifExportFailed"))
             outcome.okButtonClickSignal()
+        }
+
+        // Opening the page reads the store once: one refill of the list.
+        function test_5b_oneReadWhenOpened() {
+            page.close()
+            tryCompare(page, "opened", false)
+            refills.clear()
+            page.open()
+            tryCompare(page, "opened", true)
+            compare(refills.count, 1)
+            compare(shownTexts(), ["Vehicle armed", "GPS glitch", "Low battery"])
         }
 
         function test_6_screenshot() {
