@@ -447,7 +447,9 @@ Popup {
                     id: portField
                     objectName: "portTextRect"
                     textBoxwidth: (fields.width - networkFields.spacing) / 2
-                    titleText: mainWindowSerialPort.text("listeningPort")
+                    // TCP reaches the vehicle's port; UDP binds the station's own.
+                    titleText: mainWindowSerialPort.text(mainWindowSerialPort.selectedInterface === 1
+                                                         ? "remotePort" : "listeningPort")
                     maximumLength: 20
                     allowValidation: true
                     valid1: IntValidator { bottom: 1; top: 65535 }
