@@ -428,10 +428,11 @@ private slots:
         QTemporaryDir tmp;
         QProcess vehicle;
         QVERIFY(startVehicle(vehicle, {}, tmp.path()) != 0);
-        const QStringList made = entries(tmp.path());
-        QCOMPARE(made.size(), 1);
-        QVERIFY2(made.first().startsWith(QStringLiteral("skyhold-simvehicle-")), qPrintable(made.first()));
-        QVERIFY(QFile::exists(tmp.filePath(made.first() + QStringLiteral("/BOOTLOGS.txt"))));
+        // Its files come after its first line.
+        QTRY_COMPARE_WITH_TIMEOUT(entries(tmp.path()).size(), 1, kWait);
+        const QString made = entries(tmp.path()).first();
+        QVERIFY2(made.startsWith(QStringLiteral("skyhold-simvehicle-")), qPrintable(made));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath(made + QStringLiteral("/BOOTLOGS.txt"))), kWait);
         stop(vehicle, signal);
         QCOMPARE(vehicle.exitStatus(), QProcess::NormalExit);
         QCOMPARE(vehicle.exitCode(), 0);

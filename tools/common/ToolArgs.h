@@ -163,9 +163,9 @@ inline volatile std::sig_atomic_t &stopFlag()
 
 inline void catchStopSignals()
 {
-    static void (*const raise)(int) = [](int) { stopFlag() = 1; };
-    std::signal(SIGINT, raise);
-    std::signal(SIGTERM, raise);
+    void (*const onStop)(int) = [](int) { stopFlag() = 1; };
+    std::signal(SIGINT, onStop);
+    std::signal(SIGTERM, onStop);
 }
 
 inline bool stopAsked() { return stopFlag() != 0; }

@@ -36,10 +36,9 @@ int main(int argc, char *argv[])
         return program.refuse(fileProblem);
     quint32 boardId = 0;
     if (args.size() == 3) {
-        qint64 value = 0;
-        // Hexadecimal board ids are common in board lists.
+        // Hexadecimal board ids (0x...) are common in board lists.
         bool ok = false;
-        value = args.at(2).toLongLong(&ok, 0);
+        const qint64 value = args.at(2).toLongLong(&ok, 0);
         const QString problem = ok && value >= 0 && value <= 0xFFFFFFFFLL
             ? QString()
             : QStringLiteral("BOARD_ID: %1 is not a whole number from 0 to 4294967295").arg(args.at(2));
