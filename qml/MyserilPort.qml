@@ -448,7 +448,9 @@ Popup {
                     id: portField
                     objectName: "portTextRect"
                     textBoxwidth: (fields.width - networkFields.spacing) / 2
-                    titleText: mainWindowSerialPort.text("listeningPort")
+                    // TCP reaches the vehicle's port; UDP binds the station's own.
+                    titleText: mainWindowSerialPort.text(mainWindowSerialPort.selectedInterface === 1
+                                                         ? "remotePort" : "listeningPort")
                     maximumLength: 20
                     // No filter: portValue() judges the text as typed.
                 }

@@ -97,4 +97,7 @@ echo "Simulated board in its bootloader: open Firmware Upgrade, then plug it in 
 echo "  touch $workdir/simboard.plug"
 echo "(it unplugs itself once the flashed firmware boots; log: $workdir/simbootloader.log)"
 
+# shellcheck source=scripts/station-messages.sh
+. "$top/scripts/station-messages.sh"
+keep_station_messages "$workdir"
 "$build/SkyholdConfig" --sim-board "$workdir/simboard" "$@"

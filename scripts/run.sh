@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the station and starts it.
 # The station writes its files (generalSettings.json, SkyholdLogs.txt, ...) into
-# its working folder: SKYHOLD_WORKDIR, by default ~/SkyholdStation.
+# its working folder: SKYHOLD_WORKDIR, by default ~/SkyholdStation (only this
+# script reads the variable). The station's standard error, where its
+# messages go, is kept in SkyholdMessages.txt there as well as shown.
 #
 #   scripts/run.sh          the station against the maker's cloud (production)
 #   scripts/run.sh --sim    the station against a simulated cloud and vehicle on
@@ -35,6 +37,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 if [ "$sim" = 0 ]; then
+  # shellcheck source=scripts/station-messages.sh
+  . "$top/scripts/station-messages.sh"
+  keep_station_messages "$workdir"
   exec "$top/build/SkyholdConfig" "$@"
 fi
 

@@ -184,6 +184,7 @@ void LogAnalysis::loadLog(QString fileName)
 {
     qDebug() << "LogAnalysis::loadLog - Filename:" << fileName;
     forgetLoadedLog();
+    lastLoadStatus = LogDataStatus();
     const QString shortName = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     setWindowTitle(tr("Log Analyzer  -%1").arg(shortName));
     ui.selectedFileLable->setText(QStringLiteral("- ") + shortName);
@@ -314,6 +315,7 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
         return;
     qDebug() << "LogAnalysis::logLoadingDone - Log loading is done.";
     vehicleType = status.vehicleType();
+    lastLoadStatus = status;
     if (progress)
         progress->setValue(100);
 
@@ -758,9 +760,10 @@ void LogAnalysis::cursorRangeChange()
             sum += p->value;
             ++count;
         }
-        if (count > 0)
+        if (count > 0) {
             stats.mean = sum / count;
-        else
+            stats.count = count;
+        } else
             stats = RangeStats();
         rangeStats.insert(it.key(), stats);
     }

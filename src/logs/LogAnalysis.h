@@ -56,11 +56,14 @@ public:
         double min = 0.0;
         double max = 0.0;
         double mean = 0.0;
+        int count = 0; // samples in the range (0: the three above mean nothing)
     };
     typedef QPair<QCPAxis *, QCPGraph *> GraphEntry;
 
     // Read-only views for tools and tests.
     bool isLoaded() const { return loaded; }
+    // The parse report of the log shown (dropped bytes, errors).
+    const LogDataStatus &loadStatus() const { return lastLoadStatus; }
     QCustomPlot *plotWidget() const { return plot; }
     QCPAxis *timeAxis() const;
     QSharedPointer<LogdataStorage> logStore() const { return store; }
@@ -193,4 +196,5 @@ private:
     QPointer<LogAnalysisMap> mapWindow;
     bool rangeDisplayOn = false;
     bool loaded = false;
+    LogDataStatus lastLoadStatus;
 };

@@ -21,7 +21,7 @@ done
 [ -n "$port" ] || { echo "the vehicle did not start"; exit 1; }
 export TZ=UTC
 listed="$("$tool" --tcp "127.0.0.1:$port" --mask 77)"
-expected=$'1 100 2024-05-06 07:08:09\n2 50000 2024-05-06 07:08:09'
+expected=$'1 1 100 2024-05-06 07:08:09\n2 2 50000 2024-05-06 07:08:09'
 [ "$listed" = "$expected" ] || { echo "listed: $listed"; exit 1; }
 path="$("$tool" --tcp "127.0.0.1:$port" --mask 77 --download 2 --to "$work/out")"
 [ "$path" = "$work/out/2_LogFile.bin" ] || { echo "path: $path"; exit 1; }

@@ -794,7 +794,7 @@ void TestDFLogParser::statsTool()
     QProcess missing;
     missing.start(tool, {QStringLiteral("/nonexistent/flight.bin")});
     QVERIFY(missing.waitForFinished(30000));
-    QCOMPARE(missing.exitCode(), 1);
+    QCOMPARE(missing.exitCode(), 2);
 
     if (!QFile::exists(testdata("copter-3.1.3-oldformat.bin")))
         QSKIP("real DataFlash logs not available");
@@ -808,7 +808,11 @@ void TestDFLogParser::statsTool()
     QVERIFY(lines.contains("PARM 331"));
     const int total = lines.indexOf("total 41487");
     QVERIFY(total > 0);
-    QCOMPARE(lines.mid(total + 1), (QStringList{"3 Bytes were dropped", ""}));
+    // The format records are left out of the list and the total, and named.
+    QCOMPARE(lines.mid(total + 1),
+             (QStringList{"not counted: FMT, FMTU, UNIT, MULT (format records, read as the log's description)",
+                          "3 Bytes were dropped", ""}));
+    QVERIFY(!lines.contains(QStringLiteral("FMT 0")));
     QStringList types = lines.mid(0, total);
     QStringList sorted = types;
     std::sort(sorted.begin(), sorted.end());

@@ -884,11 +884,13 @@ void TestLogWindow::tool()
     QVERIFY(v.captured(2).toDouble() > v.captured(1).toDouble());
     QVERIFY(out.contains(QStringLiteral("title: Log Analyzer  -") + log));
 
-    // A load error: its text, exit 1.
+    // A file that is not there is refused before the window opens: exit 2,
+    // the argument named.
     run.start(tool, {dir.filePath(QStringLiteral("absent.bin"))});
     QVERIFY(run.waitForFinished(60000));
-    QCOMPARE(run.exitCode(), 1);
-    QVERIFY(QString::fromUtf8(run.readAllStandardOutput()).startsWith(QStringLiteral("error: Unable to open log file")));
+    QCOMPARE(run.exitCode(), 2);
+    QVERIFY(run.readAllStandardOutput().isEmpty());
+    QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("log-analysis: FILE: no such file")));
 }
 
 int main(int argc, char **argv)

@@ -88,9 +88,12 @@ class TestOnboardLogs : public QObject
     GCSLogModel *model() const { return ctl()->model(); }
     uint8_t mask() const { return uint8_t(linktest::wantedMask()); }
 
-    // Lists the vehicle's logs and waits for the whole list.
+    // Lists the vehicle's logs and waits for the whole list. The vehicle
+    // answers every entry: the list ends when they are all in, never on the
+    // list wait (a busy machine may take longer than any wait).
     bool listed(int count)
     {
+        ctl()->setTimings({kWait, ctl()->timings().progressMs});
         ctl()->refresh();
         if (!waitUntil([this] { return !ctl()->requestingList(); }, kWait))
             return false;
@@ -305,14 +308,21 @@ private slots:
     }
 
     // 25 logs: 0 through 10 first (the vehicle answers 1 to 10), then,
-    // after the short wait, the rest by their numbers.
+    // after the short wait, the rest by their numbers. The case plays the
+    // vehicle, so that only the station's own short wait sets the pace.
     void twentyFiveLogs()
     {
-        QList<SimLogServer::Log> logs;
-        for (int i = 0; i < 25; ++i)
-            logs.append({pattern(100 + i, quint32(i)), quint32(1600000000 + i * 60)});
-        srv()->setLogs(logs);
-        QVERIFY(listed(25));
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        ctl()->setTimings({kWait, 100});
+        ctl()->refresh();
+        for (uint16_t id = 1; id <= 10; ++id)
+            ctl()->_logEntry(logEntry(id, 25, 100u + id - 1, 1600000000u + (id - 1) * 60u));
+        QVERIFY(ctl()->requestingList());
+        QTRY_COMPARE_WITH_TIMEOUT(listRequests().size(), 2, kWait);
+        for (uint16_t id = 11; id <= 25; ++id)
+            ctl()->_logEntry(logEntry(id, 25, 100u + id - 1, 1600000000u + (id - 1) * 60u));
+        QVERIFY(!ctl()->requestingList());
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
         const auto requests = listRequests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(int(requests.at(0).start), 0);
@@ -320,30 +330,47 @@ private slots:
         QCOMPARE(int(requests.at(1).start), 11);
         QCOMPARE(int(requests.at(1).end), 25);
         QCOMPARE(ctl()->idBase(), 1);
+        QCOMPARE(model()->count(), 25);
         for (int i = 0; i < 25; ++i) {
             QCOMPARE(model()->get(i)->size(), uint(100 + i));
             QCOMPARE(model()->get(i)->status(), QStringLiteral("Available"));
         }
     }
 
-    // A list that stops after its first answer is asked for three more
-    // times, then the missing rows read "Error".
-    void stalledListGivesUp()
+    // The vehicle's own log server pages a long list the same way.
+    void twentyFiveLogsFromTheVehicle()
     {
         QList<SimLogServer::Log> logs;
-        for (int i = 0; i < 15; ++i)
-            logs.append({pattern(50), 1});
+        for (int i = 0; i < 25; ++i)
+            logs.append({pattern(100 + i, quint32(i)), quint32(1600000000 + i * 60)});
         srv()->setLogs(logs);
-        int answered = 0;
-        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&answered](const mavlink_message_t &) {
-            return answered++ > 0;
-        });
+        QVERIFY(listed(25));
+        const auto requests = listRequests();
+        QCOMPARE(int(requests.at(0).start), 0);
+        QCOMPARE(int(requests.at(0).end), 10);
+        QCOMPARE(int(requests.at(1).start), 11);
+        QCOMPARE(int(requests.at(1).end), 25);
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(model()->get(i)->size(), uint(100 + i));
+    }
+
+    // A list that stops after its first answer is asked for three more
+    // times, then the missing rows read "Error". The case plays the
+    // vehicle: nothing answers the later requests, so no wait can be too
+    // short for a busy machine.
+    void stalledListGivesUp()
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
         ctl()->setTimings({200, 100});
         ctl()->refresh();
+        for (uint16_t id = 1; id <= 10; ++id)
+            ctl()->_logEntry(logEntry(id, 15, 50, 1));
         QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
         QVERIFY(dispatchtest::drain(m_sim, kWait));
         const auto requests = listRequests();
         QCOMPARE(requests.size(), 4);
+        QCOMPARE(int(requests.at(0).start), 0);
+        QCOMPARE(int(requests.at(0).end), 10);
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(int(requests.at(i).start), 11);
             QCOMPARE(int(requests.at(i).end), 15);
@@ -506,6 +533,9 @@ private slots:
         ctl()->togleSelected(0);
         ctl()->download(m_folder->path());
         QTRY_VERIFY_WITH_TIMEOUT(srv()->dataFramesSent() > 20, kWait);
+        // The list answer queues behind the data still on its way: the list
+        // ends when both entries are in, not on a wait.
+        ctl()->setTimings({kWait, 500});
         ctl()->refresh();
         QVERIFY(!ctl()->downloadingLogs());
         QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);

@@ -1,8 +1,12 @@
 // Prints the rows per message type that the station's own parser stores for a
-// DataFlash log, the total, and the parse report.
+// DataFlash log, the total, and the parse report. The format records (FMT,
+// FMTU, UNIT, MULT) describe the log and are read as its description, not
+// stored as rows: they are left out of the list and the total, and the output
+// says so.
 
 #include "BinLogParser.h"
 #include "LogdataStorage.h"
+#include "ToolArgs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,18 +29,23 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    const tool::Program program(QStringLiteral("dflog-stats"),
+                                QStringLiteral("usage: dflog-stats FILE\n"
+                                               "  rows per message type of a DataFlash .bin log, the total and "
+                                               "the parse report\n"));
 
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        err << "usage: dflog-stats FILE\n";
-        return 1;
-    }
-    QFile file(args.at(1));
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << "cannot open " << args.at(1) << ": " << file.errorString() << "\n";
-        return 1;
-    }
+    const QStringList args = app.arguments().mid(1);
+    if (tool::Program::helpAsked(args))
+        return program.help();
+    if (args.size() != 1)
+        return program.refuse(args.isEmpty() ? QStringLiteral("FILE is needed")
+                                             : QStringLiteral("one FILE only, not: ") + args.join(QLatin1Char(' ')));
+    const QString problem = tool::readableFile(QStringLiteral("FILE"), args.at(0));
+    if (!problem.isEmpty())
+        return program.refuse(problem);
+    QFile file(args.at(0));
+    if (!file.open(QIODevice::ReadOnly))
+        return program.fail(QStringLiteral("cannot open %1: %2").arg(args.at(0), file.errorString()));
 
     auto storage = QSharedPointer<LogdataStorage>::create();
     SilentProgress progress;
@@ -46,9 +55,11 @@ int main(int argc, char *argv[])
         status = parser.parse(file);
     }
 
+    static const QStringList formatRecords {QStringLiteral("FMT"), QStringLiteral("FMTU"), QStringLiteral("UNIT"),
+                                            QStringLiteral("MULT")};
     QStringList names;
     for (const auto &format : storage->messageFormats()) {
-        if (!names.contains(format.name))
+        if (!names.contains(format.name) && !formatRecords.contains(format.name))
             names << format.name;
     }
     std::sort(names.begin(), names.end());
@@ -59,6 +70,7 @@ int main(int argc, char *argv[])
         out << name << ' ' << rows << '\n';
     }
     out << "total " << total << '\n';
+    out << "not counted: " << formatRecords.join(QStringLiteral(", ")) << " (format records, read as the log's description)\n";
     out << status.corruptionSummary();
     return 0;
 }

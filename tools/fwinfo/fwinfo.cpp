@@ -2,6 +2,7 @@
 // would be programmed: format, board id, image size, block count and the
 // SHA-256 of the programmed bytes (padding included, blocks in order).
 #include "FirmFileDecoder.h"
+#include "ToolArgs.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,23 +16,37 @@
 
 #include <cstdio>
 
-namespace {
-
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    return 1;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const tool::Program program(
+        QStringLiteral("fwinfo"),
+        QStringLiteral("usage: fwinfo FILE [BOARD_ID]\n"
+                       "  FILE: a .px4, .apj, .bin or .hex firmware file; BOARD_ID: the board it is meant for\n"
+                       "  prints format, board id, image size, blocks and the SHA-256 of what would be programmed\n"));
     const QStringList args = app.arguments();
+    if (tool::Program::helpAsked(args.mid(1)))
+        return program.help();
     if (args.size() < 2 || args.size() > 3)
-        return fail(QStringLiteral("usage: fwinfo FILE [BOARD_ID]"));
+        return program.refuse(args.size() < 2 ? QStringLiteral("FILE is needed")
+                                              : QStringLiteral("unknown argument ") + args.at(3));
+    const QString fileProblem = tool::readableFile(QStringLiteral("FILE"), args.at(1));
+    if (!fileProblem.isEmpty())
+        return program.refuse(fileProblem);
+    quint32 boardId = 0;
+    if (args.size() == 3) {
+        // Hexadecimal board ids (0x...) are common in board lists.
+        bool ok = false;
+        const qint64 value = args.at(2).toLongLong(&ok, 0);
+        const QString problem = ok && value >= 0 && value <= 0xFFFFFFFFLL
+            ? QString()
+            : QStringLiteral("BOARD_ID: %1 is not a whole number from 0 to 4294967295").arg(args.at(2));
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+        boardId = quint32(value);
+    }
+    const auto fail = [&program](const QString &text) { return program.fail(text); };
 
     const QString source = QFileInfo(args.at(1)).absoluteFilePath();
     const QString suffix = QFileInfo(source).suffix();
@@ -43,7 +58,7 @@ int main(int argc, char *argv[])
     if (!scratch.isValid())
         return fail(QStringLiteral("cannot create a temporary folder"));
     const QString copy = scratch.filePath(QFileInfo(source).fileName());
-    if (QFileInfo::exists(source) && !QFile::copy(source, copy))
+    if (!QFile::copy(source, copy))
         return fail(QStringLiteral("cannot copy %1").arg(source));
     QDir::setCurrent(scratch.path());
 
@@ -58,20 +73,15 @@ int main(int argc, char *argv[])
         }
     }
 
-    quint32 boardId = static_cast<quint32>(fileBoard);
-    if (args.size() == 3) {
-        bool ok = false;
-        boardId = args.at(2).toUInt(&ok, 0);
-        if (!ok)
-            return fail(QStringLiteral("BOARD_ID must be a number: %1").arg(args.at(2)));
-    }
+    if (args.size() < 3)
+        boardId = static_cast<quint32>(fileBoard);
 
     FirmFileDecoder decoder;
     QString lastStatus;
     QObject::connect(&decoder, &FirmFileDecoder::statusMessage,
                      [&lastStatus](const QString &text) { lastStatus = text; });
-    if (!decoder.load(QFileInfo::exists(copy) ? copy : source, boardId))
-        return fail(lastStatus);
+    if (!decoder.load(copy, boardId))
+        return fail(lastStatus.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1)) : lastStatus);
 
     QByteArray programmed;
     if (decoder.isBinaryImage()) {

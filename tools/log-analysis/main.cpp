@@ -5,25 +5,31 @@
 // each PATH in the field tree and prints the title, the x range and each
 // graph's point count. --index switches the x axis to record index first.
 // --range places the two range cursors at FROM and TO (x values) and prints
-// the range label. Message boxes are answered as an operator would (Ok).
-// Exit 0; a load error prints its text and exits 1.
+// the range label (and names each field without samples in the range).
+// Message boxes are answered as an operator would (Ok). Exit 0; 1 when the
+// load fails or the file holds no log (with the reason); 2 when the command
+// line is refused. A log cut short is loaded with a warning saying how many
+// of its bytes were read as records.
 //
 // --map ticks "GPS trailing" and prints the flight map window's trail point
 // count with its first and last coordinates (or "no GPS trail"), the
 // follower's coordinate and heading after selecting each table ROW, then the
 // zoom and the centre. Tiles come from the settings file of the working
-// folder, or from H:P (--host, as map-load); the map's settings are the
-// station's.
+// folder, or from H:P (--host, as map-load). The map window keeps its zoom,
+// centre and geometry in the station's own settings store (organisation
+// "tesk", application "SkyholdConfig": ~/.config/tesk/SkyholdConfig.conf),
+// as it does in the station.
 
 #include "DataSelection.h"
 #include "LogAnalysis.h"
 #include "LogAnalysisCursor.h"
 #include "LogAnalysisMap.h"
-#include "MapEndpoints.h"
+#include "MapToolArgs.h"
 #include "OPMaps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -33,16 +39,16 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
 
-void usage()
-{
-    std::fprintf(stderr, "usage: log-analysis FILE [--plot PATH]... [--index] [--range FROM TO] "
-                         "[--screenshot OUT.png]\n"
-                         "       [--map [--scheme S --host H:P] [--select ROW]... [--map-screenshot OUT.png]]\n");
-}
+const char kUsage[] =
+    "usage: log-analysis FILE [--plot PATH]... [--index] [--range FROM TO] [--screenshot OUT.png]\n"
+    "       [--map [--scheme S --host H:P] [--select ROW]... [--map-screenshot OUT.png]]\n"
+    "  FILE: a DataFlash .bin log; PATH: a field as the tree shows it, e.g. \"GPS.I:0.Alt [m]\"\n"
+    "  --map stores the map window's zoom, centre and geometry in the station's settings store\n";
 
 // Runs the event loop until `done` holds or the time runs out.
 bool waitFor(const std::function<bool()> &done, int milliseconds)
@@ -121,7 +127,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("SkyholdConfig"));
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
+    const tool::Program program(QStringLiteral("log-analysis"), QString::fromLatin1(kUsage));
     const QStringList args = app.arguments().mid(1);
+    if (tool::Program::helpAsked(args))
+        return program.help();
     QString file;
     QStringList paths;
     bool index = false;
@@ -134,71 +143,70 @@ int main(int argc, char **argv)
     QString host;
     QList<int> selections;
     QString mapScreenshot;
+    QStringList mapOnly;
+    static const QStringList valued {QStringLiteral("--scheme"), QStringLiteral("--host"),
+                                     QStringLiteral("--select"), QStringLiteral("--map-screenshot"),
+                                     QStringLiteral("--plot"), QStringLiteral("--range"),
+                                     QStringLiteral("--screenshot")};
+    const auto valueOf = [&args](int *i) { return args.at(++*i); };
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
+        QString problem;
+        if (a.startsWith(QLatin1String("--")) && !valued.contains(a) && a != QLatin1String("--map")
+            && a != QLatin1String("--index"))
+            return program.refuse(QStringLiteral("unknown argument ") + a);
+        if (valued.contains(a) && i + (a == QLatin1String("--range") ? 2 : 1) >= args.size())
+            return program.refuse(a + (a == QLatin1String("--range") ? QStringLiteral(" needs FROM and TO")
+                                                                      : QStringLiteral(" needs a value")));
         if (a == QLatin1String("--map")) {
             map = true;
-        } else if (a == QLatin1String("--scheme") && i + 1 < args.size()) {
-            scheme = args.at(++i);
-        } else if (a == QLatin1String("--host") && i + 1 < args.size()) {
-            host = args.at(++i);
-        } else if (a == QLatin1String("--select") && i + 1 < args.size()) {
-            bool ok = false;
-            selections << args.at(++i).toInt(&ok);
-            if (!ok) {
-                usage();
-                return 2;
-            }
-        } else if (a == QLatin1String("--map-screenshot") && i + 1 < args.size()) {
-            mapScreenshot = args.at(++i);
-        } else if (a == QLatin1String("--plot") && i + 1 < args.size()) {
-            paths << args.at(++i);
         } else if (a == QLatin1String("--index")) {
             index = true;
-        } else if (a == QLatin1String("--range") && i + 2 < args.size()) {
-            bool okFrom = false;
-            bool okTo = false;
-            from = args.at(++i).toDouble(&okFrom);
-            to = args.at(++i).toDouble(&okTo);
-            if (!okFrom || !okTo || !(from < to)) {
-                usage();
-                return 2;
-            }
-            haveRange = true;
-        } else if (a == QLatin1String("--screenshot") && i + 1 < args.size()) {
-            screenshot = args.at(++i);
-        } else if (!a.startsWith(QLatin1String("--")) && file.isEmpty()) {
+        } else if (!a.startsWith(QLatin1String("--"))) {
+            if (!file.isEmpty())
+                return program.refuse(QStringLiteral("one FILE only, not also ") + a);
             file = a;
-        } else {
-            usage();
-            return 2;
+        } else if (a == QLatin1String("--scheme")) {
+            scheme = valueOf(&i);
+            mapOnly << a;
+        } else if (a == QLatin1String("--host")) {
+            host = valueOf(&i);
+            mapOnly << a;
+        } else if (a == QLatin1String("--select")) {
+            qint64 row = 0;
+            problem = tool::wholeNumber(a, valueOf(&i), 0, std::numeric_limits<int>::max(), &row);
+            selections << int(row);
+            mapOnly << a;
+        } else if (a == QLatin1String("--map-screenshot")) {
+            mapScreenshot = valueOf(&i);
+            mapOnly << a;
+        } else if (a == QLatin1String("--plot")) {
+            paths << valueOf(&i);
+        } else if (a == QLatin1String("--range")) {
+            const double any = std::numeric_limits<double>::max();
+            problem = tool::decimal(QStringLiteral("--range FROM"), valueOf(&i), -any, any, &from);
+            if (problem.isEmpty())
+                problem = tool::decimal(QStringLiteral("--range TO"), valueOf(&i), -any, any, &to);
+            if (problem.isEmpty() && !(from < to))
+                problem = QStringLiteral("--range: FROM (%1) must be below TO (%2)").arg(from).arg(to);
+            haveRange = true;
+        } else if (a == QLatin1String("--screenshot")) {
+            screenshot = valueOf(&i);
         }
+        if (!problem.isEmpty())
+            return program.refuse(problem);
     }
-    if (file.isEmpty() || (!map && (!scheme.isEmpty() || !host.isEmpty() || !selections.isEmpty()
-                                    || !mapScreenshot.isEmpty()))) {
-        usage();
-        return 2;
-    }
+    if (file.isEmpty())
+        return program.refuse(QStringLiteral("FILE is needed"));
+    if (!map && !mapOnly.isEmpty())
+        return program.refuse(mapOnly.first() + QStringLiteral(" needs --map"));
+    const QString fileProblem = tool::readableFile(QStringLiteral("FILE"), file);
+    if (!fileProblem.isEmpty())
+        return program.refuse(fileProblem);
     if (map) {
-        core::MapEndpoints endpoints = host.isEmpty() ? core::MapEndpoints::FromSettings() : core::MapEndpoints();
-        if (!host.isEmpty()) {
-            if (!core::MapEndpoints::IsValidHost(host)) {
-                std::fprintf(stderr, "--host: not a host[:port]: %s\n", qPrintable(host));
-                return 2;
-            }
-            endpoints.streetHosts = QStringList{host};
-            endpoints.satelliteHosts = QStringList{host};
-            endpoints.mainHost = host;
-            endpoints.geocoderHost = host;
-        }
-        if (!scheme.isEmpty()) {
-            if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
-                std::fprintf(stderr, "--scheme: https or http\n");
-                return 2;
-            }
-            endpoints.scheme = scheme;
-        }
-        core::OPMaps::CreateInstance(endpoints);
+        const QString serviceProblem = maptool::createService(host, scheme);
+        if (!serviceProblem.isEmpty())
+            return program.refuse(serviceProblem);
     }
 
     // The operator's answer to every message box: its only button. An error
@@ -223,10 +231,23 @@ int main(int argc, char **argv)
     const bool finished = waitFor([&] { return window->isLoaded() || !errorText.isEmpty(); }, 600000);
     if (!errorText.isEmpty() || !finished) {
         std::printf("error: %s\n", qPrintable(finished ? errorText : QStringLiteral("load did not finish")));
-        return 1;
+        return tool::Failed;
+    }
+    // A file of no records loads as an empty window: say so instead of
+    // printing the empty window's sentinel range.
+    const qint64 fileBytes = QFileInfo(file).size();
+    const qint64 unread = window->loadStatus().droppedBytes();
+    if (window->logStore()->rowCount() == 0) {
+        std::printf("error: %s holds no log (%lld bytes read, none of them a log record)\n", qPrintable(file),
+                    static_cast<long long>(fileBytes));
+        return tool::Failed;
     }
     for (const QString &w : qAsConst(warnings))
         std::printf("warning: %s\n", qPrintable(w));
+    if (unread > 0)
+        std::printf("warning: the log is cut short or damaged: %lld of its %lld bytes read as records, %lld not\n",
+                    static_cast<long long>(fileBytes - unread), static_cast<long long>(fileBytes),
+                    static_cast<long long>(unread));
 
     if (index)
         window->indexTypeCheckBoxClicked(false);
@@ -262,6 +283,11 @@ int main(int argc, char **argv)
                     window->rangeEndCursor()->cursorPos());
         if (window->rangeValuesLabel())
             std::printf("%s", qPrintable(window->rangeValuesLabel()->text()));
+        // The label's zeros of a field without samples are no values.
+        for (auto it = window->rangeStatistics().constBegin(); it != window->rangeStatistics().constEnd(); ++it) {
+            if (it->count == 0)
+                std::printf("no samples in the range: %s\n", qPrintable(it.key()));
+        }
     }
     if (!screenshot.isEmpty()) {
         window->plotWidget()->replot();
@@ -277,12 +303,12 @@ int main(int argc, char **argv)
             picture = window->grab();
         if (!picture.save(screenshot)) {
             std::printf("error: cannot write %s\n", qPrintable(screenshot));
-            return 1;
+            return tool::Failed;
         }
         std::printf("screenshot: %s\n", qPrintable(screenshot));
     }
     if (map && !showFlightMap(*window, selections, mapScreenshot))
-        return 1;
+        return tool::Failed;
     std::fflush(stdout);
-    return 0;
+    return tool::Done;
 }

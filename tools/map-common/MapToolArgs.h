@@ -5,6 +5,7 @@
 
 #include "MapEndpoints.h"
 #include "OPMaps.h"
+#include "ToolArgs.h"
 
 #include <QMetaEnum>
 #include <QRegularExpression>
@@ -59,11 +60,51 @@ inline QString parseTypeAndZoom(const QString &typeText, const QString &zoomText
 {
     bool zoomOk = false;
     *zoom = zoomText.toInt(&zoomOk);
-    if (!parseType(typeText, type))
+    if (typeText.isEmpty())
+        return QStringLiteral("--type is needed");
+    if (zoomText.isEmpty())
+        return QStringLiteral("--zoom is needed");
+    if (!parseType(typeText, type) || !QMetaEnum::fromType<core::MapType::Types>().valueToKey(*type))
         return QStringLiteral("--type: not a map type: ") + typeText;
     if (!zoomOk || *zoom < 0 || *zoom > 21)
-        return QStringLiteral("--zoom: a whole number from 0 to 21");
+        return QStringLiteral("--zoom: %1 is not a whole number from 0 to 21").arg(zoomText);
     return QString();
+}
+
+// Positions as LAT LNG pairs of degrees, checked in order; `names` are the
+// words of the usage (LAT, LNG or LAT1, LNG1, ...).
+inline QString parsePositions(const QStringList &numbers, const QStringList &names, QVector<double> *degrees)
+{
+    if (numbers.size() != names.size())
+        return names.join(QLatin1Char(' ')) + QStringLiteral(" are needed");
+    degrees->clear();
+    for (int i = 0; i < numbers.size(); ++i) {
+        const double limit = i % 2 == 0 ? 90.0 : 180.0;
+        double value = 0.0;
+        const QString problem = tool::decimal(names.at(i), numbers.at(i), -limit, limit, &value);
+        if (!problem.isEmpty())
+            return problem;
+        degrees->append(value);
+    }
+    return QString();
+}
+
+// True when the service has an address for at least one layer of the type:
+// without one nothing would ever be fetched.
+inline bool hasTileAddress(core::MapType::Types type, int zoom)
+{
+    core::OPMaps *engine = core::OPMaps::Instance();
+    for (core::MapType::Types layer : engine->LayersOf(type)) {
+        if (!engine->MakeImageUrl(layer, core::Point(0, 0), zoom, engine->languageCode).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+inline const char *noHostProblem()
+{
+    return "no tile host for this map type: give --host H:P, or set mapStreetHosts / mapSatelliteHosts "
+           "in generalSettings.json of the working folder";
 }
 
 // Creates the map service from the working folder's settings, or with every

@@ -18,15 +18,9 @@
 
 namespace {
 
-int usage(const QString &problem)
-{
-    QTextStream err(stderr);
-    if (!problem.isEmpty())
-        err << "map-load: " << problem << "\n";
-    err << "usage: map-load [--scheme S] [--host H:P] --type T --zoom Z --size WxH LAT LNG\n"
-           "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n";
-    return 2;
-}
+// A view larger than the largest screens is a typing mistake, and would
+// fetch tens of thousands of tiles.
+constexpr int kMaxSide = 8192;
 
 } // namespace
 
@@ -34,6 +28,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const tool::Program program(
+        QStringLiteral("map-load"),
+        QStringLiteral("usage: map-load [--scheme S] [--host H:P] --type T --zoom Z --size WxH LAT LNG\n"
+                       "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n"
+                       "  Z: 0 to 21; W, H: 1 to 8192 pixels; LAT: -90 to 90; LNG: -180 to 180 degrees\n"));
+    if (tool::Program::helpAsked(app.arguments().mid(1)))
+        return program.help();
 
     QString scheme, host, typeText, zoomText, sizeText;
     QStringList position;
@@ -45,31 +46,38 @@ int main(int argc, char **argv)
                                                     {QStringLiteral("--size"), &sizeText}},
                                                    &position);
     if (!argsProblem.isEmpty())
-        return usage(argsProblem);
+        return program.refuse(argsProblem);
 
     core::MapType::Types type;
     int zoom = 0;
     const QString typeProblem = maptool::parseTypeAndZoom(typeText, zoomText, &type, &zoom);
     if (!typeProblem.isEmpty())
-        return usage(typeProblem);
+        return program.refuse(typeProblem);
     const QStringList size = sizeText.split(QLatin1Char('x'));
-    bool wOk = false, hOk = false;
-    const int width = size.value(0).toInt(&wOk);
-    const int height = size.value(1).toInt(&hOk);
-    if (size.size() != 2 || !wOk || !hOk || width <= 0 || height <= 0)
-        return usage(QStringLiteral("--size: WIDTHxHEIGHT in pixels"));
-    if (position.size() != 2)
-        return usage(QStringLiteral("LAT and LNG are needed"));
+    qint64 width = 0, height = 0;
+    if (sizeText.isEmpty())
+        return program.refuse(QStringLiteral("--size is needed"));
+    if (size.size() != 2
+        || !tool::wholeNumber(QStringLiteral("--size"), size.at(0), 1, kMaxSide, &width).isEmpty()
+        || !tool::wholeNumber(QStringLiteral("--size"), size.at(1), 1, kMaxSide, &height).isEmpty())
+        return program.refuse(QStringLiteral("--size: %1 is not WIDTHxHEIGHT in pixels, each 1 to %2")
+                                  .arg(sizeText)
+                                  .arg(kMaxSide));
+    QVector<double> degrees;
+    const QString positionProblem =
+        maptool::parsePositions(position, {QStringLiteral("LAT"), QStringLiteral("LNG")}, &degrees);
+    if (!positionProblem.isEmpty())
+        return program.refuse(positionProblem);
 
     const QString serviceProblem = maptool::createService(host, scheme);
     if (!serviceProblem.isEmpty())
-        return usage(serviceProblem);
+        return program.refuse(serviceProblem);
 
     QTextStream out(stdout);
     {
         internals::Core core;
-        core.ResizeView(width, height);
-        core.SetCurrentPosition(internals::PointLatLng(position.at(0).toDouble(), position.at(1).toDouble()));
+        core.ResizeView(int(width), int(height));
+        core.SetCurrentPosition(internals::PointLatLng(degrees.at(0), degrees.at(1)));
         core.ApplyZoom(zoom);
         core.ChangeMapType(type);
         core.StartLoading();
@@ -94,5 +102,5 @@ int main(int argc, char **argv)
             << "tilesFromDB " << d.tilesFromDB << '\n';
     }
     core::OPMaps::DestroyInstance();
-    return 0;
+    return tool::Done;
 }

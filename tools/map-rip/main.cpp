@@ -1,4 +1,5 @@
-// map-rip [--scheme S] [--host H:P] [--cache DIR] --type T --zoom Z [--auto-to LEVEL] LAT1 LNG1 LAT2 LNG2
+// map-rip [--scheme S] [--host H:P] [--cache DIR] --type T --zoom Z [--auto-to LEVEL]
+//         [--give-up-after S] LAT1 LNG1 LAT2 LNG2
 //
 // Downloads every tile of the area between two corners through the station's
 // offline download: the area is selected on an offscreen map widget, RipMap
@@ -7,8 +8,11 @@
 // "No" after it; with --auto-to the window's automatic choice is ticked with
 // LEVEL as the stopping level. Prints one line per tile and level
 // ("x y zoom") after each level, then the seven fetch counters. --cache keeps
-// the tiles in the tile database under DIR. Exit 0 when every level is done,
-// 1 when cancelled (SIGINT, SIGTERM) or failed, 2 on a usage error.
+// the tiles in the tile database under DIR. A tile that does not arrive is
+// fetched again every second; its reason is printed once per tile, and after
+// S seconds (default 30; 0: never) without a tile the run gives up. Exit 0
+// when every level is done, 1 when cancelled (SIGINT, SIGTERM), given up or
+// failed, 2 when the command line is refused.
 
 #include "DiskCache.h"
 #include "MapToolArgs.h"
@@ -18,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,24 +33,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <csignal>
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-
-void onSignal(int) { interrupted = true; }
-
-int usage(const QString &problem)
-{
-    QTextStream err(stderr);
-    if (!problem.isEmpty())
-        err << "map-rip: " << problem << "\n";
-    err << "usage: map-rip [--scheme S] [--host H:P] [--cache DIR] --type T --zoom Z [--auto-to LEVEL] "
-           "LAT1 LNG1 LAT2 LNG2\n"
-           "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n";
-    return 2;
-}
+constexpr qint64 kDefaultGiveUpSeconds = 30;
 
 QMessageBox *openQuestion()
 {
@@ -64,7 +56,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    QString scheme, host, cache, typeText, zoomText, autoText;
+    const tool::Program program(
+        QStringLiteral("map-rip"),
+        QStringLiteral("usage: map-rip [--scheme S] [--host H:P] [--cache DIR] --type T --zoom Z [--auto-to LEVEL]\n"
+                       "               [--give-up-after S] LAT1 LNG1 LAT2 LNG2\n"
+                       "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n"
+                       "  DIR: a folder, or a new one in a folder that exists\n"
+                       "  S: seconds without a tile before giving up, 0 to keep trying (default 30)\n"));
+    if (tool::Program::helpAsked(app.arguments().mid(1)))
+        return program.help();
+
+    QString scheme, host, cache, typeText, zoomText, autoText, giveUpText;
     QStringList corners;
     const QString argsProblem = maptool::parseArgs(app.arguments().mid(1),
                                                    {{QStringLiteral("--scheme"), &scheme},
@@ -72,38 +74,59 @@ int main(int argc, char **argv)
                                                     {QStringLiteral("--cache"), &cache},
                                                     {QStringLiteral("--type"), &typeText},
                                                     {QStringLiteral("--zoom"), &zoomText},
-                                                    {QStringLiteral("--auto-to"), &autoText}},
+                                                    {QStringLiteral("--auto-to"), &autoText},
+                                                    {QStringLiteral("--give-up-after"), &giveUpText}},
                                                    &corners);
     if (!argsProblem.isEmpty())
-        return usage(argsProblem);
+        return program.refuse(argsProblem);
 
     core::MapType::Types type;
     int zoom = 0;
     const QString typeProblem = maptool::parseTypeAndZoom(typeText, zoomText, &type, &zoom);
     if (!typeProblem.isEmpty())
-        return usage(typeProblem);
-    int lastLevel = zoom;
+        return program.refuse(typeProblem);
+    qint64 lastLevel = zoom;
     if (!autoText.isEmpty()) {
-        bool ok = false;
-        lastLevel = autoText.toInt(&ok);
-        if (!ok || lastLevel < 1 || lastLevel > 21)
-            return usage(QStringLiteral("--auto-to: a whole number from 1 to 21"));
+        const QString problem = tool::wholeNumber(QStringLiteral("--auto-to"), autoText, 1, 21, &lastLevel);
+        if (!problem.isEmpty())
+            return program.refuse(problem);
     }
-    if (corners.size() != 4)
-        return usage(QStringLiteral("LAT1 LNG1 LAT2 LNG2 are needed"));
+    qint64 giveUpSeconds = kDefaultGiveUpSeconds;
+    if (!giveUpText.isEmpty()) {
+        const QString problem = tool::wholeNumber(QStringLiteral("--give-up-after"), giveUpText, 0, 86400, &giveUpSeconds);
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+    }
+    QVector<double> degrees;
+    const QString cornerProblem = maptool::parsePositions(
+        corners, {QStringLiteral("LAT1"), QStringLiteral("LNG1"), QStringLiteral("LAT2"), QStringLiteral("LNG2")},
+        &degrees);
+    if (!cornerProblem.isEmpty())
+        return program.refuse(cornerProblem);
+    if (!cache.isEmpty()) {
+        const QString problem = tool::folderToUse(QStringLiteral("--cache"), cache);
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+    }
 
     const QString serviceProblem = maptool::createService(host, scheme);
     if (!serviceProblem.isEmpty())
-        return usage(serviceProblem);
-    if (!cache.isEmpty())
+        return program.refuse(serviceProblem);
+    if (!maptool::hasTileAddress(type, zoom)) {
+        core::OPMaps::DestroyInstance();
+        return program.fail(QString::fromLatin1(maptool::noHostProblem()));
+    }
+    if (!cache.isEmpty()) {
+        if (!QDir().mkdir(cache) && !QFileInfo(cache).isDir())
+            return program.fail(QStringLiteral("--cache: cannot make the folder ") + cache);
         core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'));
+    }
 
-    const double lat1 = corners.at(0).toDouble(), lng1 = corners.at(1).toDouble();
-    const double lat2 = corners.at(2).toDouble(), lng2 = corners.at(3).toDouble();
+    const double lat1 = degrees.at(0), lng1 = degrees.at(1);
+    const double lat2 = degrees.at(2), lng2 = degrees.at(3);
     const internals::RectLatLng area(qMax(lat1, lat2), qMin(lng1, lng2), qAbs(lng2 - lng1), qAbs(lat2 - lat1));
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    tool::catchStopSignals();
 
     QTextStream out(stdout);
     int exitCode = 1;
@@ -115,17 +138,27 @@ int main(int argc, char **argv)
         widget.RipMap();
         QPointer<mapcontrol::MapRipper> ripper = widget.Ripper();
         if (!ripper) {
-            QTextStream(stderr) << "map-rip: the area is empty\n";
+            program.fail(QStringLiteral("the area between the corners is empty"));
         } else {
             std::atomic<int> levelsDone{0};
-            const int levelsWanted = qMax(lastLevel, zoom) - zoom + 1;
+            const int levelsWanted = int(qMax(lastLevel, qint64(zoom)) - zoom + 1);
             // Levels past the core's last zoom never come.
             const int levelsPossible = qMin(levelsWanted, widget.Core()->maxZoom - zoom + 1);
+            // The worker's tile under way and the time of its last finished
+            // tile, for the reasons and the give-up below.
+            std::atomic<int> tileUnderWay{0};
+            QElapsedTimer sinceProgress;
+            sinceProgress.start();
+            std::atomic<qint64> lastProgressMs{0};
+            QObject::connect(
+                ripper.data(), &mapcontrol::MapRipper::numberOfTilesChanged, ripper.data(),
+                [&](int, int actual) { tileUnderWay = actual - 1; }, Qt::DirectConnection);
             // One line per tile once a level is complete (the worker's own end,
             // before the window decides what follows).
             QObject::connect(
                 ripper.data(), &mapcontrol::MapRipper::percentageChanged, ripper.data(),
                 [&, r = ripper.data()](int perc) {
+                    lastProgressMs = sinceProgress.elapsed();
                     if (perc != 100)
                         return;
                     ++levelsDone;
@@ -137,26 +170,53 @@ int main(int argc, char **argv)
             MapRipForm *form = ripper->Form();
             if (!autoText.isEmpty()) {
                 form->findChild<QRadioButton *>(QStringLiteral("rdoBtn_multiLlayer"))->click();
-                form->findChild<QSpinBox *>(QStringLiteral("spnBoxLevelLimit"))->setValue(lastLevel);
+                form->findChild<QSpinBox *>(QStringLiteral("spnBoxLevelLimit"))->setValue(int(lastLevel));
             }
+            bool stopping = false;
+            bool gaveUp = false;
+            int failuresSeen = 0;
+            QPair<int, int> reportedTile(-1, -1); // level, index
             QTimer driver;
             QObject::connect(&driver, &QTimer::timeout, [&] {
                 if (!ripper) {
                     app.quit();
                     return;
                 }
-                if (interrupted && ripper->Form()) {
-                    interrupted = false;
+                const core::FetchDiagnostics d = core::OPMaps::Instance()->ReadDiagnostics();
+                const int failures = d.networkErrors + d.timeOuts + d.emptyTiles;
+                if (failures > failuresSeen) {
+                    failuresSeen = failures;
+                    const int index = tileUnderWay;
+                    const QList<core::Point> tiles = ripper->Tiles();
+                    if (reportedTile != qMakePair(ripper->Zoom(), index) && index >= 0 && index < tiles.size()) {
+                        reportedTile = qMakePair(ripper->Zoom(), index);
+                        tool::errStream() << "map-rip: tile " << tiles.at(index).X << ' ' << tiles.at(index).Y
+                                          << " at zoom " << ripper->Zoom() << ": " << d.lastFailure
+                                          << "; fetching it again every second" << Qt::endl;
+                    }
+                }
+                const bool stalled = giveUpSeconds > 0 && failuresSeen > 0
+                    && sinceProgress.elapsed() - lastProgressMs > giveUpSeconds * 1000;
+                if ((tool::stopAsked() || stalled) && !stopping && ripper->Form()) {
+                    stopping = true;
+                    if (stalled && !tool::stopAsked()) {
+                        gaveUp = true;
+                        tool::errStream() << "map-rip: gave up: no tile arrived for " << giveUpSeconds
+                                          << " s (last: " << d.lastFailure << ")" << Qt::endl;
+                    }
                     ripper->Form()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
                 }
-                if (QMessageBox *q = openQuestion())
-                    q->button(ripper->Zoom() <= lastLevel && !interrupted ? QMessageBox::Yes : QMessageBox::No)
+                if (QMessageBox *q = openQuestion()) {
+                    // A new level starts its own wait.
+                    lastProgressMs = sinceProgress.elapsed();
+                    q->button(ripper->Zoom() <= lastLevel && !stopping ? QMessageBox::Yes : QMessageBox::No)
                         ->click();
+                }
             });
             driver.start(20);
             form->findChild<QPushButton *>(QStringLiteral("pshBtnBeginRip"))->click();
             app.exec();
-            exitCode = levelsDone >= levelsPossible ? 0 : 1;
+            exitCode = levelsDone >= levelsPossible && !gaveUp ? tool::Done : tool::Failed;
         }
     }
     const core::FetchDiagnostics d = core::OPMaps::Instance()->ReadDiagnostics();

@@ -1,35 +1,41 @@
 // mavlink-stats FILE [--tlog]: counts the MAVLink frames of a recorded stream
 // per message id with the station's own parser.
 #include "MavlinkStreamStats.h"
+#include "ToolArgs.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 int main(int argc, char **argv)
 {
-    const char *path = nullptr;
+    const tool::Program program(QStringLiteral("mavlink-stats"),
+                                QStringLiteral("usage: mavlink-stats FILE [--tlog]\n"
+                                               "  frames per MAVLink message id, CRC errors and the total; --tlog "
+                                               "skips the 8-byte time stamp before each frame\n"));
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (tool::Program::helpAsked(args))
+        return program.help();
+    QString path;
     bool tlog = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tlog") == 0) {
+    for (const QString &a : qAsConst(args)) {
+        if (a == QLatin1String("--tlog"))
             tlog = true;
-        } else if (!path && argv[i][0] != '-') {
-            path = argv[i];
-        } else {
-            path = nullptr;
-            break;
-        }
+        else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
+            path = a;
+        else
+            return program.refuse(QStringLiteral("unknown argument ") + a);
     }
-    if (!path) {
-        std::fprintf(stderr, "usage: mavlink-stats FILE [--tlog]\n");
-        return 2;
-    }
+    if (path.isEmpty())
+        return program.refuse(QStringLiteral("FILE is needed"));
+    const QString problem = tool::readableFile(QStringLiteral("FILE"), path);
+    if (!problem.isEmpty())
+        return program.refuse(problem);
     MavlinkStreamStats stats;
     std::string error;
-    if (!MavlinkStreamStats::countFile(path, tlog, stats, error)) {
-        std::fprintf(stderr, "mavlink-stats: %s\n", error.c_str());
-        return 1;
-    }
+    if (!MavlinkStreamStats::countFile(path.toLocal8Bit().toStdString(), tlog, stats, error))
+        return program.fail(QString::fromStdString(error));
     std::fputs(stats.report().c_str(), stdout);
-    return 0;
+    return tool::Done;
 }

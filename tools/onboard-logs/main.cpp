@@ -1,13 +1,16 @@
 // onboard-logs: the vehicle's onboard logs from the command line, through the
 // station's own link manager and log controller.
 //
-//   onboard-logs --tcp HOST:PORT [--mask M]                 lists "id size date"
-//   onboard-logs --tcp HOST:PORT [--mask M] --erase         erases, then lists
+//   onboard-logs --tcp HOST:PORT [--mask M]          lists "N id size date"
+//   onboard-logs --tcp HOST:PORT [--mask M] --erase  erases, then lists
 //   onboard-logs --tcp HOST:PORT [--mask M] --download N --to DIR
 //
-// It works in a temporary folder of its own (the link's settings hold the
-// mask there), so the station's settings are never touched. Exit 0 on
-// success; 1 with the reason on standard error on failure; 2 for bad usage.
+// N is the list position (from 1), id the vehicle's own log number (from 1
+// on ArduPilot, from 0 on PX4); --download takes N. It works in a temporary
+// folder of its own (the link's settings hold the mask there), removed at
+// every end (SIGINT and SIGTERM too), so the station's settings and tracking
+// files are never touched. Exit 0 on success; 1 with the reason on standard
+// error on failure (no link, no vehicle heard, stopped); 2 for bad usage.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -28,35 +31,30 @@
 #include "LogDownloadController.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
+#include "ToolArgs.h"
 #include "Wiring.h"
 
 namespace {
 
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
+// A vehicle sends a heartbeat every second: five missed ones mean nobody
+// answers on this link (or the mask is not the vehicle's).
+constexpr int kHeardWaitMs = 5000;
+constexpr int kConnectWaitMs = 10000;
 
-// Runs the event loop until the condition holds; false after ms (0: no limit).
+// Runs the event loop until the condition holds; false after ms (0: no
+// limit) or when SIGINT or SIGTERM came.
 bool waitUntil(const std::function<bool()> &condition, int ms)
 {
     QElapsedTimer t;
     t.start();
     while (!condition()) {
-        if (ms > 0 && t.elapsed() > ms)
+        if ((ms > 0 && t.elapsed() > ms) || tool::stopAsked())
             return false;
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
     }
     return true;
-}
-
-int fail(const QString &text)
-{
-    err() << "onboard-logs: " << text << Qt::endl;
-    return 1;
 }
 
 } // namespace
@@ -71,37 +69,47 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("onboard-logs"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lists, erases or downloads a vehicle's onboard logs."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists (\"N id size date\": list position, the vehicle's own log number, bytes, local time), "
+        "erases or downloads a vehicle's onboard logs. Exit 0 done, 1 failed, 2 refused."));
     parser.addHelpOption();
     const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("The vehicle's TCP address."), QStringLiteral("HOST:PORT"));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("M"), QStringLiteral("0"));
     const QCommandLineOption erase(QStringLiteral("erase"), QStringLiteral("Erase every log on the vehicle, then list."));
-    const QCommandLineOption download(QStringLiteral("download"), QStringLiteral("Download log N (as listed)."), QStringLiteral("N"));
+    const QCommandLineOption download(QStringLiteral("download"), QStringLiteral("Download the log at list position N (the first column of the list)."), QStringLiteral("N"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Folder the log is written to."), QStringLiteral("DIR"));
     parser.addOptions({tcp, mask, erase, download, to});
-    parser.process(app);
+    const tool::Program program(QStringLiteral("onboard-logs"), parser.helpText());
+    const int parsed = program.parse(parser, app.arguments());
+    if (parsed != tool::kGoOn)
+        return parsed;
 
+    if (!parser.isSet(tcp))
+        return program.refuse(QStringLiteral("--tcp HOST:PORT is needed"));
     const QString address = parser.value(tcp);
     const int colon = address.lastIndexOf(QLatin1Char(':'));
-    bool portOk = false;
-    bool maskOk = false;
-    const uint port = colon > 0 ? address.mid(colon + 1).toUInt(&portOk) : 0;
-    const uint maskValue = parser.value(mask).toUInt(&maskOk);
-    if (!portOk || port == 0 || port > 65535 || !maskOk || maskValue > 255
-        || (parser.isSet(download) != parser.isSet(to)) || (parser.isSet(download) && parser.isSet(erase))) {
-        err() << "usage: onboard-logs --tcp HOST:PORT [--mask M] [--erase] [--download N --to DIR]" << Qt::endl;
-        return 2;
-    }
-    int wanted = 0;
-    if (parser.isSet(download)) {
-        bool ok = false;
-        wanted = parser.value(download).toInt(&ok);
-        if (!ok || wanted < 1) {
-            err() << "onboard-logs: --download takes a log number from 1" << Qt::endl;
-            return 2;
-        }
-    }
+    qint64 port = 0;
+    qint64 maskValue = 0;
+    QString problem = colon > 0 ? tool::wholeNumber(QStringLiteral("--tcp port"), address.mid(colon + 1), 1, 65535, &port)
+                                : QStringLiteral("--tcp: %1 is not HOST:PORT").arg(address);
+    if (problem.isEmpty())
+        problem = tool::wholeNumber(QStringLiteral("--mask"), parser.value(mask), 0, 255, &maskValue);
+    if (problem.isEmpty() && parser.isSet(download) != parser.isSet(to))
+        problem = parser.isSet(download) ? QStringLiteral("--download needs --to DIR")
+                                         : QStringLiteral("--to needs --download N");
+    if (problem.isEmpty() && parser.isSet(download) && parser.isSet(erase))
+        problem = QStringLiteral("--download and --erase do not go together");
+    qint64 wanted = 0;
+    if (problem.isEmpty() && parser.isSet(download))
+        problem = tool::wholeNumber(QStringLiteral("--download"), parser.value(download), 1, 65535, &wanted);
+    if (problem.isEmpty() && parser.isSet(to))
+        problem = tool::folderToUse(QStringLiteral("--to"), parser.value(to));
+    if (!problem.isEmpty())
+        return program.refuse(problem);
     const QString folder = parser.isSet(to) ? QFileInfo(parser.value(to)).absoluteFilePath() : QString();
+    const auto fail = [&program](const QString &text) { return program.fail(text); };
+    tool::catchStopSignals();
+    const QString stopped = QStringLiteral("stopped by a signal");
 
     // The link reads its mask once, from the settings file of the working
     // folder: a private one.
@@ -116,19 +124,35 @@ int main(int argc, char **argv)
     installSubsystemHooks();
 
     MySerialPort *link = MySerialPort::getInstance();
+    // The tool keeps no parameter history: the update pass of the station's
+    // tracking file after a parameter download stays out.
+    QObject::disconnect(link, &MySerialPort::paramDownloadSuccessfully, link, nullptr);
+    bool openFailed = false;
+    QObject::connect(link, &MySerialPort::showMessageBoxUnableToConnectSeralPort, link,
+                     [&openFailed] { openFailed = true; });
     link->setInterFace(MySerialPort::TcpKind);
     link->setHostAddr(address.left(colon));
     link->setHostPort(quint16(port));
     link->openSerialPort();
-    if (!waitUntil([link] { return link->isSerialPortOpen(); }, 10000))
-        return fail(QStringLiteral("cannot connect to ") + address);
+    if (!waitUntil([&] { return openFailed || link->vehicleHeard(); }, kHeardWaitMs + kConnectWaitMs)
+        || openFailed) {
+        if (tool::stopAsked())
+            return fail(stopped);
+        if (openFailed)
+            return fail(QStringLiteral("cannot connect to ") + address);
+        return fail(QStringLiteral("no vehicle answered on %1 within %2 s (is --mask %3 the vehicle's?)")
+                        .arg(address)
+                        .arg((kHeardWaitMs + kConnectWaitMs) / 1000)
+                        .arg(maskValue));
+    }
 
     LogDownloadController *logs = LogDownloadController::instance();
     if (parser.isSet(erase))
         logs->eraseAll();
     else
         logs->refresh();
-    waitUntil([logs] { return !logs->requestingList(); }, 0);
+    if (!waitUntil([logs] { return !logs->requestingList(); }, 0))
+        return fail(stopped);
     GCSLogModel *model = logs->model();
 
     if (!parser.isSet(download)) {
@@ -137,23 +161,28 @@ int main(int argc, char **argv)
             const GCSLogEntry *e = model->get(i);
             if (!e->received())
                 continue;
-            out << (i + 1) << ' ' << e->size() << ' ' << e->foramattedDateTime() << '\n';
+            out << (i + 1) << ' ' << (i + logs->idBase()) << ' ' << e->size() << ' ' << e->foramattedDateTime()
+                << '\n';
         }
         out.flush();
-        return 0;
+        return tool::Done;
     }
 
-    GCSLogEntry *entry = model->get(wanted - 1);
+    const int row = int(wanted) - 1;
+    GCSLogEntry *entry = model->get(row);
     if (!entry || !entry->received())
-        return fail(QStringLiteral("the vehicle has no log %1").arg(wanted));
+        return fail(QStringLiteral("the vehicle has no log %1 (it lists %2)").arg(wanted).arg(model->count()));
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot make the folder ") + folder);
-    logs->togleSelected(wanted - 1);
+    logs->togleSelected(row);
     logs->download(folder);
-    waitUntil([logs] { return !logs->downloadingLogs(); }, 0);
+    if (!waitUntil([logs] { return !logs->downloadingLogs(); }, 0)) {
+        logs->cancel();
+        return fail(stopped);
+    }
     if (entry->status() != QLatin1String("Downloaded"))
         return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(entry->status()));
     QTextStream(stdout) << QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"))
                         << Qt::endl;
-    return 0;
+    return tool::Done;
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <cstdio>
 #include <memory>
 
 #include "AdvanceSetting.h"
@@ -28,8 +29,33 @@
 #include "TerminationSignals.h"
 
 
+namespace {
+
+// Answered before anything starts or writes into the working folder.
+bool printHelpWhenAsked(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--help" || word == "-h") {
+            std::fputs("usage: SkyholdConfig [--sim-board PATH]\n"
+                       "  Runs the station in the current folder, where it keeps its files (generalSettings.json,\n"
+                       "  SkyholdLogs.txt, gcs31.db, SkyholdWorkspace/, ...); SKYHOLD_WORKDIR is read only by\n"
+                       "  scripts/run.sh. Messages go to standard error.\n"
+                       "  --sim-board PATH  lists the simulated board linked at PATH (skyhold-simbootloader)\n"
+                       "                    beside the system's serial ports\n",
+                       stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (printHelpWhenAsked(argc, argv))
+        return 0;
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
     // The working folder is deliberately not added to the library paths:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace core {
 
 // What the fetch engine's calls came to. runningThreads is never changed by
@@ -13,6 +15,7 @@ struct FetchDiagnostics
     int tilesFromMem = 0;
     int tilesFromNet = 0;
     int tilesFromDB = 0;
+    QString lastFailure;   // what the latest failed fetch met (a network error's text, ...)
 };
 
 } // namespace core

@@ -53,6 +53,13 @@ void OPMaps::Count(int FetchDiagnostics::*counter)
     ++(counters.*counter);
 }
 
+void OPMaps::CountFailure(int FetchDiagnostics::*counter, const QString &what)
+{
+    QMutexLocker locker(&countersMutex);
+    ++(counters.*counter);
+    counters.lastFailure = what;
+}
+
 QByteArray OPMaps::GetImageFrom(MapType::Types type, const Point &pos, int zoom)
 {
     MAP_TRACE << "Entered GetImageFrom";
@@ -127,22 +134,22 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     const HttpResult reply = HttpGet(url, headers, timeoutMs);
     switch (reply.outcome) {
     case HttpResult::TimedOut:
-        Count(&FetchDiagnostics::timeOuts);
+        CountFailure(&FetchDiagnostics::timeOuts, QStringLiteral("no answer within %1 ms").arg(timeoutMs.load()));
         return QByteArray();
     case HttpResult::NotSent:
         MAP_TRACE << " Download Tile Network error: " << "no URL for" << type;
-        Count(&FetchDiagnostics::networkErrors);
+        CountFailure(&FetchDiagnostics::networkErrors, QStringLiteral("no tile address for this map type"));
         return QByteArray();
     case HttpResult::Failed:
         MAP_TRACE << " Download Tile Network error: " << reply.errorText;
-        Count(&FetchDiagnostics::networkErrors);
+        CountFailure(&FetchDiagnostics::networkErrors, reply.errorText);
         return QByteArray();
     case HttpResult::Finished:
         break;
     }
     if (reply.body.isEmpty()) {
         MAP_TRACE << "Invalid Tile";
-        Count(&FetchDiagnostics::emptyTiles);
+        CountFailure(&FetchDiagnostics::emptyTiles, QStringLiteral("the service answered without a picture"));
         return QByteArray();
     }
     MAP_TRACE << "Received Tile from the Internet";

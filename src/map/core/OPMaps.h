@@ -53,6 +53,7 @@ public:
 private:
     explicit OPMaps(const MapEndpoints &endpoints);
     void Count(int FetchDiagnostics::*counter);
+    void CountFailure(int FetchDiagnostics::*counter, const QString &what);
     QByteArray FetchFromNetwork(MapType::Types type, const Point &pos, int zoom);
 
     FetchDiagnostics counters;

@@ -58,8 +58,8 @@ TestCase {
     function test_kindFields_data() {
         return [
             { tag: "serial", kind: 0, shown: "serialFields", title: "Serial Port" },
-            { tag: "tcp", kind: 1, shown: "networkFields", title: "Host address" },
-            { tag: "udp", kind: 2, shown: "networkFields", title: "Host address" },
+            { tag: "tcp", kind: 1, shown: "networkFields", title: "Host address", port: "Remote port" },
+            { tag: "udp", kind: 2, shown: "networkFields", title: "Host address", port: "Listening port" },
             { tag: "bluetooth", kind: 3, shown: "bluetoothFields", title: "" }
         ]
     }
@@ -74,7 +74,7 @@ TestCase {
             compare(child(groups[i]).visible, groups[i] === data.shown, groups[i])
         if (data.kind === 1 || data.kind === 2) {
             compare(child("mainTcpsettingsRect").titleText, "Host address")
-            compare(child("portTextRect").titleText, "Listening port")
+            compare(child("portTextRect").titleText, data.port)
             compare(child("mainTcpsettingsRect").maximumLength, 20)
             compare(child("portTextRect").maximumLength, 20)
         }

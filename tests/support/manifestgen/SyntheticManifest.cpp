@@ -175,17 +175,22 @@ QVector<Entry> generate(const Options &options)
                 e.version = QStringLiteral("4.%1.%2").arg(minor).arg(rng.bounded(8));
                 e.releaseType = (rng.bounded(5) == 0 ? QStringLiteral("BETA-") : QStringLiteral("STABLE-"))
                                 + e.version;
+                e.unusable = QStringLiteral("a versioned release (STABLE-x.y.z, BETA-x.y.z): the station keeps "
+                                            "OFFICIAL, BETA and DEV only");
             } else if (kind < 94) {
                 e.releaseType = QStringLiteral("OFFICIAL");
                 e.format = QString::fromLatin1(kOtherFormats[rng.bounded(4)]);
+                e.unusable = QStringLiteral("a format other than apj and px4");
             } else if (kind < 98) {
                 e.releaseType = QStringLiteral("DEV");
                 e.mavType = QString::fromLatin1(kUnknownTypes[rng.bounded(4)]);
+                e.unusable = QStringLiteral("a vehicle type the station does not know");
             } else {
                 // A helicopter build listed under another vehicle type.
                 e.releaseType = QStringLiteral("OFFICIAL");
                 e.mavType = QStringLiteral("Copter");
                 e.platform = QString::fromLatin1(board.platform) + QStringLiteral("-heli");
+                e.unusable = QStringLiteral("a helicopter build (\"-heli\" platform) listed as Copter");
             }
         }
         e.url = QStringLiteral("%1/%2/%3/%4/%5.%6")

@@ -27,6 +27,7 @@ struct Entry {
     QStringList usbIds;
     QString signature;        // "firmware_signature" when not empty
     bool usable = false;      // the generator meant the station to keep it
+    QString unusable;         // why the station drops it (generated entries that are not usable)
 };
 
 QJsonObject entryObject(const Entry &entry);

@@ -1,39 +1,56 @@
 // manifestgen OUT [ENTRIES] [SEED] [URL_BASE]: writes a synthetic firmware
 // manifest (gzip) of the given size, e.g. to embed with SKYHOLD_FIRMWARE_MANIFEST
-// or to serve from a local HTTP server.
+// or to serve from a local HTTP server, and says how many entries the station
+// would keep and why it drops the others.
 #include "SyntheticManifest.h"
+#include "ToolArgs.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QStringList>
 #include <QTextStream>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QTextStream err(stderr);
-    if (args.size() < 2) {
-        err << "usage: manifestgen OUT [ENTRIES] [SEED] [URL_BASE]\n";
-        return 2;
-    }
-    SyntheticManifest::Options options;
-    bool ok = true;
-    if (args.size() > 2)
-        options.entries = args.at(2).toInt(&ok);
-    if (ok && args.size() > 3)
-        options.seed = args.at(3).toUInt(&ok);
+    const tool::Program program(
+        QStringLiteral("manifestgen"),
+        QStringLiteral("usage: manifestgen OUT [ENTRIES] [SEED] [URL_BASE]\n"
+                       "  writes a synthetic ArduPilot firmware manifest (gzip) of ENTRIES entries (default 32211)\n"));
+    const QStringList args = app.arguments().mid(1);
+    if (tool::Program::helpAsked(args))
+        return program.help();
+    if (args.isEmpty())
+        return program.refuse(QStringLiteral("OUT is needed"));
     if (args.size() > 4)
-        options.urlBase = args.at(4);
-    if (!ok || options.entries < 0) {
-        err << "ENTRIES and SEED are whole numbers\n";
-        return 2;
+        return program.refuse(QStringLiteral("unknown argument ") + args.at(4));
+    SyntheticManifest::Options options;
+    QString problem;
+    qint64 value = 0;
+    if (args.size() > 1) {
+        problem = tool::wholeNumber(QStringLiteral("ENTRIES"), args.at(1), 0, 10000000, &value);
+        options.entries = int(value);
     }
+    if (problem.isEmpty() && args.size() > 2) {
+        problem = tool::wholeNumber(QStringLiteral("SEED"), args.at(2), 0, 0xFFFFFFFFLL, &value);
+        options.seed = quint32(value);
+    }
+    if (problem.isEmpty() && QFileInfo(args.at(0)).isDir())
+        problem = QStringLiteral("OUT: %1 is a folder, not a file").arg(args.at(0));
+    if (!problem.isEmpty())
+        return program.refuse(problem);
+    if (args.size() > 3)
+        options.urlBase = args.at(3);
     const QVector<SyntheticManifest::Entry> entries = SyntheticManifest::generate(options);
-    if (!SyntheticManifest::write(args.at(1), entries)) {
-        err << "cannot write " << args.at(1) << "\n";
-        return 1;
-    }
-    QTextStream(stdout) << entries.size() << " entries, " << SyntheticManifest::usableCount(entries)
-                        << " usable\n";
-    return 0;
+    if (!SyntheticManifest::write(args.at(0), entries))
+        return program.fail(QStringLiteral("cannot write ") + args.at(0));
+    QTextStream out(stdout);
+    out << entries.size() << " entries, " << SyntheticManifest::usableCount(entries) << " usable\n";
+    QMap<QString, int> reasons;
+    for (const SyntheticManifest::Entry &e : entries)
+        if (!e.usable)
+            ++reasons[e.unusable];
+    for (auto it = reasons.constBegin(); it != reasons.constEnd(); ++it)
+        out << it.value() << " not usable: " << it.key() << '\n';
+    return tool::Done;
 }

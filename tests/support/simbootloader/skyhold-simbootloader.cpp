@@ -16,14 +16,7 @@
 #include <QTimer>
 
 #include "SimBootloader.h"
-
-#include <csignal>
-
-namespace {
-// Stopped by a signal: the link goes with the board.
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-} // namespace
+#include "ToolArgs.h"
 
 int main(int argc, char *argv[])
 {
@@ -38,41 +31,44 @@ int main(int argc, char *argv[])
     const QCommandLineOption boardId(QStringLiteral("board-id"), QStringLiteral("Board id the bootloader reports (default 9, a PX4 FMU v2)."), QStringLiteral("N"), QStringLiteral("9"));
     const QCommandLineOption flashKb(QStringLiteral("flash-kb"), QStringLiteral("Flash size in KiB, 16 to 2048 (default 256)."), QStringLiteral("N"), QStringLiteral("256"));
     parser.addOptions({link, boardId, flashKb});
-    parser.process(app);
+    const tool::Program program(QStringLiteral("skyhold-simbootloader"), parser.helpText());
+    const int parsed = program.parse(parser, app.arguments());
+    if (parsed != tool::kGoOn)
+        return parsed;
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    bool idOk = false, sizeOk = false;
-    const uint id = parser.value(boardId).toUInt(&idOk);
-    const uint kb = parser.value(flashKb).toUInt(&sizeOk);
-    if (!parser.isSet(link) || !idOk || !sizeOk || kb < 16 || kb > 2048) {
-        err << "usage: skyhold-simbootloader --link PATH [--board-id N] [--flash-kb 16..2048]\n";
-        return 2;
-    }
+    qint64 id = 0, kb = 0;
+    QString problem = parser.isSet(link) ? QString() : QStringLiteral("--link PATH is needed");
+    if (problem.isEmpty())
+        problem = tool::wholeNumber(QStringLiteral("--board-id"), parser.value(boardId), 0, 0xFFFFFFFFLL, &id);
+    if (problem.isEmpty())
+        problem = tool::wholeNumber(QStringLiteral("--flash-kb"), parser.value(flashKb), 16, 2048, &kb);
     const QString linkPath = QFileInfo(parser.value(link)).absoluteFilePath();
     const QString plugPath = linkPath + QStringLiteral(".plug");
+    if (problem.isEmpty() && !QFileInfo(QFileInfo(linkPath).absolutePath()).isDir())
+        problem = QStringLiteral("--link: no such folder: ") + QFileInfo(linkPath).absolutePath();
+    if (problem.isEmpty() && QFileInfo::exists(linkPath) && !QFileInfo(linkPath).isSymLink())
+        problem = QStringLiteral("--link: ") + linkPath + QStringLiteral(" exists and is no link");
+    if (!problem.isEmpty())
+        return program.refuse(problem);
     if (QFileInfo(linkPath).isSymLink())
         QFile::remove(linkPath); // left by an earlier run
-    if (QFileInfo::exists(linkPath)) {
-        err << "--link: " << linkPath << " exists and is no link\n";
-        return 2;
-    }
+    tool::catchStopSignals();
 
     SimBootloader::Config config;
-    config.boardId = id;
-    config.flashSize = kb * 1024;
+    config.boardId = quint32(id);
+    config.flashSize = quint32(kb * 1024);
     SimBootloader board(config);
-    if (!board.start()) {
-        err << "cannot open a pseudo-terminal\n";
-        return 1;
-    }
+    if (!board.start())
+        return program.fail(QStringLiteral("cannot open a pseudo-terminal"));
     out << "pty " << board.portPath() << Qt::endl;
     out << "unplugged; plug in with: touch " << plugPath << Qt::endl;
 
     int boots = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (g_stop) {
+        if (tool::stopAsked()) {
             app.quit();
             return;
         }
@@ -91,8 +87,6 @@ int main(int argc, char *argv[])
         }
     });
     poll.start(100);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
     const int code = app.exec();
     QFile::remove(linkPath);
     return code;

@@ -3,7 +3,8 @@
 // pseudo-terminal, sends heartbeats and a little telemetry, answers
 // parameter requests, parameter writes, commands and MAVLink FTP (from a
 // temporary folder, or the one given with --ftp-root), and runs until it is
-// stopped.
+// stopped (SIGINT, SIGTERM), then removes its temporary folder. Every
+// argument is checked before the first line is printed.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include "SimVehicleBatteries.h"
 #include "SimVehiclePayload.h"
 #include "SimVehicleRadio.h"
+#include "ToolArgs.h"
 
 namespace {
 
@@ -34,13 +36,15 @@ QTextStream &out()
     return s;
 }
 
-bool wholeNumber(const QString &text, long min, long max, long *value)
+// The checks of the command line for this program: false (and the problem
+// printed) when the value is refused.
+bool wholeNumber(const QString &name, const QString &text, long min, long max, long *value, QString *problem)
 {
-    bool ok = false;
-    const long v = text.toLong(&ok, 0);
-    if (!ok || v < min || v > max)
+    qint64 v = 0;
+    *problem = tool::wholeNumber(name, text, min, max, &v);
+    if (!problem->isEmpty())
         return false;
-    *value = v;
+    *value = long(v);
     return true;
 }
 
@@ -131,47 +135,86 @@ int main(int argc, char *argv[])
     parser.addOptions({tcp, udp, udpFrom, pty, params, mask, offset, rate, ftpRoot, calibration,
                        radio, px4, firmwareText, droneId, gimbal, obstacles, firmwareKey, backup, logs,
                        batteries, logSignature});
-    parser.process(app);
+    const tool::Program program(QStringLiteral("skyhold-simvehicle"), parser.helpText());
+    const int parsed = program.parse(parser, app.arguments());
+    if (parsed != tool::kGoOn)
+        return parsed;
 
-    QTextStream err(stderr);
     const int transports = int(parser.isSet(tcp)) + int(parser.isSet(udp)) + int(parser.isSet(pty));
-    if (transports != 1) {
-        err << "choose one of --tcp PORT, --udp PORT, --pty\n";
-        return 2;
+    if (transports != 1)
+        return program.refuse(QStringLiteral("choose one of --tcp PORT, --udp PORT, --pty"));
+    long maskValue = 0, offsetValue = 0, hz = 4, port = 0, fromPort = 0, channels = 0, batteryCount = 0;
+    QString problem;
+    if (!wholeNumber(QStringLiteral("--mask"), parser.value(mask), 0, 255, &maskValue, &problem)
+        || !wholeNumber(QStringLiteral("--offset"), parser.value(offset), 0, 65535, &offsetValue, &problem)
+        || !wholeNumber(QStringLiteral("--telemetry-hz"), parser.value(rate), 0, 50, &hz, &problem)
+        || (parser.isSet(tcp) && !wholeNumber(QStringLiteral("--tcp"), parser.value(tcp), 0, 65535, &port, &problem))
+        || (parser.isSet(udp) && !wholeNumber(QStringLiteral("--udp"), parser.value(udp), 1, 65535, &port, &problem))
+        || (parser.isSet(udpFrom)
+            && !wholeNumber(QStringLiteral("--udp-from"), parser.value(udpFrom), 1, 65535, &fromPort, &problem))
+        || (parser.isSet(radio)
+            && !wholeNumber(QStringLiteral("--radio"), parser.value(radio), 1, SimRadio::kChannels, &channels, &problem))
+        || (parser.isSet(batteries)
+            && !wholeNumber(QStringLiteral("--batteries"), parser.value(batteries), 1, SimBatteries::kMaxBatteries,
+                            &batteryCount, &problem)))
+        return program.refuse(problem);
+    const QByteArray droneIdValue = parser.value(droneId).toUtf8();
+    // The command channel carries the id in one 100-byte block.
+    if (droneIdValue.isEmpty() || droneIdValue.size() > 100)
+        return program.refuse(QStringLiteral("--drone-id: 1 to 100 bytes"));
+    if (parser.isSet(ftpRoot)) {
+        problem = tool::existingFolder(QStringLiteral("--ftp-root"), parser.value(ftpRoot));
+        if (!problem.isEmpty())
+            return program.refuse(problem);
     }
-    long maskValue = 0, offsetValue = 0, hz = 4, port = 0, fromPort = 0;
-    if (!wholeNumber(parser.value(mask), 0, 255, &maskValue)
-        || !wholeNumber(parser.value(offset), 0, 65535, &offsetValue)
-        || !wholeNumber(parser.value(rate), 0, 50, &hz)) {
-        err << "--mask is 0 to 255, --offset 0 to 65535, --telemetry-hz 0 to 50\n";
-        return 2;
+    if (parser.isSet(logs)) {
+        problem = tool::existingFolder(QStringLiteral("--logs"), parser.value(logs));
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+    }
+    if (parser.isSet(params)) {
+        problem = tool::readableFile(QStringLiteral("--params"), parser.value(params));
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+    }
+    QByteArray pem;
+    if (parser.isSet(firmwareKey)) {
+        problem = tool::readableFile(QStringLiteral("--firmware-key"), parser.value(firmwareKey));
+        QFile keyFile(parser.value(firmwareKey));
+        if (problem.isEmpty())
+            pem = keyFile.open(QIODevice::ReadOnly) ? keyFile.readAll() : QByteArray();
+        if (problem.isEmpty() && !pem.contains("PUBLIC KEY"))
+            problem = QStringLiteral("--firmware-key: no PEM public key in ") + parser.value(firmwareKey);
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+    }
+    if (parser.isSet(backup)) {
+        const QDir images(parser.value(backup));
+        problem = tool::existingFolder(QStringLiteral("--backup"), parser.value(backup));
+        if (problem.isEmpty()
+            && (!images.exists(QStringLiteral("main_firm.bin")) || !images.exists(QStringLiteral("tesk_fram.bin"))))
+            problem = QStringLiteral("--backup: %1 lacks main_firm.bin or tesk_fram.bin").arg(parser.value(backup));
+        if (!problem.isEmpty())
+            return program.refuse(problem);
     }
 
+    tool::catchStopSignals();
     SimVehicle sim;
     sim.setMask(static_cast<uint8_t>(maskValue));
     sim.setCommandOffset(static_cast<uint16_t>(offsetValue));
     sim.setPx4(parser.isSet(px4));
-    if (parser.isSet(ftpRoot)) {
-        if (!QFileInfo(parser.value(ftpRoot)).isDir()) {
-            err << "--ftp-root: no folder " << parser.value(ftpRoot) << "\n";
-            return 2;
-        }
+    if (parser.isSet(ftpRoot))
         sim.ftp()->setRoot(parser.value(ftpRoot));
-    } else {
+    else
         sim.setFolder(QStringLiteral("TESK"), {QStringLiteral("Dlogs"), QStringLiteral("DTERRAIN")});
-    }
     if (parser.isSet(logs)) {
-        if (!QFileInfo(parser.value(logs)).isDir() || !sim.logs()->loadFolder(parser.value(logs))) {
-            err << "--logs: cannot read the folder " << parser.value(logs) << "\n";
-            return 2;
-        }
+        if (!sim.logs()->loadFolder(parser.value(logs)))
+            return program.refuse(QStringLiteral("--logs: cannot read the folder ") + parser.value(logs));
         sim.logs()->setFirstId(sim.px4() ? 0 : 1);
     }
     if (parser.isSet(params)) {
-        if (!sim.loadParamFile(parser.value(params))) {
-            err << "cannot read parameters from " << parser.value(params) << "\n";
-            return 1;
-        }
+        if (!sim.loadParamFile(parser.value(params)))
+            return program.refuse(QStringLiteral("--params: no NAME,VALUE lines in ") + parser.value(params));
     } else if (sim.px4()) {
         sim.setParameters({{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
                            {QStringLiteral("MAV_SYS_ID"), 1, MAV_PARAM_TYPE_INT32},
@@ -186,36 +229,22 @@ int main(int argc, char *argv[])
     }
 
     if (parser.isSet(tcp)) {
-        if (!wholeNumber(parser.value(tcp), 0, 65535, &port) || !sim.listenTcp(quint16(port))) {
-            err << "cannot listen on 127.0.0.1:" << parser.value(tcp) << "\n";
-            return 1;
-        }
+        if (!sim.listenTcp(quint16(port)))
+            return program.fail(QStringLiteral("cannot listen on 127.0.0.1:") + parser.value(tcp));
         out() << "tcp 127.0.0.1 " << sim.tcpPort() << Qt::endl;
     } else if (parser.isSet(udp)) {
-        if (!wholeNumber(parser.value(udp), 1, 65535, &port)
-            || (parser.isSet(udpFrom) && !wholeNumber(parser.value(udpFrom), 1, 65535, &fromPort))
-            || !sim.bindUdp(QHostAddress::LocalHost, quint16(fromPort))) {
-            err << "cannot send UDP to 127.0.0.1:" << parser.value(udp) << "\n";
-            return 1;
-        }
+        if (!sim.bindUdp(QHostAddress::LocalHost, quint16(fromPort)))
+            return program.fail(QStringLiteral("cannot send UDP to 127.0.0.1:") + parser.value(udp));
         sim.setUdpPeer(QHostAddress::LocalHost, quint16(port));
         out() << "udp 127.0.0.1 " << sim.udpPort() << " -> " << port << Qt::endl;
     } else {
-        if (!sim.openPty()) {
-            err << "cannot open a pseudo-terminal\n";
-            return 1;
-        }
+        if (!sim.openPty())
+            return program.fail(QStringLiteral("cannot open a pseudo-terminal"));
         out() << "pty " << sim.ptyPath() << Qt::endl;
     }
     out() << "parameters " << sim.parameters().size() << ", mask " << maskValue << ", offset "
           << offsetValue << Qt::endl;
 
-    const QByteArray droneIdValue = parser.value(droneId).toUtf8();
-    // The command channel carries the id in one 100-byte block.
-    if (droneIdValue.isEmpty() || droneIdValue.size() > 100) {
-        err << "--drone-id is 1 to 100 bytes\n";
-        return 2;
-    }
     // PX4 names its firmware otherwise (AUTOPILOT_VERSION), not in a banner.
     if (!sim.px4())
         sim.setBanner({parser.value(firmwareText), QStringLiteral("Frame: QUAD/X")});
@@ -223,24 +252,10 @@ int main(int argc, char *argv[])
     commander.setDroneId(droneIdValue);
     if (parser.isSet(logSignature))
         commander.setSignature(parser.value(logSignature).toUtf8());
-    if (parser.isSet(firmwareKey)) {
-        QFile keyFile(parser.value(firmwareKey));
-        const QByteArray pem = keyFile.open(QIODevice::ReadOnly) ? keyFile.readAll() : QByteArray();
-        if (!pem.contains("PUBLIC KEY")) {
-            err << "--firmware-key: no PEM public key in " << parser.value(firmwareKey) << "\n";
-            return 2;
-        }
+    if (parser.isSet(firmwareKey))
         commander.setFirmwarePublicKey(pem);
-    }
-
-    if (parser.isSet(backup)) {
-        const QDir images(parser.value(backup));
-        if (!images.exists(QStringLiteral("main_firm.bin")) || !images.exists(QStringLiteral("tesk_fram.bin"))) {
-            err << "--backup: " << parser.value(backup) << " lacks main_firm.bin or tesk_fram.bin\n";
-            return 2;
-        }
-        commander.setBackupImages(images.absolutePath());
-    }
+    if (parser.isSet(backup))
+        commander.setBackupImages(QDir(parser.value(backup)).absolutePath());
     // The vehicle's own files in its root, as the firmware keeps them (an
     // operator's folder keeps what it has).
     SimFtpServer *files = sim.ftp();
@@ -270,11 +285,6 @@ int main(int argc, char *argv[])
     }
 
     if (parser.isSet(radio)) {
-        long channels = 0;
-        if (!wholeNumber(parser.value(radio), 1, SimRadio::kChannels, &channels)) {
-            err << "--radio is 1 to 18\n";
-            return 2;
-        }
         auto *receiver = new SimRadio(&sim);
         receiver->setChannelCount(static_cast<uint8_t>(channels));
         receiver->setScript(SimRadio::sweepBetweenTicks(static_cast<int>(channels), 1000));
@@ -287,14 +297,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(obstacles))
         (new SimObstacles(&sim))->play(200);
-    if (parser.isSet(batteries)) {
-        long count = 0;
-        if (!wholeNumber(parser.value(batteries), 1, SimBatteries::kMaxBatteries, &count)) {
-            err << "--batteries is 1 to 9\n";
-            return 2;
-        }
-        (new SimBatteries(&sim, static_cast<int>(count)))->play(1000);
-    }
+    if (parser.isSet(batteries))
+        (new SimBatteries(&sim, static_cast<int>(batteryCount)))->play(1000);
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;
@@ -305,5 +309,13 @@ int main(int argc, char *argv[])
                          [&] { sendTelemetry(sim, clock.elapsed() / 1000.0); });
         telemetry.start(static_cast<int>(1000 / hz));
     }
+    // Stopped by a signal, it ends like a normal exit: the destructors take
+    // the temporary FTP folder away.
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
+        if (tool::stopAsked())
+            QCoreApplication::quit();
+    });
+    stopWatch.start(100);
     return app.exec();
 }

@@ -1,0 +1,643 @@
+// The programs around the station started as an operator starts them, as real
+// processes: per program a table of command lines with the exit code and the
+// message they must give (--help, plain mistakes refused before anything
+// starts, failures that say what happened), then the ends that must leave
+// nothing behind, against the simulated vehicle program and closed ports.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+constexpr int kWait = 60000;
+
+QString programPath(const QString &name)
+{
+    for (const QString &entry : QStringLiteral(SKYHOLD_TOOL_PATHS).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        if (entry.left(eq) == name)
+            return entry.mid(eq + 1);
+    }
+    return QString();
+}
+
+QString testdata(const QString &name)
+{
+    return QStringLiteral(SKYHOLD_TESTDATA_DIR "/") + name;
+}
+
+struct Ran
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A port nothing listens on: taken, then given back.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class TestToolCommandLines : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    static QString s_runtime;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Each case's own temporary folder for the programs (TMPDIR), so that
+    // what they leave there can be seen.
+    static QProcessEnvironment environment(const QString &tmp)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        if (!tmp.isEmpty())
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+        // Qt makes a runtime folder in the temporary one when none is set.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s_runtime);
+        return env;
+    }
+
+    Ran run(const QString &program, const QStringList &args, const QString &tmp = QString(),
+            const QString &workdir = QString()) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(tmp));
+        p.setWorkingDirectory(workdir.isEmpty() ? m_dir.path() : workdir);
+        p.start(programPath(program), args);
+        Ran r;
+        r.finished = p.waitForFinished(kWait);
+        if (!r.finished)
+            p.kill();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // The placeholders of the tables: an ordinary file, a folder, an empty
+    // file, a port nothing listens on.
+    QString expand(QString text, quint16 closed) const
+    {
+        text.replace(QStringLiteral("@FILE"), path(QStringLiteral("plain.txt")));
+        text.replace(QStringLiteral("@EMPTY"), path(QStringLiteral("empty.bin")));
+        text.replace(QStringLiteral("@TEXT"), path(QStringLiteral("text.bin")));
+        text.replace(QStringLiteral("@DIR"), path(QStringLiteral("folder")));
+        text.replace(QStringLiteral("@CLOSED"), QString::number(closed));
+        return text;
+    }
+
+    static void columns()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+    }
+
+    // --help prints the usage on standard output; a refusal (2) names the
+    // argument on standard error and prints nothing on standard output;
+    // a failure (1) says what happened.
+    void checkRow(const QString &program)
+    {
+        if (programPath(program).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const quint16 closed = closedPort();
+        QVERIFY(closed != 0);
+        for (QString &a : args)
+            a = expand(a, closed);
+        message = expand(message, closed);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        const Ran r = run(program, args, tmp.path(), work.path());
+        QVERIFY2(r.finished, qPrintable(args.join(' ')));
+        QVERIFY2(r.exitCode == exitCode,
+                 qPrintable(QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.exitCode).arg(r.out, r.err)));
+        if (exitCode == 0) {
+            QVERIFY2(r.out.contains(message), qPrintable(r.out));
+        } else {
+            QVERIFY2((r.err + r.out).contains(message), qPrintable(r.out + r.err));
+            if (exitCode == 2)
+                QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        }
+        // Nothing left in the temporary folder or the working folder.
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // Starts the simulated vehicle; its port, or 0.
+    quint16 startVehicle(QProcess &vehicle, const QStringList &args, const QString &tmp)
+    {
+        vehicle.setProcessEnvironment(environment(tmp));
+        vehicle.start(programPath(QStringLiteral("skyhold-simvehicle")),
+                      QStringList {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--telemetry-hz"),
+                                   QStringLiteral("0")}
+                          + args);
+        if (!vehicle.waitForStarted(kWait))
+            return 0;
+        if (!QTest::qWaitFor([&vehicle] { return vehicle.canReadLine() || vehicle.state() != QProcess::Running; },
+                             kWait))
+            return 0;
+        const QStringList line = QString::fromUtf8(vehicle.readLine()).trimmed().split(QLatin1Char(' '));
+        return line.value(0) == QLatin1String("tcp") ? quint16(line.value(2).toUInt()) : 0;
+    }
+
+    static void stop(QProcess &process, int signal)
+    {
+        ::kill(pid_t(process.processId()), signal);
+        process.waitForFinished(kWait);
+    }
+
+    static QStringList entries(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QFile plain(path(QStringLiteral("plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a log, not firmware\n");
+        plain.close();
+        QFile empty(path(QStringLiteral("empty.bin")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QFile text(path(QStringLiteral("text.bin")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a log, not firmware\n");
+        text.close();
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+        s_runtime = path(QStringLiteral("runtime"));
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("runtime")));
+        QVERIFY(QFile::setPermissions(s_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner));
+    }
+
+    // ------------------------------------------------------- one table each
+
+    void logAnalysis_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: log-analysis FILE";
+        QTest::newRow("no file") << QStringList {} << 2 << "log-analysis: FILE is needed";
+        QTest::newRow("missing file") << QStringList {"/nonexistent/a.bin"} << 2
+                                      << "FILE: no such file: /nonexistent/a.bin";
+        QTest::newRow("folder") << QStringList {"@DIR"} << 2 << "FILE: @DIR is a folder, not a file";
+        QTest::newRow("unknown option") << QStringList {"@EMPTY", "--plott", "x"} << 2
+                                        << "unknown argument --plott";
+        QTest::newRow("range not a number") << QStringList {"@EMPTY", "--range", "a", "5"} << 2
+                                            << "--range FROM: a is not a number";
+        QTest::newRow("range backwards") << QStringList {"@EMPTY", "--range", "5", "1"} << 2
+                                         << "--range: FROM (5) must be below TO (1)";
+        QTest::newRow("range without TO") << QStringList {"@EMPTY", "--range", "5"} << 2
+                                          << "--range needs FROM and TO";
+        QTest::newRow("select not a number") << QStringList {"@EMPTY", "--map", "--select", "x"} << 2
+                                             << "--select: x is not a whole number";
+        QTest::newRow("host without --map") << QStringList {"@EMPTY", "--host", "127.0.0.1:1"} << 2
+                                            << "--host needs --map";
+        QTest::newRow("empty file") << QStringList {"@EMPTY"} << 1 << "@EMPTY holds no log (0 bytes read";
+        QTest::newRow("not a log") << QStringList {"@TEXT"} << 1 << "@TEXT holds no log (24 bytes read";
+    }
+    void logAnalysis() { checkRow(QStringLiteral("log-analysis")); }
+
+    void onboardLogs_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "--download <N>";
+        QTest::newRow("no address") << QStringList {} << 2 << "onboard-logs: --tcp HOST:PORT is needed";
+        QTest::newRow("no port") << QStringList {"--tcp", "127.0.0.1"} << 2 << "--tcp: 127.0.0.1 is not HOST:PORT";
+        QTest::newRow("port too large") << QStringList {"--tcp", "127.0.0.1:99999"} << 2
+                                        << "--tcp port: 99999 is not a whole number from 1 to 65535";
+        QTest::newRow("mask too large") << QStringList {"--tcp", "127.0.0.1:@CLOSED", "--mask", "300"} << 2
+                                        << "--mask: 300 is not a whole number from 0 to 255";
+        QTest::newRow("download without folder") << QStringList {"--tcp", "127.0.0.1:@CLOSED", "--download", "1"}
+                                                 << 2 << "--download needs --to DIR";
+        QTest::newRow("download not a number")
+            << QStringList {"--tcp", "127.0.0.1:@CLOSED", "--download", "x", "--to", "@DIR"} << 2
+            << "--download: x is not a whole number";
+        QTest::newRow("folder path missing")
+            << QStringList {"--tcp", "127.0.0.1:@CLOSED", "--download", "1", "--to", "/nonexistent/a/b"} << 2
+            << "--to: no such folder: /nonexistent/a";
+        QTest::newRow("unknown option") << QStringList {"--tcpp", "127.0.0.1:1"} << 2 << "Unknown option 'tcpp'";
+        QTest::newRow("nothing listening") << QStringList {"--tcp", "127.0.0.1:@CLOSED"} << 1
+                                           << "onboard-logs: cannot connect to 127.0.0.1:@CLOSED";
+    }
+    void onboardLogs() { checkRow(QStringLiteral("onboard-logs")); }
+
+    void mapLoad_data()
+    {
+        columns();
+        const QStringList base {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3"};
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: map-load";
+        QTest::newRow("huge view") << base + QStringList {"--size", "100000x100000", "54", "25"} << 2
+                                   << "--size: 100000x100000 is not WIDTHxHEIGHT in pixels, each 1 to 8192";
+        QTest::newRow("size without height") << base + QStringList {"--size", "640", "54", "25"} << 2
+                                             << "--size: 640 is not WIDTHxHEIGHT";
+        QTest::newRow("latitude off the earth") << base + QStringList {"--size", "640x480", "954.68", "25"} << 2
+                                                << "LAT: 954.68 is not a number from -90 to 90";
+        QTest::newRow("longitude off the earth") << base + QStringList {"--size", "640x480", "54", "-181"} << 2
+                                                 << "LNG: -181 is not a number from -180 to 180";
+        QTest::newRow("no position") << base + QStringList {"--size", "640x480"} << 2 << "LAT LNG are needed";
+        QTest::newRow("word for a position") << base + QStringList {"--size", "640x480", "north", "25"} << 2
+                                             << "unknown argument north";
+        QTest::newRow("zoom too deep") << QStringList {"--type", "GoogleMap", "--zoom", "30", "--size", "64x64", "1",
+                                                       "1"}
+                                       << 2 << "--zoom: 30 is not a whole number from 0 to 21";
+        QTest::newRow("unknown type") << QStringList {"--type", "Atlas", "--zoom", "3", "--size", "64x64", "1", "1"}
+                                      << 2 << "--type: not a map type: Atlas";
+        QTest::newRow("no type") << QStringList {"--zoom", "3", "--size", "64x64", "1", "1"} << 2
+                                 << "--type is needed";
+    }
+    void mapLoad() { checkRow(QStringLiteral("map-load")); }
+
+    void mapRip_data()
+    {
+        columns();
+        const QStringList area {"54.1", "25.1", "54.0", "25.2"};
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "--give-up-after S";
+        QTest::newRow("cache is a file")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--cache", "@FILE", "--type", "GoogleMap", "--zoom", "3"}
+                   + area
+            << 2 << "--cache: @FILE is a file, not a folder";
+        QTest::newRow("cache path missing")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--cache", "/nonexistent/a/b", "--type", "GoogleMap",
+                            "--zoom", "3"}
+                   + area
+            << 2 << "--cache: no such folder: /nonexistent/a (to hold b)";
+        QTest::newRow("corner off the earth")
+            << QStringList {"--type", "GoogleMap", "--zoom", "3", "54.1", "25.1", "-95", "25.2"} << 2
+            << "LAT2: -95 is not a number from -90 to 90";
+        QTest::newRow("give-up not a number")
+            << QStringList {"--give-up-after", "soon", "--type", "GoogleMap", "--zoom", "3"} + area << 2
+            << "--give-up-after: soon is not a whole number from 0 to 86400";
+        QTest::newRow("auto-to out of range")
+            << QStringList {"--auto-to", "40", "--type", "GoogleMap", "--zoom", "3"} + area << 2
+            << "--auto-to: 40 is not a whole number from 1 to 21";
+        // The working folder has no settings file: no tile host at all.
+        QTest::newRow("no host") << QStringList {"--type", "GoogleMap", "--zoom", "3"} + area << 1
+                                 << "map-rip: no tile host for this map type: give --host H:P";
+    }
+    void mapRip() { checkRow(QStringLiteral("map-rip")); }
+
+    void mavlinkStats_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: mavlink-stats FILE [--tlog]";
+        QTest::newRow("no file") << QStringList {} << 2 << "mavlink-stats: FILE is needed";
+        QTest::newRow("missing file") << QStringList {"/nonexistent/x.tlog", "--tlog"} << 2
+                                      << "FILE: no such file: /nonexistent/x.tlog";
+        QTest::newRow("folder") << QStringList {"@DIR"} << 2 << "FILE: @DIR is a folder, not a file";
+        QTest::newRow("unknown option") << QStringList {"@FILE", "--tlogs"} << 2 << "unknown argument --tlogs";
+    }
+    void mavlinkStats() { checkRow(QStringLiteral("mavlink-stats")); }
+
+    void dflogStats_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: dflog-stats FILE";
+        QTest::newRow("no file") << QStringList {} << 2 << "dflog-stats: FILE is needed";
+        QTest::newRow("missing file") << QStringList {"/nonexistent/f.bin"} << 2
+                                      << "FILE: no such file: /nonexistent/f.bin";
+        QTest::newRow("folder") << QStringList {"@DIR"} << 2 << "FILE: @DIR is a folder, not a file";
+        QTest::newRow("two files") << QStringList {"@FILE", "@FILE"} << 2 << "one FILE only";
+        // The format records are named as left out of the total.
+        QTest::newRow("empty log") << QStringList {"@EMPTY"} << 0
+                                   << "total 0\nnot counted: FMT, FMTU, UNIT, MULT (format records";
+    }
+    void dflogStats() { checkRow(QStringLiteral("dflog-stats")); }
+
+    void fwinfo_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: fwinfo FILE [BOARD_ID]";
+        QTest::newRow("no file") << QStringList {} << 2 << "fwinfo: FILE is needed";
+        QTest::newRow("missing file") << QStringList {"/nonexistent/fw.apj"} << 2
+                                      << "FILE: no such file: /nonexistent/fw.apj";
+        QTest::newRow("folder") << QStringList {"@DIR"} << 2 << "FILE: @DIR is a folder, not a file";
+        QTest::newRow("board id not a number") << QStringList {"@FILE", "abc"} << 2
+                                               << "BOARD_ID: abc is not a whole number";
+        QTest::newRow("three words") << QStringList {"@FILE", "9", "x"} << 2 << "unknown argument x";
+    }
+    void fwinfo() { checkRow(QStringLiteral("fwinfo")); }
+
+    void manifestgen_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: manifestgen OUT";
+        QTest::newRow("no output") << QStringList {} << 2 << "manifestgen: OUT is needed";
+        QTest::newRow("entries not a number") << QStringList {"@DIR/m.gz", "many"} << 2
+                                              << "ENTRIES: many is not a whole number";
+        QTest::newRow("output is a folder") << QStringList {"@DIR", "5"} << 2 << "OUT: @DIR is a folder";
+        QTest::newRow("output folder missing") << QStringList {"/nonexistent/m.gz", "5"} << 1
+                                               << "cannot write /nonexistent/m.gz";
+    }
+    void manifestgen() { checkRow(QStringLiteral("manifestgen")); }
+
+    void simVehicle_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "--batteries <N>";
+        QTest::newRow("no transport") << QStringList {} << 2 << "choose one of --tcp PORT, --udp PORT, --pty";
+        QTest::newRow("radio 19") << QStringList {"--tcp", "0", "--radio", "19"} << 2
+                                  << "--radio: 19 is not a whole number from 1 to 18";
+        QTest::newRow("ten batteries") << QStringList {"--tcp", "0", "--batteries", "10"} << 2
+                                       << "--batteries: 10 is not a whole number from 1 to 9";
+        QTest::newRow("mask 256") << QStringList {"--pty", "--mask", "256"} << 2
+                                  << "--mask: 256 is not a whole number from 0 to 255";
+        QTest::newRow("port word") << QStringList {"--tcp", "any"} << 2
+                                   << "--tcp: any is not a whole number from 0 to 65535";
+        QTest::newRow("missing parameter file") << QStringList {"--tcp", "0", "--params", "/nonexistent/x.param"}
+                                                << 2 << "--params: no such file: /nonexistent/x.param";
+        QTest::newRow("missing FTP root") << QStringList {"--tcp", "0", "--ftp-root", "/nonexistent/root"} << 2
+                                          << "--ftp-root: no such folder: /nonexistent/root";
+        QTest::newRow("logs is a file") << QStringList {"--tcp", "0", "--logs", "@FILE"} << 2
+                                        << "--logs: @FILE is a file, not a folder";
+        QTest::newRow("empty drone id") << QStringList {"--tcp", "0", "--drone-id", ""} << 2
+                                        << "--drone-id: 1 to 100 bytes";
+        QTest::newRow("no key in the key file") << QStringList {"--tcp", "0", "--firmware-key", "@FILE"} << 2
+                                                << "--firmware-key: no PEM public key in @FILE";
+        QTest::newRow("unknown option") << QStringList {"--tcp", "0", "--radios", "4"} << 2
+                                        << "Unknown option 'radios'";
+    }
+    void simVehicle() { checkRow(QStringLiteral("skyhold-simvehicle")); }
+
+    void simBootloader_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "--board-id <N>";
+        QTest::newRow("no link") << QStringList {} << 2 << "--link PATH is needed";
+        QTest::newRow("link in a missing folder") << QStringList {"--link", "/nonexistent/dir/b"} << 2
+                                                  << "--link: no such folder: /nonexistent/dir";
+        QTest::newRow("board id abc") << QStringList {"--link", "@DIR/board", "--board-id", "abc"} << 2
+                                      << "--board-id: abc is not a whole number from 0 to 4294967295";
+        QTest::newRow("flash too small") << QStringList {"--link", "@DIR/board", "--flash-kb", "8"} << 2
+                                         << "--flash-kb: 8 is not a whole number from 16 to 2048";
+        QTest::newRow("link is a file") << QStringList {"--link", "@FILE"} << 2 << "exists and is no link";
+    }
+    void simBootloader() { checkRow(QStringLiteral("skyhold-simbootloader")); }
+
+    // The station's --help answers without starting it: nothing is written
+    // into the working folder.
+    void station_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: SkyholdConfig [--sim-board PATH]";
+        QTest::newRow("-h") << QStringList {"-h"} << 0 << "SKYHOLD_WORKDIR is read only by";
+    }
+    void station() { checkRow(QStringLiteral("SkyholdConfig")); }
+
+    // ------------------------------------------------------- ends and results
+
+    // Ctrl+C or SIGTERM: the vehicle's temporary FTP folder goes with it.
+    void simVehicleRemovesItsFolder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void simVehicleRemovesItsFolder()
+    {
+        if (programPath(QStringLiteral("skyhold-simvehicle")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QProcess vehicle;
+        QVERIFY(startVehicle(vehicle, {}, tmp.path()) != 0);
+        // Its files come after its first line.
+        QTRY_COMPARE_WITH_TIMEOUT(entries(tmp.path()).size(), 1, kWait);
+        const QString made = entries(tmp.path()).first();
+        QVERIFY2(made.startsWith(QStringLiteral("skyhold-simvehicle-")), qPrintable(made));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath(made + QStringLiteral("/BOOTLOGS.txt"))), kWait);
+        stop(vehicle, signal);
+        QCOMPARE(vehicle.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(vehicle.exitCode(), 0);
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // A PX4 vehicle's logs: list position and the vehicle's own id side by
+    // side; --download takes the position. No parameter history is looked
+    // for, and the tool's folder is gone after each run.
+    void onboardLogsListsBothNumbers()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty()
+            || programPath(QStringLiteral("skyhold-simvehicle")).isEmpty())
+            QSKIP("the programs are not built");
+        QTemporaryDir logs;
+        QFile a(logs.filePath(QStringLiteral("a.bin")));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+        a.write(QByteArray(100, 'a'));
+        a.close();
+        QFile b(logs.filePath(QStringLiteral("b.bin")));
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write(QByteArray(300, 'b'));
+        b.close();
+        const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        for (const QString &name : {QStringLiteral("a.bin"), QStringLiteral("b.bin")}) {
+            QFile f(logs.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        QTemporaryDir vehicleTmp;
+        QProcess vehicle;
+        const quint16 port = startVehicle(vehicle, {QStringLiteral("--px4"), QStringLiteral("--logs"), logs.path()},
+                                          vehicleTmp.path());
+        QVERIFY(port != 0);
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+
+        QTemporaryDir tmp;
+        Ran r = run(QStringLiteral("onboard-logs"), {QStringLiteral("--tcp"), address}, tmp.path());
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("1 0 100 2024-05-06 07:08:09\n2 1 300 2024-05-06 07:08:09\n"));
+        QVERIFY2(!r.err.contains(QStringLiteral("Parameter file")), qPrintable(r.err));
+        QCOMPARE(entries(tmp.path()), QStringList());
+
+        QTemporaryDir into;
+        r = run(QStringLiteral("onboard-logs"),
+                {QStringLiteral("--tcp"), address, QStringLiteral("--download"), QStringLiteral("2"),
+                 QStringLiteral("--to"), into.path()},
+                tmp.path());
+        QCOMPARE(r.exitCode, 0);
+        QFile got(into.filePath(QStringLiteral("2_LogFile.bin")));
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), QByteArray(300, 'b'));
+        QCOMPARE(entries(tmp.path()), QStringList());
+        stop(vehicle, SIGTERM);
+    }
+
+    // A vehicle that answers nothing the tool can read (another mask): a
+    // failure that says so, not an empty list.
+    void onboardLogsWithoutAVehicle()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty()
+            || programPath(QStringLiteral("skyhold-simvehicle")).isEmpty())
+            QSKIP("the programs are not built");
+        QTemporaryDir vehicleTmp;
+        QProcess vehicle;
+        const quint16 port = startVehicle(vehicle, {QStringLiteral("--mask"), QStringLiteral("77")}, vehicleTmp.path());
+        QVERIFY(port != 0);
+        QTemporaryDir tmp;
+        const Ran r = run(QStringLiteral("onboard-logs"), {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)},
+                          tmp.path());
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("no vehicle answered on 127.0.0.1:%1").arg(port)), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(entries(tmp.path()), QStringList());
+        stop(vehicle, SIGTERM);
+    }
+
+    // Stopped while it waits for the vehicle: its working folder goes.
+    void onboardLogsRemovesItsFolder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void onboardLogsRemovesItsFolder()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty()
+            || programPath(QStringLiteral("skyhold-simvehicle")).isEmpty())
+            QSKIP("the programs are not built");
+        QFETCH(int, signal);
+        QTemporaryDir vehicleTmp;
+        QProcess vehicle;
+        const quint16 port = startVehicle(vehicle, {QStringLiteral("--mask"), QStringLiteral("77")}, vehicleTmp.path());
+        QVERIFY(port != 0);
+        QTemporaryDir tmp;
+        QProcess tool;
+        tool.setProcessEnvironment(environment(tmp.path()));
+        tool.start(programPath(QStringLiteral("onboard-logs")),
+                   {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(tool.waitForStarted(kWait));
+        // Its folder holds the link settings once it works in it.
+        QTRY_VERIFY_WITH_TIMEOUT(!entries(tmp.path()).isEmpty()
+                                     && !entries(tmp.filePath(entries(tmp.path()).value(0))).isEmpty(),
+                                 kWait);
+        stop(tool, signal);
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("stopped by a signal")));
+        QCOMPARE(entries(tmp.path()), QStringList());
+        stop(vehicle, SIGTERM);
+    }
+
+    // An unreachable tile host: the reason once for the tile, then the
+    // download gives up after the wait asked for.
+    void mapRipGivesUp()
+    {
+        if (programPath(QStringLiteral("map-rip")).isEmpty())
+            QSKIP("the program is not built");
+        const quint16 closed = closedPort();
+        QTemporaryDir work;
+        const Ran r = run(QStringLiteral("map-rip"),
+                          {QStringLiteral("--host"), QStringLiteral("127.0.0.1:%1").arg(closed),
+                           QStringLiteral("--give-up-after"), QStringLiteral("2"), QStringLiteral("--type"),
+                           QStringLiteral("GoogleMap"), QStringLiteral("--zoom"), QStringLiteral("2"),
+                           QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("11")},
+                          QString(), work.path());
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        const QStringList reasons = r.err.split(QLatin1Char('\n')).filter(QStringLiteral("map-rip: tile "));
+        QCOMPARE(reasons.size(), 1);
+        QVERIFY2(reasons.first().contains(QStringLiteral("Connection refused")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("map-rip: gave up: no tile arrived for 2 s")), qPrintable(r.err));
+    }
+
+    // A log cut short says how much of it was read; a range without samples
+    // says so instead of showing zeros.
+    void logAnalysisSaysWhatItRead()
+    {
+        if (programPath(QStringLiteral("log-analysis")).isEmpty())
+            QSKIP("the program is not built");
+        QFile whole(testdata(QStringLiteral("dataflash/plane-4.2.3.bin")));
+        if (!whole.open(QIODevice::ReadOnly))
+            QSKIP("real logs not present (../shared/testdata/dataflash)");
+        const QByteArray bytes = whole.read(30 * 1024);
+        QFile cut(path(QStringLiteral("cut.bin")));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes);
+        cut.close();
+        Ran r = run(QStringLiteral("log-analysis"), {cut.fileName()});
+        QCOMPARE(r.exitCode, 0);
+        const QRegularExpression warning(
+            QStringLiteral("^warning: the log is cut short or damaged: (\\d+) of its 30720 bytes read as records, "
+                           "(\\d+) not$"),
+            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = warning.match(r.out);
+        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        QCOMPARE(m.captured(1).toLongLong() + m.captured(2).toLongLong(), 30720LL);
+        QVERIFY(m.captured(2).toLongLong() > 0);
+
+        // The whole log: a range past its end holds no sample of the field.
+        const QStringList plot {whole.fileName(), QStringLiteral("--plot"), QStringLiteral("ATT.Roll [deg]")};
+        r = run(QStringLiteral("log-analysis"), plot);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.out.contains(QStringLiteral("warning:")), qPrintable(r.out));
+        const QRegularExpression range(QStringLiteral("^x range: (-?\\d+) (-?\\d+)$"),
+                                       QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch xr = range.match(r.out);
+        QVERIFY2(xr.hasMatch(), qPrintable(r.out));
+        const qint64 first = xr.captured(1).toLongLong();
+        const qint64 last = xr.captured(2).toLongLong();
+        r = run(QStringLiteral("log-analysis"),
+                plot + QStringList {QStringLiteral("--range"), QString::number(last + 100), QString::number(last + 110)});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("no samples in the range: ATT.Roll [deg]\n")), qPrintable(r.out));
+        r = run(QStringLiteral("log-analysis"),
+                plot + QStringList {QStringLiteral("--range"), QString::number(first), QString::number(last)});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.out.contains(QStringLiteral("no samples")), qPrintable(r.out));
+    }
+
+    // What makes each generated entry unusable is named, and the reasons add
+    // up to the entries that are not usable.
+    void manifestgenSaysWhy()
+    {
+        if (programPath(QStringLiteral("manifestgen")).isEmpty())
+            QSKIP("the program is not built");
+        const Ran r = run(QStringLiteral("manifestgen"), {path(QStringLiteral("m.json.gz")), QStringLiteral("40")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QRegularExpression head(QStringLiteral("^40 entries, (\\d+) usable$"));
+        QVERIFY2(head.match(lines.value(0)).hasMatch(), qPrintable(r.out));
+        int unusable = 0;
+        for (const QString &line : lines.mid(1)) {
+            QVERIFY2(line.contains(QStringLiteral(" not usable: ")), qPrintable(line));
+            unusable += line.section(QLatin1Char(' '), 0, 0).toInt();
+        }
+        QCOMPARE(unusable, 40 - head.match(lines.value(0)).captured(1).toInt());
+        QVERIFY(r.out.contains(QStringLiteral("not usable: a versioned release")));
+    }
+};
+
+QString TestToolCommandLines::s_runtime;
+
+QTEST_GUILESS_MAIN(TestToolCommandLines)
+#include "tst_toolcommandlines.moc"

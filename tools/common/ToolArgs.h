@@ -1,0 +1,173 @@
+// What every program around the station (the inspection tools and the
+// simulated peers) does the same way with its command line:
+//
+//  - exit codes: 0 done, 1 failed while working (the reason on standard
+//    error), 2 refused before starting (the argument named on standard error);
+//  - --help (or -h) prints the usage on standard output and exits 0;
+//  - an argument is checked before anything is printed or opened, so that a
+//    refused run never looks as if it started;
+//  - SIGINT and SIGTERM only raise a flag that the program's loop reads, so
+//    that it ends through its destructors (temporary folders go with them).
+#pragma once
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cmath>
+#include <csignal>
+#include <limits>
+
+namespace tool {
+
+enum Exit { Done = 0, Failed = 1, Refused = 2 };
+
+// Returned by the checks below when the program goes on.
+constexpr int kGoOn = -1;
+
+inline QTextStream &errStream()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// One program's name and usage text, and its three ways to end early.
+class Program
+{
+public:
+    Program(QString name, QString usage) : m_name(std::move(name)), m_usage(std::move(usage)) {}
+
+    const QString &name() const { return m_name; }
+
+    static bool helpAsked(const QStringList &args)
+    {
+        return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    }
+
+    int help() const
+    {
+        QTextStream out(stdout);
+        out << m_usage;
+        if (!m_usage.endsWith(QLatin1Char('\n')))
+            out << '\n';
+        return Done;
+    }
+
+    // The problem with the command line, then the usage.
+    int refuse(const QString &problem) const
+    {
+        errStream() << m_name << ": " << problem << '\n' << m_usage;
+        if (!m_usage.endsWith(QLatin1Char('\n')))
+            errStream() << '\n';
+        errStream().flush();
+        return Refused;
+    }
+
+    // What went wrong while working.
+    int fail(const QString &what) const
+    {
+        errStream() << m_name << ": " << what << Qt::endl;
+        return Failed;
+    }
+
+    // Parses with a QCommandLineParser (whose own --help and unknown-option
+    // paths would exit from inside with code 1): kGoOn, or the exit code.
+    int parse(QCommandLineParser &parser, const QStringList &arguments) const
+    {
+        if (helpAsked(arguments.mid(1)))
+            return help();
+        if (!parser.parse(arguments))
+            return refuse(parser.errorText());
+        if (!parser.positionalArguments().isEmpty())
+            return refuse(QStringLiteral("unknown argument ") + parser.positionalArguments().first());
+        return kGoOn;
+    }
+
+private:
+    QString m_name;
+    QString m_usage;
+};
+
+// The checks: an empty text when the value is good, else the problem,
+// naming the argument.
+
+inline QString wholeNumber(const QString &name, const QString &text, qint64 min, qint64 max, qint64 *value)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed() == text ? text.toLongLong(&ok, 10) : 0;
+    if (!ok || v < min || v > max)
+        return QStringLiteral("%1: %2 is not a whole number from %3 to %4").arg(name, text).arg(min).arg(max);
+    *value = v;
+    return QString();
+}
+
+inline QString decimal(const QString &name, const QString &text, double min, double max, double *value)
+{
+    bool ok = false;
+    const double v = text.trimmed() == text ? text.toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(v) || v < min || v > max)
+        return QStringLiteral("%1: %2 is not a number from %3 to %4").arg(name, text).arg(min).arg(max);
+    *value = v;
+    return QString();
+}
+
+inline QString readableFile(const QString &name, const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return name + QStringLiteral(": no file given");
+    if (!info.exists())
+        return QStringLiteral("%1: no such file: %2").arg(name, path);
+    if (info.isDir())
+        return QStringLiteral("%1: %2 is a folder, not a file").arg(name, path);
+    if (!info.isReadable())
+        return QStringLiteral("%1: %2 cannot be read").arg(name, path);
+    return QString();
+}
+
+inline QString existingFolder(const QString &name, const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return QStringLiteral("%1: no such folder: %2").arg(name, path);
+    if (!info.isDir())
+        return QStringLiteral("%1: %2 is a file, not a folder").arg(name, path);
+    return QString();
+}
+
+// A folder the program may make: one that exists, or a new last step in a
+// folder that exists (a whole missing path is a typing mistake more often
+// than a wish).
+inline QString folderToUse(const QString &name, const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return name + QStringLiteral(": no folder given");
+    if (info.exists())
+        return existingFolder(name, path);
+    const QString parent = QFileInfo(info.absoluteFilePath()).absolutePath();
+    if (!QFileInfo(parent).isDir())
+        return QStringLiteral("%1: no such folder: %2 (to hold %3)").arg(name, parent, info.fileName());
+    return QString();
+}
+
+// SIGINT and SIGTERM: a flag, read by the program's loop.
+inline volatile std::sig_atomic_t &stopFlag()
+{
+    static volatile std::sig_atomic_t flag = 0;
+    return flag;
+}
+
+inline void catchStopSignals()
+{
+    void (*const onStop)(int) = [](int) { stopFlag() = 1; };
+    std::signal(SIGINT, onStop);
+    std::signal(SIGTERM, onStop);
+}
+
+inline bool stopAsked() { return stopFlag() != 0; }
+
+} // namespace tool
