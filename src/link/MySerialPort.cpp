@@ -72,8 +72,15 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     m_transports[BluetoothKind] = new BluetoothTransport(m_bluetooth, this);
     // Every transport is heard, but only the selected one's bytes are parsed.
     for (LinkTransport *t : m_transports) {
-        connect(t, &LinkTransport::bytesReceived, this,
-                [this, t](const QByteArray &bytes) { m_receivePacer.take(t, bytes); });
+        // A transport that learns its peers from the block being parsed (UDP)
+        // must have each datagram parsed inside its own signal, and it already
+        // reads a bounded burst per event-loop turn; the others are paced.
+        if (t->traits().learnsPeers)
+            connect(t, &LinkTransport::bytesReceived, this,
+                    [this, t](const QByteArray &bytes) { receiveFrom(t, bytes); });
+        else
+            connect(t, &LinkTransport::bytesReceived, this,
+                    [this, t](const QByteArray &bytes) { m_receivePacer.take(t, bytes); });
         connect(t, &LinkTransport::disconnected, this, [this, t] { onTransportDisconnected(t); });
         connect(t, &LinkTransport::openFailed, this,
                 [this, t](const QString &text) { onTransportOpenFailed(t, text); });

@@ -264,6 +264,41 @@ private slots:
         QCOMPARE(stranger.hasPendingDatagrams(), peer);
     }
 
+    // A sender whose datagram waits behind a burst of the vehicle's is still
+    // judged by its own frames: the vehicle's stand-in on a second port,
+    // heard right after many kilobytes of status texts, becomes a peer.
+    void senderBehindABurstBecomesPeer()
+    {
+        QVERIFY(learned(m_sim));
+        QByteArray burst;
+        for (int i = 0; i < 300; ++i) {
+            mavlink_statustext_t t {};
+            const QByteArray text = QByteArray("burst text ") + QByteArray::number(i);
+            memcpy(t.text, text.constData(), size_t(text.size()));
+            t.severity = MAV_SEVERITY_INFO;
+            burst.append(SIM_FRAME(*m_sim, STATUSTEXT, t));
+            if (burst.size() > 1200) {
+                m_sim->sendRaw(burst);
+                burst.clear();
+            }
+        }
+        if (!burst.isEmpty())
+            m_sim->sendRaw(burst);
+        SimVehicle framer;
+        framer.setIds(1, 1);
+        mavlink_heartbeat_t hb {};
+        hb.type = MAV_TYPE_QUADROTOR;
+        QUdpSocket stranger;
+        QVERIFY(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        stranger.writeDatagram(linktest::masked(SIM_FRAME(framer, HEARTBEAT, hb), m_mask),
+                               QHostAddress::LocalHost, m_stationPort);
+        // The vehicle speaks after the stranger: once the station answers it,
+        // the stranger's datagram has been judged, and every frame the station
+        // sends from then on goes to every peer.
+        QVERIFY(learned(m_sim));
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.hasPendingDatagrams(), kWait);
+    }
+
     // Two senders on one address with different ports are two peers, each
     // sent every frame.
     void twoPortsTwoPeers()
