@@ -26,10 +26,25 @@ class ReadDatabase;
 // - a value the link refuses for the parameter's type (a fraction for an
 //   integer of a PX4 vehicle), logged by the link.
 //
+// Each PARAM_SET that went out is reported to ParamConfirmation, which tells
+// a page whether the vehicle took it.
+//
 // GUI thread, as the link's writer and the tables are.
 namespace ParamWrite {
 
 bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0);
+
+struct Value
+{
+    QString name;
+    double value = 0;
+    uint8_t type = 0;
+};
+
+// A set that belongs together (a failsafe's actions and levels, the channel
+// map): every value is checked as write() would check it before the first is
+// sent, and one refusal writes none of them. True when all went out.
+bool writeAll(ReadDatabase &tables, const QVector<Value> &values);
 
 // The last code a list setter took from its table; empty until a position
 // inside the table was chosen.
