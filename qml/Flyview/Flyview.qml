@@ -14,8 +14,9 @@ import ".."
 // and the flight-mode selector that shows the vehicle's mode and commands the
 // one the operator picks; its failsafe warnings (FailsafeWarnings.qml); the
 // payload controls (FlyviewPayload.qml); the flight figures while armed
-// (FlightFigures.qml). The rest of the fly view grows
-// around them.
+// (FlightFigures.qml). The rest of the fly view grows around them. The mode
+// names are ArduPilot's: for a PX4 vehicle the selector gives way to "Not
+// available for this vehicle".
 Rectangle {
     id: flyview
     objectName: "Flyview"
@@ -95,8 +96,18 @@ Rectangle {
             objectName: "flightModeSelector"
             titleText: flyview.text("flightMode")
             model: flyview.modeList
+            visible: !MySerialPort.px4Vehicle
             // The pick alone commands; following the vehicle never does.
             onActivated: Flightflyplanning.changeFlightMode(index)
+        }
+        // The mode names are ArduPilot's: a PX4 vehicle gets none of them.
+        Text {
+            objectName: "flightModeNotAvailable"
+            visible: MySerialPort.px4Vehicle
+            text: flyview.text("flightMode") + ": " + flyview.text("notAvailableForVehicle")
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }
 
         Row {

@@ -8,6 +8,7 @@ import GCSLogsLib 1.0
 import safetyLib 1.0
 import PowerSetupLib 1.0
 import UIUpdaterLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -28,7 +29,9 @@ import ".."
 // Each Update checks every field it will write first (FieldRules): a field
 // without a finite number, or out of its range, shows its message and
 // nothing at all is written. Then the writes go out in the controller's
-// order and the page logs what it set in the drone's action log.
+// order and the page logs what it set in the drone's action log; the
+// message says what the vehicle confirmed (ParamConfirmation). A parameter
+// the vehicle lacks shows empty and is named in one line above the sections.
 Rectangle {
     id: protect
     objectName: "Protect"
@@ -59,7 +62,7 @@ Rectangle {
     // The value of a parameter; NaN when the vehicle lacks it.
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     // A list position for a code; -1 (no entry) for a code the list lacks.
@@ -96,6 +99,7 @@ Rectangle {
         }
         landSpeedField.text = FieldRules.shown(param("LAND_SPEED"))
         readCalibration()
+        missing.refresh()
     }
 
     // The vehicle's battery voltage (V) and current (A), as last sent.
@@ -105,8 +109,8 @@ Rectangle {
     function readCalibration() {
         sensorTimer.start()
         PowerSetup.getUpdatedPowerSetupValues()
-        multiplierField.text = Number(PowerSetup.getVoltageMultiplierInPowerSetup()).toFixed(4)
-        ampsPerVoltField.text = Number(PowerSetup.getAmpsPerVoltsInPowerSetup()).toFixed(4)
+        multiplierField.text = missing.isMissing("BATT_VOLT_MULT") ? "" : Number(PowerSetup.getVoltageMultiplierInPowerSetup()).toFixed(4)
+        ampsPerVoltField.text = missing.isMissing("BATT_AMP_PERVLT") ? "" : Number(PowerSetup.getAmpsPerVoltsInPowerSetup()).toFixed(4)
     }
 
     // measured x shown factor / vehicle reading, when all make sense.
@@ -135,10 +139,11 @@ Rectangle {
             say("enterInput")
             return
         }
+        outcome.begin()
         PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("current_Voltage " + vehicleVoltage)
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
     }
 
     function updateCurrentCalibration() {
@@ -151,9 +156,10 @@ Rectangle {
             say("enterInput")
             return
         }
+        outcome.begin()
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
     }
 
     Timer {
@@ -190,6 +196,7 @@ Rectangle {
             say(failure)
             return
         }
+        outcome.begin()
         safety.batteryVoltOffset(FieldRules.number(voltOffsetField.text))
         safety.batteryAmpOffset(FieldRules.number(ampOffsetField.text))
         safety.battery1FailSafeTriggers(lowActionBox.currentIndex, criticalActionBox.currentIndex,
@@ -203,7 +210,7 @@ Rectangle {
         GCSLogs.logAction(lowActionLog[lowActionBox.currentIndex])
         GCSLogs.logAction(criticalActionLog[criticalActionBox.currentIndex])
         GCSLogs.logAction(gcsActionLog[gcsActionBox.currentIndex])
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
     }
 
     function updateReturn() {
@@ -220,6 +227,7 @@ Rectangle {
             say(failure)
             return
         }
+        outcome.begin()
         if (currentAltitudeChoice.checked)
             safety.returnCurrentAltitude()
         if (specific) {
@@ -228,7 +236,15 @@ Rectangle {
         }
         safety.landWithDescend(FieldRules.number(landSpeedField.text))
         GCSLogs.logAction("Land speed updated")
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     ReadDatabase { id: params }
@@ -261,6 +277,14 @@ Rectangle {
             id: sections
             width: protect.width - StyleGlobalConsts.defaultButtonHeight() * 1.2
             spacing: StyleGlobalConsts.defaultButtonHeight()
+
+            MissingParamsLine {
+                id: missing
+                names: ["BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH",
+                    "BATT_CRT_MAH", "BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "FS_GCS_ENABLE", "FS_OPTIONS", "RTL_ALT",
+                    "LAND_SPEED", "BATT_VOLT_MULT", "BATT_AMP_PERVLT"]
+                maxWidth: sections.width
+            }
 
             // The battery failsafe and the offsets.
             Column {

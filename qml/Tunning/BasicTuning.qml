@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import BasictuningLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -12,25 +13,27 @@ import ".."
 // sensitivity P, I and D, and the armed and minimum motor spin, read from
 // the tables with six decimals. Update checks all ten boxes first (each must
 // hold a finite number, else "enterInput" and nothing is written), then
-// writes the ten as one set. Texts from LocalStrings, sizes and colours from
-// the theme.
+// writes the ten as one set; its message waits for the vehicle's echoes
+// (ParamConfirmation). A parameter the vehicle lacks shows an empty box and is
+// named in the line above them. Texts from LocalStrings, sizes and colours
+// from the theme.
 Rectangle {
     id: page
     objectName: "BasicTuning"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Title key, range hint and getter, in the order of the basic set.
+    // Title key, range hint, getter and parameter, in the order of the basic set.
     readonly property var boxes: [
-        ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue"],
-        ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels"],
-        ["rollRateI", "0.01 - 2.0", "getRCATCRATRLLIChannels"],
-        ["pitchRateP", "0.01 - 0.5", "getRCATCRATPITPChannels"],
-        ["pitchRateI", "0.01 - 2.0", "getRCATCRATPITIChannels"],
-        ["climbSensitivityP", "0.2 - 1.5", "getClimbSensitivityPValue"],
-        ["climbSensitivityI", "0 - 3", "getClimbSensitivityIValue"],
-        ["climbSensitivityD", "0 - 0.4", "getClimbSensitivityDValue"],
-        ["motorSpinArm", "0 - 0.2", "getMotorSpinArm"],
-        ["motorSpinMin", "0 - 0.3", "getMotorSpinMin"]
+        ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue", "ATC_INPUT_TC"],
+        ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels", "ATC_RAT_RLL_P"],
+        ["rollRateI", "0.01 - 2.0", "getRCATCRATRLLIChannels", "ATC_RAT_RLL_I"],
+        ["pitchRateP", "0.01 - 0.5", "getRCATCRATPITPChannels", "ATC_RAT_PIT_P"],
+        ["pitchRateI", "0.01 - 2.0", "getRCATCRATPITIChannels", "ATC_RAT_PIT_I"],
+        ["climbSensitivityP", "0.2 - 1.5", "getClimbSensitivityPValue", "PSC_ACCZ_P"],
+        ["climbSensitivityI", "0 - 3", "getClimbSensitivityIValue", "PSC_ACCZ_I"],
+        ["climbSensitivityD", "0 - 0.4", "getClimbSensitivityDValue", "PSC_ACCZ_D"],
+        ["motorSpinArm", "0 - 0.2", "getMotorSpinArm", "MOT_SPIN_ARM"],
+        ["motorSpinMin", "0 - 0.3", "getMotorSpinMin", "MOT_SPIN_MIN"]
     ]
 
     function text(key) {
@@ -49,7 +52,8 @@ Rectangle {
     // Called by the tab container each time it shows the page.
     function refresh() {
         for (var i = 0; i < boxes.length; ++i)
-            box(i).text = Number(BasicTuning[boxes[i][2]]()).toFixed(6)
+            box(i).text = missing.isMissing(boxes[i][3]) ? "" : Number(BasicTuning[boxes[i][2]]()).toFixed(6)
+        missing.refresh()
     }
 
     function update() {
@@ -68,7 +72,13 @@ Rectangle {
             show(failure)
             return
         }
-        show(BasicTuning.setBasicTuningParameters(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]))
+        outcome.begin()
+        outcome.finish(BasicTuning.setBasicTuningParameters(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.show(message)
     }
 
     Flickable {
@@ -81,6 +91,11 @@ Rectangle {
         Column {
             id: column
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+            MissingParamsLine {
+                id: missing
+                names: page.boxes.map(function(b) { return b[3] })
+                maxWidth: page.width * 0.9
+            }
             Grid {
                 columns: 2
                 columnSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.6

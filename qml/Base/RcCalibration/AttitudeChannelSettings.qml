@@ -8,6 +8,7 @@ import UIUpdaterLib 1.0
 import ReadDatabaseLib 1.0
 import RCCalibrationControllerLib 1.0
 import RCCalibrationSettingsLib 1.0
+import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../.."
 
@@ -186,6 +187,7 @@ Rectangle {
             pageMessage.show()
             return
         }
+        outcome.begin()
         RCCalibrationController.setRCThresDeadZone(Number(deadZoneField.text.trim()))
         if (safetyChanged)
             RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
@@ -199,8 +201,15 @@ Rectangle {
             RCCalibrationSettings.setRSSIChannel(rssiChannelBox.currentIndex)
         RCCalibrationSettings.setRSSIPWMLowValue(fieldNumber(rssiLowField))
         RCCalibrationSettings.setRSSIPWMHighValue(fieldNumber(rssiHighField))
-        pageMessage.messageDescription = text("parameterMessage")
-        pageMessage.show()
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     Timer {
