@@ -403,6 +403,10 @@ Rectangle {
         function onParamDownloadSuccessfully() {
             dashboard.afterParameterDownload()
         }
+        // The heartbeat that says PX4 may come after the download.
+        function onAutopilotKindChanged() {
+            dashboard.frameChanged()
+        }
         function onRcPWMChannelSignal() {
             dashboard.rcChannelValue()
         }
