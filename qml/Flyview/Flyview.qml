@@ -7,6 +7,7 @@ import UIUpdaterLib 1.0
 import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
 import FlightNotificationsLib 1.0
+import CommandOutcomeLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -182,6 +183,7 @@ Rectangle {
         objectName: "armConfirmationMessagebox"
         onOkButtonClickSignal: {
             Flightflyplanning.setFlightArmed()
+            commandOutcome.expect(400) // MAV_CMD_COMPONENT_ARM_DISARM
             hide()
         }
         onCancelButtonClickSignal: hide()
@@ -192,8 +194,25 @@ Rectangle {
         objectName: "disarmConfirmationMessagebox"
         onOkButtonClickSignal: {
             Flightflyplanning.setFlightDisarmed()
+            commandOutcome.expect(400)
             hide()
         }
+        onCancelButtonClickSignal: hide()
+    }
+
+    // The vehicle's refusal to arm or disarm, once, in plain words.
+    CommandOutcome {
+        id: commandOutcome
+        onRefused: {
+            refusedBox.messageDescription = message
+            refusedBox.show()
+        }
+    }
+
+    MessageBox {
+        id: refusedBox
+        objectName: "commandRefusedMessagebox"
+        onOkButtonClickSignal: hide()
         onCancelButtonClickSignal: hide()
     }
 

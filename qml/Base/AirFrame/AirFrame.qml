@@ -144,6 +144,7 @@ Rectangle {
             GenericComboBox {
                 id: classBox
                 objectName: "frameClassBox"
+                visible: !page.px4
                 titleText: page.text("frameClass")
                 model: page.classChoices.map(function(c) { return page.text(c[1]) })
                 currentIndex: -1

@@ -215,6 +215,36 @@ Item {
             compare(message(data.box), data.said)
         }
 
+        // The pages as a PX4 vehicle leaves them, in both themes and at two
+        // screen sizes, for a person to look at.
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            verify(bench.connectPx4Vehicle())
+            var urls = { "basictuning": "qrc:/Tunning/BasicTuning.qml", "protect": "qrc:/Safety/Protect.qml",
+                         "geofence": "qrc:/Safety/GeoFence.qml", "power": "qrc:/Safety/BatteryPowerSetup.qml",
+                         "otherparams": "qrc:/AdSafety/OtherParams.qml", "frame": "qrc:/Base/AirFrame/AirFrame.qml",
+                         "flyview": "qrc:/Flyview/Flyview.qml" }
+            var sizes = [[1920, 1080], [1366, 768]]
+            for (var s = 0; s < sizes.length; ++s) {
+                stage.width = sizes[s][0]
+                stage.height = sizes[s][1]
+                for (var t = 0; t < 2; ++t) {
+                    bench.applyTheme(t === 1)
+                    for (var name in urls) {
+                        makePage(urls[name])
+                        wait(300)
+                        grabImage(stage).save(bench.shotDir() + "/px4-" + name + "-" + sizes[s][0] + "-"
+                                              + (t === 1 ? "dark" : "light") + ".png")
+                        page.destroy()
+                    }
+                }
+            }
+            bench.applyTheme(false)
+            stage.width = 1280
+            stage.height = 800
+        }
+
         // Every name there and echoed: the page's own text, as before.
         function test_allConfirmed() {
             verify(bench.connectStrictVehicle({ "FENCE_ENABLE": 0, "FENCE_ACTION": 1, "FENCE_ALT_MAX": 100,
