@@ -172,6 +172,12 @@ Rectangle {
         frameTypeIndex = param("FRAME_TYPE")
         if (linkOpen())
             frameTypeText = frameTypeIndex === 0 ? "Plus" : (frameTypeIndex === 1 ? "X" : text("undefine"))
+        // A PX4 vehicle has no ArduPilot frame class or type: a 0 read for
+        // the missing name is no "Plus".
+        if (linkOpen() && MySerialPort.px4Vehicle) {
+            frameClassText = text("notAvailableForVehicle")
+            frameTypeText = text("notAvailableForVehicle")
+        }
     }
 
     function failsafeActionText(value, previous) {
@@ -398,6 +404,10 @@ Rectangle {
         target: MySerialPort
         function onParamDownloadSuccessfully() {
             dashboard.afterParameterDownload()
+        }
+        // The heartbeat that says PX4 may come after the download.
+        function onAutopilotKindChanged() {
+            dashboard.frameChanged()
         }
         function onRcPWMChannelSignal() {
             dashboard.rcChannelValue()

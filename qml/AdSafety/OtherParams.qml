@@ -8,6 +8,7 @@ import GCSLogsLib 1.0
 import SetFlightParametersLib 1.0
 import SafetySettingsLib 1.0
 import safetyLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -27,7 +28,9 @@ import ".."
 // must otherwise hold one. A bad field shows its message and nothing at all
 // is written. Then the values go out in the table's order, the avoidance
 // channel and limits last, and each change the operator made is logged with
-// its text in the drone's action log.
+// its text in the drone's action log; the message says what the vehicle
+// confirmed (ParamConfirmation). Once the download is complete, the names
+// this vehicle does not have are listed in one line under the title.
 Rectangle {
     id: otherParams
     objectName: "OtherParams"
@@ -102,7 +105,7 @@ Rectangle {
 
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function say(message) {
@@ -151,6 +154,7 @@ Rectangle {
         channelBox.currentIndex = channel < 0 ? 0 : channel
         proximityValue = channel < 0 ? "0" : "40"
         loaded = seen
+        missing.refresh()
     }
 
     // Messages: the field's own key, else its title and range.
@@ -188,6 +192,7 @@ Rectangle {
             say(failure)
             return
         }
+        outcome.begin()
         writeFields(numberFields)
         for (var s = 0; s < switches.length; ++s) {
             var on = switchItem(switches[s].name).checked
@@ -205,7 +210,12 @@ Rectangle {
         safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
         writeFields(avoidFields)
         refresh()
-        say(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: otherParams.say(message)
     }
 
     ReadDatabase { id: params }
@@ -238,6 +248,12 @@ Rectangle {
             GenericRPAHeader {
                 objectName: "pageTitle"
                 text: otherParams.text("otherParameters")
+            }
+            MissingParamsLine {
+                id: missing
+                names: otherParams.numberFields.concat(otherParams.avoidFields, otherParams.switches)
+                       .map(function(f) { return f.name }).concat(["WP_YAW_BEHAVIOR", "AHRS_ORIENTATION"])
+                maxWidth: content.width
             }
             Flow {
                 width: parent.width

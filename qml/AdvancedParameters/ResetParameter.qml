@@ -5,12 +5,13 @@ import SerialPortLib 1.0
 import SetFlightParametersLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import CommandOutcomeLib 1.0
 import "../GenericComp"
 import ".."
 
 // The reset tab of the parameter setup: after a question, the vehicle is
 // told to restore its default parameters and then reboots. Nothing is sent
-// without an open link.
+// without an open link; a refusal from the vehicle is shown.
 Rectangle {
     id: page
     objectName: "ResetParameter"
@@ -29,8 +30,19 @@ Rectangle {
     function reset() {
         if (MySerialPort.isPortOpen) {
             MavlinkAdapter.restoreParameters()
+            commands.expect(245) // MAV_CMD_PREFLIGHT_STORAGE
         } else {
             notice.messageDescription = text("paramNoLink")
+            notice.messageDetails = ""
+            notice.show()
+        }
+    }
+
+    // A vehicle that refuses the reset says so.
+    CommandOutcome {
+        id: commands
+        onRefused: {
+            notice.messageDescription = message
             notice.messageDetails = ""
             notice.show()
         }

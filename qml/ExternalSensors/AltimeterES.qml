@@ -7,6 +7,7 @@ import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "SensorLabels.js" as Labels
@@ -107,11 +108,12 @@ Rectangle {
             say(failure)
             return
         }
+        outcome.begin()
         if (chosenCode === 0) {
             flight.setRFType(0)
             GCSLogs.logAction("Altimeter sensor disable")
             AllSensorListModel.addDroneSensorParamIntoList()
-            say(text("sensorUpdatedMsg"))
+            outcome.finish(text("sensorUpdatedMsg"))
             return
         }
         var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
@@ -140,7 +142,12 @@ Rectangle {
             orientBox.currentText, groundField.text, minField.text, maxField.text, " ", " ",
             bitRate1Field.text, bitRate2Field.text, "")
         AllSensorListModel.addDroneSensorParamIntoList()
-        say(text("sensorUpdatedMsg"))
+        outcome.finish(text("sensorUpdatedMsg"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.say(message)
     }
 
     ReadDatabase { id: params }

@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "SensorLabels.js" as Labels
 import ".."
@@ -94,6 +95,7 @@ Rectangle {
             say(text("portDisconnected"))
             return
         }
+        outcome.begin()
         flight.setGPSType(gps1Box.currentIndex)
         flight.gps2Type(gps2Box.currentIndex)
         flight.storeGPSTypeIndex(gps1Box.currentIndex)
@@ -118,7 +120,12 @@ Rectangle {
             }
         }
         AllSensorListModel.addDroneSensorParamIntoList()
-        say(text("sensorUpdatedMsg"))
+        outcome.finish(text("sensorUpdatedMsg"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.say(message)
     }
 
     ReadDatabase { id: params }

@@ -9,6 +9,7 @@ import AllSensorListModelLib 1.0
 import MR72SensorLib 1.0
 import R21FrontSensorLib 1.0
 import R21BackSensorLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "SensorLabels.js" as Labels
@@ -193,6 +194,7 @@ Rectangle {
     }
 
     function write() {
+        outcome.begin()
         var chosen = sensorBox.currentIndex
         var prx = proximityBox.currentIndex
         var canIndex = canBox.currentIndex
@@ -285,7 +287,12 @@ Rectangle {
         }
         if (chosen < enableLogs.length && enableLogs[chosen] !== "")
             GCSLogs.logAction(enableLogs[chosen])
-        say(text("sensorUpdatedMsg"))
+        outcome.finish(text("sensorUpdatedMsg"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.say(message)
     }
 
     ReadDatabase { id: params }

@@ -7,6 +7,7 @@ import UIUpdaterLib 1.0
 import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
 import FlightNotificationsLib 1.0
+import CommandOutcomeLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -14,8 +15,9 @@ import ".."
 // and the flight-mode selector that shows the vehicle's mode and commands the
 // one the operator picks; its failsafe warnings (FailsafeWarnings.qml); the
 // payload controls (FlyviewPayload.qml); the flight figures while armed
-// (FlightFigures.qml). The rest of the fly view grows
-// around them.
+// (FlightFigures.qml). The rest of the fly view grows around them. The mode
+// names are ArduPilot's: for a PX4 vehicle the selector gives way to "Not
+// available for this vehicle".
 Rectangle {
     id: flyview
     objectName: "Flyview"
@@ -95,8 +97,18 @@ Rectangle {
             objectName: "flightModeSelector"
             titleText: flyview.text("flightMode")
             model: flyview.modeList
+            visible: !MySerialPort.px4Vehicle
             // The pick alone commands; following the vehicle never does.
             onActivated: Flightflyplanning.changeFlightMode(index)
+        }
+        // The mode names are ArduPilot's: a PX4 vehicle gets none of them.
+        Text {
+            objectName: "flightModeNotAvailable"
+            visible: MySerialPort.px4Vehicle
+            text: flyview.text("flightMode") + ": " + flyview.text("notAvailableForVehicle")
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }
 
         Row {
@@ -171,6 +183,7 @@ Rectangle {
         objectName: "armConfirmationMessagebox"
         onOkButtonClickSignal: {
             Flightflyplanning.setFlightArmed()
+            commandOutcome.expect(400) // MAV_CMD_COMPONENT_ARM_DISARM
             hide()
         }
         onCancelButtonClickSignal: hide()
@@ -181,8 +194,25 @@ Rectangle {
         objectName: "disarmConfirmationMessagebox"
         onOkButtonClickSignal: {
             Flightflyplanning.setFlightDisarmed()
+            commandOutcome.expect(400)
             hide()
         }
+        onCancelButtonClickSignal: hide()
+    }
+
+    // The vehicle's refusal to arm or disarm, once, in plain words.
+    CommandOutcome {
+        id: commandOutcome
+        onRefused: {
+            refusedBox.messageDescription = message
+            refusedBox.show()
+        }
+    }
+
+    MessageBox {
+        id: refusedBox
+        objectName: "commandRefusedMessagebox"
+        onOkButtonClickSignal: hide()
         onCancelButtonClickSignal: hide()
     }
 

@@ -8,6 +8,7 @@ import PowerSetupLib 1.0
 import UIUpdaterLib 1.0
 import SensorComponentControllerLib 1.0
 import SetFlightParametersLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../ExternalSensors/SensorLabels.js" as Labels
@@ -24,6 +25,9 @@ import ".."
 // measures no battery at all and every battery failsafe is blind. A new
 // monitor type takes effect only after the vehicle restarts; Reboot asks
 // for that.
+//
+// Each Update's message says what the vehicle confirmed (ParamConfirmation);
+// a setting the vehicle lacks shows empty and is named in one line on top.
 Rectangle {
     id: power
     objectName: "BatteryPowerSetup"
@@ -57,7 +61,14 @@ Rectangle {
     // The value of a parameter; NaN when the vehicle lacks it.
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
+    }
+
+    // Empty for a monitor setting this vehicle does not have, not a made-up 0.
+    function monitorValues() {
+        capacityField.text = missing.isMissing("BATT_CAPACITY") ? "" : PowerSetup.getBatteryCapacityInPowerSetup()
+        monitorBox.currentIndex = missing.isMissing("BATT_MONITOR") ? -1 : PowerSetup.getBatteryMonitorIndexInPowerSetup()
+        missing.refresh()
     }
 
     function paintMonitor(index) {
@@ -67,18 +78,15 @@ Rectangle {
     function checkStep() {
         sensorTimer.start()
         PowerSetup.getUpdatedPowerSetupValues()
-        capacityField.text = PowerSetup.getBatteryCapacityInPowerSetup()
-        var index = PowerSetup.getBatteryMonitorIndexInPowerSetup()
-        paintMonitor(index)
-        monitorBox.currentIndex = index
+        monitorValues()
+        paintMonitor(monitorBox.currentIndex)
     }
 
     function loadStep() {
         sensorTimer.start()
         PowerSetup.getUpdatedPowerSetupValues()
-        monitorBox.currentIndex = PowerSetup.getBatteryMonitorIndexInPowerSetup()
+        monitorValues()
         previousIndex = monitorBox.currentIndex
-        capacityField.text = PowerSetup.getBatteryCapacityInPowerSetup()
         i2cAddressField.text = FieldRules.shown(param("BATT_I2C_ADDR"))
         i2cBusField.text = FieldRules.shown(param("BATT_I2C_BUS"))
         loadCan()
@@ -119,12 +127,13 @@ Rectangle {
             say(failure)
             return
         }
+        outcome.begin()
         flight.storeCANIndex(canPortBox.currentIndex)
         flight.setCan1Value(can1DriverBox.currentIndex)
         flight.setCan2Value(can2DriverBox.currentIndex)
         flight.setCANP1BITRATE(FieldRules.number(bitRate1Field.text))
         flight.setCANP2BITRATE(FieldRules.number(bitRate2Field.text))
-        say(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
     }
 
     // BATTERY_STATUS marks a missing cell with 65535 (cells 1 to 10) or 0
@@ -166,10 +175,11 @@ Rectangle {
             say(failure)
             return
         }
+        outcome.begin()
         PowerSetup.setBatteryMonitor(monitorBox.currentIndex)
         PowerSetup.setBatteryCapacity(parseInt(capacityField.text, 10))
         previousIndex = monitorBox.currentIndex
-        say(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
     }
 
     function updateI2C() {
@@ -184,9 +194,15 @@ Rectangle {
         }
         var address = FieldRules.number(i2cAddressField.text)
         var bus = FieldRules.number(i2cBusField.text)
+        outcome.begin()
         PowerSetup.setBattI2CAdderess(address)
         PowerSetup.setBattI2CBus(bus)
-        say(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: power.say(message)
     }
 
     function reboot() {
@@ -252,6 +268,11 @@ Rectangle {
             width: parent.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
 
+            MissingParamsLine {
+                id: missing
+                names: ["BATT_MONITOR", "BATT_CAPACITY"]
+                maxWidth: sections.width
+            }
             Row {
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                 GenericComboBox {

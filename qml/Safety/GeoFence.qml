@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import SetFlightParametersLib 1.0
 import safetyLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -18,7 +19,9 @@ import ".."
 // Update checks the altitude (10 to 1000) and the radius (30 to 10000)
 // before anything is written: a bad one shows its message and the fence
 // stays as it was, FENCE_ENABLE included. Then FENCE_ENABLE, FENCE_ACTION,
-// FENCE_ALT_MAX and FENCE_RADIUS go out in that order.
+// FENCE_ALT_MAX and FENCE_RADIUS go out in that order, and the message says
+// what the vehicle confirmed (ParamConfirmation). A parameter the vehicle
+// lacks shows empty and is named in one line under the title.
 Rectangle {
     id: geoFence
     objectName: "GeoFence"
@@ -28,9 +31,10 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
+    // NaN for a parameter the tables lack or this vehicle does not have.
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function say(key) {
@@ -44,6 +48,7 @@ Rectangle {
         actionBox.currentIndex = isNaN(action) ? -1 : (action === 0 ? 0 : 1)
         altitudeField.text = FieldRules.shown(param("FENCE_ALT_MAX"))
         radiusField.text = FieldRules.shown(param("FENCE_RADIUS"))
+        missing.refresh()
     }
 
     function update() {
@@ -61,11 +66,20 @@ Rectangle {
             pageMessage.show()
             return
         }
+        outcome.begin()
         flightParameters.setFenceEnableDisable(fenceSwitch.checked ? 1 : 0)
         safety.geoFence(actionBox.currentIndex === 0 ? 0 : 1, 0, 0)
         safety.setFenceAlt(FieldRules.number(altitudeField.text))
         safety.setFenceRadi(FieldRules.number(radiusField.text))
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     ReadDatabase { id: params }
@@ -83,6 +97,11 @@ Rectangle {
         GenericRPAHeader {
             objectName: "pageTitle"
             text: geoFence.text("geofenceLabel")
+        }
+        MissingParamsLine {
+            id: missing
+            names: ["FENCE_ENABLE", "FENCE_ACTION", "FENCE_ALT_MAX", "FENCE_RADIUS"]
+            maxWidth: geoFence.width * 0.9
         }
         Row {
             spacing: StyleGlobalConsts.defaultButtonRadius() * 2

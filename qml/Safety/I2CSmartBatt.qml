@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import BatteryModelLib 1.0
 import PowerSetupLib 1.0
 import SensorComponentControllerLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -98,6 +99,7 @@ Rectangle {
                 return
             }
         }
+        outcome.begin()
         for (var i = 0; i < rows.count; ++i) {
             var row = rows.get(i)
             if (!row.modified)
@@ -108,7 +110,12 @@ Rectangle {
             rows.setProperty(i, "modified", false)
         }
         PowerSetup.saveBatteryCount(rows.count)
-        say(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.say(message)
     }
 
     function reboot() {

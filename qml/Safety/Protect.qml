@@ -8,6 +8,7 @@ import GCSLogsLib 1.0
 import safetyLib 1.0
 import PowerSetupLib 1.0
 import UIUpdaterLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -28,7 +29,9 @@ import ".."
 // Each Update checks every field it will write first (FieldRules): a field
 // without a finite number, or out of its range, shows its message and
 // nothing at all is written. Then the writes go out in the controller's
-// order and the page logs what it set in the drone's action log.
+// order and the page logs what it set in the drone's action log; the
+// message says what the vehicle confirmed (ParamConfirmation). A parameter
+// the vehicle lacks shows empty and is named in one line above the sections.
 Rectangle {
     id: protect
     objectName: "Protect"
@@ -69,7 +72,7 @@ Rectangle {
     // The value of a parameter; NaN when the vehicle lacks it.
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     // A list position for a code; -1 (no entry) for a code the list lacks.
@@ -106,6 +109,7 @@ Rectangle {
         }
         landSpeedField.text = FieldRules.shown(param("LAND_SPEED"))
         readCalibration()
+        missing.refresh()
     }
 
     // The vehicle's battery voltage (V) and current (A), as last sent.
@@ -115,8 +119,8 @@ Rectangle {
     function readCalibration() {
         sensorTimer.start()
         PowerSetup.getUpdatedPowerSetupValues()
-        multiplierField.text = Number(PowerSetup.getVoltageMultiplierInPowerSetup()).toFixed(4)
-        ampsPerVoltField.text = Number(PowerSetup.getAmpsPerVoltsInPowerSetup()).toFixed(4)
+        multiplierField.text = missing.isMissing("BATT_VOLT_MULT") ? "" : Number(PowerSetup.getVoltageMultiplierInPowerSetup()).toFixed(4)
+        ampsPerVoltField.text = missing.isMissing("BATT_AMP_PERVLT") ? "" : Number(PowerSetup.getAmpsPerVoltsInPowerSetup()).toFixed(4)
     }
 
     // measured x shown factor / vehicle reading, when all make sense.
@@ -147,10 +151,11 @@ Rectangle {
         }
         var multiplier = FieldRules.number(multiplierField.text)
         var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
+        outcome.begin()
         PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("current_Voltage " + vehicleVoltage)
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
     }
 
     function updateCurrentCalibration() {
@@ -165,9 +170,10 @@ Rectangle {
             return
         }
         var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
+        outcome.begin()
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
     }
 
     Timer {
@@ -203,6 +209,7 @@ Rectangle {
             pageMessage.show()
             return
         }
+        outcome.begin()
         safety.batteryVoltOffset(FieldRules.number(voltOffsetField.text))
         safety.batteryAmpOffset(FieldRules.number(ampOffsetField.text))
         safety.battery1FailSafeTriggers(lowActionBox.currentIndex, criticalActionBox.currentIndex,
@@ -216,7 +223,7 @@ Rectangle {
         GCSLogs.logAction(lowActionLog[lowActionBox.currentIndex])
         GCSLogs.logAction(criticalActionLog[criticalActionBox.currentIndex])
         GCSLogs.logAction(gcsActionLog[gcsActionBox.currentIndex])
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
     }
 
     function updateReturn() {
@@ -234,6 +241,7 @@ Rectangle {
             pageMessage.show()
             return
         }
+        outcome.begin()
         if (currentAltitudeChoice.checked)
             safety.returnCurrentAltitude()
         if (specific) {
@@ -242,7 +250,15 @@ Rectangle {
         }
         safety.landWithDescend(FieldRules.number(landSpeedField.text))
         GCSLogs.logAction("Land speed updated")
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     ReadDatabase { id: params }
@@ -274,6 +290,14 @@ Rectangle {
             id: sections
             width: protect.width - StyleGlobalConsts.defaultButtonHeight() * 1.2
             spacing: StyleGlobalConsts.defaultButtonHeight()
+
+            MissingParamsLine {
+                id: missing
+                names: ["BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH",
+                    "BATT_CRT_MAH", "BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "FS_GCS_ENABLE", "FS_OPTIONS", "RTL_ALT",
+                    "LAND_SPEED", "BATT_VOLT_MULT", "BATT_AMP_PERVLT"]
+                maxWidth: sections.width
+            }
 
             // The battery failsafe and the offsets.
             Column {

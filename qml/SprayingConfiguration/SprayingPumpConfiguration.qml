@@ -6,6 +6,8 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import UIUpdaterLib 1.0
 import SprayingConfigurationLib 1.0
+import ParamConfirmationLib 1.0
+import CommandOutcomeLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -77,6 +79,7 @@ Rectangle {
             show(failure)
             return
         }
+        outcome.begin()
         SprayingConfiguration.setParamToEnableSpray(enableSwitch.checked ? 1 : 0)
         SprayingConfiguration.setServoAsPump(pumpSwitch.checked ? pumpFunction : 0)
         SprayingConfiguration.setServoAsSprayingPumpMinValue(FieldRules.number(pumpMinField.text))
@@ -88,7 +91,7 @@ Rectangle {
         SprayingConfiguration.setSpraySpeedMin(FieldRules.number(speedMinField.text))
         var channel = channelBox.currentIndex
         SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
-        show(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
     }
 
     function pump(on) {
@@ -96,6 +99,13 @@ Rectangle {
             return
         SprayingConfiguration.setSelectedLitre(litresBox.currentIndex + 1)
         SprayingConfiguration.makeSprayerOnOff(on ? 1 : 0)
+        commands.expect(216) // MAV_CMD_DO_SPRAYER
+    }
+
+    // The vehicle's refusal of the sprayer command, shown once.
+    CommandOutcome {
+        id: commands
+        onRefused: page.show(message)
     }
 
     function calculate() {
@@ -119,8 +129,14 @@ Rectangle {
             return
         }
         var v = FieldRules.number(ampsField.text)
+        outcome.begin()
         SprayingConfiguration.setBattAmp(v)
-        show(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.show(message)
     }
 
     ReadDatabase { id: params }

@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import BasictuningLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -109,9 +110,15 @@ Rectangle {
             show(failure)
             return
         }
+        outcome.begin()
         for (var s = 0; s < steps.length; ++s)
             BasicTuning[steps[s][1]](values[s])
-        show(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.show(message)
     }
 
     ReadDatabase { id: params }

@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import BasictuningLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
@@ -89,6 +90,7 @@ Rectangle {
             show(failure)
             return
         }
+        outcome.begin()
         BasicTuning.sendAutoTuneAxes(rollBox.checked, pitchBox.checked, yawBox.checked)
         BasicTuning.setTuningType(tuneBox.currentIndex)
         BasicTuning.setTuneMin(FieldRules.number(tuneMinField.text))
@@ -97,7 +99,12 @@ Rectangle {
             BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, optionField.text)
             BasicTuning.storeAutoTuneRCxOption(switchBox.currentIndex)
         }
-        show(text("parameterMessage"))
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.show(message)
     }
 
     ReadDatabase { id: params }

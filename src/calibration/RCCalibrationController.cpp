@@ -80,10 +80,10 @@ void RCCalibrationController::setRCAttitudeChannels(int throttle, int roll, int 
     m_rollChannel = roll + 1;
     m_pitchChannel = pitch + 1;
     m_yawChannel = yaw + 1;
-    writeParam(QStringLiteral("RCMAP_THROTTLE"), float(m_throttleChannel));
-    writeParam(QStringLiteral("RCMAP_ROLL"), float(m_rollChannel));
-    writeParam(QStringLiteral("RCMAP_PITCH"), float(m_pitchChannel));
-    writeParam(QStringLiteral("RCMAP_YAW"), float(m_yawChannel));
+    ParamWrite::writeAll(m_params, {{QStringLiteral("RCMAP_THROTTLE"), double(m_throttleChannel)},
+                                    {QStringLiteral("RCMAP_ROLL"), double(m_rollChannel)},
+                                    {QStringLiteral("RCMAP_PITCH"), double(m_pitchChannel)},
+                                    {QStringLiteral("RCMAP_YAW"), double(m_yawChannel)}});
 }
 
 void RCCalibrationController::saveRCCalCurrentValues()
@@ -133,6 +133,7 @@ void RCCalibrationController::writeRCCalibratedPWMValues()
     // Only the channels the receiver reports: an RCn_* of a channel that is
     // not there would configure an input nobody calibrated.
     const int n = std::min(receivedChannelCount(), kWrittenChannels);
+    QVector<ParamWrite::Value> set;
     for (int i = 0; i < n; ++i) {
         if (m_calMin[i] == 0)
             m_calMin[i] = 1100;
@@ -141,11 +142,13 @@ void RCCalibrationController::writeRCCalibratedPWMValues()
         if (m_calTrim[i] == 0 || m_calTrim[i] < m_calMin[i])
             m_calTrim[i] = 1500;
         const int k = i + 1;
-        writeParam(QStringLiteral("RC%1_MIN").arg(k), m_calMin[i]);
-        writeParam(QStringLiteral("RC%1_MAX").arg(k), m_calMax[i]);
-        writeParam(QStringLiteral("RC%1_TRIM").arg(k), m_calTrim[i]);
-        emit rcCalibrationController();
+        set.append({QStringLiteral("RC%1_MIN").arg(k), double(m_calMin[i])});
+        set.append({QStringLiteral("RC%1_MAX").arg(k), double(m_calMax[i])});
+        set.append({QStringLiteral("RC%1_TRIM").arg(k), double(m_calTrim[i])});
     }
+    ParamWrite::writeAll(m_params, set);
+    for (int i = 0; i < n; ++i)
+        emit rcCalibrationController();
 }
 
 bool RCCalibrationController::rcSetupNeeded()

@@ -180,8 +180,12 @@ QString BasicTuning::setBasicTuningParameters(double inputTc, double rollP, doub
     for (const Value &v : set)
         if (!std::isfinite(v.value))
             return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("enterInput"));
+    QVector<ParamWrite::Value> values;
     for (const Value &v : set)
-        ParamWrite::write(m_parameters, parameterName(v.row), double(v.value));
+        values.append({parameterName(v.row), double(v.value)});
+    // A value the vehicle's type of the parameter cannot take refuses the set.
+    if (!ParamWrite::writeAll(m_parameters, values))
+        return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("enterInput"));
     return QStringLiteral("Basic Tuning parameters updated successfully.");
 }
 

@@ -27,10 +27,12 @@ int findChannel(ReadDatabase &tables, int function)
 void move(ReadDatabase &tables, int function, int channel, float value)
 {
     const int holder = findChannel(tables, function);
+    QVector<ParamWrite::Value> set;
     if (holder >= kFirstChannel && holder <= kLastChannel)
-        ParamWrite::write(tables, parameterName(holder), 0.0f);
+        set.append({parameterName(holder), 0.0});
     if (channel >= kFirstChannel && channel <= kLastChannel)
-        ParamWrite::write(tables, parameterName(channel), value);
+        set.append({parameterName(channel), double(value)});
+    ParamWrite::writeAll(tables, set);
 }
 
 } // namespace RcOption

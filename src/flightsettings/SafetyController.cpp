@@ -50,12 +50,12 @@ void SafetyController::battery1FailSafeTriggers(int lowAction, int criticalActio
                                                 float criticalVoltage, float lowCapacity,
                                                 float criticalCapacity)
 {
-    write("BATT_FS_LOW_ACT", float(lowAction));
-    write("BATT_FS_CRT_ACT", float(criticalAction));
-    write("BATT_LOW_VOLT", lowVoltage);
-    write("BATT_CRT_VOLT", criticalVoltage);
-    write("BATT_LOW_MAH", lowCapacity);
-    write("BATT_CRT_MAH", criticalCapacity);
+    ParamWrite::writeAll(m_params, {{QStringLiteral("BATT_FS_LOW_ACT"), double(lowAction)},
+                                    {QStringLiteral("BATT_FS_CRT_ACT"), double(criticalAction)},
+                                    {QStringLiteral("BATT_LOW_VOLT"), double(lowVoltage)},
+                                    {QStringLiteral("BATT_CRT_VOLT"), double(criticalVoltage)},
+                                    {QStringLiteral("BATT_LOW_MAH"), double(lowCapacity)},
+                                    {QStringLiteral("BATT_CRT_MAH"), double(criticalCapacity)}});
 }
 
 void SafetyController::generalFailsafeTrigger(int action)

@@ -38,8 +38,8 @@ void SafetySettings::setSafetyEnable(int value)
 void SafetySettings::setProximityEnable(int value)
 {
     m_proximityEnable = value;
-    write("AVOID_FLAG", float(value));
-    write("OA_FLAG", float(value));
+    ParamWrite::writeAll(m_params, {{QStringLiteral("AVOID_FLAG"), double(value)},
+                                    {QStringLiteral("OA_FLAG"), double(value)}});
 }
 
 void SafetySettings::setAvoidAltitude(float value) { write("AVOID_ALT", value); }

@@ -113,8 +113,9 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
         m_readingAtOn = counter;
     else
         m_readingAtOff = counter;
-    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_PUMP_RATE"), on ? 100 : 10, kPumpParamType);
-    ParamWrite::write(m_parameters, QStringLiteral("SPRAY_PUMP_MIN"), on ? 100 : 0, kPumpParamType);
+    ParamWrite::writeAll(m_parameters,
+                         {{QStringLiteral("SPRAY_PUMP_RATE"), on ? 100.0 : 10.0, kPumpParamType},
+                          {QStringLiteral("SPRAY_PUMP_MIN"), on ? 100.0 : 0.0, kPumpParamType}});
     MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
 }
 

@@ -20,8 +20,8 @@ public:
     // station reaches the vehicle; nothing waits for the echo. This is the one
     // place where a value becomes wire bytes, so writers pass the true value
     // and nothing else:
-    // - the type byte is the parameter's own from the link's type table when
-    //   the table holds the name; `paramType` only for a name it does not;
+    // - the type byte is the one the vehicle reported for the parameter;
+    //   `paramType` only while it has reported none;
     // - the value is packed as the vehicle on the link declared
     //   (MySerialPort::paramEncoding, ParamValueCodec): a C-cast vehicle
     //   (ArduPilot) gets the float of the value, as ever; a bytewise vehicle

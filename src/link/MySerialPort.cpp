@@ -368,7 +368,7 @@ void MySerialPort::openSerialPort()
     // Nor does the last vehicle's parameter encoding: C cast until this one
     // declares otherwise.
     m_declaredParamEncoding = -1;
-    m_heartbeatSaysPx4 = false;
+    setHeartbeatSaysPx4(false);
     // A new link may lead to another vehicle: nothing of the last one's
     // identity may name this one's files or choose its commands. Cleared
     // before the start-of-link actions ask the vehicle for its id.
@@ -733,7 +733,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
         m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
         m_telemetryTimer->start();
     }
-    m_heartbeatSaysPx4 = (hb.autopilot == MAV_AUTOPILOT_PX4);
+    setHeartbeatSaysPx4(hb.autopilot == MAV_AUTOPILOT_PX4);
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);
 
@@ -771,11 +771,19 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
         trackParamDownload(name, value, pv.param_count, pv.param_index);
     updateParamValue(name, value);
     // The vehicle's word on the type, also for a name that a local write put
-    // into the table first (as REAL32): writes carry this type.
+    // into the table first (with no type): writes carry this type.
     const int index = paramIndexOf(name);
     if (index >= 0)
         m_paramTypes.insert(index, QString::number(pv.param_type));
     emit paramUpdated(name, float(value));
+}
+
+void MySerialPort::setHeartbeatSaysPx4(bool px4)
+{
+    if (px4 == m_heartbeatSaysPx4)
+        return;
+    m_heartbeatSaysPx4 = px4;
+    emit autopilotKindChanged();
 }
 
 ParamValueCodec::Encoding MySerialPort::paramEncoding() const
@@ -861,7 +869,9 @@ void MySerialPort::updateParamValue(const QString &name, double value)
     int free = m_paramNames.size();
     while (m_paramNames.contains(free))
         ++free;
-    insertParam(free, name, text, QString(), QStringLiteral("9"));
+    // No type: only the vehicle's PARAM_VALUE says what a parameter is; a
+    // type guessed here would override a write's explicit one ever after.
+    insertParam(free, name, text, QString(), QString());
 }
 
 QString MySerialPort::paramValueToText(double exact)

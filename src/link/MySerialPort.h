@@ -44,6 +44,9 @@ class MySerialPort : public QObject
     Q_PROPERTY(QString serialNumProperty READ serialNumProperty WRITE setSerialNumProperty NOTIFY serialNumPropertyChanged)
     Q_PROPERTY(QString namoGPSId READ namoGPSId WRITE setNamoGPSId NOTIFY gpsIdPropertyChanged)
     Q_PROPERTY(int progress READ backupPercentage NOTIFY progressChanged)
+    // The autopilot's heartbeat says PX4: the pages made for ArduPilot's
+    // parameters and modes then have nothing for it.
+    Q_PROPERTY(bool px4Vehicle READ px4Vehicle NOTIFY autopilotKindChanged)
     Q_PROPERTY(int cellSeriesCount READ cellSeriesCount WRITE setCellSeriesCount NOTIFY cellCountchanged)
     Q_PROPERTY(QVariantList bmsCellVoltages READ bmsCellVoltages NOTIFY bmsCellVoltagesChanged)
     Q_PROPERTY(double batteryVoltage READ batteryVoltage WRITE setBatteryVoltage NOTIFY battVoltagechanged)
@@ -131,18 +134,21 @@ public:
     QString paramCountText(int index) const { return m_paramCounts.value(index); }
     QString paramNameText(int index) const { return m_paramNames.value(index); }
     int paramTableSize() const { return m_paramNames.size(); }
-    // Sets the value text of a held parameter, or appends it with type "9".
+    // Sets the value text of a held parameter, or appends it with no type
+    // (only the vehicle's PARAM_VALUE records a type).
     // Values are the true numbers (a double holds every 32-bit integer).
     void updateParamValue(const QString &name, double value);
     void trackParamDownload(const QString &name, double value, int count, int index);
-    // The type a PARAM_SET of the parameter carries: its own from the type
-    // table when the table holds it, otherwise `fallback`.
+    // The type a PARAM_SET of the parameter carries: the one the vehicle
+    // reported, otherwise `fallback`.
     uint8_t paramTypeFor(const QString &name, uint8_t fallback) const;
     // How the vehicle on this link packs parameter values: as its
     // AUTOPILOT_VERSION declared; before a declaration, bytewise when its
     // autopilot's heartbeat says PX4, otherwise the C cast. Every open starts
     // undeclared.
     ParamValueCodec::Encoding paramEncoding() const;
+    bool px4Vehicle() const { return m_heartbeatSaysPx4; }
+    void setHeartbeatSaysPx4(bool px4);
     // A parameter-list request went out: its first answer starts a new download.
     void noteParamListRequested() { m_paramListRequested = true; }
     // Interval of the missing-index timer; tests and the benchmark may change it.
@@ -151,6 +157,15 @@ public:
     // digits; any other value as the float it narrows to.
     static QString paramValueToText(double value);
     int waitingParamCount() const { return m_waitingParams.size(); }
+    // The last parameter download ran to its end (every index arrived); a new
+    // link or a new download clears it.
+    bool paramDownloadComplete() const { return m_progress >= 1.0f; }
+    // Whether the vehicle itself reported the parameter (in the download or
+    // in a PARAM_VALUE), not merely a local write that put it in the table.
+    bool vehicleReported(const QString &name) const
+    {
+        return !m_paramTypes.value(paramIndexOf(name)).isEmpty();
+    }
 
     QString fmuvProperty() const { return m_fmuv; }
     void setFmuvProperty(const QString &v);
@@ -297,6 +312,7 @@ signals:
     void logDataResponce(mavlink_message_t msg);
     void droneIdReceived(QString did);
     void progressChanged();
+    void autopilotKindChanged();
     void backupComplete();
     void backUpFailed();
     void framFinish();

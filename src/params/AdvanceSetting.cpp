@@ -13,7 +13,7 @@
 #include "AtomicFile.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
-#include "ParamValueCodec.h"
+#include "ParamConfirmation.h"
 #include "ParamWrite.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
@@ -370,17 +370,7 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
     if (lastParam != row.name)
         return;
-    // Decoded values on both sides: the echo as the link decoded it (exact
-    // when the signal is the link's last value: a float cannot tell every
-    // 32-bit integer apart), the row as the field that went out reads back.
-    const MySerialPort *link = MySerialPort::getInstance();
-    double echoed = link->getRequestedParam();
-    if (!(float(echoed) == lastParamVal))
-        echoed = double(lastParamVal);
-    const uint8_t type = link->paramTypeFor(row.name, 0);
-    float field = 0;
-    if (!ParamValueCodec::encode(row.value, type, link->paramEncoding(), &field)
-        || ParamValueCodec::decode(field, type, link->paramEncoding()) != echoed)
+    if (!ParamConfirmation::echoes(row.name, row.value, lastParamVal))
         return;
     // The next step is a full interval away from this row's answer.
     m_uploadTimer.start(m_timings.stepMs);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MavlinkAdapter.h"
+#include "ParamConfirmation.h"
 #include "ReadDatabase.h"
 
 namespace ParamWrite {
@@ -18,7 +19,25 @@ bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type
     if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, type))
         return false;
     tables.updateValueInDatabase(name, value);
+    ParamConfirmation::noteSent(name, value);
     return true;
+}
+
+bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
+{
+    const MavlinkAdapter *adapter = MavlinkAdapter::getInstance();
+    for (const Value &v : values) {
+        QString why;
+        if (!std::isfinite(v.value) || !adapter->acceptsParamValue(v.name, v.value, v.type, &why)) {
+            qWarning().noquote() << "No parameter of the set written:" << v.name << v.value
+                                 << "refused" << why;
+            return false;
+        }
+    }
+    bool all = true;
+    for (const Value &v : values)
+        all = write(tables, v.name, v.value, v.type) && all;
+    return all;
 }
 
 bool writeChoice(ReadDatabase &tables, const QString &name, const QVector<int> &table, int index,

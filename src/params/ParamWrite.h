@@ -10,12 +10,14 @@
 class ReadDatabase;
 
 // The one parameter write of every settings class: PARAM_SET through
-// MavlinkAdapter::sendMavlinkMessage with the name, the value and the type
-// the caller gives (0 by default: none given, and the link then takes the
-// parameter's own type from its type table), then the same name and value
-// into the parameter tables through the caller's accessor, so the tables
-// hold the new value before the vehicle's echo arrives. Nothing waits for
-// that echo. The value travels as a double so that an integer parameter's
+// MavlinkAdapter::sendMavlinkMessage with the name, the value and a type:
+// the one the vehicle reported for the parameter, and the caller's (0 by
+// default: none) only while the vehicle has reported none. Then the same
+// name and value go into the parameter tables through the caller's
+// accessor, so the tables hold the new value before the vehicle's echo
+// arrives; never a type, which only the vehicle's PARAM_VALUE records (a
+// guessed type would override the caller's on every later write). Nothing
+// here waits for the echo. The value travels as a double so that an integer parameter's
 // digits all reach the link, which packs it as the vehicle expects.
 //
 // Refused, with nothing sent and nothing stored, and false returned:
@@ -26,10 +28,25 @@ class ReadDatabase;
 // - a value the link refuses for the parameter's type (a fraction for an
 //   integer of a PX4 vehicle), logged by the link.
 //
+// Each PARAM_SET that went out is reported to ParamConfirmation, which tells
+// a page whether the vehicle took it.
+//
 // GUI thread, as the link's writer and the tables are.
 namespace ParamWrite {
 
 bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0);
+
+struct Value
+{
+    QString name;
+    double value = 0;
+    uint8_t type = 0;
+};
+
+// A set that belongs together (a failsafe's actions and levels, the channel
+// map): every value is checked as write() would check it before the first is
+// sent, and one refusal writes none of them. True when all went out.
+bool writeAll(ReadDatabase &tables, const QVector<Value> &values);
 
 // The last code a list setter took from its table; empty until a position
 // inside the table was chosen.

@@ -45,8 +45,8 @@ public:
     ~ReadDatabase() override;
 
     // Records a value in the tables (as text of 10 significant digits, as
-    // the link manager writes it); an unknown name is appended with type 9
-    // (REAL32) and no count. Uses no state of this object.
+    // the link manager writes it); an unknown name is appended with no type
+    // (0: the vehicle has not reported one) and no count. Uses no state of this object.
     // Whole numbers keep all their digits (a 32-bit integer parameter).
     Q_INVOKABLE void updateValueInDatabase(QString param_ID, double param_value);
     // readFromDatabase, then the record it left.

@@ -62,8 +62,8 @@ void SetFlightParameters::setOAMargin(float value) { write("OA_MARGIN_MAX", valu
 
 void SetFlightParameters::setLidarSettings(int type, int orientation)
 {
-    write("PRX_TYPE", float(type));
-    write("PRX_ORIENT", float(orientation));
+    ParamWrite::writeAll(m_db, {{QStringLiteral("PRX_TYPE"), double(type)},
+                                {QStringLiteral("PRX_ORIENT"), double(orientation)}});
 }
 
 void SetFlightParameters::setRFType(int index) { writeChoice("RNGFND1_TYPE", kRangefinderTypes, index, &m_rangefinderType); }

@@ -87,6 +87,14 @@ bool ConfigBench::connectToParams(const QVariantList &nameValuePairs)
     return startAndConnect(std::move(sim));
 }
 
+bool ConfigBench::connectToPx4()
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setPx4(true);
+    sim->setParameters(SimVehicle::px4Parameters());
+    return startAndConnect(std::move(sim));
+}
+
 bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     disconnectVehicle();

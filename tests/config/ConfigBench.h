@@ -35,6 +35,8 @@ public:
     // TCP. False when the vehicle could not start.
     Q_INVOKABLE bool connectToFile(const QString &fileName);
     Q_INVOKABLE bool connectToParams(const QVariantList &nameValuePairs);
+    // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
+    Q_INVOKABLE bool connectToPx4();
     Q_INVOKABLE void disconnectVehicle();
     // Completed parameter downloads since the last connect.
     Q_INVOKABLE int downloads() const { return m_downloads; }

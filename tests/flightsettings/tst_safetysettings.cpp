@@ -111,8 +111,18 @@ const QList<Operation> &singleWrites()
              s.setAvoidAltitude(std::numeric_limits<float>::infinity());
              c.battery1FailSafeTriggers(1, 1, -std::numeric_limits<float>::infinity(), 10, 0, 0);
          },
-         {sent("BATT_FS_LOW_ACT", 1), sent("BATT_FS_CRT_ACT", 1), sent("BATT_CRT_VOLT", 10),
-          sent("BATT_LOW_MAH", 0), sent("BATT_CRT_MAH", 0)}},
+         {}},
+        // A set is all or nothing: one refused value writes none of it.
+        {"battery failsafe with one capacity no number", [](C &c, S &) {
+             c.battery1FailSafeTriggers(2, 1, 14.4f, 13.8f, 0, std::numeric_limits<float>::quiet_NaN());
+         },
+         {}},
+        {"radio option move to no number", [](C &, S &) {
+             ReadDatabase db;
+             db.updateValueInDatabase(QStringLiteral("RC7_OPTION"), 40);
+             RcOption::move(db, 40, 6, std::numeric_limits<float>::quiet_NaN());
+         },
+         {}},
     };
     return ops;
 }

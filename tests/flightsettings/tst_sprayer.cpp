@@ -14,6 +14,8 @@
 #include <limits>
 
 #include "ChannelTestSupport.h"
+#include "MavlinkAdapter.h"
+#include "MySerialPort.h"
 #include "ParamSetRecording.h"
 #include "RcOption.h"
 #include "PowerSetup.h"
@@ -171,6 +173,37 @@ private slots:
         mavlink_msg_command_long_decode(&command.msg, &c);
         QCOMPARE(int(c.command), MAV_CMD_DO_SPRAYER + linktest::wantedOffset());
         QCOMPARE(c.param1, float(value));
+    }
+
+    // A vehicle without the pump's parameters answers none of their writes:
+    // every switch still carries the sprayer's type 2, as nothing the
+    // vehicle reported says otherwise; a parameter it reports as INT16 is
+    // written as INT16 whatever type the writer names.
+    void typesOnlyFromTheVehicle()
+    {
+        QList<SimVehicle::Param> params = vehicleParameters();
+        params.append({QStringLiteral("BATT2_CAPACITY"), 5000, MAV_PARAM_TYPE_INT16});
+        m_sim->setParameters(params);
+        m_sim->setIgnoresUnknownParams(true);
+        QSignalSpy done(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
+        MavlinkAdapter::getInstance()->refreshParameters();
+        QVERIFY(done.wait(kWait));
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        startRecording();
+        s->makeSprayerOnOff(1);
+        s->makeSprayerOnOff(0);
+        s->makeSprayerOnOff(1);
+        s->setBattCapacityParamValue(12);
+        const QList<Sent> sent = recorded();
+        // The other cases' vehicle again.
+        m_sim->setIgnoresUnknownParams(false);
+        m_sim->setParameters(vehicleParameters());
+        MavlinkAdapter::getInstance()->refreshParameters();
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(sent, (QList<Sent>{{"SPRAY_PUMP_RATE", 100, 2}, {"SPRAY_PUMP_MIN", 100, 2},
+                                          {"SPRAY_PUMP_RATE", 10, 2}, {"SPRAY_PUMP_MIN", 0, 2},
+                                          {"SPRAY_PUMP_RATE", 100, 2}, {"SPRAY_PUMP_MIN", 100, 2},
+                                          {"BATT2_CAPACITY", 12000, MAV_PARAM_TYPE_INT16}}));
     }
 
     // The flow meter's scale: written only when it is sound.

@@ -1,7 +1,8 @@
 // Airframe, motor test and tuning back ends (AirFrame, MotorTest, BasicTuning
 // with AutoTune, the motor emergency stop of SprayingConfiguration) against
 // the simulated vehicle over TCP: each PARAM_SET as the vehicle received it
-// (name, value, type byte), the motor-test frame byte for byte, and the
+// (name, value, type byte), the motor-test frame byte for byte and how its
+// answer reads on a page, and the
 // AutoTune settings keys in generalSettings.json.
 
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "AirFrame.h"
 #include "BasicTuning.h"
 #include "ChannelTestSupport.h"
+#include "CommandOutcome.h"
 #include "ParamSetRecording.h"
 #include "FramePacker.h"
 #include "MotorTest.h"
@@ -527,11 +529,22 @@ private slots:
                                  : uint8_t(mode & ~MAV_MODE_FLAG_SAFETY_ARMED));
         startRecording();
         QSignalSpy acks(MySerialPort::getInstance(), &MySerialPort::mavlinkCommandResult);
+        // What the page that sent it makes of the answer: a refusal once, in
+        // plain words; an acceptance nothing.
+        CommandOutcome page;
+        QSignalSpy refused(&page, &CommandOutcome::refused);
         MotorTest::instance()->startMotor(motor, 5);
+        page.expect(MAV_CMD_DO_MOTOR_TEST);
         QTRY_VERIFY_WITH_TIMEOUT(!acks.isEmpty(), kWait);
         QCOMPARE(acks.first().at(0).toInt(), MAV_CMD_DO_MOTOR_TEST + linktest::wantedOffset());
         QCOMPARE(acks.first().at(1).toInt(), result);
         m_sim->setBaseMode(mode);
+        // The same answer again changes nothing.
+        emit MySerialPort::getInstance()->mavlinkCommandResult(acks.first().at(0).toInt(), result);
+        QCOMPARE(refused.count(), result == MAV_RESULT_ACCEPTED ? 0 : 1);
+        if (!refused.isEmpty())
+            QCOMPARE(refused.first().at(0).toString(),
+                     QStringLiteral("The vehicle could not carry out the command."));
     }
 
     void motorCheck_data()

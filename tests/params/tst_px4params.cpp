@@ -22,7 +22,9 @@
 
 #include "AdvanceSetting.h"
 #include "ChannelTestSupport.h"
+#include "ParamConfirmation.h"
 #include "ParamValueCodec.h"
+#include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "Wiring.h"
 
@@ -318,6 +320,36 @@ private slots:
         // The vehicle read it by its type and echoed it so.
         QCOMPARE(simValue(id.constData()), text.toFloat());
         QTRY_COMPARE_WITH_TIMEOUT(tableText(id.constData()), tableAfter, kWait);
+    }
+
+    // A page's writes count as done only when echoed: every type of the
+    // PX4 vehicle, its integers echoed as their bytes, confirms; a name it
+    // lacks is named as not confirmed.
+    void px4PageWritesConfirmed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("said");
+        for (const Row &r : px4Rows())
+            QTest::newRow(r.name) << QString::fromLatin1(r.name) << r.next << "done";
+        QTest::newRow("a copter name") << "ATC_INPUT_TC" << 0.15
+                                       << "The vehicle did not confirm: ATC_INPUT_TC.";
+    }
+
+    void px4PageWritesConfirmed()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        QFETCH(QString, said);
+        ReadDatabase db;
+        ParamConfirmation page;
+        page.setTimeouts({500});
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        page.begin();
+        QVERIFY(ParamWrite::write(db, name, value));
+        page.finish(QStringLiteral("done"));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
+        QCOMPARE(reported.first().at(0).toString(), said);
     }
 
     void px4UploadConfirmsEveryRow()

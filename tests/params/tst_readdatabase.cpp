@@ -56,13 +56,14 @@ private slots:
         db.updateValueInDatabase(QStringLiteral("RTL_ALT"), 1500);
         QCOMPARE(m_link->paramTableSize(), 1);
         QCOMPARE(m_link->paramNameText(0), QStringLiteral("RTL_ALT"));
-        QCOMPARE(m_link->paramTypeText(0), QStringLiteral("9"));
+        // No type: only the vehicle reports one.
+        QVERIFY(m_link->paramTypeText(0).isEmpty());
         QVERIFY(m_link->paramCountText(0).isNull());
         QCOMPARE(m_link->paramValueText(0), QStringLiteral("1500"));
         db.readFromDatabase(QStringLiteral("RTL_ALT"));
         QCOMPARE(db.getParamId(), QStringLiteral("RTL_ALT"));
         QCOMPARE(db.getParamCount(), 0);
-        QCOMPARE(db.getParamType(), 9);
+        QCOMPARE(db.getParamType(), 0);
         QCOMPARE(db.getParamValue(), 1500.0f);
     }
 
@@ -128,8 +129,8 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<float>("value");
         QTest::addColumn<int>("type");
-        QTest::newRow("found") << "WPNAV_SPEED" << "WPNAV_SPEED" << 500.0f << 9;
-        QTest::newRow("negative") << "FENCE_RADIUS" << "FENCE_RADIUS" << -2.5f << 9;
+        QTest::newRow("found") << "WPNAV_SPEED" << "WPNAV_SPEED" << 500.0f << 0;
+        QTest::newRow("negative") << "FENCE_RADIUS" << "FENCE_RADIUS" << -2.5f << 0;
         // Names are matched exactly, case included.
         QTest::newRow("other case") << "rtl_alt" << "" << 0.0f << 0;
         QTest::newRow("a prefix") << "RTL" << "" << 0.0f << 0;
@@ -170,7 +171,7 @@ private slots:
             QCOMPARE(all.at(i).paramIndex, i);
             QCOMPARE(all.at(i).paramId, QString::fromLatin1(five().at(i).name));
             QCOMPARE(all.at(i).paramValue, five().at(i).value);
-            QCOMPARE(all.at(i).paramType, 9);
+            QCOMPARE(all.at(i).paramType, 0);
         }
         QCOMPARE(db.getParamId(), QStringLiteral("FENCE_RADIUS"));
         QCOMPARE(db.getParamIndex(), 4);
@@ -207,7 +208,7 @@ private slots:
         db.readSerialPortFromDatabase(index);
         QCOMPARE(db.getParamId(), id);
         QCOMPARE(db.getParamValue(), value);
-        QCOMPARE(db.getParamType(), id.isEmpty() ? 0 : 9);
+        QCOMPARE(db.getParamType(), 0);
         QCOMPARE(db.getParamIndex(), 4);
     }
 

@@ -153,6 +153,8 @@ void TestQmlRegistration::creatableTypeInstantiates_data()
     QTest::newRow("AirFrameLib/AirFrame") << "AirFrameLib" << "AirFrame" << "AirFrame";
     QTest::newRow("SetFlightParametersLib/SetFlightParameters") << "SetFlightParametersLib" << "SetFlightParameters" << "SetFlightParameters";
     QTest::newRow("ReadDatabaseLib/ReadDatabase") << "ReadDatabaseLib" << "ReadDatabase" << "ReadDatabase";
+    QTest::newRow("ParamConfirmationLib/ParamConfirmation") << "ParamConfirmationLib" << "ParamConfirmation" << "ParamConfirmation";
+    QTest::newRow("CommandOutcomeLib/CommandOutcome") << "CommandOutcomeLib" << "CommandOutcome" << "CommandOutcome";
     QTest::newRow("SensorComponentControllerLib/SensorComponentController") << "SensorComponentControllerLib" << "SensorComponentController" << "SensorsComponentController";
     QTest::newRow("ReaderThreadLib/ReaderThread") << "ReaderThreadLib" << "ReaderThread" << "ReaderThread";
     QTest::newRow("AltitudeSetupLib/AltitudeSetup") << "AltitudeSetupLib" << "AltitudeSetup" << "AltitudeSetup";

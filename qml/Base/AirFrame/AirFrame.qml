@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import AirFrameLib 1.0
 import VehicleTypeManagerLib 1.0
+import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../.."
 
@@ -14,8 +15,10 @@ import "../.."
 // named as the dashboard names them, with a drawing of the motors and their
 // turning directions. A plane has no FRAME_CLASS of its own: the page
 // records 4 (plane) or 3 (quad-plane) in the tables only and writes Q_ENABLE
-// (VTOL motors on or off) instead. Texts from LocalStrings, sizes and
-// colours from the theme.
+// (VTOL motors on or off) instead. A PX4 vehicle has none of these: the page
+// says it is not available. The message after Update says what the vehicle
+// confirmed (ParamConfirmation). Texts from LocalStrings, sizes and colours
+// from the theme.
 Rectangle {
     id: page
     objectName: "AirFrame"
@@ -30,6 +33,7 @@ Rectangle {
     readonly property bool copter: vehicleType === text("quadCopter")
     readonly property bool quadPlane: vehicleType === text("quadPlane")
     readonly property bool planeOnly: vehicleType === text("plane")
+    readonly property bool px4: MySerialPort.px4Vehicle
     // The choices by vehicle: [value, text key].
     readonly property var classChoices: copter ? [[1, "quad"], [2, "hexa"]]
                                                : (quadPlane || planeOnly ? [[3, "quadPlane"], [4, "plane"]] : [])
@@ -84,11 +88,16 @@ Rectangle {
             say("portDisconnected")
             return
         }
+        if (px4) {
+            say("notAvailableForVehicle")
+            return
+        }
         if (classBox.currentIndex < 0 || (copter && typeBox.currentIndex < 0)) {
             say("enterInput")
             return
         }
         var chosenClass = classChoices[classBox.currentIndex][0]
+        outcome.begin()
         if (quadPlane || planeOnly) {
             airframe.setAirframeClass(chosenClass)
             if (quadPlane)
@@ -102,7 +111,15 @@ Rectangle {
         frameClass = chosenClass
         if (copter)
             frameType = typeChoices[typeBox.currentIndex][0]
-        say("parameterMessage")
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     ReadDatabase { id: params }
@@ -127,6 +144,7 @@ Rectangle {
             GenericComboBox {
                 id: classBox
                 objectName: "frameClassBox"
+                visible: !page.px4
                 titleText: page.text("frameClass")
                 model: page.classChoices.map(function(c) { return page.text(c[1]) })
                 currentIndex: -1
@@ -135,7 +153,7 @@ Rectangle {
             GenericComboBox {
                 id: typeBox
                 objectName: "frameTypeBox"
-                visible: !page.quadPlane && !page.planeOnly
+                visible: !page.quadPlane && !page.planeOnly && !page.px4
                 titleText: page.text("frameType")
                 model: page.typeChoices.map(function(c) { return page.text(c[1]) })
                 currentIndex: -1
@@ -145,7 +163,8 @@ Rectangle {
                 width: classBox.width
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                text: page.vehicleType === "" ? page.text("frameVehicleUnknown") : page.vehicleType
+                text: page.px4 ? page.text("notAvailableForVehicle")
+                               : (page.vehicleType === "" ? page.text("frameVehicleUnknown") : page.vehicleType)
                 color: StyleGlobalConsts.getTextSecondaryColor()
                 font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
             }

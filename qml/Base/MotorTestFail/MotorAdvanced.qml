@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import MotorTestLib 1.0
 import BasictuningLib 1.0
+import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/FieldRules.js" as FieldRules
 import "../.."
@@ -64,6 +65,7 @@ Rectangle {
         for (var i = 0; i < settings.length; ++i)
             v.push(FieldRules.number(field(i).text))
         var result = MotorTest.advancedMotorSettings(v[0], v[1], v[2], v[3], v[4], v[5], v[6])
+        outcome.begin()
         if (result === text("otherParamsUpdated")) {
             BasicTuning.setMotorThrustExpoValue(v[0])
             BasicTuning.setMaxVoltCompensationValue(v[1])
@@ -73,7 +75,12 @@ Rectangle {
             BasicTuning.setMotorMaxPWMValue(v[5])
             BasicTuning.setMotorThrustHoverValue(v[6])
         }
-        show(result)
+        outcome.finish(result)
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.show(message)
     }
 
     ReadDatabase { id: params }

@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import MotorTestLib 1.0
 import SprayingConfigurationLib 1.0
+import CommandOutcomeLib 1.0
 import "../../GenericComp"
 import "../AirFrame"
 import "../.."
@@ -15,7 +16,8 @@ import "../.."
 // vehicle has the motor of that test number (clockwise from the front) and
 // with its turning direction. A press asks the vehicle for one motor test
 // at the chosen throttle; the vehicle stops the motor by itself after
-// MotorTest's time-out, and until then no other motor can be started.
+// MotorTest's time-out, and until then no other motor can be started. A
+// refusal from the vehicle (CommandOutcome) is shown once.
 //
 // Throttle levels, modest on purpose (propellers should be off, and a motor
 // test is about place and direction): Off 0 % (sends nothing), Very Slow
@@ -86,7 +88,17 @@ Rectangle {
             return
         }
         MotorTest.startMotor(number, percent)
+        commands.expect(209) // MAV_CMD_DO_MOTOR_TEST
         spinTimer.restart()
+    }
+
+    // A vehicle that refuses the test (armed, say) answers so: shown here.
+    CommandOutcome {
+        id: commands
+        onRefused: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     function chooseEmergencyChannel(index) {

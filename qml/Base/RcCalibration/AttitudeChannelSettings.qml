@@ -8,6 +8,7 @@ import UIUpdaterLib 1.0
 import ReadDatabaseLib 1.0
 import RCCalibrationControllerLib 1.0
 import RCCalibrationSettingsLib 1.0
+import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/FieldRules.js" as FieldRules
 import "../.."
@@ -182,6 +183,7 @@ Rectangle {
             pageMessage.show()
             return
         }
+        outcome.begin()
         RCCalibrationController.setRCThresDeadZone(FieldRules.number(deadZoneField.text))
         if (safetyChanged)
             RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
@@ -195,8 +197,15 @@ Rectangle {
             RCCalibrationSettings.setRSSIChannel(rssiChannelBox.currentIndex)
         RCCalibrationSettings.setRSSIPWMLowValue(fieldNumber(rssiLowField))
         RCCalibrationSettings.setRSSIPWMHighValue(fieldNumber(rssiHighField))
-        pageMessage.messageDescription = text("parameterMessage")
-        pageMessage.show()
+        outcome.finish(text("parameterMessage"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     Timer {

@@ -41,6 +41,7 @@
 #include "HandleMavlinkResponse.h"
 #include "InstallerLauncher.h"
 #include "LocalStrings.h"
+#include "CommandOutcome.h"
 #include "LogDownloadController.h"
 #include "LogParser.h"
 #include "MR72Sensor.h"
@@ -48,6 +49,7 @@
 #include "MavlinkAdapter.h"
 #include "MotorTest.h"
 #include "MySerialPort.h"
+#include "ParamConfirmation.h"
 #include "NetConnectivity.h"
 #include "NotificationDownload.h"
 #include "ObstacleHandler.h"
@@ -172,6 +174,8 @@ void registerQmlTypes()
     creatable<AirFrame>("AirFrameLib", "AirFrame");
     creatable<SetFlightParameters>("SetFlightParametersLib", "SetFlightParameters");
     creatable<ReadDatabase>("ReadDatabaseLib", "ReadDatabase");
+    creatable<ParamConfirmation>("ParamConfirmationLib", "ParamConfirmation");
+    creatable<CommandOutcome>("CommandOutcomeLib", "CommandOutcome");
     creatable<SensorsComponentController>("SensorComponentControllerLib", "SensorComponentController");
     creatable<ReaderThread>("ReaderThreadLib", "ReaderThread");
     creatable<AltitudeSetup>("AltitudeSetupLib", "AltitudeSetup");

@@ -7,7 +7,8 @@ import ReadDatabaseLib 1.0
 // vehicle with the test data's parameter files and small fixtures: compass
 // rows and the confirmed compass writes (nothing written unasked, offsets
 // moving with their ids), airframe and failsafe texts, warnings as plain
-// text, battery units, and the question to connect without a link.
+// text, battery units, a PX4 vehicle's frame, and the question to connect
+// without a link.
 TestCase {
     id: testCase
     name: "Dashboard"
@@ -61,9 +62,11 @@ TestCase {
         return findChild(dashboard(), "compassWriteQuestion")
     }
 
-    // Connects, shows the dashboard and waits for the whole parameter set.
+    // Connects ("px4": the PX4 vehicle), shows the dashboard and waits for
+    // the whole parameter set.
     function connectTo(source) {
-        var ok = typeof source === "string" ? bench.connectToFile(source) : bench.connectToParams(source)
+        var ok = source === "px4" ? bench.connectToPx4()
+               : typeof source === "string" ? bench.connectToFile(source) : bench.connectToParams(source)
         verify(ok, "vehicle started")
         tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
         pause()
@@ -115,6 +118,14 @@ TestCase {
         wait(300)
         verify(!question().visible)
         compare(setNames("COMPASS"), [])
+    }
+
+    // SYS_AUTOSTART 4001 is a PX4 quadrotor: no ArduPilot frame to name,
+    // and no "Plus" made of a FRAME_TYPE it does not have.
+    function test_px4Frame() {
+        connectTo("px4")
+        tryCompare(findChild(dashboard(), "frameTypeText"), "text", "Not available for this vehicle")
+        compare(findChild(dashboard(), "frameClassText").text, "Not available for this vehicle")
     }
 
     function test_copterDefaults_data() {

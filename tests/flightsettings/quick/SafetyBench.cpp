@@ -10,6 +10,7 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
+#include "ParamConfirmation.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "SimVehicleBatteries.h"
@@ -38,6 +39,9 @@ void SafetyBench::prepare()
                               QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
     MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+    // Every echo of the simulated vehicle comes within this; a page waits
+    // it out only for a row the vehicle never answers.
+    ParamConfirmation::setDefaultTimeouts({2000});
 }
 
 bool SafetyBench::connectVehicle(const QVariantMap &params)
@@ -48,6 +52,44 @@ bool SafetyBench::connectVehicle(const QVariantMap &params)
         list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
     m_vehicle = dispatchtest::connectToVehicle(this, list, kWait);
     return m_vehicle != nullptr;
+}
+
+bool SafetyBench::connectStrictVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    QList<SimVehicle::Param> list;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
+    m_vehicle = dispatchtest::connectToVehicle(this, list, kWait, [](SimVehicle *sim) {
+        sim->setIgnoresUnknownParams(true);
+    });
+    return m_vehicle != nullptr;
+}
+
+bool SafetyBench::connectPx4Vehicle()
+{
+    disconnectVehicle();
+    m_vehicle = dispatchtest::connectToVehicle(this, SimVehicle::px4Parameters(), kWait,
+                                               [](SimVehicle *sim) {
+                                                   sim->setPx4(true);
+                                                   // What tells the station it is PX4.
+                                                   sim->startHeartbeats(200);
+                                               });
+    return m_vehicle != nullptr;
+}
+
+void SafetyBench::setArmed(bool armed)
+{
+    if (!m_vehicle)
+        return;
+    const uint8_t mode = m_vehicle->baseMode();
+    m_vehicle->setBaseMode(armed ? uint8_t(mode | MAV_MODE_FLAG_SAFETY_ARMED)
+                                 : uint8_t(mode & ~MAV_MODE_FLAG_SAFETY_ARMED));
+}
+
+void SafetyBench::setEchoWaitMs(int ms)
+{
+    ParamConfirmation::setDefaultTimeouts({ms});
 }
 
 void SafetyBench::disconnectVehicle()

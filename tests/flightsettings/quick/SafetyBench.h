@@ -28,6 +28,15 @@ public:
     // its download done; false when that did not happen.
     Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
     Q_INVOKABLE void disconnectVehicle();
+    // Vehicles that, as stock autopilots, ignore a write of a name they do
+    // not have: a copter with these parameters, and a PX4 quadrotor with
+    // the parameters of `skyhold-simvehicle --px4`.
+    Q_INVOKABLE bool connectStrictVehicle(const QVariantMap &params);
+    Q_INVOKABLE bool connectPx4Vehicle();
+    // The vehicle's own armed bit (it refuses a motor test while armed).
+    Q_INVOKABLE void setArmed(bool armed);
+    // How long the pages made from now on wait for the vehicle's echoes.
+    Q_INVOKABLE void setEchoWaitMs(int ms);
 
     // The PARAM_SETs the vehicle received since the last clear, in order:
     // {name, value, type} each. Everything the station wrote is there.

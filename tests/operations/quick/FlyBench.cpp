@@ -108,6 +108,12 @@ int FlyBench::vehicleCustomMode() const
     return m_vehicle ? int(m_vehicle->customMode()) : -1;
 }
 
+void FlyBench::setCommandResult(int result)
+{
+    if (m_vehicle)
+        m_vehicle->setCommandResult(uint8_t(result));
+}
+
 bool FlyBench::vehicleArmed() const
 {
     return m_vehicle && m_vehicle->armed();

@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE void sendHeartbeat(int baseMode, int customMode);
     Q_INVOKABLE int vehicleCustomMode() const;
     Q_INVOKABLE bool vehicleArmed() const;
+    // The result the vehicle answers every command with (0: accepted).
+    Q_INVOKABLE void setCommandResult(int result);
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
     Q_INVOKABLE void setVehicleType(const QString &type);

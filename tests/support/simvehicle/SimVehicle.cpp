@@ -482,6 +482,8 @@ void SimVehicle::handle(const mavlink_message_t &msg)
             break;
         int index = indexIn(m_params);
         const float value = paramFromField(s.param_value, s.param_type);
+        if (index < 0 && (m_ignoresUnknownParams || m_px4))
+            break;
         if (index < 0) {
             m_params.append({name, value, s.param_type});
             index = m_params.size() - 1;

@@ -112,9 +112,12 @@ public:
     // it answers a request for AUTOPILOT_VERSION with the bytewise parameter
     // encoding declared (unless told not to answer), sends integer parameters
     // as the integer's bytes with their types, and reads a PARAM_SET by the
-    // type it carries. Values of integer parameters are held as floats, so
-    // exactly up to 2^24.
+    // type it carries, ignoring a write of a name it does not have. Values of
+    // integer parameters are held as floats, so exactly up to 2^24.
     void setPx4(bool on) { m_px4 = on; }
+    // A PX4 quadrotor's parameters as the tool serves them with --px4 (a
+    // handful, none of an ArduPilot settings page).
+    static QList<Param> px4Parameters();
     bool px4() const { return m_px4; }
     void setAnswersAutopilotVersion(bool on) { m_answersAutopilotVersion = on; }
     // AUTOPILOT_VERSION with these capabilities, unasked.
@@ -153,6 +156,10 @@ public:
     bool loadParamFile(const QString &path);
     QList<Param> parameters() const { return m_params; }
     void setCommandResult(uint8_t result) { m_commandResult = result; }
+    // A PARAM_SET of a name the vehicle does not have: by default kept as a
+    // new parameter and echoed; switched on (and always for a PX4 vehicle) it
+    // is ignored without an answer, as a stock autopilot does.
+    void setIgnoresUnknownParams(bool on) { m_ignoresUnknownParams = on; }
     // The MAVLink FTP server over a real folder (SimFtpServer.h), made on
     // first use. setFolder empties a vehicle folder and fills it with entries
     // "D<name>" or "F<name>\t<size>".
@@ -305,6 +312,7 @@ private:
     int32_t m_altMm = 0;
     int32_t m_relativeAltMm = 0;
     bool m_px4 = false;
+    bool m_ignoresUnknownParams = false;
     bool m_answersAutopilotVersion = true;
 
     QTcpServer *m_server = nullptr;

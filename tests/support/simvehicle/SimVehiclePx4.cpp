@@ -25,6 +25,15 @@ bool isInteger(uint8_t type)
 
 } // namespace
 
+QList<SimVehicle::Param> SimVehicle::px4Parameters()
+{
+    return {{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
+            {QStringLiteral("MAV_SYS_ID"), 1, MAV_PARAM_TYPE_INT32},
+            {QStringLiteral("COM_RC_IN_MODE"), 0, MAV_PARAM_TYPE_INT32},
+            {QStringLiteral("MPC_XY_VEL_MAX"), 12, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("MC_ROLL_P"), 6.5f, MAV_PARAM_TYPE_REAL32}};
+}
+
 float SimVehicle::paramField(float value, uint8_t type) const
 {
     if (!m_px4 || !isInteger(type))

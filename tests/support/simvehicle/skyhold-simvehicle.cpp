@@ -216,11 +216,7 @@ int main(int argc, char *argv[])
         if (!sim.loadParamFile(parser.value(params)))
             return program.refuse(QStringLiteral("--params: no NAME,VALUE lines in ") + parser.value(params));
     } else if (sim.px4()) {
-        sim.setParameters({{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
-                           {QStringLiteral("MAV_SYS_ID"), 1, MAV_PARAM_TYPE_INT32},
-                           {QStringLiteral("COM_RC_IN_MODE"), 0, MAV_PARAM_TYPE_INT32},
-                           {QStringLiteral("MPC_XY_VEL_MAX"), 12, MAV_PARAM_TYPE_REAL32},
-                           {QStringLiteral("MC_ROLL_P"), 6.5f, MAV_PARAM_TYPE_REAL32}});
+        sim.setParameters(SimVehicle::px4Parameters());
     } else {
         sim.setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
                            {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},

@@ -6,8 +6,8 @@ import ReadDatabaseLib 1.0
 // The motor test page over the real back end and the simulated vehicle on
 // TCP: four or six motor buttons by FRAME_CLASS and FRAME_TYPE, each where
 // its test number spins; a press sends one DO_MOTOR_TEST for that motor;
-// "Off" and a press while a motor spins send nothing; the emergency-stop
-// channel moves option 31.
+// "Off" and a press while a motor spins send nothing; a refused test is
+// shown; the emergency-stop channel moves option 31.
 Item {
     id: stage
     width: 1280
@@ -138,6 +138,25 @@ Item {
             compare(motorCommands().length, 1)
             tryCompare(page, "spinning", false)
             mouseClick(child("motor_2"))
+            compare(motorCommands().length, 2)
+        }
+
+        function cleanup() {
+            bench.setArmed(false)
+        }
+
+        // An armed vehicle answers the test with FAILED: the page says so;
+        // the accepted press before it said nothing.
+        function test_refusalShown() {
+            page.spinMs = 200
+            child("speed_1").clicked()
+            mouseClick(child("motor_1"))
+            compare(motorCommands().length, 1)
+            tryCompare(page, "spinning", false)
+            verify(!child("motorTestPageMessage").opened)
+            bench.setArmed(true)
+            mouseClick(child("motor_2"))
+            compare(message(), "The vehicle could not carry out the command.")
             compare(motorCommands().length, 2)
         }
 

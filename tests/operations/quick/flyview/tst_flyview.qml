@@ -13,7 +13,7 @@ import "../../../connection/Driver.js" as Driver
 // announcement and one notification per shown change) and commanding only
 // the operator's pick; the flight figures from arming to disarming, in
 // metres and feet, with the operations clock held by the bench; the
-// connection question's Yes in the root window.
+// connection question's Yes in the root window; a refused arming shown.
 // The pages sit on a visible stage: a TestCase is not shown itself.
 Item {
     id: stage
@@ -143,6 +143,32 @@ Item {
                 var texts = bench.notifications("Flight")
                 return texts.length > 0 && texts[texts.length - 1] === event
             })
+            // Accepted: nothing more to say.
+            verify(!child("commandRefusedMessagebox").opened)
+        }
+
+        // A vehicle that refuses shows its refusal in plain words, once.
+        function test_refusedArming_data() {
+            return [
+                { tag: "denied", result: 2, text: "The vehicle denied the command." },
+                { tag: "temporarily rejected", result: 1, text: "The vehicle refused the command for now: try again later." },
+                { tag: "unsupported", result: 3, text: "The vehicle does not support this command." },
+                { tag: "failed", result: 4, text: "The vehicle could not carry out the command." }
+            ]
+        }
+
+        function test_refusedArming(data) {
+            armState(false)
+            bench.setCommandResult(data.result)
+            press("armButton")
+            var box = child("armConfirmationMessagebox")
+            tryCompare(box, "opened", true)
+            keyClick(Qt.Key_Return)
+            var refused = child("commandRefusedMessagebox")
+            tryCompare(refused, "opened", true)
+            compare(refused.messageDescription, data.text)
+            bench.setCommandResult(0)
+            compare(bench.vehicleArmed(), false)
         }
 
         function test_selectorFollowsAndCommands() {
@@ -206,6 +232,7 @@ Item {
 
         // The clock, unit and home of the figures back as every case finds them.
         function cleanup() {
+            bench.setCommandResult(0)
             bench.releaseClock()
             bench.setDistanceUnit("Meters")
             SettingsHandler.setHomeLatLongAlt(0, 0, 0)

@@ -1,0 +1,54 @@
+#include "CommandOutcome.h"
+
+#include "LinkConstants.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+
+#include <skyhold/mavlink.h>
+
+CommandOutcome::CommandOutcome(QObject *parent) : QObject(parent)
+{
+    connect(MySerialPort::getInstance(), &MySerialPort::mavlinkCommandResult, this,
+            &CommandOutcome::onAck);
+}
+
+void CommandOutcome::expect(int command)
+{
+    const int sent = int(LinkConstants::wireCommand(uint16_t(command)));
+    if (!m_expected.contains(sent))
+        m_expected.append(sent);
+}
+
+QString CommandOutcome::refusalText(int result)
+{
+    const char *key = nullptr;
+    switch (result) {
+    case MAV_RESULT_TEMPORARILY_REJECTED:
+        key = "commandTemporarilyRejected";
+        break;
+    case MAV_RESULT_DENIED:
+        key = "commandDenied";
+        break;
+    case MAV_RESULT_UNSUPPORTED:
+        key = "commandUnsupported";
+        break;
+    case MAV_RESULT_FAILED:
+        key = "commandFailed";
+        break;
+    default:
+        return QString();
+    }
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+void CommandOutcome::onAck(int command, int result)
+{
+    if (!m_expected.contains(command))
+        return;
+    const QString refusal = refusalText(result);
+    if (result != MAV_RESULT_ACCEPTED && refusal.isEmpty())
+        return;
+    m_expected.removeAll(command);
+    if (!refusal.isEmpty())
+        emit refused(refusal);
+}

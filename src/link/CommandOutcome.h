@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+// A page's view of the answers to the commands it sent: the page names each
+// COMMAND_LONG it sends (expect(), with the command's own number; the
+// vehicle's acknowledgement is matched with the number as sent, offset
+// included), and the first COMMAND_ACK of that command that refuses it
+// (temporarily rejected, denied, unsupported, failed) becomes refused() with
+// the refusal in plain words, once. An accepted command stays quiet; any
+// other result (in progress, cancelled) leaves the command expected. Only
+// acknowledgements of commands this object was told about count, so a page
+// never shows another page's refusal.
+//
+// GUI thread, as the link's dispatcher is.
+class CommandOutcome : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CommandOutcome(QObject *parent = nullptr);
+
+    Q_INVOKABLE void expect(int command);
+    // The plain words for a MAV_RESULT that refuses a command; empty for one
+    // that does not.
+    static QString refusalText(int result);
+
+signals:
+    void refused(const QString &message);
+
+private:
+    void onAck(int command, int result);
+
+    QVector<int> m_expected; // numbers as sent
+};

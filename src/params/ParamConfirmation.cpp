@@ -1,0 +1,167 @@
+#include "ParamConfirmation.h"
+
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "ParamValueCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+ParamConfirmation::Timeouts s_defaultTimeouts;
+
+// The instances between begin() and finish(): the writes of that moment are
+// theirs. A plain list, as every call comes on the GUI thread.
+QVector<ParamConfirmation *> &openBatches()
+{
+    static QVector<ParamConfirmation *> open;
+    return open;
+}
+
+QString text(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+} // namespace
+
+ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeouts(s_defaultTimeouts)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ParamConfirmation::report);
+    connect(MySerialPort::getInstance(), &MySerialPort::paramUpdated, this,
+            &ParamConfirmation::onEcho);
+}
+
+ParamConfirmation::~ParamConfirmation()
+{
+    close();
+}
+
+void ParamConfirmation::setDefaultTimeouts(const Timeouts &timeouts)
+{
+    s_defaultTimeouts = timeouts;
+}
+
+ParamConfirmation::Timeouts ParamConfirmation::defaultTimeouts()
+{
+    return s_defaultTimeouts;
+}
+
+void ParamConfirmation::close()
+{
+    openBatches().removeAll(this);
+    m_open = false;
+}
+
+void ParamConfirmation::begin()
+{
+    // A new Update replaces one still waiting: its outcome is no longer asked.
+    m_timer.stop();
+    m_rows.clear();
+    close();
+    openBatches().append(this);
+    m_open = true;
+}
+
+void ParamConfirmation::noteSent(const QString &name, double value)
+{
+    for (ParamConfirmation *batch : qAsConst(openBatches())) {
+        auto row = std::find_if(batch->m_rows.begin(), batch->m_rows.end(),
+                                [&](const Row &r) { return r.name == name; });
+        if (row == batch->m_rows.end()) {
+            batch->m_rows.append({name, value, false});
+        } else {
+            row->value = value;
+            row->confirmed = false;
+        }
+    }
+}
+
+void ParamConfirmation::finish(const QString &successText)
+{
+    close();
+    m_successText = successText;
+    if (m_rows.isEmpty()) {
+        emit reported(m_successText);
+        return;
+    }
+    m_timer.start(m_timeouts.echoMs);
+    settle();
+}
+
+bool ParamConfirmation::echoes(const QString &name, double sent, float echoed)
+{
+    // The echo as the link decoded it (exact when the signal carries the
+    // link's last value: a float cannot tell every 32-bit integer apart), the
+    // value sent as the field that went out reads back.
+    const MySerialPort *link = MySerialPort::getInstance();
+    double value = link->getRequestedParam();
+    if (!(float(value) == echoed))
+        value = double(echoed);
+    const uint8_t type = link->paramTypeFor(name, 0);
+    float field = 0;
+    return ParamValueCodec::encode(sent, type, link->paramEncoding(), &field)
+           && ParamValueCodec::decode(field, type, link->paramEncoding()) == value;
+}
+
+void ParamConfirmation::onEcho(const QString &name, float value)
+{
+    if (!m_open && !m_timer.isActive())
+        return;
+    for (Row &row : m_rows)
+        if (row.name == name && !row.confirmed)
+            row.confirmed = echoes(name, row.value, value);
+    settle();
+}
+
+void ParamConfirmation::settle()
+{
+    if (!m_timer.isActive())
+        return;
+    for (const Row &row : qAsConst(m_rows))
+        if (!row.confirmed)
+            return;
+    report();
+}
+
+void ParamConfirmation::report()
+{
+    m_timer.stop();
+    QStringList confirmed, unconfirmed;
+    for (const Row &row : qAsConst(m_rows))
+        (row.confirmed ? confirmed : unconfirmed).append(row.name);
+    m_rows.clear();
+    if (unconfirmed.isEmpty()) {
+        emit reported(m_successText);
+        return;
+    }
+    const QString notConfirmed =
+        text("paramsNotConfirmed").arg(unconfirmed.join(QStringLiteral(", ")));
+    emit reported(confirmed.isEmpty()
+                      ? notConfirmed
+                      : text("paramsConfirmedOnly").arg(confirmed.join(QStringLiteral(", ")))
+                            + QLatin1Char(' ') + notConfirmed);
+}
+
+bool ParamConfirmation::isMissing(const QString &name) const
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    return link->paramDownloadComplete() && !link->vehicleReported(name);
+}
+
+QStringList ParamConfirmation::missing(const QStringList &names) const
+{
+    QStringList absent;
+    for (const QString &name : names)
+        if (isMissing(name) && !absent.contains(name))
+            absent.append(name);
+    return absent;
+}
+
+QString ParamConfirmation::missingLine(const QStringList &names) const
+{
+    const QStringList absent = missing(names);
+    return absent.isEmpty() ? QString()
+                            : text("paramsMissing").arg(absent.join(QStringLiteral(", ")));
+}

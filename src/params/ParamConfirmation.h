@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+// What a settings page may tell the operator after its Update: every page's
+// outcome message comes from here, so no page reports a write the vehicle did
+// not take.
+//
+// - A page calls begin() before its writes and finish(successText) after
+//   them. Every parameter the shared write (ParamWrite) sends in between
+//   belongs to that Update; a name written twice counts with its last value.
+// - A row is confirmed by the vehicle's PARAM_VALUE of that name carrying the
+//   value sent (compared as the vehicle packs it, see echoes()), the same
+//   test the parameter upload applies to a file's rows.
+// - reported() comes once per finish(): the page's own text when every row
+//   was confirmed (or when nothing at all went out: no write, nothing to
+//   confirm, as before), otherwise, after Timeouts::echoMs, a text naming the
+//   rows confirmed and those the vehicle did not confirm.
+//
+// missing()/missingLine() tell a page which of its parameters the vehicle
+// does not have: only once a download ran to its end (before that, an absent
+// name may still arrive), and a name that a local write alone put into the
+// tables does not count as held.
+//
+// GUI thread, as the link and the tables are.
+class ParamConfirmation : public QObject
+{
+    Q_OBJECT
+public:
+    struct Timeouts
+    {
+        int echoMs = 3000; // an echo normally comes well within one second
+    };
+
+    explicit ParamConfirmation(QObject *parent = nullptr);
+    ~ParamConfirmation() override;
+
+    void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+    Timeouts timeouts() const { return m_timeouts; }
+    // What instances made from now on use (a page makes its own in QML).
+    static void setDefaultTimeouts(const Timeouts &timeouts);
+    static Timeouts defaultTimeouts();
+
+    Q_INVOKABLE void begin();
+    Q_INVOKABLE void finish(const QString &successText);
+    // Rows of the last finish() still waiting for their echo.
+    Q_INVOKABLE bool waiting() const { return m_timer.isActive(); }
+
+    Q_INVOKABLE QStringList missing(const QStringList &names) const;
+    // One line naming the missing ones; empty when none is missing.
+    Q_INVOKABLE QString missingLine(const QStringList &names) const;
+    Q_INVOKABLE bool isMissing(const QString &name) const;
+
+    // The shared write reports each PARAM_SET that went out.
+    static void noteSent(const QString &name, double value);
+    // Whether an echoed value is the one sent, both as the wire carries them
+    // for the parameter's type on this vehicle.
+    static bool echoes(const QString &name, double sent, float echoed);
+
+signals:
+    void reported(const QString &message);
+
+private:
+    struct Row
+    {
+        QString name;
+        double value = 0;
+        bool confirmed = false;
+    };
+
+    void onEcho(const QString &name, float value);
+    void settle();
+    void report();
+    void close();
+
+    Timeouts m_timeouts;
+    QTimer m_timer;
+    QVector<Row> m_rows;
+    QString m_successText;
+    bool m_open = false;
+};

@@ -1,0 +1,259 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+
+// The settings pages against vehicles that lack their parameters and, as
+// stock autopilots, ignore writes of names they do not have: the PX4
+// quadrotor of `skyhold-simvehicle --px4` and copters missing some of a
+// page's names, over the real back end on TCP. Fields of missing names stay
+// empty, one line names them, Update still sends, and the message claims
+// success only for what the vehicle echoed.
+Item {
+    id: stage
+    width: 1280
+    height: 800
+
+    TestCase {
+        name: "MissingParams"
+        when: windowShown
+
+        property var page: null
+        readonly property string notConfirmed: "The vehicle did not confirm: "
+
+        readonly property var tuningNames: ["ATC_INPUT_TC", "ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_PIT_P",
+            "ATC_RAT_PIT_I", "PSC_ACCZ_P", "PSC_ACCZ_I", "PSC_ACCZ_D", "MOT_SPIN_ARM", "MOT_SPIN_MIN"]
+        readonly property var protectFailsafeNames: ["BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "BATT_FS_LOW_ACT",
+            "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH", "BATT_CRT_MAH", "FS_OPTIONS",
+            "FS_GCS_ENABLE"]
+
+        // Each page: its file, the fields a missing parameter leaves empty,
+        // how to fill it for an Update, its button and message box, the
+        // names the Update writes, and its text for the all-confirmed case.
+        function pages() {
+            return [
+                { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
+                  empty: tuningNames.map(function(n, i) { return "box_" + i }),
+                  fill: function() { for (var i = 0; i < 10; ++i) child("box_" + i).text = "0.1" },
+                  button: "updateButton", box: "basicTuningPageMessage", written: tuningNames,
+                  success: "Basic Tuning parameters updated successfully." },
+                { tag: "geofence", url: "qrc:/Safety/GeoFence.qml",
+                  empty: ["fenceAltitudeField", "fenceRadiusField"],
+                  fill: function() {
+                      child("fenceActionBox").currentIndex = 0
+                      child("fenceAltitudeField").text = "100"
+                      child("fenceRadiusField").text = "300"
+                  },
+                  button: "updateButton", box: "geoFencePageMessage",
+                  written: ["FENCE_ENABLE", "FENCE_ACTION", "FENCE_ALT_MAX", "FENCE_RADIUS"],
+                  success: "Parameters are sent to device" },
+                { tag: "protect failsafe", url: "qrc:/Safety/Protect.qml",
+                  empty: ["lowVoltField", "criticalVoltField", "lowMahField", "criticalMahField", "voltOffsetField",
+                          "ampOffsetField", "landSpeedField", "multiplierField", "ampsPerVoltField"],
+                  fill: function() {
+                      var fields = ["lowVoltField", "criticalVoltField", "lowMahField", "criticalMahField",
+                                    "voltOffsetField", "ampOffsetField"]
+                      for (var i = 0; i < fields.length; ++i)
+                          child(fields[i]).text = "1"
+                      child("lowActionBox").currentIndex = 0
+                      child("criticalActionBox").currentIndex = 0
+                      child("gcsActionBox").currentIndex = 0
+                  },
+                  button: "updateFailsafeButton", box: "protectPageMessage", written: protectFailsafeNames,
+                  success: "Parameters are sent to device" },
+                { tag: "protect return", url: "qrc:/Safety/Protect.qml",
+                  empty: ["returnAltitudeField", "landSpeedField"],
+                  fill: function() {
+                      child("specificAltitudeChoice").checked = true
+                      child("returnAltitudeField").text = "1500"
+                      child("landSpeedField").text = "50"
+                  },
+                  button: "updateReturnButton", box: "protectPageMessage", written: ["RTL_ALT", "LAND_SPEED"],
+                  success: "Parameters are sent to device" },
+                { tag: "power", url: "qrc:/Safety/BatteryPowerSetup.qml", empty: ["capacityField"],
+                  fill: function() {
+                      child("monitorBox").currentIndex = 4
+                      child("capacityField").text = "5000"
+                  },
+                  button: "updateButton", box: "powerPageMessage", written: ["BATT_MONITOR", "BATT_CAPACITY"],
+                  success: "Parameters are sent to device" },
+                { tag: "other parameters", url: "qrc:/AdSafety/OtherParams.qml",
+                  empty: ["field_LOIT_SPEED", "field_WPNAV_SPEED_UP", "field_AVOID_DIST_MAX", "field_AVOID_MARGIN"],
+                  fill: function() {
+                      child("field_LOIT_SPEED").text = "500"
+                      child("field_AVOID_DIST_MAX").text = "5"
+                      child("field_AVOID_MARGIN").text = "2"
+                  },
+                  button: "updateButton", box: "otherParamsPageMessage",
+                  written: ["LOIT_SPEED", "FS_CRASH_CHECK", "TERRAIN_ENABLE", "AVOID_DIST_MAX", "AVOID_MARGIN"],
+                  success: "Parameters are sent to device" }
+            ]
+        }
+
+        function cleanupTestCase() {
+            // The other page suites connect a vehicle of their own.
+            bench.disconnectVehicle()
+        }
+
+        function makePage(url) {
+            var component = Qt.createComponent(url)
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            if (page.refresh)
+                page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function message(box) {
+            var dialog = child(box)
+            tryCompare(dialog, "opened", true, 10000)
+            var text = dialog.messageDescription
+            dialog.hide()
+            return text
+        }
+
+        function sentNames() {
+            return bench.paramSets().map(function(p) { return p.name })
+        }
+
+        function test_px4_data() {
+            return pages()
+        }
+
+        function test_px4(data) {
+            verify(bench.connectPx4Vehicle())
+            makePage(data.url)
+            for (var i = 0; i < data.empty.length; ++i)
+                compare(child(data.empty[i]).text, "", data.empty[i])
+            var line = child("missingParamsLine")
+            verify(line.visible)
+            verify(line.text.indexOf("This vehicle does not have: ") === 0, line.text)
+            for (var n = 0; n < data.written.length; ++n)
+                verify(line.text.indexOf(data.written[n]) >= 0, data.written[n])
+
+            data.fill()
+            child(data.button).clicked()
+            var said = message(data.box)
+            // Update still sends what it sends; nothing of it is called done.
+            var sent = sentNames()
+            for (var w = 0; w < data.written.length; ++w) {
+                verify(sent.indexOf(data.written[w]) >= 0, data.written[w])
+                verify(said.indexOf(data.written[w]) >= 0, said)
+            }
+            verify(said.indexOf(notConfirmed) === 0, said)
+            verify(said.indexOf("Updated") < 0, said)
+            verify(said !== data.success)
+
+            // What the page wrote is still no value of this vehicle.
+            page.refresh()
+            for (var e = 0; e < data.empty.length; ++e)
+                compare(child(data.empty[e]).text, "", data.empty[e])
+        }
+
+        // Pages built on ArduPilot's frames and modes say so for a PX4
+        // vehicle, instead of an empty list or a stale state.
+        function test_px4NotAvailable_data() {
+            return [
+                { tag: "frame page", url: "qrc:/Base/AirFrame/AirFrame.qml", item: "vehicleTypeLabel",
+                  text: "Not available for this vehicle" },
+                { tag: "fly view modes", url: "qrc:/Flyview/Flyview.qml", item: "flightModeNotAvailable",
+                  text: "Flight Mode: Not available for this vehicle" }
+            ]
+        }
+
+        function test_px4NotAvailable(data) {
+            verify(bench.connectPx4Vehicle())
+            makePage(data.url)
+            var shown = child(data.item)
+            tryCompare(shown, "visible", true)
+            tryCompare(shown, "text", data.text)
+            // A copter again: the page's own content comes back.
+            verify(bench.connectStrictVehicle({ "FRAME_CLASS": 1, "FRAME_TYPE": 1 }))
+            tryVerify(function() { return !shown.visible || shown.text !== data.text })
+        }
+
+        // A copter with some of a page's names: those it has are reported
+        // done, the others named, and their fields left empty.
+        function test_partialCopter_data() {
+            return [
+                { tag: "geofence", url: "qrc:/Safety/GeoFence.qml",
+                  params: { "FENCE_ENABLE": 0, "FENCE_ACTION": 1 },
+                  filled: { "fenceAltitudeField": "100", "fenceRadiusField": "300" },
+                  empty: ["fenceAltitudeField", "fenceRadiusField"], button: "updateButton", box: "geoFencePageMessage",
+                  line: "This vehicle does not have: FENCE_ALT_MAX, FENCE_RADIUS",
+                  said: "Updated: FENCE_ENABLE, FENCE_ACTION. The vehicle did not confirm: FENCE_ALT_MAX, FENCE_RADIUS." },
+                { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
+                  params: { "ATC_INPUT_TC": 0.15, "ATC_RAT_RLL_P": 0.135, "ATC_RAT_RLL_I": 0.135,
+                            "ATC_RAT_PIT_P": 0.135, "ATC_RAT_PIT_I": 0.135, "PSC_ACCZ_P": 0.5, "PSC_ACCZ_I": 1,
+                            "PSC_ACCZ_D": 0 },
+                  filled: { "box_0": "0.2", "box_1": "0.1", "box_2": "0.1", "box_3": "0.1", "box_4": "0.1",
+                            "box_5": "0.5", "box_6": "1", "box_7": "0", "box_8": "0.1", "box_9": "0.15" },
+                  empty: ["box_8", "box_9"], button: "updateButton", box: "basicTuningPageMessage",
+                  line: "This vehicle does not have: MOT_SPIN_ARM, MOT_SPIN_MIN",
+                  said: "Updated: ATC_INPUT_TC, ATC_RAT_RLL_P, ATC_RAT_RLL_I, ATC_RAT_PIT_P, ATC_RAT_PIT_I, "
+                        + "PSC_ACCZ_P, PSC_ACCZ_I, PSC_ACCZ_D. The vehicle did not confirm: MOT_SPIN_ARM, MOT_SPIN_MIN." }
+            ]
+        }
+
+        function test_partialCopter(data) {
+            verify(bench.connectStrictVehicle(data.params))
+            makePage(data.url)
+            for (var i = 0; i < data.empty.length; ++i)
+                compare(child(data.empty[i]).text, "", data.empty[i])
+            compare(child("missingParamsLine").text, data.line)
+            if (data.url.indexOf("GeoFence") >= 0)
+                child("fenceActionBox").currentIndex = 0
+            for (var name in data.filled)
+                child(name).text = data.filled[name]
+            child(data.button).clicked()
+            compare(message(data.box), data.said)
+        }
+
+        // The pages as a PX4 vehicle leaves them, in both themes and at two
+        // screen sizes, for a person to look at.
+        function test_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            verify(bench.connectPx4Vehicle())
+            var urls = { "basictuning": "qrc:/Tunning/BasicTuning.qml", "protect": "qrc:/Safety/Protect.qml",
+                         "geofence": "qrc:/Safety/GeoFence.qml", "power": "qrc:/Safety/BatteryPowerSetup.qml",
+                         "otherparams": "qrc:/AdSafety/OtherParams.qml", "frame": "qrc:/Base/AirFrame/AirFrame.qml",
+                         "flyview": "qrc:/Flyview/Flyview.qml" }
+            var sizes = [[1920, 1080], [1366, 768]]
+            for (var s = 0; s < sizes.length; ++s) {
+                stage.width = sizes[s][0]
+                stage.height = sizes[s][1]
+                for (var t = 0; t < 2; ++t) {
+                    bench.applyTheme(t === 1)
+                    for (var name in urls) {
+                        makePage(urls[name])
+                        wait(300)
+                        grabImage(stage).save(bench.shotDir() + "/px4-" + name + "-" + sizes[s][0] + "-"
+                                              + (t === 1 ? "dark" : "light") + ".png")
+                        page.destroy()
+                    }
+                }
+            }
+            bench.applyTheme(false)
+            stage.width = 1280
+            stage.height = 800
+        }
+
+        // Every name there and echoed: the page's own text, as before.
+        function test_allConfirmed() {
+            verify(bench.connectStrictVehicle({ "FENCE_ENABLE": 0, "FENCE_ACTION": 1, "FENCE_ALT_MAX": 100,
+                                                "FENCE_RADIUS": 300 }))
+            makePage("qrc:/Safety/GeoFence.qml")
+            verify(!child("missingParamsLine").visible)
+            child("fenceRadiusField").text = "400"
+            child("updateButton").clicked()
+            compare(message("geoFencePageMessage"), "Parameters are sent to device")
+        }
+    }
+}
