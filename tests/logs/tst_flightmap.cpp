@@ -572,6 +572,9 @@ void TestFlightMap::tool()
     QCOMPARE(firstLine.size(), 3);
     QVERIFY(std::fabs(hexDouble(firstLine.at(1)) - expected.points.first().first) < 1e-9);
     QVERIFY(std::fabs(hexDouble(firstLine.at(2)) - expected.points.first().second) < 1e-9);
+    // The fixes as logged, to the last digit.
+    QCOMPARE(out.filter(QStringLiteral("first: ")), QStringList{QStringLiteral("first: 51.6415774 -2.5256618")});
+    QCOMPARE(out.filter(QStringLiteral("last: ")), QStringList{QStringLiteral("last: 51.6418055 -2.5259209")});
     const QStringList follows = out.filter(QStringLiteral("follower: "));
     QCOMPARE(follows.size(), 2);
     const QStringList last = follows.last().split(QLatin1Char(' '));
