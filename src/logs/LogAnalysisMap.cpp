@@ -1,5 +1,6 @@
 #include "LogAnalysisMap.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QSettings>
@@ -60,6 +61,9 @@ LogAnalysisMap::LogAnalysisMap(QWidget *parent) : QWidget(parent)
     connect(ui.zoomSlider, &QSlider::valueChanged, this, &LogAnalysisMap::setMapZoom);
     connect(ui.map, QOverload<int>::of(&mapcontrol::OPMapWidget::zoomChanged), this, &LogAnalysisMap::setZoom);
     restoreSettings();
+    // Quitting (SIGTERM and SIGINT end the event loop too) leaves this window
+    // open and never destroys it, so the destructor alone would store nothing.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LogAnalysisMap::storeSettings);
     ui.map->SetUseOpenGL(true);
     qDebug() << "LogAnalysisMap::LogAnalysisMap - CTOR";
 }

@@ -24,7 +24,8 @@ struct LogAnalysisMapForm
 // white trail over map tiles, and an icon that jumps to the position and
 // heading of the record selected in the analysis window's table. Everything
 // comes from the store the analysis window hands over. Geometry, zoom and map
-// centre survive in the settings group "LOGANALYSIS_MAP_SETTINGS".
+// centre survive in the settings group "LOGANALYSIS_MAP_SETTINGS", stored when
+// the window goes and when the application quits with it open.
 //
 // Positions: the first "GPS" or "GPS_RAW_INT" type to arrive, instance 0
 // where the type has instances. Fixes that are NaN, out of range or (0, 0)
@@ -35,7 +36,7 @@ class LogAnalysisMap : public QWidget
     Q_OBJECT
 public:
     explicit LogAnalysisMap(QWidget *parent = nullptr);
-    // Stores the settings.
+    // Stores the settings (as the application's quit does).
     ~LogAnalysisMap() override;
 
     void setDataStorage(QSharedPointer<LogdataStorage> storage);

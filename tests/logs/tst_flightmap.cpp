@@ -124,6 +124,7 @@ private slots:
     void storedSettingsChecked_data();
     void storedSettingsChecked();
     void restartKeepsZoomCentreAndSize();
+    void quitWithTheMapOpenStoresZoomAndCentre();
     void gpsTrailingTickedTwice();
     void rowPastTheLastFix();
     void realLogs_data();
@@ -429,6 +430,26 @@ void TestFlightMap::restartKeepsZoomCentreAndSize()
     QCOMPARE(again.form().map->CurrentZoom(), 17.0);
     QCOMPARE(again.form().map->CurrentPosition(), centre);
     QCOMPARE(again.size(), QSize(700, 420));
+}
+
+void TestFlightMap::quitWithTheMapOpenStoresZoomAndCentre()
+{
+    // The end a SIGTERM or SIGINT takes: the event loop quits while the
+    // window is open, and the window is never destroyed.
+    LogAnalysisMap window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.form().zoomSlider->setValue(150);
+    window.form().map->SetCurrentPosition(internals::PointLatLng(-33.5, 151.2));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(window.isVisible());
+    QSettings settings;
+    settings.beginGroup(LogAnalysisMap::kSettingsGroup);
+    QCOMPARE(settings.value(QStringLiteral("ZOOM")).toInt(), 15);
+    QCOMPARE(settings.value(QStringLiteral("MAP_POSITION_LAT")).toDouble(), -33.5);
+    QCOMPARE(settings.value(QStringLiteral("MAP_POSITION_LON")).toDouble(), 151.2);
+    QVERIFY(settings.contains(QStringLiteral("GEOMETRY")));
 }
 
 void TestFlightMap::gpsTrailingTickedTwice()
