@@ -84,7 +84,8 @@ bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QStr
     }
     // Rows are chosen in the table as the operator would; a row past the end
     // is the last one.
-    window.form().msgDisplayCheckBox->click();
+    if (!window.form().msgDisplayCheckBox->isChecked())
+        window.form().msgDisplayCheckBox->click();
     QTableView *table = window.form().tableWidget;
     const int rows = table->model() ? table->model()->rowCount() : 0;
     for (int row : selections) {
