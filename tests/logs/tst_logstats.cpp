@@ -422,10 +422,7 @@ void TestLogStats::cursorGrabbedWhereDrawn()
 {
     QFETCH(int, offset);
     QFETCH(bool, grabbed);
-    Rows rows;
-    for (int i = 0; i <= 100; ++i)
-        rows.append({double(i), double(i % 7)});
-    const QString path = writeLog(dir, QStringLiteral("grab.bin"), valueLog(rows));
+    const QString path = writeLog(dir, QStringLiteral("grab.bin"), valueLog(keysAsValues(101)));
     auto window = cursorsOver(path, QStringLiteral("VAL.V"), 0, 100);
     QVERIFY(window);
     LogAnalysisCursor *start = window->rangeStartCursor();
