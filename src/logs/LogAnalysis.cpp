@@ -365,10 +365,6 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     ui.dataSelectionScreen->setMinimumWidth(
         std::min(ui.dataSelectionScreen->maximumWidth(),
                  std::max(ui.verticalLayoutWidget->width(), ui.dataSelectionScreen->fullNamesWidth())));
-    // Laid out now, so that what is placed by the plot's size (the range
-    // label) finds the plot where it will stay.
-    if (layout())
-        layout()->activate();
     connect(ui.dataSelectionScreen, &DataSelection::itemEnabled, this, &LogAnalysis::itemEnabled,
             Qt::UniqueConnection);
     connect(ui.dataSelectionScreen, &DataSelection::itemDisabled, this, &LogAnalysis::itemDisabled,

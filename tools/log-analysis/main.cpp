@@ -239,6 +239,9 @@ int main(int argc, char **argv)
     }
     for (const QString &w : qAsConst(warnings))
         std::printf("warning: %s\n", qPrintable(w));
+    // The window settles its layout for the loaded log (the field tree's
+    // width) before anything is placed by the plot's size.
+    QApplication::processEvents();
 
     if (index)
         window->indexTypeCheckBoxClicked(false);
