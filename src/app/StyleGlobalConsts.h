@@ -65,6 +65,8 @@ public:
     Q_INVOKABLE QString whiteColor() const { return QStringLiteral("#FFFFFF"); }
     Q_INVOKABLE QString darkGrayColor() const { return QStringLiteral("#666666"); }
     Q_INVOKABLE QString redColor() const { return QStringLiteral("#E24928"); }
+    // A flight path over map tiles, and over the blank of a map without any.
+    Q_INVOKABLE QString flightTrailColor() const { return redColor(); }
     Q_INVOKABLE QString gradientGreenColor() const { return QStringLiteral("#0db835"); }
     Q_INVOKABLE QString gradientLightPurpleColor() const { return QStringLiteral("#432c39"); }
     Q_INVOKABLE QString getLockedParamIDColor() const { return QStringLiteral("#999999"); }

@@ -276,6 +276,11 @@ void CompassCalWorkerThread::run()
 
 int CompassCalWorkerThread::calibrate()
 {
+    if (!m_present[0] && !m_present[1] && !m_present[2]) {
+        say(QStringLiteral("[cal] ERROR: no compass present (COMPASS_DEV_ID, COMPASS_DEV_ID2 and "
+                           "COMPASS_DEV_ID3 are 0)"));
+        return NoCompass;
+    }
     float *buffers[3][3] = {};
     int result = Done;
     for (int c = 0; c < 3; ++c) {
@@ -332,6 +337,7 @@ int CompassCalWorkerThread::calibrate()
     release();
 
     if (result == Done) {
+        int handedOn = 0;
         for (int c = 0; c < 3; ++c) {
             if (!m_present[c])
                 continue;
@@ -342,6 +348,13 @@ int CompassCalWorkerThread::calibrate()
                          QString::number(z, 'g', 6)));
             const bool nonZero = centre[c][0] != 0 || centre[c][1] != 0 || centre[c][2] != 0;
             emit compassOffsetsReady(c, x, y, z, nonZero);
+            handedOn += nonZero ? 1 : 0;
+        }
+        // Offsets of (0, 0, 0) are not written: a run that writes none has
+        // calibrated nothing.
+        if (handedOn == 0) {
+            say(QStringLiteral("[cal] ERROR: no offsets to write"));
+            result = NoOffsets;
         }
     }
     return result;

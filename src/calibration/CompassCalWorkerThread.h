@@ -24,7 +24,10 @@ class CompassCalWorkerThread : public QThread
 {
     Q_OBJECT
 public:
-    enum Result { Done = 0, Failed = 1, Cancelled = 2 };
+    // NoCompass: no compass is present, so the run ends at once (six sides
+    // turned for nothing would end in a success that wrote nothing).
+    // NoOffsets: the fit ran, but no compass had offsets to hand on.
+    enum Result { Done = 0, Failed = 1, Cancelled = 2, NoCompass = 3, NoOffsets = 4 };
     enum Side { Back = 0, Front, Left, Right, Up, Down, Invalid };
 
     static constexpr int kSides = 6;

@@ -255,6 +255,7 @@ void SensorsComponentController::calibratePressure()
 
 void SensorsComponentController::calibrateCompass()
 {
+    setCompassFailureKey(QStringLiteral("sensorCalFailed"));
     connectLinkSignals();
     // The calibration itself starts when the vehicle answers this command.
     sendMagCalCommand();
@@ -548,6 +549,14 @@ void SensorsComponentController::handleStatusTextMessage(int severity, QString t
 
 // ------------------------------------------------------------ station compass calibration
 
+void SensorsComponentController::setCompassFailureKey(const QString &key)
+{
+    if (key == m_compassFailureKey)
+        return;
+    m_compassFailureKey = key;
+    emit compassFailureKeyChanged();
+}
+
 void SensorsComponentController::handleCompassCalLine(int severity, QString text)
 {
     Q_UNUSED(severity)
@@ -569,6 +578,14 @@ void SensorsComponentController::handleCompassCalFinished(int result)
         finishCalibration(FinishSuccess);
         break;
     case CompassCalWorkerThread::Failed:
+        emit magCalFailedSignal();
+        finishCalibration(FinishFailed);
+        break;
+    case CompassCalWorkerThread::NoCompass:
+    case CompassCalWorkerThread::NoOffsets:
+        setCompassFailureKey(result == CompassCalWorkerThread::NoCompass
+                                 ? QStringLiteral("sensorCalNoCompass")
+                                 : QStringLiteral("sensorCalNoOffsets"));
         emit magCalFailedSignal();
         finishCalibration(FinishFailed);
         break;

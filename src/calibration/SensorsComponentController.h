@@ -69,6 +69,11 @@ class SensorsComponentController : public QObject
     Q_PROPERTY(double compass1CalFitness READ compass1CalFitness NOTIFY compass1CalFitnessChanged)
     Q_PROPERTY(double compass2CalFitness READ compass2CalFitness NOTIFY compass2CalFitnessChanged)
     Q_PROPERTY(double compass3CalFitness READ compass3CalFitness NOTIFY compass3CalFitnessChanged)
+    // The LocalStrings key of what the last compass calibration that failed
+    // says about why: "sensorCalFailed", or "sensorCalNoCompass" and
+    // "sensorCalNoOffsets" when the station's found no compass to calibrate
+    // or no offsets to write.
+    Q_PROPERTY(QString compassFailureKey READ compassFailureKey NOTIFY compassFailureKeyChanged)
 
 public:
     enum CalType {
@@ -153,6 +158,7 @@ public:
     double compass1CalFitness() const { return m_compassCalFitness[0]; }
     double compass2CalFitness() const { return m_compassCalFitness[1]; }
     double compass3CalFitness() const { return m_compassCalFitness[2]; }
+    QString compassFailureKey() const { return m_compassFailureKey; }
 
     // Inspection for tests and tools.
     int calTypeInProgress() const { return m_calTypeInProgress; }
@@ -178,6 +184,7 @@ signals:
     void compass1CalFitnessChanged(double compass1CalFitness);
     void compass2CalFitnessChanged(double compass2CalFitness);
     void compass3CalFitnessChanged(double compass3CalFitness);
+    void compassFailureKeyChanged();
     void setAllCalButtonsEnabled(bool enabled);
     void accelCalSuccessfullSignal();
     void accelCalFailedSignal();
@@ -234,6 +241,7 @@ private:
     void setCancelButtonEnabled(bool enabled);
     float readParam(const QString &name);
     void setFlag(bool *flags, int index, bool v, void (SensorsComponentController::*notify)());
+    void setCompassFailureKey(const QString &key);
 
     // Guarded: an item of a closed page must not be written through.
     QPointer<QQuickItem> m_statusLog;
@@ -244,6 +252,7 @@ private:
 
     bool m_compassCalSucceeded[3] = {false, false, false};
     float m_compassCalFitness[3] = {0, 0, 0};
+    QString m_compassFailureKey = QStringLiteral("sensorCalFailed");
 
     bool m_done[SideCount] = {};
     bool m_visible[SideCount] = {};

@@ -5,12 +5,17 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -30,7 +35,7 @@ DataSelection::DataSelection(QWidget *parent) : QWidget(parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("DataSelection"));
     resize(118, 405);
-    setMaximumWidth(250);
+    setMaximumWidth(kMaximumWidth);
     setWindowTitle(tr("Form"));
 
     verticalLayout = new QVBoxLayout(this);
@@ -50,6 +55,9 @@ DataSelection::DataSelection(QWidget *parent) : QWidget(parent)
     treeWidget->headerItem()->setText(0, QStringLiteral("1"));
     treeWidget->setHeaderHidden(true);
     treeWidget->setWhatsThis(tr(searchHelp));
+    // Names longer than the panel scroll instead of being cut ("Roll [...").
+    treeWidget->header()->setStretchLastSection(false);
+    treeWidget->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     verticalLayout->addWidget(treeWidget);
 
     horizontalLayout = new QHBoxLayout();
@@ -107,6 +115,26 @@ void DataSelection::fillTree(const QMap<QString, QStringList> &fields)
         }
         parent->addChildren(leaves);
     }
+}
+
+int DataSelection::fullNamesWidth() const
+{
+    // Every item, expanded or not: its indentation, check box and whole text
+    // as the tree itself would lay them out.
+    const QAbstractItemModel *model = treeWidget->model();
+    int widest = 0;
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            widest = std::max(widest, depth * treeWidget->indentation()
+                                          + treeWidget->sizeHintForIndex(index).width());
+            walk(index, depth + 1);
+        }
+    };
+    walk(QModelIndex(), treeWidget->rootIsDecorated() ? 1 : 0);
+    const QMargins margins = verticalLayout->contentsMargins();
+    return widest + 2 * treeWidget->frameWidth() + treeWidget->verticalScrollBar()->sizeHint().width()
+           + margins.left() + margins.right();
 }
 
 void DataSelection::onItemChanged(QTreeWidgetItem *item, int column)

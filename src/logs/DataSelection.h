@@ -40,6 +40,13 @@ public:
     void clearTree();
     void addItem(const QString &path);
 
+    // The width the panel needs to show every field name whole (check box
+    // and indentation included), whether its type is expanded or not.
+    int fullNamesWidth() const;
+    // The panel grows up to this for long names ("DesYaw [degheading]" under
+    // a type and an instance): a quarter of a 1366-pixel screen.
+    static constexpr int kMaximumWidth = 340;
+
     QStringList selection() const { return selectedItems; }
     QTreeWidget *tree() const { return treeWidget; }
     QLineEdit *searchBox() const { return lineEdit; }

@@ -16,6 +16,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -104,7 +106,19 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     windowFont.setFamily(QStringLiteral("Nunito"));
     setFont(windowFont);
     setStyleSheet(QStringLiteral("color:#3C3C3C;"));
+    // The form is wider than many screens (1579 against 1366): without a
+    // window manager that grants full screen, the field tree and the options
+    // at its right edge would lie off the screen.
+    formSize = size();
+    if (QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen())
+        fitInto(where->availableGeometry());
     showFullScreen();
+}
+
+void LogAnalysis::fitInto(const QRect &area)
+{
+    resize(formSize.boundedTo(area.size()).expandedTo(minimumSizeHint()));
+    move(area.topLeft());
 }
 
 LogAnalysis::~LogAnalysis()
@@ -348,6 +362,11 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     setupTimeAxis();
 
     ui.dataSelectionScreen->fillTree(store->fieldTree(true));
+    // Wide enough for the options laid over the panel and for the field
+    // names, as far as the panel may grow.
+    ui.dataSelectionScreen->setMinimumWidth(
+        std::min(ui.dataSelectionScreen->maximumWidth(),
+                 std::max(ui.verticalLayoutWidget->width(), ui.dataSelectionScreen->fullNamesWidth())));
     connect(ui.dataSelectionScreen, &DataSelection::itemEnabled, this, &LogAnalysis::itemEnabled,
             Qt::UniqueConnection);
     connect(ui.dataSelectionScreen, &DataSelection::itemDisabled, this, &LogAnalysis::itemDisabled,
@@ -378,8 +397,9 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     if (ui.showValuesCheckBox->isChecked())
         connect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove, Qt::UniqueConnection);
 
-    hideTableView(false);
-    ui.msgDisplayCheckBox->setChecked(false);
+    // Every part of the window in sight: the table pane open beside the plot.
+    hideTableView(true);
+    ui.msgDisplayCheckBox->setChecked(true);
 
     if (ui.modeDisplayCheckBox->isChecked())
         plot->layer(ModeMessage::typeLabel)->setVisible(true);

@@ -68,6 +68,9 @@ public:
     QCPAxis *timeAxis() const;
     QSharedPointer<LogdataStorage> logStore() const { return store; }
     LogAnalysisMap *flightMap() const { return mapWindow; }
+    // Sizes and places the window within `area` (a screen's available
+    // geometry; the window starts so within its own screen).
+    void fitInto(const QRect &area);
     const QMap<QString, GraphEntry> &graphs() const { return graphEntries; }
     const QMap<QString, RangeStats> &rangeStatistics() const { return rangeStats; }
     const QMap<quint64, QSharedPointer<MessageBase>> &messages() const { return messageRecords; }
@@ -194,6 +197,7 @@ private:
     LogAnalysisCursor *rangeCursorEnd = nullptr;
     // The flight map window, once it exists; nothing opens it yet.
     QPointer<LogAnalysisMap> mapWindow;
+    QSize formSize; // as the form lays the window out
     bool rangeDisplayOn = false;
     bool loaded = false;
     LogDataStatus lastLoadStatus;

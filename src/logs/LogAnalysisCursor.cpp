@@ -45,7 +45,11 @@ double LogAnalysisCursor::keyAt(const QMouseEvent *event) const
 void LogAnalysisCursor::mousePressEvent(QMouseEvent *event, const QVariant &details)
 {
     Q_UNUSED(details)
-    if (selected())
+    // The plot hands the press to the line only where the line is hit: the
+    // line takes it, selected or not, so the plot does not pan.
+    grabbed = event->button() == Qt::LeftButton;
+    dragged = false;
+    if (grabbed)
         event->accept();
     else
         event->ignore();
@@ -54,8 +58,10 @@ void LogAnalysisCursor::mousePressEvent(QMouseEvent *event, const QVariant &deta
 void LogAnalysisCursor::mouseMoveEvent(QMouseEvent *event, const QPointF &startPos)
 {
     Q_UNUSED(startPos)
-    if (!selected())
+    if (!grabbed)
         return;
+    dragged = true;
+    setSelected(true);
     const double key = keyAt(event);
     if (cursorKind == TableCursor) {
         position = key;
@@ -72,6 +78,12 @@ void LogAnalysisCursor::mouseMoveEvent(QMouseEvent *event, const QPointF &startP
 void LogAnalysisCursor::mouseReleaseEvent(QMouseEvent *event, const QPointF &startPos)
 {
     Q_UNUSED(startPos)
+    const bool wasDragged = dragged;
+    grabbed = false;
+    dragged = false;
+    // A click only selects the line (the plot's selection did so already).
+    if (!wasDragged)
+        return;
     const double key = keyAt(event);
     position = key;
     // The line goes where the position is, so that the statistics always

@@ -4,8 +4,9 @@
 
 // A vertical line on the log plot that the operator drags along the time
 // axis: the table cursor (kind 0) or one of the two range cursors (1 and 2).
-// A click selects it; a second press on the selected line drags it. A range
-// cursor never passes its partner while it moves.
+// A press on the line grabs it, so dragging it moves the line instead of
+// panning the plot; a click without moving selects it. A range cursor never
+// passes its partner while it moves.
 class LogAnalysisCursor : public QCPItemStraightLine
 {
     Q_OBJECT
@@ -43,5 +44,8 @@ private:
 
     double position = 0.0;
     int cursorKind = TableCursor;
+    // Between a press on the line and its release; dragged once it moved.
+    bool grabbed = false;
+    bool dragged = false;
     LogAnalysisCursor *partnerCursor = nullptr;
 };

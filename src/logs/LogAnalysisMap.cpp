@@ -1,5 +1,9 @@
 #include "LogAnalysisMap.h"
 
+#include "LocalStrings.h"
+#include "StyleGlobalConsts.h"
+
+#include <QApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QSettings>
@@ -60,6 +64,22 @@ LogAnalysisMap::LogAnalysisMap(QWidget *parent) : QWidget(parent)
     connect(ui.zoomSlider, &QSlider::valueChanged, this, &LogAnalysisMap::setMapZoom);
     connect(ui.map, QOverload<int>::of(&mapcontrol::OPMapWidget::zoomChanged), this, &LogAnalysisMap::setZoom);
     restoreSettings();
+    noTilesLabel = new QLabel(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("flightMapNoTiles")),
+                              ui.map);
+    noTilesLabel->setObjectName(QStringLiteral("noTilesNotice"));
+    noTilesLabel->setTextFormat(Qt::PlainText);
+    noTilesLabel->setWordWrap(true);
+    noTilesLabel->setMargin(6);
+    const StyleGlobalConsts *style = StyleGlobalConsts::getInstance();
+    noTilesLabel->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border: 1px solid %2;")
+                                    .arg(style->whiteColor(), style->darkGrayColor()));
+    noTilesLabel->move(8, 8);
+    noTilesLabel->setFixedWidth(360);
+    noTilesLabel->hide();
+    connect(ui.map, &mapcontrol::OPMapWidget::OnTileLoadComplete, this, &LogAnalysisMap::tileLoadsEnded);
+    // Quitting (SIGTERM and SIGINT end the event loop too) leaves this window
+    // open and never destroys it, so the destructor alone would store nothing.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LogAnalysisMap::storeSettings);
     ui.map->SetUseOpenGL(true);
     qDebug() << "LogAnalysisMap::LogAnalysisMap - CTOR";
 }
@@ -108,6 +128,25 @@ void LogAnalysisMap::storeSettings()
     settings.setValue(kLatitudeKey, centre.Lat);
     settings.setValue(kLongitudeKey, centre.Lng);
     settings.endGroup();
+}
+
+void LogAnalysisMap::tileLoadsEnded()
+{
+    internals::Core *core = ui.map->Core();
+    bool anyLoaded = false;
+    for (const core::Point &at : core->VisibleTiles()) {
+        const auto tile = core->Grid().TileAt(at);
+        if (tile && tile->IsLoaded()) {
+            anyLoaded = true;
+            break;
+        }
+    }
+    noTilesLabel->setVisible(!anyLoaded);
+    if (!anyLoaded) {
+        noTilesLabel->adjustSize();
+        // Above the map's view, which may have been replaced since.
+        noTilesLabel->raise();
+    }
 }
 
 void LogAnalysisMap::setDataStorage(QSharedPointer<LogdataStorage> storage)
@@ -240,6 +279,10 @@ void LogAnalysisMap::createUAVTrail()
     trailItem = ui.map->AddGPSItem();
     trailItem->showPicture = false;
     trailItem->trailDistance = 0;
+    // White would vanish on a map without tiles.
+    const QColor trailColour(StyleGlobalConsts::getInstance()->flightTrailColor());
+    trailItem->trailPointColour = trailColour;
+    trailItem->trailLineColour = trailColour;
     const internals::PointLatLng first(gpsLat.at(firstValid), gpsLon.at(firstValid));
     ui.map->Core()->SetCurrentPosition(first);
     for (int i = firstValid; i < gpsLat.size(); ++i)

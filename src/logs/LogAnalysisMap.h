@@ -4,6 +4,7 @@
 #include "OPMapWidget.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QSharedPointer>
 #include <QSlider>
 #include <QVector>
@@ -21,10 +22,12 @@ struct LogAnalysisMapForm
 };
 
 // The flight map of the log analysis window: the loaded log's GPS path as a
-// white trail over map tiles, and an icon that jumps to the position and
+// trail over map tiles (in a colour that shows on a map without tiles too,
+// which then says that no tiles could be loaded), and an icon that jumps to the position and
 // heading of the record selected in the analysis window's table. Everything
 // comes from the store the analysis window hands over. Geometry, zoom and map
-// centre survive in the settings group "LOGANALYSIS_MAP_SETTINGS".
+// centre survive in the settings group "LOGANALYSIS_MAP_SETTINGS", stored when
+// the window goes and when the application quits with it open.
 //
 // Positions: the first "GPS" or "GPS_RAW_INT" type to arrive, instance 0
 // where the type has instances. Fixes that are NaN, out of range or (0, 0)
@@ -35,7 +38,7 @@ class LogAnalysisMap : public QWidget
     Q_OBJECT
 public:
     explicit LogAnalysisMap(QWidget *parent = nullptr);
-    // Stores the settings.
+    // Stores the settings (as the application's quit does).
     ~LogAnalysisMap() override;
 
     void setDataStorage(QSharedPointer<LogdataStorage> storage);
@@ -53,6 +56,8 @@ public:
     QString headingSeriesName() const { return headingName; }
     mapcontrol::GPSItem *trail() const { return trailItem; }
     mapcontrol::GPSItem *follower() const { return followerItem; }
+    // Shown over the map while none of the tiles in view could be loaded.
+    QLabel *noTilesNotice() const { return noTilesLabel; }
     // The kept position samples (degrees) with their global rows, and the
     // heading samples with theirs.
     const QVector<double> &positionRows() const { return gpsX; }
@@ -70,6 +75,7 @@ public slots:
 
 private:
     void restoreSettings();
+    void tileLoadsEnded();
     void storeSettings();
     // 1 when the field's values reach the series as degrees, 1e7 when they are
     // integers counting 1e-7 degree.
@@ -85,6 +91,7 @@ private:
     QString headingName;
     mapcontrol::GPSItem *trailItem = nullptr;
     mapcontrol::GPSItem *followerItem = nullptr;
+    QLabel *noTilesLabel = nullptr;
     QVector<double> gpsX;
     QVector<double> gpsLat;
     QVector<double> gpsLon;

@@ -77,6 +77,12 @@ void SensorBench::refuseOnboardCompass()
     m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
 }
 
+void SensorBench::declareNoCompass()
+{
+    for (const char *name : {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"})
+        MySerialPort::getInstance()->updateParamValue(QString::fromLatin1(name), 0);
+}
+
 bool SensorBench::shortenCancelWait(QQuickItem *dialog, int cancelMs)
 {
     auto *controller = dialog ? dialog->findChild<SensorsComponentController *>() : nullptr;

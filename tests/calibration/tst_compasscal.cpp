@@ -446,6 +446,45 @@ private slots:
         QVERIFY(caltest::paramSets(*m_sim).isEmpty());
     }
 
+    // A vehicle that declares no compass: the run ends at once, says why,
+    // samples nothing and writes nothing; the controller reports no success
+    // and names the reason for the dialog.
+    void noCompassFailsAtOnce()
+    {
+        setPresent(0, 0, 0);
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        Run run(m_sim);
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result >= 0; }));
+        QCOMPARE(run.result, int(W::NoCompass));
+        QCOMPARE(run.texts(), (QStringList {QStringLiteral("[cal] calibration started: mag"),
+                                            QStringLiteral("[cal] ERROR: no compass present (COMPASS_DEV_ID, "
+                                                           "COMPASS_DEV_ID2 and COMPASS_DEV_ID3 are 0)")}));
+        QCOMPARE(run.clock->nowUs(), qint64(0)); // no side was waited for
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        QVERIFY(caltest::paramSets(*m_sim).isEmpty());
+
+        m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
+        SensorsComponentController controller;
+        controller.compassCal()->setClock(run.clock);
+        QSignalSpy complete(&controller, &SensorsComponentController::calibrationComplete);
+        QSignalSpy success(&controller, &SensorsComponentController::magCalSuccessfullSignal);
+        QSignalSpy failed(&controller, &SensorsComponentController::magCalFailedSignal);
+        QQuickItem log;
+        controller.setStatusLog(&log);
+        controller.calibrateCompass();
+        QVERIFY(caltest::waitUntil([&] { return !failed.isEmpty(); }));
+        QCOMPARE(controller.compassFailureKey(), QStringLiteral("sensorCalNoCompass"));
+        QVERIFY(complete.isEmpty());
+        QVERIFY(success.isEmpty());
+        QCOMPARE(controller.calTypeInProgress(), int(SensorsComponentController::CalTypeNone));
+        const QString logText = log.property("text").toString();
+        QVERIFY(logText.contains(QLatin1String("[cal] ERROR: no compass present")));
+        QVERIFY(!logText.contains(QLatin1String("requires reboot")));
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        QVERIFY(caltest::paramSets(*m_sim).isEmpty()); // not even COMPASS_LEARN
+    }
+
     // A page torn down while the worker waits after a side's 40th sample
     // (250 ms, then the 200 ms pause) does not wait for those sleeps.
     void teardownAfterTheFortiethSampleIsQuick()

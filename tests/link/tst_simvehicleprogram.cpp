@@ -1,8 +1,9 @@
 // The simulated vehicle as a program (skyhold-simvehicle), started as an
 // operator would start it, over TCP, UDP and a pseudo-terminal: the station
 // connects, hears its heartbeat and telemetry and downloads its parameters;
-// over TCP it also downloads a file of the folder given with --ftp-root and
-// arms, hearing where it set home.
+// over TCP it also downloads a file of the folder given with --ftp-root,
+// arms, hearing where it set home, and with --calibration declares the
+// compasses whose readings it plays.
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -12,6 +13,8 @@
 #include <cmath>
 
 #include "CommLinkSettings.h"
+#include "CompassCal.h"
+#include "CompassCalWorkerThread.h"
 #include "FileManager.h"
 #include "Flightflyplanning.h"
 #include "LinkTestSupport.h"
@@ -225,6 +228,47 @@ private slots:
         QFile got(local.filePath(QStringLiteral("x.bin")));
         QVERIFY(got.open(QIODevice::ReadOnly));
         QCOMPARE(got.readAll(), bytes);
+    }
+
+    void calibrationDeclaresItsCompasses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("its own parameters") << QStringList {};
+        // A file of stock defaults holds no compass (every device id 0).
+        QTest::newRow("a parameter file")
+            << QStringList {QStringLiteral("--params"),
+                            QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param")};
+    }
+
+    // With --calibration (as scripts/run.sh --sim starts it) the vehicle
+    // declares the two compasses it plays, so the station's compass
+    // calibration samples and writes both.
+    void calibrationDeclaresItsCompasses()
+    {
+        QFETCH(QStringList, args);
+        if (args.size() == 2 && !QFile::exists(args.at(1)))
+            QSKIP("../shared/testdata is not there");
+        QVERIFY(connectTo(MySerialPort::TcpKind, QStringList {QStringLiteral("--calibration")} + args));
+        auto value = [this](const char *name) {
+            return m_link->paramValueText(m_link->paramIndexOf(QString::fromLatin1(name))).toDouble();
+        };
+        QVERIFY(value("COMPASS_DEV_ID") > 0);
+        QVERIFY(value("COMPASS_DEV_ID2") > 0);
+        QCOMPARE(value("COMPASS_DEV_ID3"), 0.0);
+        QCOMPARE(value("COMPASS_USE"), 1.0);
+        QCOMPARE(value("COMPASS_USE2"), 1.0);
+        QCOMPARE(value("COMPASS_PRIO1_ID"), value("COMPASS_DEV_ID"));
+
+        CompassCal cal;
+        QSignalSpy finished(&cal, &CompassCal::calibrationFinished);
+        cal.startCalibration();
+        QVERIFY(cal.worker());
+        QVERIFY(cal.worker()->isPresent(0));
+        QVERIFY(cal.worker()->isPresent(1));
+        QVERIFY(!cal.worker()->isPresent(2));
+        cal.cancelCalibration();
+        QVERIFY(finished.count() > 0 || finished.wait(kWait));
+        QCOMPARE(finished.first().first().toInt(), int(CompassCalWorkerThread::Cancelled));
     }
 
     void refusesBadArguments_data()

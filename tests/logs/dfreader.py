@@ -2,8 +2,9 @@
 """Independent DataFlash reader for the log window's statistics checks.
 
 Reads a plain DataFlash log with the standard library only (FMT, FMTU, UNIT,
-MULT records), aligns log time to UTC time of day from the first GPS row of
-instance 0 that carries a time, and prints, for a key range, the minimum,
+MULT records; a multiplier logged as the single-precision image of a power of
+ten is that power), aligns log time to UTC time of day from the first GPS row
+of instance 0 that carries a time, and prints, for a key range, the minimum,
 maximum and mean of each field path over the samples with
 lower <= key <= upper (NaN samples left out; no sample: 0, 0, 0).
 
@@ -36,6 +37,17 @@ FIELD = {
     "E": ("I", 0.01), "L": ("i", 1e-7), "M": ("B", None), "q": ("q", None), "Q": ("Q", None),
 }
 TEXT = set("nNZa")
+
+
+def exact_multiplier(m):
+    """The power of ten whose single-precision image m is, else m."""
+    if not (math.isfinite(m) and m > 0):
+        return m
+    k = round(math.log10(m))
+    if abs(k) > 38:
+        return m
+    power = float("1e%d" % k)
+    return power if struct.unpack("<f", struct.pack("<f", power))[0] == m else m
 
 
 def text(raw):
@@ -82,7 +94,7 @@ def read_log(path):
         if name == "UNIT":
             units[chr(values[1] & 0xff)] = text(values[2])
         elif name == "MULT":
-            mults[chr(values[1] & 0xff)] = values[2]
+            mults[chr(values[1] & 0xff)] = exact_multiplier(values[2])
         elif name == "FMTU":
             fmtu[values[1]] = (text(values[2]), text(values[3]))
         pos += 3 + size

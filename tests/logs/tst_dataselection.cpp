@@ -83,7 +83,8 @@ void TestDataSelection::treeShape()
     panel.fillTree(sampleFields());
     QTreeWidget *tree = panel.tree();
     QCOMPARE(panel.objectName(), QStringLiteral("DataSelection"));
-    QCOMPARE(panel.maximumWidth(), 250);
+    // Room for long field names whole.
+    QCOMPARE(panel.maximumWidth(), DataSelection::kMaximumWidth);
     QCOMPARE(panel.searchBox()->placeholderText(), QStringLiteral("Search"));
     QCOMPARE(panel.clearButton()->text(), QStringLiteral("Clear Selection"));
     QVERIFY(tree->isHeaderHidden());

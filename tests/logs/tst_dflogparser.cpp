@@ -76,11 +76,6 @@ QVariant shown(const Parsed &p, const QString &type, int row, const QString &lab
     return p.store->data(p.store->index(all.at(row).first, k + 2));
 }
 
-bool near(double actual, double expected, double tolerance)
-{
-    return std::abs(actual - expected) <= tolerance;
-}
-
 } // namespace
 
 class TestDFLogParser : public QObject
@@ -98,6 +93,9 @@ private slots:
     void formatBeforeClockIsRegisteredAtOnce();
     void logWithoutClockStillStoresRows();
     void unknownUnitIdKeepsFieldsAligned();
+    void multipliersTakenExact_data();
+    void multipliersTakenExact();
+    void planeFixesExact();
     void scaledIntegersDecodedRawEitherSideOfUnits();
     void instancesSelectedByValue();
     void truncatedTailIsReported();
@@ -219,16 +217,16 @@ void TestDFLogParser::planeValuesWithUnits()
     const auto gps = p.store->format("GPS");
     const int lat = gps.labels.indexOf("Lat");
     QCOMPARE(gps.units.value(lat), QStringLiteral("deglatitude"));
-    // The log stores its factors as written by the autopilot (1e-7 in single precision).
-    QVERIFY(near(gps.multipliers.value(lat), 1e-7, 1e-14));
+    // The log holds its factors in single precision; they count as the powers of ten.
+    QCOMPARE(gps.multipliers.value(lat), 1e-7);
     QCOMPARE(gps.units.value(gps.labels.indexOf("Alt")), QStringLiteral("m"));
-    QVERIFY(near(gps.multipliers.value(gps.labels.indexOf("Alt")), 0.01, 1e-9));
+    QCOMPARE(gps.multipliers.value(gps.labels.indexOf("Alt")), 0.01);
     QCOMPARE(value(p, "GPS", 0, "TimeUS").toULongLong(), 9981416ull);
     QCOMPARE(value(p, "GPS", 0, "Lat").toDouble(), 516415774.0);
     QCOMPARE(value(p, "GPS", 0, "Lng").toDouble(), -25256618.0);
     QCOMPARE(value(p, "GPS", 0, "NSats").toInt(), 6);
-    QVERIFY(near(shown(p, "GPS", 0, "Lat").toDouble(), 51.6415774, 1e-6));
-    QVERIFY(near(shown(p, "GPS", 0, "Alt").toDouble(), 12.55, 1e-6));
+    QCOMPARE(shown(p, "GPS", 0, "Lat").toDouble(), 51.6415774);
+    QCOMPARE(shown(p, "GPS", 0, "Alt").toDouble(), 12.55);
     QCOMPARE(shown(p, "GPS", 0, "TimeUS").toString(), QStringLiteral("9.981416"));
 
     QCOMPARE(value(p, "MODE", 0, "Rsn").toInt(), 26);
@@ -430,6 +428,75 @@ void TestDFLogParser::unknownUnitIdKeepsFieldsAligned()
     }
     QVERIFY(unitWarning);
     QVERIFY(multWarning);
+}
+
+void TestDFLogParser::multipliersTakenExact_data()
+{
+    QTest::addColumn<double>("logged");
+    QTest::addColumn<double>("taken");
+    const auto single = [](double d) { return double(float(d)); };
+    // The autopilot's factors, logged from single precision...
+    QTest::newRow("1e-7 as a float") << single(1e-7) << 1e-7;
+    QTest::newRow("1e-2 as a float") << single(0.01) << 0.01;
+    QTest::newRow("1e-6 as a float") << single(1e-6) << 1e-6;
+    QTest::newRow("1e-10 as a float") << single(1e-10) << 1e-10;
+    QTest::newRow("1e30 as a float") << single(1e30) << 1e30;
+    // ...or already in double precision, and exact ones, stay as they are.
+    QTest::newRow("1e-7") << 1e-7 << 1e-7;
+    QTest::newRow("1") << 1.0 << 1.0;
+    QTest::newRow("100") << 100.0 << 100.0;
+    // Factors that are no power of ten stand as logged.
+    QTest::newRow("3.6 as a float") << single(3.6) << single(3.6);
+    QTest::newRow("0.02 as a float") << single(0.02) << single(0.02);
+    QTest::newRow("next to 1e-7 as a float") << std::nextafter(single(1e-7), 1.0)
+                                             << std::nextafter(single(1e-7), 1.0);
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("negative") << -single(0.01) << -single(0.01);
+    QTest::newRow("1e-300") << 1e-300 << 1e-300;
+    QTest::newRow("infinity") << qInf() << qInf();
+}
+
+void TestDFLogParser::multipliersTakenExact()
+{
+    QFETCH(double, logged);
+    QFETCH(double, taken);
+    DataFlashWriter w;
+    w.fmt(2, "MULT", "Qbd", "TimeUS,Id,Mult");
+    w.fmt(3, "FMTU", "QBNN", "TimeUS,FmtType,UnitIds,MultIds");
+    w.fmt(50, "POS", "QLi", "TimeUS,Lat,Raw");
+    w.data(2, "Qbd", {1, int('G'), logged});
+    w.data(3, "QBNN", {2, 50, QByteArray("sDD"), QByteArray("FGG")});
+    w.data(2, "Qbd", {3, int('F'), 1e-6});
+    w.data(50, "QLi", {4, 516415774, -25256618});
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(p.store->multiplierTable().value('G'), taken);
+    QCOMPARE(p.store->format("POS").multipliers.value(1), taken);
+    if (taken != 1e-7)
+        return;
+    // The logged digits: in the table and in the plot.
+    QCOMPARE(shown(p, "POS", 0, "Lat").toDouble(), 51.6415774);
+    QCOMPARE(shown(p, "POS", 0, "Raw").toDouble(), -2.5256618);
+    QVector<double> x, y;
+    QVERIFY(p.store->fetchPlotSeries("POS.Lat", true, x, y));
+    QCOMPARE(y.size(), 1);
+    QCOMPARE(y.first(), 51.6415774);
+}
+
+void TestDFLogParser::planeFixesExact()
+{
+    if (!QFile::exists(testdata("plane-4.2.3.bin")))
+        QSKIP("real DataFlash logs not available");
+    QFile f(testdata("plane-4.2.3.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const Parsed p = parseBytes(f.readAll());
+    QVector<double> x, lat, lng;
+    QVERIFY(p.store->fetchPlotSeries("GPS.I:0.Lat [deglatitude]", true, x, lat));
+    QVERIFY(p.store->fetchPlotSeries("GPS.I:0.Lng [deglongitude]", true, x, lng));
+    QVERIFY(!lat.isEmpty());
+    QCOMPARE(lat.first(), 51.6415774);
+    QCOMPARE(lng.first(), -2.5256618);
+    QCOMPARE(lat.last(), 51.6418055);
+    QCOMPARE(lng.last(), -2.5259209);
 }
 
 void TestDFLogParser::scaledIntegersDecodedRawEitherSideOfUnits()

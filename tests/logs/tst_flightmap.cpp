@@ -4,6 +4,7 @@
 // reader run with python3), the log-analysis tool's --map. Peers: the loopback
 // tile server, fixture logs written byte by byte, the real logs.
 
+#include "LocalStrings.h"
 #include "LogAnalysisMap.h"
 #include "LogWindowSupport.h"
 #include "MapTestSupport.h"
@@ -124,7 +125,9 @@ private slots:
     void storedSettingsChecked_data();
     void storedSettingsChecked();
     void restartKeepsZoomCentreAndSize();
+    void quitWithTheMapOpenStoresZoomAndCentre();
     void gpsTrailingTickedTwice();
+    void offlineMapSaysSoAndShowsTheTrail();
     void rowPastTheLastFix();
     void realLogs_data();
     void realLogs();
@@ -147,6 +150,7 @@ void TestFlightMap::initTestCase()
 
 void TestFlightMap::init()
 {
+    server.clearFaults();
     freshEngine(server);
     QSettings().remove(LogAnalysisMap::kSettingsGroup);
 }
@@ -431,6 +435,79 @@ void TestFlightMap::restartKeepsZoomCentreAndSize()
     QCOMPARE(again.size(), QSize(700, 420));
 }
 
+void TestFlightMap::quitWithTheMapOpenStoresZoomAndCentre()
+{
+    // The end a SIGTERM or SIGINT takes: the event loop quits while the
+    // window is open, and the window is never destroyed.
+    LogAnalysisMap window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.form().zoomSlider->setValue(150);
+    window.form().map->SetCurrentPosition(internals::PointLatLng(-33.5, 151.2));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(window.isVisible());
+    QSettings settings;
+    settings.beginGroup(LogAnalysisMap::kSettingsGroup);
+    QCOMPARE(settings.value(QStringLiteral("ZOOM")).toInt(), 15);
+    QCOMPARE(settings.value(QStringLiteral("MAP_POSITION_LAT")).toDouble(), -33.5);
+    QCOMPARE(settings.value(QStringLiteral("MAP_POSITION_LON")).toDouble(), 151.2);
+    QVERIFY(settings.contains(QStringLiteral("GEOMETRY")));
+}
+
+// Relative luminance contrast of two colours (1: none, 21: black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Offline (the tile server fails every request): the map says that no tiles
+// could be loaded, and the trail stands out on the blank map.
+void TestFlightMap::offlineMapSaysSoAndShowsTheTrail()
+{
+    server.setFault(SimTileServer::Fault::Error500);
+    PositionLog log;
+    log.rows = {{470000000, 80000000}, {471000000, 81000000}, {472000000, 80000000}};
+    const auto store = parse(dir, log.bytes(), QStringLiteral("offline.bin"));
+    QVERIFY(store);
+    LogAnalysisMap window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setDataStorage(store);
+    window.createUAVTrail();
+    QVERIFY(window.trail());
+    QTRY_VERIFY_WITH_TIMEOUT(window.noTilesNotice()->isVisible(), 20000);
+    // Over the map's view, not hidden behind it.
+    QWidget *map = window.form().map;
+    QCOMPARE(map->childAt(window.noTilesNotice()->geometry().center()), window.noTilesNotice());
+    QCOMPARE(window.noTilesNotice()->text(),
+             LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("flightMapNoTiles")));
+    QVERIFY(!window.noTilesNotice()->text().isEmpty());
+
+    // The blank where tiles would be, against the trail's segments.
+    const QImage picture = window.form().map->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("SKYHOLD_SHOT_DIR"))
+        window.grab().save(QDir(qEnvironmentVariable("SKYHOLD_SHOT_DIR")).filePath(QStringLiteral("flightmap-offline.png")));
+    const QColor blank = picture.pixelColor(picture.width() - 4, picture.height() - 4);
+    const QList<QGraphicsItem *> lines = window.trail()->TrailLineGroup()->childItems();
+    QCOMPARE(lines.size(), 2);
+    for (QGraphicsItem *line : lines) {
+        const QColor colour = static_cast<mapcontrol::TrailLineItem *>(line)->brush.color();
+        QVERIFY2(contrast(colour, blank) >= 3.0,
+                 qPrintable(colour.name() + QStringLiteral(" on ") + blank.name()));
+    }
+
+    // Tiles again: the notice goes.
+    server.clearFaults();
+    window.form().map->SetZoom(11);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.noTilesNotice()->isVisible(), 20000);
+}
+
 void TestFlightMap::gpsTrailingTickedTwice()
 {
     PositionLog log;
@@ -511,7 +588,7 @@ void TestFlightMap::realLogs()
     QVERIFY(internals::DistanceKm(map->form().map->CurrentPosition(), first) < 1e-9);
 
     // Table rows move the follower to the sample find gives, turned by the yaw.
-    window->form().msgDisplayCheckBox->click();
+    QVERIFY(window->form().msgDisplayCheckBox->isChecked()); // the table is open
     QTableView *table = window->form().tableWidget;
     const int rows = window->logStore()->rowCount();
     for (int row : {rows / 5, rows / 2, rows - 2}) {
@@ -538,7 +615,7 @@ void TestFlightMap::logWithoutPositions()
     // Still a map to pan and zoom, and selecting rows does nothing to it.
     map->form().zoomSlider->setValue(80);
     QCOMPARE(map->form().map->CurrentZoom(), 8.0);
-    window->form().msgDisplayCheckBox->click();
+    QVERIFY(window->form().msgDisplayCheckBox->isChecked()); // the table is open
     QTableView *table = window->form().tableWidget;
     table->setCurrentIndex(table->model()->index(10, 0));
     QVERIFY(!map->follower());
@@ -572,6 +649,9 @@ void TestFlightMap::tool()
     QCOMPARE(firstLine.size(), 3);
     QVERIFY(std::fabs(hexDouble(firstLine.at(1)) - expected.points.first().first) < 1e-9);
     QVERIFY(std::fabs(hexDouble(firstLine.at(2)) - expected.points.first().second) < 1e-9);
+    // The fixes as logged, to the last digit.
+    QCOMPARE(out.filter(QStringLiteral("first: ")), QStringList{QStringLiteral("first: 51.6415774 -2.5256618")});
+    QCOMPARE(out.filter(QStringLiteral("last: ")), QStringList{QStringLiteral("last: 51.6418055 -2.5259209")});
     const QStringList follows = out.filter(QStringLiteral("follower: "));
     QCOMPARE(follows.size(), 2);
     const QStringList last = follows.last().split(QLatin1Char(' '));

@@ -142,7 +142,8 @@ private slots:
     void exactAgainstIndependentReader_data();
     void exactAgainstIndependentReader();
     void dragBoundByPartner();
-    void unselectedCursorLetsThePlotDrag();
+    void cursorGrabbedWhereDrawn_data();
+    void cursorGrabbedWhereDrawn();
     void cursorsOnOneKeyChangeNothing();
     void readOut_data();
     void readOut();
@@ -404,6 +405,48 @@ void TestLogStats::exactAgainstIndependentReader()
     QCOMPARE(window->rangeValuesLabel()->text(), expected.value("label").toString());
 }
 
+void TestLogStats::cursorGrabbedWhereDrawn_data()
+{
+    QTest::addColumn<int>("offset"); // pixels from the line's centre
+    QTest::addColumn<bool>("grabbed");
+    // The line is drawn 10 pixels wide: anywhere on it takes the cursor.
+    QTest::newRow("on its centre") << 0 << true;
+    QTest::newRow("on its left edge") << -4 << true;
+    QTest::newRow("on its right edge") << 4 << true;
+    QTest::newRow("beside it") << 30 << false;
+}
+
+// A press on an unselected range cursor and a drag move the cursor, not the
+// plot; beside the line the same drag pans the plot.
+void TestLogStats::cursorGrabbedWhereDrawn()
+{
+    QFETCH(int, offset);
+    QFETCH(bool, grabbed);
+    const QString path = writeLog(dir, QStringLiteral("grab.bin"), valueLog(keysAsValues(101)));
+    auto window = cursorsOver(path, QStringLiteral("VAL.V"), 0, 100);
+    QVERIFY(window);
+    LogAnalysisCursor *start = window->rangeStartCursor();
+    QCOMPARE(start->cursorPos(), 45.0);
+    QVERIFY(!start->selected());
+    const QCPRange view = window->timeAxis()->range();
+
+    QCustomPlot *plot = window->plotWidget();
+    const QPointF from = at(*window, 45) + QPointF(offset, 0);
+    const QPointF to = at(*window, 30) + QPointF(offset, 0);
+    sendMouse(plot, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(plot, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(plot, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    sendMouse(plot, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    if (grabbed) {
+        QCOMPARE(start->cursorPos(), window->timeAxis()->pixelToCoord(to.x()));
+        QCOMPARE(window->timeAxis()->range(), view);
+        QVERIFY(!start->selected());
+    } else {
+        QCOMPARE(start->cursorPos(), 45.0);
+        QVERIFY(window->timeAxis()->range() != view);
+    }
+}
+
 void TestLogStats::dragBoundByPartner()
 {
     Rows rows;
@@ -458,22 +501,6 @@ void TestLogStats::dragBoundByPartner()
     QCOMPARE(end->cursorPos(), key + LogAnalysisCursor::partnerGap);
     QCOMPARE(endMoving.count(), 1);
     sendMouse(plot, QEvent::MouseButtonRelease, at(*window, 10), Qt::LeftButton, Qt::NoButton);
-}
-
-void TestLogStats::unselectedCursorLetsThePlotDrag()
-{
-    const QString path = writeLog(dir, QStringLiteral("pan.bin"), valueLog(keysAsValues(101)));
-    auto window = cursorsOver(path, QString(), 0, 100);
-    QVERIFY(window);
-    LogAnalysisCursor *start = window->rangeStartCursor();
-    // A press on a cursor that is not selected goes to the plot, which pans.
-    QCustomPlot *plot = window->plotWidget();
-    sendMouse(plot, QEvent::MouseButtonPress, at(*window, 45), Qt::LeftButton, Qt::LeftButton);
-    sendMouse(plot, QEvent::MouseMove, at(*window, 60), Qt::NoButton, Qt::LeftButton);
-    sendMouse(plot, QEvent::MouseButtonRelease, at(*window, 60), Qt::LeftButton, Qt::NoButton);
-    QCOMPARE(start->cursorPos(), 45.0);
-    QVERIFY(window->timeAxis()->range().lower < -10);
-    QVERIFY(!start->selected());
 }
 
 void TestLogStats::cursorsOnOneKeyChangeNothing()

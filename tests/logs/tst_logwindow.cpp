@@ -24,6 +24,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeWidget>
+
+#include <functional>
 #include <QtTest>
 
 using namespace logwindow;
@@ -143,7 +145,8 @@ private slots:
     void loadErrors();
     void cancelEndsInErrorBox();
     void secondLoadDuringParse();
-    void collapsedTable();
+    void tablePane();
+    void fitsA1366By768Screen();
     void scrollBars();
     void singleInstant();
     void gridFollowsFieldAxes();
@@ -361,26 +364,73 @@ void TestLogWindow::secondLoadDuringParse()
     QTRY_VERIFY(!window->parserThread());
 }
 
-void TestLogWindow::collapsedTable()
+void TestLogWindow::tablePane()
 {
     const QString path = writeLog(dir, QStringLiteral("table.bin"), valueLog(steps(0, 9, 1)));
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
     Ui_LogAnalysis &ui = window->form();
-    QVERIFY(!ui.msgDisplayCheckBox->isChecked());
-    QCOMPARE(ui.splitter->sizes().value(1), 0);
-    // The collapsed table holds no rows yet; opening it shows them all.
-    QVERIFY(!ui.tableWidget->model());
-    QCOMPARE(window->tableModel()->rowCount(), 10);
-    // Plot and table share the height (each keeps at least its minimum).
-    ui.msgDisplayCheckBox->click();
+    // Loaded, the table is open with all its rows: plot and table share the
+    // height (each keeps at least its minimum).
+    QVERIFY(ui.msgDisplayCheckBox->isChecked());
     QCOMPARE(ui.tableWidget->model(), window->tableModel());
     QCOMPARE(ui.tableWidget->model()->rowCount(), 10);
-    const QList<int> sizes = ui.splitter->sizes();
-    QVERIFY2(sizes.value(1) * 3 >= sizes.value(0) + sizes.value(1),
-             qPrintable(QStringLiteral("%1 %2").arg(sizes.value(0)).arg(sizes.value(1))));
+    auto shared = [&ui] {
+        const QList<int> sizes = ui.splitter->sizes();
+        return sizes.value(1) > 0 && sizes.value(1) * 3 >= sizes.value(0) + sizes.value(1);
+    };
+    QVERIFY(shared());
+    // "Data table" collapses it and opens it again.
     ui.msgDisplayCheckBox->click();
     QCOMPARE(ui.splitter->sizes().value(1), 0);
+    ui.msgDisplayCheckBox->click();
+    QVERIFY(shared());
+}
+
+// On a 1366 x 768 screen the window lies within the screen with every part in
+// sight: the plot, the table pane, the options and the field tree with every
+// field name whole.
+void TestLogWindow::fitsA1366By768Screen()
+{
+    const bool real = QFile::exists(testdata(QStringLiteral("plane-4.2.3.bin")));
+    const QString path = real ? testdata(QStringLiteral("plane-4.2.3.bin"))
+                              : writeLog(dir, QStringLiteral("fit.bin"), valueLog(steps(0, 9, 1)));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    const QRect area(0, 0, 1366, 768);
+    window->setWindowState(Qt::WindowNoState);
+    window->fitInto(area);
+    QTRY_VERIFY(area.contains(window->geometry()));
+    QApplication::processEvents();
+    Ui_LogAnalysis &ui = window->form();
+    auto inSight = [&window](QWidget *part) {
+        const QRect r(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+        return part->isVisible() && !r.isEmpty() && window->rect().contains(r);
+    };
+    QVERIFY(inSight(ui.dataSelectionScreen));
+    QVERIFY(inSight(ui.verticalLayoutWidget)); // the options
+    QVERIFY(inSight(ui.layoutWidget));         // the table pane
+    QVERIFY(inSight(window->plotWidget()));
+    QTreeWidget *tree = ui.dataSelectionScreen->tree();
+    QVERIFY(tree->topLevelItemCount() > 0);
+    tree->expandAll();
+    QApplication::processEvents();
+    // Each name ends within the tree's view: its indentation, check box and
+    // whole text.
+    const QAbstractItemModel *model = tree->model();
+    std::function<void(const QModelIndex &)> check = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const int end = tree->visualRect(index).left() + tree->sizeHintForIndex(index).width();
+            QVERIFY2(end <= tree->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(index.data().toString())
+                                    .arg(end)
+                                    .arg(tree->viewport()->width())));
+            check(index);
+        }
+    };
+    check(QModelIndex());
 }
 
 void TestLogWindow::scrollBars()
@@ -675,8 +725,8 @@ void TestLogWindow::typeFilter()
     for (const QString &type : ticked)
         QVERIFY2(listed.contains(type), qPrintable(type));
 
-    // The operator looks at the table while filtering it.
-    ui.msgDisplayCheckBox->click();
+    // The operator looks at the table (open since the load) while filtering it.
+    QVERIFY(ui.msgDisplayCheckBox->isChecked());
     QCOMPARE(ui.tableWidget->model()->rowCount(), store->rowCount());
 
     // Untick all with Invert, then tick the wanted types.

@@ -14,11 +14,12 @@
 // --map ticks "GPS trailing" and prints the flight map window's trail point
 // count with its first and last coordinates (or "no GPS trail"), the
 // follower's coordinate and heading after selecting each table ROW, then the
-// zoom and the centre. Tiles come from the settings file of the working
-// folder, or from H:P (--host, as map-load). The map window keeps its zoom,
-// centre and geometry in the station's own settings store (organisation
-// "tesk", application "SkyholdConfig": ~/.config/tesk/SkyholdConfig.conf),
-// as it does in the station.
+// zoom and the centre; coordinates to 15 significant digits. Tiles come
+// from the settings file of the working folder, or from H:P (--host, as
+// map-load). The map window keeps its zoom, centre and geometry in the
+// station's own settings store (organisation "tesk", application
+// "SkyholdConfig": ~/.config/tesk/SkyholdConfig.conf), as it does in the
+// station.
 
 #include "DataSelection.h"
 #include "LogAnalysis.h"
@@ -63,6 +64,13 @@ bool waitFor(const std::function<bool()> &done, int milliseconds)
     return true;
 }
 
+// A coordinate to the 15 significant digits that any double holds for
+// certain: a position logged in 1e-7 degree prints as it was logged.
+QByteArray exact(double value)
+{
+    return QByteArray::number(value, 'g', std::numeric_limits<double>::digits10);
+}
+
 // The flight map part of the run; false when its output cannot be written.
 bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QString &screenshot)
 {
@@ -75,12 +83,15 @@ bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QStr
     } else {
         const int n = map->latitudes().size();
         std::printf("trail points: %d\n", map->trail()->TrailGroup()->childItems().size());
-        std::printf("first: %.17g %.17g\n", map->latitudes().first(), map->longitudes().first());
-        std::printf("last: %.17g %.17g\n", map->latitudes().at(n - 1), map->longitudes().at(n - 1));
+        std::printf("first: %s %s\n", exact(map->latitudes().first()).constData(),
+                    exact(map->longitudes().first()).constData());
+        std::printf("last: %s %s\n", exact(map->latitudes().at(n - 1)).constData(),
+                    exact(map->longitudes().at(n - 1)).constData());
     }
     // Rows are chosen in the table as the operator would; a row past the end
     // is the last one.
-    window.form().msgDisplayCheckBox->click();
+    if (!window.form().msgDisplayCheckBox->isChecked())
+        window.form().msgDisplayCheckBox->click();
     QTableView *table = window.form().tableWidget;
     const int rows = table->model() ? table->model()->rowCount() : 0;
     for (int row : selections) {
@@ -88,7 +99,8 @@ bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QStr
             table->setCurrentIndex(table->model()->index(std::min(std::max(row, 0), rows - 1), 0));
         if (map->follower()) {
             const internals::PointLatLng at = map->follower()->Coord();
-            std::printf("follower: %.17g %.17g %.17g\n", at.Lat, at.Lng, map->follower()->rotation());
+            std::printf("follower: %s %s %.17g\n", exact(at.Lat).constData(), exact(at.Lng).constData(),
+                        map->follower()->rotation());
         } else {
             std::printf("follower: none\n");
         }
@@ -96,7 +108,7 @@ bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QStr
     mapcontrol::OPMapWidget *widget = map->form().map;
     const internals::PointLatLng centre = widget->CurrentPosition();
     std::printf("zoom: %g\n", widget->CurrentZoom());
-    std::printf("centre: %.17g %.17g\n", centre.Lat, centre.Lng);
+    std::printf("centre: %s %s\n", exact(centre.Lat).constData(), exact(centre.Lng).constData());
     if (!screenshot.isEmpty()) {
         waitFor([&] {
             widget->Core()->WaitForLoads(100);
@@ -248,6 +260,9 @@ int main(int argc, char **argv)
         std::printf("warning: the log is cut short or damaged: %lld of its %lld bytes read as records, %lld not\n",
                     static_cast<long long>(fileBytes - unread), static_cast<long long>(fileBytes),
                     static_cast<long long>(unread));
+    // The window settles its layout for the loaded log (the field tree's
+    // width) before anything is placed by the plot's size.
+    QApplication::processEvents();
 
     if (index)
         window->indexTypeCheckBoxClicked(false);

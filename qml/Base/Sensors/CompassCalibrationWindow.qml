@@ -9,8 +9,9 @@ import "../../GenericComp"
 
 // The compass calibration: Calibrate starts the vehicle's own; when the
 // vehicle refuses, the station's calibration guides the operator through the
-// six sides by its "[cal]" lines, with its progress in the bar. Cancel stops
-// either; Reboot restarts the vehicle to take the new offsets.
+// six sides by its "[cal]" lines, with its progress in the bar; a vehicle
+// without a compass, or a run with no offsets to write, fails and says why.
+// Cancel stops either; Reboot restarts the vehicle to take the new offsets.
 Rectangle {
     id: compassDialog
     objectName: "compassDialog"
@@ -78,7 +79,7 @@ Rectangle {
         objectName: "compassHelp"
         text: compassDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
               : compassDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
-              : compassDialog.failed ? LocalStrings.getLocalTextValue("sensorCalFailed")
+              : compassDialog.failed ? LocalStrings.getLocalTextValue(controller.compassFailureKey)
               : LocalStrings.getLocalTextValue("sensorCalCompassHelp")
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap

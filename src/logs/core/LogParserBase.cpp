@@ -114,7 +114,7 @@ bool LogParserBase::storeMessage(LogFieldList &values, const typeDescriptor &des
     }
     if (descriptor.id == multTypeId) {
         const char id = char(values.value(1).second.toULongLong() & 0xFF);
-        double factor = values.value(2).second.toDouble();
+        double factor = LogdataStorage::exactMultiplier(values.value(2).second.toDouble());
         if (id == '-' || id == '?')
             factor = std::numeric_limits<double>::quiet_NaN();
         storage->registerMultiplier(id, factor);

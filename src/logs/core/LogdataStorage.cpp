@@ -204,6 +204,19 @@ void LogdataStorage::registerMultiplier(char multiplierId, double factor)
     m_multiplierTable.insert(multiplierId, factor);
 }
 
+double LogdataStorage::exactMultiplier(double logged)
+{
+    if (!std::isfinite(logged) || logged <= 0.0)
+        return logged;
+    const int exponent = int(std::lround(std::log10(logged)));
+    if (std::abs(exponent) > std::numeric_limits<float>::max_exponent10)
+        return logged; // no single-precision image
+    // Read from its decimal text: the double nearest the power, whatever the
+    // platform's pow does for negative exponents.
+    const double power = (QByteArrayLiteral("1e") + QByteArray::number(exponent)).toDouble();
+    return double(float(power)) == logged ? power : logged;
+}
+
 void LogdataStorage::registerFormatUnits(int typeId, const QByteArray &multiplierIds,
                                          const QByteArray &unitIds)
 {

@@ -88,6 +88,15 @@ public:
     // their c, C, e, E (1/100) and L (1/10^7) fields; values stay raw.
     void applyDefaultScaling();
 
+    // A factor of a MULT record as the autopilot meant it. Some autopilots
+    // keep their factors in single precision and log them widened to double,
+    // so 1e-7 arrives as 1.0000000116860974e-07, which would move every
+    // logged coordinate by 1.17e-8 of itself (6.7 cm at 51 degrees). A factor
+    // that is the single-precision image of a power of ten is that power of
+    // ten; any other factor (3.6 as a float, 1e-7 as a double) stands as
+    // logged, so logs with exact factors keep every value.
+    static double exactMultiplier(double logged);
+
     // The parts of a field path: TYPE and FIELD, or TYPE, INSTANCE and FIELD.
     // Only the text in front of a " [unit]" suffix is split at '.', so a unit
     // such as "W.h" stays whole with its field; any other count of parts

@@ -17,7 +17,7 @@ void GPSItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
 
 void GPSItem::UpdatePosition(internals::PointLatLng const &position, int const &altitude)
 {
-    if (!RecordTrail(position, altitude, Qt::green, Qt::white, true))
+    if (!RecordTrail(position, altitude, trailPointColour, trailLineColour, true))
         return;
     coord = position;
     this->altitude = altitude;

@@ -4,8 +4,8 @@
 
 namespace mapcontrol {
 
-// A picture at a position, optionally leaving a trail (green points joined by
-// white segments). UpdatePosition does not move it on screen: its owner calls
+// A picture at a position, optionally leaving a trail (points joined by
+// segments, green and white unless its owner chooses other colours). UpdatePosition does not move it on screen: its owner calls
 // RefreshPos, as the map item does after every drag and zoom.
 class GPSItem : public TrailedItem
 {
@@ -22,6 +22,9 @@ public:
     void UpdateHeading(double const &heading);
 
     bool showPicture = true;
+    // Colours of the trail recorded from now on.
+    QColor trailPointColour = Qt::green;
+    QColor trailLineColour = Qt::white;
 };
 
 } // namespace mapcontrol

@@ -9,8 +9,9 @@ import SerialPortLib 1.0
 // simulated vehicle: the pictures follow the vehicle's requests, Next turns
 // into Reboot after success and then reboots, and the compass dialog runs the
 // station's calibration when the vehicle refuses its own, with its lines in
-// the log and its progress in the bar. The sensor overview shows each state.
-// Outcomes land in the connected drone's action log.
+// the log and its progress in the bar (and says so when there is no compass).
+// The sensor overview shows each state. Outcomes land in the connected
+// drone's action log.
 TestCase {
     id: testCase
     name: "SensorPages"
@@ -236,6 +237,27 @@ TestCase {
         tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS_X") + 100) < 1 }, kWait)
         tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS2_Z") + 200) < 1 }, kWait)
         shoot(dialog, "compass-done")
+    }
+
+    // A vehicle without a compass: the dialog says so at once, reports no
+    // success and writes no offsets.
+    function test_stationCompassCalibrationWithoutCompass() {
+        bench.refuseOnboardCompass()
+        bench.declareNoCompass()
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        verify(bench.useLockstepClock(dialog))
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        verify(bench.waitUntilTrue(dialog, "failed", kWait))
+        compare(dialog.succeeded, false)
+        compare(dialog.running, false)
+        compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalNoCompass"))
+        verify(findChild(dialog, "compassHelp").text !== LocalStrings.getLocalTextValue("sensorCalSuccess"))
+        verify(findChild(dialog, "compassLog").text.indexOf("[cal] ERROR: no compass present") >= 0)
+        compare(loggedActions(), [])
+        verify(isNaN(bench.lastWrite("COMPASS_OFS_X")))
+        verify(isNaN(bench.lastWrite("COMPASS_LEARN")))
+        shoot(dialog, "compass-no-compass")
     }
 
     function test_overviewShowsEachState() {

@@ -71,6 +71,14 @@ public:
     static QList<Segment> sixSideMotion(qint64 sideMs);
     void setSphere(int compass, const Sphere &sphere);
     void setMagNoise(float amplitude, quint32 seed = 1);
+    // The device ids of the compasses as the vehicle declares them: two
+    // present, the third absent (0).
+    static constexpr float kCompassDeviceIds[3] = {97539, 131874, 0};
+    // Declares those compasses in the vehicle's parameters, replacing what a
+    // parameter file said: COMPASS_DEV_ID..3, COMPASS_USE..3 and the priority
+    // order COMPASS_PRIO1..3_ID. A station calibrates only the compasses a
+    // vehicle declares.
+    void declareCompasses();
     // The three IMU messages of the moment `timeUs` of the script (the last
     // segment holds beyond the end).
     void sendImuAt(qint64 timeUs);

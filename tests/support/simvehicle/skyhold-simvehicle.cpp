@@ -270,6 +270,7 @@ int main(int argc, char *argv[])
     SimCalibration *cal = sim.calibration();
     cal->setOnboardCompassResult(MAV_RESULT_ACCEPTED);
     if (parser.isSet(calibration)) {
+        cal->declareCompasses();
         cal->setSphere(0, {100, -50, 20, 400});
         cal->setSphere(1, {-30, 60, 200, 350});
         cal->setMotion(SimCalibration::sixSideMotion(12000));
