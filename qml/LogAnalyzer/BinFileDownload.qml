@@ -137,6 +137,18 @@ Popup {
             anchors.bottom: parent.bottom
             anchors.right: parent.right
             spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+            // Where the logs go, said before a download starts; "saved"
+            // comes only after a log was written.
+            Text {
+                objectName: "binSaveFolder"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, binDialog.width * 0.5)
+                elide: Text.ElideMiddle
+                textFormat: Text.PlainText
+                text: binDialog.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
             GenericRoundButton {
                 id: downloadButton
                 objectName: "binDownloadButton"
