@@ -302,15 +302,16 @@ Rectangle {
     }
 
     // The dashboard is what the window shows: visible, and in the root
-    // window the configuration window is the page on view (a page pushed
-    // over it, such as the fly view, takes the view before its transition
-    // ends).
+    // window the configuration window is the page on view and has arrived
+    // (a page pushed over it, such as the fly view, takes the view before
+    // its transition ends; on its return the window makes a fresh
+    // dashboard, which asks).
     function onView() {
         if (!visible)
             return false
         if (typeof mainWindowWithStackView === "undefined")
             return true
-        return mainWindowWithStackView.getCurrentViewName() === text("rPAStackView")
+        return mainWindowWithStackView.getCurrentViewName() === text("rPAStackView") && !mainStackView.busy
     }
 
     function showCompassQuestion() {
@@ -461,6 +462,16 @@ Rectangle {
         }
         function onVehicleLinkClosed() {
             dashboard.forgetVehicle()
+        }
+    }
+
+    // A question held back while the window moved pages comes once it
+    // stands still on the dashboard.
+    Connections {
+        target: typeof mainStackView !== "undefined" ? mainStackView : null
+        function onBusyChanged() {
+            if (!mainStackView.busy && dashboard.linkOpen())
+                dashboard.offerCompassWrites()
         }
     }
 

@@ -118,7 +118,7 @@ Popup {
             objectName: "binFileList"
             anchors.top: titleRow.bottom
             anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 2
-            anchors.bottom: buttons.top
+            anchors.bottom: saveFolder.top
             anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 2
             width: parent.width
             showDate: true
@@ -132,23 +132,26 @@ Popup {
             visible: binDialog.busy
         }
 
+        // Where the logs go, said before a download starts; "saved" comes
+        // only after a log was written. A long folder loses its middle.
+        Text {
+            id: saveFolder
+            objectName: "binSaveFolder"
+            anchors.bottom: buttons.top
+            anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+            width: parent.width
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            text: binDialog.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+        }
+
         Row {
             id: buttons
             anchors.bottom: parent.bottom
             anchors.right: parent.right
             spacing: StyleGlobalConsts.defaultButtonRadius() * 2
-            // Where the logs go, said before a download starts; "saved"
-            // comes only after a log was written.
-            Text {
-                objectName: "binSaveFolder"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, binDialog.width * 0.5)
-                elide: Text.ElideMiddle
-                textFormat: Text.PlainText
-                text: binDialog.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
-                color: StyleGlobalConsts.getTextSecondaryColor()
-                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-            }
             GenericRoundButton {
                 id: downloadButton
                 objectName: "binDownloadButton"

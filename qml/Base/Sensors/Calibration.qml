@@ -129,8 +129,11 @@ Rectangle {
                     height: calibrationPage.rowHeight
                     radius: 6
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
-                    border.color: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                        : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                    // Neither alarm nor "calibrated" for a state no page changes.
+                    readonly property color stateColor: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
+                                                        : needed ? StyleGlobalConsts.getGenericBorderColor()
+                                                        : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                    border.color: stateColor
                     // The state's colour as a stripe, readable in both themes.
                     Rectangle {
                         width: 6
@@ -138,8 +141,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 1
                         radius: 3
-                        color: parent.alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                            : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                        color: parent.stateColor
                     }
                     Text {
                         text: LocalStrings.getLocalTextValue(modelData.key)
