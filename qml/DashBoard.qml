@@ -169,7 +169,9 @@ Rectangle {
                 frameClassPicture = themePicture("hexacopter-icon.png")
             }
         }
-        frameTypeIndex = param("FRAME_TYPE")
+        // A type the vehicle has not sent (yet) is no "Plus".
+        var frameType = readSlotParam("FRAME_TYPE")
+        frameTypeIndex = frameType.present ? frameType.value : -1
         if (linkOpen())
             frameTypeText = frameTypeIndex === 0 ? "Plus" : (frameTypeIndex === 1 ? "X" : text("undefine"))
         // A PX4 vehicle has no ArduPilot frame class or type: a 0 read for
@@ -178,6 +180,42 @@ Rectangle {
             frameClassText = text("notAvailableForVehicle")
             frameTypeText = text("notAvailableForVehicle")
         }
+    }
+
+    // The link closed: every figure of its vehicle returns to the empty
+    // state of a dashboard that never saw one; the next vehicle fills it
+    // from its own messages (battery, GPS and mode follow UIUpdater).
+    function forgetVehicle() {
+        firmwareVersion = MySerialPort.fmuvProperty
+        frameClassIndex = 0
+        frameTypeIndex = -1
+        frameClassText = text("undefine")
+        frameClassPicture = themePicture("hexacopter-icon.png")
+        frameTypeText = text("undefine")
+        lowVtgThreshold = 0
+        criticalVtgThreshold = 0
+        returnSpecificAltitudeVal = 0
+        landSpeed = 0
+        lowActionText = ""
+        criticalActionText = ""
+        rollPwm = 0
+        pitchPwm = 0
+        yawPwm = 0
+        throttlePwm = 0
+        rcFunctionNames = ["", "", "", "", ""]
+        compassDevId = 0
+        compassDevId2 = 0
+        compassDevId3 = 0
+        compassUse = 0
+        compassUse2 = 0
+        compassUse3 = 0
+        isCompass1Calibrated = false
+        isCompass2Calibrated = false
+        isCompass3Calibrated = false
+        compassWindowModel.clear()
+        pendingCompassPlan = null
+        accelerometerState(true)
+        setArmingLabel()
     }
 
     function failsafeActionText(value, previous) {
@@ -271,9 +309,29 @@ Rectangle {
         }
     }
 
+    // The dashboard is what the window shows: visible, and in the root
+    // window the configuration window is the page on view and has arrived
+    // (a page pushed over it, such as the fly view, takes the view before
+    // its transition ends; on its return the window makes a fresh
+    // dashboard, which asks).
+    function onView() {
+        if (!visible)
+            return false
+        if (typeof mainWindowWithStackView === "undefined")
+            return true
+        return mainWindowWithStackView.getCurrentViewName() === text("rPAStackView") && !mainStackView.busy
+    }
+
+    function showCompassQuestion() {
+        // Its turn may come after the window left the dashboard: it waits
+        // for the next time the dashboard is on view.
+        if (onView() && pendingCompassPlan)
+            compassQuestion.show()
+    }
+
     // Asks once per link, and only on the dashboard the operator sees.
     function offerCompassWrites() {
-        if (!linkOpen() || !visible || !DashboardState.parametersComplete
+        if (!linkOpen() || !onView() || !DashboardState.parametersComplete
                 || DashboardState.compassQuestionDeclined || compassQuestion.visible)
             return
         var plan = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
@@ -283,7 +341,7 @@ Rectangle {
         compassQuestion.messageDescription = text("compassChangesQuestion") + "\n"
                 + CompassPlan.describe(plan.changes) + "\n" + text("compassChangesConfirm")
         if (typeof mainWindowWithStackView !== "undefined")
-            mainWindowWithStackView.showInTurn(compassQuestion, compassQuestion.show)
+            mainWindowWithStackView.showInTurn(compassQuestion, showCompassQuestion)
         else
             compassQuestion.show()
     }
@@ -327,10 +385,12 @@ Rectangle {
         else
             compassWindowModel.clear()
         setArmingLabel()
-        AllSensorListModel.addDroneSensorParamIntoList()
-        RCChannelModel.findRCChannelWithValue()
-        if (linkOpen())
+        // Without a link the tables still hold the last vehicle's values.
+        if (linkOpen()) {
+            AllSensorListModel.addDroneSensorParamIntoList()
+            RCChannelModel.findRCChannelWithValue()
             protectVoltageValue()
+        }
     }
 
     function afterParameterDownload() {
@@ -411,6 +471,19 @@ Rectangle {
         }
         function onRcPWMChannelSignal() {
             dashboard.rcChannelValue()
+        }
+        function onVehicleLinkClosed() {
+            dashboard.forgetVehicle()
+        }
+    }
+
+    // A question held back while the window moved pages comes once it
+    // stands still on the dashboard.
+    Connections {
+        target: typeof mainStackView !== "undefined" ? mainStackView : null
+        function onBusyChanged() {
+            if (!mainStackView.busy && dashboard.linkOpen())
+                dashboard.offerCompassWrites()
         }
     }
 

@@ -10,6 +10,7 @@ import HandleMavlinkResponseLib 1.0
 import BluetoothLinkLib 1.0
 import AudioModuleLib 1.0
 import FlightNotificationsLib 1.0
+import RestApiHelperLib 1.0
 import "GCSLogin/Loginactivation"
 import "Flyview"
 import "Vizard"
@@ -251,6 +252,29 @@ ApplicationWindow {
         plainDescription: true
         copyImgVisible: true
         onOkButtonClickSignal: hide()
+    }
+
+    // Errors of the cloud helper's jobs that no page waits for (a terrain
+    // upload the vehicle's file transfer ended): in their turn, one box,
+    // each error on a line of its own.
+    MessageBox {
+        id: operatorErrorMessage
+        objectName: "operatorErrorMessage"
+        messageDescription: ""
+        plainDescription: true
+        onOkButtonClickSignal: {
+            hide()
+            messageDescription = ""
+        }
+    }
+
+    Connections {
+        target: RestApiHelper
+        function onShowErrorMessageBox(err) {
+            var box = operatorErrorMessage
+            box.messageDescription = box.messageDescription === "" ? err : box.messageDescription + "\n" + err
+            mainWindowWithStackView.showInTurn(box, box.show)
+        }
     }
 
     FirmwareUpgrade { id: firmwareUpgradeDialog }

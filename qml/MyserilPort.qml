@@ -53,14 +53,25 @@ Popup {
         box.show()
     }
 
+    // A box a connection brings waits its turn in the root window's queue
+    // (first: before the boxes already waiting, as the outcome of a box
+    // that was on view).
+    function showInQueue(box, first) {
+        if (inRootWindow())
+            mainWindowWithStackView.showInTurn(box, box.show, first)
+        else
+            box.show()
+    }
+
     // A FRAM step failed: the busy state ends and the operator reads why.
     function framFailed() {
         framBusy.running = false
         framTimer.stop()
         framDialog.close()
         var why = FileManager.getError()
+        framSuccessMessage.flashed = false
         framSuccessMessage.messageDescription = text("framFlashFailed") + (why !== "" ? "\n" + why : "")
-        framSuccessMessage.show()
+        showInQueue(framSuccessMessage, true)
     }
 
     function inRootWindow() {
@@ -404,9 +415,10 @@ Popup {
                     Row {
                         spacing: StyleGlobalConsts.defaultButtonRadius() * 2
                         Repeater {
-                            model: [{ key: "none", value: 0 }, { key: "even", value: 2 }, { key: "odd", value: 3 }]
+                            model: [{ name: "none", key: "serialNone", value: 0 }, { name: "even", key: "even", value: 2 },
+                                    { name: "odd", key: "odd", value: 3 }]
                             GenericRoundButton {
-                                objectName: "parity_" + modelData.key
+                                objectName: "parity_" + modelData.name
                                 width: (serialFields.cell - StyleGlobalConsts.defaultButtonRadius() * 4) / 3
                                 textBtn: mainWindowSerialPort.text(modelData.key)
                                 isActive: mainWindowSerialPort.parity === modelData.value
@@ -422,7 +434,7 @@ Popup {
                         id: flowControlSelector
                         objectName: "flowControlSelector"
                         width: serialFields.cell
-                        model: [mainWindowSerialPort.text("none"), mainWindowSerialPort.text("rtsORcts"),
+                        model: [mainWindowSerialPort.text("serialNone"), mainWindowSerialPort.text("rtsORcts"),
                                 mainWindowSerialPort.text("xonORxoff")]
                     }
                 }
@@ -790,7 +802,8 @@ Popup {
             framBusy.running = false
             framDialog.close()
             framSuccessMessage.flashed = true
-            mainWindowSerialPort.showMessage(framSuccessMessage, "framFlashSuccess")
+            framSuccessMessage.messageDescription = mainWindowSerialPort.text("framFlashSuccess")
+            mainWindowSerialPort.showInQueue(framSuccessMessage, true)
         }
     }
 
@@ -798,7 +811,8 @@ Popup {
         target: RestApiHelper
         function onDroneOwnershipCheckFailed() {
             MySerialPort.closeSerialPort(0)
-            mainWindowSerialPort.showMessage(ownershipMessage, "droneOwnCheckFail")
+            ownershipMessage.messageDescription = mainWindowSerialPort.text("droneOwnCheckFail")
+            mainWindowSerialPort.showInQueue(ownershipMessage)
         }
         function onDroneAlreadyRegister() {
             AudioModule.speak("Drone Connected")
@@ -807,7 +821,8 @@ Popup {
             mainWindowSerialPort.close()
         }
         function onDroneNeedToRegister() {
-            mainWindowSerialPort.showMessage(registerMessage, "registerDrone")
+            registerMessage.messageDescription = mainWindowSerialPort.text("registerDrone")
+            mainWindowSerialPort.showInQueue(registerMessage)
         }
     }
 

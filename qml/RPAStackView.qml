@@ -200,14 +200,16 @@ Rectangle {
         hideSearchLists()
         var group = groups[index]
         previousIndexMain = selectedGroup
-        selectedGroup = index
         if (group.key === "setup" && NetConnectivity.checkConnectivity()
                 && !mainWindowWithStackView.paramFileDwnldCheck)
             GCSLogs.downloadTrackingFile()
+        // The group lights only with its page: while the question (or the
+        // connection page it leads to) is up, the page on view keeps its own.
         if (group.needsLink && !linkOpen()) {
             askToConnect()
             return
         }
+        selectedGroup = index
         openPage(group.page)
         handTabs(group.key, 0)
     }

@@ -67,6 +67,13 @@ Item {
         target: MySerialPort
         function onParamDownloadSuccessfully() { warnings.readSettings() }
         function onRcPWMChannelSignal() { warnings.rcChannelsSeen = true }
+        // The link closed: the next vehicle's failsafes are judged afresh.
+        function onVehicleLinkClosed() {
+            warnings.rcChannelsSeen = false
+            warnings.rcFailsafeActive = false
+            warnings.batteryFailsafeActive = false
+            warnings.lowVoltage = 0
+        }
     }
 
     Component.onCompleted: {

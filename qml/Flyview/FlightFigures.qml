@@ -96,6 +96,15 @@ Rectangle {
         function onVehicleDisArmed() {
             figures.stop()
         }
+        // The link closed: the figures were that vehicle's flight.
+        function onVehicleLinkClosed() {
+            figures.stop()
+            figures.startTime = 0
+            figures.flightTime = "00:00:00"
+            figures.coveredDistance = "0.00"
+            figures.homeDistance = ""
+            figures.altitude = "0.00"
+        }
     }
 
     Grid {

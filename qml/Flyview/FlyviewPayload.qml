@@ -309,5 +309,9 @@ Item {
             if (gimbalSwitch.checked)
                 payload.refreshGimbal()
         }
+        // The link closed: no gimbal of that vehicle is driven or shown.
+        function onVehicleLinkClosed() {
+            gimbalSwitch.checked = false
+        }
     }
 }

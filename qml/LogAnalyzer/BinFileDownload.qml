@@ -118,7 +118,7 @@ Popup {
             objectName: "binFileList"
             anchors.top: titleRow.bottom
             anchors.topMargin: StyleGlobalConsts.defaultButtonRadius() * 2
-            anchors.bottom: buttons.top
+            anchors.bottom: saveFolder.top
             anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 2
             width: parent.width
             showDate: true
@@ -130,6 +130,21 @@ Popup {
             anchors.centerIn: binList
             running: binDialog.busy
             visible: binDialog.busy
+        }
+
+        // Where the logs go, said before a download starts; "saved" comes
+        // only after a log was written. A long folder loses its middle.
+        Text {
+            id: saveFolder
+            objectName: "binSaveFolder"
+            anchors.bottom: buttons.top
+            anchors.bottomMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+            width: parent.width
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            text: binDialog.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         }
 
         Row {

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QVector>
 
 #include <cmath>
 #include <limits>
@@ -264,6 +265,62 @@ void SettingsHandler::createDefaultGeneralSettingsData()
     // Replaced atomically: a failed write leaves the old file in place.
     if (!writeSettingsArray(defaultContent(false)))
         qWarning() << "Could not write default settings to" << settingsFileName();
+}
+
+bool SettingsHandler::completeHandWrittenSettings()
+{
+    const QString versionKey = QStringLiteral("versionNumber");
+    bool ok = false;
+    bool exists = false;
+    const QJsonArray stored = readSettingsArray(&ok, &exists);
+    if (!exists || !ok)
+        return false;
+    for (const QJsonValue &v : stored) {
+        if (v.toObject().contains(versionKey))
+            return false;
+    }
+
+    QJsonArray fixed = defaultContent(false);
+    const QString unitsKey = QStringLiteral("generalSettings");
+    QVector<bool> taken(fixed.size(), false);
+    QJsonArray rest;
+    for (const QJsonValue &v : stored) {
+        if (!v.isObject()) {
+            rest.append(v);
+            continue;
+        }
+        QJsonObject o = v.toObject();
+        for (int i = 0; i < fixed.size(); ++i) {
+            const QString key = fixed.at(i).toObject().constBegin().key();
+            if (taken.at(i) || !o.contains(key))
+                continue;
+            QJsonValue value = o.take(key);
+            if (key == unitsKey && value.isObject()) {
+                // The operator's units over the defaults, none of theirs lost.
+                QJsonObject units = fixed.at(i).toObject().value(unitsKey).toObject();
+                const QJsonObject own = value.toObject();
+                for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+                    units.insert(it.key(), it.value());
+                value = units;
+            }
+            fixed.replace(i, QJsonObject{{key, value}});
+            taken[i] = true;
+        }
+        if (!o.isEmpty())
+            rest.append(o);
+    }
+    for (const QJsonValue &v : qAsConst(rest))
+        fixed.append(v);
+    // The units the fixed element now holds, not the defaults just built.
+    const QJsonObject units = fixed.at(GeneralSettingsElement).toObject().value(unitsKey).toObject();
+    m_distance = units.value(QStringLiteral("Distance")).toString();
+    m_speed = units.value(QStringLiteral("Speed")).toString();
+    if (!writeSettingsArray(fixed)) {
+        qWarning() << "Could not complete" << settingsFileName() << "with the default elements";
+        return false;
+    }
+    qDebug() << "Settings written by hand completed with the default elements";
+    return true;
 }
 
 void SettingsHandler::readGeneralSettingsData()

@@ -98,6 +98,13 @@ public:
     // Replaces the file with the defaults after keeping the old one as
     // upgradeBackupFileName(); when that copy cannot be made the file stays.
     Q_INVOKABLE void createDefaultGeneralSettingsData();
+    // A file that names no build ("versionNumber" in no element) is one an
+    // operator wrote by hand, not an older build's: the fixed elements are
+    // laid around it, each fixed key it holds keeping its value (the unit block
+    // completed with the defaults it lacks), and every other element follows
+    // unchanged. True when the file was such a file and was completed; a
+    // missing, damaged or versioned file is left alone.
+    bool completeHandWrittenSettings();
     Q_INVOKABLE void readGeneralSettingsData();
     Q_INVOKABLE QString getSoftwareVersionFlag();
     Q_INVOKABLE void setDroneID(const QString &droneID);

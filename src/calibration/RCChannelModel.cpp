@@ -108,10 +108,18 @@ QString RCChannelModel::functionNameOfValue(float value)
     return functionName(static_cast<int>(whole));
 }
 
-void RCChannelModel::findRCChannelWithValue()
+void RCChannelModel::clearEntries()
 {
     // Deferred: a delegate bound to an old entry may still read it before
-    // the notify signal below has reached it.
+    // the notify signal has reached it.
+    for (QObject *entry : qAsConst(m_entries))
+        entry->deleteLater();
+    m_entries.clear();
+    emit dataListPropertyChanged();
+}
+
+void RCChannelModel::findRCChannelWithValue()
+{
     for (QObject *entry : qAsConst(m_entries))
         entry->deleteLater();
     m_entries.clear();

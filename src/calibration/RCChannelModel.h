@@ -32,6 +32,8 @@ public:
     // dataListPropertyChanged once. A channel whose RCn_OPTION the vehicle
     // lacks shows option 0, "Not Assigned" (never the channel before it).
     Q_INVOKABLE void findRCChannelWithValue();
+    // The link closed: no channel function of its vehicle is listed.
+    void clearEntries();
     QVariantList modelDataList() const;
 
     // The display name of an option value; "Unknown" for any value the

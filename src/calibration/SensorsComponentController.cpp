@@ -194,6 +194,8 @@ void SensorsComponentController::finishCalibration(FinishCode code)
     const CalType finished = static_cast<CalType>(m_calTypeInProgress);
     switch (code) {
     case FinishSuccess:
+        // A finished calibration has nothing left to cancel.
+        setCancelButtonEnabled(false);
         markAllSidesDone();
         MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("COMPASS_LEARN"), 0, 0);
         m_reader.updateValueInDatabase(QStringLiteral("COMPASS_LEARN"), 0);

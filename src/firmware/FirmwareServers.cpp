@@ -7,9 +7,12 @@
 
 namespace {
 
+// Read without the handler's instance, whose creation writes a default file
+// into the working folder: tools that read these keys (the demo cloud) must
+// not leave one in the folder they were started from.
 QJsonValue setting(const char *key)
 {
-    return SettingsHandler::getInstance()->readKeyedValue(QString::fromLatin1(key));
+    return SettingsHandler::keyedValue(QString::fromLatin1(key));
 }
 
 // A whole number within [low, high]; anything else (absent, text, fraction,

@@ -2,7 +2,7 @@
 
 // Every member is a hook: one that is added without its line in missing()
 // would go unchecked.
-static_assert(sizeof(LinkHooks) == 30 * sizeof(std::function<void()>),
+static_assert(sizeof(LinkHooks) == 31 * sizeof(std::function<void()>),
               "a hook was added or removed: update LinkHooks::missing()");
 
 QStringList LinkHooks::missing() const
@@ -17,6 +17,7 @@ QStringList LinkHooks::missing() const
         {"deriveVehicleType", bool(deriveVehicleType)},
         {"vehicleType", bool(vehicleType)},
         {"resetVehicleType", bool(resetVehicleType)},
+        {"forgetVehicleState", bool(forgetVehicleState)},
         {"recalculateChecksum", bool(recalculateChecksum)},
         {"requestDroneId", bool(requestDroneId)},
         {"rebootVehicle", bool(rebootVehicle)},

@@ -34,6 +34,10 @@ struct LinkHooks
     std::function<void()> deriveVehicleType;
     std::function<QString()> vehicleType;
     std::function<void()> resetVehicleType;
+    // A link closed: the vehicle state the other subsystems hold (battery
+    // rows, obstacle markers, gimbal orientation, radio copies, flight
+    // figures, external sensors) returns to its empty state.
+    std::function<void()> forgetVehicleState;
 
     // Vehicle key and signature channel.
     std::function<void()> recalculateChecksum;

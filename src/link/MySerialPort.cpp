@@ -256,6 +256,33 @@ void MySerialPort::stopConnectionTimers()
     m_disconnectTimer->stop();
 }
 
+void MySerialPort::forgetVehicle()
+{
+    setFmuvProperty(QStringLiteral("NA"));
+    resetGps();
+    SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
+    setFirmVersion(QString());
+    setSerialNumProperty(QString());
+    setNamoGPSId(QString());
+    m_orient = m_obsDist = m_obsFront = m_obsBack = m_obsAlt = 0;
+    emit obsDistChanged();
+    emit obsRangeFinderMsgChanged();
+    m_cellSeriesCount = 0;
+    m_bmsCellVoltages.clear();
+    m_batteryVoltage = m_batteryTemp = m_remainCapacity = 0;
+    m_firmwareInfoVersion = m_hardwareVersion = m_swVersion = m_hwVersion = 0;
+    m_smartBattery = {};
+    emit cellCountchanged();
+    emit bmsCellVoltagesChanged();
+    emit battVoltagechanged();
+    emit battTempchanged();
+    emit remainCapacityChanged();
+    m_uiUpdater->forgetVehicle();
+    if (LinkHooks::instance().forgetVehicleState)
+        LinkHooks::instance().forgetVehicleState();
+    emit vehicleLinkClosed();
+}
+
 void MySerialPort::closeSerialPort(int showPopup)
 {
     m_connected = false;
@@ -263,11 +290,12 @@ void MySerialPort::closeSerialPort(int showPopup)
     stopConnectionTimers();
     m_opening.linkClosed();
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
-    if (isLinkOpen()) {
+    const bool wasOpen = isLinkOpen();
+    if (wasOpen)
         closeLink();
-        if (showPopup != 0)
-            emit showMessageBoxSerialPortDisconnected();
-    }
+    forgetVehicle();
+    if (wasOpen && showPopup != 0)
+        emit showMessageBoxSerialPortDisconnected();
 }
 
 // A link that went away under us (port error, TCP peer gone): close it and
@@ -291,6 +319,7 @@ void MySerialPort::handleLinkLoss()
     m_connected = false;
     emit connectionPropertyChanged();
     stopConnectionTimers();
+    forgetVehicle();
 }
 
 void MySerialPort::disconnectDevice(bool closeBluetooth)
@@ -303,6 +332,7 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
         break;
     case LinkTransport::SilenceAction::CloseLink:
         closeLink();
+        forgetVehicle();
         break;
     case LinkTransport::SilenceAction::Disconnect:
         if (!m_vehicleHeard)
@@ -312,6 +342,7 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
         closeLink();
         emit connectionPropertyChanged();
         stopConnectionTimers();
+        forgetVehicle();
         break;
     case LinkTransport::SilenceAction::Nothing:
         break;
@@ -339,6 +370,7 @@ void MySerialPort::onTransportOpenFailed(LinkTransport *transport, const QString
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
     if (isLinkOpen())
         closeLink();
+    forgetVehicle();
     emit showMessageBoxUnableToConnectSeralPort();
 }
 
@@ -346,15 +378,19 @@ void MySerialPort::onTransportOpenFailed(LinkTransport *transport, const QString
 
 void MySerialPort::openSerialPort()
 {
-    if (isLinkOpen() && !m_transport->traits().connectsOnItsOwn)
+    if (isLinkOpen() && !m_transport->traits().connectsOnItsOwn) {
         closeLink();
+        forgetVehicle();
+    }
     m_transport->applyChosenSettings(m_settings);
 
     if (!openLink(QIODevice::ReadWrite)) {
-        if (m_connected)
+        if (m_connected) {
             emit showMessageBoxSerialPortAlreadyConnected();
-        else
+        } else {
+            forgetVehicle();
             emit showMessageBoxUnableToConnectSeralPort();
+        }
         return;
     }
 

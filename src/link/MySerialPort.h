@@ -259,6 +259,12 @@ public slots:
 
 signals:
     void connectionPropertyChanged();
+    // A link closed, whichever way (the operator, a loss, an open that
+    // failed): nothing held about its vehicle may be shown for the next one.
+    // Every holder of vehicle state outside the link manager listens and
+    // returns to its empty state; the next vehicle fills it from its own
+    // messages.
+    void vehicleLinkClosed();
     void vehicleArmed();
     void vehicleDisArmed();
     void heartbeatSignal(mavlink_message_t message);
@@ -346,6 +352,9 @@ private:
     void handleCanBmsStatus(const mavlink_message_t &msg);
     bool dispatchTelemetry(const mavlink_message_t &msg);
     void setObsValue(double *member, float v);
+    // The one reset path of every close: the link manager's own vehicle
+    // values and the telemetry state, then vehicleLinkClosed for the rest.
+    void forgetVehicle();
     void setBmsValue(double *member, double v);
     void insertParam(int index, const QString &name, const QString &value, const QString &count,
                      const QString &type);

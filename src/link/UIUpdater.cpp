@@ -4,7 +4,9 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "LocalStrings.h"
 
@@ -275,4 +277,49 @@ QStringList UIUpdater::getCustomeModeList()
     if (chosen)
         getCustomeMode();
     return m_modeList;
+}
+
+void UIUpdater::forgetVehicle()
+{
+    s_baseMode = 0;
+    s_customMode = 0;
+    m_currMissionAltitude = 0;
+    m_vibeX = m_vibeY = m_vibeZ = 0;
+    m_accX = m_accY = m_accZ = 0;
+    m_lat = m_lon = m_alt = 0;
+    m_velocity = m_satellites = 0;
+    m_vdop = 0;
+    m_hdop = 0;
+    m_roll = m_pitch = m_yaw = m_rollSpeed = m_pitchSpeed = m_yawSpeed = 0;
+    m_rollAngle = m_pitchAngle = m_yawAngle = 0;
+    m_airSpeed = m_groundSpeed = m_vfrAlt = m_climb = 0;
+    m_throttle = m_heading = 0;
+    m_battTemp = 0;
+    m_battVoltage = m_battCurrent = 0;
+    m_battPercent = m_timeRemaining = 0;
+    m_load = m_obcsp = m_obcse = m_obcsh = 0;
+    m_sysBattVoltage = 0;
+    m_sysBattRemaining = 0;
+    m_armingStatus.clear();
+    m_knownMode.clear();
+    std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));
+    m_rcChannelCount = 0;
+    m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = 0;
+    m_missionSeq = 0;
+    m_relativeAltitude = 0;
+    m_pulseCount = 0;
+    m_magCalPercentage = 0;
+    m_compassProgress.clear();
+
+    emit sensorRawIMUChanged();
+    emit vibeXYZChanged();
+    emit gpsDataChanged();
+    emit attitudeDataChanged();
+    emit vfrDataChanged();
+    emit batteryDataChanged();
+    emit systemStatusDataChanged();
+    emit armingStatusChanged();
+    emit currMissionAltitudeChanged();
+    emit lastKnownModeChanged();
+    emit changePulseCount();
 }

@@ -141,6 +141,11 @@ public:
 
     static float normalizeAngle(float angle);
 
+    // The link closed: every figure returns to the value it had before any
+    // vehicle spoke (the link manager calls it on every close), each change
+    // signal emitted once.
+    void forgetVehicle();
+
 public slots:
     void setSequenceNumberOfMissionWaypoint(int seq) { m_missionSeq = seq; }
 

@@ -245,9 +245,14 @@ void LogDownloadController::download(QString path)
     if (path.startsWith(QLatin1String("file:")))
         path = QUrl(path).toLocalFile();
     if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        path = defaultDownloadFolder();
     QDir().mkpath(path);
     downloadToFolder(path);
+}
+
+QString LogDownloadController::defaultDownloadFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
 void LogDownloadController::downloadToFolder(const QString &path)

@@ -78,6 +78,10 @@ public:
     Q_INVOKABLE void saveBootLogsSignature(QString signature, int fileId);
     Q_INVOKABLE void saveBootLogsSignature(QString signature) { saveBootLogsSignature(signature, 0); }
     Q_INVOKABLE QString logSavedDirectory() const;
+    // Where download() without a folder writes: the pages say it before a
+    // download starts (logSavedDirectory names the folder only once a log
+    // was written there).
+    Q_INVOKABLE QString defaultDownloadFolder() const;
 
     // The folder signatures are written to: home + "/Downloads".
     static QString signatureFolder();

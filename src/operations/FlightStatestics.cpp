@@ -93,6 +93,14 @@ int FlightStatestics::distanceUnit() const
     return m_unitSource ? m_unitSource() : SettingsHandler::getInstance()->getDistanceUnit();
 }
 
+void FlightStatestics::forgetFlight()
+{
+    m_coveredMetres = 0;
+    m_hasPosition = false;
+    m_previousLat = m_previousLon = m_currentLat = m_currentLon = 0;
+    setCurrMissionAltitude(0);
+}
+
 void FlightStatestics::setCurrMissionAltitude(double value)
 {
     if (value == m_currMissionAltitude)

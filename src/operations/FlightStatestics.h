@@ -64,6 +64,8 @@ public:
     void setDistanceUnitSource(UnitSource source) { m_unitSource = std::move(source); }
 
     double currMissionAltitude() const { return m_currMissionAltitude; }
+    // The link closed: the live flight's distance and positions are gone.
+    void forgetFlight();
     void setCurrMissionAltitude(double value);
 
 signals:

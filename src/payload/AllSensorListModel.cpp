@@ -209,6 +209,16 @@ void AllSensorListModel::addDroneSensorParamIntoList()
         }
     }
 
+    replaceRows(rows);
+}
+
+void AllSensorListModel::clearRows()
+{
+    replaceRows({});
+}
+
+void AllSensorListModel::replaceRows(const QList<QObject *> &rows)
+{
     const QList<QObject *> old = m_rows;
     m_rows = rows;
     emit dataListPropertyChanged();

@@ -44,6 +44,8 @@ public:
     // the vehicle lacks counts as code 0 (no row, "Disabled", "0:None",
     // "Forward") and shows an empty text where a measured value would stand.
     Q_INVOKABLE void addDroneSensorParamIntoList();
+    // The link closed: the list of the vehicle's sensors empties.
+    void clearRows();
     Q_INVOKABLE void storeMR72Sensor(const QString &droneId, const QString &position);
     Q_INVOKABLE QString getMR72Sensor(const QString &droneId);
     // Forgets the connected drone's radar position (its entry only; the file
@@ -100,6 +102,7 @@ private:
     QString text(const char *key) const;
 
     static AllSensorListModel *s_instance;
+    void replaceRows(const QList<QObject *> &rows);
     QList<QObject *> m_rows;
     ReadDatabase m_db;
     SetFlightParameters m_flight;

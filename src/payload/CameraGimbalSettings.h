@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 // Drives the gimbal (and the sprayer's channel) from the station instead of
 // the pilot's transmitter: RC_CHANNELS_OVERRIDE of the channels that carry
@@ -28,6 +30,12 @@ public:
     {
         if (index >= 0 && index < kChannels)
             m_gimbalPwm[index] = value;
+    }
+    // The link closed: no RC value of that vehicle is kept.
+    void forgetChannelValues()
+    {
+        std::fill(std::begin(m_gimbalPwm), std::end(m_gimbalPwm), uint16_t(0));
+        std::fill(std::begin(m_sprayerPwm), std::end(m_sprayerPwm), uint16_t(0));
     }
 
 public slots:

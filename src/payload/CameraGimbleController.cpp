@@ -409,6 +409,16 @@ void CameraGimbleController::sendCameraTriggNowMsg()
 
 // ------------------------------------------------------------- orientation
 
+void CameraGimbleController::forgetOrientation()
+{
+    m_gimbalRoll = m_gimbalPitch = m_gimbalYaw = 0;
+    m_orientationReceived = false;
+    emit gimbalRollChanged();
+    emit gimbalPitchChanged();
+    emit gimbalYawChanged();
+    emit gimbalDataChanged();
+}
+
 void CameraGimbleController::_handleGimbalOrientation(const mavlink_message_t *message)
 {
     if (!message)

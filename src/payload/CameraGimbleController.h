@@ -165,6 +165,8 @@ public slots:
 
     // One received MOUNT_ORIENTATION.
     void _handleGimbalOrientation(const mavlink_message_t *message);
+    // The link closed: no orientation is known until the next vehicle's.
+    void forgetOrientation();
 
     // ---- streaming ----
     // Each call starts from an empty list.

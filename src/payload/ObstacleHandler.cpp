@@ -51,6 +51,12 @@ QString ObstacleHandler::getCoordinateFromOriDir1(double orientation, double dis
     return QString::number(x, 'g', 6) + QLatin1Char(',') + QString::number(y, 'g', 6);
 }
 
+void ObstacleHandler::hideAll()
+{
+    for (int sector = 0; sector < 8; ++sector)
+        emit setObstaclePosition(sector, 0, 0, 0, false);
+}
+
 void ObstacleHandler::setPositionForObs(double mavOrientation, double distance)
 {
     StyleGlobalConsts *style = StyleGlobalConsts::getInstance();

@@ -27,6 +27,8 @@ public:
     // counter-clockwise from the right), each value above 10 replaced by
     // 4.8, written with six significant digits.
     Q_INVOKABLE QString getCoordinateFromOriDir1(double orientation, double distance);
+    // The link closed: every sector's marker goes.
+    void hideAll();
 
 signals:
     void setObstaclePosition(int index, float x, float y, float rotation, bool visible);

@@ -115,6 +115,43 @@ private slots:
         QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), before);
     }
 
+    // Only a readable file that names no build is completed; a versioned or
+    // damaged one is left exactly as it is.
+    void completingLeavesOtherFilesAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("another build") << QJsonDocument(olderBuildFile("2025")).toJson();
+        QTest::newRow("this build") << QJsonDocument(olderBuildFile("2026")).toJson();
+        QTest::newRow("version further down")
+            << QJsonDocument(QJsonArray{QJsonObject{{"cloudHost", "h"}}, QJsonObject{{"versionNumber", "2026"}}}).toJson();
+        QTest::newRow("damaged") << QByteArray("[{\"cloudHost\": ");
+        QTest::newRow("not an array") << QByteArray("{\"cloudHost\": \"h\"}");
+    }
+    void completingLeavesOtherFilesAlone()
+    {
+        QFETCH(QByteArray, content);
+        WorkingDir::write(SettingsHandler::settingsFileName(), content);
+        QVERIFY(!settings()->completeHandWrittenSettings());
+        QCOMPARE(WorkingDir::read(SettingsHandler::settingsFileName()), content);
+    }
+
+    // Elements that are no objects stay too, in their order after the fixed ones.
+    void completingKeepsEveryElement()
+    {
+        writeArray(QJsonArray{7, QJsonObject{{"cloudPort", 5001}, {"initialSetupFlag", 1}}, QJsonArray{1}});
+        QVERIFY(settings()->completeHandWrittenSettings());
+        const QJsonArray a = fileArray();
+        QCOMPARE(a.size(), 9);
+        QCOMPARE(a.at(SettingsHandler::InitialSetupFlagElement).toObject().value("initialSetupFlag").toInt(), 1);
+        QCOMPARE(a.at(SettingsHandler::VersionNumberElement).toObject().value("versionNumber").toString(),
+                 QString("2026"));
+        QCOMPARE(a.at(6), QJsonValue(7));
+        QCOMPARE(a.at(7).toObject(), (QJsonObject{{"cloudPort", 5001}}));
+        QCOMPARE(a.at(8), QJsonValue(QJsonArray{1}));
+        QVERIFY(!QFile::exists(SettingsHandler::upgradeBackupFileName()));
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2026"));
+    }
+
     // No copy, no reset: the operator's settings must survive somewhere.
     void upgradeWithoutBackupKeepsFile()
     {

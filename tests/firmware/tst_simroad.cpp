@@ -5,11 +5,15 @@
 // firmware signed with the run's key, which the simulated vehicle
 // (skyhold-simvehicle --firmware-key) checks on "Verify Sign"; and the
 // announced station build bringing the update offer, whose "Update Now"
-// fetches the cloud's signed installer.
+// fetches the cloud's signed installer. The demo cloud writes only into its
+// station folder and refuses arguments it cannot honour.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,9 +26,11 @@
 #include "GCSerialPortInfo.h"
 #include "HandleMavlinkResponse.h"
 #include "InstallerLauncher.h"
+#include "LocalStrings.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 #include "ServerApiConfig.h"
+#include "SettingsHandler.h"
 #include "SkyholdLogin.h"
 #include "Wiring.h"
 
@@ -129,6 +135,67 @@ private slots:
         stop(board);
         QVERIFY(!QFileInfo::exists(link));
         GCSerialPortInfo::setPortSource({});
+    }
+
+    // The demo cloud ends at once, naming the argument it cannot honour,
+    // rather than listening somewhere the operator did not ask for; and it
+    // leaves its working folder as it was.
+    void cloudRefusesArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("port not a number") << QStringList{"--port", "abc"} << "--port";
+        QTest::newRow("port out of range") << QStringList{"--port", "99999"} << "--port";
+        QTest::newRow("negative port") << QStringList{"--port", "-1"} << "--port";
+        QTest::newRow("vehicle without station") << QStringList{"--vehicle-tcp", "5760"} << "--station-folder";
+        QTest::newRow("vehicle port out of range")
+            << QStringList{"--station-folder", "station", "--vehicle-tcp", "70000"} << "--vehicle-tcp";
+    }
+    void cloudRefusesArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QTemporaryDir startFolder;
+        QVERIFY(startFolder.isValid());
+        QProcess cloud;
+        cloud.setWorkingDirectory(startFolder.path());
+        cloud.start(kBuild + "/simcloud/skyhold-simcloud", args);
+        QVERIFY(cloud.waitForFinished(kWait));
+        QCOMPARE(cloud.exitStatus(), QProcess::NormalExit);
+        QVERIFY(cloud.exitCode() != 0);
+        const QString said = QString::fromLocal8Bit(cloud.readAllStandardError());
+        QVERIFY2(said.contains(named), qPrintable(said));
+        QCOMPARE(QDir(startFolder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Only the station folder gets settings, and they name the running build,
+    // so that the station there keeps them.
+    void cloudWritesOnlyIntoStationFolder()
+    {
+        for (const bool withStation : {false, true}) {
+            QTemporaryDir startFolder;
+            QTemporaryDir stationFolder;
+            QVERIFY(startFolder.isValid() && stationFolder.isValid());
+            QStringList args{"--port", "0"};
+            if (withStation)
+                args << "--station-folder" << stationFolder.path();
+            QProcess cloud;
+            cloud.setWorkingDirectory(startFolder.path());
+            QVERIFY(!start(cloud, kBuild + "/simcloud/skyhold-simcloud", args, "Demo account").isEmpty());
+            stop(cloud);
+            QCOMPARE(QDir(startFolder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+            if (!withStation)
+                continue;
+            QFile written(QDir(stationFolder.path()).filePath(SettingsHandler::settingsFileName()));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QJsonArray settings = QJsonDocument::fromJson(written.readAll()).array();
+            QCOMPARE(settings.at(SettingsHandler::VersionNumberElement).toObject().value("versionNumber").toString(),
+                     LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo")));
+            bool named = false;
+            for (const QJsonValue &v : settings)
+                named = named || v.toObject().value(QString::fromLatin1(ServerApiConfig::kHostKey)) == "127.0.0.1";
+            QVERIFY(named);
+        }
     }
 
     // Sign-in, the demo drone's signed firmware, "Verify Sign" to the

@@ -27,6 +27,7 @@ private slots:
     void firstStartCreatesFilesAndEndsCleanly();
     void otherBuildNumberWritesDefaultsAndKeepsOldFile();
     void sameBuildNumberLeavesFilesUntouched();
+    void handWrittenFileKeepsEveryKey();
     void everyHookInstalled();
 
 private:
@@ -60,6 +61,8 @@ void TestStartup::cleanup()
 
 bool TestStartup::startStation()
 {
+    // A second start in one case waits for its own readiness line.
+    m_output.clear();
     m_station.reset(new QProcess);
     m_station->setProgram(QStringLiteral(SKYHOLD_BINARY_DIR "/SkyholdConfig"));
     m_station->setWorkingDirectory(m_dir->path());
@@ -85,7 +88,8 @@ void TestStartup::stopStation()
 {
     m_station->terminate();
     QVERIFY(m_station->waitForFinished(60000));
-    QCOMPARE(m_station->exitStatus(), QProcess::NormalExit);
+    m_output += m_station->readAll();
+    QVERIFY2(m_station->exitStatus() == QProcess::NormalExit, m_output.right(3000).constData());
     QCOMPARE(m_station->exitCode(), 0);
 }
 
@@ -170,6 +174,47 @@ void TestStartup::sameBuildNumberLeavesFilesUntouched()
     QCOMPARE(readAll(path(SettingsHandler::settingsFileName())), settings);
     QCOMPARE(readAll(path(SkyholdLogs::logFileName())), log);
     QVERIFY(!QFile::exists(path(SettingsHandler::upgradeBackupFileName())));
+}
+
+// A file without a build number is the operator's (the README asks for keys
+// written by hand): the station adds its elements and loses none of theirs.
+void TestStartup::handWrittenFileKeepsEveryKey()
+{
+    const QJsonArray handWritten{
+        QJsonObject{{QStringLiteral("cloudHost"), QStringLiteral("127.0.0.1")}},
+        QJsonObject{{QStringLiteral("cloudPort"), 5443}},
+        QJsonObject{{QStringLiteral("themeValue"), 0}},
+        QJsonObject{{QStringLiteral("generalSettings"), QJsonObject{{QStringLiteral("Distance"), QStringLiteral("Feet")}}}},
+        QJsonObject{{QStringLiteral("linkByteMask"), 90}},
+    };
+    writeFile(path(SettingsHandler::settingsFileName()), QJsonDocument(handWritten).toJson());
+
+    QVERIFY2(startStation(), m_output.constData());
+    stopStation();
+
+    const QJsonArray settings = QJsonDocument::fromJson(readAll(path(SettingsHandler::settingsFileName()))).array();
+    QCOMPARE(settings.at(SettingsHandler::VersionNumberElement).toObject().value(QStringLiteral("versionNumber")).toString(),
+             LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo")));
+    // Fixed keys the operator wrote stay at their places with their values...
+    QCOMPARE(settings.at(SettingsHandler::ThemeValueElement).toObject().value(QStringLiteral("themeValue")).toInt(-1), 0);
+    const QJsonObject units =
+        settings.at(SettingsHandler::GeneralSettingsElement).toObject().value(QStringLiteral("generalSettings")).toObject();
+    QCOMPARE(units.value(QStringLiteral("Distance")).toString(), QStringLiteral("Feet"));
+    QCOMPARE(units.value(QStringLiteral("Speed")).toString(), QStringLiteral("Meters/Seconds"));
+    QCOMPARE(settings.at(SettingsHandler::DisconnectTimeElement).toObject().value(QStringLiteral("disconnectTime")).toInt(),
+             SettingsHandler::kDefaultDisconnectTimeS);
+    // ...and every other key follows them, in the operator's order.
+    QCOMPARE(settings.size(), 9);
+    QCOMPARE(settings.at(6).toObject(), handWritten.at(0).toObject());
+    QCOMPARE(settings.at(7).toObject(), handWritten.at(1).toObject());
+    QCOMPARE(settings.at(8).toObject(), handWritten.at(4).toObject());
+    QVERIFY(!QFile::exists(path(SettingsHandler::upgradeBackupFileName())));
+
+    // The next start finds a file of its own build and leaves it as it is.
+    const QByteArray completed = readAll(path(SettingsHandler::settingsFileName()));
+    QVERIFY2(startStation(), m_output.constData());
+    stopStation();
+    QCOMPARE(readAll(path(SettingsHandler::settingsFileName())), completed);
 }
 
 // A hook nobody installed is skipped without a word: the composition root

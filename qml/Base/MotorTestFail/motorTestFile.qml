@@ -21,8 +21,9 @@ import "../.."
 //
 // Throttle levels, modest on purpose (propellers should be off, and a motor
 // test is about place and direction): Off 0 % (sends nothing), Very Slow
-// 5 %, Slow 10 %, Medium 15 %, Fast 20 %. Under each level: the servo PWM
-// it stands for (SERVO1_MIN..SERVO1_MAX).
+// 5 %, Slow 10 %, Medium 15 %, Fast 20 %. Beside each level: the throttle
+// percentage sent, which the vehicle maps onto its own motor output range
+// (a PWM figure here would name a value the station never sends).
 //
 // The motor emergency stop's radio channel (function 31) is moved with the
 // shared radio-option move. Texts from LocalStrings, sizes and colours from
@@ -144,8 +145,7 @@ Rectangle {
                         objectName: "pwm_" + index
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
-                        text: Math.round(MotorTest.getServoMotorVerySlowPWMValue(page.speedLevels[index].percent))
-                              + " " + page.text("pwm")
+                        text: page.speedLevels[index].percent + " %"
                         color: StyleGlobalConsts.getTextSecondaryColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }

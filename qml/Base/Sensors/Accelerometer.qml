@@ -8,7 +8,8 @@ import "../../GenericComp"
 
 // The six-position accelerometer calibration: the vehicle asks for each
 // position by a text, the picture shows it, and Next tells the vehicle it is
-// in place. After success Next becomes Reboot. The log shows the vehicle's
+// in place. After success Cancel is off and Next becomes Reboot, which says
+// that the restart was asked for. The log shows the vehicle's
 // texts as plain text.
 Rectangle {
     id: accelDialog
@@ -23,6 +24,8 @@ Rectangle {
     property bool succeeded: false
     property bool failed: false
     property bool cancelling: false
+    // Reboot was pressed: the vehicle was told to restart.
+    property bool rebooting: false
     // The vehicle took the start but never asked for the first position.
     property bool notStarted: false
     // How long a start waits for the vehicle's first words (an acknowledged
@@ -112,7 +115,8 @@ Rectangle {
     Text {
         id: help
         objectName: "accelHelp"
-        text: accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
+        text: accelDialog.rebooting ? LocalStrings.getLocalTextValue("sensorCalRebootSent")
+              : accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
               : accelDialog.notStarted ? LocalStrings.getLocalTextValue("sensorCalNotStarted")
               : accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
                                     : accelDialog.failed ? LocalStrings.getLocalTextValue("sensorCalFailed")
@@ -206,8 +210,12 @@ Rectangle {
             isActive: true
             textBtn: accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalReboot")
                                            : LocalStrings.getLocalTextValue("sensorCalNext")
+            // One reboot per success: a second press would only restart the
+            // vehicle again.
+            enabled: !accelDialog.rebooting
             onClicked: {
                 if (accelDialog.succeeded) {
+                    accelDialog.rebooting = true
                     controller.rebootVehicle()
                     return
                 }

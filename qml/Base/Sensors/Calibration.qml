@@ -135,13 +135,20 @@ Rectangle {
                         default: return calibrationPage.pressureNeeded
                         }
                     }
+                    // An alarm only where this page offers the calibration: a
+                    // state the operator cannot act on here is said plainly,
+                    // with the reason.
+                    readonly property bool alarm: needed && modelData.dialog !== ""
                     objectName: "sensorRow_" + modelData.name
                     width: column.width
                     height: calibrationPage.rowHeight
                     radius: 6
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
-                    border.color: needed ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                         : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                    // Neither alarm nor "calibrated" for a state no page changes.
+                    readonly property color stateColor: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
+                                                        : needed ? StyleGlobalConsts.getGenericBorderColor()
+                                                        : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                    border.color: stateColor
                     // The state's colour as a stripe, readable in both themes.
                     Rectangle {
                         width: 6
@@ -149,8 +156,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 1
                         radius: 3
-                        color: parent.needed ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                             : StyleGlobalConsts.getsensorCalibrateBorderColor()
+                        color: parent.stateColor
                     }
                     Text {
                         text: LocalStrings.getLocalTextValue(modelData.key)
@@ -164,10 +170,13 @@ Rectangle {
                     }
                     Text {
                         objectName: "sensorState_" + modelData.name
-                        text: parent.needed ? LocalStrings.getLocalTextValue("calibrationRequire")
-                                            : LocalStrings.getLocalTextValue("sensorCalReady")
+                        text: parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
+                              : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
+                              : LocalStrings.getLocalTextValue("sensorCalReady")
                         textFormat: Text.PlainText
-                        color: parent.needed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getThemeColor()
+                        color: parent.alarm ? StyleGlobalConsts.redColor()
+                             : parent.needed ? StyleGlobalConsts.getTextSecondaryColor()
+                             : StyleGlobalConsts.getThemeColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         font.family: calibrationPage.fontFamily
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -81,6 +81,18 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: parent.width * 0.04
         spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+        // Where the logs go, said before a download starts; "saved" comes
+        // only after a log was written.
+        Text {
+            objectName: "binSaveFolder"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, logListPage.width * 0.45)
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            text: logListPage.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+        }
         Image {
             objectName: "scanIcon"
             height: StyleGlobalConsts.defaultButtonHeight() * 0.7

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "AllSensorListModel.h"
 #include "AltitudeSetup.h"
 #include "AudioModule.h"
 #include "BatteryModel.h"
@@ -14,12 +15,14 @@
 #include "FirmwareUploader.h"
 #include "FlightModesController.h"
 #include "FlightNotifications.h"
+#include "FlightStatestics.h"
 #include "GCSLogs.h"
 #include "LinkHooks.h"
 #include "MySerialPort.h"
 #include "ObstacleHandler.h"
 #include "RestApiHelper.h"
 #include "RCCalibrationController.h"
+#include "RCChannelModel.h"
 #include "SensorsComponentController.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
@@ -60,6 +63,21 @@ void installSubsystemHooks()
     hooks.deriveVehicleType = [] { VehicleTypeManager::instance()->setVehicleType(); };
     hooks.resetVehicleType = [] { VehicleTypeManager::instance()->forgetVehicle(); };
     hooks.vehicleType = [] { return VehicleTypeManager::instance()->getVehicleType(); };
+    // Every holder of vehicle state below the pages, in one place: a closed
+    // link leaves none of its vehicle's values for the next one.
+    hooks.forgetVehicleState = [] {
+        BatteryModel::instance()->resetModel();
+        ObstacleHandler::instance()->hideAll();
+        CameraGimbleController::instance()->forgetOrientation();
+        CameraGimbalSettings::instance()->forgetChannelValues();
+        const uint16_t noChannels[RCCalibrationController::kChannels] = {};
+        RCCalibrationController::instance()->setAllChannelsPWMValue(noChannels);
+        const int noModeChannels[8] = {};
+        FlightModesController::instance()->setRcChannelPWMValue(noModeChannels);
+        AllSensorListModel::instance()->clearRows();
+        RCChannelModel::instance()->clearEntries();
+        FlightStatestics::instance()->forgetFlight();
+    };
     hooks.vehicleTypeFromText = [](const QString &text) {
         VehicleTypeManager::instance()->setVehicleType(text);
     };

@@ -85,8 +85,10 @@ int main(int argc, char *argv[])
 
     QCoreApplication::processEvents();
 
-    // A build with another number starts from the defaults (the handler
-    // keeps the previous file beside the new one).
+    // A file that names no build was written by hand and is kept, with the
+    // defaults added around it. A build with another number starts from the
+    // defaults (the handler keeps the previous file beside the new one).
+    SettingsHandler::getInstance()->completeHandWrittenSettings();
     const QString storedBuild = SettingsHandler::getInstance()->getSoftwareVersionFlag();
     const QString currentBuild = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo"));
     if (currentBuild == storedBuild) {

@@ -109,11 +109,16 @@ TestCase {
         tryCompare(dialog, "succeeded", true, kWait)
         compare(loggedActions(), ["Accelerometer is calibrated succesufully"])
         compare(next.text, "Reboot")
+        // Nothing is left to cancel.
+        verify(!findChild(dialog, "accelCancel").enabled)
         compare(dialog.steps.length, 2)
         verify(findChild(dialog, "accelLog").text.indexOf("Accels calibrated requires reboot.") >= 0)
         tryVerify(function() { return bench.lastWrite("COMPASS_LEARN") === 0 }, kWait)
         mouseClick(next)
         tryVerify(function() { return bench.commandsReceived(kReboot) === 1 }, kWait)
+        // The press is answered: the dialog says the restart was sent, once.
+        compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalRebootSent"))
+        verify(!next.enabled)
         shoot(dialog, "accelerometer-success")
     }
 
@@ -265,6 +270,15 @@ TestCase {
         tryVerify(function() { return findChild(page, "sensorState_accelerometer") !== null }, kWait)
         compare(findChild(page, "sensorState_accelerometer").text, "Calibration required")
         compare(findChild(page, "sensorState_compass").text, "Calibration required")
+        // No page starts these two: no alarm, and the reason.
+        var red = findChild(page, "sensorState_accelerometer").color
+        var noPage = ["levelHorizon", "pressure"]
+        for (var i = 0; i < noPage.length; ++i) {
+            var state = findChild(page, "sensorState_" + noPage[i])
+            compare(state.text, "Not calibrated (no page of this station starts it)", noPage[i])
+            verify(!Qt.colorEqual(state.color, red), noPage[i])
+            verify(!findChild(page, "calibrate_" + noPage[i]).visible, noPage[i])
+        }
         compare(findChild(page, "compassRow1") !== null, true)
         shoot(page, "overview")
         // The reboot button reboots.

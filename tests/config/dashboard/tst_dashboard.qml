@@ -7,8 +7,8 @@ import ReadDatabaseLib 1.0
 // vehicle with the test data's parameter files and small fixtures: compass
 // rows and the confirmed compass writes (nothing written unasked, offsets
 // moving with their ids), airframe and failsafe texts, warnings as plain
-// text, battery units, a PX4 vehicle's frame, and the question to connect
-// without a link.
+// text, battery units, a PX4 vehicle's frame, the question to connect
+// without a link, and a second vehicle after the first one's link closed.
 TestCase {
     id: testCase
     name: "Dashboard"
@@ -288,6 +288,51 @@ TestCase {
         tryCompare(findChild(d, "batteryRemainingText"), "text", "--")
         tryCompare(window, "currentBatteryRemainStatus", "--")
         bench.shoot(window, "dashboard-connected")
+    }
+
+    function sensorTexts() {
+        var grid = findChild(dashboard(), "sensorGrid")
+        var texts = []
+        for (var i = 0; i < grid.contentItem.children.length; ++i) {
+            if (grid.contentItem.children[i].text !== undefined)
+                texts.push(grid.contentItem.children[i].text)
+        }
+        return texts
+    }
+
+    // Two vehicles in one run: when the first one's link closes the
+    // dashboard shows no vehicle, and the second one only what it says.
+    function test_nextVehicleShowsOnlyItsOwn() {
+        connectTo([["FRAME_CLASS", 1], ["PRX1_TYPE", 4], ["RNGFND2_TYPE", 38], ["FRAME_TYPE", 1],
+                   ["BATT_FS_LOW_ACT", 2]])
+        var d = dashboard()
+        bench.sendBattery(55, 12600, 1234)
+        tryCompare(findChild(d, "batteryVoltageText"), "text", "12.60 V")
+        compare(findChild(d, "frameClassText").text, "Quadcopter")
+        compare(findChild(d, "frameTypeText").text, "X")
+        compare(d.lowActionText, "Auto-Land")
+        tryVerify(function() { return sensorTexts().indexOf("OA : R21 Front") >= 0 }, 5000)
+
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        compare(findChild(d, "frameClassText").text, "Undefined")
+        compare(findChild(d, "frameTypeText").text, "Undefined")
+        compare(findChild(d, "batteryVoltageText").text, "0 V")
+        compare(findChild(d, "firmwareText").text.indexOf(MySerialPort.fmuvProperty) >= 0, true)
+        compare(MySerialPort.fmuvProperty, "NA")
+        compare(compassRows(), [])
+        compare(sensorTexts().indexOf("OA : R21 Front"), -1)
+        compare(d.lowActionText, "")
+
+        // A hexacopter that names no frame type, no obstacle sensor.
+        connectTo([["FRAME_CLASS", 2]])
+        d = dashboard()
+        tryCompare(findChild(d, "frameClassText"), "text", "Hexacopter")
+        compare(findChild(d, "frameTypeText").text, "Undefined")
+        compare(sensorTexts().indexOf("OA : R21 Front"), -1)
+        compare(compassRows(), [])
+        bench.sendBattery(70, 24800, 500)
+        tryCompare(findChild(d, "batteryVoltageText"), "text", "24.80 V")
     }
 
     // The external sensors panel lists what the vehicle is set up for.

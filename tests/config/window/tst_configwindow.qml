@@ -133,13 +133,26 @@ TestCase {
         compare(config().groups[config().selectedGroup].key, data.tag)
     }
 
-    // The Ok of the question opens the connection page.
+    // The Ok of the question opens the connection page; the page on view
+    // (the dashboard) keeps its group lit throughout, and after the
+    // connection page closes without a link.
     function test_questionOkOpensConnectionPage() {
+        clickGroup("dashboard")
+        waitPage("DashBoard")
         clickGroup("base")
         tryCompare(question(), "opened", true)
+        compare(config().groups[config().selectedGroup].key, "dashboard")
         question().okButtonClickSignal()
-        tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
+        var connection = findChild(window, "mainWindowSerialPort")
+        tryCompare(connection, "opened", true)
         verify(!question().visible)
+        compare(config().groups[config().selectedGroup].key, "dashboard")
+        verify(!findChild(config(), "group_base").selected)
+        connection.close()
+        tryCompare(connection, "visible", false)
+        compare(pageOnView(), "DashBoard")
+        compare(config().groups[config().selectedGroup].key, "dashboard")
+        compare(tabNames(), ["Dashboard"])
     }
 
     // "base" hands six tabs to the bar; clicking "RC" opens its page and lights the tab.

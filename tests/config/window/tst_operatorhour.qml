@@ -5,13 +5,16 @@ import SettingsHandlerLib 1.0
 import MainWindowGlobalContextLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import RestApiHelperLib 1.0
 
 // A new operator's first hour in the real root window, in both themes: every
 // page of every group opens and is built unless the README still lists it as
 // not built, the dashboard shows after sign-in, the bar's subtitle follows the
 // page, the profile leads to the theme page and to sign-out, a paused wizard
 // run survives the greeting of the next connection, and the boxes after a
-// connection to the simulated vehicle come one at a time, once each.
+// connection to the simulated vehicle come one at a time, once each (the
+// dashboard's compass question only on the dashboard, the FRAM outcome and
+// the cloud helper's errors in the same queue).
 TestCase {
     id: testCase
     name: "OperatorHour"
@@ -366,6 +369,66 @@ TestCase {
 
     function count(name) {
         return shown.filter(function(n) { return n === name }).length
+    }
+
+    // The connection goes on to the fly view: the dashboard's question
+    // waits for the dashboard, and comes there.
+    function test_compassQuestionOnlyOnTheDashboard() {
+        window = makeWindow()
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
+        shown = []
+        mostOpen = 0
+        window.navBar.handAction("Connect")
+        tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
+        verify(bench.connectToParams(untidyCompass))
+        answer("portConnectedMessage")
+        compare(window.getCurrentViewName(), "Flyview")
+        answer("welcomePopup")
+        compare(count("compassWriteQuestion"), 0, "asked over the fly view: " + shown)
+        findChild(window, "mainStackView").pop(null)
+        answer("compassWriteQuestion")
+        compare(mostOpen, 1)
+    }
+
+    // The FRAM outcome of a connection waits for the box on view (here the
+    // wizard's greeting), then comes before the boxes still waiting.
+    function test_framOutcomeWaitsItsTurn() {
+        window = makeWindow()
+        // As after a connection: the connection page was open, and closed.
+        var port = findChild(window, "mainWindowSerialPort")
+        window.navBar.handAction("Connect")
+        tryCompare(port, "opened", true)
+        port.close()
+        tryCompare(port, "visible", false)
+        port.offerWizard()
+        tryCompare(welcome(), "opened", true)
+        var fram = findChild(port, "framSuccessMessage")
+        MySerialPort.framFinish()
+        verify(!fram.visible, "FRAM box over the greeting")
+        compare(window.modalQueue.length, 1)
+        pause()
+        mouseClick(findChild(welcome().contentItem, "welcomeSkip"))
+        tryCompare(fram, "opened", true)
+        verify(!welcome().visible)
+        compare(fram.messageDescription, LocalStrings.getLocalTextValue("framFlashSuccess"))
+        // Not a real flash: no reboot to send.
+        fram.flashed = false
+        fram.okButtonClickSignal()
+        tryCompare(fram, "visible", false)
+    }
+
+    // An error of the cloud helper's jobs (a terrain upload the vehicle
+    // ended) is shown to the operator, in its turn.
+    function test_terrainUploadErrorReachesTheOperator() {
+        window = makeWindow()
+        var box = findChild(window, "operatorErrorMessage")
+        var text = "Terrain upload stopped at N51E000.DAT: the transfer did not start"
+        RestApiHelper.errorHandler(text)
+        tryCompare(box, "opened", true)
+        compare(box.messageDescription, text)
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        compare(box.messageDescription, "")
     }
 
     function test_boxesAfterConnectingComeOneAtATime() {

@@ -80,7 +80,8 @@ TestCase {
         }
         if (data.kind === 0) {
             compare(child("baudRateSelector").model, ["9600", "19200", "38400", "57600", "115200"])
-            compare(child("flowControlSelector").model, ["No Action", "RTS/CTS", "XON/XOFF"])
+            compare(child("flowControlSelector").model, ["None", "RTS/CTS", "XON/XOFF"])
+            compare(child("parity_none").textBtn, "None")
             compare(child("dataBits8").text, "8")
         }
         if (data.kind === 3)

@@ -7,6 +7,8 @@
 //                    [--firmware FILE --firmware-version V] [--firmware-signing-key PEM]
 //                    [--announce-build V] [--stream-uri URI]
 //
+// It writes nothing but into the folder --station-folder names (the settings
+// it reads from its working folder are only read).
 // With --station-folder it first points a station that runs in DIR at this
 // cloud (scheme, host, port, internet probe and software-version catalogue
 // in DIR's settings file, with the station's own defaults around them) and, with --vehicle-tcp, its link
@@ -95,6 +97,23 @@ bool configureInstaller(const QString &folder, const SimCloud &server, const QBy
     return ok;
 }
 
+// A port number as given on the command line: digits only, within
+// [lowest, 65535]. Anything else ends the program with a message naming the
+// argument, rather than quietly taking another port.
+bool readPort(const QCommandLineParser &parser, const QCommandLineOption &option, uint lowest, quint16 *port)
+{
+    const QString text = parser.value(option);
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value < lowest || value > 65535) {
+        QTextStream(stderr) << "skyhold-simcloud: --" << option.names().constFirst() << " takes a port number from "
+                            << lowest << " to 65535, not \"" << text << "\"\n";
+        return false;
+    }
+    *port = static_cast<quint16>(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -140,8 +159,20 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     QTextStream out(stdout);
+    quint16 port = 0;
+    quint16 vehiclePort = 0;
+    if (!readPort(parser, portOption, 0, &port))
+        return 2;
+    if (parser.isSet(vehicleOption)) {
+        // The link settings belong to the station of --station-folder.
+        if (!parser.isSet(stationOption)) {
+            QTextStream(stderr) << "skyhold-simcloud: --vehicle-tcp needs --station-folder DIR\n";
+            return 2;
+        }
+        if (!readPort(parser, vehicleOption, 1, &vehiclePort))
+            return 2;
+    }
     SimCloud server;
-    const quint16 port = static_cast<quint16>(parser.value(portOption).toUInt());
     const bool started = parser.isSet(tlsOption) ? server.startTls(SimCloud::Certificate::Trusted, port)
                                                  : server.start(port);
     if (!started) {
@@ -151,7 +182,7 @@ int main(int argc, char *argv[])
     QString catalogueToken = FirmwareServers::catalogueToken();
     if (parser.isSet(stationOption)) {
         const QString folder = parser.value(stationOption);
-        if (!configureStation(folder, server, parser.value(vehicleOption).toInt(), &catalogueToken)) {
+        if (!configureStation(folder, server, vehiclePort, &catalogueToken)) {
             QTextStream(stderr) << "skyhold-simcloud: cannot write the station's settings in " << folder << "\n";
             return 1;
         }

@@ -167,10 +167,22 @@ Item {
             compare(motorCommands(), [])
         }
 
-        function test_pwmPreview() {
-            compare(child("pwm_0").text, "1000 PWM")
-            compare(child("pwm_1").text, "1050 PWM")
-            compare(child("pwm_4").text, "1200 PWM")
+        // Each level is labelled with the throttle percentage its press sends.
+        function test_levelLabelsSayWhatIsSent_data() {
+            return [
+                { tag: "very slow", index: 1, label: "5 %" },
+                { tag: "medium", index: 3, label: "15 %" },
+                { tag: "fast", index: 4, label: "20 %" }
+            ]
+        }
+        function test_levelLabelsSayWhatIsSent(data) {
+            compare(child("pwm_" + data.index).text, data.label)
+            page.spinMs = 200
+            child("speed_" + data.index).clicked()
+            mouseClick(child("motor_1"))
+            compare(motorCommands().length, 1)
+            compare(motorCommands()[0].param3, Number(data.label.split(" ")[0]))
+            tryCompare(page, "spinning", false)
         }
 
         function test_emergencyStop_data() {

@@ -146,12 +146,19 @@ Item {
             compare(cellText(list, 2, 3), "2 kB")
             compare(cellText(list, 0, 4), "Available")
             var download = child(dialog().contentItem, "binDownloadButton")
-            clickButton(download)
             var box = child(dialog(), "binSignatureBox")
+            // Before the download: where it will go, and nothing "saved".
+            compare(child(dialog().contentItem, "binSaveFolder").text,
+                    "Downloaded logs will be saved in: " + bench.downloadsFolder())
+            verify(!box.visible)
+            clickButton(download)
             tryCompare(box, "visible", true, 20000)
             compare(cellText(list, 0, 4), "Downloaded")
             compare(cellText(list, 1, 4), "Available")
             var folder = LogDownloadController.logSavedDirectory()
+            compare(folder, bench.downloadsFolder())
+            // "saved" once the log is in the folder.
+            verify(bench.readFile(folder + "/1_LogFile.bin") !== "<missing>")
             compare(box.messageDescription, "Log file is saved: " + folder + "\n\n" + text("logSignDwnldMsg"))
             compare(box.sts, 1)
             verify(download.enabled)
@@ -220,6 +227,7 @@ Item {
             tryCompare(list, "count", 2, 10000)
             compare(list.showDate, false)
             compare(child(page, "binfileNoteLabel").text, text("binfileNoteLabel"))
+            compare(child(page, "binSaveFolder").text, "Downloaded logs will be saved in: " + bench.downloadsFolder())
             tryCompare(LogDownloadController, "requestingList", false, 10000)
             list.selectRow(0)
             child(page, "binDownloadButton").clicked()

@@ -323,6 +323,36 @@ Item {
             tryCompare(figures, "running", false)
         }
 
+        // In flight when the link closes: the figures, the home and the
+        // failsafe state were that vehicle's and go with it.
+        function test_closedLinkEmptiesTheFlight() {
+            var figures = child("flightFigures")
+            var warnings = child("failsafeWarnings")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+            verify(bench.moveVehicle(48.101, 11.5, 4000))
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(5)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), "00:00:05")
+            warnings.rcChannelsSeen = true
+            warnings.batteryFailsafeActive = true
+
+            bench.disconnectVehicle()
+            tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+            compare(figures.running, false)
+            compare(figureText("flightTimeValue"), "00:00:00")
+            compare(figureText("coveredDistanceValue"), "0.00 m")
+            compare(figureText("homeDistanceValue"), "No home position yet")
+            compare(figureText("altitudeValue"), "0.00 m")
+            compare(SettingsHandler.homeLatitude, 0)
+            compare(UIUpdater.vehicleArmingStatus, "")
+            verify(!warnings.rcChannelsSeen)
+            verify(!warnings.batteryFailsafeActive)
+        }
+
         // In the root window, the connection question's Yes opens its
         // connection dialog.
         function test_connectionQuestionInRootWindow() {

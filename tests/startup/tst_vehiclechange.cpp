@@ -1,0 +1,223 @@
+// One station, two simulated vehicles of different values, one after the
+// other over TCP: what the station holds about a vehicle (battery, GPS, radio,
+// firmware text, obstacles, gimbal, home, battery rows, flight figures)
+// empties when its link closes, and the next vehicle shows only its own.
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "AllSensorListModel.h"
+#include "BatteryModel.h"
+#include "CameraGimbleController.h"
+#include "FlightStatestics.h"
+#include "LinkHooks.h"
+#include "LinkTestSupport.h"
+#include "MySerialPort.h"
+#include "ObstacleHandler.h"
+#include "RCCalibrationController.h"
+#include "RCChannelModel.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "UIUpdater.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kWait = 15000;
+
+// What one vehicle says about itself; every figure differs between the two.
+struct Facts
+{
+    QString firmwareText; // the status text naming its firmware
+    QString firmware;     // what the station shows of it
+    uint16_t millivolts;
+    double lat;
+    double lon;
+    uint16_t throttlePwm; // RC channel 3
+    uint8_t batteryId;
+    float gimbalPitch;
+    uint8_t obstacleSector;
+};
+
+const Facts kFirst {QStringLiteral("Tillwin v4.1.0_A"), QStringLiteral("4.1.0"), 12600, 12.9716, 77.5946, 1300, 1,
+                    -30, 2};
+const Facts kSecond {QStringLiteral("Tillwin v4.2.7_B"), QStringLiteral("4.2.7"), 24800, 48.8566, 2.3522, 1700, 2,
+                     15, 6};
+} // namespace
+
+class TestVehicleChange : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimVehicle> m_sim;
+    // The markers last placed, by sector: shown or hidden.
+    QMap<int, bool> m_markers;
+
+    MySerialPort *link() { return MySerialPort::getInstance(); }
+
+    bool connectTo(const Facts &facts)
+    {
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_REAL32},
+                              {QStringLiteral("RCMAP_THROTTLE"), 3, MAV_PARAM_TYPE_REAL32},
+                              {QStringLiteral("RC3_OPTION"), 31, MAV_PARAM_TYPE_REAL32}});
+        m_sim->setBanner({facts.firmwareText});
+        m_sim->setPosition(facts.lat, facts.lon, 900000, 0);
+        if (!m_sim->listenTcp())
+            return false;
+        m_sim->startHeartbeats(200);
+        link()->setInterFace(MySerialPort::TcpKind);
+        link()->setHostAddr(QStringLiteral("127.0.0.1"));
+        link()->setHostPort(m_sim->tcpPort());
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        link()->openSerialPort();
+        return downloaded.wait(kWait) || !downloaded.isEmpty();
+    }
+
+    // The telemetry a vehicle sends after the download.
+    void speak(const Facts &facts)
+    {
+        mavlink_sys_status_t status {};
+        status.voltage_battery = facts.millivolts;
+        status.battery_remaining = 80;
+        SIM_SEND(*m_sim, SYS_STATUS, status);
+        m_sim->sendPosition();
+        m_sim->sendHomePosition();
+        mavlink_rc_channels_t rc {};
+        rc.chancount = 8;
+        rc.chan1_raw = rc.chan2_raw = rc.chan4_raw = 1500;
+        rc.chan3_raw = facts.throttlePwm;
+        SIM_SEND(*m_sim, RC_CHANNELS, rc);
+        m_sim->sendBatteryStatus(facts.batteryId, {4100, 4100, 4100}, 1200, 80);
+        mavlink_mount_orientation_t mount {};
+        mount.pitch = facts.gimbalPitch;
+        SIM_SEND(*m_sim, MOUNT_ORIENTATION, mount);
+        mavlink_distance_sensor_t obstacle {};
+        obstacle.current_distance = 300; // 3 m
+        obstacle.orientation = facts.obstacleSector;
+        SIM_SEND(*m_sim, DISTANCE_SENSOR, obstacle);
+    }
+
+    // Waits until the station shows every fact of the vehicle.
+    void verifyShows(const Facts &facts)
+    {
+        UIUpdater *ui = UIUpdater::getInstance();
+        QTRY_COMPARE_WITH_TIMEOUT(qRound(ui->sysBatteryVoltage() * 1000), int(facts.millivolts), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(qRound(ui->lat() * 1000), qRound(facts.lat * 1000), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->getRCThrottlePWMValue(), int(facts.throttlePwm), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), facts.firmware, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(qRound(SettingsHandler::getInstance()->homeLatitude() * 1000),
+                                  qRound(facts.lat * 1000), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(BatteryModel::instance()->rows().size(), 1, kWait);
+        QCOMPARE(BatteryModel::instance()->rows().first().id, facts.batteryId);
+        QTRY_VERIFY_WITH_TIMEOUT(CameraGimbleController::instance()->orientationReceived(), kWait);
+        QCOMPARE(CameraGimbleController::instance()->gimbalPitch(), facts.gimbalPitch);
+        QTRY_VERIFY_WITH_TIMEOUT(m_markers.value(facts.obstacleSector, false), kWait);
+        QVERIFY(link()->obsDist() > 0);
+    }
+
+    void verifyEmpty()
+    {
+        UIUpdater *ui = UIUpdater::getInstance();
+        QCOMPARE(ui->sysBatteryVoltage(), 0.0);
+        QCOMPARE(ui->sysBatteryRemaining(), 0);
+        QCOMPARE(ui->lat(), 0.0f);
+        QCOMPARE(ui->lon(), 0.0f);
+        QCOMPARE(ui->satelliteVisible(), 0);
+        QCOMPARE(ui->getRCThrottlePWMValue(), 0);
+        QCOMPARE(ui->getRCChannelCounts(), 0);
+        QCOMPARE(ui->vehicleArmingStatus(), QString());
+        QCOMPARE(link()->fmuvProperty(), QStringLiteral("NA"));
+        QCOMPARE(link()->obsDist(), 0.0f);
+        QCOMPARE(link()->batteryVoltage(), 0.0);
+        QCOMPARE(SettingsHandler::getInstance()->homeLatitude(), 0.0);
+        QCOMPARE(SettingsHandler::getInstance()->homeLongitude(), 0.0);
+        QVERIFY(BatteryModel::instance()->rows().isEmpty());
+        QVERIFY(!CameraGimbleController::instance()->orientationReceived());
+        QCOMPARE(CameraGimbleController::instance()->gimbalPitch(), 0.0f);
+        for (int sector = 0; sector < 8; ++sector)
+            QVERIFY2(!m_markers.value(sector, false), qPrintable(QString::number(sector)));
+        QVERIFY(AllSensorListModel::instance()->modelDataList().isEmpty());
+        QVERIFY(RCChannelModel::instance()->modelDataList().isEmpty());
+        QCOMPARE(FlightStatestics::instance()->currMissionAltitude(), 0.0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        QVERIFY(LinkHooks::instance().forgetVehicleState);
+        connect(ObstacleHandler::instance(), &ObstacleHandler::setObstaclePosition, this,
+                [this](int index, float, float, float, bool visible) { m_markers[index] = visible; });
+    }
+
+    void cleanup()
+    {
+        link()->closeSerialPort(0);
+        m_sim.reset();
+    }
+
+    // Each way a link closes empties what the station shows; the next vehicle
+    // fills it from its own messages.
+    void nextVehicleShowsOnlyItsOwn_data()
+    {
+        QTest::addColumn<bool>("peerCloses");
+        QTest::newRow("operator disconnects") << false;
+        QTest::newRow("vehicle goes away") << true;
+    }
+    void nextVehicleShowsOnlyItsOwn()
+    {
+        QFETCH(bool, peerCloses);
+        QVERIFY(connectTo(kFirst));
+        AllSensorListModel::instance()->addDroneSensorParamIntoList();
+        RCChannelModel::instance()->findRCChannelWithValue();
+        speak(kFirst);
+        verifyShows(kFirst);
+        QVERIFY(!RCChannelModel::instance()->modelDataList().isEmpty());
+
+        QSignalSpy closed(link(), &MySerialPort::vehicleLinkClosed);
+        if (peerCloses) {
+            m_sim->stopHeartbeats();
+            m_sim->closePeer();
+            QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), kWait);
+        } else {
+            link()->closeSerialPort(1);
+            QVERIFY(!closed.isEmpty());
+        }
+        QVERIFY(!link()->isSerialPortOpen());
+        verifyEmpty();
+        m_sim.reset();
+
+        QVERIFY(connectTo(kSecond));
+        speak(kSecond);
+        verifyShows(kSecond);
+        QVERIFY(!m_markers.value(kFirst.obstacleSector, false));
+    }
+
+    // A connect that fails after a vehicle was shown leaves nothing of it.
+    void failedConnectShowsNoVehicle()
+    {
+        QVERIFY(connectTo(kFirst));
+        speak(kFirst);
+        verifyShows(kFirst);
+        link()->closeSerialPort(0);
+        m_sim.reset();
+
+        // A port nobody listens on.
+        QTcpServer closedPort;
+        QVERIFY(closedPort.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closedPort.serverPort();
+        closedPort.close();
+        QSignalSpy refused(link(), &MySerialPort::showMessageBoxUnableToConnectSeralPort);
+        link()->setHostPort(port);
+        link()->openSerialPort();
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), kWait);
+        QVERIFY(!link()->isSerialPortOpen());
+        verifyEmpty();
+    }
+};
+
+QTEST_MAIN(TestVehicleChange)
+#include "tst_vehiclechange.moc"
