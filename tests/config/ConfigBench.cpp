@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QTcpServer>
 
+#include "DispatchTestSupport.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
 #include "RPASearchModel.h"
@@ -91,6 +92,8 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     disconnectVehicle();
     sim->setParamPacing(20, 2);
+    sim->setBanner(m_nextBanner);
+    m_nextBanner.clear();
     if (!sim->listenTcp())
         return false;
     sim->startHeartbeats(1000);
@@ -140,6 +143,11 @@ void ConfigBench::sendStatusText(const QString &text)
 {
     if (m_vehicle)
         m_vehicle->sendStatusText(text, MAV_SEVERITY_WARNING);
+}
+
+bool ConfigBench::sendChannels(const QVariantList &pwm)
+{
+    return dispatchtest::sendRcChannels(m_vehicle.get(), pwm, 5000);
 }
 
 void ConfigBench::sendBattery(int remaining, int millivolts, int centiamperes)
