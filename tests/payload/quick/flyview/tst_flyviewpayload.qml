@@ -46,6 +46,7 @@ Item {
             if (!MySerialPort.isSerialPortOpen())
                 connect()
             bench.setScreen(1920, 1080)
+            bench.holdOverrides(0)
             var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -154,6 +155,50 @@ Item {
             verify(overrides.length <= Math.floor(elapsed / 100) + 2, overrides.length + " in " + elapsed + " ms")
             compare(overrides[overrides.length - 1].chan9, last)
             compare(overrides[overrides.length - 1].chan10, Math.round(child("gimbalYawSlider").value))
+        }
+
+        // While the pitch slider is dragged the radio's pan stick moves: the
+        // override carries the pan slider's own value all the same.
+        function test_dragKeepsThePanSliderValue() {
+            verify(bench.sendChannels(0))
+            switchOn()
+            var pitch = child("gimbalPitchSlider")
+            var yaw = child("gimbalYawSlider")
+            tryCompare(yaw, "value", 1100)
+            var y = pitch.height / 2
+            mousePress(pitch, pitch.leftPadding + 2, y)
+            mouseMove(pitch, pitch.width * 0.2, y)
+            verify(bench.sendChannels(300))
+            for (var x = pitch.width * 0.25; x <= pitch.width * 0.7; x += pitch.width * 0.05)
+                mouseMove(pitch, x, y)
+            mouseRelease(pitch, pitch.width * 0.7, y)
+            var overrides = sent(kOverride)
+            verify(overrides.length >= 2, overrides.length)
+            compare(overrides.map(function(o) { return o.chan10 }).filter(function(v) { return v !== 1100 }), [])
+            compare(overrides[overrides.length - 1].chan9, Math.round(pitch.value))
+        }
+
+        // The simulated mount follows the override on its tilt channel as a
+        // stock one does; the vehicle's next RC_CHANNELS carry the override,
+        // so the released slider stays where the operator left it.
+        function test_dragTurnsTheGimbal() {
+            bench.holdOverrides(3000)
+            verify(bench.sendChannels(0))
+            switchOn()
+            var pitch = child("gimbalPitchSlider")
+            var y = pitch.height / 2
+            mousePress(pitch, pitch.leftPadding + 2, y)
+            for (var x = pitch.width * 0.1; x <= pitch.width * 0.6; x += pitch.width * 0.05)
+                mouseMove(pitch, x, y)
+            mouseRelease(pitch, pitch.width * 0.6, y)
+            var last = Math.round(pitch.value)
+            var expected = -90 + Math.max(0, Math.min(1, (last - 1100) / 800)) * 110
+            tryVerify(function() { return Math.abs(bench.gimbalPitch() - expected) < 0.01 }, 5000,
+                      bench.gimbalPitch() + " for " + last)
+            tryVerify(function() { return Math.abs(CameraGimbleController.gimbalPitch - expected) < 0.6 }, 5000,
+                      CameraGimbleController.gimbalPitch + " for " + last)
+            verify(bench.sendChannels(0))
+            compare(Math.round(pitch.value), last)
         }
 
         // The streaming side is reachable from QML; no page starts a stream,
