@@ -93,6 +93,33 @@ TestCase {
             shoot(dialog, "accelerometer-" + data.pose)
     }
 
+    // The first step, before Next, shows the position the vehicle asks for first.
+    function test_firstStepShowsAPicture() {
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        compare(findChild(dialog, "accelPicture").pose, "level")
+        verify(findChild(dialog, "poseVehicle").visible)
+    }
+
+    // At the size of a 1366 x 768 screen's page the reboot button stands
+    // beside the title, clear of the first sensor row.
+    function test_rebootButtonLeavesTheRowsFree() {
+        var page = createTemporaryObject(Qt.createComponent("qrc:/Base/Sensors/SensorCalibration.qml"),
+                                         testCase, { width: 1366 * 0.55, height: 768 * 0.7 })
+        verify(page !== null)
+        var row = null
+        tryVerify(function() { row = findChild(page, "sensorRow_accelerometer"); return row !== null }, kWait)
+        var button = findChild(page, "rebootButton")
+        var a, b
+        // The rows take their places on the next polish: wait for the layout.
+        waitForRendering(page)
+        tryVerify(function() {
+            a = row.mapToItem(page, 0, 0)
+            b = button.mapToItem(page, 0, 0)
+            return b.y + button.height <= a.y || a.y + row.height <= b.y
+                   || b.x + button.width <= a.x || a.x + row.width <= b.x
+        }, 2000, "button over the first row")
+    }
+
     function test_nextTurnsIntoReboot() {
         bench.setAccelScript([["Place vehicle level and press any key."],
                               ["Place vehicle on its LEFT side and press any key."],

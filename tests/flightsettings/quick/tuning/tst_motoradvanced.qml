@@ -107,5 +107,18 @@ Item {
             child("updateButton").clicked()
             compare(message(), "Communication link not established.")
         }
+
+        // No title runs into the field beside it: each title ends before the
+        // next column starts.
+        function test_titlesKeepApart() {
+            for (var i = 0; i + 1 < names.length; i += 2) {
+                var left = child("field_" + names[i])
+                var right = child("field_" + names[i + 1])
+                var title = findChild(left, "rectTitle")
+                var end = title.mapToItem(page, title.contentWidth, 0).x
+                var start = right.mapToItem(page, 0, 0).x
+                verify(end < start, names[i] + " ends at " + end + ", " + names[i + 1] + " starts at " + start)
+            }
+        }
     }
 }
