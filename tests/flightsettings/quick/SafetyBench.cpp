@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTcpServer>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "SimVehicle.h"
 #include "SimVehicleBatteries.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 #include "UIUpdater.h"
 #include "../../operations/StoredNotifications.h"
 
@@ -156,6 +158,11 @@ QStringList SafetyBench::notifications(const QString &kind) const
         if (r.flightType == kind)
             texts.append(r.text);
     return texts;
+}
+
+void SafetyBench::setScreen(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(QSize(width, height));
 }
 
 void SafetyBench::applyTheme(bool dark)

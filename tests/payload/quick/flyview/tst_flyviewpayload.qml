@@ -217,19 +217,29 @@ Item {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
             var themes = [false, true]
-            for (var t = 0; t < themes.length; ++t) {
-                bench.applyTheme(themes[t])
-                var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
-                var shown = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
-                page = shown
-                switchOn()
-                verify(bench.sendDistance(0, 300))
-                verify(bench.sendDistance(2, 500))
-                verify(bench.sendDistance(5, 200))
-                wait(50)
-                grabImage(shown).save(bench.shotDir() + "/flyview-payload-" + (themes[t] ? "dark" : "light") + ".png")
-                shown.destroy()
+            var sizes = [[1920, 1080], [1366, 768]]
+            for (var z = 0; z < sizes.length; ++z) {
+                bench.setScreen(sizes[z][0], sizes[z][1])
+                for (var t = 0; t < themes.length; ++t) {
+                    bench.applyTheme(themes[t])
+                    var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+                    var shown = createTemporaryObject(component, stage, { width: sizes[z][0], height: sizes[z][1] - 80 })
+                    page = shown
+                    switchOn()
+                    verify(bench.sendDistance(0, 300))
+                    verify(bench.sendDistance(2, 500))
+                    verify(bench.sendDistance(5, 200))
+                    wait(50)
+                    // The item drawn whole, whatever the test window's size.
+                    var saved = false
+                    var file = bench.shotDir() + "/flyview-payload-" + sizes[z][0] + "-"
+                               + (themes[t] ? "dark" : "light") + ".png"
+                    shown.grabToImage(function(result) { result.saveToFile(file); saved = true })
+                    tryVerify(function() { return saved }, 5000)
+                    shown.destroy()
+                }
             }
+            bench.setScreen(1920, 1080)
             bench.applyTheme(false)
         }
     }
