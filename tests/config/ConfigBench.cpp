@@ -17,6 +17,7 @@
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
+#include "SimVehicleRadio.h"
 #include "StyleGlobalConsts.h"
 #include "StationQmlSetup.h"
 
@@ -148,6 +149,16 @@ void ConfigBench::sendStatusText(const QString &text)
 bool ConfigBench::sendChannels(const QVariantList &pwm)
 {
     return dispatchtest::sendRcChannels(m_vehicle.get(), pwm, 5000);
+}
+
+void ConfigBench::playRadioSweep(int channels)
+{
+    if (!m_vehicle)
+        return;
+    auto *radio = new SimRadio(m_vehicle.get()); // goes with the vehicle
+    radio->setChannelCount(uint8_t(channels));
+    radio->setScript(SimRadio::sweepBetweenTicks(channels, 1000));
+    radio->play(100);
 }
 
 void ConfigBench::sendBattery(int remaining, int millivolts, int centiamperes)

@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE void sendBattery(int remaining, int millivolts, int centiamperes);
     // RC_CHANNELS with channels 1 to 8; true once the station handled it.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
+    // The receiver of `scripts/run.sh --sim`: every stick swept to its ends
+    // and back each second, a frame every 100 ms.
+    Q_INVOKABLE void playRadioSweep(int channels);
     // Status texts the next vehicle sends before its parameter list.
     Q_INVOKABLE void setNextBanner(const QStringList &texts) { m_nextBanner = texts; }
 

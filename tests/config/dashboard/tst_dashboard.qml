@@ -350,6 +350,18 @@ TestCase {
         compare(findChild(d, "rcCh11").channelLabel, "CH11: " + ch6.substring(5))
     }
 
+    // With the receiver of the simulated vehicle sweeping its sticks, the RC
+    // box moves with it.
+    function test_rcValuesFollowTheSweep() {
+        connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3],
+                   ["RCMAP_YAW", 4]])
+        bench.playRadioSweep(16)
+        var roll = findChild(findChild(dashboard(), "rcRoll"), "rcValue")
+        var seen = {}
+        tryVerify(function() { seen[roll.text] = true; return Object.keys(seen).length >= 3 }, 5000,
+                  "roll values seen: " + Object.keys(seen))
+    }
+
     // The RC box follows the live channels, not the first frame.
     function test_rcValuesFollowLiveChannels() {
         connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3],
