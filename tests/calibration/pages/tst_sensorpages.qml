@@ -100,11 +100,19 @@ TestCase {
         verify(findChild(dialog, "poseVehicle").visible)
     }
 
-    // At the size of a 1366 x 768 screen's page the reboot button stands
-    // beside the title, clear of the first sensor row.
-    function test_rebootButtonLeavesTheRowsFree() {
+    function test_rebootButtonLeavesTheRowsFree_data() {
+        return [{ tag: "1920 x 1080", width: 1920, height: 1080 },
+                { tag: "1366 x 768", width: 1366, height: 768 }]
+    }
+
+    // With the sizes of either screen the reboot button stands beside the
+    // title, clear of the first sensor row (the page: the screen less the
+    // configuration window's list and bars).
+    function test_rebootButtonLeavesTheRowsFree(data) {
+        bench.setScreen(data.width, data.height)
         var page = createTemporaryObject(Qt.createComponent("qrc:/Base/Sensors/SensorCalibration.qml"),
-                                         testCase, { width: 1366 * 0.55, height: 768 * 0.7 })
+                                         testCase, { width: data.width * 0.83, height: data.height * 0.88 })
+        bench.setScreen(0, 0)
         verify(page !== null)
         var row = null
         tryVerify(function() { row = findChild(page, "sensorRow_accelerometer"); return row !== null }, kWait)

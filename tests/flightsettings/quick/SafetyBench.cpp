@@ -162,7 +162,7 @@ QStringList SafetyBench::notifications(const QString &kind) const
 
 void SafetyBench::setScreen(int width, int height)
 {
-    StyleGlobalConsts::getInstance()->overrideScreenSize(QSize(width, height));
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());
 }
 
 void SafetyBench::applyTheme(bool dark)
