@@ -70,7 +70,7 @@ Rectangle {
     property string criticalActionText: ""
     property string rcStatusText: ""
     property string rcStatusColor: StyleGlobalConsts.getTextSecondaryColor()
-    property var rcFunctionNames: ["", "", "", "", ""]
+    property var rcFunctionNames: ["", "", "", "", "", ""]
     property int rollPwm: 0
     property int pitchPwm: 0
     property int yawPwm: 0
@@ -149,8 +149,7 @@ Rectangle {
     }
 
     function sensorName(entry) {
-        var name = entryText(entry, "getSensorName")
-        return name === "OA" ? name + " : " + entryText(entry, "getSpecificSenName") : name
+        return entryText(entry, "getSensorName") + " : " + entryText(entry, "getSpecificSenName")
     }
 
     // ---- refreshes ----
@@ -249,7 +248,8 @@ Rectangle {
             rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
         }
         var list = RCChannelModel.ModelDataList
-        var entries = [5, 7, 8, 9, 10]
+        // Channels 6 to 11: the ones after the sticks and the mode switch.
+        var entries = [5, 6, 7, 8, 9, 10]
         var names = []
         for (var i = 0; i < entries.length; ++i)
             names.push(entries[i] < list.length ? entryText(list[entries[i]], "getFunctionName") : "")
@@ -661,7 +661,7 @@ Rectangle {
                 spacing: dashboard.gap * 0.5
                 ValueLine { label: dashboard.text("batRemaining"); value: dashboard.batteryRemainingText(); valueObjectName: "batteryRemainingText" }
                 ValueLine { label: dashboard.text("currAmp"); value: dashboard.batteryCurrentText(); valueObjectName: "batteryCurrentText" }
-                ValueLine { label: dashboard.text("batCapacity"); value: dashboard.batteryVoltageText(); valueObjectName: "batteryVoltageText" }
+                ValueLine { label: dashboard.text("batVoltage"); value: dashboard.batteryVoltageText(); valueObjectName: "batteryVoltageText" }
             }
         }
 
@@ -906,10 +906,11 @@ Rectangle {
                     GenericRCLabel { channelLabel: "CH4: Yaw" }
                     GenericRCLabel { channelLabel: "CH5: Flight Modes" }
                     GenericRCLabel { objectName: "rcCh6"; channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
-                    GenericRCLabel { objectName: "rcCh8"; channelLabel: "CH8: " + dashboard.rcFunctionNames[1] }
-                    GenericRCLabel { objectName: "rcCh9"; channelLabel: "CH9: " + dashboard.rcFunctionNames[2] }
-                    GenericRCLabel { objectName: "rcCh10"; channelLabel: "CH10: " + dashboard.rcFunctionNames[3] }
-                    GenericRCLabel { objectName: "rcCh11"; channelLabel: "CH11: " + dashboard.rcFunctionNames[4] }
+                    GenericRCLabel { objectName: "rcCh7"; channelLabel: "CH7: " + dashboard.rcFunctionNames[1] }
+                    GenericRCLabel { objectName: "rcCh8"; channelLabel: "CH8: " + dashboard.rcFunctionNames[2] }
+                    GenericRCLabel { objectName: "rcCh9"; channelLabel: "CH9: " + dashboard.rcFunctionNames[3] }
+                    GenericRCLabel { objectName: "rcCh10"; channelLabel: "CH10: " + dashboard.rcFunctionNames[4] }
+                    GenericRCLabel { objectName: "rcCh11"; channelLabel: "CH11: " + dashboard.rcFunctionNames[5] }
                 }
             }
         }

@@ -295,11 +295,15 @@ Rectangle {
                             delegate: Row {
                                 objectName: "logsRow"
                                 // Seven columns out of a row's thirteen fields.
-                                readonly property var parts: modelData.split(",")
+                                // A field may come quoted, as spreadsheets write
+                                // CSV: the table shows the value, not the quotes.
+                                readonly property var parts: modelData.split(",").map(function(f) {
+                                    return f.replace(/"/g, "")
+                                })
                                 readonly property var cells: [
                                     parts[12],
                                     parts[7] + "/" + parts[6] + "/" + parts[10],
-                                    parts[0].replace(/"/g, ""),
+                                    parts[0],
                                     parts[9],
                                     parts[2],
                                     parts[3],

@@ -10,6 +10,7 @@ import AirFrameLib 1.0
 import NetConnectivityLib 1.0
 import GCSLogsLib 1.0
 import RPASearchModelLib 1.0
+import DroneParamMonitorLib 1.0
 import "GenericComp"
 import "Vizard"
 
@@ -164,9 +165,21 @@ Rectangle {
         suggestionsShown = false
     }
 
+    // The parameter history records what changed each time the operator
+    // moves between pages, so a change made on one page shows (with the
+    // value before it) on the next. Without a drone id there is no history
+    // to keep it in.
+    function recordParameterChanges() {
+        if (!MySerialPort.droneIdProperty)
+            return
+        DroneParamMonitor.readDroneParamfromJson()
+        DroneParamMonitor.updateParamIntoList()
+    }
+
     // One page at a time: the page on view goes at once.
     function openPage(path) {
         hideSearchLists()
+        recordParameterChanges()
         // A page that has a subtitle sets it when it is made.
         navBar().onUpdateNavBarSubTitle("")
         currentPage = path

@@ -303,6 +303,15 @@ Rectangle {
                     titleText: otherParams.text("yawBehaviourAuto")
                     model: otherParams.yawKeys.map(function(k) { return otherParams.text(k) })
                     currentIndex: -1
+                    // Wide enough for its longest choice with the chevron beside it.
+                    comboboxWidth: Math.max(StyleGlobalConsts.defaultButtonWidth() * 1.6,
+                                            longestYaw.advanceWidth + indicatorWidth + comboboxHeight
+                                            + leftPadding + rightPadding)
+                    TextMetrics {
+                        id: longestYaw
+                        font: yawBox.font
+                        text: yawBox.model.reduce(function(a, b) { return b.length > a.length ? b : a }, "")
+                    }
                 }
                 GenericComboBox {
                     id: orientationBox

@@ -6,12 +6,14 @@ import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import SettingsHandlerLib 1.0
 import FlightStatesticsLib 1.0
+import "FlightFiguresState.js" as FlightFiguresState
 
 // The fly view's flight figures: flight time, distance covered, distance
-// from home (once the vehicle has told its home position) and altitude above
-// home, in the operator's distance unit. They move on the ticks of the arm
-// timer, which runs from arming to disarming; after a disarm they keep the
-// last flight's values. Time stamps come from FlightStatestics (the
+// from home (once the vehicle has told its home position and has a position
+// of its own) and altitude above home, in the operator's distance unit. They
+// move on the ticks of the arm timer, which runs from arming to disarming;
+// after a disarm they keep the last flight's values, also in a fly view
+// made anew. Time stamps come from FlightStatestics (the
 // operations clock), labels from LocalStrings, sizes and colours from the
 // theme.
 Rectangle {
@@ -39,7 +41,34 @@ Rectangle {
 
     function start() {
         startTime = FlightStatestics.getTimeStampSec(0)
+        // The way flown before the first tick belongs to the flight.
+        FlightStatestics.restartCoveredDistance()
         armTimer.restart()
+    }
+
+    function keep() {
+        FlightFiguresState.shown = { flightTime: flightTime, coveredDistance: coveredDistance,
+                                     homeDistance: homeDistance, altitude: altitude, feet: feet }
+    }
+
+    // Back to no flight at all.
+    function forgetLastFlight() {
+        FlightFiguresState.shown = null
+        flightTime = "00:00:00"
+        coveredDistance = "0.00"
+        homeDistance = ""
+        altitude = "0.00"
+    }
+
+    function restore() {
+        var last = FlightFiguresState.shown
+        if (!last)
+            return
+        flightTime = last.flightTime
+        coveredDistance = last.coveredDistance
+        homeDistance = last.homeDistance
+        altitude = last.altitude
+        feet = last.feet
     }
 
     function stop() {
@@ -49,7 +78,7 @@ Rectangle {
     function tick() {
         var elapsed = FlightStatestics.getTimeStampSec(0) - startTime
         feet = SettingsHandler.getDistanceUnit() === 1
-        if (homeKnown) {
+        if (homeKnown && FlightStatestics.vehiclePositionKnown()) {
             var home = QtPositioning.coordinate(SettingsHandler.homeLatitude, SettingsHandler.homeLongitude)
             var here = QtPositioning.coordinate(Number(UIUpdater.getGPSLatitudeValue().toFixed(6)),
                                                 Number(UIUpdater.getGPSLongitudeValue().toFixed(6)))
@@ -60,11 +89,12 @@ Rectangle {
         }
         if (MySerialPort.isSerialPortOpen()) {
             flightTime = FlightStatestics.getFlightCoveredTime(elapsed)
-            var covered = FlightStatestics.getFlightCoveredDistance(elapsed).toFixed(2)
+            var covered = FlightStatestics.coveredDistanceNow().toFixed(2)
             SettingsHandler.setCoveredDistance(Number(covered))
             coveredDistance = covered
         }
         altitude = FlightStatestics.getFlightCurrentAltitude().toFixed(2)
+        keep()
         ++ticks
     }
 
@@ -75,7 +105,10 @@ Rectangle {
     border.color: StyleGlobalConsts.getGenericBorderColor()
 
     Component.onCompleted: {
+        // The operator's units as the general settings hold them now.
+        SettingsHandler.readGeneralSettingsData()
         feet = SettingsHandler.getDistanceUnit() === 1
+        restore()
         // Opened in flight: the figures run from now.
         if (UIUpdater.getFlightArmedDisArmedStatus() === "ARMED")
             start()
@@ -119,7 +152,8 @@ Rectangle {
                 { label: "flightTimeLabel", name: "flightTimeValue", value: figures.flightTime, unit: false },
                 { label: "coveredDistanceLabel", name: "coveredDistanceValue", value: figures.coveredDistance, unit: true },
                 { label: "homeDistanceLabel", name: "homeDistanceValue",
-                  value: figures.homeDistance === "" ? figures.text("homeUnknown") : figures.homeDistance,
+                  value: figures.homeDistance !== "" ? figures.homeDistance
+                         : figures.text(figures.homeKnown ? "positionUnknown" : "homeUnknown"),
                   unit: figures.homeDistance !== "" },
                 { label: "altitudeLabel", name: "altitudeValue", value: figures.altitude, unit: true }
             ]

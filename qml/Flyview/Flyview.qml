@@ -178,6 +178,30 @@ Rectangle {
         objectName: "failsafeWarnings"
     }
 
+    // A battery failsafe stays in sight on the view for as long as it lasts,
+    // not only in the notification list.
+    Rectangle {
+        objectName: "batteryFailsafeBanner"
+        visible: failsafeWarnings.batteryFailsafeActive
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: pageTitle.bottom
+        anchors.topMargin: StyleGlobalConsts.defaultButtonHeight() * 0.3
+        width: bannerText.implicitWidth + StyleGlobalConsts.defaultButtonHeight()
+        height: bannerText.implicitHeight + StyleGlobalConsts.defaultButtonHeight() * 0.4
+        radius: StyleGlobalConsts.defaultButtonRadius()
+        color: StyleGlobalConsts.redColor()
+        Text {
+            id: bannerText
+            objectName: "batteryFailsafeText"
+            anchors.centerIn: parent
+            text: failsafeWarnings.batteryFailsafeText
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.whiteColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            font.bold: true
+        }
+    }
+
     MessageBox {
         id: armBox
         objectName: "armConfirmationMessagebox"

@@ -46,6 +46,11 @@ Item {
     function showChannelValues() {
         if (UIUpdater.getRCChannelCounts() < 1)
             return
+        // While the operator drags one slider, the others keep their own
+        // values: the override carries them, and the radio's sticks on those
+        // channels must not slip into it.
+        if (pitchSlider.pressed || yawSlider.pressed)
+            return
         if (!pitchSlider.pressed)
             pitchSlider.value = CameraGimbalSettings.getCameraGimbalPitchPWM()
         if (!yawSlider.pressed)

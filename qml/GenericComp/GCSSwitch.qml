@@ -16,14 +16,20 @@ Switch {
         x: control.leftPadding
         y: parent.height / 2 - height / 2
         radius: height / 2
-        color: control.checked ? StyleGlobalConsts.getSwitchColor() : StyleGlobalConsts.getSliderBackColr()
+        // On: a track in the theme colour (the theme's switch colour is the
+        // page's own white in the light theme and would leave a bare dot);
+        // off: a grey track with an edge, so both states read as a switch.
+        color: control.checked ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getSliderBackColr()
+        border.color: control.checked ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getGenericBorderColor()
         Rectangle {
+            objectName: "switchKnob"
             x: control.checked ? parent.width - width - (parent.height - height) / 2 : (parent.height - height) / 2
             anchors.verticalCenter: parent.verticalCenter
             width: control.roundHeight
             height: control.roundHeight
             radius: height / 2
-            color: StyleGlobalConsts.getSwitchIndColor()
+            color: StyleGlobalConsts.whiteColor()
+            border.color: StyleGlobalConsts.getGenericBorderColor()
         }
     }
     // The label in the theme's text colour: the style's own is dark, which

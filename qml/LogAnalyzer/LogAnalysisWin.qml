@@ -83,6 +83,15 @@ Rectangle {
                 anchors.fill: parent
                 enabled: false
                 font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                color: StyleGlobalConsts.getGenericTextColor()
+                // The theme's field, not the style's light grey: the hint
+                // below is in the theme's text colour.
+                background: Rectangle {
+                    objectName: "selectFieldBackground"
+                    color: StyleGlobalConsts.dialogBackgroundColor()
+                    border.color: StyleGlobalConsts.getGenericBorderColor()
+                    radius: StyleGlobalConsts.defaultButtonRadius()
+                }
             }
             Text {
                 id: loganalyserSelectText

@@ -282,7 +282,12 @@ Rectangle {
         contentWidth: sections.width
         contentHeight: sections.height
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        // Shown for as long as there is more below: the style's own bar
+        // shows only while the page moves, and the page seemed to end.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "protectScrollBar"
+            policy: parent.contentHeight > parent.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         // The sections side by side, wrapping to a new line where the page
         // is too narrow.

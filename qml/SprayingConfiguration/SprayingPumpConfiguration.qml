@@ -52,6 +52,10 @@ Rectangle {
         return false
     }
 
+    // The configuration window opens the page on its own, with no tab
+    // container to refresh it: it shows the vehicle's values from the start.
+    Component.onCompleted: refresh()
+
     // Called by the tab container or the window each time it shows the page.
     function refresh() {
         enableSwitch.checked = param("SPRAY_ENABLE") === 1

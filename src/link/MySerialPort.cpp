@@ -422,6 +422,8 @@ void MySerialPort::openSerialPort()
             Qt::UniqueConnection);
     m_paramWatchdog->start();
 
+    // Another vehicle may answer on this link: its version is its own.
+    m_fmuvSource = VersionSource::None;
     emit showMessageBoxToConnectSerialPort();
     emit serialPortConnected(QString());
 
@@ -559,7 +561,7 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
                             .arg((s >> 16) & 0xFF)
                             .arg((s >> 8) & 0xFF);
         emit firmwaVerSion();
-    } else {
+    } else if (m_fmuvSource == VersionSource::None) {
         m_fmuv = QStringLiteral("NA");
         emit firmwareVersionReceived(m_fmuv);
     }
@@ -1057,6 +1059,8 @@ float MySerialPort::updateProgressBarValue()
 
 void MySerialPort::setFmuvProperty(const QString &v)
 {
+    // Whoever writes the version names where it comes from anew.
+    m_fmuvSource = VersionSource::None;
     m_fmuv = v;
     emit firmwareVersionReceived(v);
 }

@@ -176,6 +176,8 @@ public:
     void setIsPortOpen(bool open);
     void emitStatusTextMessage(const QString &message) { emit mavlinkStatusText(6, message); }
     static QString versionFromStatusText(const QString &text);
+    // "ArduCopter V4.5.7 (2a3dc4b7)" gives "4.5.7"; empty when the text names none.
+    static QString versionFromStockBanner(const QString &text);
     QString serialNumProperty() const { return m_serialNum; }
     void setSerialNumProperty(const QString &v);
     QString namoGPSId() const { return m_namoGpsId; }
@@ -413,6 +415,11 @@ private:
 
     QString m_firmVersion;
     QString m_fmuv;
+    // The maker's text names the version in its own words; a stock banner
+    // only fills in for it, and a version-less AUTOPILOT_VERSION never
+    // overwrites either.
+    enum class VersionSource { None, StockBanner, Maker };
+    VersionSource m_fmuvSource = VersionSource::None;
     QString m_droneId;
     QString m_codeChecksum;
     QString m_dataChecksum;

@@ -344,6 +344,14 @@ QString MySerialPort::versionFromStatusText(const QString &text)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString MySerialPort::versionFromStockBanner(const QString &text)
+{
+    static const QRegularExpression version(
+        QStringLiteral("\\bArdu(?:Copter|Plane)\\s+V(\\d+(?:\\.\\d+)*)"));
+    const QRegularExpressionMatch m = version.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 void MySerialPort::handleStatusText(const mavlink_message_t &msg)
 {
     mavlink_statustext_t st;
@@ -411,12 +419,18 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
         if (hooks.vehicleTypeFromText)
             hooks.vehicleTypeFromText(text);
         setFmuvProperty(versionFromStatusText(text));
+        m_fmuvSource = VersionSource::Maker;
         return;
     }
     // A stock autopilot names its firmware in the banner it sends when asked
     // for its parameters ("ArduCopter V4.5.7 (2a3dc4b7)").
     if (text.contains(QLatin1String("ArduCopter")) || text.contains(QLatin1String("ArduPlane"))
         || text.contains(QLatin1String("Frame: "))) {
+        const QString stock = versionFromStockBanner(text);
+        if (!stock.isEmpty() && m_fmuvSource != VersionSource::Maker) {
+            setFmuvProperty(stock);
+            m_fmuvSource = VersionSource::StockBanner;
+        }
         if (hooks.vehicleTypeFromText)
             hooks.vehicleTypeFromText(text);
     }

@@ -200,7 +200,9 @@ void LogAnalysis::loadLog(QString fileName)
     forgetLoadedLog();
     lastLoadStatus = LogDataStatus();
     const QString shortName = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-    setWindowTitle(tr("Log Analyzer  -%1").arg(shortName));
+    // A blank on each side of the hyphen: a name such as "a b.bin" would
+    // otherwise read as an option ("-a").
+    setWindowTitle(tr("Log Analyzer - %1").arg(shortName));
     ui.selectedFileLable->setText(QStringLiteral("- ") + shortName);
 
     store = QSharedPointer<LogdataStorage>(new LogdataStorage());
@@ -1189,6 +1191,13 @@ void LogAnalysis::showMapViewClicked()
     auto *window = new LogAnalysisMap();
     window->setAttribute(Qt::WA_DeleteOnClose);
     mapWindow = window;
+    // Left to itself the window manager puts the map at the screen's top
+    // left, over this window's back arrow: it opens at the right edge, below
+    // the bar that holds the arrow.
+    const QRect frame = geometry();
+    const int margin = ui.backBtnClose->height() / 2;
+    window->move(qMax(frame.left(), frame.right() - window->width() - margin),
+                 ui.backBtnClose->mapToGlobal(QPoint(0, ui.backBtnClose->height())).y() + margin);
     window->show();
     window->activateWindow();
     window->raise();

@@ -221,22 +221,42 @@ double FlightStatestics::getFlightCurrentAltitude()
 
 double FlightStatestics::getFlightCoveredDistance(int elapsedSeconds)
 {
+    // The arm timer's first tick may come late (elapsed 2): a new flight
+    // starts at 1 s or less.
+    if (elapsedSeconds <= 1)
+        restartCoveredDistance();
+    return coveredDistanceNow();
+}
+
+void FlightStatestics::restartCoveredDistance()
+{
     UIUpdater *ui = UIUpdater::getInstance();
     const double lat = ui->getGPSLatitudeValue();
     const double lon = ui->getGPSLongitudeValue();
-    const bool known = isPosition(lat, lon);
-    // The arm timer's first tick may come late (elapsed 2), and a sum that
-    // starts from no position would add the way from (0, 0): a new flight
-    // starts at 1 s or less, or at the first position ever seen, and only
-    // records where the vehicle is.
-    if (elapsedSeconds <= 1 || !m_hasPosition) {
-        m_coveredMetres = 0;
-        m_hasPosition = known;
-        if (known) {
-            m_previousLat = m_currentLat = lat;
-            m_previousLon = m_currentLon = lon;
-        }
-    } else if (known) {
+    m_coveredMetres = 0;
+    m_hasPosition = isPosition(lat, lon);
+    if (m_hasPosition) {
+        m_previousLat = m_currentLat = lat;
+        m_previousLon = m_currentLon = lon;
+    }
+}
+
+bool FlightStatestics::vehiclePositionKnown() const
+{
+    UIUpdater *ui = UIUpdater::getInstance();
+    return isPosition(ui->getGPSLatitudeValue(), ui->getGPSLongitudeValue());
+}
+
+double FlightStatestics::coveredDistanceNow()
+{
+    UIUpdater *ui = UIUpdater::getInstance();
+    const double lat = ui->getGPSLatitudeValue();
+    const double lon = ui->getGPSLongitudeValue();
+    // A sum that starts from no position would add the way from (0, 0): it
+    // starts at the first position seen and only records where the vehicle is.
+    if (!m_hasPosition) {
+        restartCoveredDistance();
+    } else if (isPosition(lat, lon)) {
         m_currentLat = lat;
         m_currentLon = lon;
         m_coveredMetres += calculateDistanceBetweenTwoGeoLocation(m_previousLat, m_previousLon,

@@ -49,6 +49,16 @@ public:
     // position ever seen. A call that starts a flight only records where the
     // vehicle is.
     Q_INVOKABLE double getFlightCoveredDistance(int elapsedSeconds);
+    // A flight starts here: the sum from 0, from where the vehicle is now
+    // (or from its first position, when it has none yet). The fly view calls
+    // it at arming, so the way flown before its first tick counts.
+    Q_INVOKABLE void restartCoveredDistance();
+    // The sum so far with the step to where the vehicle is now, in the
+    // distance unit; never starts a flight but at the first position seen.
+    Q_INVOKABLE double coveredDistanceNow();
+    // The vehicle has reported where it is: an autopilot reports 0, 0 before
+    // its first fix, and no distance may be measured from there.
+    Q_INVOKABLE bool vehiclePositionKnown() const;
     // "hh:mm:ss" of the elapsed seconds; a day or more wraps to the time of day.
     Q_INVOKABLE QString getFlightCoveredTime(double elapsedSeconds);
     // The sub-folder of folder whose plan was created last; empty without any.

@@ -2,6 +2,7 @@
 #include "QuickBenchSetup.h"
 
 #include <QSignalSpy>
+#include <QSize>
 #include <QtQuickTest>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "LockstepClock.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
+#include "StyleGlobalConsts.h"
 #include "StationQmlSetup.h"
 
 SensorBench::SensorBench(QObject *parent) : QObject(parent) {}
@@ -124,6 +126,11 @@ double SensorBench::lastWrite(const QString &name) const
         if (w.first == name)
             value = w.second;
     return value;
+}
+
+void SensorBench::setScreen(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());
 }
 
 void SensorBench::applyTheme(bool dark)

@@ -52,6 +52,8 @@ public:
     Q_INVOKABLE double lastWrite(const QString &name) const;
 
     Q_INVOKABLE void applyTheme(bool dark);
+    // The screen the theme's sizes follow (an empty size: the real one).
+    Q_INVOKABLE void setScreen(int width, int height);
     Q_INVOKABLE QString shotDir() const;
 
 private:

@@ -11,11 +11,13 @@
 #include <QSize>
 #include <QTcpServer>
 
+#include "DispatchTestSupport.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
+#include "SimVehicleRadio.h"
 #include "StyleGlobalConsts.h"
 #include "StationQmlSetup.h"
 
@@ -99,6 +101,8 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     disconnectVehicle();
     sim->setParamPacing(20, 2);
+    sim->setBanner(m_nextBanner);
+    m_nextBanner.clear();
     if (!sim->listenTcp())
         return false;
     sim->startHeartbeats(1000);
@@ -148,6 +152,21 @@ void ConfigBench::sendStatusText(const QString &text)
 {
     if (m_vehicle)
         m_vehicle->sendStatusText(text, MAV_SEVERITY_WARNING);
+}
+
+bool ConfigBench::sendChannels(const QVariantList &pwm)
+{
+    return dispatchtest::sendRcChannels(m_vehicle.get(), pwm, 5000);
+}
+
+void ConfigBench::playRadioSweep(int channels)
+{
+    if (!m_vehicle)
+        return;
+    auto *radio = new SimRadio(m_vehicle.get()); // goes with the vehicle
+    radio->setChannelCount(uint8_t(channels));
+    radio->setScript(SimRadio::sweepBetweenTicks(channels, 1000));
+    radio->play(100);
 }
 
 void ConfigBench::sendBattery(int remaining, int millivolts, int centiamperes)

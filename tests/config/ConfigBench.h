@@ -48,6 +48,13 @@ public:
     // SYS_STATUS with the remaining charge (-1: unknown) and voltage in mV;
     // BATTERY_STATUS with the current in cA.
     Q_INVOKABLE void sendBattery(int remaining, int millivolts, int centiamperes);
+    // RC_CHANNELS with channels 1 to 8; true once the station handled it.
+    Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
+    // The receiver of `scripts/run.sh --sim`: every stick swept to its ends
+    // and back each second, a frame every 100 ms.
+    Q_INVOKABLE void playRadioSweep(int channels);
+    // Status texts the next vehicle sends before its parameter list.
+    Q_INVOKABLE void setNextBanner(const QStringList &texts) { m_nextBanner = texts; }
 
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE QStringList openedUrls() const { return m_openedUrls; }
@@ -79,5 +86,6 @@ private:
     QTemporaryDir m_workDir;
     std::unique_ptr<SimVehicle> m_vehicle;
     QStringList m_openedUrls;
+    QStringList m_nextBanner;
     int m_downloads = 0;
 };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantList>
 
 #include <functional>
 
@@ -75,6 +76,23 @@ inline bool drain(SimVehicle *sim, int waitMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+// One RC_CHANNELS with channels 1 to 8 (the rest 0), as the vehicle's
+// receiver reports them; true once the station has handled it.
+inline bool sendRcChannels(SimVehicle *sim, const QVariantList &pwm, int waitMs)
+{
+    if (!sim)
+        return false;
+    mavlink_rc_channels_t rc {};
+    uint16_t *ch[8] = {&rc.chan1_raw, &rc.chan2_raw, &rc.chan3_raw, &rc.chan4_raw,
+                       &rc.chan5_raw, &rc.chan6_raw, &rc.chan7_raw, &rc.chan8_raw};
+    for (int i = 0; i < 8 && i < pwm.size(); ++i)
+        *ch[i] = static_cast<uint16_t>(pwm.at(i).toInt());
+    rc.chancount = 8;
+    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::rcPWMChannelSignal);
+    SIM_SEND(*sim, RC_CHANNELS, rc);
+    return handled.wait(waitMs);
 }
 
 } // namespace dispatchtest

@@ -186,6 +186,8 @@ private slots:
         QTest::newRow("calibration text") << "Mag(0) good orientation: 0 ROTATION_NONE" << none << sn << na << kUnchanged << "";
         QTest::newRow("desk line refused") << "Dk 12 34" << none << sn << na << kUnchanged << "";
         QTest::newRow("firmware version") << "Tillwin v2.3.1_beta" << none << sn << "2.3.1" << kUnchanged << "";
+        QTest::newRow("stock banner's version") << "ArduCopter V4.5.7 (2a3dc4b7)" << none << sn << "4.5.7" << kUnchanged << "";
+        QTest::newRow("stock banner without a version") << "Frame: QUAD/X" << none << sn << na << kUnchanged << "";
         QTest::newRow("backup progress") << "backup finished : 45.9" << none << sn << na << 45 << "";
         QTest::newRow("backup complete") << "backup finished :100.0" << none << sn << na << 100 << "backupComplete";
         QTest::newRow("backup not a number") << "backup finished : abc" << none << sn << na << kUnchanged << "";
@@ -243,6 +245,19 @@ private slots:
         QTest::newRow("beta") << "Tillwin v1.2.3_beta" << "1.2.3";
         QTest::newRow("two blanks") << "Tillwin  v2" << "2";
         QTest::newRow("no product word") << "ArduCopter V4.5.1" << "";
+    }
+
+    // The maker's own text wins over a stock banner that comes after it; a
+    // version-less AUTOPILOT_VERSION leaves the banner's version standing.
+    void stockBannerFillsInOnly()
+    {
+        m_link->setFmuvProperty(QStringLiteral("NA"));
+        QSignalSpy texts(m_link, &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(QStringLiteral("Tillwin v2.3.1_beta"));
+        m_sim->sendStatusText(QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 2, kWait);
+        QCOMPARE(m_link->fmuvProperty(), QStringLiteral("2.3.1"));
+        QCOMPARE(MySerialPort::versionFromStockBanner(QStringLiteral("ArduPlane V4.4.0 (x)")), QStringLiteral("4.4.0"));
     }
 
     void versionFromText()

@@ -521,6 +521,12 @@ void TestFlightMap::gpsTrailingTickedTwice()
     QPointer<LogAnalysisMap> first = window->flightMap();
     QVERIFY(first);
     QVERIFY(!box->isChecked());
+    // The map leaves the analysis window's back arrow free.
+    QPushButton *back = window->form().backBtnClose;
+    const QRect arrow(back->mapToGlobal(QPoint(0, 0)), back->size());
+    QVERIFY2(!first->frameGeometry().intersects(arrow),
+             qPrintable(QStringLiteral("map at %1,%2 over the arrow at %3,%4")
+                            .arg(first->x()).arg(first->y()).arg(arrow.x()).arg(arrow.y())));
     QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(first->windowTitle(), QStringLiteral("Map: ") + window->logStore()->sourceFile());
     QVERIFY(!first->windowIcon().isNull());

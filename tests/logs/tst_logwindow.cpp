@@ -229,7 +229,7 @@ void TestLogWindow::titleAndLabel()
     Operator op;
     LogAnalysis window;
     window.loadLog(withFolder ? path : QStringLiteral("00000042.BIN"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Log Analyzer  -00000042.BIN"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Log Analyzer - 00000042.BIN"));
     QCOMPARE(window.form().selectedFileLable->text(), QStringLiteral("- 00000042.BIN"));
     const bool loaded = waitLoaded(window);
     QDir::setCurrent(previous);
@@ -357,7 +357,7 @@ void TestLogWindow::secondLoadDuringParse()
     QTest::qWait(200);
     QVERIFY(op.seen.isEmpty());
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Log Analyzer  -second.bin"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Log Analyzer - second.bin"));
     QCOMPARE(window->logStore()->rowCount(), 11);
     QCOMPARE(window->xMinimum(), 10);
     QCOMPARE(window->xMaximum(), 20);
@@ -932,7 +932,7 @@ void TestLogWindow::tool()
     QVERIFY2(r.hasMatch() && v.hasMatch(), qPrintable(out));
     QVERIFY(r.captured(2).toLongLong() >= r.captured(1).toLongLong());
     QVERIFY(v.captured(2).toDouble() > v.captured(1).toDouble());
-    QVERIFY(out.contains(QStringLiteral("title: Log Analyzer  -") + log));
+    QVERIFY(out.contains(QStringLiteral("title: Log Analyzer - ") + log));
 
     // A file that is not there is refused before the window opens: exit 2,
     // the argument named.

@@ -102,7 +102,8 @@ private slots:
                                       "calcDistanceBetweenTwoWaypoint(QGeoCoordinate,QGeoCoordinate)",
                                       "calculateDistanceBetweenTwoGeoLocation(double,double,double,double)",
                                       "getFlightCurrentAltitude()", "getFlightCoveredDistance(int)",
-                                      "getFlightCoveredTime(double)", "getLatestPlanIcon(QString)",
+                                      "restartCoveredDistance()", "coveredDistanceNow()",
+                                      "vehiclePositionKnown()", "getFlightCoveredTime(double)", "getLatestPlanIcon(QString)",
                                       "getTimeStampSec(qlonglong)"}));
     }
 
@@ -181,6 +182,24 @@ private slots:
         // Each position narrowed to float is good to about 0.3 m here.
         QVERIFY2(std::fabs(last - steps * step) <= 0.5 * (steps + 1),
                  qPrintable(QStringLiteral("%1 m, expected %2").arg(last).arg(steps * step)));
+    }
+
+    // A flight started at arming counts the way flown before the first
+    // tick (1 s later), and no figure is measured from a vehicle without a fix.
+    void firstStepAfterStart()
+    {
+        figures()->setDistanceUnitSource([] { return 0; });
+        placeVehicle(0, 0);
+        QVERIFY(!figures()->vehiclePositionKnown());
+        placeVehicle(48.1, 11.5);
+        QVERIFY(figures()->vehiclePositionKnown());
+        figures()->restartCoveredDistance();
+        placeVehicle(48.101, 11.5);
+        const double metres = figures()->coveredDistanceNow();
+        QVERIFY2(std::fabs(metres - latitudeStepMetres(48.1, 11.5)) <= 0.5, qPrintable(QString::number(metres)));
+        placeVehicle(48.102, 11.5);
+        QVERIFY(std::fabs(figures()->coveredDistanceNow() - 2 * metres) <= 0.5);
+        figures()->setDistanceUnitSource({});
     }
 
     void coveredDistanceUnits_data()

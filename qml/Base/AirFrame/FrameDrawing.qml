@@ -16,6 +16,9 @@ Item {
     readonly property var motors: FrameLayout.motors(frameClass, frameType)
     readonly property real motorSize: Math.min(width, height) * 0.2
     readonly property real armLength: Math.min(width, height) / 2 - motorSize * 0.65
+    // The arms in the theme's secondary text colour: its border colour is
+    // nearly the dark theme's page colour and left the arms hard to see.
+    readonly property color armColor: StyleGlobalConsts.getTextSecondaryColor()
 
     signal motorPressed(int number)
 
@@ -30,7 +33,7 @@ Item {
             var ctx = getContext("2d")
             ctx.reset()
             var cx = width / 2, cy = height / 2
-            ctx.strokeStyle = StyleGlobalConsts.getGenericBorderColor()
+            ctx.strokeStyle = drawing.armColor
             ctx.lineWidth = Math.max(2, drawing.motorSize * 0.12)
             for (var i = 0; i < drawing.motors.length; ++i) {
                 var p = FrameLayout.position(drawing.motors[i].angle, drawing.armLength, cx, cy)

@@ -104,10 +104,20 @@ Rectangle {
                     id: fields
                     model: page.settings.length
                     delegate: GenericRectangle {
+                        id: cell
                         objectName: "field_" + page.settings[index][0]
                         allowValidation: false
                         titleText: page.text(page.settings[index][1]) + " (" + page.settings[index][0] + ")"
                         rangeText: page.settings[index][2]
+                        // The titles are longer than the box: each cell is as wide
+                        // as its title, so the next column starts after it.
+                        width: Math.max(implicitWidth, titleWidth.advanceWidth)
+                        TextMetrics {
+                            id: titleWidth
+                            font.pixelSize: cell.recTextFont
+                            font.family: cell.fontFamily
+                            text: cell.titleText
+                        }
                     }
                 }
             }

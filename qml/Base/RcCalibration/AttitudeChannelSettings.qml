@@ -19,11 +19,12 @@ import "../.."
 //
 // Its flight-mode section: three selectors, one per pair of switch positions
 // (1-2, 3-4, 5-6), offering Loiter, RTL and Land; the selector of the
-// position the switch selects now is highlighted. A selector shows no entry
-// for a pair whose mode is none of the three, and Update writes only the
-// pairs the operator changed, so a mode the page does not offer is never
-// overwritten by looking at it. The same holds for an RSSI type or channel
-// the boxes do not list.
+// position the switch selects now is highlighted. A pair whose slots hold
+// another mode, or two different modes, is shown as the vehicle has it (its
+// own mode names, "A / B" for two) in an extra entry that writes nothing;
+// Update writes only the pairs the operator changed, so a mode the page does
+// not offer is never overwritten by looking at it. The same holds for an
+// RSSI type or channel the boxes do not list.
 //
 // Update checks the dead zone first: a value outside 0 to 300 writes nothing
 // at all.
@@ -128,17 +129,43 @@ Rectangle {
         activeFlightModeSlot = slot
     }
 
+    // The vehicle's name of a mode number (its own list, by number); the
+    // number itself when the vehicle's kind is not known yet.
+    function vehicleModeName(mode) {
+        var names = UIUpdater.getCustomeModeList()
+        return mode >= 0 && mode < names.length ? names[mode] : String(mode)
+    }
+
+    // What a slot holds: its entry among the three offered (-1: none), its
+    // mode number and the name the page shows for it.
+    function slotMode(index, slot) {
+        var mode = Math.trunc(param("FLTMODE" + slot))
+        var offered = [text("loit"), text("rtl"), text("land1")]
+        return { index: index, mode: mode, name: index >= 0 ? offered[index] : vehicleModeName(mode) }
+    }
+
+    function showPair(selector, first, second) {
+        var same = first.index === second.index && first.mode === second.mode
+        if (same && first.index >= 0) {
+            selector.vehicleText = ""
+            selector.currentIndex = first.index
+            return
+        }
+        selector.vehicleText = same ? first.name : first.name + " / " + second.name
+        selector.currentIndex = selector.offeredCount
+    }
+
     function refreshFlightModes() {
         FlightModesController.getAllUpdatedFlightModesFromDatabase()
         highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
         flightModeTimer.start()
-        // Each selector stands for a pair; the pair's second slot is shown.
-        flightModeSelector1.currentIndex = FlightModesController.getFlightMode1()
-        flightModeSelector1.currentIndex = FlightModesController.getFlightMode2()
-        flightModeSelector2.currentIndex = FlightModesController.getFlightMode3()
-        flightModeSelector2.currentIndex = FlightModesController.getFlightMode4()
-        flightModeSelector3.currentIndex = FlightModesController.getFlightMode5()
-        flightModeSelector3.currentIndex = FlightModesController.getFlightMode6()
+        // Each selector stands for a pair of slots and shows both as they are.
+        showPair(flightModeSelector1, slotMode(FlightModesController.getFlightMode1(), 1),
+                 slotMode(FlightModesController.getFlightMode2(), 2))
+        showPair(flightModeSelector2, slotMode(FlightModesController.getFlightMode3(), 3),
+                 slotMode(FlightModesController.getFlightMode4(), 4))
+        showPair(flightModeSelector3, slotMode(FlightModesController.getFlightMode5(), 5),
+                 slotMode(FlightModesController.getFlightMode6(), 6))
         flightModeEdited = [false, false, false]
         highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
     }
@@ -154,7 +181,8 @@ Rectangle {
         var selectors = flightModeSelectors()
         for (var i = 0; i < 3; ++i) {
             var index = selectors[i].currentIndex
-            if (!flightModeEdited[i] || index < 0)
+            // The vehicle's own entry stands for what is there already.
+            if (!flightModeEdited[i] || index < 0 || index >= selectors[i].offeredCount)
                 continue
             if (i === 0) {
                 FlightModesController.setFlightMode1(index)
@@ -420,8 +448,11 @@ Rectangle {
         property int pair: 0
         objectName: "flightModeSelector" + (pair + 1)
         titleText: attitudeChannelSettings.text("flightMode" + (pair + 1))
+        // The pair as the vehicle has it, when that is not one of the three.
+        property string vehicleText: ""
+        readonly property int offeredCount: 3
         model: [attitudeChannelSettings.text("loit"), attitudeChannelSettings.text("rtl"),
-                attitudeChannelSettings.text("land1")]
+                attitudeChannelSettings.text("land1")].concat(vehicleText !== "" ? [vehicleText] : [])
         currentIndex: -1
         borderColor: Math.floor((attitudeChannelSettings.activeFlightModeSlot - 1) / 2) === pair
                      ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getGenericBorderColor()

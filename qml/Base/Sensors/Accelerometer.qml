@@ -135,7 +135,10 @@ Rectangle {
     VehiclePose {
         id: picture
         objectName: "accelPicture"
-        pose: accelDialog.pose
+        // Before the start the first position shows: the vehicle asks for it
+        // level, and the step's text says so.
+        pose: accelDialog.pose !== "" || accelDialog.logLines > 0 || accelDialog.steps.length > 0
+              || accelDialog.failed || accelDialog.succeeded ? accelDialog.pose : "level"
         width: parent.width * 0.36
         height: width * 0.8
         anchors.left: parent.left

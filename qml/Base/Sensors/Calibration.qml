@@ -111,9 +111,17 @@ Rectangle {
             width: parent.width
             spacing: 14
 
-            GenericRPAHeader {
-                objectName: "pageTitle"
-                text: LocalStrings.getLocalTextValue("sensor")
+            // As tall as the reboot button beside it, so the first row starts
+            // below the button, not under it.
+            Item {
+                width: column.width
+                height: Math.max(pageTitle.height, rebootButton.height)
+                GenericRPAHeader {
+                    id: pageTitle
+                    objectName: "pageTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: LocalStrings.getLocalTextValue("sensor")
+                }
             }
 
             // One row a sensor: its name, its state and, where the station
@@ -334,6 +342,7 @@ Rectangle {
 
     // Beside the title, always in view.
     GenericRoundButton {
+        id: rebootButton
         objectName: "rebootButton"
         isActive: true
         textBtn: LocalStrings.getLocalTextValue("sensorCalRebootVehicle")

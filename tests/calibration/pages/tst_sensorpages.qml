@@ -94,6 +94,41 @@ TestCase {
             shoot(dialog, "accelerometer-" + data.pose)
     }
 
+    // The first step, before Next, shows the position the vehicle asks for first.
+    function test_firstStepShowsAPicture() {
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        compare(findChild(dialog, "accelPicture").pose, "level")
+        verify(findChild(dialog, "poseVehicle").visible)
+    }
+
+    function test_rebootButtonLeavesTheRowsFree_data() {
+        return [{ tag: "1920 x 1080", width: 1920, height: 1080 },
+                { tag: "1366 x 768", width: 1366, height: 768 }]
+    }
+
+    // With the sizes of either screen the reboot button stands beside the
+    // title, clear of the first sensor row (the page: the screen less the
+    // configuration window's list and bars).
+    function test_rebootButtonLeavesTheRowsFree(data) {
+        bench.setScreen(data.width, data.height)
+        var page = createTemporaryObject(Qt.createComponent("qrc:/Base/Sensors/SensorCalibration.qml"),
+                                         testCase, { width: data.width * 0.83, height: data.height * 0.88 })
+        bench.setScreen(0, 0)
+        verify(page !== null)
+        var row = null
+        tryVerify(function() { row = findChild(page, "sensorRow_accelerometer"); return row !== null }, kWait)
+        var button = findChild(page, "rebootButton")
+        var a, b
+        // The rows take their places on the next polish: wait for the layout.
+        waitForRendering(page)
+        tryVerify(function() {
+            a = row.mapToItem(page, 0, 0)
+            b = button.mapToItem(page, 0, 0)
+            return b.y + button.height <= a.y || a.y + row.height <= b.y
+                   || b.x + button.width <= a.x || a.x + row.width <= b.x
+        }, 2000, "button over the first row")
+    }
+
     function test_nextTurnsIntoReboot() {
         bench.setAccelScript([["Place vehicle level and press any key."],
                               ["Place vehicle on its LEFT side and press any key."],

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import DroneParamMonitorLib 1.0
+import HandleMavlinkResponseLib 1.0
 
 // The dashboard in the real root window, connected over TCP to the simulated
 // vehicle with the test data's parameter files and small fixtures: compass
@@ -31,6 +33,8 @@ TestCase {
     ReadDatabase { id: tables }
 
     function init() {
+        // No vehicle text of an earlier case stands in the warning list.
+        HandleMavlinkResponse.clearErrorMessage()
         var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = createTemporaryObject(component, testCase)
@@ -283,6 +287,8 @@ TestCase {
         bench.sendBattery(55, 12600, 1234)
         tryCompare(findChild(d, "batteryRemainingText"), "text", "55 %")
         compare(findChild(d, "batteryVoltageText").text, "12.60 V")
+        // A voltage stands under a voltage label, not under a capacity one.
+        compare(findChild(d, "batteryVoltageText").parent.label, "Battery Voltage")
         tryCompare(findChild(d, "batteryCurrentText"), "text", "12.34 A")
         bench.sendBattery(-1, 12600, 1234)
         tryCompare(findChild(d, "batteryRemainingText"), "text", "--")
@@ -335,15 +341,106 @@ TestCase {
         tryCompare(findChild(d, "batteryVoltageText"), "text", "24.80 V")
     }
 
-    // The external sensors panel lists what the vehicle is set up for.
+    // The external sensors panel lists what the vehicle is set up for, every
+    // row as its kind, " : " and the sensor.
     function test_externalSensors() {
-        connectTo([["FRAME_CLASS", 1], ["PRX1_TYPE", 4], ["RNGFND2_TYPE", 38]])
+        connectTo([["FRAME_CLASS", 1], ["PRX1_TYPE", 4], ["RNGFND2_TYPE", 38], ["GPS_TYPE", 1]])
         var grid = findChild(dashboard(), "sensorGrid")
+        var texts = []
         tryVerify(function() {
-            var texts = []
-            for (var i = 0; i < grid.contentItem.children.length; ++i)
-                texts.push(grid.contentItem.children[i].text)
+            texts = []
+            for (var i = 0; i < grid.contentItem.children.length; ++i) {
+                if (grid.contentItem.children[i].text !== undefined)
+                    texts.push(grid.contentItem.children[i].text)
+            }
             return texts.indexOf("OA : R21 Front") >= 0
         }, 5000, "OA : R21 Front listed")
+        var gps = texts.filter(function(t) { return t.indexOf("GPS1") === 0 })
+        compare(gps.length, 1, texts)
+        verify(/^GPS1 : \S/.test(gps[0]), gps[0])
+    }
+
+    // A change made in the window shows in the parameter history, with the
+    // value before it, once the operator moved on to the history page.
+    function test_historyRecordsChangesBetweenPages() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        MySerialPort.droneIdProperty = "HIST01"
+        DroneParamMonitor.readStaticParamJson()
+        config().openPage("Safety/Protect.qml")
+        tables.updateValueInDatabase("RTL_ALT", 1750)
+        config().openPage("Setup/FirmwareFlasher/DroneParamList.qml")
+        var page = findChild(config(), "DroneParamList")
+        verify(page !== null, "history page")
+        findChild(page, "searchField").text = "return(rtl)"
+        var row = null
+        tryVerify(function() { row = findChild(page, "row_RTL_ALT"); return row !== null }, 5000)
+        compare(row.cells[2], "1500.00")
+        compare(row.cells[3], "1750.00")
+        MySerialPort.droneIdProperty = ""
+    }
+
+    // The sprayer page opened from the window shows the vehicle's flow
+    // scale (the second battery monitor's amps per volt), not a blank field.
+    function test_sprayerShowsFlowScale() {
+        connectTo([["FRAME_CLASS", 1], ["BATT2_MONITOR", 4], ["BATT2_AMP_PERVLT", 23.5], ["SERVO9_MIN", 1100]])
+        config().openPage("SprayingConfiguration/SprayingPumpConfiguration.qml")
+        var page = null
+        tryVerify(function() { page = findChild(config(), "SprayingPumpConfiguration"); return page !== null })
+        compare(findChild(page, "ampsField").text, "23.5")
+        compare(findChild(page, "pumpMinField").text, "1100")
+    }
+
+    // The firmware a stock autopilot names in its banner, with no maker's text.
+    function test_stockBannerVersion() {
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)", "Frame: QUAD/X"])
+        connectTo([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]])
+        tryCompare(findChild(dashboard(), "firmwareText"), "text", "    Firmware Version : 4.5.7")
+        compare(MySerialPort.fmuvProperty, "4.5.7")
+    }
+
+    // Every channel after the mode switch up to CH11 names its function,
+    // CH7 included.
+    function test_channelFunctions() {
+        connectTo([["FRAME_CLASS", 1], ["RC6_OPTION", 0], ["RC7_OPTION", 7], ["RC8_OPTION", 0],
+                   ["RC9_OPTION", 0], ["RC10_OPTION", 0], ["RC11_OPTION", 0]])
+        var d = dashboard()
+        var ch7 = findChild(d, "rcCh7")
+        verify(ch7 !== null, "CH7 shown")
+        tryVerify(function() { return ch7.channelLabel.length > "CH7: ".length }, 5000, ch7.channelLabel)
+        var ch6 = findChild(d, "rcCh6").channelLabel
+        verify(ch7.channelLabel.substring(5) !== ch6.substring(5), ch7.channelLabel + " / " + ch6)
+        compare(findChild(d, "rcCh11").channelLabel, "CH11: " + ch6.substring(5))
+    }
+
+    // With the receiver of the simulated vehicle sweeping its sticks, the RC
+    // box moves with it.
+    function test_rcValuesFollowTheSweep() {
+        connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3],
+                   ["RCMAP_YAW", 4]])
+        bench.playRadioSweep(16)
+        var roll = findChild(findChild(dashboard(), "rcRoll"), "rcValue")
+        var seen = {}
+        tryVerify(function() { seen[roll.text] = true; return Object.keys(seen).length >= 3 }, 5000,
+                  "roll values seen: " + Object.keys(seen))
+    }
+
+    // The RC box follows the live channels, not the first frame.
+    function test_rcValuesFollowLiveChannels() {
+        connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3],
+                   ["RCMAP_YAW", 4]])
+        var d = dashboard()
+        var frames = [[983, 986, 989, 992, 1500, 1500, 1500, 1500],
+                      [1700, 1300, 1100, 1900, 1500, 1500, 1500, 1500],
+                      [1500, 1501, 1502, 1503, 1500, 1500, 1500, 1500]]
+        for (var i = 0; i < frames.length; ++i) {
+            var f = frames[i]
+            verify(bench.sendChannels(f), "frame handled")
+            tryCompare(findChild(findChild(d, "rcRoll"), "rcValue"), "text", String(f[0]))
+            tryCompare(findChild(findChild(d, "rcPitch"), "rcValue"), "text", String(f[1]))
+            tryCompare(findChild(findChild(d, "rcThrottle"), "rcValue"), "text", String(f[2]))
+            tryCompare(findChild(findChild(d, "rcYaw"), "rcValue"), "text", String(f[3]))
+        }
     }
 }

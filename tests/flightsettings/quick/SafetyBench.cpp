@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTcpServer>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 #include "SimVehicle.h"
 #include "SimVehicleBatteries.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 #include "UIUpdater.h"
 #include "../../operations/StoredNotifications.h"
 
@@ -151,17 +153,7 @@ void SafetyBench::clearReceived()
 
 bool SafetyBench::sendChannels(const QVariantList &pwm)
 {
-    if (!m_vehicle)
-        return false;
-    mavlink_rc_channels_t rc {};
-    uint16_t *ch[8] = {&rc.chan1_raw, &rc.chan2_raw, &rc.chan3_raw, &rc.chan4_raw,
-                       &rc.chan5_raw, &rc.chan6_raw, &rc.chan7_raw, &rc.chan8_raw};
-    for (int i = 0; i < 8 && i < pwm.size(); ++i)
-        *ch[i] = static_cast<uint16_t>(pwm.at(i).toInt());
-    rc.chancount = 8;
-    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::rcPWMChannelSignal);
-    SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
-    return handled.wait(kWait);
+    return dispatchtest::sendRcChannels(m_vehicle, pwm, kWait);
 }
 
 bool SafetyBench::sendFlowCounter(int value)
@@ -208,6 +200,11 @@ QStringList SafetyBench::notifications(const QString &kind) const
         if (r.flightType == kind)
             texts.append(r.text);
     return texts;
+}
+
+void SafetyBench::setScreen(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());
 }
 
 void SafetyBench::applyTheme(bool dark)

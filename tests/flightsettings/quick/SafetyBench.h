@@ -65,6 +65,8 @@ public:
 
     // The dark or light theme for the pages made from now on.
     Q_INVOKABLE void applyTheme(bool dark);
+    // The screen the theme's sizes follow (an empty size: the real one).
+    Q_INVOKABLE void setScreen(int width, int height);
     Q_INVOKABLE QString shotDir() const;
 
 private:

@@ -98,6 +98,7 @@ public:
         return n;
     }
     Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
+    Q_INVOKABLE void applyTheme(bool dark) { applyStationTheme(dark); }
 
 public slots:
     void applicationAvailable()

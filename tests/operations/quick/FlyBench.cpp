@@ -121,17 +121,7 @@ bool FlyBench::vehicleArmed() const
 
 bool FlyBench::sendChannels(const QVariantList &pwm)
 {
-    if (!m_vehicle)
-        return false;
-    mavlink_rc_channels_t rc {};
-    uint16_t *ch[8] = {&rc.chan1_raw, &rc.chan2_raw, &rc.chan3_raw, &rc.chan4_raw,
-                       &rc.chan5_raw, &rc.chan6_raw, &rc.chan7_raw, &rc.chan8_raw};
-    for (int i = 0; i < 8 && i < pwm.size(); ++i)
-        *ch[i] = static_cast<uint16_t>(pwm.at(i).toInt());
-    rc.chancount = 8;
-    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::rcPWMChannelSignal);
-    SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
-    return handled.wait(kWait);
+    return dispatchtest::sendRcChannels(m_vehicle.get(), pwm, kWait);
 }
 
 void FlyBench::setVehicleType(const QString &type)
@@ -178,7 +168,12 @@ void FlyBench::releaseClock()
 
 void FlyBench::setDistanceUnit(const QString &unit)
 {
-    SettingsHandler *settings = SettingsHandler::getInstance();
+    writeDistanceUnit(unit);
+    SettingsHandler::getInstance()->readGeneralSettingsData();
+}
+
+void FlyBench::writeDistanceUnit(const QString &unit)
+{
     QJsonArray array = SettingsHandler::readSettingsArray();
     if (array.isEmpty())
         array.append(QJsonObject());
@@ -188,7 +183,6 @@ void FlyBench::setDistanceUnit(const QString &unit)
     general.insert(QStringLiteral("generalSettings"), units);
     array.replace(SettingsHandler::GeneralSettingsElement, general);
     SettingsHandler::writeSettingsArray(array);
-    settings->readGeneralSettingsData();
 }
 
 QVariantList FlyBench::received() const

@@ -53,6 +53,9 @@ public:
     // The operator's distance unit ("Meters" or "Feets"), as read from the
     // settings file.
     Q_INVOKABLE void setDistanceUnit(const QString &unit);
+    // The same unit written to the settings file only, as the settings page
+    // leaves it: whoever shows distances reads it from there.
+    Q_INVOKABLE void writeDistanceUnit(const QString &unit);
 
     // What the vehicle received since the last clear (heartbeats aside):
     // {msgId, command, param1, customMode, baseMode, name, value} each.

@@ -56,8 +56,9 @@ bool PayloadBench::connectVehicle(const QVariantMap &params)
         list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
     m_sensors = nullptr;
     m_radio = nullptr;
+    m_gimbal = nullptr;
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, list, kWait, [this](SimVehicle *sim) {
-        new SimGimbal(sim);
+        m_gimbal = new SimGimbal(sim);
         m_sensors = new SimObstacles(sim);
         m_radio = new SimRadio(sim);
         m_radio->setChannelCount(16);
@@ -66,6 +67,7 @@ bool PayloadBench::connectVehicle(const QVariantMap &params)
         return true;
     m_sensors = nullptr; // went with the vehicle
     m_radio = nullptr;
+    m_gimbal = nullptr;
     return false;
 }
 
@@ -93,6 +95,22 @@ bool PayloadBench::sendChannels(int offset)
         pwm[n - 1] = static_cast<uint16_t>(1000 + 10 * n + offset);
     m_radio->send(pwm);
     return settle();
+}
+
+void PayloadBench::holdOverrides(int ms)
+{
+    if (m_radio)
+        m_radio->setOverrideHoldMs(ms);
+}
+
+double PayloadBench::gimbalPitch() const
+{
+    return m_gimbal ? double(m_gimbal->pitch()) : qQNaN();
+}
+
+double PayloadBench::gimbalYaw() const
+{
+    return m_gimbal ? double(m_gimbal->yaw()) : qQNaN();
 }
 
 void PayloadBench::setScreen(int width, int height)

@@ -33,6 +33,11 @@ public:
     Q_INVOKABLE bool sendDistance(int orientation, int centimetres);
     // One RC_CHANNELS of 16 channels, channel n at 1000 + 10 n + offset, handled.
     Q_INVOKABLE bool sendChannels(int offset);
+    // How long the vehicle's RC_CHANNELS report an override (0: never).
+    Q_INVOKABLE void holdOverrides(int ms);
+    // The simulated gimbal's tilt and pan, degrees.
+    Q_INVOKABLE double gimbalPitch() const;
+    Q_INVOKABLE double gimbalYaw() const;
     Q_INVOKABLE void setScreen(int width, int height);
     // What the vehicle received since the last clear (heartbeats aside):
     // {msgId, compid, command (standard number), param1, param3, chan9, chan10} each.
@@ -49,4 +54,5 @@ private:
     std::unique_ptr<SimVehicle> m_vehicle;
     SimObstacles *m_sensors = nullptr;
     SimRadio *m_radio = nullptr;
+    SimGimbal *m_gimbal = nullptr;
 };

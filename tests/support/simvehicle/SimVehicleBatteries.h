@@ -30,6 +30,10 @@ public:
     // One round: info and status of every battery.
     void sendAll();
     bool pumpRunning() const { return m_pumpOn; }
+    // A stock autopilot lists a monitor's BATTn_ parameters only while its
+    // BATTn_MONITOR is set: the vehicle's table gets monitors 2 to `count`
+    // (analog voltage and current, 4) with stock scales where it has none.
+    static void declareMonitors(SimVehicle *vehicle, int count);
     int flowCounter() const { return m_counter; }
 
 private:

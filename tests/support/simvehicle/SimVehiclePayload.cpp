@@ -1,6 +1,7 @@
 #include "SimVehiclePayload.h"
 
 #include "SimVehicle.h"
+#include "SimVehicleRadio.h"
 
 #include <cmath>
 
@@ -20,8 +21,65 @@ void SimGimbal::setAngles(float roll, float pitch, float yaw)
     m_yaw = yaw;
 }
 
+float SimGimbal::parameter(const QString &name, float fallback) const
+{
+    for (const SimVehicle::Param &p : m_vehicle->parameters())
+        if (p.name == name)
+            return p.value;
+    return fallback;
+}
+
+int SimGimbal::channelOf(int function) const
+{
+    for (int n = 1; n <= 16; ++n)
+        if (int(parameter(QStringLiteral("RC%1_OPTION").arg(n), 0)) == function)
+            return n;
+    return 0;
+}
+
+float SimGimbal::angleOfPwm(int channel, uint16_t pwm, const QString &minName, float minDefault,
+                            const QString &maxName, float maxDefault) const
+{
+    const float low = parameter(QStringLiteral("RC%1_MIN").arg(channel), 1100);
+    const float high = parameter(QStringLiteral("RC%1_MAX").arg(channel), 1900);
+    const float lowAngle = parameter(minName, minDefault);
+    const float highAngle = parameter(maxName, maxDefault);
+    if (high <= low)
+        return lowAngle;
+    const float share = qBound(0.0f, (float(pwm) - low) / (high - low), 1.0f);
+    return lowAngle + share * (highAngle - lowAngle);
+}
+
+void SimGimbal::followOverride(const mavlink_message_t &msg)
+{
+    const QVector<uint16_t> values = SimRadio::overrideChannels(msg);
+    // 0 and UINT16_MAX carry no position: the channel keeps what it had.
+    const auto carried = [&values](int channel) {
+        return channel >= 1 && values[channel - 1] != 0 && values[channel - 1] != UINT16_MAX;
+    };
+    const int tilt = channelOf(213);
+    const int pan = channelOf(214);
+    bool moved = false;
+    if (carried(tilt)) {
+        m_pitch = angleOfPwm(tilt, values[tilt - 1], QStringLiteral("MNT1_PITCH_MIN"), -90,
+                             QStringLiteral("MNT1_PITCH_MAX"), 20);
+        moved = true;
+    }
+    if (carried(pan)) {
+        m_yaw = angleOfPwm(pan, values[pan - 1], QStringLiteral("MNT1_YAW_MIN"), -180,
+                           QStringLiteral("MNT1_YAW_MAX"), 180);
+        moved = true;
+    }
+    if (moved && m_answers)
+        report();
+}
+
 void SimGimbal::onMessage(const mavlink_message_t &msg)
 {
+    if (msg.msgid == MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE) {
+        followOverride(msg);
+        return;
+    }
     if (msg.msgid != MAVLINK_MSG_ID_COMMAND_LONG)
         return;
     mavlink_command_long_t c;

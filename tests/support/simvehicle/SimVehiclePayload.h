@@ -17,6 +17,11 @@ class SimVehicle;
 // offset included, whatever its target) turns it to the commanded pitch
 // (param1) and yaw (param3), in hundredths of a degree, and it reports its
 // angles in a MOUNT_ORIENTATION at once; report() sends one unasked.
+// Like a stock mount whose tilt and pan follow RC channels (RCn_OPTION 213
+// and 214), it also turns with the RC_CHANNELS_OVERRIDE values of those
+// channels: RCn_MIN to RCn_MAX (1100 to 1900 when unset) spans
+// MNT1_PITCH_MIN to MNT1_PITCH_MAX (-90 to 20) and MNT1_YAW_MIN to
+// MNT1_YAW_MAX (-180 to 180) degrees.
 class SimGimbal : public QObject
 {
     Q_OBJECT
@@ -39,9 +44,17 @@ public:
     // Sets the vehicle's RCn_OPTION parameters so that the tilt and pan of the
     // gimbal follow these RC channels (as the pilot's transmitter drives it).
     static void mapRcChannels(SimVehicle *vehicle, int tiltChannel, int panChannel);
+    // The angle a stock mount takes for a channel's PWM, between the two
+    // limits of the named mount parameters.
+    float angleOfPwm(int channel, uint16_t pwm, const QString &minName, float minDefault,
+                     const QString &maxName, float maxDefault) const;
 
 private:
     void onMessage(const mavlink_message_t &msg);
+    void followOverride(const mavlink_message_t &msg);
+    float parameter(const QString &name, float fallback) const;
+    // The RC channel (1 to 16) whose RCn_OPTION is the function; 0 for none.
+    int channelOf(int function) const;
 
     SimVehicle *m_vehicle;
     uint8_t m_componentId;

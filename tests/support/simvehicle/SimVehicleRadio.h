@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include <skyhold/mavlink.h>
+
 class SimVehicle;
 
 // The vehicle's radio receiver: RC_CHANNELS from a script of stick positions
@@ -46,7 +48,17 @@ public:
     static uint16_t lowEnd(int channel) { return uint16_t(980 + 3 * channel); }
     static uint16_t highEnd(int channel) { return uint16_t(2020 - 3 * channel); }
 
-    // One RC_CHANNELS with these values (the channel count as set).
+    // How long an RC_CHANNELS_OVERRIDE from the station stands in for the
+    // receiver on its channels, as a stock autopilot's RC_OVERRIDE_TIME
+    // (3 s) does: RC_CHANNELS then report the overridden value. 0 (the
+    // default): the receiver alone.
+    void setOverrideHoldMs(int ms) { m_overrideHoldMs = ms; }
+
+    // Channels 1 to 18 of an RC_CHANNELS_OVERRIDE, as sent.
+    static QVector<uint16_t> overrideChannels(const mavlink_message_t &msg);
+
+    // One RC_CHANNELS with these values (the channel count as set), an
+    // override within its hold in place of the receiver's value.
     void send(const QVector<uint16_t> &pwm);
     void sendFrame(int index);
     void sendScript();
@@ -58,6 +70,7 @@ public:
 
 private:
     void playTick();
+    void onMessage(const mavlink_message_t &msg);
 
     SimVehicle *m_vehicle;
     uint8_t m_channelCount = 8;
@@ -65,4 +78,9 @@ private:
     QList<Frame> m_script;
     QTimer m_player;
     QElapsedTimer m_clock;
+    int m_overrideHoldMs = 0;
+    // Last override value per channel (0: none) and when it came.
+    QVector<uint16_t> m_override = QVector<uint16_t>(kChannels, 0);
+    QVector<qint64> m_overrideAt = QVector<qint64>(kChannels, 0);
+    QElapsedTimer m_overrideClock;
 };

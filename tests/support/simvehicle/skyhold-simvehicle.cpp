@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
     const QCommandLineOption firmwareText(QStringLiteral("firmware-text"), QStringLiteral("Firmware named in the banner sent before every parameter list, followed by \"Frame: QUAD/X\" (default \"ArduCopter V4.5.7 (2a3dc4b7)\"; none with --px4)."), QStringLiteral("TEXT"), QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
     const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
-    const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214)."));
+    const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214), the station's RC overrides of them included."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
     const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
     const QCommandLineOption firmwareKey(QStringLiteral("firmware-key"), QStringLiteral("PEM public key (RSA-2048) that firmware signatures sent with \"Verify Sign\" are checked with; the verdict comes as \"Firmware signature: verify success\" or \"... verify failed\" (without a key every signature fails)."), QStringLiteral("FILE"));
@@ -285,6 +285,8 @@ int main(int argc, char *argv[])
         auto *receiver = new SimRadio(&sim);
         receiver->setChannelCount(static_cast<uint8_t>(channels));
         receiver->setScript(SimRadio::sweepBetweenTicks(static_cast<int>(channels), 1000));
+        // The station's overrides stand in for the sticks as on a stock autopilot.
+        receiver->setOverrideHoldMs(3000);
         receiver->play(100);
     }
 
@@ -294,8 +296,10 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(obstacles))
         (new SimObstacles(&sim))->play(200);
-    if (parser.isSet(batteries))
+    if (parser.isSet(batteries)) {
+        SimBatteries::declareMonitors(&sim, static_cast<int>(batteryCount));
         (new SimBatteries(&sim, static_cast<int>(batteryCount)))->play(1000);
+    }
 
     sim.startHeartbeats(1000);
     QElapsedTimer clock;

@@ -210,6 +210,51 @@ Item {
                                "RSSI_TYPE=5", "RSSI_CHANNEL=5", "RSSI_CHAN_LOW=1000", "RSSI_CHAN_HIGH=1900"])
         }
 
+        // Each slot against the copter's mode table: a pair shows what both of
+        // its slots hold, by the vehicle's own names, and looking writes nothing.
+        function test_flightModePairs_data() {
+            var rows = []
+            for (var slot = 1; slot <= 6; ++slot)
+                rows.push({ tag: "FLTMODE" + slot + " 7", slot: slot, value: 7 })
+            rows.push({ tag: "FLTMODE1 9", slot: 1, value: 9 })
+            rows.push({ tag: "FLTMODE4 0", slot: 4, value: 0 })
+            return rows
+        }
+
+        function test_flightModePairs(data) {
+            var changes = { "FLTMODE1": 5, "FLTMODE2": 5, "FLTMODE3": 5, "FLTMODE4": 5, "FLTMODE5": 5,
+                            "FLTMODE6": 5 }
+            changes["FLTMODE" + data.slot] = data.value
+            open(changes)
+            // The vehicle's kind names its modes (a connect starts it anew).
+            bench.setVehicleType("QuadCopter")
+            page.refresh()
+            var names = { 0: "STABILIZE", 7: "CIRCLE", 9: "Land" }
+            for (var pair = 0; pair < 3; ++pair) {
+                var box = child("flightModeSelector" + (pair + 1))
+                var first = changes["FLTMODE" + (pair * 2 + 1)] === 5 ? "Loiter" : names[changes["FLTMODE" + (pair * 2 + 1)]]
+                var second = changes["FLTMODE" + (pair * 2 + 2)] === 5 ? "Loiter" : names[changes["FLTMODE" + (pair * 2 + 2)]]
+                compare(box.displayText, first === second ? first : first + " / " + second, "pair " + (pair + 1))
+            }
+            compare(pressUpdate(), "Parameters are sent to device")
+            compare(writes().filter(function(w) { return w.indexOf("FLTMODE") === 0 }), [])
+        }
+
+        // A pair the vehicle holds as one mode of the three shows that mode;
+        // picking an offered one writes both slots.
+        function test_flightModePairOfOwnMode() {
+            open({ "FLTMODE1": 7, "FLTMODE2": 7 })
+            bench.setVehicleType("QuadCopter")
+            page.refresh()
+            var box = child("flightModeSelector1")
+            compare(box.displayText, "CIRCLE")
+            compare(child("flightModeSelector2").displayText, "RTL")
+            compare(child("flightModeSelector3").displayText, "Land")
+            Driver.pick(testCase, box, 2)
+            pressUpdate()
+            compare(writes().filter(function(w) { return w.indexOf("FLTMODE") === 0 }), ["FLTMODE1=9", "FLTMODE2=9"])
+        }
+
         function test_updateWithoutLink() {
             open({})
             bench.disconnectVehicle()

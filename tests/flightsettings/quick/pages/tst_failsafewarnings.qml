@@ -6,7 +6,8 @@ import SerialPortLib 1.0
 // and SYS_STATUS sent by the simulated vehicle on TCP: one "Flight"
 // notification when a failsafe condition starts, none while it lasts, one
 // more when it starts again after it ended, none before the first
-// RC_CHANNELS; the failsafe settings read again after a parameter download.
+// RC_CHANNELS; the battery failsafe on the view itself while it lasts; the
+// failsafe settings read again after a parameter download.
 // Each step waits for the page's own checks, not for time.
 Item {
     id: stage
@@ -78,6 +79,14 @@ Item {
                 if (step.volts !== undefined)
                     verify(bench.sendSystemVoltage(step.volts))
                 compare(countAfterCheck(data.text) - start, step.count, "step " + i)
+                // A battery failsafe also stands on the view while it lasts.
+                var banner = findChild(page, "batteryFailsafeBanner")
+                var low = step.volts !== undefined && data.params.BATT_FS_LOW_ACT !== 0
+                          && step.volts > 0 && step.volts < data.params.BATT_LOW_VOLT * 1000
+                if (step.volts !== undefined)
+                    compare(banner.visible, low, "banner at step " + i)
+                if (low)
+                    compare(findChild(banner, "batteryFailsafeText").text, batteryText)
             }
         }
 

@@ -191,5 +191,17 @@ Item {
             }
             bench.applyTheme(false)
         }
+
+        // Every yaw behaviour reads whole in its box: the box is as wide as
+        // its longest choice, the chevron beside it.
+        function test_yawChoicesReadWhole() {
+            var box = child("yawBehaviourBox")
+            var field = box.contentItem
+            for (var i = 0; i < box.count; ++i) {
+                box.currentIndex = i
+                verify(field.contentWidth <= field.width - field.leftPadding - field.rightPadding + 0.5,
+                       box.displayText + ": " + field.contentWidth + " in " + (field.width - field.leftPadding - field.rightPadding))
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Controls 2.15
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
@@ -294,6 +295,19 @@ Item {
                 grabImage(stage.parent).save(bench.shotDir() + "/protect-" + (themes[i] ? "dark" : "light") + ".png")
             }
             bench.applyTheme(false)
+        }
+
+        // On a page shorter than its sections the scroll bar says there is
+        // more below, before the operator scrolls.
+        function test_scrollBarShownWhenTheSectionsDoNotFit() {
+            var small = createTemporaryObject(Qt.createComponent("qrc:/Safety/Protect.qml"), stage,
+                                              { width: 1366 * 0.8, height: 768 * 0.6 })
+            verify(small !== null)
+            var bar = findChild(small, "protectScrollBar")
+            verify(bar !== null)
+            verify(bar.size < 1, "content longer than the page: " + bar.size)
+            compare(bar.policy, ScrollBar.AlwaysOn)
+            verify(bar.visible)
         }
     }
 }

@@ -104,6 +104,20 @@ Item {
             compare(child("frameDrawing").motors.length, 6)
         }
 
+        function test_armsStandOutInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+
+        // The arms stand out from the page in either theme.
+        function test_armsStandOutInBothThemes(data) {
+            bench.applyTheme(data.dark)
+            makePage(0)
+            var arms = child("frameDrawing").armColor
+            var ground = page.color
+            bench.applyTheme(false)
+            verify(Math.abs(arms.hslLightness - ground.hslLightness) > 0.4, arms + " on " + ground)
+        }
+
         function test_notConnected() {
             makePage(0)
             bench.disconnectVehicle()

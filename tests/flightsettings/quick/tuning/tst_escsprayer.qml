@@ -149,6 +149,30 @@ Item {
             bench.applyTheme(false)
         }
 
+        // A switch that is on shows a track apart from the page and from the
+        // off state, its knob apart from the track, in either theme.
+        function test_switchStatesReadInBothThemes(data) {
+            bench.applyTheme(data.dark)
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            var toggle = child("enableSwitch")
+            toggle.checked = false
+            var off = Qt.lighter(toggle.indicator.color, 1)
+            toggle.checked = true
+            var on = toggle.indicator.color
+            var knob = findChild(toggle.indicator, "switchKnob").color
+            function apart(a, b) {
+                return Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b)
+            }
+            verify(apart(on, page.color) > 0.5, "on track " + on + " on " + page.color)
+            verify(apart(on, off) > 0.5, "on " + on + " against off " + off)
+            verify(apart(knob, on) > 0.5, "knob " + knob + " on " + on)
+            bench.applyTheme(false)
+        }
+
+        function test_switchStatesReadInBothThemes_data() {
+            return test_switchLabelsReadInBothThemes_data()
+        }
+
         function test_sprayerRefused() {
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
             child("spinnerField").text = "abc"

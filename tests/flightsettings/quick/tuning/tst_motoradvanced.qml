@@ -107,5 +107,30 @@ Item {
             child("updateButton").clicked()
             compare(message(), "Communication link not established.")
         }
+
+        function test_titlesKeepApart_data() {
+            return [{ tag: "1920 x 1080", width: 1920, height: 1080 },
+                    { tag: "1366 x 768", width: 1366, height: 768 }]
+        }
+
+        // No title runs into the field beside it: each title ends before the
+        // next column starts, with the sizes of either screen.
+        function test_titlesKeepApart(data) {
+            bench.setScreen(data.width, data.height)
+            page = createTemporaryObject(Qt.createComponent("qrc:/Base/MotorTestFail/MotorAdvanced.qml"), stage,
+                                         { width: stage.width, height: stage.height })
+            waitForRendering(page)
+            for (var i = 0; i + 1 < names.length; i += 2) {
+                var left = child("field_" + names[i])
+                var right = child("field_" + names[i + 1])
+                var title = findChild(left, "rectTitle")
+                var end = title.mapToItem(page, title.contentWidth, 0).x
+                var start = right.mapToItem(page, 0, 0).x
+                verify(end < start, names[i] + " ends at " + end + ", " + names[i + 1] + " starts at " + start)
+            }
+            bench.setScreen(0, 0)
+            if (bench.shotDir() !== "")
+                grabImage(page).save(bench.shotDir() + "/motor-advanced-" + data.width + ".png")
+        }
     }
 }

@@ -110,6 +110,12 @@ TestCase {
         table.currentIndex = 0
         var cells = table.currentItem.cells
         compare(cells, ["9:05:07 AM", "2/1/3", "10", "300", "54.680000", "25.280000", "16.5"])
+        // A row whose fields came quoted shows the values alone.
+        var rowsShown = table.model
+        table.model = ["\"12.5\",\"16\",\"54.68\",\"25.28\",12,0.8,\"1\",\"2\",GUIDED,\"300\",3,1.2,\"9:05:07 AM\""]
+        table.currentIndex = 0
+        compare(table.currentItem.cells, ["9:05:07 AM", "2/1/3", "12.5", "300", "54.68", "25.28", "16"])
+        table.model = rowsShown
 
         // Back to the list and into the other flight: nothing of F7 stays.
         stack().pop()

@@ -84,6 +84,20 @@ Item {
             verify(child(page, "customPlot"))
         }
 
+        function test_1_hintReadsInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+
+        // "Please choose a file" stands out from the field it sits on.
+        function test_1_hintReadsInBothThemes(data) {
+            bench.applyTheme(data.dark)
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            var hint = child(page, "loganalyserSelectText").color
+            var field = child(page, "loganalyserSelectTextEdit").background.color
+            bench.applyTheme(false)
+            verify(Math.abs(hint.hslLightness - field.hslLightness) > 0.3, hint + " on " + field)
+        }
+
         function test_2_notConnectedOffersConnection() {
             bench.disconnectVehicle()
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")

@@ -45,9 +45,18 @@ Item {
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
             verify(page !== null)
+            // No flight of an earlier case stands.
+            child("flightFigures").forgetLastFlight()
             verify(bench.drain())
             bench.clearReceived()
             bench.clearSaid()
+        }
+
+        function makePage() {
+            var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
         }
 
         function child(name) {
@@ -353,6 +362,87 @@ Item {
             verify(!warnings.batteryFailsafeActive)
         }
 
+        // A home, but no fix yet (the autopilot reports 0, 0): no distance is
+        // measured from there until the vehicle has a position.
+        function test_homeDistanceWaitsForAPosition() {
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+            verify(bench.moveVehicle(0, 0, 0))
+            armState(true)
+            tryCompare(figures, "running", true)
+            nextTick(figures)
+            compare(figureText("homeDistanceValue"), "No position yet")
+            verify(bench.moveVehicle(48.1, 11.5, 0))
+            nextTick(figures)
+            compare(figureText("homeDistanceValue"), "0.00 m")
+            armState(false)
+            tryCompare(figures, "running", false)
+        }
+
+        // The way flown between arming and the first tick is covered distance.
+        function test_firstStepAfterArming() {
+            var figures = child("flightFigures")
+            // No tick of its own: the case ticks by hand.
+            figures.tickIntervalMs = 3600000
+            bench.holdClock()
+            SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+            verify(bench.moveVehicle(48.1, 11.5, 0))
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(1)
+            verify(bench.moveVehicle(48.101, 11.5, 0))
+            figures.tick()
+            var stepMetres = FlightStatestics.calculateDistanceBetweenTwoGeoLocation(48.1, 11.5, 48.101, 11.5) * 1000
+            compare(figureText("coveredDistanceValue"), stepMetres.toFixed(2) + " m")
+            armState(false)
+            tryCompare(figures, "running", false)
+        }
+
+        // Leaving the fly view and coming back: the last flight's figures stay.
+        function test_lastFlightStaysOnReturn() {
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+            verify(bench.moveVehicle(48.1, 11.5, 0))
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(65)
+            verify(bench.moveVehicle(48.101, 11.5, 12000))
+            nextTick(figures)
+            armState(false)
+            tryCompare(figures, "running", false)
+            var names = ["flightTimeValue", "coveredDistanceValue", "homeDistanceValue", "altitudeValue"]
+            var shown = names.map(figureText)
+            compare(shown[0], "00:01:05")
+            page.destroy()
+            tryVerify(function() { return findChild(stage, "flightFigures") === null })
+            makePage()
+            compare(names.map(figureText), shown)
+        }
+
+        // The fly view reads the operator's units from the settings file.
+        function test_unitsFromSettings() {
+            bench.setDistanceUnit("Meters")
+            bench.writeDistanceUnit("Feets")
+            page.destroy()
+            tryVerify(function() { return findChild(stage, "flightFigures") === null })
+            makePage()
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            verify(bench.moveVehicle(48.1, 11.5, 10000))
+            armState(true)
+            tryCompare(figures, "running", true)
+            nextTick(figures)
+            compare(figureText("altitudeValue"), (10000 * 0.00328084).toFixed(2) + " ft")
+            compare(figureText("coveredDistanceValue"), "0.00 ft")
+            armState(false)
+            tryCompare(figures, "running", false)
+        }
+
         // In the root window, the connection question's Yes opens its
         // connection dialog.
         function test_connectionQuestionInRootWindow() {
@@ -402,11 +492,10 @@ Item {
                 bench.holdClock()
                 SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
                 verify(bench.moveVehicle(48.1, 11.5, 0))
-                FlightStatestics.getFlightCoveredDistance(1)
-                verify(bench.moveVehicle(48.1012, 11.5007, 23500))
                 var figures = child("flightFigures")
                 figures.start()
                 figures.stop()
+                verify(bench.moveVehicle(48.1012, 11.5007, 23500))
                 bench.advanceClock(754)
                 figures.tick()
                 press("armButton")

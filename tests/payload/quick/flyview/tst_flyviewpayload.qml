@@ -46,6 +46,7 @@ Item {
             if (!MySerialPort.isSerialPortOpen())
                 connect()
             bench.setScreen(1920, 1080)
+            bench.holdOverrides(0)
             var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -156,6 +157,50 @@ Item {
             compare(overrides[overrides.length - 1].chan10, Math.round(child("gimbalYawSlider").value))
         }
 
+        // While the pitch slider is dragged the radio's pan stick moves: the
+        // override carries the pan slider's own value all the same.
+        function test_dragKeepsThePanSliderValue() {
+            verify(bench.sendChannels(0))
+            switchOn()
+            var pitch = child("gimbalPitchSlider")
+            var yaw = child("gimbalYawSlider")
+            tryCompare(yaw, "value", 1100)
+            var y = pitch.height / 2
+            mousePress(pitch, pitch.leftPadding + 2, y)
+            mouseMove(pitch, pitch.width * 0.2, y)
+            verify(bench.sendChannels(300))
+            for (var x = pitch.width * 0.25; x <= pitch.width * 0.7; x += pitch.width * 0.05)
+                mouseMove(pitch, x, y)
+            mouseRelease(pitch, pitch.width * 0.7, y)
+            var overrides = sent(kOverride)
+            verify(overrides.length >= 2, overrides.length)
+            compare(overrides.map(function(o) { return o.chan10 }).filter(function(v) { return v !== 1100 }), [])
+            compare(overrides[overrides.length - 1].chan9, Math.round(pitch.value))
+        }
+
+        // The simulated mount follows the override on its tilt channel as a
+        // stock one does; the vehicle's next RC_CHANNELS carry the override,
+        // so the released slider stays where the operator left it.
+        function test_dragTurnsTheGimbal() {
+            bench.holdOverrides(3000)
+            verify(bench.sendChannels(0))
+            switchOn()
+            var pitch = child("gimbalPitchSlider")
+            var y = pitch.height / 2
+            mousePress(pitch, pitch.leftPadding + 2, y)
+            for (var x = pitch.width * 0.1; x <= pitch.width * 0.6; x += pitch.width * 0.05)
+                mouseMove(pitch, x, y)
+            mouseRelease(pitch, pitch.width * 0.6, y)
+            var last = Math.round(pitch.value)
+            var expected = -90 + Math.max(0, Math.min(1, (last - 1100) / 800)) * 110
+            tryVerify(function() { return Math.abs(bench.gimbalPitch() - expected) < 0.01 }, 5000,
+                      bench.gimbalPitch() + " for " + last)
+            tryVerify(function() { return Math.abs(CameraGimbleController.gimbalPitch - expected) < 0.6 }, 5000,
+                      CameraGimbleController.gimbalPitch + " for " + last)
+            verify(bench.sendChannels(0))
+            compare(Math.round(pitch.value), last)
+        }
+
         // The streaming side is reachable from QML; no page starts a stream,
         // and without a stream key a start is refused.
         function test_streamingInterface() {
@@ -172,19 +217,29 @@ Item {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
             var themes = [false, true]
-            for (var t = 0; t < themes.length; ++t) {
-                bench.applyTheme(themes[t])
-                var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
-                var shown = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
-                page = shown
-                switchOn()
-                verify(bench.sendDistance(0, 300))
-                verify(bench.sendDistance(2, 500))
-                verify(bench.sendDistance(5, 200))
-                wait(50)
-                grabImage(shown).save(bench.shotDir() + "/flyview-payload-" + (themes[t] ? "dark" : "light") + ".png")
-                shown.destroy()
+            var sizes = [[1920, 1080], [1366, 768]]
+            for (var z = 0; z < sizes.length; ++z) {
+                bench.setScreen(sizes[z][0], sizes[z][1])
+                for (var t = 0; t < themes.length; ++t) {
+                    bench.applyTheme(themes[t])
+                    var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
+                    var shown = createTemporaryObject(component, stage, { width: sizes[z][0], height: sizes[z][1] - 80 })
+                    page = shown
+                    switchOn()
+                    verify(bench.sendDistance(0, 300))
+                    verify(bench.sendDistance(2, 500))
+                    verify(bench.sendDistance(5, 200))
+                    wait(50)
+                    // The item drawn whole, whatever the test window's size.
+                    var saved = false
+                    var file = bench.shotDir() + "/flyview-payload-" + sizes[z][0] + "-"
+                               + (themes[t] ? "dark" : "light") + ".png"
+                    shown.grabToImage(function(result) { result.saveToFile(file); saved = true })
+                    tryVerify(function() { return saved }, 5000)
+                    shown.destroy()
+                }
             }
+            bench.setScreen(1920, 1080)
             bench.applyTheme(false)
         }
     }
