@@ -140,17 +140,21 @@ private slots:
     void metaObjectOrder()
     {
         const QMetaObject &mo = SensorsComponentController::staticMetaObject;
-        QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 41);
+        QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 42);
         QCOMPARE(QString::fromLatin1(mo.property(mo.propertyOffset()).name()), QStringLiteral("statusLog"));
         QCOMPARE(QString::fromLatin1(mo.property(mo.propertyOffset() + 10).name()),
                  QStringLiteral("orientationCalDownSideDone"));
-        QCOMPARE(QString::fromLatin1(mo.property(mo.propertyCount() - 1).name()),
+        QCOMPARE(QString::fromLatin1(mo.property(mo.propertyCount() - 2).name()),
                  QStringLiteral("compass3CalFitness"));
+        // The one property of the station's own after the list: why the
+        // last compass calibration failed.
+        QCOMPARE(QString::fromLatin1(mo.property(mo.propertyCount() - 1).name()),
+                 QStringLiteral("compassFailureKey"));
         QStringList signalNames;
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
             if (mo.method(i).methodType() == QMetaMethod::Signal)
                 signalNames.append(QString::fromLatin1(mo.method(i).name()));
-        QCOMPARE(signalNames.size(), 39);
+        QCOMPARE(signalNames.size(), 40);
         QCOMPARE(signalNames.first(), QStringLiteral("showGyroCalAreaChanged"));
         QCOMPARE(signalNames.at(9), QStringLiteral("calibrationComplete"));
         QCOMPARE(signalNames.last(), QStringLiteral("emptyImage"));

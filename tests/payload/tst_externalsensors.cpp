@@ -157,8 +157,9 @@ private slots:
         const auto m = [] { return MR72Sensor::instance(); };
         const auto f = [] { return R21FrontSensor::instance(); };
         const auto b = [] { return R21BackSensor::instance(); };
-        // After the first write of a name the tables hold it as REAL32.
-        const int r = MAV_PARAM_TYPE_REAL32;
+        // A name the vehicle never reported goes out with the writer's own
+        // type every time, not a type the station's earlier write implied.
+        const int r = 0;
 
         QTest::newRow("radar: serial 1 protocol 0 sends -1") << Operation([=] { m()->setMR72SerialOneProtocol(0); })
             << QList<ParamSet> {{"SERIAL1_PROTOCOL", -1, 0}};

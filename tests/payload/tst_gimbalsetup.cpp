@@ -85,23 +85,16 @@ private:
         return m_sim && channeltest::openAndDownload();
     }
 
-    // The type byte a PARAM_SET carries is the parameter's own where the
-    // tables hold the name (the vehicle's, or REAL32 for one the station
-    // added by an earlier write); the writer's type only for a name they lack.
+    // The type byte a PARAM_SET carries is the one the vehicle reported for
+    // the name; the writer's own type for a name the vehicle never reported,
+    // however often the station itself wrote it.
     static QList<ParamSet> withTableTypes(QList<ParamSet> expected, const Params &vehicleParams)
     {
-        QSet<QString> added;
         for (ParamSet &e : expected) {
-            bool found = false;
             for (const SimVehicle::Param &p : vehicleParams) {
-                if (p.name == e.name) {
+                if (p.name == e.name)
                     e.type = p.type;
-                    found = true;
-                }
             }
-            if (!found && added.contains(e.name))
-                e.type = MAV_PARAM_TYPE_REAL32;
-            added.insert(e.name);
         }
         return expected;
     }

@@ -33,7 +33,8 @@ Item {
             return [
                 { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
                   empty: tuningNames.map(function(n, i) { return "box_" + i }),
-                  fill: function() { for (var i = 0; i < 10; ++i) child("box_" + i).text = "0.1" },
+                  // Each within the range its box shows (climb P is 0.2 - 1.5).
+                  fill: function() { for (var i = 0; i < 10; ++i) child("box_" + i).text = i === 5 ? "0.5" : "0.1" },
                   button: "updateButton", box: "basicTuningPageMessage", written: tuningNames,
                   success: "Basic Tuning parameters updated successfully." },
                 { tag: "geofence", url: "qrc:/Safety/GeoFence.qml",
