@@ -52,12 +52,21 @@ Rectangle {
         return params.getParamId() === name ? params.getParamValue() : NaN
     }
 
+    // The fields' parameters as refresh() last read them, for the missing line.
+    property var fieldNames: []
+    // A field's text: empty for a parameter the vehicle lacks.
+    function fieldText(name) {
+        fieldNames.push(name)
+        return missing.isMissing(name) ? "" : FieldRules.shown(param(name))
+    }
+
     function say(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
     }
 
     function refresh() {
+        fieldNames = []
         var type = param("RNGFND1_TYPE")
         var at = types.map(function(t) { return t.code }).indexOf(Math.trunc(type))
         typeBox.currentIndex = at + 1
@@ -70,11 +79,13 @@ Rectangle {
         can1ProtocolBox.currentIndex = position("canProtocol", param("CAN_D1_PROTOCOL"))
         can2DriverBox.currentIndex = position("canDriver", param("CAN_P2_DRIVER"))
         can2ProtocolBox.currentIndex = position("canProtocol", param("CAN_D2_PROTOCOL"))
-        bitRate1Field.text = FieldRules.shown(param("CAN_P1_BITRATE"))
-        bitRate2Field.text = FieldRules.shown(param("CAN_P2_BITRATE"))
-        groundField.text = FieldRules.shown(param("RNGFND1_GNDCLEAR"))
-        minField.text = FieldRules.shown(param("RNGFND1_MIN_CM"))
-        maxField.text = FieldRules.shown(param("RNGFND1_MAX_CM"))
+        bitRate1Field.text = fieldText("CAN_P1_BITRATE")
+        bitRate2Field.text = fieldText("CAN_P2_BITRATE")
+        groundField.text = fieldText("RNGFND1_GNDCLEAR")
+        minField.text = fieldText("RNGFND1_MIN_CM")
+        maxField.text = fieldText("RNGFND1_MAX_CM")
+        missing.names = fieldNames
+        missing.refresh()
     }
 
     function selectPort() {
@@ -189,6 +200,10 @@ Rectangle {
             GenericRPAHeader {
                 objectName: "pageTitle"
                 text: page.text("altimeterTitle")
+            }
+            MissingParamsLine {
+                id: missing
+                maxWidth: parent.width
             }
             Flow {
                 width: parent.width

@@ -72,6 +72,14 @@ Rectangle {
         return params.getParamId() === name ? params.getParamValue() : NaN
     }
 
+    // The fields' parameters as refresh() last read them, for the missing line.
+    property var fieldNames: []
+    // A field's text: empty for a parameter the vehicle lacks.
+    function fieldText(name) {
+        fieldNames.push(name)
+        return missing.isMissing(name) ? "" : FieldRules.shown(param(name))
+    }
+
     function say(message) {
         pageMessage.messageDetails = ""
         pageMessage.messageDescription = message
@@ -83,6 +91,7 @@ Rectangle {
     }
 
     function refresh() {
+        fieldNames = []
         var prx = param("PRX1_TYPE")
         var type = param(rf("TYPE"))
         var radarAt = AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty)
@@ -111,19 +120,21 @@ Rectangle {
         var port = MR72Sensor.getMR72SerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
         selectPort()
-        bitRateField.text = FieldRules.shown(param(canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE"))
-        prxMinField.text = FieldRules.shown(param("PRX1_MIN"))
-        prxMaxField.text = FieldRules.shown(param("PRX1_MAX"))
-        msgIdField.text = FieldRules.shown(param(rf("MSGID")))
-        msgByteField.text = FieldRules.shown(param(rf("MSGBYTE")))
-        minField.text = FieldRules.shown(param(rf("MIN_CM")))
-        maxField.text = FieldRules.shown(param(rf("MAX_CM")))
-        groundField.text = FieldRules.shown(param(rf("GNDCLEAR")))
+        bitRateField.text = fieldText(canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE")
+        prxMinField.text = fieldText("PRX1_MIN")
+        prxMaxField.text = fieldText("PRX1_MAX")
+        msgIdField.text = fieldText(rf("MSGID"))
+        msgByteField.text = fieldText(rf("MSGBYTE"))
+        minField.text = fieldText(rf("MIN_CM"))
+        maxField.text = fieldText(rf("MAX_CM"))
+        groundField.text = fieldText(rf("GNDCLEAR"))
         avoidBox.currentIndex = Math.max(0, position("avoidEnable", param("AVOID_ENABLE")))
         behaveBox.currentIndex = Math.max(0, position("avoidBehave", param("AVOID_BEHAVE")))
-        angleField.text = FieldRules.shown(param("AVOID_ANGLE_MAX"))
-        distanceField.text = FieldRules.shown(param("AVOID_DIST_MAX"))
-        marginField.text = FieldRules.shown(param("AVOID_MARGIN"))
+        angleField.text = fieldText("AVOID_ANGLE_MAX")
+        distanceField.text = fieldText("AVOID_DIST_MAX")
+        marginField.text = fieldText("AVOID_MARGIN")
+        missing.names = fieldNames
+        missing.refresh()
     }
 
     // The chosen serial port's baud and protocol from the vehicle.
@@ -333,6 +344,10 @@ Rectangle {
             GenericRPAHeader {
                 objectName: "pageTitle"
                 text: page.front ? "Obstacle Avoidance Front Sensor" : "Obstacle Avoidance Back Sensor"
+            }
+            MissingParamsLine {
+                id: missing
+                maxWidth: parent.width
             }
             Flow {
                 width: parent.width

@@ -37,7 +37,7 @@ Rectangle {
 
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function show(message) {
@@ -68,6 +68,7 @@ Rectangle {
         spinnerField.text = FieldRules.shown(param("SPRAY_SPINNER"))
         speedMinField.text = FieldRules.shown(param("SPRAY_SPEED_MIN"))
         ampsField.text = FieldRules.shown(param("BATT2_AMP_PERVLT"))
+        missing.refresh()
         var channel = SprayingConfiguration.findRCChannelWithValue15()
         channelBox.currentIndex = channel >= 1 && channel <= 16 ? channel : 0
         flowCounter = UIUpdater.getConsumedVolume()
@@ -176,6 +177,12 @@ Rectangle {
             Column {
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.25
                 GenericRPAHeader { text: page.text("sprayerSetup") }
+                MissingParamsLine {
+                    id: missing
+                    names: ["SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER",
+                            "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"]
+                    maxWidth: page.width * 0.4
+                }
                 GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable") }
                 GCSSwitch { id: pumpSwitch; objectName: "pumpSwitch"; text: page.text("sprayPumpOutput") }
                 Row {

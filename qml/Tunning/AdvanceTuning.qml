@@ -73,7 +73,7 @@ Rectangle {
 
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function box(name) {
@@ -92,6 +92,7 @@ Rectangle {
     function refresh() {
         for (var i = 0; i < steps.length; ++i)
             box(steps[i][0]).text = FieldRules.shown(param(steps[i][0]))
+        missing.refresh()
     }
 
     function update() {
@@ -136,6 +137,11 @@ Rectangle {
             width: parent.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
 
+            MissingParamsLine {
+                id: missing
+                names: page.steps.map(function(s) { return s[0] })
+                maxWidth: column.width
+            }
             Repeater {
                 model: page.sections
                 delegate: Column {

@@ -40,7 +40,7 @@ Rectangle {
 
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function show(message) {
@@ -68,6 +68,9 @@ Rectangle {
                 tuneBox.currentIndex = i
         tuneMinField.text = FieldRules.shown(param("TUNE_MIN"))
         tuneMaxField.text = FieldRules.shown(param("TUNE_MAX"))
+        var names = ["AUTOTUNE_AXES", "TUNE", "TUNE_MIN", "TUNE_MAX"]
+        missing.names = title === "" || title === "None" ? names : names.concat([title])
+        missing.refresh()
     }
 
     function chooseSwitch(index) {
@@ -127,6 +130,10 @@ Rectangle {
             id: column
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
 
+            MissingParamsLine {
+                id: missing
+                maxWidth: page.width * 0.9
+            }
             GenericRPAHeader { text: page.text("autoTuneAxes") }
             Row {
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5

@@ -38,7 +38,7 @@ Rectangle {
 
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function field(i) {
@@ -54,6 +54,7 @@ Rectangle {
     function refresh() {
         for (var i = 0; i < settings.length; ++i)
             field(i).text = FieldRules.shown(param(settings[i][0]))
+        missing.refresh()
     }
 
     function update() {
@@ -96,6 +97,11 @@ Rectangle {
             id: column
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
 
+            MissingParamsLine {
+                id: missing
+                names: page.settings.map(function(s) { return s[0] })
+                maxWidth: page.width * 0.9
+            }
             Grid {
                 columns: 2
                 columnSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.6

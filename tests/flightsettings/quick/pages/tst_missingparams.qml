@@ -25,6 +25,17 @@ Item {
         readonly property var protectFailsafeNames: ["BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "BATT_FS_LOW_ACT",
             "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH", "BATT_CRT_MAH", "FS_OPTIONS",
             "FS_GCS_ENABLE"]
+        readonly property var advancedNames: ["ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_RLL_D", "ATC_RAT_RLL_FLTE",
+            "ATC_RAT_RLL_FLTD", "ATC_RAT_RLL_FLTT", "ATC_RAT_RLL_IMAX", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I",
+            "ATC_RAT_PIT_D", "ATC_RAT_PIT_FLTE", "ATC_RAT_PIT_FLTD", "ATC_RAT_PIT_FLTT", "ATC_RAT_PIT_IMAX",
+            "ATC_RAT_YAW_P", "ATC_RAT_YAW_I", "ATC_RAT_YAW_D", "ATC_RAT_YAW_FLTE", "ATC_RAT_YAW_FLTD",
+            "ATC_RAT_YAW_FLTT", "ATC_RAT_YAW_IMAX", "PSC_VELZ_P", "PSC_VELZ_I", "PSC_VELZ_D", "PSC_VELZ_FLTE",
+            "PSC_VELZ_FLTD", "PSC_VELXY_P", "PSC_VELXY_I", "PSC_VELXY_D", "ATC_ACCEL_P_MAX", "ATC_ACCEL_R_MAX",
+            "ATC_ACCEL_Y_MAX", "ACRO_Y_RATE", "ATC_SLEW_YAW", "ATC_RATE_P_MAX", "ATC_RATE_R_MAX", "ATC_RATE_Y_MAX",
+            "ATC_ANG_RLL_P", "ATC_ANG_PIT_P", "ATC_ANG_YAW_P", "PSC_POSZ_P", "PSC_POSXY_P", "MOT_THST_EXPO",
+            "MOT_BAT_VOLT_MAX", "MOT_BAT_VOLT_MIN", "MOT_SPIN_MAX", "MOT_PWM_MIN", "MOT_PWM_MAX", "MOT_THST_HOVER"]
+        readonly property var motorNames: ["MOT_THST_EXPO", "MOT_BAT_VOLT_MAX", "MOT_BAT_VOLT_MIN", "MOT_SPIN_MAX",
+            "MOT_PWM_MIN", "MOT_PWM_MAX", "MOT_THST_HOVER"]
 
         // Each page: its file, the fields a missing parameter leaves empty,
         // how to fill it for an Update, its button and message box, the
@@ -86,7 +97,64 @@ Item {
                   },
                   button: "updateButton", box: "otherParamsPageMessage",
                   written: ["LOIT_SPEED", "FS_CRASH_CHECK", "TERRAIN_ENABLE", "AVOID_DIST_MAX", "AVOID_MARGIN"],
+                  success: "Parameters are sent to device" },
+                { tag: "advanced tuning", url: "qrc:/Tunning/AdvanceTuning.qml",
+                  empty: advancedNames.map(function(n) { return "field_" + n }),
+                  // Each at the lowest of its range.
+                  fill: function() {
+                      for (var i = 0; i < page.steps.length; ++i)
+                          child("field_" + page.steps[i][0]).text = String(page.steps[i][2])
+                  },
+                  button: "updateButton", box: "advanceTuningPageMessage", written: advancedNames,
+                  success: "Parameters are sent to device" },
+                { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml", empty: ["tuneMinField", "tuneMaxField"],
+                  fill: function() {
+                      child("tuneMinField").text = "0"
+                      child("tuneMaxField").text = "1"
+                  },
+                  button: "updateButton", box: "autoTuningPageMessage",
+                  written: ["AUTOTUNE_AXES", "TUNE", "TUNE_MIN", "TUNE_MAX"],
+                  success: "Parameters are sent to device" },
+                { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
+                  empty: motorNames.map(function(n) { return "field_" + n }),
+                  fill: function() {
+                      var values = ["0.65", "25.2", "19.8", "0.95", "1000", "2000", "0.35"]
+                      for (var i = 0; i < motorNames.length; ++i)
+                          child("field_" + motorNames[i]).text = values[i]
+                  },
+                  button: "updateButton", box: "motorAdvancedPageMessage", written: motorNames,
+                  success: "Other parameters settings updated successfully." },
+                { tag: "sprayer", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
+                  empty: ["pumpMinField", "pumpMaxField", "spinnerMinField", "spinnerMaxField", "spinnerField",
+                          "speedMinField", "ampsField"],
+                  fill: function() {
+                      var values = { "pumpMinField": "1000", "pumpMaxField": "2000", "spinnerMinField": "1000",
+                                     "spinnerMaxField": "2000", "spinnerField": "1500", "speedMinField": "0" }
+                      for (var name in values)
+                          child(name).text = values[name]
+                  },
+                  button: "updateButton", box: "sprayerPageMessage",
+                  written: ["SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER",
+                            "SPRAY_SPEED_MIN"],
                   success: "Parameters are sent to device" }
+            ]
+        }
+
+        // Pages whose fields a missing parameter leaves empty, and the
+        // names their line gives.
+        function shownPages() {
+            return [
+                { tag: "altimeter", url: "qrc:/ExternalSensors/AltimeterES.qml",
+                  empty: ["bitRate1Field", "bitRate2Field", "groundField", "minField", "maxField"],
+                  names: ["CAN_P1_BITRATE", "CAN_P2_BITRATE", "RNGFND1_GNDCLEAR", "RNGFND1_MIN_CM", "RNGFND1_MAX_CM"] },
+                { tag: "obstacle front", url: "qrc:/ExternalSensors/ObsParam.qml",
+                  empty: ["prxMinField", "prxMaxField", "msgIdField", "msgByteField", "minField", "maxField",
+                          "groundField", "angleField", "distanceField", "marginField"],
+                  names: ["PRX1_MIN", "PRX1_MAX", "RNGFND2_MSGID", "RNGFND2_MSGBYTE", "RNGFND2_MIN_CM",
+                          "RNGFND2_MAX_CM", "RNGFND2_GNDCLEAR", "AVOID_ANGLE_MAX", "AVOID_DIST_MAX", "AVOID_MARGIN"] },
+                { tag: "obstacle rear", url: "qrc:/ExternalSensors/R21BackPopup.qml",
+                  empty: ["minField", "maxField", "groundField"],
+                  names: ["RNGFND3_MIN_CM", "RNGFND3_MAX_CM", "RNGFND3_GNDCLEAR"] }
             ]
         }
 
@@ -157,6 +225,22 @@ Item {
                 compare(child(data.empty[e]).text, "", data.empty[e])
         }
 
+        function test_px4Shown_data() {
+            return shownPages()
+        }
+
+        function test_px4Shown(data) {
+            verify(bench.connectPx4Vehicle())
+            makePage(data.url)
+            for (var i = 0; i < data.empty.length; ++i)
+                compare(child(data.empty[i]).text, "", data.empty[i])
+            var line = child("missingParamsLine")
+            verify(line.visible)
+            verify(line.text.indexOf("This vehicle does not have: ") === 0, line.text)
+            for (var n = 0; n < data.names.length; ++n)
+                verify(line.text.indexOf(data.names[n]) >= 0, data.names[n])
+        }
+
         // Pages built on ArduPilot's frames and modes say so for a PX4
         // vehicle, instead of an empty list or a stale state.
         function test_px4NotAvailable_data() {
@@ -225,7 +309,12 @@ Item {
             var urls = { "basictuning": "qrc:/Tunning/BasicTuning.qml", "protect": "qrc:/Safety/Protect.qml",
                          "geofence": "qrc:/Safety/GeoFence.qml", "power": "qrc:/Safety/BatteryPowerSetup.qml",
                          "otherparams": "qrc:/AdSafety/OtherParams.qml", "frame": "qrc:/Base/AirFrame/AirFrame.qml",
-                         "flyview": "qrc:/Flyview/Flyview.qml" }
+                         "flyview": "qrc:/Flyview/Flyview.qml", "advancetuning": "qrc:/Tunning/AdvanceTuning.qml",
+                         "autotuning": "qrc:/Tunning/AutoTuning.qml",
+                         "motoradvanced": "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
+                         "sprayer": "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
+                         "altimeter": "qrc:/ExternalSensors/AltimeterES.qml",
+                         "obstaclefront": "qrc:/ExternalSensors/ObsParam.qml" }
             var sizes = [[1920, 1080], [1366, 768]]
             for (var s = 0; s < sizes.length; ++s) {
                 stage.width = sizes[s][0]
