@@ -85,8 +85,8 @@ bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
     // says: the write would be refused.
     double v = 0;
     QString why;
-    if (ParamMetaData::parseValue(paramVal, &v)
-        && !MavlinkAdapter::getInstance()->acceptsParamValue(paramName, v, 0, &why)) {
+    const bool isNumber = ParamMetaData::parseValue(paramVal, &v);
+    if (isNumber && !MavlinkAdapter::getInstance()->acceptsParamValue(paramName, v, 0, &why)) {
         qDebug().noquote() << "Value" << paramVal << "of" << paramName << "cannot be written:" << why;
         return false;
     }
@@ -95,7 +95,7 @@ bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
     // type can carry, checked above.
     const ParamMetaRecord record = m_metaData.record(paramName);
     if (record.name.isEmpty())
-        return ParamMetaData::parseValue(paramVal, &v);
+        return isNumber;
     return ParamMetaData::accepts(record, paramVal);
 }
 
