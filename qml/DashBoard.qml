@@ -201,7 +201,7 @@ Rectangle {
         pitchPwm = 0
         yawPwm = 0
         throttlePwm = 0
-        rcFunctionNames = ["", "", "", "", ""]
+        rcFunctionNames = ["", "", "", "", "", ""]
         compassDevId = 0
         compassDevId2 = 0
         compassDevId3 = 0

@@ -51,13 +51,17 @@ Rectangle {
                                      homeDistance: homeDistance, altitude: altitude, feet: feet }
     }
 
-    // Back to no flight at all.
-    function forgetLastFlight() {
-        FlightFiguresState.shown = null
+    function clearFigures() {
         flightTime = "00:00:00"
         coveredDistance = "0.00"
         homeDistance = ""
         altitude = "0.00"
+    }
+
+    // Back to no flight at all.
+    function forgetLastFlight() {
+        FlightFiguresState.shown = null
+        clearFigures()
     }
 
     function restore() {
@@ -133,10 +137,7 @@ Rectangle {
         function onVehicleLinkClosed() {
             figures.stop()
             figures.startTime = 0
-            figures.flightTime = "00:00:00"
-            figures.coveredDistance = "0.00"
-            figures.homeDistance = ""
-            figures.altitude = "0.00"
+            figures.clearFigures()
         }
     }
 

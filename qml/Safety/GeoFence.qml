@@ -37,9 +37,13 @@ Rectangle {
         return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
-    function say(key) {
-        pageMessage.messageDescription = text(key)
+    function show(message) {
+        pageMessage.messageDescription = message
         pageMessage.show()
+    }
+
+    function say(key) {
+        show(text(key))
     }
 
     function refresh() {
@@ -62,8 +66,7 @@ Rectangle {
             radiusField.check(text("maxRadiusvalueMsg"))
         ])
         if (failure !== "") {
-            pageMessage.messageDescription = failure
-            pageMessage.show()
+            show(failure)
             return
         }
         outcome.begin()
@@ -76,10 +79,7 @@ Rectangle {
 
     ParamConfirmation {
         id: outcome
-        onReported: {
-            pageMessage.messageDescription = message
-            pageMessage.show()
-        }
+        onReported: geoFence.show(message)
     }
 
     ReadDatabase { id: params }

@@ -80,9 +80,13 @@ Rectangle {
         return value === Math.floor(value) && value >= 0 && value < count ? value : -1
     }
 
-    function say(key) {
-        pageMessage.messageDescription = text(key)
+    function show(message) {
+        pageMessage.messageDescription = message
         pageMessage.show()
+    }
+
+    function say(key) {
+        show(text(key))
     }
 
     // Called by the tab container each time it shows the page.
@@ -145,8 +149,7 @@ Rectangle {
         }
         var failure = FieldRules.firstFailure([multiplierField.check(), ampsPerVoltField.check()])
         if (failure !== "") {
-            pageMessage.messageDescription = failure
-            pageMessage.show()
+            show(failure)
             return
         }
         var multiplier = FieldRules.number(multiplierField.text)
@@ -165,8 +168,7 @@ Rectangle {
         }
         var failure = ampsPerVoltField.check()
         if (!failure.passed) {
-            pageMessage.messageDescription = failure.message
-            pageMessage.show()
+            show(failure.message)
             return
         }
         var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
@@ -205,8 +207,7 @@ Rectangle {
                                      && gcsActionBox.currentIndex >= 0, text("enterInput")))
         var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
-            pageMessage.messageDescription = failure
-            pageMessage.show()
+            show(failure)
             return
         }
         outcome.begin()
@@ -237,8 +238,7 @@ Rectangle {
             checks.unshift(returnAltitudeField.check(text("returnSpecificAltitudeMsg")))
         var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
-            pageMessage.messageDescription = failure
-            pageMessage.show()
+            show(failure)
             return
         }
         outcome.begin()
@@ -255,10 +255,7 @@ Rectangle {
 
     ParamConfirmation {
         id: outcome
-        onReported: {
-            pageMessage.messageDescription = message
-            pageMessage.show()
-        }
+        onReported: protect.show(message)
     }
 
     ReadDatabase { id: params }

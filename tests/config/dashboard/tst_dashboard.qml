@@ -329,6 +329,7 @@ TestCase {
         compare(compassRows(), [])
         compare(sensorTexts().indexOf("OA : R21 Front"), -1)
         compare(d.lowActionText, "")
+        compare(findChild(d, "rcCh11").channelLabel, "CH11: ")
 
         // A hexacopter that names no frame type, no obstacle sensor.
         connectTo([["FRAME_CLASS", 2]])
