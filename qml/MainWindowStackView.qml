@@ -13,6 +13,7 @@ import FlightNotificationsLib 1.0
 import RestApiHelperLib 1.0
 import "GCSLogin/Loginactivation"
 import "Flyview"
+import "Flyview/FlightFiguresState.js" as FlightFiguresState
 import "Vizard"
 import "Setup/FirmwareFlasher"
 import "Setup/BootloaderUpdate"
@@ -342,6 +343,11 @@ ApplicationWindow {
 
     Connections {
         target: MySerialPort
+        // The kept figures were the closed link's vehicle's flight, also when
+        // no fly view is open to hear the close.
+        function onVehicleLinkClosed() {
+            FlightFiguresState.shown = null
+        }
         function onShowMessageBoxSerialPortDisconnected() {
             mainWindowWithStackView.holdModals(false)
             MySerialPort.resetGps()

@@ -137,7 +137,7 @@ Rectangle {
         function onVehicleLinkClosed() {
             figures.stop()
             figures.startTime = 0
-            figures.clearFigures()
+            figures.forgetLastFlight()
         }
     }
 

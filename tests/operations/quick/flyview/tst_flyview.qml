@@ -360,6 +360,12 @@ Item {
             compare(UIUpdater.vehicleArmingStatus, "")
             verify(!warnings.rcChannelsSeen)
             verify(!warnings.batteryFailsafeActive)
+            // A fly view made anew shows no flight of the closed link either.
+            page.destroy()
+            tryVerify(function() { return findChild(stage, "flightFigures") === null })
+            makePage()
+            compare(figureText("flightTimeValue"), "00:00:00")
+            compare(figureText("coveredDistanceValue"), "0.00 m")
         }
 
         // A home, but no fix yet (the autopilot reports 0, 0): no distance is
