@@ -108,21 +108,24 @@ QString RCChannelModel::functionNameOfValue(float value)
     return functionName(static_cast<int>(whole));
 }
 
-void RCChannelModel::clearEntries()
+void RCChannelModel::dropEntries()
 {
     // Deferred: a delegate bound to an old entry may still read it before
     // the notify signal has reached it.
     for (QObject *entry : qAsConst(m_entries))
         entry->deleteLater();
     m_entries.clear();
+}
+
+void RCChannelModel::clearEntries()
+{
+    dropEntries();
     emit dataListPropertyChanged();
 }
 
 void RCChannelModel::findRCChannelWithValue()
 {
-    for (QObject *entry : qAsConst(m_entries))
-        entry->deleteLater();
-    m_entries.clear();
+    dropEntries();
     for (int n = 1; n <= kChannels; ++n) {
         const QString name = QStringLiteral("RC%1_OPTION").arg(n);
         m_params.readFromDatabase(name);

@@ -48,6 +48,8 @@ signals:
 
 private:
     explicit RCChannelModel(QObject *parent = nullptr);
+    // Drops the listed entries without announcing it.
+    void dropEntries();
     static RCChannelModel *s_instance;
 
     ReadDatabase m_params;

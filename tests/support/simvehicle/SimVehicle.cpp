@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -404,6 +405,30 @@ bool SimVehicle::addressed(uint8_t targetComponent, uint8_t componentId) const
         return true;
     const auto c = m_components.constFind(componentId);
     return c != m_components.constEnd() && c->answersEveryRequest;
+}
+
+bool SimVehicle::hasParameter(const QString &name) const
+{
+    return std::any_of(m_params.cbegin(), m_params.cend(), [&name](const Param &p) { return p.name == name; });
+}
+
+float SimVehicle::parameterValue(const QString &name, float fallback) const
+{
+    for (const Param &p : m_params)
+        if (p.name == name)
+            return p.value;
+    return fallback;
+}
+
+void SimVehicle::putParameter(const QString &name, float value, uint8_t type)
+{
+    for (Param &p : m_params) {
+        if (p.name == name) {
+            p.value = value;
+            return;
+        }
+    }
+    m_params.append({name, value, type});
 }
 
 void SimVehicle::handle(const mavlink_message_t &msg)

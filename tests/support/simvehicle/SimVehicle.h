@@ -155,6 +155,12 @@ public:
     // comment) in place of the current set; false when it cannot be read.
     bool loadParamFile(const QString &path);
     QList<Param> parameters() const { return m_params; }
+    bool hasParameter(const QString &name) const;
+    // The value of the named parameter; fallback when the vehicle has none.
+    float parameterValue(const QString &name, float fallback) const;
+    // Sets the named parameter, which keeps the type it was served with; a
+    // name the vehicle lacks is added with `type`.
+    void putParameter(const QString &name, float value, uint8_t type);
     void setCommandResult(uint8_t result) { m_commandResult = result; }
     // A PARAM_SET of a name the vehicle does not have: by default kept as a
     // new parameter and echoed; switched on (and always for a PX4 vehicle) it

@@ -41,24 +41,18 @@ void SimBatteries::sendAll()
 
 void SimBatteries::declareMonitors(SimVehicle *vehicle, int count)
 {
-    QList<SimVehicle::Param> params = vehicle->parameters();
     for (int n = 2; n <= count; ++n) {
         const QString prefix = QStringLiteral("BATT%1_").arg(n);
         const QList<QPair<QString, float>> wanted = {
             {prefix + QStringLiteral("MONITOR"), 4}, {prefix + QStringLiteral("AMP_PERVLT"), 17},
             {prefix + QStringLiteral("VOLT_MULT"), 10.1f}, {prefix + QStringLiteral("CAPACITY"), 3300}};
         for (const auto &w : wanted) {
-            bool found = false;
-            for (SimVehicle::Param &p : params) {
-                if (p.name != w.first)
-                    continue;
-                found = true;
-                if (w.first.endsWith(QLatin1String("MONITOR")) && p.value == 0)
-                    p.value = w.second;
-            }
-            if (!found)
-                params.append({w.first, w.second, MAV_PARAM_TYPE_REAL32});
+            // A monitor that is off is switched on; a scale the vehicle has stays.
+            const bool put = w.first.endsWith(QLatin1String("MONITOR"))
+                                 ? vehicle->parameterValue(w.first, 0) == 0
+                                 : !vehicle->hasParameter(w.first);
+            if (put)
+                vehicle->putParameter(w.first, w.second, MAV_PARAM_TYPE_REAL32);
         }
     }
-    vehicle->setParameters(params);
 }

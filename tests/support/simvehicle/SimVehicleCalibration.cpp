@@ -70,28 +70,17 @@ constexpr float SimCalibration::kCompassDeviceIds[3];
 
 void SimCalibration::declareCompasses()
 {
-    QList<SimVehicle::Param> params = m_vehicle->parameters();
     // A parameter keeps the type it was served with; a new one gets the
     // autopilot's.
-    auto put = [&params](const QString &name, float value, uint8_t type) {
-        for (SimVehicle::Param &p : params) {
-            if (p.name == name) {
-                p.value = value;
-                return;
-            }
-        }
-        params.append({name, value, type});
-    };
     static const char *const kDevId[3] = {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"};
     static const char *const kUse[3] = {"COMPASS_USE", "COMPASS_USE2", "COMPASS_USE3"};
     static const char *const kPrio[3] = {"COMPASS_PRIO1_ID", "COMPASS_PRIO2_ID", "COMPASS_PRIO3_ID"};
     for (int c = 0; c < 3; ++c) {
         const float id = kCompassDeviceIds[c];
-        put(QString::fromLatin1(kDevId[c]), id, MAV_PARAM_TYPE_INT32);
-        put(QString::fromLatin1(kUse[c]), id > 0 ? 1 : 0, MAV_PARAM_TYPE_INT8);
-        put(QString::fromLatin1(kPrio[c]), id, MAV_PARAM_TYPE_INT32);
+        m_vehicle->putParameter(QString::fromLatin1(kDevId[c]), id, MAV_PARAM_TYPE_INT32);
+        m_vehicle->putParameter(QString::fromLatin1(kUse[c]), id > 0 ? 1 : 0, MAV_PARAM_TYPE_INT8);
+        m_vehicle->putParameter(QString::fromLatin1(kPrio[c]), id, MAV_PARAM_TYPE_INT32);
     }
-    m_vehicle->setParameters(params);
 }
 
 void SimCalibration::setMagNoise(float amplitude, quint32 seed)

@@ -21,18 +21,10 @@ void SimGimbal::setAngles(float roll, float pitch, float yaw)
     m_yaw = yaw;
 }
 
-float SimGimbal::parameter(const QString &name, float fallback) const
-{
-    for (const SimVehicle::Param &p : m_vehicle->parameters())
-        if (p.name == name)
-            return p.value;
-    return fallback;
-}
-
 int SimGimbal::channelOf(int function) const
 {
     for (int n = 1; n <= 16; ++n)
-        if (int(parameter(QStringLiteral("RC%1_OPTION").arg(n), 0)) == function)
+        if (int(m_vehicle->parameterValue(QStringLiteral("RC%1_OPTION").arg(n), 0)) == function)
             return n;
     return 0;
 }
@@ -40,10 +32,10 @@ int SimGimbal::channelOf(int function) const
 float SimGimbal::angleOfPwm(int channel, uint16_t pwm, const QString &minName, float minDefault,
                             const QString &maxName, float maxDefault) const
 {
-    const float low = parameter(QStringLiteral("RC%1_MIN").arg(channel), 1100);
-    const float high = parameter(QStringLiteral("RC%1_MAX").arg(channel), 1900);
-    const float lowAngle = parameter(minName, minDefault);
-    const float highAngle = parameter(maxName, maxDefault);
+    const float low = m_vehicle->parameterValue(QStringLiteral("RC%1_MIN").arg(channel), 1100);
+    const float high = m_vehicle->parameterValue(QStringLiteral("RC%1_MAX").arg(channel), 1900);
+    const float lowAngle = m_vehicle->parameterValue(minName, minDefault);
+    const float highAngle = m_vehicle->parameterValue(maxName, maxDefault);
     if (high <= low)
         return lowAngle;
     const float share = qBound(0.0f, (float(pwm) - low) / (high - low), 1.0f);
@@ -114,20 +106,8 @@ void SimGimbal::report(int payloadBytes)
 
 void SimGimbal::mapRcChannels(SimVehicle *vehicle, int tiltChannel, int panChannel)
 {
-    const QHash<QString, float> wanted = {
-        {QStringLiteral("RC%1_OPTION").arg(tiltChannel), 213},
-        {QStringLiteral("RC%1_OPTION").arg(panChannel), 214}};
-    QList<SimVehicle::Param> params = vehicle->parameters();
-    QHash<QString, float> missing = wanted;
-    for (SimVehicle::Param &p : params) {
-        if (wanted.contains(p.name)) {
-            p.value = wanted.value(p.name);
-            missing.remove(p.name);
-        }
-    }
-    for (auto it = missing.cbegin(); it != missing.cend(); ++it)
-        params.append({it.key(), it.value(), MAV_PARAM_TYPE_INT16});
-    vehicle->setParameters(params);
+    vehicle->putParameter(QStringLiteral("RC%1_OPTION").arg(tiltChannel), 213, MAV_PARAM_TYPE_INT16);
+    vehicle->putParameter(QStringLiteral("RC%1_OPTION").arg(panChannel), 214, MAV_PARAM_TYPE_INT16);
 }
 
 SimObstacles::SimObstacles(SimVehicle *vehicle)

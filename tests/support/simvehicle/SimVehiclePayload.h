@@ -52,7 +52,6 @@ public:
 private:
     void onMessage(const mavlink_message_t &msg);
     void followOverride(const mavlink_message_t &msg);
-    float parameter(const QString &name, float fallback) const;
     // The RC channel (1 to 16) whose RCn_OPTION is the function; 0 for none.
     int channelOf(int function) const;
 
