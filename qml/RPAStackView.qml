@@ -92,7 +92,8 @@ Rectangle {
                     ["externals", "ExternalSensors/SummeryES.qml"],
                     ["other", "AdSafety/OtherParams.qml"]],
         "allParametrs": [["addParameters", "qrc:/AdvancedParameters/AdvancedImportExport.qml"],
-                         ["droneParams", "qrc:/Setup/FirmwareFlasher/DroneParamList.qml"]],
+                         ["droneParams", "qrc:/Setup/FirmwareFlasher/DroneParamList.qml"],
+                         ["paramResetTab", "qrc:/AdvancedParameters/ResetParameter.qml"]],
         "infoSupport": [["droneDetails", "qrc:/DroneDetailWin.qml"],
                         ["logAnalyz", "LogAnalyzer/LogAnalysisWin.qml"],
                         ["help", "qrc:/HelpSession/HelpTabbar.qml"]]

@@ -4,16 +4,20 @@ import QtQuick.Dialogs 1.3 as Dialogs
 import QtQuick.Layouts 1.15
 import AdvanceSettingLib 1.0
 import LocalStringsLib 1.0
+import ParamConfirmationLib 1.0
+import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
 import ".."
 
 // The "Advanced" tab of the parameter setup: every parameter of the vehicle
 // with its value, range, options and description; search by name; one value
-// edited at a time (asked first when the metadata says it is out of range);
-// parameter-file import with the upload's progress and its outcome; export.
-// Every text that comes from the vehicle or the metadata is shown as plain
-// text.
+// edited at a time (asked first when the metadata says it is out of range,
+// refused in words when the parameter's type cannot carry it, and its outcome
+// told once the vehicle confirmed the write or did not); parameter-file
+// import with the upload's progress and its outcome; export. The list follows
+// the tables: a write the vehicle did not confirm leaves it again. Every text
+// that comes from the vehicle or the metadata is shown as plain text.
 Rectangle {
     id: page
     objectName: "AdvancedImportExport"
@@ -94,9 +98,24 @@ Rectangle {
         return true
     }
 
+    // The write, unless the parameter's type cannot carry the value; the
+    // vehicle's answer (or its silence) is told when the wait is over.
     function writePending() {
-        AdvanceSetting.updateValue(editPosition, pendingValue)
+        var refusal = AdvanceSetting.writeRefusal(editName, pendingValue)
+        if (refusal !== "") {
+            showEditOutcome(refusal)
+            return
+        }
+        editConfirmation.begin()
+        AdvanceSetting.writeValue(editName, pendingValue)
+        editConfirmation.finish(text("paramsConfirmedOnly").arg(editName))
         refresh()
+    }
+
+    function showEditOutcome(description) {
+        editOutcome.messageDescription = description
+        editOutcome.messageDetails = ""
+        editOutcome.show()
     }
 
     // A file chosen in the dialog (a URL) or handed over by a test.
@@ -149,6 +168,36 @@ Rectangle {
                 page.showMessage(page.uploadOutcome())
                 page.refresh()
             }
+        }
+    }
+
+    ParamConfirmation {
+        id: editConfirmation
+        onReported: {
+            page.refresh()
+            // A confirmed write shows in the list; only its failure needs words.
+            if (message !== page.text("paramsConfirmedOnly").arg(page.editName))
+                page.showEditOutcome(message)
+        }
+    }
+
+    // The tables changed under the list: a write taken back, or the vehicle's
+    // answer to the edited parameter. Many at once (an upload's end) make
+    // one refresh.
+    Timer {
+        id: refreshSoon
+        interval: 0
+        onTriggered: page.refresh()
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamWriteUndone(paramId) {
+            refreshSoon.restart()
+        }
+        function onParamUpdated(paramId, paramVal) {
+            if (paramId === page.editName && !AdvanceSetting.uploading)
+                refreshSoon.restart()
         }
     }
 
@@ -409,6 +458,13 @@ Rectangle {
             page.writePending()
         }
         onCancelButtonClickSignal: close()
+    }
+
+    MessageBox {
+        id: editOutcome
+        objectName: "editOutcome"
+        plainDescription: true
+        onOkButtonClickSignal: close()
     }
 
     MessageBox {

@@ -10,8 +10,9 @@ import "../GenericComp"
 import ".."
 
 // The reset tab of the parameter setup: after a question, the vehicle is
-// told to restore its default parameters and then reboots. Nothing is sent
-// without an open link; a refusal from the vehicle is shown.
+// told to restore its default parameters and, once it accepted, reboots.
+// Nothing is sent without an open link; a refusal from the vehicle, and a
+// vehicle that does not answer, are shown in words.
 Rectangle {
     id: page
     objectName: "ResetParameter"
@@ -43,6 +44,15 @@ Rectangle {
         id: commands
         onRefused: {
             notice.messageDescription = message
+            notice.messageDetails = ""
+            notice.show()
+        }
+    }
+
+    Connections {
+        target: MavlinkAdapter
+        function onParameterResetUnanswered() {
+            notice.messageDescription = page.text("paramResetUnanswered")
             notice.messageDetails = ""
             notice.show()
         }

@@ -28,6 +28,9 @@ MavlinkAdapter::MavlinkAdapter(QObject *parent) : QObject(parent)
             &MavlinkAdapter::handleCmdAck, Qt::UniqueConnection);
     m_paramChecksumTimer.setSingleShot(true);
     connect(&m_paramChecksumTimer, &QTimer::timeout, this, &MavlinkAdapter::reCalcCksm);
+    m_resetAnswerWait.setSingleShot(true);
+    m_resetAnswerWait.setInterval(3000); // an autopilot answers at once
+    connect(&m_resetAnswerWait, &QTimer::timeout, this, &MavlinkAdapter::parameterResetUnanswered);
 }
 
 MavlinkAdapter::~MavlinkAdapter()
@@ -123,8 +126,10 @@ void MavlinkAdapter::restoreParameters()
     MySerialPort *link = MySerialPort::getInstance();
     sendCommandLong(link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_STORAGE, 2, -1, 0, 0, 0, 0,
                     0, 1);
-    if (LinkHooks::instance().rebootVehicle)
-        LinkHooks::instance().rebootVehicle();
+    // The reboot waits for the vehicle's yes: rebooting at once would drop
+    // the link before a refusal could reach the operator, and reboot a
+    // vehicle that kept its parameters.
+    m_resetAnswerWait.start();
     qDebug() << "RestoreParameters";
 }
 
@@ -139,6 +144,15 @@ void MavlinkAdapter::requestBootloaderUpdate()
 void MavlinkAdapter::handleCmdAck(int cmd, int res)
 {
     // The vehicle echoes the number as it was sent, offset included.
+    if (cmd == LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_STORAGE) && m_resetAnswerWait.isActive()) {
+        // Still at work: the answer comes later.
+        if (res == MAV_RESULT_IN_PROGRESS)
+            return;
+        m_resetAnswerWait.stop();
+        if (res == MAV_RESULT_ACCEPTED && LinkHooks::instance().rebootVehicle)
+            LinkHooks::instance().rebootVehicle();
+        return;
+    }
     if (cmd != LinkConstants::wireCommand(MAV_CMD_FLASH_BOOTLOADER))
         return;
     qDebug() << "resgsh" << res;

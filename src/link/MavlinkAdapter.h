@@ -39,6 +39,11 @@ public:
                            QString *why = nullptr) const;
     Q_INVOKABLE void reCalcCksm();
     Q_INVOKABLE void refreshParameters();
+    // Asks the vehicle to restore its default parameters
+    // (MAV_CMD_PREFLIGHT_STORAGE) and reboots it once it accepted; a refusal
+    // (the page's CommandOutcome tells it) reboots nothing, and so does
+    // silence: without an answer within resetAnswerWaitMs,
+    // parameterResetUnanswered().
     Q_INVOKABLE void restoreParameters();
     Q_INVOKABLE void requestBootloaderUpdate();
     Q_INVOKABLE void sendDoSprayerCommand(int sprayTrigg);
@@ -51,12 +56,15 @@ public:
     void setChecksumDelayMs(int ms) { m_checksumDelayMs = ms; }
     // A checksum request waits for the end of a burst of writes.
     bool isChecksumRequestPending() const { return m_paramChecksumTimer.isActive(); }
+    // How long the reset waits for the vehicle's answer; tests shorten it.
+    void setResetAnswerWaitMs(int ms) { m_resetAnswerWait.setInterval(qMax(1, ms)); }
 
 public slots:
     void handleCmdAck(int cmd, int res);
 
 signals:
     void bootloaderFlashResult(bool status, int res);
+    void parameterResetUnanswered();
 
 private:
     void sendCommandLong(uint8_t componentId, uint16_t command, float p1, float p2, float p3,
@@ -67,6 +75,8 @@ private:
 
     static MavlinkAdapter *s_instance;
     QTimer m_paramChecksumTimer;
+    // Runs while a parameter reset waits for the vehicle's answer.
+    QTimer m_resetAnswerWait;
     bool m_paramRefreshRequested = false;
     int m_checksumDelayMs = 1000;
 };

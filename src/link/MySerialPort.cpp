@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -106,6 +107,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     emit firmwareVersionReceived(m_fmuv);
 
     connect(this, &MySerialPort::firmwareVersionSignal, this, &MySerialPort::receiveFirmwareVersion);
+    connect(&m_unconfirmedWrites, &UnconfirmedParamWrites::expired, this, &MySerialPort::undoParamWrite);
     connect(m_bluetooth, &BluetoothLink::connected, this, &MySerialPort::openSerialPort);
 
     if (LinkHooks::instance().linkManagerCreated)
@@ -278,6 +280,8 @@ void MySerialPort::forgetVehicle()
     emit battTempchanged();
     emit remainCapacityChanged();
     m_uiUpdater->forgetVehicle();
+    // No echo can come any more: the tables keep only what the vehicle said.
+    m_unconfirmedWrites.expireAll();
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
     emit vehicleLinkClosed();
@@ -811,8 +815,12 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
     // The vehicle's word on the type, also for a name that a local write put
     // into the table first (with no type): writes carry this type.
     const int index = paramIndexOf(name);
-    if (index >= 0)
+    if (index >= 0) {
         m_paramTypes.insert(index, QString::number(pv.param_type));
+        m_reportedValues.insert(name, m_paramValues.value(index));
+    }
+    // The vehicle spoke of it: a write of the name waits no longer.
+    m_unconfirmedWrites.remove(name);
     emit paramUpdated(name, float(value));
 }
 
@@ -867,6 +875,62 @@ void MySerialPort::clearParamTables()
     m_paramCounts.clear();
     m_paramTypes.clear();
     m_paramIndexByName.clear();
+    m_reportedValues.clear();
+    // The waits concern entries that are gone.
+    m_unconfirmedWrites.clear();
+}
+
+QList<int> MySerialPort::paramIndexes() const
+{
+    QList<int> indexes = m_paramNames.keys();
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void MySerialPort::removeParam(int index)
+{
+    const QString name = m_paramNames.value(index);
+    if (m_paramIndexByName.value(name, -1) == index)
+        m_paramIndexByName.remove(name);
+    m_paramNames.remove(index);
+    m_paramValues.remove(index);
+    m_paramCounts.remove(index);
+    m_paramTypes.remove(index);
+}
+
+void MySerialPort::showParamWrite(const QString &name, double value)
+{
+    updateParamValue(name, value);
+    m_unconfirmedWrites.add(name, value);
+}
+
+void MySerialPort::endParamWriteWaits(const QStringList &names)
+{
+    m_unconfirmedWrites.expireNow(names);
+}
+
+void MySerialPort::undoParamWrite(const QString &name)
+{
+    const int index = paramIndexOf(name);
+    if (index >= 0) {
+        const auto reported = m_reportedValues.constFind(name);
+        if (reported != m_reportedValues.constEnd())
+            m_paramValues.insert(index, reported.value());
+        else
+            removeParam(index);
+    }
+    emit paramWriteUndone(name);
+    // The vehicle may hold another value than it last said (it took the
+    // write and the echo was lost): its answer comes as any PARAM_VALUE.
+    requestParam(name);
+}
+
+bool MySerialPort::isEchoOf(const QString &name, double sent, double reported) const
+{
+    const uint8_t type = paramTypeFor(name, 0);
+    float field = 0;
+    return ParamValueCodec::encode(sent, type, paramEncoding(), &field)
+           && ParamValueCodec::decode(field, type, paramEncoding()) == reported;
 }
 
 int MySerialPort::paramIndexOf(const QString &name) const

@@ -18,6 +18,7 @@
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
+#include "UnconfirmedParamWrites.h"
 
 class QTimer;
 class BluetoothLink;
@@ -134,10 +135,43 @@ public:
     QString paramCountText(int index) const { return m_paramCounts.value(index); }
     QString paramNameText(int index) const { return m_paramNames.value(index); }
     int paramTableSize() const { return m_paramNames.size(); }
+    // The indexes that hold an entry, in ascending order (a download under
+    // way and a write undone leave gaps).
+    QList<int> paramIndexes() const;
     // Sets the value text of a held parameter, or appends it with no type
     // (only the vehicle's PARAM_VALUE records a type).
     // Values are the true numbers (a double holds every 32-bit integer).
+    // The value counts as nobody's word: a write shows through
+    // showParamWrite, the vehicle's answers through its PARAM_VALUE.
     void updateParamValue(const QString &name, double value);
+
+    // A parameter write went out (PARAM_SET): the tables show its value at
+    // once, until the vehicle speaks of the parameter. Every writer of the
+    // station comes here (ParamWrite, the parameter list's edit, the file
+    // upload, the vibration failsafe), so one rule holds for all: when the
+    // wait (paramEchoWaitMs, from the latest send of the name) ends without
+    // a PARAM_VALUE of the name, the value goes back to the vehicle's last
+    // report, a name the vehicle never reported leaves the tables (and so
+    // the list and an export), paramWriteUndone() tells the pages, and the
+    // parameter is read back (PARAM_REQUEST_READ by name), whose answer the
+    // tables take as any PARAM_VALUE. A PARAM_VALUE of the name ends the
+    // wait: the echo confirms the write, any other value is the vehicle's
+    // word and replaces it.
+    void showParamWrite(const QString &name, double value);
+    // Ends these names' waits now, as if their time had run out (a page that
+    // reports "not confirmed" makes the tables agree with it first).
+    void endParamWriteWaits(const QStringList &names);
+    bool paramWriteUnconfirmed(const QString &name) const { return m_unconfirmedWrites.contains(name); }
+    void setParamEchoWaitMs(int ms) { m_unconfirmedWrites.setWaitMs(ms); }
+    int paramEchoWaitMs() const { return m_unconfirmedWrites.waitMs(); }
+    // The value text of the vehicle's last PARAM_VALUE of the name on this
+    // link, whatever a write shows meanwhile; a null text when it never
+    // reported the name.
+    QString reportedValueText(const QString &name) const { return m_reportedValues.value(name); }
+    // Whether a value the vehicle reported for the name is the one a write
+    // sent, both read as the wire carries them for the parameter's type on
+    // this vehicle.
+    bool isEchoOf(const QString &name, double sent, double reported) const;
     void trackParamDownload(const QString &name, double value, int count, int index);
     // The type a PARAM_SET of the parameter carries: the one the vehicle
     // reported, otherwise `fallback`.
@@ -162,10 +196,7 @@ public:
     bool paramDownloadComplete() const { return m_progress >= 1.0f; }
     // Whether the vehicle itself reported the parameter (in the download or
     // in a PARAM_VALUE), not merely a local write that put it in the table.
-    bool vehicleReported(const QString &name) const
-    {
-        return !m_paramTypes.value(paramIndexOf(name)).isEmpty();
-    }
+    bool vehicleReported(const QString &name) const { return m_reportedValues.contains(name); }
 
     QString fmuvProperty() const { return m_fmuv; }
     void setFmuvProperty(const QString &v);
@@ -292,6 +323,9 @@ signals:
     void paramDownloadCompleted();
     void commLinkError();
     void paramUpdated(QString paramId, float paramVal);
+    // A write's wait ended without the vehicle's word: the tables show the
+    // vehicle's last value for the name again, or no longer hold it.
+    void paramWriteUndone(QString paramId);
     void gpsChanged();
     void obsDistChanged();
     void obsRangeFinderMsgChanged();
@@ -367,6 +401,10 @@ private:
     void onTransportOpenFailed(LinkTransport *transport, const QString &text);
     void stopConnectionTimers();
     void clearParamTables();
+    // Takes the entry at the index out of the four tables.
+    void removeParam(int index);
+    // A write's wait ended without the vehicle's word (showParamWrite).
+    void undoParamWrite(const QString &name);
     void resetParamDownload();
     void sendOpeningRequests();
     void writeOwnFrame(mavlink_message_t &msg);
@@ -427,6 +465,9 @@ private:
     // Parameter tables and download bookkeeping.
     QHash<int, QString> m_paramNames, m_paramValues, m_paramCounts, m_paramTypes;
     QHash<QString, int> m_paramIndexByName; // the name table the other way round
+    // The vehicle's own value text of every name it reported on this link.
+    QHash<QString, QString> m_reportedValues;
+    UnconfirmedParamWrites m_unconfirmedWrites;
     bool m_paramListRequested = false;
     int m_downloadCount = -1; // parameter count of the download under way
     int m_missingIndexMs = 100;

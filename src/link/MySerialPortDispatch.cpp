@@ -221,14 +221,17 @@ void MySerialPort::handleVibration(const mavlink_message_t &msg)
         && v.vibration_z < kVibrationLimit)
         return;
     // The vehicle sends several of these a second: enable the failsafe once,
-    // not on every message. The table takes the value at once, as after any
-    // parameter write, so the next message finds it set.
+    // not on every message. The table shows the value at once, as after any
+    // parameter write, so the next message finds it set; a vehicle that
+    // lacks the parameter (its whole list came without it) is not asked.
     const QString name = QString::fromLatin1(kVibrationFailsafe);
     const int index = paramIndexOf(name);
     if (index >= 0 && m_paramValues.value(index).toFloat() == 1.0f)
         return;
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(name, 1.0f, 0);
-    updateParamValue(name, 1.0f);
+    if (paramDownloadComplete() && !vehicleReported(name))
+        return;
+    if (MavlinkAdapter::getInstance()->sendMavlinkMessage(name, 1.0f, 0))
+        showParamWrite(name, 1.0f);
 }
 
 void MySerialPort::handleDistanceSensor(const mavlink_message_t &msg)

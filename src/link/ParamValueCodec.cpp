@@ -98,27 +98,43 @@ double decode(float field, uint8_t type, Encoding encoding)
     }
 }
 
-bool encode(double value, uint8_t type, Encoding encoding, float *field, QString *why)
+Refusal refusalOf(double value, uint8_t type, Encoding encoding)
 {
-    const auto refuse = [why](const QString &reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
     if (encoding != Encoding::Bytewise || !isIntegerType(type)) {
         // A finite number no float can hold would arrive as infinity.
-        if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max()))
-            return refuse(QStringLiteral("%1 lies beyond a float's range").arg(value, 0, 'g', 17));
+        return std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max())
+                   ? Refusal::BeyondFloat
+                   : Refusal::None;
+    }
+    if (!std::isfinite(value) || std::trunc(value) != value)
+        return Refusal::NotWhole;
+    if (value < minimumOf(type) || value > maximumOf(type))
+        return Refusal::OutsideType;
+    return Refusal::None;
+}
+
+bool encode(double value, uint8_t type, Encoding encoding, float *field, QString *why)
+{
+    const Refusal refusal = refusalOf(value, type, encoding);
+    if (refusal != Refusal::None) {
+        if (why) {
+            const QString number = QString::number(value, 'g', 17);
+            if (refusal == Refusal::BeyondFloat)
+                *why = QStringLiteral("%1 lies beyond a float's range").arg(number);
+            else if (refusal == Refusal::NotWhole)
+                *why = QStringLiteral("%1 is not a whole number").arg(number);
+            else
+                *why = QStringLiteral("%1 lies outside %2 to %3")
+                           .arg(number)
+                           .arg(minimumOf(type), 0, 'f', 0)
+                           .arg(maximumOf(type), 0, 'f', 0);
+        }
+        return false;
+    }
+    if (encoding != Encoding::Bytewise || !isIntegerType(type)) {
         *field = float(value);
         return true;
     }
-    if (!std::isfinite(value) || std::trunc(value) != value)
-        return refuse(QStringLiteral("%1 is not a whole number").arg(value, 0, 'g', 17));
-    if (value < minimumOf(type) || value > maximumOf(type))
-        return refuse(QStringLiteral("%1 lies outside %2 to %3")
-                          .arg(value, 0, 'g', 17)
-                          .arg(minimumOf(type), 0, 'f', 0)
-                          .arg(maximumOf(type), 0, 'f', 0));
     // Two's complement in the low bytes, the bytes above them zero.
     uint32_t bits = 0;
     switch (type) {

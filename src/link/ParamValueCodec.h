@@ -28,6 +28,12 @@ double maximumOf(uint8_t type);
 // Integers come back exact (a double holds every 32-bit integer).
 double decode(float field, uint8_t type, Encoding encoding);
 
+// Why a value cannot travel for a parameter of a type (None: it can): a
+// finite value beyond a float's range, a fraction (or no number) for a
+// bytewise integer, or a whole number outside that integer type's range.
+enum class Refusal { None, BeyondFloat, NotWhole, OutsideType };
+Refusal refusalOf(double value, uint8_t type, Encoding encoding);
+
 // The field that carries `value` for a parameter of `type`. A bytewise
 // integer parameter takes only whole numbers within its type's range: for
 // anything else this answers false with the reason in *why (when given) and

@@ -11,9 +11,11 @@
 #include <QResource>
 
 #include "AtomicFile.h"
+#include "LocalStrings.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
+#include "ParamValueCodec.h"
 #include "ParamWrite.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
@@ -199,24 +201,68 @@ float AdvanceSetting::getValue(int id)
 
 void AdvanceSetting::takeSnapshot()
 {
-    m_paramList = m_db.readAllParametersFromDatabase();
-    // The entries' float values cannot hold every 32-bit integer: the list
-    // and the files show the tables' own numbers.
+    // What the vehicle reported, and the writes still waiting for its word;
+    // nothing that only a local change put into the tables.
+    const MySerialPort *link = MySerialPort::getInstance();
+    m_paramList.clear();
     m_paramExact.clear();
-    m_paramExact.reserve(m_paramList.size());
-    for (int i = 0; i < m_paramList.size(); ++i)
-        m_paramExact.append(ReadDatabase::exactValueAt(i, m_paramList.at(i).paramValue));
+    const QList<valueFromDB> all = m_db.readAllParametersFromDatabase();
+    for (valueFromDB entry : all) {
+        const QString reported = link->reportedValueText(entry.paramId);
+        double exact = 0;
+        if (link->paramWriteUnconfirmed(entry.paramId)) {
+            // The entries' float values cannot hold every 32-bit integer:
+            // the list shows the tables' own numbers.
+            exact = ReadDatabase::exactValueAt(entry.paramIndex, entry.paramValue);
+        } else if (!reported.isNull()) {
+            exact = reported.toDouble();
+            entry.paramValue = float(exact);
+        } else {
+            continue;
+        }
+        m_paramList.append(entry);
+        m_paramExact.append(exact);
+    }
 }
 
 bool AdvanceSetting::updateValue(int id, QString value)
 {
-    const QString name = getParamId(id);
+    return writeValue(getParamId(id), value);
+}
+
+bool AdvanceSetting::writeValue(QString name, QString value)
+{
     double v = 0;
     if (name.isEmpty() || !ParamMetaData::parseValue(value, &v)) {
-        qDebug() << "Parameter not written: row" << id << "value" << value;
+        qDebug() << "Parameter not written:" << name << "value" << value;
         return false;
     }
     return ParamWrite::write(m_db, name, v);
+}
+
+QString AdvanceSetting::writeRefusal(QString name, QString value) const
+{
+    double v = 0;
+    if (!ParamMetaData::parseValue(value, &v))
+        return QString();
+    const MySerialPort *link = MySerialPort::getInstance();
+    const uint8_t type = link->paramTypeFor(name, 0);
+    const auto text = [](const char *key) {
+        return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+    };
+    switch (ParamValueCodec::refusalOf(v, type, link->paramEncoding())) {
+    case ParamValueCodec::Refusal::None:
+        return QString();
+    case ParamValueCodec::Refusal::BeyondFloat:
+        return text("paramTypeBeyondFloat").arg(name, value);
+    case ParamValueCodec::Refusal::NotWhole:
+        return text("paramTypeWholeOnly").arg(name, value);
+    case ParamValueCodec::Refusal::OutsideType:
+        return text("paramTypeRange")
+            .arg(name, value, QString::number(ParamValueCodec::minimumOf(type), 'f', 0),
+                 QString::number(ParamValueCodec::maximumOf(type), 'f', 0));
+    }
+    return QString();
 }
 
 // ------------------------------------------------------------ firmware page
@@ -306,10 +352,9 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
 bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    // The table takes the value from the vehicle's echo only: a row the
-    // vehicle never confirms must not show the file's value.
-    if (!std::isfinite(row.value)
-        || !MavlinkAdapter::getInstance()->sendMavlinkMessage(row.name, row.value, 0)) {
+    // The shared write: a row the vehicle never confirms leaves the tables
+    // after the wait, as every unconfirmed write does.
+    if (!ParamWrite::write(m_db, row.name, row.value)) {
         // The parameter's type on this vehicle cannot take the value (a
         // fraction for an integer of a PX4 vehicle): nothing went out.
         m_skipped.append(row.name + QLatin1Char(',') + row.valueText);
@@ -392,12 +437,13 @@ void AdvanceSetting::finishUpload()
 {
     setUploading(false);
     setStatus(Finished);
-    emit paramStatusChanged();
-    // What the vehicle holds for the rows it never confirmed: its answers
-    // bring the table (and a following export) back to the vehicle's values.
-    MySerialPort *link = MySerialPort::getInstance();
+    // The rows not confirmed go back to the vehicle's values in the tables
+    // now, so that the list the page shows with the outcome agrees with it.
+    QStringList names;
     for (const QString &row : qAsConst(m_notConfirmed))
-        link->requestParam(row.section(QLatin1Char(','), 0, 0));
+        names.append(row.section(QLatin1Char(','), 0, 0));
+    MySerialPort::getInstance()->endParamWriteWaits(names);
+    emit paramStatusChanged();
     TESK_COMMANDER::instance()->sendRecalculateChecksum();
 }
 
@@ -411,10 +457,26 @@ bool AdvanceSetting::exportParameters()
 {
     const QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
     takeSnapshot();
+    // The vehicle's word only: a value written but not yet confirmed is
+    // exported as the vehicle last reported it, a name it never reported not
+    // at all.
+    const MySerialPort *link = MySerialPort::getInstance();
+    QList<valueFromDB> entries;
+    QList<double> exact;
+    for (valueFromDB entry : qAsConst(m_paramList)) {
+        // The snapshot's values: the vehicle's, unless a write waits.
+        const QString text = link->reportedValueText(entry.paramId);
+        if (text.isNull())
+            continue;
+        const double reported = text.toDouble();
+        entry.paramValue = float(reported);
+        entries.append(entry);
+        exact.append(reported);
+    }
     // A fresh account has no Downloads folder yet: make it, as a file manager
     // would; the export fails only when it cannot be made or written.
     if (!QDir().mkpath(getSavedFilePath())
-        || !writeFileAtomically(path, ParamFile::format(m_paramList, m_paramExact))) {
+        || !writeFileAtomically(path, ParamFile::format(entries, exact))) {
         qDebug() << " Could not open file for writing";
         return false;
     }

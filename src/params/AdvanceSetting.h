@@ -29,9 +29,11 @@
 // the row is sent again, at most `maxResends` times, and then the upload moves
 // on and lists the row as not confirmed. An echo moves on at once, so a
 // vehicle that answers sets the pace; a silent one gets one row per step.
-// The parameter table takes only the vehicle's echoes; at the end the rows
-// not confirmed are read again from the vehicle, so the table and an export
-// show what the vehicle holds. GUI thread only.
+// Rows go out through the shared write (ParamWrite), so the tables show a
+// row's value at once and take it back when the vehicle does not confirm it
+// (MySerialPort::showParamWrite); at the end the rows not confirmed are
+// taken back at once, and read again from the vehicle. An export holds only
+// what the vehicle reported. GUI thread only.
 class AdvanceSetting : public QObject
 {
     Q_OBJECT
@@ -79,6 +81,12 @@ public:
     // Writes the parameter of listing row id; text that is not a number and a
     // row outside the listing send nothing (false).
     Q_INVOKABLE bool updateValue(int id, QString value);
+    // The same for a parameter named (the list page's edit): rows are found
+    // by name, as a write that was taken back leaves a gap in the indexes.
+    Q_INVOKABLE bool writeValue(QString name, QString value);
+    // Why the value cannot be written to the parameter on this vehicle, in
+    // the operator's words (its type cannot carry it); empty when it can.
+    Q_INVOKABLE QString writeRefusal(QString name, QString value) const;
     Q_INVOKABLE QStringList loadParameters(QString text);
     // The number text of the tables and parameter files.
     Q_INVOKABLE QString paramValueText(float value) const { return numberText(value); }
@@ -115,8 +123,9 @@ public:
     // One step tick.
     Q_INVOKABLE void sendnextParam();
     Q_INVOKABLE void cancelParamProcess();
-    // Writes every table entry to "Downloads/ParamFile.param" under the home
-    // folder (not created), atomically; false when it cannot be written.
+    // Writes every parameter the vehicle reported, with the value it last
+    // reported, to "Downloads/ParamFile.param" under the home folder (made
+    // when missing), atomically; false when it cannot be written.
     Q_INVOKABLE bool exportParameters();
     // After an upload: rows sent but never echoed as sent ("NAME,VALUE"), and
     // rows of the file refused before sending (as written).

@@ -264,11 +264,13 @@ void DroneParamMonitor::updateParamIntoList()
         beginResetModel();
         const QString handled = now();
         for (ParamChangeRecord &row : m_rows) {
-            const int at = link->paramIndexOf(row.paramId);
-            // A tracked parameter the vehicle does not have keeps its history.
-            if (at < 0)
+            // The vehicle's own word: a write it has not confirmed yet is not
+            // a change. A tracked parameter it does not report keeps its
+            // history.
+            const QString reported = link->reportedValueText(row.paramId);
+            if (reported.isNull())
                 continue;
-            const QString fresh = valueText(link->paramValueText(at));
+            const QString fresh = valueText(reported);
             if (fresh != row.currentVal) {
                 row.previousVal = row.currentVal;
                 row.currentVal = fresh;
@@ -338,14 +340,22 @@ void DroneParamMonitor::filterParamByName(const QString &textIn)
         return;
     }
     const QString fragment = textIn.trimmed().toLower();
+    const MySerialPort *link = MySerialPort::getInstance();
     beginResetModel();
     m_rows.clear();
+    // A name the vehicle never reported has no history to show: its entry
+    // would only carry the template's empty values and the time it was read.
+    bool hidden = false;
     for (const QJsonValue &value : qAsConst(m_defaultParamArray)) {
         const QJsonObject entry = value.toObject();
+        if (!link->vehicleReported(text(entry, "paramId"))) {
+            hidden = true;
+            continue;
+        }
         if (fragment.isEmpty() || text(entry, "paramName").toLower().contains(fragment))
             m_rows.append(recordOf(entry));
     }
-    m_filtered = !fragment.isEmpty();
+    m_filtered = !fragment.isEmpty() || hidden;
     sortRows();
     endResetModel();
 }

@@ -28,7 +28,10 @@ struct ParamChangeRecord
 // such id nothing is read or written.
 //
 // Values are compared only once the vehicle's parameter download is complete,
-// and a tracked parameter the vehicle does not report keeps its history.
+// and only as the vehicle reported them (a write it has not confirmed is no
+// change); a tracked parameter the vehicle does not report keeps its history.
+// The page's rows (filterParamByName) are those of the tracked parameters the
+// vehicle on the link reported: a name it never reported has no row.
 //
 // The backing array (every tracked entry, repeats included) is what is stored;
 // the rows are a view of it. A store while the rows show a filtered subset
@@ -85,6 +88,7 @@ private:
     static DroneParamMonitor *s_instance;
     QVector<ParamChangeRecord> m_rows;
     QJsonArray m_defaultParamArray;
-    // The rows show a subset of the backing array (a search is active).
+    // The rows show a subset of the backing array (a search is active, or
+    // names the vehicle did not report are left out).
     bool m_filtered = false;
 };

@@ -2,7 +2,6 @@
 
 #include "LocalStrings.h"
 #include "MySerialPort.h"
-#include "ParamValueCodec.h"
 
 #include <algorithm>
 
@@ -41,6 +40,9 @@ ParamConfirmation::~ParamConfirmation()
 void ParamConfirmation::setDefaultTimeouts(const Timeouts &timeouts)
 {
     s_defaultTimeouts = timeouts;
+    // One wait for the pages and the tables: a write shown unconfirmed on a
+    // page is also taken back from the tables then.
+    MySerialPort::getInstance()->setParamEchoWaitMs(timeouts.echoMs);
 }
 
 ParamConfirmation::Timeouts ParamConfirmation::defaultTimeouts()
@@ -99,10 +101,7 @@ bool ParamConfirmation::echoes(const QString &name, double sent, float echoed)
     double value = link->getRequestedParam();
     if (!(float(value) == echoed))
         value = double(echoed);
-    const uint8_t type = link->paramTypeFor(name, 0);
-    float field = 0;
-    return ParamValueCodec::encode(sent, type, link->paramEncoding(), &field)
-           && ParamValueCodec::decode(field, type, link->paramEncoding()) == value;
+    return link->isEchoOf(name, sent, value);
 }
 
 void ParamConfirmation::onEcho(const QString &name, float value)
@@ -136,6 +135,9 @@ void ParamConfirmation::report()
         emit reported(m_successText);
         return;
     }
+    // The tables agree with the message before the page reads them again:
+    // what the vehicle did not confirm no longer shows.
+    MySerialPort::getInstance()->endParamWriteWaits(unconfirmed);
     const QString notConfirmed =
         text("paramsNotConfirmed").arg(unconfirmed.join(QStringLiteral(", ")));
     emit reported(confirmed.isEmpty()

@@ -18,7 +18,9 @@
 // - reported() comes once per finish(): the page's own text when every row
 //   was confirmed (or when nothing at all went out: no write, nothing to
 //   confirm, as before), otherwise, after Timeouts::echoMs, a text naming the
-//   rows confirmed and those the vehicle did not confirm.
+//   rows confirmed and those the vehicle did not confirm. By then the tables
+//   no longer show the unconfirmed values (MySerialPort::endParamWriteWaits):
+//   a page that reads them again on reported() shows the vehicle's word.
 //
 // missing()/missingLine() tell a page which of its parameters the vehicle
 // does not have: only once a download ran to its end (before that, an absent
@@ -40,7 +42,9 @@ public:
 
     void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
     Timeouts timeouts() const { return m_timeouts; }
-    // What instances made from now on use (a page makes its own in QML).
+    // What instances made from now on use (a page makes its own in QML);
+    // the tables' wait for a write's echo (MySerialPort::paramEchoWaitMs)
+    // follows echoMs.
     static void setDefaultTimeouts(const Timeouts &timeouts);
     static Timeouts defaultTimeouts();
 

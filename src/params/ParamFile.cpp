@@ -68,10 +68,11 @@ ParamFileContent parse(const QByteArray &bytes)
             valueText = line.mid(comma + 1, next < 0 ? -1 : next - comma - 1).toString();
         } else {
             const QStringList words = line.toString().split(blanks, Qt::SkipEmptyParts);
-            if (words.size() < 2)
+            if (words.isEmpty())
                 continue;
             name = words.at(0);
-            valueText = words.at(1);
+            // A lone word has no value: refused below, as written.
+            valueText = words.value(1);
         }
         ParamFileRow row;
         row.name = name;

@@ -14,13 +14,14 @@
 // is NAME,VALUE (the name is the text before the first comma, untrimmed; the
 // value the text up to the second comma); a line without one is NAME VALUE
 // separated by blanks or tabs (the first word and the second), the form other
-// tools write. Lines with neither form are ignored.
+// tools write. Empty and blank lines are passed over.
 //
 // A row is refused, and listed in `skipped` as written, when the station
-// could not send it faithfully: a value that is not a finite number (it would
-// go out as 0), an empty name, a name with a blank, or a name longer than the
-// 16 bytes of PARAM_SET (it would be cut and write another parameter, e.g.
-// "SERVO10_FUNCTIONX" would set SERVO10_FUNCTION).
+// could not send it faithfully: a value that is missing (a line of one word)
+// or not a finite number (it would go out as 0), an empty name, a name with a
+// blank, or a name longer than the 16 bytes of PARAM_SET (it would be cut and
+// write another parameter, e.g. "SERVO10_FUNCTIONX" would set
+// SERVO10_FUNCTION).
 struct ParamFileRow
 {
     QString name;

@@ -18,7 +18,7 @@ bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type
     }
     if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, type))
         return false;
-    tables.updateValueInDatabase(name, value);
+    tables.showWrittenValue(name, value);
     ParamConfirmation::noteSent(name, value);
     return true;
 }

@@ -14,11 +14,14 @@ class ReadDatabase;
 // the one the vehicle reported for the parameter, and the caller's (0 by
 // default: none) only while the vehicle has reported none. Then the same
 // name and value go into the parameter tables through the caller's
-// accessor, so the tables hold the new value before the vehicle's echo
-// arrives; never a type, which only the vehicle's PARAM_VALUE records (a
-// guessed type would override the caller's on every later write). Nothing
-// here waits for the echo. The value travels as a double so that an integer parameter's
-// digits all reach the link, which packs it as the vehicle expects.
+// accessor (ReadDatabase::showWrittenValue), so the tables hold the new
+// value before the vehicle's echo arrives; never a type, which only the
+// vehicle's PARAM_VALUE records (a guessed type would override the caller's
+// on every later write). The tables keep the value only if the vehicle
+// confirms it: without its word within the wait, they go back to the
+// vehicle's value and read the parameter back (MySerialPort::showParamWrite).
+// The value travels as a double so that an integer parameter's digits all
+// reach the link, which packs it as the vehicle expects.
 //
 // Refused, with nothing sent and nothing stored, and false returned:
 // - a value that is not finite, logged by name here: QML turns a field

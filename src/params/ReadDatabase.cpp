@@ -60,6 +60,11 @@ void ReadDatabase::updateValueInDatabase(QString param_ID, double param_value)
     MySerialPort::getInstance()->updateParamValue(param_ID, param_value);
 }
 
+void ReadDatabase::showWrittenValue(QString param_ID, double param_value)
+{
+    MySerialPort::getInstance()->showParamWrite(param_ID, param_value);
+}
+
 valueFromDB ReadDatabase::readFromDatabaseSt(QString param_ID)
 {
     readFromDatabase(param_ID);
@@ -91,10 +96,10 @@ void ReadDatabase::readSerialPortFromDatabase(int index)
 QList<valueFromDB> ReadDatabase::readAllParametersFromDatabase()
 {
     const MySerialPort *link = MySerialPort::getInstance();
-    const int n = link->paramTableSize();
+    const QList<int> indexes = link->paramIndexes();
     QList<valueFromDB> all;
-    all.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    all.reserve(indexes.size());
+    for (const int i : indexes) {
         valueFromDB v = entryAt(i);
         // The index the name is found under (0 for an index with no entry).
         v.paramIndex = v.paramId.isEmpty() ? 0 : qMax(0, link->paramIndexOf(v.paramId));

@@ -49,6 +49,11 @@ public:
     // (0: the vehicle has not reported one) and no count. Uses no state of this object.
     // Whole numbers keep all their digits (a 32-bit integer parameter).
     Q_INVOKABLE void updateValueInDatabase(QString param_ID, double param_value);
+    // A value just sent to the vehicle (PARAM_SET): shown at once, and taken
+    // back when the vehicle does not confirm it in time
+    // (MySerialPort::showParamWrite). The shared write (ParamWrite) comes
+    // here; updateValueInDatabase makes no such promise.
+    Q_INVOKABLE void showWrittenValue(QString param_ID, double param_value);
     // readFromDatabase, then the record it left.
     Q_INVOKABLE valueFromDB readFromDatabaseSt(QString param_ID);
     // Looks the name up (exactly, case included) and keeps name, count, type
@@ -63,8 +68,8 @@ public:
     // The entry at an index (an empty name and zeros where there is none);
     // the index field and the record are left as they were.
     Q_INVOKABLE void readSerialPortFromDatabase(int index);
-    // Every entry from index 0 to the table's size - 1, in that order; the
-    // fields and the record then hold the last one.
+    // Every entry, in the order of the indexes held (gaps are passed over);
+    // the fields and the record then hold the last one.
     Q_INVOKABLE QList<valueFromDB> readAllParametersFromDatabase();
 
     // The value at an index as the tables hold it, unrounded: a 32-bit

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QString>
 #include <QTemporaryDir>
 
 #include "LinkConstants.h"
@@ -126,5 +127,15 @@ struct Payload
         return *this;
     }
 };
+
+// The autopilot's PARAM_VALUE of one parameter (REAL32, outside any
+// download), masked with the run's link mask: what the link's receive path
+// (MySerialPort::readData) takes as the vehicle's word.
+inline QByteArray vehicleParamValue(const QString &name, float value)
+{
+    Payload p;
+    p.f32(value).u16(1).u16(0xFFFF).text(name.toLatin1().constData(), 16).u8(9);
+    return masked(referenceFrame(true, 0, 1, 1, 22, p.bytes, 220), LinkConstants::linkByteMask());
+}
 
 } // namespace linktest

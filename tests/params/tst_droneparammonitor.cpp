@@ -1,5 +1,6 @@
-// Parameter change tracking over the link manager's own tables (no peer):
-// the embedded template, the drone's tracking file, the update pass with its
+// Parameter change tracking over the link manager's own tables (no peer; the
+// vehicle's PARAM_VALUE frames are fed to the link's receive path): the
+// embedded template, the drone's tracking file, the update pass with its
 // value texts, the store with and without a search active, and the filter.
 
 #include <QJsonArray>
@@ -74,11 +75,20 @@ private:
         const int at = rowOf(id);
         return at < 0 ? ParamChangeRecord{} : DroneParamMonitor::instance()->rows().at(at);
     }
-    // A complete download of these parameters.
+    // A complete download of these parameters: each one's PARAM_VALUE, as
+    // the vehicle sends it, through the link's receive path.
     void vehicleHolds(const QList<QPair<QString, float>> &params)
     {
         for (const auto &p : params)
-            m_link->updateParamValue(p.first, p.second);
+            m_link->readData(linktest::vehicleParamValue(p.first, p.second));
+    }
+    // The vehicle reports every tracked parameter of the template.
+    void vehicleHoldsEveryTracked()
+    {
+        QList<QPair<QString, float>> all;
+        for (const QJsonValue &v : monitor()->defaultParamArray())
+            all.append({v.toObject().value("paramId").toString(), 1});
+        vehicleHolds(all);
     }
 
 private slots:
@@ -306,9 +316,9 @@ private slots:
         const QJsonArray before = storedEntries();
         QCOMPARE(before.size(), 178);
 
+        vehicleHolds({{"COMPASS_USE", 1}, {"COMPASS_USE2", 0}, {"COMPASS_USE3", 0}, {"RTL_ALT", 2000}});
         monitor()->filterParamByName(QStringLiteral("compass use"));
         QCOMPARE(monitor()->rowCount(), 3);
-        vehicleHolds({{"COMPASS_USE", 1}, {"COMPASS_USE2", 0}, {"COMPASS_USE3", 0}, {"RTL_ALT", 2000}});
         monitor()->updateParamIntoList();
 
         const QJsonArray after = storedEntries();
@@ -350,6 +360,7 @@ private slots:
         monitor()->filterParamByName(text); // before any load: nothing to filter
         QCOMPARE(monitor()->rowCount(), 0);
         monitor()->readStaticParamJson();
+        vehicleHoldsEveryTracked();
         QSignalSpy reset(monitor(), &QAbstractItemModel::modelReset);
         monitor()->filterParamByName(text);
         QCOMPARE(reset.count(), 1);
@@ -362,6 +373,48 @@ private slots:
                 QVERIFY(all.at(i - 1).paramName.toLower() <= all.at(i).paramName.toLower());
         }
         QCOMPARE(monitor()->isFiltered(), !fragment.isEmpty());
+    }
+
+    // A tracked name the vehicle never reported has no row: only the
+    // template's empty values and the time it was read would show.
+    void unreportedNamesHaveNoRow()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{entry("RTL_ALT", "Return(RTL) Altitude", "1500.00", "1400.00",
+                                                   "2025-01-01 10:00:00")}));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}, {"RTL_ALT", 1500}});
+        monitor()->updateParamIntoList();
+        monitor()->filterParamByName(QString());
+        QCOMPARE(monitor()->rowCount(), 2);
+        QCOMPARE(rowOf("RNGFND1_MSGBYTE"), -1);
+        QCOMPARE(rowOf("RNGFND1_MSGID"), -1);
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("1.00"));
+        QCOMPARE(row("RTL_ALT").previousVal, QStringLiteral("1400.00"));
+        // The store keeps every tracked entry, the hidden ones included.
+        monitor()->storeAllParamOnConnect();
+        QCOMPARE(storedEntries().size(), 178);
+        int stored = 0;
+        for (const QJsonValue &v : storedEntries())
+            stored += v.toObject().value("paramId").toString() == QLatin1String("RNGFND1_MSGBYTE");
+        QCOMPARE(stored, 1);
+    }
+
+    // A value written but not yet confirmed is no change of the vehicle's:
+    // the history keeps the vehicle's word.
+    void unconfirmedWriteIsNoChange()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{}));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        const ParamChangeRecord before = row("FRAME_CLASS");
+        QCOMPARE(before.currentVal, QStringLiteral("1.00"));
+        m_link->showParamWrite(QStringLiteral("FRAME_CLASS"), 2);
+        monitor()->updateParamIntoList();
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("1.00"));
+        QCOMPARE(row("FRAME_CLASS").dateTime, before.dateTime);
     }
 
     void noDroneIdWritesNothing()

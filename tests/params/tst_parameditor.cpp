@@ -42,11 +42,12 @@ private:
     QTemporaryDir m_dir;
     AdvanceSetting *m_editor = nullptr;
 
+    // The vehicle reports these parameters (PARAM_VALUE through the link's
+    // receive path), in this order.
     static void fill(const QList<Row> &rows)
     {
-        ReadDatabase writer;
         for (const Row &r : rows)
-            writer.updateValueInDatabase(QString::fromLatin1(r.name), r.value);
+            MySerialPort::getInstance()->readData(linktest::vehicleParamValue(QString::fromLatin1(r.name), r.value));
     }
 
     static void setType(const QString &type) { VehicleTypeManager::instance()->setCurrentVehicleType(type); }
@@ -351,7 +352,11 @@ private slots:
         QTest::newRow("read-only without metadata") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << "Plane"
             << QStringList{"BARO1_DEVID,5", "RTL_ALT,1500"} << QStringList();
         QTest::newRow("whitespace form") << QByteArray("RTL_ALT   1500.000000\nFS_THR_ENABLE\t1\nLONELY\n") << "QuadCopter"
-            << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList();
+            << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList{"LONELY"};
+        // A word alone has no value: refused in the open, never dropped unseen;
+        // a line of blanks only is no row at all.
+        QTest::newRow("one word on a line") << QByteArray("ONEWORDLINE\nRTL_ALT,1500\n \t \n") << "QuadCopter"
+            << QStringList{"RTL_ALT,1500"} << QStringList{"ONEWORDLINE"};
         QTest::newRow("further fields and blanks around the value") << QByteArray("RTL_ALT, 1500 ,x\n") << "QuadCopter"
             << QStringList{"RTL_ALT,1500"} << QStringList();
         QTest::newRow("text ends at a zero byte") << QByteArray("RTL_ALT,1500\n\0FS_THR_ENABLE,1\n", 30) << "QuadCopter"
@@ -470,7 +475,7 @@ private slots:
         QCOMPARE(rows.size(), 1484);
         ReadDatabase db;
         for (const ParamFileRow &r : rows)
-            db.updateValueInDatabase(r.name, r.value);
+            MySerialPort::getInstance()->readData(linktest::vehicleParamValue(r.name, float(r.value)));
         QVERIFY(m_editor->exportParameters());
         import(m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param"));
         QCOMPARE(m_editor->uploadTotal(), 1484);

@@ -106,7 +106,7 @@ TestCase {
               tabs: ["Frame", "Hardware", "Sensors", "RC", "Motor Calibration", "ESC Calibration"] },
             { tag: "advance", needsLink: true, page: "ProtectSetup",
               tabs: ["Protect", "Geofence", "Pump", "Tuning", "External", "Other Parameter"] },
-            { tag: "allParametrs", needsLink: true, page: "AdvancedImportExport", tabs: ["Advanced", "Parameters"] },
+            { tag: "allParametrs", needsLink: true, page: "AdvancedImportExport", tabs: ["Advanced", "Parameters", "Reset"] },
             { tag: "infoSupport", needsLink: false, page: "DroneDetailWin", tabs: ["Drone Details", "Log Analyzer", "Help"] }
         ]
     }

@@ -53,7 +53,7 @@ TestCase {
             var item = results.itemAtIndex(r)
             add("index " + item.name, item.path)
         }
-        compare(rows.length, 6 + 20 + 15 + 5 + 9 + 18)
+        compare(rows.length, 6 + 21 + 15 + 5 + 9 + 18)
         return rows
     }
 

@@ -27,7 +27,8 @@ bool HistoryBench::startVehicle(const QString &droneId)
     m_sim = dispatchtest::connectToVehicle(
         this,
         {{QStringLiteral("FRAME_CLASS"), 1}, {QStringLiteral("RTL_ALT"), 1500},
-         {QStringLiteral("COMPASS_USE"), 1}, {QStringLiteral("LAND_SPEED"), 50}},
+         {QStringLiteral("COMPASS_USE"), 1}, {QStringLiteral("COMPASS_USE2"), 1},
+         {QStringLiteral("COMPASS_USE3"), 0}, {QStringLiteral("LAND_SPEED"), 50}},
         kWaitMs);
     if (!m_sim)
         return false;

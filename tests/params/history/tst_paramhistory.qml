@@ -109,11 +109,14 @@ TestCase {
         compare(child("column_paramHistColDateTime").text, "Date-Time")
         compare(child("column_paramHistColPrevious").text, "Previous")
         compare(child("column_paramHistColCurrent").text, "Current")
-        // Every tracked parameter, sorted by display name.
+        // The tracked parameters the vehicle reported, sorted by display
+        // name; a tracked name it never reported has no row.
         compare(child("historyList").count, DroneParamMonitor.rowCount())
-        verify(child("historyList").count > 170)
+        compare(child("historyList").count, 6)
         compare(child("noRows").visible, false)
-        tryVerify(function () { return findChild(page, "row_AVOID_ALT") !== null })
+        tryVerify(function () { return findChild(page, "row_COMPASS_USE") !== null })
+        verify(findChild(page, "row_RNGFND1_MSGBYTE") === null)
+        verify(findChild(page, "row_AVOID_ALT") === null)
         compare(child("historyList").itemAtIndex(0).objectName.indexOf("row_"), 0)
         shoot("history-light")
     }

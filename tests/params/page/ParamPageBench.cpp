@@ -10,7 +10,9 @@
 
 #include "AdvanceSetting.h"
 #include "DispatchTestSupport.h"
+#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
+#include "ParamConfirmation.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
 #include "VehicleTypeManager.h"
@@ -31,6 +33,10 @@ void ParamPageBench::prepare()
     QCoreApplication::setOrganizationDomain(QStringLiteral("localhost"));
     AdvanceSetting::instance()->setMetaDataPath(
         QStringLiteral(SKYHOLD_SOURCE_DIR "/tests/params/data/metadata-fixture.xml"));
+    // Waits for the vehicle's answers, short enough for a suite and long
+    // enough for a loaded machine.
+    ParamConfirmation::setDefaultTimeouts({1500});
+    MavlinkAdapter::getInstance()->setResetAnswerWaitMs(1500);
 }
 
 bool ParamPageBench::start(bool px4)
@@ -94,6 +100,18 @@ double ParamPageBench::lastSet(const QString &name) const
                 value = m_sim->paramFromField(s.param_value, s.param_type);
         }
     return value;
+}
+
+void ParamPageBench::setCommandResult(int result)
+{
+    if (m_sim)
+        m_sim->setCommandResult(uint8_t(result));
+}
+
+void ParamPageBench::muteCommands()
+{
+    if (m_sim)
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](const mavlink_message_t &) { return true; });
 }
 
 QVariantList ParamPageBench::commands() const

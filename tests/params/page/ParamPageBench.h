@@ -32,6 +32,10 @@ public:
     // The value of the last PARAM_SET of the name, as the vehicle reads it;
     // NaN when there was none.
     Q_INVOKABLE double lastSet(const QString &name) const;
+    // Every command is answered with this MAV_RESULT (0: accepted).
+    Q_INVOKABLE void setCommandResult(int result);
+    // The vehicle answers no command at all.
+    Q_INVOKABLE void muteCommands();
     // The COMMAND_LONG command numbers the vehicle received, in order.
     Q_INVOKABLE QVariantList commands() const;
     // A parameter file with this content, as the file dialog hands it over.

@@ -5,8 +5,10 @@ import AdvanceSettingLib 1.0
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
-// refused as text, the out-of-range question before a write, an upload whose
-// end lists what the vehicle did not confirm, and the reset question.
+// refused as text, the out-of-range question before a write, a write the
+// type cannot carry refused in words, an edit the vehicle does not confirm,
+// an upload whose end lists what the vehicle did not confirm, and the reset
+// question with the vehicle's refusal or silence.
 TestCase {
     id: testCase
     name: "ParameterPage"
@@ -161,6 +163,13 @@ TestCase {
         compare(question.messageDescription,
                 "<b>SYS_AUTOSTART value is out of range.</b><br>Do you want to continue?")
         question.okButtonClickSignal()
+        // Not in silence: the page says why nothing was written.
+        var refusal = child("editOutcome")
+        tryCompare(refusal, "opened", true)
+        compare(refusal.messageDescription,
+                "SYS_AUTOSTART was not written: on this vehicle it holds whole numbers only, and 4002.5 is not one.")
+        shoot("px4-type-refusal")
+        refusal.okButtonClickSignal()
         wait(100)
         compare(paramBench.setCount("SYS_AUTOSTART"), 0)
         compare(rowTexts("SYS_AUTOSTART")[1], "4001")
@@ -172,6 +181,23 @@ TestCase {
         tryVerify(function () { return paramBench.lastSet("SYS_AUTOSTART") === 4002 }, kWait)
         verify(!question.opened)
         tryCompare(rowTexts("SYS_AUTOSTART"), 1, "4002")
+    }
+
+    // An edit the vehicle never echoes shows at once, then goes back to the
+    // vehicle's value, and the page says the vehicle did not confirm it.
+    function test_editNotConfirmed() {
+        paramBench.silence("THR_MIN")
+        mouseClick(child("row_THR_MIN"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = "140"
+        mouseClick(child("editOk"))
+        tryVerify(function () { return paramBench.lastSet("THR_MIN") === 140 }, kWait)
+        compare(rowTexts("THR_MIN")[1], "140")
+        var outcome = child("editOutcome")
+        tryCompare(outcome, "opened", true, kWait)
+        compare(outcome.messageDescription, "The vehicle did not confirm: THR_MIN.")
+        tryCompare(rowTexts("THR_MIN"), 1, "130")
+        shoot("edit-not-confirmed")
     }
 
     function test_uploadListsWhatWasNotConfirmed() {
@@ -247,6 +273,33 @@ TestCase {
             tryCompare(child("resetNotice"), "opened", true)
             compare(child("resetNotice").messageDescription, "Connect to the vehicle first.")
         }
+    }
+
+    // The reset tab shows the vehicle's refusal, and its silence, in words;
+    // neither reboots the vehicle.
+    function test_resetNotTaken_data() {
+        return [
+            { tag: "denied", mute: false, result: 2, text: "The vehicle denied the command." },
+            { tag: "no answer", mute: true, result: 0, text: "The vehicle did not answer the reset. It was not rebooted." }
+        ]
+    }
+
+    function test_resetNotTaken(data) {
+        load("qrc:/AdvancedParameters/ResetParameter.qml")
+        if (data.mute)
+            paramBench.muteCommands()
+        else
+            paramBench.setCommandResult(data.result)
+        var before = paramBench.commands().length
+        mouseClick(child("resetButton"))
+        var question = child("resetQuestion")
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        var notice = child("resetNotice")
+        tryCompare(notice, "opened", true, kWait)
+        compare(notice.messageDescription, data.text)
+        shoot("reset-" + data.tag.replace(" ", "-"))
+        compare(paramBench.commands().slice(before), [245])
     }
 
     function test_darkTheme() {

@@ -1,0 +1,267 @@
+// The vehicle's word in the parameter tables, against the simulated vehicle
+// over TCP: a write shows at once, and without its echo the tables go back
+// to what the vehicle holds (read back), or to its last report when it does
+// not answer, and a name it never reported leaves the list and the export;
+// a page's "did not confirm" finds the tables already agreeing with it.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AdvanceSetting.h"
+#include "ChannelTestSupport.h"
+#include "LocalStrings.h"
+#include "ParamConfirmation.h"
+#include "ParamWrite.h"
+#include "ReadDatabase.h"
+#include "Wiring.h"
+
+using channeltest::kWait;
+
+namespace {
+// Short enough for many cases, long enough for a loaded machine's echo.
+constexpr int kEchoWaitMs = 1500;
+
+QString paramName(const char *id)
+{
+    return QString::fromLatin1(id, int(strnlen(id, 16)));
+}
+
+QString text(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+// How the vehicle treats a write of the name and a read of it.
+enum class Vehicle {
+    Echoes,          // the stock autopilot: takes it and echoes
+    NeverEchoes,     // holds the name, ignores the write, answers a read
+    TakesSilently,   // takes the write, sends no echo, answers a read
+    Mute,            // holds the name, answers neither write nor read
+    LacksName        // does not have the name (as a stock autopilot, ignores it)
+};
+} // namespace
+Q_DECLARE_METATYPE(Vehicle)
+
+class TestUnconfirmedWrites : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    MySerialPort *m_link = nullptr;
+
+    // The table's value of the name; NaN when the tables do not hold it.
+    static double shown(const QString &name)
+    {
+        ReadDatabase db;
+        db.readFromDatabase(name);
+        return db.getParamId() == name ? double(db.getParamValue()) : qQNaN();
+    }
+
+    int readRequestsOf(const QString &name) const
+    {
+        int n = 0;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ)) {
+            mavlink_param_request_read_t q;
+            mavlink_msg_param_request_read_decode(&r.msg, &q);
+            n += paramName(q.param_id) == name && q.param_index == -1;
+        }
+        return n;
+    }
+
+    void behave(Vehicle vehicle, const QString &name)
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this, vehicle, name](const mavlink_message_t &msg) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&msg, &s);
+            if (paramName(s.param_id) != name)
+                return false;
+            if (vehicle == Vehicle::TakesSilently)
+                m_sim->putParameter(name, m_sim->paramFromField(s.param_value, s.param_type),
+                                    MAV_PARAM_TYPE_REAL32);
+            return vehicle != Vehicle::Echoes && vehicle != Vehicle::LacksName;
+        });
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [vehicle](const mavlink_message_t &) {
+            return vehicle == Vehicle::Mute;
+        });
+    }
+
+    // The export's rows (HOME pointed at the test folder for the call).
+    QMap<QString, QString> exported()
+    {
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        const bool ok = AdvanceSetting::instance()->exportParameters();
+        const QString path = AdvanceSetting::instance()->getSavedFilePath() + QStringLiteral("/ParamFile.param");
+        qputenv("HOME", home);
+        QMap<QString, QString> rows;
+        QFile f(path);
+        if (!ok || !f.open(QIODevice::ReadOnly))
+            return rows;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.contains(','))
+                rows.insert(QString::fromLatin1(line.split(',').at(0)), QString::fromLatin1(line.split(',').at(1)));
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        ParamConfirmation::setDefaultTimeouts({kEchoWaitMs});
+        m_link = MySerialPort::getInstance();
+        QCOMPARE(m_link->paramEchoWaitMs(), kEchoWaitMs);
+        m_sim = channeltest::makeVehicle(this, {{"ATC_INPUT_TC", 0.15f}, {"RTL_ALT", 1500},
+                                                {"BAT1_N_CELLS", 4}});
+        QVERIFY(m_sim);
+        m_sim->setIgnoresUnknownParams(true);
+        QVERIFY(channeltest::openAndDownload());
+    }
+
+    void init()
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, nullptr);
+        // The vehicle's own values back, whatever the last case left.
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.15));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("BAT1_N_CELLS"), 4));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed(QStringLiteral("ATC_INPUT_TC"))
+                                     && !m_link->paramWriteUnconfirmed(QStringLiteral("BAT1_N_CELLS")),
+                                 kWait);
+        channeltest::settle(m_sim);
+        m_sim->clearReceived();
+    }
+
+    // One page Update of one parameter, as the pages write: the value shows at
+    // once; what the tables, the list and the export hold once the page's
+    // outcome came, and whether the parameter was read back.
+    void outcome_data()
+    {
+        QTest::addColumn<Vehicle>("vehicle");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("written");
+        QTest::addColumn<double>("after"); // NaN: no longer in the tables
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("readBack");
+        QTest::newRow("stock copter echoes") << Vehicle::Echoes << "ATC_INPUT_TC" << 0.3 << 0.3 << true << false;
+        QTest::newRow("never echoes: its value back") << Vehicle::NeverEchoes << "ATC_INPUT_TC" << 0.3 << 0.15 << false << true;
+        QTest::newRow("took it, echo lost: its answer kept")
+            << Vehicle::TakesSilently << "BAT1_N_CELLS" << 5.0 << 5.0 << false << true;
+        QTest::newRow("answers nothing: its last report") << Vehicle::Mute << "BAT1_N_CELLS" << 5.0 << 4.0 << false << true;
+        QTest::newRow("lacks the name: it leaves") << Vehicle::LacksName << "MOT_THST_EXPO" << 0.65 << qQNaN() << false << true;
+    }
+
+    void outcome()
+    {
+        QFETCH(Vehicle, vehicle);
+        QFETCH(QString, name);
+        QFETCH(double, written);
+        QFETCH(double, after);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, readBack);
+        behave(vehicle, name);
+
+        ParamConfirmation page;
+        // What the tables hold at the moment the page tells its outcome.
+        double atReport = -1;
+        QString message;
+        connect(&page, &ParamConfirmation::reported, this, [&](const QString &m) {
+            message = m;
+            atReport = shown(name);
+        });
+        QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
+        page.begin();
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, name, written));
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        QCOMPARE(shown(name), double(float(written)));
+        QVERIFY(AdvanceSetting::instance()->dataList().join('\n').contains(name + QLatin1Char(',')));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), kWait);
+        QCOMPARE(message, confirmed ? QStringLiteral("Parameters are sent to device")
+                                    : text("paramsNotConfirmed").arg(name));
+        if (confirmed) {
+            QCOMPARE(atReport, double(float(written)));
+            QCOMPARE(undone.count(), 0);
+        } else {
+            // The tables agree with the page the moment it speaks: the
+            // vehicle's last report, or no entry at all.
+            const double last = vehicle == Vehicle::LacksName ? qQNaN() : (name == "BAT1_N_CELLS" ? 4.0 : 0.15);
+            QVERIFY2(qIsNaN(last) ? qIsNaN(atReport) : atReport == double(float(last)),
+                     qPrintable(QString::number(atReport)));
+            QCOMPARE(undone.count(), 1);
+            QCOMPARE(undone.first().first().toString(), name);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(readRequestsOf(name), readBack ? 1 : 0, kWait);
+        channeltest::settle(m_sim);
+        if (qIsNaN(after)) {
+            QVERIFY(qIsNaN(shown(name)));
+            QVERIFY(!AdvanceSetting::instance()->dataList().join('\n').contains(name + QLatin1Char(',')));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(shown(name), double(float(after)), kWait);
+        }
+        const QMap<QString, QString> rows = exported();
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(!rows.contains(name) || rows.value(name).toFloat() == float(after));
+    }
+
+    // While a write waits for its echo, the list shows it, but an export
+    // holds what the vehicle last reported; a name it never reported is not
+    // exported at all.
+    void exportHoldsTheVehiclesWord()
+    {
+        behave(Vehicle::NeverEchoes, QStringLiteral("RTL_ALT"));
+        m_link->setParamEchoWaitMs(60000);
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 3000));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
+        QCOMPARE(shown(QStringLiteral("RTL_ALT")), 3000.0);
+        QCOMPARE(shown(QStringLiteral("NOT_ON_VEHICLE")), 1.0);
+        const QMap<QString, QString> rows = exported();
+        m_link->endParamWriteWaits({QStringLiteral("RTL_ALT"), QStringLiteral("NOT_ON_VEHICLE")});
+        m_link->setParamEchoWaitMs(kEchoWaitMs);
+        QCOMPARE(rows.value(QStringLiteral("RTL_ALT")), QStringLiteral("1500"));
+        QVERIFY(!rows.contains(QStringLiteral("NOT_ON_VEHICLE")));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(shown(QStringLiteral("RTL_ALT")), 1500.0);
+        QVERIFY(qIsNaN(shown(QStringLiteral("NOT_ON_VEHICLE"))));
+    }
+
+    // Writes outside any page (the list's edit, an upload row) follow the
+    // same wait: the tables alone go back, with no page to ask.
+    void writeWithoutAPageGoesBackToo()
+    {
+        behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
+        QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
+        QVERIFY(AdvanceSetting::instance()->writeValue(QStringLiteral("ATC_INPUT_TC"), QStringLiteral("0.3")));
+        QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.3f));
+        QVERIFY(undone.wait(kWait));
+        QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.15f));
+    }
+
+    // The link closing ends every wait: no echo can come any more.
+    void closingTheLinkTakesWritesBack()
+    {
+        behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
+        m_link->setParamEchoWaitMs(60000);
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.3));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
+        QVERIFY(channeltest::closeLink());
+        m_link->setParamEchoWaitMs(kEchoWaitMs);
+        QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.15f));
+        QVERIFY(qIsNaN(shown(QStringLiteral("NOT_ON_VEHICLE"))));
+        QVERIFY(!m_link->paramWriteUnconfirmed(QStringLiteral("ATC_INPUT_TC")));
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+        QVERIFY(channeltest::openAndDownload());
+    }
+};
+
+QTEST_MAIN(TestUnconfirmedWrites)
+#include "tst_unconfirmedwrites.moc"
