@@ -3,6 +3,7 @@
 #include "OperationsClock.h"
 #include "SettingsHandler.h"
 #include "SqlCipherDriver.h"
+#include "StoreFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -96,26 +97,22 @@ void databaseoperations::closeForExit()
     m_closedForExit = true;
 }
 
-bool databaseoperations::keepAsideIfUnreadable(const QString &password)
+bool databaseoperations::keepAsideIfUnusable(const QString &password)
 {
-    const QString fileName = QString::fromLatin1(kFileName);
-    if (!QFileInfo::exists(fileName)
-        || SqlCipherDriver::probe(fileName, password) != SqlCipherDriver::kNotADatabaseCode)
-        return true;
-    const QString aside = fileName + QStringLiteral(".unreadable-")
-                          + OperationsClock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    // The log and its index go with the file: together they are the
-    // operator's store, and SQLite finds them beside the kept name.
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(fileName + suffix) && !QFile::rename(fileName + suffix, aside + suffix)) {
-            m_lastError = QStringLiteral("Cannot keep the unreadable notification store aside as %1")
-                              .arg(aside + suffix);
-            return false;
-        }
-    }
-    qWarning().noquote() << "The notification store could not be read with the configured key;"
-                         << "kept it as" << aside << "and started a new one";
-    return true;
+    storefile::Spec spec;
+    spec.file = QString::fromLatin1(kFileName);
+    spec.what = QStringLiteral("notification store");
+    spec.tables = QStringList {QStringLiteral("FlightLogs")};
+    spec.driver = QString::fromLatin1(SqlCipherDriver::kDriverName);
+    spec.options = QString::fromLatin1(SqlCipherDriver::kConnectOptions);
+    spec.readOnlyOptions = spec.options;
+    spec.password = password;
+    spec.at = OperationsClock::now();
+    const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec);
+    spec.password.fill(QChar(0));
+    if (!outcome.usable)
+        m_lastError = outcome.problem;
+    return outcome.usable;
 }
 
 bool databaseoperations::openOnce(const QString &password)
@@ -161,7 +158,7 @@ bool databaseoperations::openDatabase()
         qWarning().noquote() << m_lastError;
         return false;
     }
-    const bool opened = keepAsideIfUnreadable(key) && openOnce(key);
+    const bool opened = keepAsideIfUnusable(key) && openOnce(key);
     key.fill(QChar(0));
     if (!opened)
         qWarning().noquote() << "Notification store not opened:" << m_lastError;
