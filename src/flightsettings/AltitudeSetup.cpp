@@ -19,8 +19,8 @@ bool AltitudeSetup::connectToDatabase()
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     m_db.setDatabaseName(QStringLiteral("readKwel.db"));
     m_db.setConnectOptions(QStringLiteral("-DTHREADSAFE=2"));
-    if (m_db.isOpen())
-        return true;
+    // Opened afresh at every link opening, as the working folder may differ.
+    m_db.close();
     storefile::Spec spec;
     spec.file = QStringLiteral("readKwel.db");
     spec.what = QStringLiteral("mission altitude store");

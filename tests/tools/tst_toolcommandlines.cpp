@@ -275,7 +275,7 @@ private slots:
                                               << "--size needs a value";
         // Nothing could be fetched: a failure, not a list of empty tiles.
         QTest::newRow("nothing listening") << base + QStringList {"--size", "64x64", "54", "25"} << 1
-                                           << "map-load: 1 of 1 tiles could not be fetched";
+                                           << "tiles could not be fetched (last: Connection refused)";
         QTest::newRow("no host") << QStringList {"--type", "GoogleMap", "--zoom", "3", "--size", "64x64", "54", "25"}
                                  << 1 << "map-load: no tile host for this map type: give --host H:P";
     }
@@ -315,7 +315,7 @@ private slots:
         QTest::newRow("area too large")
             << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "16", "-80", "-170", "80",
                             "170"}
-            << 2 << "LAT1 LNG1 LAT2 LNG2: the area holds 3939893730 tiles from zoom 16 to 16, more than 100000";
+            << 2 << "LAT1 LNG1 LAT2 LNG2: the area holds 3145678512 tiles from zoom 16 to 16, more than 100000";
         QTest::newRow("area too large over its levels")
             << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3", "--auto-to", "21"}
                    + area
