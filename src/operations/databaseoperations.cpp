@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -124,7 +123,6 @@ bool databaseoperations::openOnce(const QString &password)
     m_db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::kDriverName),
                                      QString::fromLatin1(kConnectionName));
     m_db.setDatabaseName(fileName);
-    const bool existed = QFileInfo::exists(fileName);
     m_db.setConnectOptions(QString::fromLatin1(SqlCipherDriver::kConnectOptions));
     // The two-argument open hands the password to the driver without keeping it.
     if (!m_db.open(QString(), password)) {
@@ -138,7 +136,9 @@ bool databaseoperations::openOnce(const QString &password)
     QSqlQuery tuning(m_db);
     tuning.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     tuning.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (!existed) {
+    // A new file, or an empty one (judged usable: nothing in it to keep);
+    // another program's file never gets here, it was kept aside.
+    if (!m_db.tables().contains(QStringLiteral("FlightLogs"))) {
         createFlightLogsTable();
         QSqlQuery(m_db).exec(QString::fromLatin1(kCreateTimeIndex));
     }

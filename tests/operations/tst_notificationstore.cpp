@@ -351,6 +351,16 @@ private slots:
         QCOMPARE(fileBytes(asideFiles().first()), foreign);
     }
 
+    // An empty file under the store's name holds nothing to keep: it becomes
+    // the store, with its table.
+    void emptyFileBecomesTheStore()
+    {
+        QVERIFY(writeFile(kStoreFile, QByteArray()));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("first"));
+        QCOMPARE(storedCount(), 1);
+        QVERIFY(asideFiles().isEmpty());
+    }
+
     // A store whose header is intact but whose pages are not, and one cut
     // short: both opened before and lost every new notification in silence
     // (or with one message per text). Now the old file goes aside with one
