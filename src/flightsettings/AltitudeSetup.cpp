@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "StoreFile.h"
+
 AltitudeSetup::AltitudeSetup(QObject *parent) : QObject(parent) {}
 
 AltitudeSetup::~AltitudeSetup() = default;
@@ -17,6 +19,14 @@ bool AltitudeSetup::connectToDatabase()
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     m_db.setDatabaseName(QStringLiteral("readKwel.db"));
     m_db.setConnectOptions(QStringLiteral("-DTHREADSAFE=2"));
+    // Opened afresh at every link opening, as the working folder may differ.
+    m_db.close();
+    storefile::Spec spec;
+    spec.file = QStringLiteral("readKwel.db");
+    spec.what = QStringLiteral("mission altitude store");
+    spec.tables = QStringList {QStringLiteral("MissionAltitude")};
+    if (!storefile::keepAsideIfUnusable(spec).usable)
+        return false;
     if (!m_db.open()) {
         qDebug() << "Failed to connect database";
         return false;
@@ -29,7 +39,7 @@ bool AltitudeSetup::createMissionAltitudeTable()
 {
     // Nothing to do when the store could not be opened (a failed link-time
     // connect, or none yet): the link goes on without it.
-    if (!m_db.isOpen() && !m_db.open())
+    if (!m_db.isOpen() && !connectToDatabase())
         return false;
     QSqlQuery query(m_db);
     const bool ok = query.prepare(QStringLiteral(

@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "StoreFile.h"
+
 SerialPortSettings::SerialPortSettings(QObject *parent) : QObject(parent)
 {
     // A connection of its own, so that opening this store never replaces the
@@ -12,21 +14,27 @@ SerialPortSettings::SerialPortSettings(QObject *parent) : QObject(parent)
         m_db = QSqlDatabase::database(connectionName(), false);
     else
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
-    m_db.setDatabaseName(QStringLiteral("gcs31.db"));
-    if (!m_db.open())
-        qDebug() << "Failed to connect database";
-    qDebug() << "Connected to Database.";
-    if (m_db.open()) {
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral(
+    m_db.setDatabaseName(fileName());
+    storefile::Spec spec;
+    spec.file = fileName();
+    spec.what = QStringLiteral("serial link settings store");
+    spec.tables = QStringList {QStringLiteral("Settings")};
+    // An unusable file was logged and kept aside; one that cannot be moved
+    // leaves the store closed.
+    if (!storefile::keepAsideIfUnusable(spec).usable)
+        return;
+    if (!m_db.open()) {
+        qWarning().noquote() << "The serial link settings store" << fileName()
+                             << "is not opened:" << m_db.lastError().text();
+        return;
+    }
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS Settings (ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
             "UNIQUE,COM_Port VARCHAR(50), Baud_Rate INTEGER, Data_Bits INTEGER,Parity VARCHAR(50), "
-            "Stop_Bits INTEGER, Flow_Control VARCHAR(50))"));
-        if (query.exec())
-            qDebug() << "Settings Table created!";
-        else
-            qDebug() << query.lastError();
-    }
+            "Stop_Bits INTEGER, Flow_Control VARCHAR(50))")))
+        qWarning().noquote() << "The serial link settings store" << fileName()
+                             << "has no Settings table:" << query.lastError().text();
 }
 
 SerialPortSettings::~SerialPortSettings() = default;

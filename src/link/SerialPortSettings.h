@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QSqlDatabase>
 
-// The connection page's store "gcs31.db"; built with the page.
+// The connection page's store "gcs31.db" in the working folder, table
+// Settings; built with the page. A file there that cannot be used is kept
+// aside first and a new store starts (storefile::keepAsideIfUnusable).
 class SerialPortSettings : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,8 @@ public:
     ~SerialPortSettings() override;
 
     static QString connectionName() { return QStringLiteral("gcs31"); }
+    static QString fileName() { return QStringLiteral("gcs31.db"); }
+    bool isOpen() const { return m_db.isOpen(); }
 
 private:
     QSqlDatabase m_db;

@@ -5,6 +5,8 @@
 #include "OperationsClock.h"
 #include "databaseoperations.h"
 
+#include <QDebug>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -77,7 +79,10 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     insert.bindValue(QStringLiteral(":flightId"), storedText(flightId));
     insert.bindValue(QStringLiteral(":flightTextLogs"), storedText(text));
     insert.bindValue(QStringLiteral(":logArrivalTime"), now);
-    insert.exec();
+    const bool stored = insert.exec();
+    if (!stored && !m_insertFailing)
+        qWarning().noquote() << "Notifications are not being stored:" << insert.lastError().text();
+    m_insertFailing = !stored;
 }
 
 void FlightNotifications::deleteOldLogEntries()

@@ -63,6 +63,9 @@ private:
 
     static FlightNotifications *s_instance;
     FlightNotificationRow m_last;
+    // Set while inserts fail, so that a store failing after its open says so
+    // once, not once per notification.
+    bool m_insertFailing = false;
     int m_warningsCount = 0;
     int m_cleanupIntervalMs = kCleanupIntervalMs;
     QList<QTimer *> m_cleanupTimers;

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "StoreFile.h"
 #include "UIUpdater.h"
 
 ReaderThread::ReaderThread(QObject *)
@@ -28,7 +29,11 @@ void ReaderThread::connectToDatabase()
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     m_db.setDatabaseName(databaseFileName());
     m_db.setConnectOptions(QStringLiteral("-DTHREADSAFE=2"));
-    if (m_db.isOpen() || m_db.open())
+    storefile::Spec spec;
+    spec.file = databaseFileName();
+    spec.what = QStringLiteral("parameter value store");
+    spec.tables = QStringList {QStringLiteral("Parameters")};
+    if (m_db.isOpen() || (storefile::keepAsideIfUnusable(spec).usable && m_db.open()))
         qDebug() << "Connected to Database.";
     else
         qDebug() << "Failed to connect database";
@@ -51,7 +56,9 @@ void ReaderThread::readSerialPortFromDatabase(const QString &paramIndex)
 
 void ReaderThread::readRows(const QString &statement, const QString &value)
 {
-    if (!m_db.isOpen() && !m_db.open())
+    if (!m_db.isOpen())
+        connectToDatabase();
+    if (!m_db.isOpen())
         return;
     // The value is bound, never pasted into the statement: an id holding a
     // quote reads its own row and nothing else.

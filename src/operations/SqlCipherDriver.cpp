@@ -84,19 +84,6 @@ int applyKey(sqlite3 *db, const QString &password)
 
 } // namespace
 
-int SqlCipherDriver::probe(const QString &fileName, const QString &password)
-{
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc == SQLITE_OK)
-        rc = applyKey(db, password);
-    // The key (or its absence) is only checked when a page is read.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
-    return rc;
-}
-
 class SqlCipherResult;
 
 namespace {
@@ -520,8 +507,11 @@ bool SqlCipherDriver::open(const QString &db, const QString &, const QString &pa
         return false;
     }
 
-    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A "file:" name is an SQLite URI, opened read-only: the stores judge a
+    // file through "?immutable=1" before they open it for writing.
+    const bool uri = db.startsWith(QLatin1String("file:"));
+    const int flags = uri ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         return fail(QStringLiteral("Unable to open the database file %1").arg(db), rc,
                     QSqlError::ConnectionError);

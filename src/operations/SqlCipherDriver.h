@@ -19,6 +19,8 @@ struct sqlite3;
 // from memory afterwards; without one the file is plain SQLite. The open
 // succeeds only once the schema can be read, so a wrong key, a missing key or
 // a file that is no database fails with nativeErrorCode() == kNotADatabase.
+// A database name that is an SQLite URI ("file:...") is opened read-only
+// with the URI's parameters ("?immutable=1" reads without touching a file).
 //
 // Supported: prepared statements with named (":name") or positional ("?")
 // placeholders, forward-only and random-access fetching, record(),
@@ -33,13 +35,8 @@ public:
     // The SQLite result code that the open reports for a file it cannot read
     // as a database under the given key (or under none).
     static const QString kNotADatabase;
-    // The same as a number, as probe() returns it.
+    // The same as a number.
     static const int kNotADatabaseCode;
-
-    // Whether a file can be read under the key (none: a plain file), through a
-    // read-only connection that never writes the file or folds its log in:
-    // SQLITE_OK (0), kNotADatabaseCode, or another SQLite code.
-    static int probe(const QString &fileName, const QString &password);
 
     // Makes the driver known to QSqlDatabase under kDriverName; calling it
     // again does nothing.

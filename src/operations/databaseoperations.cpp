@@ -3,11 +3,11 @@
 #include "OperationsClock.h"
 #include "SettingsHandler.h"
 #include "SqlCipherDriver.h"
+#include "StoreFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -96,26 +96,22 @@ void databaseoperations::closeForExit()
     m_closedForExit = true;
 }
 
-bool databaseoperations::keepAsideIfUnreadable(const QString &password)
+bool databaseoperations::keepAsideIfUnusable(const QString &password)
 {
-    const QString fileName = QString::fromLatin1(kFileName);
-    if (!QFileInfo::exists(fileName)
-        || SqlCipherDriver::probe(fileName, password) != SqlCipherDriver::kNotADatabaseCode)
-        return true;
-    const QString aside = fileName + QStringLiteral(".unreadable-")
-                          + OperationsClock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    // The log and its index go with the file: together they are the
-    // operator's store, and SQLite finds them beside the kept name.
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(fileName + suffix) && !QFile::rename(fileName + suffix, aside + suffix)) {
-            m_lastError = QStringLiteral("Cannot keep the unreadable notification store aside as %1")
-                              .arg(aside + suffix);
-            return false;
-        }
-    }
-    qWarning().noquote() << "The notification store could not be read with the configured key;"
-                         << "kept it as" << aside << "and started a new one";
-    return true;
+    storefile::Spec spec;
+    spec.file = QString::fromLatin1(kFileName);
+    spec.what = QStringLiteral("notification store");
+    spec.tables = QStringList {QStringLiteral("FlightLogs")};
+    spec.driver = QString::fromLatin1(SqlCipherDriver::kDriverName);
+    spec.options = QString::fromLatin1(SqlCipherDriver::kConnectOptions);
+    spec.readOnlyOptions = spec.options;
+    spec.password = password;
+    spec.at = OperationsClock::now();
+    const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec);
+    spec.password.fill(QChar(0));
+    if (!outcome.usable)
+        m_lastError = outcome.problem;
+    return outcome.usable;
 }
 
 bool databaseoperations::openOnce(const QString &password)
@@ -127,7 +123,6 @@ bool databaseoperations::openOnce(const QString &password)
     m_db = QSqlDatabase::addDatabase(QString::fromLatin1(SqlCipherDriver::kDriverName),
                                      QString::fromLatin1(kConnectionName));
     m_db.setDatabaseName(fileName);
-    const bool existed = QFileInfo::exists(fileName);
     m_db.setConnectOptions(QString::fromLatin1(SqlCipherDriver::kConnectOptions));
     // The two-argument open hands the password to the driver without keeping it.
     if (!m_db.open(QString(), password)) {
@@ -141,7 +136,9 @@ bool databaseoperations::openOnce(const QString &password)
     QSqlQuery tuning(m_db);
     tuning.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     tuning.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (!existed) {
+    // A new file, or an empty one (judged usable: nothing in it to keep);
+    // another program's file never gets here, it was kept aside.
+    if (!m_db.tables().contains(QStringLiteral("FlightLogs"))) {
         createFlightLogsTable();
         QSqlQuery(m_db).exec(QString::fromLatin1(kCreateTimeIndex));
     }
@@ -161,7 +158,7 @@ bool databaseoperations::openDatabase()
         qWarning().noquote() << m_lastError;
         return false;
     }
-    const bool opened = keepAsideIfUnreadable(key) && openOnce(key);
+    const bool opened = keepAsideIfUnusable(key) && openOnce(key);
     key.fill(QChar(0));
     if (!opened)
         qWarning().noquote() << "Notification store not opened:" << m_lastError;

@@ -14,14 +14,12 @@
 // and moves nothing. The key is never logged, shown or written; errors name
 // the key file only.
 //
-// A file that cannot be read as a database under the configured key (or under
-// none: a key added, changed or removed, or a damaged file) is kept aside as
-// "notificationLogsDB.db.unreadable-<time>", with its write-ahead log and
-// shared-memory files beside it under the same name, and a fresh store
-// starts, so that one bad file does not block every notification after it.
-// The file is judged through a read-only connection first: a connection that
-// may write could fold a stale log into the file before the open fails, and
-// the kept file would no longer be the operator's.
+// A file that cannot be used (not a database under the configured key or
+// under none, damaged or cut, another program's file, not writable) is kept
+// aside as "notificationLogsDB.db.unreadable-<time>", with its write-ahead log
+// and shared-memory files beside it under the same name, and a fresh store
+// starts, so that one bad file does not block every notification after it
+// (storefile::keepAsideIfUnusable, which judges without changing a byte).
 //
 // Closing checkpoints the log into the file, so no "-wal" or "-shm" stays
 // beside it. The application's quit (window closed, SIGTERM, SIGINT: they all
@@ -59,7 +57,7 @@ public:
 private:
     explicit databaseoperations(QObject *parent = nullptr);
     bool openOnce(const QString &password);
-    bool keepAsideIfUnreadable(const QString &password);
+    bool keepAsideIfUnusable(const QString &password);
     static databaseoperations *s_instance;
     QSqlDatabase m_db;
     QString m_lastError;

@@ -112,18 +112,41 @@ private slots:
         QCOMPARE(query("SELECT ID, MissionALT FROM MissionAltitude"), (QList<QVariantList> {{1, 120}}));
     }
 
-    // A folder where the file should be (permissions stop nothing for root).
-    void storeThatCannotOpen()
+    // A folder where the file should be: kept aside under its own name, with
+    // one message, and a new store starts; the link opens all the same.
+    void folderInItsPlaceKeptAside()
     {
         QVERIFY(QDir().mkdir(kStoreFile));
+        QVERIFY(QFile(kStoreFile + "/inside").open(QIODevice::WriteOnly));
         const QString messages = openLink();
-        QVERIFY2(messages.contains("Failed to connect database"), qPrintable(messages));
-        QVERIFY2(!messages.contains("MissionAltitude Table created!"), qPrintable(messages));
-        // The link opened and downloaded all the same.
         QVERIFY(m_sim);
         QVERIFY(MySerialPort::getInstance()->isSerialPortOpen());
-        QVERIFY(QFileInfo(kStoreFile).isDir());
-        QCOMPARE(QDir(kStoreFile).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        const QStringList kept = QDir().entryList({kStoreFile + ".unreadable-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(QDir(kept.first()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList {"inside"});
+        QCOMPARE(messages.count(QStringLiteral("kept it as")), 1);
+        QVERIFY2(messages.contains(kept.first()), qPrintable(messages));
+        QVERIFY2(messages.contains("MissionAltitude Table created!"), qPrintable(messages));
+        QVERIFY(QFileInfo(kStoreFile).isFile());
+        QCOMPARE(query("SELECT COUNT(*) FROM MissionAltitude"), (QList<QVariantList> {{0}}));
+    }
+
+    // A text file under the store's name: the same.
+    void textFileKeptAside()
+    {
+        {
+            QFile text(kStoreFile);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("altitudes elsewhere\n");
+        }
+        const QString messages = openLink();
+        QVERIFY(m_sim);
+        const QStringList kept = QDir().entryList({kStoreFile + ".unreadable-*"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile old(kept.first());
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("altitudes elsewhere\n"));
+        QCOMPARE(query("SELECT COUNT(*) FROM MissionAltitude"), (QList<QVariantList> {{0}}));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <QProcess>
+
 #include "DiskCache.h"
 #include "MapEndpoints.h"
 #include "OPMaps.h"
@@ -37,4 +39,35 @@ inline core::OPMaps *freshEngine(const SimTileServer &server, int timeoutMs = 20
 inline int tileRequests(const SimTileServer &server)
 {
     return server.requestCount("/vt/") + server.requestCount("/kh/");
+}
+
+// A map tool run as a process (offscreen): its exit code (-1 when it did not
+// end within two minutes or crashed) and its output lines.
+struct ToolRun
+{
+    int exitCode = -1;
+    QStringList lines;
+    QStringList errLines;
+};
+
+inline void startTool(QProcess &proc, const QString &program, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    proc.setProcessEnvironment(env);
+    proc.start(program, args);
+}
+
+inline ToolRun finishTool(QProcess &proc)
+{
+    ToolRun r;
+    if (!proc.waitForFinished(120000)) {
+        proc.kill();
+        proc.waitForFinished();
+        return r;
+    }
+    r.exitCode = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    r.lines = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.errLines = QString::fromUtf8(proc.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
 }

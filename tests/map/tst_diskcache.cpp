@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "../app/StoreFiles.h"
 #include "../app/WorkingDir.h"
 #include "DiskCache.h"
 #include "TileDatabase.h"
@@ -113,6 +114,53 @@ private slots:
         QCOMPARE(db.PurgeOlderThan(0), -1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(ownConnections(), QStringList());
+    }
+
+    // A Data.qmdb that is no usable tile database (map-rip --cache used to
+    // run over it and keep no tile): kept aside byte for byte, a new file with
+    // the schema in its place, and tiles go in and come back.
+    void unusableTileFileKeptAside_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("damaged pages") << "damaged";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("another program's database") << "foreign";
+    }
+
+    void unusableTileFileKeptAside()
+    {
+        QFETCH(QString, shape);
+        WorkingDir dir;
+        const QString folder = dir.path() + QStringLiteral("/tiles/");
+        const QString file = folder + TileDatabase::FileName();
+        QVERIFY(QDir().mkdir(folder));
+        if (shape == QLatin1String("text")) {
+            QVERIFY(storefiles::write(file, "not a tile database\n"));
+        } else if (shape == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(file));
+        } else if (shape == QLatin1String("foreign")) {
+            QVERIFY(storefiles::build(file, {QStringLiteral("CREATE TABLE Other (x)")}));
+        } else {
+            QVERIFY(TileDatabase::CreateDatabaseFile(file));
+            QVERIFY(storefiles::build(file, {QStringLiteral("INSERT INTO Tiles(X, Y, Zoom, Type, Date) VALUES "
+                                                            "(1, 2, 3, 4, ?)")},
+                                      3000));
+            QVERIFY(shape == QLatin1String("damaged") ? storefiles::damagePages(file, 3, 10)
+                                                      : storefiles::cut(file, 40960));
+        }
+        const QByteArray before = storefiles::bytes(file);
+
+        TileDatabase db;
+        QVERIFY(db.SetFolder(folder));
+        QVERIFY(db.IsEnabled());
+        const QStringList kept = QDir(folder).entryList({TileDatabase::FileName() + QStringLiteral(".unreadable-*")},
+                                                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(storefiles::bytes(folder + kept.first()), before);
+        QVERIFY(db.StoreImage(imageBytes(7), 1, Point(5, 6), 7));
+        QCOMPARE(db.LoadImage(1, Point(5, 6), 7), imageBytes(7));
     }
 
     void locationCreatesTheSchema()

@@ -276,6 +276,26 @@ private slots:
         QCOMPARE(tileRequests(f.server), 0);
     }
 
+    // A continent at zoom 16 is billions of tiles: counted, refused with a
+    // message, never listed (the list alone outgrew the memory).
+    void areaAboveTheTileLimitDoesNothing()
+    {
+        MapFixture f;
+        QVERIFY(f.start());
+        f.widget->SetZoom(16);
+        f.map()->SetSelectedArea(RectLatLng(80, -170, 340, 160));
+        f.server.clearReceived();
+        const int windows = QApplication::topLevelWidgets().size();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Offline download: the area holds \\d+ tiles at zoom 16, more than "
+                                               "100000; not downloaded$")));
+        f.widget->RipMap();
+        QPointer<MapRipper> ripper = f.widget->Ripper();
+        QTRY_VERIFY(!ripper);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCOMPARE(tileRequests(f.server), 0);
+    }
+
     // Cancel while a fetch is held: the tile under way ends, nothing more is
     // asked, the window closes and the ripper goes.
     void cancelDuringHeldFetch()

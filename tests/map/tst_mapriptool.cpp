@@ -1,34 +1,36 @@
 // The map-rip tool: one area downloaded level by level from the loopback tile
-// server into a tile database, its output lines, counters and exit codes.
+// server into a tile database, its output lines, counters and exit codes; an
+// unusable tile file in the cache folder; SIGTERM and SIGINT while fetching.
 
 #include "MapTestSupport.h"
 #include "MercatorProjection.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
-struct Run
+using Run = ToolRun;
+
+void startTool(QProcess &proc, const QStringList &args)
 {
-    int exitCode = -1;
-    QStringList lines;
-};
+    startTool(proc, QStringLiteral(MAP_RIP_EXE), args);
+}
 
 Run runTool(const QStringList &args)
 {
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    proc.setProcessEnvironment(env);
-    proc.start(QStringLiteral(MAP_RIP_EXE), args);
-    Run r;
-    if (!proc.waitForFinished(120000))
-        return r;
-    r.exitCode = proc.exitCode();
-    r.lines = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return r;
+    startTool(proc, args);
+    return finishTool(proc);
 }
+
+const QStringList kCorners {QStringLiteral("46.951"), QStringLiteral("7.440"), QStringLiteral("46.945"),
+                            QStringLiteral("7.452")};
 
 } // namespace
 
@@ -81,6 +83,80 @@ private slots:
         QCOMPARE(r.lines.at(expected.size() + 5), QStringLiteral("tilesFromNet %1").arg(expected.size()));
         QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/Data.qmdb")));
         QCOMPARE(tileRequests(m_server), expected.size());
+    }
+
+    // A Data.qmdb in the cache folder that is no tile database: it used to
+    // be run over (exit 0, no tile kept). It is kept aside, said on standard
+    // error, and the tiles go into a new one.
+    void unusableCacheFileKeptAside_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void unusableCacheFileKeptAside()
+    {
+        QFETCH(QString, shape);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Data.qmdb"));
+        if (shape == QLatin1String("text")) {
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("tiles go elsewhere\n");
+        } else {
+            QVERIFY(QDir().mkdir(file));
+        }
+        const Run r = runTool(QStringList {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"),
+                                           m_host, QStringLiteral("--cache"), dir.path(), QStringLiteral("--type"),
+                                           QStringLiteral("GoogleMap"), QStringLiteral("--zoom"),
+                                           QStringLiteral("15")}
+                              + kCorners);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.errLines.filter(QStringLiteral("kept it as")).size() == 1, qPrintable(r.errLines.join('\n')));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Data.qmdb.unreadable-*")},
+                                            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                     .size(),
+                 1);
+        const int tiles = r.lines.size() - 7;
+        QVERIFY(tiles > 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM TilesData")) && q.next());
+            QCOMPARE(q.value(0).toInt(), tiles);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    }
+
+    // SIGTERM or SIGINT while a tile is on its way: the run ends (the tile
+    // under way finishes or times out), exit 1, and the last line says why.
+    void endsOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void endsOnSignal()
+    {
+        QFETCH(int, signal);
+        m_server.clearReceived();
+        m_server.hold();
+        QProcess proc;
+        startTool(proc, QStringList {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"),
+                                     m_host, QStringLiteral("--type"), QStringLiteral("GoogleMap"),
+                                     QStringLiteral("--zoom"), QStringLiteral("15")}
+                            + kCorners);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight() > 0, 60000);
+        ::kill(pid_t(proc.processId()), signal);
+        const Run r = finishTool(proc);
+        m_server.release();
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.errLines.isEmpty());
+        QCOMPARE(r.errLines.last(), QStringLiteral("map-rip: stopped by a signal; 0 of 1 levels downloaded"));
     }
 
     void usageErrors_data()

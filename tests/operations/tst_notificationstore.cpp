@@ -33,6 +33,7 @@
 #include "OperationsClock.h"
 #include "SettingsHandler.h"
 #include "SqlCipherDriver.h"
+#include "../app/StoreFiles.h"
 #include "StoredNotifications.h"
 #include "TerminationSignals.h"
 #include "databaseoperations.h"
@@ -329,7 +330,9 @@ private slots:
                  QStringLiteral("2026-03-01 11:00:00"));
     }
 
-    void fileWithoutTableStaysUnrepaired()
+    // Another program's SQLite file under the store's name is not written
+    // into: it is kept aside and a store of the station's own starts.
+    void fileOfAnotherProgramKeptAside()
     {
         {
             QSqlDatabase db = plainSqlite(QStringLiteral("maker"));
@@ -338,14 +341,66 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        const QByteArray foreign = fileBytes(kStoreFile);
         add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("lost"));
         FlightNotifications::instance()->readFlightLogs();
-        QCOMPARE(FlightNotificationList::instance()->rowCount(), 0);
-        QCOMPARE(FlightNotifications::instance()->getFlightWarningsCount(), 0);
-        QVERIFY(databaseoperations::instance()->isOpen());
-        QCOMPARE(databaseoperations::instance()->database().tables(), QStringList {"Other"});
-        QVERIFY(!NotificationDownload::instance()->getIsLogsPresent());
+        QCOMPARE(listTexts(), QStringList {"lost"});
+        QCOMPARE(databaseoperations::instance()->database().tables().contains(QStringLiteral("Other")), false);
+        QVERIFY(NotificationDownload::instance()->getIsLogsPresent());
+        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(fileBytes(asideFiles().first()), foreign);
+    }
+
+    // An empty file under the store's name holds nothing to keep: it becomes
+    // the store, with its table.
+    void emptyFileBecomesTheStore()
+    {
+        QVERIFY(writeFile(kStoreFile, QByteArray()));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("first"));
+        QCOMPARE(storedCount(), 1);
         QVERIFY(asideFiles().isEmpty());
+    }
+
+    // A store whose header is intact but whose pages are not, and one cut
+    // short: both opened before and lost every new notification in silence
+    // (or with one message per text). Now the old file goes aside with one
+    // message and every notification after it is stored and listed.
+    void damagedStoreKeptAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("pages 3 to 10 overwritten") << "pages";
+        QTest::newRow("cut to 204800 bytes") << "cut";
+    }
+
+    void damagedStoreKeptAside()
+    {
+        QFETCH(QString, damage);
+        QVERIFY(storefiles::build(
+            m_dir->filePath(kStoreFile),
+            {QStringLiteral("CREATE TABLE FlightLogs (droneId VARCHAR, droneName VARCHAR, flightType VARCHAR, "
+                            "flightId VARCHAR, flightTextLogs TEXT, logArrivalTime TIMESTAMP)"),
+             QStringLiteral("INSERT INTO FlightLogs (droneId, droneName, flightType, flightId, flightTextLogs, "
+                            "logArrivalTime) VALUES ('d1', '', 'Warnings', '', ?, '2026-03-01 11:00:00')")},
+            3000));
+        QVERIFY(damage == QLatin1String("pages") ? storefiles::damagePages(kStoreFile, 3, 10)
+                                                 : storefiles::cut(kStoreFile, 204800));
+        const QByteArray damaged = fileBytes(kStoreFile);
+        LogCapture log;
+        for (int i = 0; i < 3; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QString(), QStringLiteral("Warnings"), QStringLiteral("new %1").arg(i));
+        }
+        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(fileBytes(asideFiles().first()), damaged);
+        QCOMPARE(storedCount(), 3);
+        QVERIFY(NotificationDownload::instance()->getIsLogsPresent());
+        FlightNotifications::instance()->getFlightWarningsNotification(QString());
+        QCOMPARE(listTexts().size(), 3);
+        // One message, naming where the old store is.
+        const QStringList said = LogCapture::lines().filter(QStringLiteral("notification store"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(asideFiles().first()), qPrintable(said.first()));
+        QVERIFY(LogCapture::lines().filter(QStringLiteral("malformed")).size() <= 1);
     }
 
     void unusablePathThenRecovery()
@@ -413,6 +468,38 @@ private slots:
         QVERIFY(!QFile::exists(kStoreFile + QStringLiteral("-wal")));
         QVERIFY(!QFile::exists(kStoreFile + QStringLiteral("-shm")));
         QCOMPARE(storedCount(), 50);
+    }
+
+    // A session killed outright leaves the file, its log and the log's
+    // index. When the store is then kept aside (a key set since), all three
+    // are kept exactly as the session left them.
+    void killedSessionKeptAsideUnchanged()
+    {
+        QProcess session;
+        session.setWorkingDirectory(m_dir->path());
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
+        QVERIFY(session.waitForStarted());
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += session.readAllStandardOutput();
+            return said.contains('\n') || session.state() == QProcess::NotRunning;
+        }, 60000));
+        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
+        session.kill();
+        QVERIFY(session.waitForFinished(60000));
+        QHash<QString, QByteArray> left;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QVERIFY(QFile::exists(kStoreFile + suffix));
+            left.insert(suffix, fileBytes(kStoreFile + suffix));
+        }
+
+        useKeyFile(QStringLiteral("a key set after the crash"));
+        setNow(m_now.addSecs(5));
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("fresh"));
+        const QString kept = kStoreFile + QStringLiteral(".unreadable-20260301-120005");
+        for (auto it = left.cbegin(); it != left.cend(); ++it)
+            QVERIFY2(fileBytes(kept + it.key()) == it.value(), qPrintable(kept + it.key()));
+        QCOMPARE(storedCount(), 1);
     }
 
     // A closed store stays closed for the rest of the process: a late
@@ -545,6 +632,8 @@ private slots:
         const QString kept = aside.first();
         QCOMPARE(fileBytes(kept), left.value(QString()));
         QCOMPARE(fileBytes(kept + QStringLiteral("-wal")), left.value(QStringLiteral("-wal")));
+        // Judging the file must not rebuild the log's index either.
+        QCOMPARE(fileBytes(kept + QStringLiteral("-shm")), left.value(QStringLiteral("-shm")));
         QCOMPARE(storedCount(), 1);
 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));

@@ -2,6 +2,7 @@
 // temporary working folder: what creating one does, the reads by parameter
 // id and index on a fixture, and values holding quotes kept out of the SQL.
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+#include "../app/StoreFiles.h"
 #include "../app/WorkingDir.h"
 #include "ReaderThread.h"
 
@@ -203,6 +205,39 @@ private slots:
         reader->readSerialPortFromDatabase("41");
         QVERIFY(seen(*reader) == before);
         QCOMPARE(reader->updateProgressBarValue(), 0.0001f);
+    }
+
+    // A file that cannot be used as the store is kept aside byte for byte;
+    // reads find nothing in the new one instead of failing on the old.
+    void unusableStoreKeptAside_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("damaged pages") << "damaged";
+    }
+
+    void unusableStoreKeptAside()
+    {
+        QFETCH(QString, shape);
+        const QString file = ReaderThread::databaseFileName();
+        if (shape == QLatin1String("text")) {
+            QVERIFY(storefiles::write(file, "PARAM_ID,PARAM_VALUE\n"));
+        } else {
+            QVERIFY(writeFixture({}));
+            QVERIFY(storefiles::build(file, {QStringLiteral("INSERT INTO Parameters (PARAM_ID, PARAM_INDEX, "
+                                                            "PARAM_VALUE, PARAM_COUNT, PARAM_TYPE) VALUES (?, 1, 1.5, "
+                                                            "1, 9)")},
+                                      3000));
+            QVERIFY(storefiles::damagePages(file, 3, 10));
+        }
+        const QByteArray before = storefiles::bytes(file);
+        auto reader = makeReader();
+        QVERIFY(QSqlDatabase::database(ReaderThread::connectionName(), false).isOpen());
+        const QStringList kept = QDir().entryList({file + QStringLiteral(".unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(storefiles::bytes(kept.first()), before);
+        reader->readSerialPortFromDatabase(QStringLiteral("1"));
+        QCOMPARE(reader->getParamId(), QString());
     }
 
     // A read opens the store again when it was closed.

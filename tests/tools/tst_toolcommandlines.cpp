@@ -271,6 +271,13 @@ private slots:
                                       << 2 << "--type: not a map type: Atlas";
         QTest::newRow("no type") << QStringList {"--zoom", "3", "--size", "64x64", "1", "1"} << 2
                                  << "--type is needed";
+        QTest::newRow("option without value") << base + QStringList {"54", "25", "--size"} << 2
+                                              << "--size needs a value";
+        // Nothing could be fetched: a failure, not a list of empty tiles.
+        QTest::newRow("nothing listening") << base + QStringList {"--size", "64x64", "54", "25"} << 1
+                                           << "tiles could not be fetched (last: Connection refused)";
+        QTest::newRow("no host") << QStringList {"--type", "GoogleMap", "--zoom", "3", "--size", "64x64", "54", "25"}
+                                 << 1 << "map-load: no tile host for this map type: give --host H:P";
     }
     void mapLoad() { checkRow(QStringLiteral("map-load")); }
 
@@ -297,9 +304,26 @@ private slots:
         QTest::newRow("auto-to out of range")
             << QStringList {"--auto-to", "40", "--type", "GoogleMap", "--zoom", "3"} + area << 2
             << "--auto-to: 40 is not a whole number from 1 to 21";
+        QTest::newRow("auto-to below the zoom")
+            << QStringList {"--auto-to", "2", "--type", "GoogleMap", "--zoom", "3"} + area << 2
+            << "--auto-to: 2 is below --zoom 3";
         // The working folder has no settings file: no tile host at all.
         QTest::newRow("no host") << QStringList {"--type", "GoogleMap", "--zoom", "3"} + area << 1
                                  << "map-rip: no tile host for this map type: give --host H:P";
+        // Counted before anything is listed or fetched: a whole continent at
+        // zoom 16 used to grow its list past the memory.
+        QTest::newRow("area too large")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "16", "-80", "-170", "80",
+                            "170"}
+            << 2 << "LAT1 LNG1 LAT2 LNG2: the area holds 3145678512 tiles from zoom 16 to 16, more than 100000";
+        QTest::newRow("area too large over its levels")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3", "--auto-to", "21"}
+                   + area
+            << 2 << "LAT1 LNG1 LAT2 LNG2: the area holds";
+        QTest::newRow("unknown option")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--caches", "@DIR", "--type", "GoogleMap", "--zoom", "3"}
+                   + area
+            << 2 << "unknown argument --caches";
     }
     void mapRip() { checkRow(QStringLiteral("map-rip")); }
 

@@ -10,13 +10,16 @@
 // ("x y zoom") after each level, then the seven fetch counters. --cache keeps
 // the tiles in the tile database under DIR. A tile that does not arrive is
 // fetched again every second; its reason is printed once per tile, and after
-// S seconds (default 30; 0: never) without a tile the run gives up. Exit 0
+// S seconds (default 30; 0: never) without a tile the run gives up. An area
+// of more than MapRipper::kMaxTiles tiles over its levels is refused. Exit 0
 // when every level is done, 1 when cancelled (SIGINT, SIGTERM), given up or
 // failed, 2 when the command line is refused.
 
 #include "DiskCache.h"
-#include "MapToolArgs.h"
 #include "MapRipForm.h"
+#include "MapRipper.h"
+#include "MapToolArgs.h"
+#include "MercatorProjection.h"
 #include "OPMapWidget.h"
 #include "OPMaps.h"
 
@@ -53,6 +56,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // From the first moment: a signal at any point ends the run through its
+    // own end (and its last line), never half-way through a file.
+    tool::catchStopSignals();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
@@ -62,7 +68,9 @@ int main(int argc, char **argv)
                        "               [--give-up-after S] LAT1 LNG1 LAT2 LNG2\n"
                        "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n"
                        "  DIR: a folder, or a new one in a folder that exists\n"
-                       "  S: seconds without a tile before giving up, 0 to keep trying (default 30)\n"));
+                       "  S: seconds without a tile before giving up, 0 to keep trying (default 30)\n"
+                       "  the area may hold at most %1 tiles over all its levels\n")
+            .arg(mapcontrol::MapRipper::kMaxTiles));
     if (tool::Program::helpAsked(app.arguments().mid(1)))
         return program.help();
 
@@ -90,6 +98,8 @@ int main(int argc, char **argv)
         const QString problem = tool::wholeNumber(QStringLiteral("--auto-to"), autoText, 1, 21, &lastLevel);
         if (!problem.isEmpty())
             return program.refuse(problem);
+        if (lastLevel < zoom)
+            return program.refuse(QStringLiteral("--auto-to: %1 is below --zoom %2").arg(lastLevel).arg(zoom));
     }
     qint64 giveUpSeconds = kDefaultGiveUpSeconds;
     if (!giveUpText.isEmpty()) {
@@ -108,6 +118,22 @@ int main(int argc, char **argv)
         if (!problem.isEmpty())
             return program.refuse(problem);
     }
+    const double lat1 = degrees.at(0), lng1 = degrees.at(1);
+    const double lat2 = degrees.at(2), lng2 = degrees.at(3);
+    const internals::RectLatLng area(qMax(lat1, lat2), qMin(lng1, lng2), qAbs(lng2 - lng1), qAbs(lat2 - lat1));
+    // Counted, not listed: the list of an area too large would outgrow the
+    // memory before the first tile. The map always draws in Mercator tiles.
+    qint64 tileCount = 0;
+    projections::MercatorProjection projection;
+    for (int level = zoom; level <= qMax(lastLevel, qint64(zoom)); ++level)
+        tileCount += projection.TileCountInArea(area, level);
+    if (tileCount > mapcontrol::MapRipper::kMaxTiles)
+        return program.refuse(QStringLiteral("LAT1 LNG1 LAT2 LNG2: the area holds %1 tiles from zoom %2 to %3, "
+                                             "more than %4")
+                                  .arg(tileCount)
+                                  .arg(zoom)
+                                  .arg(qMax(lastLevel, qint64(zoom)))
+                                  .arg(mapcontrol::MapRipper::kMaxTiles));
 
     const QString serviceProblem = maptool::createService(host, scheme);
     if (!serviceProblem.isEmpty())
@@ -117,19 +143,22 @@ int main(int argc, char **argv)
         return program.fail(QString::fromLatin1(maptool::noHostProblem()));
     }
     if (!cache.isEmpty()) {
-        if (!QDir().mkdir(cache) && !QFileInfo(cache).isDir())
+        if (!QDir().mkdir(cache) && !QFileInfo(cache).isDir()) {
+            core::OPMaps::DestroyInstance();
             return program.fail(QStringLiteral("--cache: cannot make the folder ") + cache);
-        core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'));
+        }
+        // A file there that is no usable tile database is kept aside (said
+        // on standard error) and a new one made; failing that, nothing would
+        // be kept, which is not what was asked.
+        if (!core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'))) {
+            core::OPMaps::DestroyInstance();
+            return program.fail(QStringLiteral("--cache: no usable tile database can be kept in ") + cache);
+        }
     }
-
-    const double lat1 = degrees.at(0), lng1 = degrees.at(1);
-    const double lat2 = degrees.at(2), lng2 = degrees.at(3);
-    const internals::RectLatLng area(qMax(lat1, lat2), qMin(lng1, lng2), qAbs(lng2 - lng1), qAbs(lat2 - lat1));
-
-    tool::catchStopSignals();
 
     QTextStream out(stdout);
     int exitCode = 1;
+    QString failure;
     {
         mapcontrol::OPMapWidget widget;
         widget.SetZoom(zoom);
@@ -138,7 +167,7 @@ int main(int argc, char **argv)
         widget.RipMap();
         QPointer<mapcontrol::MapRipper> ripper = widget.Ripper();
         if (!ripper) {
-            program.fail(QStringLiteral("the area between the corners is empty"));
+            failure = QStringLiteral("the area between the corners is empty");
         } else {
             std::atomic<int> levelsDone{0};
             const int levelsWanted = int(qMax(lastLevel, qint64(zoom)) - zoom + 1);
@@ -217,6 +246,12 @@ int main(int argc, char **argv)
             form->findChild<QPushButton *>(QStringLiteral("pshBtnBeginRip"))->click();
             app.exec();
             exitCode = levelsDone >= levelsPossible && !gaveUp ? tool::Done : tool::Failed;
+            if (exitCode == tool::Failed && !gaveUp)
+                failure = QStringLiteral("%1; %2 of %3 levels downloaded")
+                              .arg(tool::stopAsked() ? QStringLiteral("stopped by a signal")
+                                                     : QStringLiteral("the download ended early"))
+                              .arg(int(levelsDone))
+                              .arg(levelsPossible);
         }
     }
     const core::FetchDiagnostics d = core::OPMaps::Instance()->ReadDiagnostics();
@@ -228,5 +263,9 @@ int main(int argc, char **argv)
         << "tilesFromNet " << d.tilesFromNet << '\n'
         << "tilesFromDB " << d.tilesFromDB << '\n';
     core::OPMaps::DestroyInstance();
+    out.flush();
+    // The reason is the last line, after the counters.
+    if (!failure.isEmpty())
+        program.fail(failure);
     return exitCode;
 }

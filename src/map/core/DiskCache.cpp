@@ -76,12 +76,12 @@ void DiskCache::DestroyInstance()
     s_instance = nullptr;
 }
 
-void DiskCache::SetLocation(const QString &newLocation)
+bool DiskCache::SetLocation(const QString &newLocation)
 {
     location = newLocation;
     geocoderFolder = location + QStringLiteral("GeocoderCache/");
     placemarkFolder = location + QStringLiteral("PlacemarkCache/");
-    tileDatabase.SetFolder(location);
+    return tileDatabase.SetFolder(location);
 }
 
 QString DiskCache::GetGeocoderFromCache(const QString &name) const

@@ -20,8 +20,9 @@ public:
     static void DestroyInstance();
 
     // Folder text ending in a separator; enables the tile database there and
-    // puts the geocoder and placemark caches in subfolders of it.
-    void SetLocation(const QString &location);
+    // puts the geocoder and placemark caches in subfolders of it. False when
+    // the tile database cannot be used there (it then stays disabled).
+    bool SetLocation(const QString &location);
     QString Location() const { return location; }
 
     // Answer caches: folder + name + ".geo" / ".plc", UTF-8 text. A missing or

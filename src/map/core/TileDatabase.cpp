@@ -1,6 +1,7 @@
 #include "TileDatabase.h"
 
 #include "MapTrace.h"
+#include "StoreFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +35,17 @@ const char *const kSchema[] = {
     "WHERE TilesData.id = OLD.id; END",
     kPositionIndex,
 };
+
+// A tile file is judged before it is used: one that is not a tile database,
+// is damaged or cannot be written is kept aside and a new one is made.
+storefile::Spec storeSpec(const QString &file)
+{
+    storefile::Spec spec;
+    spec.file = file;
+    spec.what = QStringLiteral("tile database");
+    spec.tables = QStringList {QStringLiteral("Tiles"), QStringLiteral("TilesData")};
+    return spec;
+}
 
 QMutex counterMutex;
 qint64 connectionCounter = 0;
@@ -105,23 +117,31 @@ QString TileDatabase::NextConnectionName()
     return ConnectionPrefix() + QString::number(++connectionCounter);
 }
 
-void TileDatabase::SetFolder(const QString &newFolder)
+bool TileDatabase::SetFolder(const QString &newFolder)
 {
     QWriteLocker locker(&databaseLock);
     folder = newFolder;
     if (!QFileInfo::exists(folder))
         QDir().mkdir(folder);
     const QString file = folder + FileName();
-    if (!QFileInfo::exists(file)) {
-        CreateDatabaseFile(file);
-    } else {
-        // A file made before the index existed gets it once.
-        Connection connection(file);
-        QSqlQuery query(connection.db());
-        if (connection.isOpen())
-            run(query, QString::fromLatin1(kPositionIndex));
+    bool ready = !folder.isEmpty() && storefile::keepAsideIfUnusable(storeSpec(file)).usable;
+    if (ready) {
+        bool hasSchema = false;
+        if (QFileInfo::exists(file)) {
+            // A file made before the index existed gets it once.
+            Connection connection(file);
+            QSqlQuery query(connection.db());
+            hasSchema = connection.isOpen() && connection.db().tables().contains(QStringLiteral("Tiles"));
+            ready = hasSchema ? run(query, QString::fromLatin1(kPositionIndex)) : connection.isOpen();
+        }
+        // Missing, empty, or a database without tables: nothing in it to keep.
+        if (ready && !hasSchema)
+            ready = CreateDatabaseFile(file);
     }
-    enabled.store(!folder.isEmpty(), std::memory_order_release);
+    if (!ready)
+        MAP_TRACE << "TileDatabase: no usable tile database in" << folder;
+    enabled.store(ready, std::memory_order_release);
+    return ready;
 }
 
 QString TileDatabase::Folder() const
@@ -235,6 +255,8 @@ bool TileDatabase::ImportTilesFromFile(const QString &source, const QString &des
 {
     // Opening a missing source would create an empty file in its place.
     if (!QFileInfo::exists(source))
+        return false;
+    if (!storefile::keepAsideIfUnusable(storeSpec(destination)).usable)
         return false;
     if (!QFileInfo::exists(destination) && !CreateDatabaseFile(destination))
         return false;

@@ -28,7 +28,11 @@ public:
 
     // Enables the store on folder (text ending in a separator): creates the
     // folder (one level) and the file with its schema when they are missing.
-    void SetFolder(const QString &folder);
+    // A file there that cannot be used (not a tile database, damaged, cut,
+    // not writable, a folder) is kept aside first (storefile::keepAsideIfUnusable)
+    // and a new one is made. False, with the store disabled, when no usable
+    // file can be had there.
+    bool SetFolder(const QString &folder);
     QString Folder() const;
     bool IsEnabled() const { return enabled.load(std::memory_order_acquire); }
 

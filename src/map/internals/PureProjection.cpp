@@ -58,6 +58,15 @@ QList<core::Point> PureProjection::TilesInArea(const RectLatLng &rect, const int
     return tiles;
 }
 
+qint64 PureProjection::TileCountInArea(const RectLatLng &rect, int zoom)
+{
+    const core::Point first = PixelToTile(LatLngToPixel(rect.Lat, rect.Lng, zoom));
+    const core::Point last = PixelToTile(LatLngToPixel(rect.Lat - rect.HeightLat, rect.Lng + rect.WidthLng, zoom));
+    const qint64 columns = qMax<qint64>(0, qint64(last.X) - qMax(first.X, 0) + 1);
+    const qint64 rows = qMax<qint64>(0, qint64(last.Y) - qMax(first.Y, 0) + 1);
+    return columns * rows;
+}
+
 double PureProjection::Clip(double value, double minValue, double maxValue)
 {
     return std::min(std::max(value, minValue), maxValue);

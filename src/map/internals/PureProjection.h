@@ -40,6 +40,9 @@ public:
     // column from the west, each column north to south; negative indexes are
     // left out, indexes past MaxTileAt are not.
     QList<core::Point> TilesInArea(const RectLatLng &rect, const int &zoom, const int &margin);
+    // How many tiles TilesInArea(rect, zoom, 0) lists, without listing them:
+    // a caller can refuse an area before the list outgrows the memory.
+    qint64 TileCountInArea(const RectLatLng &rect, int zoom);
 
     static double Clip(double value, double minValue, double maxValue);
 };

@@ -15,7 +15,7 @@ namespace mapcontrol {
 MapRipper::MapRipper(internals::Core *core, const internals::RectLatLng &area, Timings timings)
     : timings(timings), area(area), core(core)
 {
-    if (area.IsEmpty()) {
+    if (area.IsEmpty() || !WithinLimit(core->Zoom())) {
         deleteLater();
         return;
     }
@@ -113,8 +113,25 @@ void MapRipper::run()
     }
 }
 
+bool MapRipper::WithinLimit(int level) const
+{
+    const qint64 count = core->projection->TileCountInArea(area, level);
+    if (count <= kMaxTiles)
+        return true;
+    qWarning().noquote() << QStringLiteral("Offline download: the area holds %1 tiles at zoom %2, more than %3; "
+                                           "not downloaded")
+                                .arg(count)
+                                .arg(level)
+                                .arg(kMaxTiles);
+    return false;
+}
+
 void MapRipper::StartLevel()
 {
+    if (!WithinLimit(zoom)) {
+        stopRipping();
+        return;
+    }
     tiles.clear();
     tiles = core->projection->TilesInArea(area, zoom, 0);
     start();

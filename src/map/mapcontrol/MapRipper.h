@@ -48,9 +48,16 @@ class MapRipper : public QThread
     Q_OBJECT
 public:
     using Timings = MapRipTimings;
+    // The most tiles one level may list. Each tile costs at least the 100 ms
+    // pause, so this is hours of download already; a larger area is a
+    // mistake (a whole continent at zoom 16 lists billions of tiles and
+    // runs out of memory before the first fetch).
+    static constexpr qint64 kMaxTiles = 100000;
 
-    // Nothing happens for an empty area (no window, no work) but the ripper's
-    // deferred deletion.
+    // Nothing happens for an empty area, or one of more than kMaxTiles tiles at
+    // the core's zoom (no window, no work; the latter is logged), but the
+    // ripper's deferred deletion. A later level of more than kMaxTiles ends
+    // the download, logged, instead of starting.
     MapRipper(internals::Core *core, const internals::RectLatLng &area, Timings timings = Timings());
     // Cancels and waits for the tile under way; closes the window and the
     // question.
@@ -78,6 +85,8 @@ protected:
 
 private:
     void StartLevel();
+    // Whether the area's tiles at level stay within kMaxTiles (logged when not).
+    bool WithinLimit(int level) const;
     // Sleeps ms unless cancelled first.
     void Pause(int ms);
 

@@ -1,0 +1,186 @@
+// The rule every SQLite store follows before it opens its file: what is kept
+// aside and what is used, byte for byte, on real SQLite files in a temporary
+// folder (whole, damaged, cut, empty, foreign, a folder, read-only, with a log).
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "StoreFile.h"
+#include "StoreFiles.h"
+
+namespace {
+
+const QStringList kSchema {QStringLiteral("CREATE TABLE Items (text TEXT)"),
+                           QStringLiteral("INSERT INTO Items VALUES (?)")};
+
+QStringList keptFiles(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("store.db.unreadable-*")}, QDir::Files | QDir::Dirs | QDir::System,
+                               QDir::Name);
+}
+
+} // namespace
+
+class TestStoreFile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString file() const { return m_dir->filePath(QStringLiteral("store.db")); }
+
+    storefile::Spec spec() const
+    {
+        storefile::Spec s;
+        s.file = file();
+        s.what = QStringLiteral("test store");
+        s.tables = QStringList {QStringLiteral("Items")};
+        s.at = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 5));
+        return s;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+    }
+
+    void judged_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("keptAside");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << "missing" << false << "";
+        QTest::newRow("whole store") << "whole" << false << "";
+        QTest::newRow("empty file") << "empty" << false << "";
+        QTest::newRow("database without tables") << "no tables" << false << "";
+        QTest::newRow("damaged pages, header intact") << "damaged" << true << "";
+        QTest::newRow("cut to 204800 bytes") << "cut" << true << "";
+        QTest::newRow("text file") << "text" << true << "cannot be read";
+        QTest::newRow("another program's database") << "foreign" << true << "holds another program's tables (Other)";
+        QTest::newRow("folder") << "folder" << true << "is a folder";
+    }
+
+    // An unusable file goes aside under the kept name, its bytes unchanged;
+    // nothing is left at the store's name for the new store to meet.
+    void judged()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, keptAside);
+        QFETCH(QString, problem);
+        if (shape == QLatin1String("whole"))
+            QVERIFY(storefiles::build(file(), kSchema, 3000));
+        else if (shape == QLatin1String("empty"))
+            QVERIFY(storefiles::write(file(), QByteArray()));
+        else if (shape == QLatin1String("no tables"))
+            QVERIFY(storefiles::build(file(), {QStringLiteral("PRAGMA user_version = 3")}));
+        else if (shape == QLatin1String("damaged"))
+            QVERIFY(storefiles::build(file(), kSchema, 3000) && storefiles::damagePages(file(), 3, 10));
+        else if (shape == QLatin1String("cut"))
+            QVERIFY(storefiles::build(file(), kSchema, 3000) && storefiles::cut(file(), 204800));
+        else if (shape == QLatin1String("text"))
+            QVERIFY(storefiles::write(file(), QByteArray("not a database\n").repeated(600)));
+        else if (shape == QLatin1String("foreign"))
+            QVERIFY(storefiles::build(file(), {QStringLiteral("CREATE TABLE Other (x)")}));
+        else if (shape == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file()));
+        const QByteArray before = storefiles::bytes(file());
+
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+        QVERIFY(outcome.usable);
+        if (!keptAside) {
+            QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
+            QVERIFY(outcome.keptAs.isEmpty());
+            QCOMPARE(keptFiles(m_dir->path()), QStringList());
+            QCOMPARE(storefiles::bytes(file()), before);
+            return;
+        }
+        QVERIFY2(outcome.problem.startsWith(problem), qPrintable(outcome.problem));
+        QCOMPARE(outcome.keptAs, file() + QStringLiteral(".unreadable-20260301-120005"));
+        QCOMPARE(keptFiles(m_dir->path()), QStringList {QStringLiteral("store.db.unreadable-20260301-120005")});
+        QVERIFY(!QFileInfo::exists(file()));
+        QCOMPARE(storefiles::bytes(outcome.keptAs), before);
+    }
+
+    // A session killed with its log beside the file: judging reads the log
+    // too (a store whose tables live only in the log is whole), and none of
+    // the three files changes, the log's index (-shm) included.
+    void logLeftBySessionIsReadNotRewritten_data()
+    {
+        QTest::addColumn<QStringList>("schema");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("own store in the log") << kSchema << false;
+        QTest::newRow("foreign store in the log")
+            << QStringList {QStringLiteral("CREATE TABLE Other (x)"), QStringLiteral("INSERT INTO Other VALUES (?)")}
+            << true;
+    }
+
+    void logLeftBySessionIsReadNotRewritten()
+    {
+        QFETCH(QStringList, schema);
+        QFETCH(bool, keptAside);
+        QVERIFY(storefiles::build(file(), schema, 200, true));
+        QHash<QString, QByteArray> before;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            before.insert(suffix, storefiles::bytes(file() + suffix));
+        QVERIFY(!before.value(QStringLiteral("-wal")).isEmpty());
+        QVERIFY(!before.value(QStringLiteral("-shm")).isEmpty());
+
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+        QVERIFY(outcome.usable);
+        QCOMPARE(!outcome.keptAs.isEmpty(), keptAside);
+        const QString now = keptAside ? outcome.keptAs : file();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(storefiles::bytes(now + it.key()) == it.value(), qPrintable(now + it.key()));
+        if (keptAside) {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QVERIFY(!QFileInfo::exists(file() + suffix));
+        }
+    }
+
+    // Two stores kept in the same second do not meet under one name.
+    void secondKeptFileGetsItsOwnName()
+    {
+        QVERIFY(storefiles::write(file(), "first"));
+        QVERIFY(storefile::keepAsideIfUnusable(spec()).usable);
+        QVERIFY(storefiles::write(file(), "second"));
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+        QCOMPARE(outcome.keptAs, file() + QStringLiteral(".unreadable-20260301-120005-2"));
+        QCOMPARE(storefiles::bytes(outcome.keptAs), QByteArray("second"));
+    }
+
+    void readOnlyFileKeptAside()
+    {
+        if (geteuid() == 0)
+            QSKIP("run as root: permissions do not stop this process from writing");
+        QVERIFY(storefiles::build(file(), kSchema, 10));
+        QVERIFY(QFile::setPermissions(file(), QFile::ReadOwner));
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+        QVERIFY(outcome.usable);
+        QCOMPARE(outcome.problem, QStringLiteral("cannot be written"));
+        QVERIFY(!outcome.keptAs.isEmpty());
+    }
+
+    // A folder that cannot be written: nothing can be kept aside or made, so
+    // nothing is moved and the store is not to be opened.
+    void unusableFolderMovesNothing()
+    {
+        if (geteuid() == 0)
+            QSKIP("run as root: permissions do not stop this process from writing");
+        QVERIFY(storefiles::write(file(), "text"));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!outcome.usable);
+        QVERIFY2(outcome.problem.contains(QStringLiteral("cannot be kept aside")), qPrintable(outcome.problem));
+        QCOMPARE(storefiles::bytes(file()), QByteArray("text"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFile)
+#include "tst_storefile.moc"

@@ -1,0 +1,134 @@
+// The map-load tool against the loopback tile server: its exit code and last
+// line when every tile, some tiles or no tile arrives (refusing, silent, slow
+// and half-answering servers), and when SIGTERM or SIGINT ends it.
+
+#include "MapTestSupport.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+using Run = ToolRun;
+
+void startTool(QProcess &proc, const QStringList &args)
+{
+    startTool(proc, QStringLiteral(MAP_LOAD_EXE), args);
+}
+
+} // namespace
+
+class TestMapLoadTool : public QObject
+{
+    Q_OBJECT
+
+    SimTileServer m_server {1};
+
+    QStringList args(const QString &size = QStringLiteral("600x500")) const
+    {
+        return {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"), m_server.hosts().first(),
+                QStringLiteral("--type"),   QStringLiteral("GoogleMap"), QStringLiteral("--zoom"), QStringLiteral("9"),
+                QStringLiteral("--size"),   size, QStringLiteral("54.68"), QStringLiteral("25.28")};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void init()
+    {
+        m_server.clearFaults();
+        m_server.setDelay(0);
+        m_server.clearReceived();
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("every tile served") << "whole" << 0 << "";
+        QTest::newRow("slow server") << "slow" << 0 << "";
+        QTest::newRow("errors for every tile") << "500" << 1 << "map-load: %1 of %1 tiles could not be fetched";
+        QTest::newRow("one column refused") << "half" << 1 << "map-load: %2 of %1 tiles could not be fetched";
+    }
+
+    void outcomes()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, exitCode);
+        QFETCH(QString, lastLine);
+        Run whole;
+        {
+            QProcess proc;
+            startTool(proc, args());
+            whole = finishTool(proc);
+        }
+        QCOMPARE(whole.exitCode, 0);
+        const QStringList tiles = whole.lines.mid(0, whole.lines.size() - 7);
+        QVERIFY(tiles.size() > 4);
+        const QString firstColumn = tiles.first().section(QLatin1Char(' '), 0, 0);
+        const int inFirstColumn = tiles.filter(QRegularExpression(QStringLiteral("^%1 ").arg(firstColumn))).size();
+
+        if (server == QLatin1String("slow"))
+            m_server.setDelay(300);
+        else if (server == QLatin1String("500"))
+            m_server.setFault(SimTileServer::Fault::Error500);
+        else if (server == QLatin1String("half"))
+            m_server.setFault(SimTileServer::Fault::Error500, "&x=" + firstColumn.toLatin1() + "&");
+        QProcess proc;
+        startTool(proc, args());
+        const Run r = finishTool(proc);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.lines.size(), whole.lines.size());
+        if (exitCode == 0) {
+            QCOMPARE(r.lines.mid(0, tiles.size()), tiles);
+            QVERIFY2(r.errLines.isEmpty(), qPrintable(r.errLines.join('\n')));
+        } else {
+            QVERIFY(!r.errLines.isEmpty());
+            const QString expected = lastLine.arg(tiles.size()).arg(inFirstColumn);
+            QVERIFY2(r.errLines.last().startsWith(expected), qPrintable(r.errLines.last()));
+        }
+    }
+
+    // A server that takes requests and never answers: every fetch meets its
+    // time limit and the run ends in failure instead of waiting for ever.
+    void silentServerEnds()
+    {
+        m_server.setFault(SimTileServer::Fault::Silent);
+        QProcess proc;
+        // A small view: each of its tiles waits out two attempts of 5 s.
+        startTool(proc, args(QStringLiteral("64x64")));
+        const Run r = finishTool(proc);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.errLines.isEmpty());
+        QVERIFY2(r.errLines.last().contains(QStringLiteral("tiles could not be fetched")),
+                 qPrintable(r.errLines.last()));
+    }
+
+    void endsOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void endsOnSignal()
+    {
+        QFETCH(int, signal);
+        m_server.hold();
+        QProcess proc;
+        startTool(proc, args());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight() > 0, 60000);
+        ::kill(pid_t(proc.processId()), signal);
+        const Run r = finishTool(proc);
+        m_server.release();
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.errLines.isEmpty());
+        QVERIFY2(r.errLines.last().startsWith(QStringLiteral("map-load: stopped by a signal; ")),
+                 qPrintable(r.errLines.last()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMapLoadTool)
+#include "tst_maploadtool.moc"
