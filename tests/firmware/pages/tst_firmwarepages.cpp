@@ -365,9 +365,15 @@ public:
     {
         const QString dir = qEnvironmentVariable("SKYHOLD_SCREENSHOT_DIR");
         auto *quickItem = qobject_cast<QQuickItem *>(item);
-        if (dir.isEmpty() || !quickItem || !quickItem->window())
+        if (dir.isEmpty())
             return;
-        quickItem->window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        if (!quickItem || !quickItem->window()) {
+            qWarning() << "No window to take a picture of for" << name;
+            return;
+        }
+        const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
+        if (!quickItem->window()->grabWindow().save(file))
+            qWarning() << "Could not save" << file;
     }
 
 private:
