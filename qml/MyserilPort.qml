@@ -17,6 +17,7 @@ import AdvanceSettingLib 1.0
 import NetConnectivityLib 1.0
 import GCSLogsLib 1.0
 import AllSensorListModelLib 1.0
+import CommandOutcomeLib 1.0
 import "GenericComp"
 
 // The connection dialog: the link kind and its settings, Connect and
@@ -36,6 +37,18 @@ Popup {
     property int nextScreen: 0
     // The busy indicator of a scan; a chosen row stops it.
     property bool scanShown: false
+    // The FRAM flash of this page (after a backup firmware) is under way:
+    // the FRAM image's extraction, its upload and the vehicle's "FRAM write
+    // finished" belong to it. The same events of the flashing dialog's own
+    // FRAM steps are that dialog's, and do not start this page's next step.
+    property bool framJob: false
+    // Between the upload of the FRAM image and the flash command; shortened
+    // by tests.
+    property int framFlashDelayMs: 10000
+    // How long the reboot asked after the FRAM flash waits for the vehicle's
+    // answer, and the flash command for the vehicle's "FRAM write finished".
+    property int rebootAnswerMs: 5000
+    property int framAnswerMs: 60000
 
     readonly property var btConfig: BluetoothLink.m_config
     readonly property real gap: StyleGlobalConsts.defaultButtonHeight() * 0.45
@@ -63,15 +76,29 @@ Popup {
             box.show()
     }
 
-    // A FRAM step failed: the busy state ends and the operator reads why.
-    function framFailed() {
-        framBusy.running = false
+    // A FRAM step failed: the busy state ends and the operator reads why
+    // (the file manager's last error unless the caller knows better).
+    function framFailed(reason) {
+        framJob = false
         framTimer.stop()
+        framAnswerWait.stop()
         framDialog.close()
-        var why = FileManager.getError()
+        var why = reason !== undefined ? reason : FileManager.getError()
         framSuccessMessage.flashed = false
+        framSuccessMessage.messageDetails = ""
         framSuccessMessage.messageDescription = text("framFlashFailed") + (why !== "" ? "\n" + why : "")
         showInQueue(framSuccessMessage, true)
+    }
+
+    function rebootAfterFram() {
+        rebootOutcome.expect(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
+        rebootWait.restart()
+        sensorController.rebootVehicle()
+    }
+
+    function showRebootOutcome(description) {
+        rebootOutcomeMessage.messageDescription = description
+        showInQueue(rebootOutcomeMessage, true)
     }
 
     function inRootWindow() {
@@ -688,6 +715,8 @@ Popup {
             mainWindowSerialPort.toLoginPage()
         }
     }
+    // The outcome of the FRAM flash; after a success it asks whether to
+    // reboot the vehicle, and only a Yes sends the reboot.
     MessageBox {
         id: framSuccessMessage
         objectName: "framSuccessMessage"
@@ -695,18 +724,52 @@ Popup {
         property bool flashed: false
         onOkButtonClickSignal: {
             hide()
-            // The FRAM of the backup is in: the next flash is no backup, and
-            // the vehicle restarts with it.
             if (flashed) {
                 flashed = false
-                FirmwareUploader.setCheckBackupFirmware(false)
-                sensorController.rebootVehicle()
+                mainWindowSerialPort.rebootAfterFram()
             }
+        }
+        onCancelButtonClickSignal: {
+            hide()
+            flashed = false
         }
     }
 
+    // What the vehicle answered to the reboot: said only once it answered.
+    MessageBox {
+        id: rebootOutcomeMessage
+        objectName: "framRebootOutcomeMessage"
+        messageTitle: mainWindowSerialPort.text("frmaFlashTitle")
+        onOkButtonClickSignal: hide()
+    }
+
+    CommandOutcome {
+        id: rebootOutcome
+        onAccepted: {
+            if (command !== 246 || !rebootWait.running) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
+                return
+            rebootWait.stop()
+            mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootAccepted"))
+        }
+        onRefused: {
+            if (!rebootWait.running)
+                return
+            rebootWait.stop()
+            mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootRefused").arg(message))
+        }
+    }
+
+    Timer {
+        id: rebootWait
+        interval: mainWindowSerialPort.rebootAnswerMs
+        repeat: false
+        onTriggered: mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootNoAnswer"))
+    }
+
     // FRAM flash after the backup firmware: the image is extracted, sent to
-    // the SD card, and ten seconds later the vehicle is told to flash it.
+    // the SD card, and ten seconds later the vehicle is told to flash it;
+    // its report ends the job, and a reboot follows only if the operator
+    // says yes.
     Dialog {
         id: framDialog
         objectName: "framDialog"
@@ -740,16 +803,16 @@ Popup {
                 spacing: mainWindowSerialPort.gap
                 GenericBusyIndicator {
                     id: framBusy
-                    running: false
+                    running: mainWindowSerialPort.framJob
                     visible: running
                 }
                 GenericRoundButton {
                     objectName: "framStartButton"
                     textBtn: mainWindowSerialPort.text("start")
                     isActive: true
-                    enabled: !framBusy.running
+                    enabled: !mainWindowSerialPort.framJob
                     onClicked: {
-                        framBusy.running = true
+                        mainWindowSerialPort.framJob = true
                         // The backup firmware flashed last, as the cloud download stored it.
                         if (!FileManager.extractExtfImageFromApj(FirmwareUploader.getFirmwareFilePath()))
                             mainWindowSerialPort.framFailed()
@@ -761,9 +824,20 @@ Popup {
 
     Timer {
         id: framTimer
-        interval: 10000
+        interval: mainWindowSerialPort.framFlashDelayMs
         repeat: false
-        onTriggered: AdvanceSetting.flashFramCommand()
+        onTriggered: {
+            AdvanceSetting.flashFramCommand()
+            framAnswerWait.restart()
+        }
+    }
+
+    // A vehicle that never reports the FRAM written ends the job in words.
+    Timer {
+        id: framAnswerWait
+        interval: mainWindowSerialPort.framAnswerMs
+        repeat: false
+        onTriggered: mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framNoAnswer"))
     }
 
     Connections {
@@ -798,11 +872,27 @@ Popup {
             progressBar.end()
             AudioModule.speak("Communication Link Error")
         }
+        // A link lost before the vehicle reported the FRAM written ends the
+        // job with its failure, not with a busy indicator for good.
+        function onVehicleLinkClosed() {
+            if (mainWindowSerialPort.framJob)
+                mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framLinkClosed"))
+        }
+        function onFramWriteFailed(reason) {
+            if (mainWindowSerialPort.framJob)
+                mainWindowSerialPort.framFailed(reason)
+        }
         function onFramFinish() {
-            framBusy.running = false
+            if (!mainWindowSerialPort.framJob)
+                return
+            mainWindowSerialPort.framJob = false
+            framAnswerWait.stop()
             framDialog.close()
+            // The FRAM of the backup is in: the next flash is no backup.
+            FirmwareUploader.setCheckBackupFirmware(false)
             framSuccessMessage.flashed = true
-            framSuccessMessage.messageDescription = mainWindowSerialPort.text("framFlashSuccess")
+            framSuccessMessage.messageDescription = mainWindowSerialPort.text("framFlashAskReboot")
+            framSuccessMessage.messageDetails = mainWindowSerialPort.text("yes")
             mainWindowSerialPort.showInQueue(framSuccessMessage, true)
         }
     }
@@ -838,15 +928,16 @@ Popup {
     Connections {
         target: FileManager
         function onExtfImageExtracted(path) {
-            FileManager.sendFirmwareFRAMFiletoSD()
+            if (mainWindowSerialPort.framJob)
+                FileManager.sendFirmwareFRAMFiletoSD()
         }
         // The FRAM image reached the SD card: the vehicle may take it.
         function onFileUploadingDone() {
-            if (framBusy.running)
+            if (mainWindowSerialPort.framJob)
                 framTimer.restart()
         }
         function onNakErrorReceived() {
-            if (framBusy.running && !framTimer.running)
+            if (mainWindowSerialPort.framJob && !framTimer.running)
                 mainWindowSerialPort.framFailed()
         }
     }

@@ -109,7 +109,7 @@ bool FirmFileDecoder::load(const QString &path, quint32 boardId)
         m_isBinaryImage = false;
         return _ihxLoad(path);
     }
-    emit statusMessage(tr("Unsupported file format"));
+    emit errorMessage(tr("Unsupported file format"));
     return false;
 }
 
@@ -128,7 +128,7 @@ bool FirmFileDecoder::_binLoad(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        emit statusMessage(tr("    Unabled to open firmware file %1, %2").arg(path, file.errorString()));
+        emit errorMessage(tr("    Unabled to open firmware file %1, %2").arg(path, file.errorString()));
         return false;
     }
     m_imageSize = static_cast<quint32>(file.size());
@@ -144,7 +144,7 @@ bool FirmFileDecoder::_ihxLoad(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        emit statusMessage(tr("Unable to open firmware file %1, error: %2").arg(path, file.errorString()));
+        emit errorMessage(tr("Unable to open firmware file %1, error: %2").arg(path, file.errorString()));
         return false;
     }
 
@@ -152,14 +152,14 @@ bool FirmFileDecoder::_ihxLoad(const QString &path)
     while (true) {
         char colon = 0;
         if (!file.getChar(&colon) || colon != ':') {
-            emit statusMessage(tr("Incorrectly formatted .ihx file, line does not begin with :"));
+            emit errorMessage(tr("Incorrectly formatted .ihx file, line does not begin with :"));
             return false;
         }
 
         quint32 count = 0, address = 0, type = 0, checksum = 0;
         if (!readHexField(file, 2, count) || !readHexField(file, 4, address)
             || !readHexField(file, 2, type)) {
-            emit statusMessage(tooShort);
+            emit errorMessage(tooShort);
             return false;
         }
         QByteArray data;
@@ -167,13 +167,13 @@ bool FirmFileDecoder::_ihxLoad(const QString &path)
         for (quint32 i = 0; i < count; ++i) {
             quint32 byte = 0;
             if (!readHexField(file, 2, byte)) {
-                emit statusMessage(tooShort);
+                emit errorMessage(tooShort);
                 return false;
             }
             data.append(static_cast<char>(byte));
         }
         if (!readHexField(file, 2, checksum)) {
-            emit statusMessage(tooShort);
+            emit errorMessage(tooShort);
             return false;
         }
 
@@ -183,7 +183,7 @@ bool FirmFileDecoder::_ihxLoad(const QString &path)
         for (char c : qAsConst(data))
             sum += static_cast<quint8>(c);
         if ((sum & 0xFF) != 0) {
-            emit statusMessage(tr("Checksum mismatch in .ihx file record at address 0x%1")
+            emit errorMessage(tr("Checksum mismatch in .ihx file record at address 0x%1")
                                    .arg(address, 4, 16, QLatin1Char('0')));
             return false;
         }
@@ -194,7 +194,7 @@ bool FirmFileDecoder::_ihxLoad(const QString &path)
             return true;
         }
         if (type != 0) {
-            emit statusMessage(tr("Unsupported record type in file: %1").arg(type));
+            emit errorMessage(tr("Unsupported record type in file: %1").arg(type));
             return false;
         }
 
@@ -221,7 +221,7 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        emit statusMessage(tr("    Unable to open firmware file %1, error: %2").arg(path, file.errorString()));
+        emit errorMessage(tr("    Unable to open firmware file %1, error: %2").arg(path, file.errorString()));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -230,7 +230,7 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        emit statusMessage(tr("    Supplied file is not a valid JSON document"));
+        emit errorMessage(tr("    Supplied file is not a valid JSON document"));
         return false;
     }
     const QJsonObject object = doc.object();
@@ -239,7 +239,7 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     const QStringList required = {QStringLiteral("board_id"), QStringLiteral("image"),
                                   QStringLiteral("image_size")};
     if (!JsonCheck::checkRequiredKeys(object, required, errorString)) {
-        emit statusMessage(tr("    Firmware file missing required key: %1").arg(errorString));
+        emit errorMessage(tr("    Firmware file missing required key: %1").arg(errorString));
         return false;
     }
 
@@ -253,7 +253,7 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
                                            QJsonValue::String, QJsonValue::Double,
                                            QJsonValue::String, QJsonValue::Double};
     if (!JsonCheck::checkKeyTypes(object, typedKeys, types, errorString)) {
-        emit statusMessage(tr("    Firmware file has invalid key: %1").arg(errorString));
+        emit errorMessage(tr("    Firmware file has invalid key: %1").arg(errorString));
         return false;
     }
 
@@ -263,7 +263,7 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
                       || (hw == 1083 && fileBoardId == 22336)
                       || ((hw == 33 || hw == 255) && fileBoardId == 9);
     if (!fits) {
-        emit statusMessage(
+        emit errorMessage(
             tr("    Downloaded firmware board id does not match hardware board id: %1 != %2")
                 .arg(fileBoardId)
                 .arg(hw));
@@ -297,11 +297,11 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     QString error;
     switch (saveWhole(outPath, image, error)) {
     case SaveResult::OpenFailed:
-        emit statusMessage(tr("    Unable to open decompressed file %1 for writing, error: %2")
+        emit errorMessage(tr("    Unable to open decompressed file %1 for writing, error: %2")
                                .arg(outPath, error));
         return false;
     case SaveResult::WriteFailed:
-        emit statusMessage(tr("    Write failed for decompressed image file, error: %1").arg(error));
+        emit errorMessage(tr("    Write failed for decompressed image file, error: %1").arg(error));
         return false;
     case SaveResult::Saved:
         break;
@@ -321,10 +321,10 @@ void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray
     QString error;
     switch (saveWhole(fileName, data, error)) {
     case SaveResult::OpenFailed:
-        emit statusMessage(openFailText.arg(fileName, error));
+        emit errorMessage(openFailText.arg(fileName, error));
         break;
     case SaveResult::WriteFailed:
-        emit statusMessage(writeFailText.arg(error));
+        emit errorMessage(writeFailText.arg(error));
         // No document is better than one left over from another firmware.
         QFile::remove(fileName);
         break;
@@ -344,11 +344,11 @@ bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawT
     // A negative size would turn into a huge allocation below.
     const int n = object.value(sizeKey).toInt();
     if (n <= 0) {
-        emit statusMessage(tr("    Firmware file has invalid decompressed size for %1").arg(sizeKey));
+        emit errorMessage(tr("    Firmware file has invalid decompressed size for %1").arg(sizeKey));
         return false;
     }
     if (static_cast<quint32>(n) > limit) {
-        emit statusMessage(tr("    Firmware file size %1 for %2 exceeds the limit of %3 bytes")
+        emit errorMessage(tr("    Firmware file size %1 for %2 exceeds the limit of %3 bytes")
                                .arg(n)
                                .arg(sizeKey)
                                .arg(limit));
@@ -361,13 +361,13 @@ bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawT
     const QByteArray pattern = QStringLiteral("\"%1\": \"").arg(dataKey).toUtf8();
     const int at = text.lastIndexOf(pattern);
     if (at < 0) {
-        emit statusMessage(tr("    Could not find compressed bytes for %1 in Firmware file").arg(dataKey));
+        emit errorMessage(tr("    Could not find compressed bytes for %1 in Firmware file").arg(dataKey));
         return false;
     }
     const int start = at + pattern.size();
     const int end = text.indexOf('"', start);
     if (end < 0) {
-        emit statusMessage(tr("    Incorrectly formed compressed bytes section for %1 in Firmware file").arg(dataKey));
+        emit errorMessage(tr("    Incorrectly formed compressed bytes section for %1 in Firmware file").arg(dataKey));
         return false;
     }
 
@@ -376,12 +376,12 @@ bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawT
     out = inflateBounded(compressed, n, actual);
     if (actual == 0) {
         out.clear();
-        emit statusMessage(tr("    Firmware Image has 0 length %1").arg(dataKey));
+        emit errorMessage(tr("    Firmware Image has 0 length %1").arg(dataKey));
         return false;
     }
     if (actual != n) {
         out.clear();
-        emit statusMessage(tr("    Extracted image size %1 does not match with stored size: Expected(%1) Actual(%2)")
+        emit errorMessage(tr("    Extracted image size %1 does not match with stored size: Expected(%1) Actual(%2)")
                                .arg(n)
                                .arg(actual));
         return false;

@@ -43,7 +43,10 @@ public:
     quint32 maxImageSize() const { return m_maxImageSize; }
 
 signals:
+    // A step done.
     void statusMessage(const QString &text);
+    // A failure: the file is refused (load() then returns false), or a
+    // metadata document beside the image could not be written.
     void errorMessage(const QString &text);
 
 private:

@@ -211,11 +211,35 @@ void FirmUpHlpr::startBoardSearch()
     m_apmFirmwareUrls.clear();
     if (s_searchActive)
         return;
+    m_flashPending = false;
+    beginSearch();
+}
+
+void FirmUpHlpr::beginSearch()
+{
     s_searchActive = true;
     m_bootloaderFound = false;
-    m_flashPending = false;
     m_boardNeedsReplug = false;
     m_worker->startFindBoardLoop();
+}
+
+void FirmUpHlpr::awaitBoard()
+{
+    m_flashPending = true;
+    // The board of the last flash has booted and left, or an error closed its
+    // connection: the request would wait for nothing without a search.
+    if (!s_searchActive)
+        beginSearch();
+    emit waitingForBoard();
+}
+
+void FirmUpHlpr::forgetBoard()
+{
+    m_boardInfo = GCSerialPortInfo();
+    m_foundBoardType = 0;
+    m_boardType.clear();
+    m_boardNeedsReplug = false;
+    emit boardGone();
 }
 
 void FirmUpHlpr::cancel()
@@ -230,8 +254,8 @@ void FirmUpHlpr::flash(AutoPilotStackType_t stackType, FirmwareBuildType_t firmw
     if (!m_bootloaderFound) {
         m_pendingFirmwareKey = key;
         m_pendingIsPath = false;
-        m_flashPending = true;
         m_firmwarePath.clear();
+        awaitBoard();
         return;
     }
     flashFromFirmwareTable(key);
@@ -281,8 +305,8 @@ void FirmUpHlpr::flashFirmwareUrl()
         return;
     }
     // Carried out with this very path when the bootloader facts arrive.
-    m_flashPending = true;
     m_pendingIsPath = true;
+    awaitBoard();
 }
 
 void FirmUpHlpr::setSelectedFirmwareBuildType(FirmwareBuildType_t firmwareType)
@@ -388,6 +412,12 @@ void FirmUpHlpr::firmwareUpStatus(QString statusString)
     emit status(statusString);
 }
 
+void FirmUpHlpr::firmwareUpFailure(QString failureString)
+{
+    appendStatusLog(failureEntry(failureString + QLatin1Char('.')));
+    emit status(failureString);
+}
+
 void FirmUpHlpr::firmwareEraseStarted()
 {
     m_eraseTickCount = 0;
@@ -403,7 +433,12 @@ void FirmUpHlpr::fimwareFlashingCompleted()
 {
     appendStatusLog(checkEntry(tr("    Upgrade complete")));
     appendStatusLog(QLatin1String(kSeparator));
+    // The worker has rebooted the board into its new firmware and closed the
+    // connection: the board has left its bootloader, so the next flash waits
+    // for a board to answer again rather than reaching for a closed port.
+    endAttempt();
     emit flashComplete();
+    forgetBoard();
 }
 
 void FirmUpHlpr::_bootloaderSyncFailed()
@@ -432,14 +467,23 @@ void FirmUpHlpr::firmwareDownloadProgress(qlonglong curr, qlonglong total)
 {
     if (total <= 0)
         return;
-    setProgressValue(double(curr) / double(total));
+    const double fraction = double(curr) / double(total);
+    if (m_downloadBar)
+        setBarValue(m_downloadBar, fraction);
+    else
+        setProgressValue(fraction);
 }
 
 void FirmUpHlpr::setProgressValue(double fraction)
 {
-    if (!m_progressBar)
+    setBarValue(m_progressBar, fraction);
+}
+
+void FirmUpHlpr::setBarValue(QQuickItem *bar, double fraction)
+{
+    if (!bar)
         return;
-    m_progressBar->setProperty("value", float(std::clamp(fraction, 0.0, 1.0)));
+    bar->setProperty("value", float(std::clamp(fraction, 0.0, 1.0)));
 }
 
 // ---------------------------------------------------------------- fetch and check
@@ -503,7 +547,8 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
 
     auto *image = new FirmFileDecoder(this);
     connect(image, &FirmFileDecoder::statusMessage, this, &FirmUpHlpr::firmwareUpStatus);
-    connect(image, &FirmFileDecoder::errorMessage, this, &FirmUpHlpr::firmwareUpError);
+    // A refused file ends the attempt once, through the failed load below.
+    connect(image, &FirmFileDecoder::errorMessage, this, &FirmUpHlpr::firmwareUpFailure);
     // The declared image size is checked against the board before the memory
     // for it is taken.
     if (m_boardFlashSize > 0)

@@ -49,6 +49,10 @@ class FirmUpHlpr : public QObject
     Q_PROPERTY(QStringList apmFirmwareUrls READ apmFirmwareUrls WRITE setApmFirmwareUrls NOTIFY apmFirmwareNamesChanged)
     Q_PROPERTY(QQuickItem *statusLog READ statusLog WRITE setStatusLog NOTIFY notifyStatusLog)
     Q_PROPERTY(QQuickItem *progressBar READ progressBar WRITE setProgressBar)
+    // Where a firmware fetch shows its progress, apart from the flash's own
+    // bar, so that a full download never reads as a flashed board; without
+    // it the fetch goes to the progress bar.
+    Q_PROPERTY(QQuickItem *downloadBar READ downloadBar WRITE setDownloadBar)
 public:
     enum AutoPilotStackType_t {
         AutoPilotStackPX4 = 0,
@@ -156,6 +160,8 @@ public:
     void setStatusLog(QQuickItem *item);
     QQuickItem *progressBar() const { return m_progressBar; }
     void setProgressBar(QQuickItem *bar) { m_progressBar = bar; }
+    QQuickItem *downloadBar() const { return m_downloadBar; }
+    void setDownloadBar(QQuickItem *bar) { m_downloadBar = bar; }
 
     // ---- state the tests and the pages read ----
     bool bootloaderIsFound() const { return m_bootloaderFound; }
@@ -205,6 +211,9 @@ signals:
     void bootloaderFound();
     void noBoardFound();
     void boardGone();
+    // A flash was asked for while no bootloader answers: it waits, with a
+    // search running, for the next board plugged in.
+    void waitingForBoard();
     void flashComplete();
     void flashCancelled();
     void error();
@@ -225,6 +234,9 @@ public slots:
     void setFoundBoardInfo(int bootloaderVersion, int boardID, int flashSize);
     void firmwareUpError(QString errorString);
     void firmwareUpStatus(QString statusString);
+    // A failure on the way that the step reporting it ends by itself (the
+    // image loader's): a failure entry, no cancel of its own.
+    void firmwareUpFailure(QString failureString);
     void firmwareEraseStarted();
     void firmwareEraseFinished();
     void fimwareFlashingCompleted();
@@ -250,6 +262,11 @@ private:
     // Ends the search, the fetch and the board's connection; a later flash
     // request waits for the next board's bootloader facts.
     void endAttempt();
+    // The flash request waits for a bootloader; a search is started for it.
+    void awaitBoard();
+    void beginSearch();
+    // The board reported last is no longer one in its bootloader.
+    void forgetBoard();
     void flashFromFirmwareTable(const FirmwareKey &key);
     void startFirmwareDownload();
     void dropFirmwareDownload();
@@ -265,6 +282,7 @@ private:
     void loadLocalManifestOnce();
     void parseFinished();
     void setProgressValue(double fraction);
+    static void setBarValue(QQuickItem *bar, double fraction);
 
     static FirmUpHlpr *s_instance;
     // A board search is running; process-wide like the search it stands for.
@@ -296,6 +314,7 @@ private:
     QVector<ManifestFirmwareEntry> m_manifestEntries;
     QPointer<QQuickItem> m_statusLog;
     QPointer<QQuickItem> m_progressBar;
+    QPointer<QQuickItem> m_downloadBar;
     QTimer m_eraseTimer;
     int m_eraseTickCount = 0;
     ThreaderFirUp *m_worker = nullptr;

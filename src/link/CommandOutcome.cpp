@@ -15,8 +15,10 @@ CommandOutcome::CommandOutcome(QObject *parent) : QObject(parent)
 void CommandOutcome::expect(int command)
 {
     const int sent = int(LinkConstants::wireCommand(uint16_t(command)));
-    if (!m_expected.contains(sent))
+    if (!m_expected.contains(sent)) {
         m_expected.append(sent);
+        m_given.append(command);
+    }
 }
 
 QString CommandOutcome::refusalText(int result)
@@ -43,12 +45,17 @@ QString CommandOutcome::refusalText(int result)
 
 void CommandOutcome::onAck(int command, int result)
 {
-    if (!m_expected.contains(command))
+    const int at = m_expected.indexOf(command);
+    if (at < 0)
         return;
     const QString refusal = refusalText(result);
     if (result != MAV_RESULT_ACCEPTED && refusal.isEmpty())
         return;
-    m_expected.removeAll(command);
+    const int given = m_given.at(at);
+    m_expected.remove(at);
+    m_given.remove(at);
     if (!refusal.isEmpty())
         emit refused(refusal);
+    else
+        emit accepted(given);
 }

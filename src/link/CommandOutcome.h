@@ -9,7 +9,8 @@
 // vehicle's acknowledgement is matched with the number as sent, offset
 // included), and the first COMMAND_ACK of that command that refuses it
 // (temporarily rejected, denied, unsupported, failed) becomes refused() with
-// the refusal in plain words, once. An accepted command stays quiet; any
+// the refusal in plain words, once. An accepted command is told by
+// accepted(), for a page that says so only once the vehicle answered; any
 // other result (in progress, cancelled) leaves the command expected. Only
 // acknowledgements of commands this object was told about count, so a page
 // never shows another page's refusal.
@@ -28,9 +29,12 @@ public:
 
 signals:
     void refused(const QString &message);
+    // With the command's own number, as given to expect().
+    void accepted(int command);
 
 private:
     void onAck(int command, int result);
 
     QVector<int> m_expected; // numbers as sent
+    QVector<int> m_given;    // the same, as given to expect()
 };

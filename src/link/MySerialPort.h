@@ -358,6 +358,8 @@ signals:
     void backupComplete();
     void backUpFailed();
     void framFinish();
+    // The vehicle's status text saying why it could not take the FRAM image.
+    void framWriteFailed(QString reason);
     void cellCountchanged();
     void bmsCellVoltagesChanged();
     void battVoltagechanged();

@@ -394,6 +394,10 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
         emit framFinish();
         return;
     }
+    if (text.startsWith(QLatin1String("FRAM write failed"))) {
+        emit framWriteFailed(text);
+        return;
+    }
     QString droneId, serialNumber;
     if (parseBoardLine(text, &droneId, &serialNumber)) {
         if (MainWindowGlobalContext::getInstance()->getNPNTFlagStatus() != 0)

@@ -200,7 +200,7 @@ private slots:
         QFile::remove(m_dir.path("PX4FlashUpgrade.bin"));
 
         FirmFileDecoder d;
-        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QSignalSpy status(&d, &FirmFileDecoder::errorMessage);
         QVERIFY(!d.load(path, boardId));
         QVERIFY(!status.isEmpty());
         QCOMPARE(status.last().at(0).toString(), message);
@@ -246,7 +246,7 @@ private slots:
         // The board's flash size, where known, bounds what a file may declare.
         FirmFileDecoder d;
         d.setMaxImageSize(512);
-        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QSignalSpy status(&d, &FirmFileDecoder::errorMessage);
         QVERIFY(!d.load(write("c.px4", indented(firmwareObject(3, pattern(600)))), 3));
         QCOMPARE(status.last().at(0).toString(),
                  QStringLiteral("    Firmware file size 600 for image_size exceeds the limit of 512 bytes"));
@@ -320,7 +320,7 @@ private slots:
         write("ParameterFactMetaData.xml", earlier);
 
         FirmFileDecoder d;
-        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QSignalSpy status(&d, &FirmFileDecoder::errorMessage);
         bool loaded;
         {
             FileSizeLimit limit(1024);
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(d.imageFile(), path);
         QCOMPARE(d.imageSize(), 130u);
 
-        QSignalSpy status(&d, &FirmFileDecoder::statusMessage);
+        QSignalSpy status(&d, &FirmFileDecoder::errorMessage);
         QVERIFY(!d.load(m_dir.path("missing.bin"), 0));
         QVERIFY(status.last().at(0).toString().startsWith(
             QStringLiteral("    Unabled to open firmware file %1, ").arg(m_dir.path("missing.bin"))));

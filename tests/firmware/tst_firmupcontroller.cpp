@@ -230,6 +230,11 @@ private slots:
         QTest::newRow("sync failure") << "sync"
             << QStringList{kFailed + "Unable to sync with bootloader.", kFailed + "    Upgrade cancelled", kSeparator};
         QTest::newRow("nothing to fetch") << "empty path" << QStringList{kFailed + "    Failed to download firmware."};
+        // The loader's refusal is a failure line, never a check.
+        QTest::newRow("image of another board") << "other board"
+            << QStringList{kCheck + "    Download firmware completed.",
+                           kFailed + "    Downloaded firmware board id does not match hardware board id: 150 != 9.",
+                           kFailed + "    Image load failed", kFailed + "    Upgrade cancelled", kSeparator};
     }
     void statusLogEntries()
     {
@@ -238,8 +243,9 @@ private slots:
         makeController();
         QVERIFY(catalogueSettled());
         const QString port = QString::number(m_server.port());
-        if (action == "url" || action == "empty path")
+        if (action == "url" || action == "empty path" || action == "other board")
             m_up->setFoundBoardInfo(5, 9, 2097152);
+        const QString otherBoard = write("other.apj", firmwareJson(150, pattern(100)));
         m_log->entries.clear();
         QSignalSpy errors(m_up, &FU::error);
         QSignalSpy statuses(m_up, &FU::status);
@@ -259,6 +265,8 @@ private slots:
             m_up->_bootloaderSyncFailed();
         else if (action == "empty path")
             m_up->flashFirmwareUrl(QString());
+        else if (action == "other board")
+            m_up->flashFirmwareUrl(otherBoard);
         for (QString &e : expected)
             e.replace("PORT", port);
         QVERIFY(m_log->entries.size() >= expected.size());
@@ -317,7 +325,8 @@ private slots:
         QTest::newRow("unknown board") << 4242u << 262144u << "px4" << QByteArray()
             << 0 << QStringList{unable, "    Upgrade cancelled"} << QList<QByteArray>();
         QTest::newRow("image larger than the flash") << 50u << 2048u << "px4" << QByteArray("/Firmware/stable/px4fmu-v5_default.px4")
-            << 3000 << QStringList{"    Image load failed", "    Upgrade cancelled"}
+            << 3000 << QStringList{"    Firmware file size 3000 for image_size exceeds the limit of 2048 bytes.",
+                                   "    Image load failed", "    Upgrade cancelled"}
             << QList<QByteArray>{"GET /Firmware/stable/px4fmu-v5_default.px4"};
         QTest::newRow("image exactly the flash") << 50u << 4096u << "px4" << QByteArray("/Firmware/stable/px4fmu-v5_default.px4")
             << 4096 << QStringList() << QList<QByteArray>{"GET /Firmware/stable/px4fmu-v5_default.px4"};
@@ -798,14 +807,12 @@ private slots:
         m_up->flashFirmwareUrl(write("a.bin", pattern(1024)));
         QSignalSpy complete(m_up, &FU::flashComplete);
         QVERIFY(complete.wait(kWait) || !complete.isEmpty());
-        QVERIFY(FU::isSearchActive());
-        // Complete: a search needs a cancel first.
-        m_up->startBoardSearch();
-        QVERIFY(m_up->bootloaderIsFound());
+        // Complete: the board booted its firmware and left its bootloader;
+        // the search is over and its facts no longer stand.
+        QVERIFY(!FU::isSearchActive());
+        QVERIFY(!m_up->bootloaderIsFound());
         m_up->cancel();
         QVERIFY(!FU::isSearchActive());
-        // The board's connection is closed: its facts no longer stand.
-        QVERIFY(!m_up->bootloaderIsFound());
         QSignalSpy none(m_up, &FU::noBoardFound);
         m_panel->unplug();
         m_up->startBoardSearch();
@@ -853,6 +860,51 @@ private slots:
         QCOMPARE(errors.size(), 1);
     }
 
+    // A second flash in the same run after one that completed: it neither
+    // reaches for the closed connection of the first board nor waits for
+    // nothing; it says it waits, searches, and flashes the next board
+    // plugged in. The first board is no longer named.
+    void secondFlashWaitsForTheNextBoard()
+    {
+        const QByteArray first = pattern(2500, 21);
+        const QByteArray second = pattern(2600, 22);
+        makeController();
+        QVERIFY(catalogueSettled());
+        QVERIFY(boardInBootloader());
+        QCOMPARE(m_up->boardType(), QStringLiteral("PX4 FMU V2"));
+        QSignalSpy errors(m_up, &FU::error);
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        QSignalSpy gone(m_up, &FU::boardGone);
+        m_up->flashFirmwareUrl(write("first.bin", first));
+        QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+        QVERIFY(flashHoldsImage(first));
+        QCOMPARE(gone.size(), 1);
+        QCOMPARE(m_up->boardType(), QString());
+        QCOMPARE(m_up->boardPort(), QString());
+        QVERIFY(!m_up->bootloaderIsFound());
+        QVERIFY(!FU::isSearchActive());
+
+        // The booted board leaves; Flash is pressed before the next one comes.
+        m_panel->unplug();
+        QSignalSpy waiting(m_up, &FU::waitingForBoard);
+        QSignalSpy none(m_up, &FU::noBoardFound);
+        m_up->flashFirmwareUrl(write("second.bin", second));
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(m_up->isFlashPending());
+        QVERIFY(FU::isSearchActive());
+        QVERIFY(none.wait(kWait) || !none.isEmpty());
+        QCOMPARE(errors.size(), 0);
+        QVERIFY(!m_log->contains("No bootloader connection"));
+
+        m_sim.reset(new SimBootloader);
+        QVERIFY(m_sim->start());
+        m_panel->plug(m_sim->portPath());
+        QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 2, kWait);
+        QVERIFY(flashHoldsImage(second));
+        QCOMPARE(errors.size(), 0);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+    }
+
     void boardsAndSmallInvokables()
     {
         makeController();
@@ -885,6 +937,13 @@ private slots:
         QCOMPARE(m_bar->value(), 0.75);
         m_up->firmwareDownloadProgress(3, 0);
         QCOMPARE(m_bar->value(), 0.75);
+        // With a bar of its own, a fetch never fills the flash's bar.
+        rig::ProgressBar download;
+        m_up->setDownloadBar(&download);
+        m_up->firmwareDownloadProgress(4, 4);
+        QCOMPARE(download.value(), 1.0);
+        QCOMPARE(m_bar->value(), 0.75);
+        m_up->setDownloadBar(nullptr);
     }
 
 private:

@@ -246,7 +246,7 @@ private slots:
         // reported board, bounded by its flash.
         FirmFileDecoder image;
         image.setMaxImageSize(static_cast<quint32>(rec.info.at(2)));
-        QSignalSpy loadStatus(&image, &FirmFileDecoder::statusMessage);
+        QSignalSpy loadStatus(&image, &FirmFileDecoder::errorMessage);
         const bool loaded = image.load(path, static_cast<quint32>(rec.info.at(1)));
         if (failure.startsWith("load:")) {
             QVERIFY(!loaded);

@@ -109,7 +109,9 @@ private slots:
     }
 
     // Unplugged until plugged by hand; a bootloader the station opens; it
-    // leaves when the firmware boots and comes back at the next plug.
+    // leaves when the firmware boots and comes back at the next plug, one
+    // plug being enough although the station reboots the board twice (the
+    // second time on the port it still holds after the board left).
     void boardIsPluggedByHand()
     {
         const QString link = QDir::current().absoluteFilePath(QStringLiteral("simboard"));
@@ -118,10 +120,13 @@ private slots:
         GCSerialPortInfo::addSimulatedBoard(link);
         QVERIFY(!listed(link));
 
-        for (int plug = 0; plug < 2; ++plug) {
+        for (int plug = 0; plug < 3; ++plug) {
             QVERIFY(writeFile(link + ".plug", {}));
             QTRY_VERIFY_WITH_TIMEOUT(listed(link), kWait);
             QVERIFY(!QFileInfo::exists(link + ".plug"));
+            // The plug holds: the program looks every 100 ms, and nothing
+            // booted since the plug may take it away again.
+            QVERIFY2(!QTest::qWaitFor([&] { return !listed(link); }, 1000), "the plug was undone");
             FirmBootloaderHlpr bootloader;
             QVERIFY(bootloader.openPort(link));
             quint32 rev = 0, boardId = 0, flashSize = 0;
@@ -129,8 +134,9 @@ private slots:
             QCOMPARE(boardId, 9u);
             QCOMPARE(flashSize, 256u * 1024u);
             QVERIFY(bootloader.rebootBoard());
-            bootloader.closePort();
             QTRY_VERIFY_WITH_TIMEOUT(!listed(link), kWait);
+            bootloader.rebootBoard();
+            bootloader.closePort();
         }
         stop(board);
         QVERIFY(!QFileInfo::exists(link));

@@ -77,11 +77,11 @@ int main(int argc, char *argv[])
         boardId = static_cast<quint32>(fileBoard);
 
     FirmFileDecoder decoder;
-    QString lastStatus;
-    QObject::connect(&decoder, &FirmFileDecoder::statusMessage,
-                     [&lastStatus](const QString &text) { lastStatus = text; });
+    QString lastFailure;
+    QObject::connect(&decoder, &FirmFileDecoder::errorMessage,
+                     [&lastFailure](const QString &text) { lastFailure = text; });
     if (!decoder.load(copy, boardId))
-        return fail(lastStatus.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1)) : lastStatus);
+        return fail(lastFailure.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1)) : lastFailure);
 
     QByteArray programmed;
     if (decoder.isBinaryImage()) {

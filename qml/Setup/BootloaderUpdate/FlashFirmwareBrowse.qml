@@ -29,6 +29,8 @@ Column {
     // vehicle's answers belong to it.
     property bool sendingFram: false
     property bool flashingFram: false
+    // How long "Flash FRAM" waits for the vehicle's report; shortened by tests.
+    property int framAnswerMs: 60000
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
 
@@ -68,7 +70,22 @@ Column {
     function flashFram() {
         flashingFram = true
         AdvanceSetting.flashFramCommand()
+        framAnswerWait.restart()
         entry(true, text("framFlashRequested"))
+    }
+
+    // A FRAM step ends in words however it ends.
+    function endFlash(good, line) {
+        flashingFram = false
+        framAnswerWait.stop()
+        entry(good, line)
+    }
+
+    Timer {
+        id: framAnswerWait
+        interval: flashBrowse.framAnswerMs
+        repeat: false
+        onTriggered: flashBrowse.endFlash(false, flashBrowse.text("framNoAnswer"))
     }
 
     Connections {
@@ -93,10 +110,20 @@ Column {
     Connections {
         target: MySerialPort
         function onFramFinish() {
-            if (!flashBrowse.flashingFram)
-                return
-            flashBrowse.flashingFram = false
-            flashBrowse.entry(true, flashBrowse.text("framFlashDone"))
+            if (flashBrowse.flashingFram)
+                flashBrowse.endFlash(true, flashBrowse.text("framFlashDone"))
+        }
+        function onFramWriteFailed(reason) {
+            if (flashBrowse.flashingFram)
+                flashBrowse.endFlash(false, flashBrowse.text("framFlashNotDone").arg(reason))
+        }
+        function onVehicleLinkClosed() {
+            if (flashBrowse.sendingFram) {
+                flashBrowse.sendingFram = false
+                flashBrowse.entry(false, flashBrowse.text("framNotSent").arg(flashBrowse.text("framLinkClosed")))
+            }
+            if (flashBrowse.flashingFram)
+                flashBrowse.endFlash(false, flashBrowse.text("framLinkClosed"))
         }
     }
 

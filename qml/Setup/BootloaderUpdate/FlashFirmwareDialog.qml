@@ -61,6 +61,7 @@ Popup {
             function start() {
                 FirmUpHlpr.statusLog = statusLog
                 FirmUpHlpr.progressBar = statusLog.progressBar
+                FirmUpHlpr.downloadBar = statusLog.downloadBar
                 cloud.attach()
                 // The board's port cannot be shared with a vehicle link.
                 linkBlocks = MySerialPort.isSerialPortOpen()
@@ -73,7 +74,7 @@ Popup {
             }
 
             function flash() {
-                statusLog.progressBar.value = 0
+                statusLog.resetBars()
                 flashing = true
                 FirmUpHlpr.flashFirmwareUrl()
             }
@@ -81,7 +82,7 @@ Popup {
             function cancelFlash() {
                 FirmUpHlpr.cancel()
                 flashing = false
-                line("fwUpgradeCancelled")
+                cloud.entry(false, text("fwUpgradeCancelled"))
                 searchAgain()
             }
 
@@ -120,6 +121,10 @@ Popup {
                 }
                 function onBootloaderFound() {
                     flashSession.line("fwFoundDevice")
+                }
+                function onWaitingForBoard() {
+                    if (flashSession.flashing)
+                        flashSession.line("fwPlugInToFlash")
                 }
                 function onError() {
                     flashSession.flashing = false

@@ -34,6 +34,8 @@ Item {
         "FirmwareFileNotFound": "fileNotFound"
     })
 
+    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound"]
+
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }
@@ -45,7 +47,8 @@ Item {
     }
 
     function attach() {
-        FirmwareUploader.progressBar = statusLog.progressBar
+        // The fetch has its own bar: a firmware downloaded is not yet flashed.
+        FirmwareUploader.progressBar = statusLog.downloadBar
         FirmwareUploader.clear()
     }
 
@@ -78,8 +81,13 @@ Item {
         target: FirmwareUploader
         function onFirmwareDownloadStatus(msg) {
             var key = cloudSession.statusKeys[msg]
-            if (key !== undefined && cloudSession.statusLog)
-                cloudSession.statusLog.appendLine(cloudSession.text(key))
+            if (key !== undefined && cloudSession.statusLog) {
+                // A failure carries the failure mark, never a plain line.
+                if (cloudSession.failureStatuses.indexOf(msg) >= 0)
+                    cloudSession.entry(false, cloudSession.text(key))
+                else
+                    cloudSession.statusLog.appendLine(cloudSession.text(key))
+            }
             if (!cloudSession.cloudPending)
                 return
             if (msg === "FirmwareDownloadFinished") {

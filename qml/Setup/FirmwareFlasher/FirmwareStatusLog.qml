@@ -12,6 +12,7 @@ Item {
     objectName: "firmwareStatusLog"
 
     property alias progressBar: progress
+    property alias downloadBar: download
     property alias logArea: logArea
     // What the operator reads in the log, without the markup.
     readonly property string plainText: logArea.getText(0, logArea.length)
@@ -28,7 +29,12 @@ Item {
 
     function clear() {
         logArea.clear()
+        resetBars()
+    }
+
+    function resetBars() {
         progress.value = 0
+        download.value = 0
     }
 
     function escapeHtml(text) {
@@ -66,6 +72,9 @@ Item {
         }
     }
 
+    // A fetch and a flash are shown apart: a firmware downloaded to the
+    // end is no flashed board. The download part shows once something was
+    // fetched; a local file has none.
     Row {
         id: progressRow
         anchors.left: parent.left
@@ -74,29 +83,60 @@ Item {
         height: percentText.implicitHeight
         spacing: StyleGlobalConsts.defaultButtonRadius() * 2
 
-        ProgressBar {
+        readonly property bool showDownload: download.value > 0
+        readonly property real barWidth: (width - (showDownload ? 2 : 1) * (flashLabel.width + percentText.width)
+                                          - (showDownload ? 7 : 2) * spacing) / (showDownload ? 2 : 1)
+
+        Text {
+            id: downloadLabel
+            objectName: "firmwareDownloadLabel"
+            visible: progressRow.showDownload
+            width: flashLabel.width
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            text: LocalStrings.getLocalTextValue("fwDownloadedLabel")
+        }
+        FirmwareProgressBar {
+            id: download
+            objectName: "firmwareDownloadBar"
+            visible: progressRow.showDownload
+            width: progressRow.barWidth
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            objectName: "firmwareDownloadPercentText"
+            visible: progressRow.showDownload
+            width: percentText.width
+            horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            text: LocalStrings.getLocalTextValue("fwPercent")
+                      .arg(Math.round(Math.min(1, Math.max(0, download.value)) * 100))
+        }
+        Item {
+            visible: progressRow.showDownload
+            width: progressRow.spacing
+            height: 1
+        }
+        Text {
+            id: flashLabel
+            objectName: "firmwareFlashLabel"
+            width: Math.max(implicitWidth, downloadLabel.implicitWidth)
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            text: LocalStrings.getLocalTextValue("fwFlashedLabel")
+        }
+        FirmwareProgressBar {
             id: progress
             objectName: "firmwareProgressBar"
-            width: parent.width - percentText.width - parent.spacing
+            width: progressRow.barWidth
             anchors.verticalCenter: parent.verticalCenter
-            from: 0
-            to: 1
-            value: 0
-
-            contentItem: Item {
-                implicitHeight: StyleGlobalConsts.getSwitchHeight()
-                Rectangle {
-                    width: progress.visualPosition * parent.width
-                    height: parent.height
-                    radius: height / 2
-                    color: StyleGlobalConsts.getThemeColor()
-                }
-            }
-            background: Rectangle {
-                implicitHeight: StyleGlobalConsts.getSwitchHeight()
-                radius: height / 2
-                color: StyleGlobalConsts.getProgressBarColor()
-            }
         }
 
         Text {

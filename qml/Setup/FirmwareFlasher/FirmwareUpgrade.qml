@@ -71,13 +71,14 @@ Popup {
             function attach() {
                 FirmUpHlpr.statusLog = statusLog
                 FirmUpHlpr.progressBar = statusLog.progressBar
+                FirmUpHlpr.downloadBar = statusLog.downloadBar
                 cloud.attach()
             }
 
             function flash() {
                 if (!modeLoader.item)
                     return
-                statusLog.progressBar.value = 0
+                statusLog.resetBars()
                 // Flashing before the call: a local file can fail (or finish)
                 // within it, and its outcome must find the upgrade under way.
                 flashing = true
@@ -109,8 +110,14 @@ Popup {
                     if (FirmUpHlpr.boardNeedsReplug)
                         statusLog.appendLine(upgradeSession.text("fwReplug"))
                 }
+                // Also after a flash: the board has booted its new firmware
+                // and left its bootloader.
                 function onBoardGone() {
                     upgradeSession.boardName = ""
+                }
+                function onWaitingForBoard() {
+                    if (upgradeSession.flashing)
+                        statusLog.appendLine(upgradeSession.text("fwPlugInToFlash"))
                 }
                 // Only an upgrade the operator started goes to the drone's
                 // action log; the board search reports through error() too.

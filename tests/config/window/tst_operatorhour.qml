@@ -403,6 +403,8 @@ TestCase {
         port.offerWizard()
         tryCompare(welcome(), "opened", true)
         var fram = findChild(port, "framSuccessMessage")
+        // The page's own FRAM job is the one the vehicle's report ends.
+        port.framJob = true
         MySerialPort.framFinish()
         verify(!fram.visible, "FRAM box over the greeting")
         compare(window.modalQueue.length, 1)
@@ -410,10 +412,9 @@ TestCase {
         mouseClick(findChild(welcome().contentItem, "welcomeSkip"))
         tryCompare(fram, "opened", true)
         verify(!welcome().visible)
-        compare(fram.messageDescription, LocalStrings.getLocalTextValue("framFlashSuccess"))
+        compare(fram.messageDescription, LocalStrings.getLocalTextValue("framFlashAskReboot"))
         // Not a real flash: no reboot to send.
-        fram.flashed = false
-        fram.okButtonClickSignal()
+        fram.cancelButtonClickSignal()
         tryCompare(fram, "visible", false)
     }
 

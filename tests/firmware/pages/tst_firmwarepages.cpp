@@ -35,6 +35,7 @@
 #include "HttpServer.h"
 #include "NetConnectivity.h"
 #include "SettingsHandler.h"
+#include "StyleGlobalConsts.h"
 #include "PortPanel.h"
 #include "SimBootloader.h"
 #include "SimFtpServer.h"
@@ -272,6 +273,7 @@ public:
     {
         if (!m_vehicle || !m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/main_firm.bin"), "backup"))
             return false;
+        m_commander->clear();
         QFile firmware(QStringLiteral("bk_firm.bin"));
         QFile fram(QStringLiteral("bk_fram.bin"));
         if (!firmware.open(QIODevice::WriteOnly) || !fram.open(QIODevice::WriteOnly))
@@ -291,6 +293,38 @@ public:
         return m_vehicle && m_vehicle->ftp()->fileBytes(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")) == framImage();
     }
     Q_INVOKABLE bool ftpIdle() const { return FileManager::instance()->operation() == FileManager::Idle; }
+    // The vehicle's SD card without the FRAM image a step would send.
+    Q_INVOKABLE bool clearVehicleFram()
+    {
+        return m_vehicle && m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin"), QByteArray());
+    }
+    // Without the image on its SD card the vehicle reports the FRAM write
+    // failed; silent, it reports nothing.
+    Q_INVOKABLE bool removeVehicleFram()
+    {
+        return m_vehicle && QFile::remove(m_vehicle->ftp()->localPath(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")));
+    }
+    Q_INVOKABLE void setVehicleFramSilent(bool silent)
+    {
+        if (m_commander)
+            m_commander->setSilent(SimCommander::kWordFlashFram, silent);
+    }
+    Q_INVOKABLE QString backupFilePath() const { return QDir::current().absoluteFilePath(QStringLiteral("bk_backup.apj")); }
+    // COMMAND_LONG frames of this command the vehicle received, and its
+    // answer to every command.
+    Q_INVOKABLE int vehicleCommandCount(int command) const
+    {
+        int count = 0;
+        if (m_vehicle)
+            for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+                count += mavlink_msg_command_long_get_command(&r.msg) == command ? 1 : 0;
+        return count;
+    }
+    Q_INVOKABLE void setVehicleCommandResult(int result)
+    {
+        if (m_vehicle)
+            m_vehicle->setCommandResult(uint8_t(result));
+    }
     // The vehicle's FTP server refuses the next file it is asked to create.
     Q_INVOKABLE void refuseNextVehicleFile()
     {
@@ -331,9 +365,15 @@ public:
     {
         const QString dir = qEnvironmentVariable("SKYHOLD_SCREENSHOT_DIR");
         auto *quickItem = qobject_cast<QQuickItem *>(item);
-        if (dir.isEmpty() || !quickItem || !quickItem->window())
+        if (dir.isEmpty())
             return;
-        quickItem->window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        if (!quickItem || !quickItem->window()) {
+            qWarning() << "No window to take a picture of for" << name;
+            return;
+        }
+        const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
+        if (!quickItem->window()->grabWindow().save(file))
+            qWarning() << "Could not save" << file;
     }
 
 private:
@@ -362,6 +402,10 @@ public slots:
         // Pictures in the dark theme, when asked for.
         if (qEnvironmentVariableIntValue("SKYHOLD_DARK_THEME") == 1)
             applyStationTheme(true);
+        // And at a screen size of the operator's ("1366x768"), when asked for.
+        const QStringList size = qEnvironmentVariable("SKYHOLD_SCREEN_SIZE").split(QLatin1Char('x'));
+        if (size.size() == 2)
+            StyleGlobalConsts::getInstance()->overrideScreenSize(QSize(size.at(0).toInt(), size.at(1).toInt()));
         // Downloads go below a home of the run's own.
         if (!m_home.isValid())
             qFatal("no temporary home");

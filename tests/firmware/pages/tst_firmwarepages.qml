@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import FirmUpHlprLib 1.0
+import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import FlightNotificationsLib 1.0
@@ -14,11 +15,14 @@ TestCase {
     property var window: null
     property int droneSerial: 0
 
-    function makeWindow(pageType) {
+    // With `withConnectionPage`, the root window's connection page is there
+    // too, as in the station, listening to the same back end.
+    function makeWindow(pageType, withConnectionPage) {
         window = createTemporaryQmlObject(
             "import QtQuick 2.15\n" +
             "import QtQuick.Controls 2.15\n" +
             "import StyleGlobalConstsLib 1.0\n" +
+            "import 'qrc:/'\n" +
             "import 'qrc:/Setup/FirmwareFlasher'\n" +
             "import 'qrc:/Setup/BootloaderUpdate'\n" +
             "ApplicationWindow {\n" +
@@ -26,14 +30,16 @@ TestCase {
             "    visible: true\n" +
             "    color: StyleGlobalConsts.getBackgroundPrimaryColor()\n" +
             "    property alias page: thePage\n" +
+            "    property var connectionPage: " + (withConnectionPage ? "connection" : "null") + "\n" +
             "    " + pageType + " { id: thePage }\n" +
+            (withConnectionPage ? "    MyserilPort { id: connection }\n" : "") +
             "}", testCase)
         verify(window !== null)
         return window.page
     }
 
-    function openPage(pageType) {
-        var page = makeWindow(pageType)
+    function openPage(pageType, withConnectionPage) {
+        var page = makeWindow(pageType, withConnectionPage)
         page.open()
         tryCompare(page, "opened", true)
         verify(page.session !== null)
@@ -60,6 +66,24 @@ TestCase {
 
     function logText(session) {
         return session.statusLog.plainText
+    }
+
+    // The mark ("statusCheck", "statusFailed") of the log line holding `part`,
+    // "" for a line without one.
+    function markOf(session, part) {
+        var html = session.statusLog.logArea.text
+        var at = html.indexOf(part)
+        verify(at >= 0, "log lacks: " + part)
+        var lineStart = Math.max(html.lastIndexOf("<br", at), html.lastIndexOf("<p", at))
+        var img = html.lastIndexOf("<img", at)
+        if (img < 0 || img < lineStart)
+            return ""
+        var src = html.indexOf("status", img)
+        return html.substring(src, html.indexOf(".png", src))
+    }
+
+    function count(text, part) {
+        return text.split(part).length - 1
     }
 
     function waitLog(session, part, timeout) {
@@ -110,7 +134,7 @@ TestCase {
     }
 
     function cleanup() {
-        if (window && window.page.visible) {
+        if (window && window.page.close !== undefined && window.page.visible) {
             window.page.close()
             tryCompare(window.page, "visible", false)
         }
@@ -409,16 +433,27 @@ TestCase {
         verify(flash.enabled)
         mouseClick(flash)
         verify(session.flashing)
-        if (data.cloud)
+        if (data.cloud) {
             waitLog(session, "Firmware parsing completed.")
+            // Downloaded is not flashed: each shows apart.
+            compare(findChild(session, "firmwareDownloadPercentText").text, "100 %")
+            verify(findChild(session, "firmwareDownloadBar").visible)
+            compare(findChild(session, "firmwarePercentText").text, "0 %")
+            waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+            firmwareRig.screenshot(page.contentItem, "firmware-upgrade-downloaded-waiting")
+        } else {
+            waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+        }
         compare(findChild(session, "boardText").text, "Board: No board detected")
         verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
         waitLog(session, "Connected to bootloader:")
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds(data.image))
-        // Ended as a manual flash ends: the board named, Close, Verify Sign.
+        // Ended as a manual flash ends: Close, Verify Sign; the board has
+        // booted its firmware and is no longer named.
         tryCompare(session, "flashing", false)
-        compare(findChild(session, "boardText").text, "Board: PX4 FMU V2")
+        compare(findChild(session, "boardText").text, "Board: No board detected")
+        compare(findChild(session, "firmwarePercentText").text, "100 %")
         compare(findChild(session, "closeButton").text, "Close")
         verify(findChild(session, "verifySignButton").visible)
         verify(logText(session).indexOf("Connect board in normal mode and verify signature.") >= 0)
@@ -426,6 +461,49 @@ TestCase {
         compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
         verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-flash-first-" + data.tag)
+    }
+
+    // Flash, the board boots and leaves, Flash again in the same dialog:
+    // the second one says it waits for the board, and runs when one comes,
+    // in both modes; nothing reaches for the first board's closed port.
+    function test_upgradeSecondFlashInTheSameDialog_data() {
+        return [
+            { tag: "manual", manual: true, image: "operator file" },
+            { tag: "automatic", manual: false, image: "CubeBlack" }
+        ]
+    }
+    function test_upgradeSecondFlashInTheSameDialog(data) {
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        if (data.manual) {
+            mouseClick(findChild(session, "manualTab"))
+            tryCompare(session.modePage, "objectName", "firmwareManual")
+            session.modePage.chooseFile(firmwareRig.writeFirmwareFile("twice.apj"))
+        }
+        plugAfterEmptyScan("CubeBlack-BL")
+        waitLog(session, "Connected to bootloader:")
+        var flash = findChild(session, "flashButton")
+        tryVerify(function() { return flash.enabled })
+        mouseClick(flash)
+        waitLog(session, "Upgrade complete")
+        tryCompare(session, "flashing", false)
+        compare(findChild(session, "boardText").text, "Board: No board detected")
+
+        // The board runs its new firmware and is gone from the bootloader.
+        firmwareRig.unplug()
+        verify(flash.enabled)
+        mouseClick(flash)
+        verify(session.flashing)
+        waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+        verify(logText(session).indexOf("No bootloader connection") < 0, logText(session))
+        verify(logText(session).indexOf("Upgrade cancelled") < 0, logText(session))
+        firmwareRig.screenshot(page.contentItem, "firmware-upgrade-second-flash-waits-" + data.tag)
+        verify(firmwareRig.plugBoard("CubeBlack-BL"))
+        tryVerify(function() { return count(logText(session), "Upgrade complete") === 2 }, 30000,
+                  logText(session))
+        verify(firmwareRig.flashHolds(data.image))
+        tryCompare(session, "flashing", false)
+        verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
     }
 
     // A board plugged in before the dialog opened: the dialog says at once
@@ -464,6 +542,7 @@ TestCase {
         mouseClick(findChild(session, "flashButton"))
         waitLog(session, "Downloaded firmware board id does not match hardware board id: 1062 != 150")
         waitLog(session, "Upgrade cancelled")
+        compare(markOf(session, "Downloaded firmware board id does not match"), "statusFailed")
         tryCompare(session, "flashing", false)
         verify(!firmwareRig.backupFlashed())
         compare(firmwareRig.eraseCount(), 0)
@@ -502,6 +581,17 @@ TestCase {
         verify(firmwareRig.flashHolds("operator file"))
         verify(!findChild(session, "cancelButton").visible)
         firmwareRig.screenshot(page.contentItem, "flash-firmware-dialog")
+
+        // Once more with the next board: the dialog waits for it and says so.
+        firmwareRig.unplug()
+        verify(flash.enabled)
+        mouseClick(flash)
+        waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+        tryVerify(function() { return count(logText(session), "Upgrade complete") === 2 }, 30000,
+                  logText(session))
+        verify(logText(session).indexOf("No bootloader connection") < 0, logText(session))
+        verify(firmwareRig.flashHolds("operator file"))
     }
 
     function test_flashDialogAsksToPlugAgain() {
@@ -543,6 +633,16 @@ TestCase {
         waitLog(session, "Plug in your device")
         session.cancelFlash()
         waitLog(session, "Firmware upgrade cancelled.")
+        compare(markOf(session, "Firmware upgrade cancelled."), "statusFailed")
+    }
+
+    // The cloud's failures in the log carry the failure mark.
+    function test_cloudFailureLineIsMarkedFailed() {
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        FirmwareUploader.getUASFirmwareInfo(-1)
+        waitLog(session, "Failed to download firmware info")
+        compare(markOf(session, "Failed to download firmware info"), "statusFailed")
     }
 
     // The FRAM of a backup by hand while the vehicle is connected: each step
@@ -585,5 +685,156 @@ TestCase {
         firmwareRig.disconnectVehicle()
         tryCompare(findChild(session.browse, "sendFramButton"), "enabled", false)
         verify(!findChild(session.browse, "flashFramButton").enabled)
+    }
+
+    // With the connection page loaded as in the station: "create FRAM File"
+    // writes the image and sends nothing; "Flash FRAM" asks the vehicle to
+    // take it, shows its outcome in the log, opens no box and sends no reboot.
+    function test_framStepsDoOnlyTheirStep() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        var page = openPage("FlashFirmwareDialog", true)
+        var session = page.session
+        var connection = window.connectionPage
+        verify(connection !== null)
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        verify(firmwareRig.clearVehicleFram())
+        var reboots = firmwareRig.vehicleCommandCount(246)
+
+        mouseClick(findChild(session.browse, "createFramButton"))
+        waitLog(session, "FRAM file created: ")
+        verify(firmwareRig.ftpIdle(), "the image went on to the vehicle unasked")
+        verify(!firmwareRig.vehicleHoldsFram())
+        compare(firmwareRig.vehicleWords(), [])
+
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        waitLog(session, "FRAM flashing completed.")
+        verify(!findChild(connection, "framSuccessMessage").visible, "a box for a step that asked for none")
+        compare(firmwareRig.vehicleCommandCount(246), reboots)
+        compare(firmwareRig.vehicleWords(), [33])
+        verify(!firmwareRig.vehicleHoldsFram())
+        firmwareRig.disconnectVehicle()
+    }
+
+    // The connection page's FRAM dialog, as a confirmed connection opens it
+    // after a backup firmware was flashed.
+    function openFramDialog(connection) {
+        connection.open()
+        tryCompare(connection, "opened", true)
+        var dialog = findChild(connection, "framDialog")
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+
+    // The FRAM flash of the connection page after a backup firmware: the
+    // image sent, flashed by the vehicle, then a question; only Yes sends
+    // the reboot, and the box says what the vehicle answered.
+    function test_connectionFramRebootsOnlyWhenAsked_data() {
+        return [
+            { tag: "no reboot", yes: false, result: 0, outcome: "" },
+            { tag: "accepted", yes: true, result: 0,
+              outcome: "The drone accepted the reboot command and is now rebooting." },
+            { tag: "denied", yes: true, result: 2,
+              outcome: "The drone did not reboot: The vehicle denied the command." }
+        ]
+    }
+    function test_connectionFramRebootsOnlyWhenAsked(data) {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        makeWindow("Item", true)
+        var connection = window.connectionPage
+        connection.framFlashDelayMs = 50
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        verify(firmwareRig.clearVehicleFram())
+        FirmwareUploader.setFirmwareURL(firmwareRig.backupFilePath())
+        firmwareRig.setVehicleCommandResult(data.result)
+        var reboots = firmwareRig.vehicleCommandCount(246)
+
+        var dialog = openFramDialog(connection)
+        mouseClick(findChild(dialog.contentItem, "framStartButton"))
+        var question = findChild(connection, "framSuccessMessage")
+        tryCompare(question, "opened", true, 15000)
+        verify(firmwareRig.vehicleHoldsFram())
+        compare(firmwareRig.framWrittenByVehicle(), "3000")
+        compare(question.messageDescription,
+                "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
+        compare(firmwareRig.vehicleCommandCount(246), reboots)
+        firmwareRig.screenshot(question.contentItem, "fram-reboot-question")
+        var outcome = findChild(connection, "framRebootOutcomeMessage")
+        if (!data.yes) {
+            question.cancelButtonClickSignal()
+            tryCompare(question, "visible", false)
+            verify(!outcome.visible)
+            compare(firmwareRig.vehicleCommandCount(246), reboots)
+        } else {
+            question.okButtonClickSignal()
+            tryCompare(outcome, "opened", true, 10000)
+            compare(outcome.messageDescription, data.outcome)
+            compare(firmwareRig.vehicleCommandCount(246), reboots + 1)
+            firmwareRig.screenshot(outcome.contentItem, "fram-reboot-" + data.tag)
+            outcome.okButtonClickSignal()
+        }
+        firmwareRig.setVehicleCommandResult(0)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // "Flash FRAM" ends in words however the vehicle ends it: a refusal, no
+    // report within the wait, the link closed under it; each a failure.
+    function test_flashDialogFramFlashOutcomes_data() {
+        return [
+            { tag: "refused", fault: "refuse",
+              line: "FRAM not flashed: FRAM write failed: no load_teskfram.bin" },
+            { tag: "no report", fault: "silent", line: "The drone did not report the FRAM written." },
+            { tag: "link closed", fault: "link", line: "The link to the drone closed before the FRAM was written." }
+        ]
+    }
+    function test_flashDialogFramFlashOutcomes(data) {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        session.browse.framAnswerMs = data.fault === "silent" ? 300 : 60000
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        verify(firmwareRig.clearVehicleFram())
+        if (data.fault === "refuse")
+            verify(firmwareRig.removeVehicleFram())
+        else
+            firmwareRig.setVehicleFramSilent(true)
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        waitLog(session, "FRAM flash asked of the vehicle.")
+        if (data.fault === "link")
+            firmwareRig.disconnectVehicle()
+        waitLog(session, data.line, 10000)
+        compare(markOf(session, data.line), "statusFailed")
+        verify(logText(session).indexOf("FRAM flashing completed.") < 0)
+        firmwareRig.setVehicleFramSilent(false)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // The connection page's FRAM job with the link closed before the vehicle
+    // reported: the job ends with that failure, not a busy indicator for good.
+    function test_connectionFramLinkClosedMidway() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        makeWindow("Item", true)
+        var connection = window.connectionPage
+        connection.framFlashDelayMs = 50
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        FirmwareUploader.setFirmwareURL(firmwareRig.backupFilePath())
+        firmwareRig.setVehicleFramSilent(true)
+        var words = firmwareRig.vehicleWords().length
+        var dialog = openFramDialog(connection)
+        mouseClick(findChild(dialog.contentItem, "framStartButton"))
+        // The flash word went out; the vehicle keeps silent.
+        tryVerify(function() { return firmwareRig.vehicleWords().indexOf(33) >= 0 }, 15000)
+        firmwareRig.disconnectVehicle()
+        var box = findChild(connection, "framSuccessMessage")
+        tryCompare(box, "opened", true, 10000)
+        compare(box.messageDescription,
+                "FRAM flashing failed.\nThe link to the drone closed before the FRAM was written.")
+        verify(!connection.framJob)
+        box.okButtonClickSignal()
+        firmwareRig.setVehicleFramSilent(false)
     }
 }

@@ -74,12 +74,16 @@ int main(int argc, char *argv[])
         }
         const bool plugged = QFileInfo(linkPath).isSymLink();
         if (plugged && board.bootCount() > boots) {
-            boots = board.bootCount();
             QFile::remove(linkPath);
-            board.restart();
             out << "booted the firmware; unplugged" << Qt::endl;
         } else if (!plugged && QFileInfo::exists(plugPath)) {
             QFile::remove(plugPath);
+            // The bootloader starts afresh only at the plug: what the station
+            // still sends to the board it had open (a second reboot after the
+            // flash) reaches the running firmware, not this new bootloader,
+            // and so cannot count as a boot that unplugs it again.
+            board.restart();
+            boots = board.bootCount();
             if (QFile::link(board.portPath(), linkPath))
                 out << "plugged in" << Qt::endl;
             else
