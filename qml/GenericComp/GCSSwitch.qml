@@ -19,6 +19,7 @@ Switch {
     property real roundHeight: customHeight * 0.8
 
     indicator: Rectangle {
+        id: track
         implicitWidth: control.customWidth
         implicitHeight: control.customHeight
         x: control.leftPadding
@@ -34,7 +35,7 @@ Switch {
         Rectangle {
             objectName: "switchKnob"
             x: control.unknown ? (parent.width - width) / 2
-                               : on ? parent.width - width - (parent.height - height) / 2 : (parent.height - height) / 2
+                               : track.on ? parent.width - width - (parent.height - height) / 2 : (parent.height - height) / 2
             anchors.verticalCenter: parent.verticalCenter
             width: control.roundHeight
             height: control.roundHeight

@@ -50,7 +50,8 @@ Rectangle {
     readonly property bool bounded: minimum !== -FieldRules.floatMax || maximum !== FieldRules.floatMax
     // The range as a note under the field states it, for a field whose
     // range has no text of its own (rangeText: boundsText).
-    readonly property string boundsText: LocalStrings.getLocalTextValue("fieldBoundsNote").arg(minimum).arg(maximum)
+    readonly property string boundsText: LocalStrings.getLocalTextValue("fieldBoundsNote")
+                                          .arg(String(minimum)).arg(String(maximum))
     // The vehicle's value last shown with hold() (NaN: none) and its text.
     property real heldValue: NaN
     property string heldText: ""

@@ -68,6 +68,7 @@ Rectangle {
     function monitorValues() {
         capacityField.hold(missing.isMissing("BATT_CAPACITY") ? NaN : PowerSetup.getBatteryCapacityInPowerSetup())
         monitorBox.currentIndex = missing.isMissing("BATT_MONITOR") ? -1 : PowerSetup.getBatteryMonitorIndexInPowerSetup()
+        monitorBox.enabled = !missing.isMissing("BATT_MONITOR")
         missing.refresh()
     }
 
@@ -108,7 +109,11 @@ Rectangle {
     }
 
     function canChecks() {
-        return [bitRate1Field.check(), bitRate2Field.check()]
+        return [
+            FieldRules.check(can1DriverBox.currentIndex >= 0 && can2DriverBox.currentIndex >= 0, text("enterInput")),
+            bitRate1Field.check(),
+            bitRate2Field.check()
+        ]
     }
 
     // Every entry is checked before the first write: a bad one leaves the
@@ -125,12 +130,8 @@ Rectangle {
         }
         outcome.begin()
         flight.storeCANIndex(canPortBox.currentIndex)
-        // A driver list showing no entry (a driver it lacks, or none on the
-        // vehicle) leaves the vehicle's as it is.
-        if (can1DriverBox.currentIndex >= 0)
-            flight.setCan1Value(can1DriverBox.currentIndex)
-        if (can2DriverBox.currentIndex >= 0)
-            flight.setCan2Value(can2DriverBox.currentIndex)
+        flight.setCan1Value(can1DriverBox.currentIndex)
+        flight.setCan2Value(can2DriverBox.currentIndex)
         flight.setCANP1BITRATE(bitRate1Field.value())
         flight.setCANP2BITRATE(bitRate2Field.value())
         outcome.finish(text("parameterMessage"))

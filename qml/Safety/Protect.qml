@@ -139,8 +139,10 @@ Rectangle {
     function readCalibration() {
         sensorTimer.start()
         PowerSetup.getUpdatedPowerSetupValues()
-        multiplierField.hold(missing.isMissing("BATT_VOLT_MULT") ? NaN : PowerSetup.getVoltageMultiplierInPowerSetup())
-        ampsPerVoltField.hold(missing.isMissing("BATT_AMP_PERVLT") ? NaN : PowerSetup.getAmpsPerVoltsInPowerSetup())
+        var multiplier = missing.isMissing("BATT_VOLT_MULT") ? NaN : PowerSetup.getVoltageMultiplierInPowerSetup()
+        var ampsPerVolt = missing.isMissing("BATT_AMP_PERVLT") ? NaN : PowerSetup.getAmpsPerVoltsInPowerSetup()
+        multiplierField.hold(multiplier, Number(multiplier).toFixed(4))
+        ampsPerVoltField.hold(ampsPerVolt, Number(ampsPerVolt).toFixed(4))
     }
 
     // measured x shown factor / vehicle reading, when all make sense.

@@ -118,7 +118,7 @@ Item {
                   },
                   button: "updateButton", box: "autoTuningPageMessage",
                   written: ["TUNE_MIN", "TUNE_MAX"],
-                  choices: { "rollBox": "AUTOTUNE_AXES", "tuneBox": "TUNE" },
+                  choices: { "rollBox": "AUTOTUNE_AXES", "tuningOptionBox": "TUNE" },
                   success: "Parameters are sent to device" },
                 { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
                   empty: motorNames.map(function(n) { return "field_" + n }),
