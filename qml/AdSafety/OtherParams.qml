@@ -145,6 +145,7 @@ Rectangle {
             control.checked = value === 1
             control.unknown = value !== 0 && value !== 1
             control.enabled = !isNaN(value)
+            control.unlistedText = control.unknown && !isNaN(value) ? text("vehicleChoice").arg(String(value)) : ""
             seen[switches[s].name] = value === 1
         }
         var yaw = param("WP_YAW_BEHAVIOR")
@@ -290,6 +291,7 @@ Rectangle {
                         property string paramName: modelData.name
                         property alias checked: toggle.checked
                         property alias unknown: toggle.unknown
+                        property alias unlistedText: toggle.unlistedText
                         spacing: StyleGlobalConsts.defaultButtonRadius()
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

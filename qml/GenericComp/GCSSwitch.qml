@@ -12,6 +12,9 @@ Switch {
     id: control
 
     property bool unknown: false
+    // What the vehicle holds when that is neither on nor off, said beside
+    // the label while the switch is unknown.
+    property string unlistedText: ""
     onToggled: unknown = false
 
     property real customWidth: StyleGlobalConsts.getSwitchWidth() * 2
@@ -48,7 +51,8 @@ Switch {
     // the dark theme's background swallows.
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
-        text: control.text
+        text: control.unknown && control.unlistedText !== "" ? control.text + "  (" + control.unlistedText + ")"
+                                                             : control.text
         textFormat: Text.PlainText
         font: control.font
         color: StyleGlobalConsts.getTextPrimaryColor()

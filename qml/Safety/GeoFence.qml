@@ -57,6 +57,7 @@ Rectangle {
         fenceSwitch.checked = enable === 1
         fenceSwitch.unknown = enable !== 0 && enable !== 1
         fenceSwitch.enabled = !isNaN(enable)
+        fenceSwitch.unlistedText = fenceSwitch.unknown && !isNaN(enable) ? text("vehicleChoice").arg(String(enable)) : ""
         var action = param("FENCE_ACTION")
         actionBox.showCode(action, actionCodes)
         actionBox.enabled = !isNaN(action)

@@ -64,6 +64,7 @@ Rectangle {
         control.checked = value === on
         control.unknown = value !== on && value !== 0
         control.enabled = !isNaN(value)
+        control.unlistedText = control.unknown && !isNaN(value) ? text("vehicleChoice").arg(String(value)) : ""
     }
 
     // Called by the tab container or the window each time it shows the page.
@@ -79,8 +80,12 @@ Rectangle {
         speedMinField.hold(param("SPRAY_SPEED_MIN"))
         ampsField.hold(param("BATT2_AMP_PERVLT"))
         missing.refresh()
+        // A vehicle without the radio options (RCn_OPTION) has no switch
+        // channel to show or set.
+        var options = !missing.isMissing("RC1_OPTION")
         var channel = SprayingConfiguration.findRCChannelWithValue15()
-        channelBox.currentIndex = channel >= 1 && channel <= 16 ? channel : 0
+        channelBox.currentIndex = !options ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+        channelBox.enabled = options
         flowCounter = UIUpdater.getConsumedVolume()
     }
 
@@ -108,7 +113,8 @@ Rectangle {
         SprayingConfiguration.setSpraySpinner(spinnerField.value())
         SprayingConfiguration.setSpraySpeedMin(speedMinField.value())
         var channel = channelBox.currentIndex
-        SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
+        if (channel >= 0)
+            SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
         outcome.finish(text("parameterMessage"))
     }
 
@@ -194,7 +200,8 @@ Rectangle {
                 MissingParamsLine {
                     id: missing
                     names: ["SPRAY_ENABLE", "SERVO9_FUNCTION", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_FUNCTION",
-                            "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"]
+                            "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT",
+                            "RC1_OPTION"]
                     maxWidth: page.width * 0.4
                 }
                 GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable") }

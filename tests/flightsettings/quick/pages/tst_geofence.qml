@@ -51,7 +51,7 @@ Item {
             // An action the list has no entry for (2, always land) is said,
             // not shown as another entry.
             compare(child("fenceActionBox").currentIndex, -1)
-            compare(child("fenceActionBox").displayText, "On the vehicle: 2")
+            compare(child("fenceActionBox").displayText, "Vehicle: 2")
             compare(child("fenceAltitudeField").text, "100")
             compare(child("fenceRadiusField").text, "300")
         }

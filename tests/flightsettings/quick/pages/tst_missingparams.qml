@@ -142,7 +142,7 @@ Item {
                   written: ["SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER",
                             "SPRAY_SPEED_MIN"],
                   choices: { "enableSwitch": "SPRAY_ENABLE", "pumpSwitch": "SERVO9_FUNCTION",
-                             "spinnerSwitch": "SERVO10_FUNCTION" },
+                             "spinnerSwitch": "SERVO10_FUNCTION", "sprayerChannelBox": "RC1_OPTION" },
                   success: "Parameters are sent to device" }
             ]
         }

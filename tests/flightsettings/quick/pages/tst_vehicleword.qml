@@ -102,7 +102,7 @@ Item {
             return [
                 { tag: "fence action 2", url: "qrc:/Safety/GeoFence.qml",
                   params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 },
-                  box: "fenceActionBox", shows: "On the vehicle: 2", edit: { "fenceRadiusField": "350" },
+                  box: "fenceActionBox", shows: "Vehicle: 2", edit: { "fenceRadiusField": "350" },
                   button: "updateButton", dialog: "geoFencePageMessage", kept: "FENCE_ACTION",
                   sent: ["FENCE_ENABLE=1", "FENCE_ALT_MAX=100", "FENCE_RADIUS=350"] },
                 { tag: "battery action terminate", url: "qrc:/Safety/Protect.qml",
@@ -110,7 +110,7 @@ Item {
                             "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0,
                             "FS_OPTIONS": 16, "FS_GCS_ENABLE": 1, "RTL_ALT": 1500, "LAND_SPEED": 50,
                             "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17 },
-                  box: "lowActionBox", shows: "On the vehicle: Terminate", edit: { "lowVoltField": "10.6" },
+                  box: "lowActionBox", shows: "Vehicle: Terminate", edit: { "lowVoltField": "10.6" },
                   button: "updateFailsafeButton", dialog: "protectPageMessage", kept: "BATT_FS_LOW_ACT",
                   sent: ["BATT_VLT_OFFSET=0", "BATT_AMP_OFFSET=0", "BATT_FS_CRT_ACT=1", "BATT_LOW_VOLT=10.6",
                          "BATT_CRT_VOLT=10", "BATT_LOW_MAH=0", "BATT_CRT_MAH=0", "FS_OPTIONS=16", "FS_GCS_ENABLE=1"] },
@@ -118,7 +118,7 @@ Item {
                   params: { "SPRAY_ENABLE": 1, "SERVO9_FUNCTION": 33, "SERVO10_FUNCTION": 23, "SERVO9_MIN": 1100,
                             "SERVO9_MAX": 1900, "SERVO10_MIN": 1100, "SERVO10_MAX": 1900, "SPRAY_SPINNER": 1500,
                             "SPRAY_SPEED_MIN": 100, "BATT2_AMP_PERVLT": 17 },
-                  toggle: "pumpSwitch", edit: { "pumpMinField": "1000" },
+                  toggle: "pumpSwitch", shows: "Vehicle: 33", edit: { "pumpMinField": "1000" },
                   button: "updateButton", dialog: "sprayerPageMessage", kept: "SERVO9_FUNCTION",
                   sent: ["SPRAY_ENABLE=1", "SERVO9_MIN=1000", "SERVO9_MAX=1900", "SERVO10_FUNCTION=23",
                          "SERVO10_MIN=1100", "SERVO10_MAX=1900", "SPRAY_SPINNER=1500", "SPRAY_SPEED_MIN=100"] }
@@ -134,6 +134,8 @@ Item {
             } else {
                 verify(child(data.toggle).unknown)
                 verify(child(data.toggle).enabled)
+                var label = child(data.toggle).contentItem.text
+                verify(label.indexOf(data.shows) > 0, label)
             }
             for (var name in data.edit)
                 child(name).text = data.edit[name]
