@@ -218,7 +218,7 @@ Rectangle {
     }
 
     function failsafeActionText(value, previous) {
-        var keys = ["disable", "autoReturn", "autoLand", "smartRTL", "smartRetLand"]
+        var keys = FailsafeActions.batteryActionKeys
         return value >= 0 && value < keys.length && value === Math.floor(value) ? text(keys[value]) : previous
     }
 

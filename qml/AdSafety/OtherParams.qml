@@ -113,10 +113,6 @@ Rectangle {
         pageMessage.show()
     }
 
-    function listed(value, count) {
-        return value === Math.floor(value) && value >= 0 && value < count ? value : -1
-    }
-
     function fieldItem(name) {
         var all = [numberRepeater, avoidRepeater]
         for (var r = 0; r < all.length; ++r)
@@ -138,17 +134,27 @@ Rectangle {
         var fields = numberFields.concat(avoidFields)
         for (var i = 0; i < fields.length; ++i) {
             var item = fieldItem(fields[i].name)
-            item.text = FieldRules.shown(param(fields[i].name))
+            item.hold(param(fields[i].name))
             seen[fields[i].name] = item.text
         }
+        // A switch or list of a parameter the vehicle lacks shows no state
+        // and writes nothing; nor does one showing a value it cannot show.
         for (var s = 0; s < switches.length; ++s) {
-            var on = param(switches[s].name) === 1
-            switchItem(switches[s].name).checked = on
-            seen[switches[s].name] = on
+            var value = param(switches[s].name)
+            var control = switchItem(switches[s].name)
+            control.checked = value === 1
+            control.unknown = value !== 0 && value !== 1
+            control.enabled = !isNaN(value)
+            control.unlistedText = control.unknown && !isNaN(value) ? text("vehicleChoice").arg(String(value)) : ""
+            seen[switches[s].name] = value === 1
         }
-        yawBox.currentIndex = listed(param("WP_YAW_BEHAVIOR"), yawKeys.length)
+        var yaw = param("WP_YAW_BEHAVIOR")
+        yawBox.showCode(yaw)
+        yawBox.enabled = !isNaN(yaw)
         seen["WP_YAW_BEHAVIOR"] = yawBox.currentIndex
-        orientationBox.currentIndex = listed(param("AHRS_ORIENTATION"), orientationKeys.length)
+        var orientation = param("AHRS_ORIENTATION")
+        orientationBox.showCode(orientation)
+        orientationBox.enabled = !isNaN(orientation)
         seen["AHRS_ORIENTATION"] = orientationBox.currentIndex
         var channel = safety.findRCChannelWithValue40()
         channelBox.currentIndex = channel < 0 ? 0 : channel
@@ -162,8 +168,10 @@ Rectangle {
         var checks = []
         for (var i = 0; i < fields.length; ++i) {
             var f = fields[i]
-            var t = fieldItem(f.name).text
-            var ok = FieldRules.isBlank(t) ? !f.required : FieldRules.inRange(t, f.min, f.max)
+            var item = fieldItem(f.name)
+            var t = item.text
+            // The vehicle's own value is not judged.
+            var ok = item.holdsVehicleValue || (FieldRules.isBlank(t) ? !f.required : FieldRules.inRange(t, f.min, f.max))
             var message = f.message ? text(f.message)
                                     : text("fieldRangeMsg").arg(text(f.title)).arg(fieldItem(f.name).rangeText)
             checks.push(FieldRules.check(ok, message))
@@ -173,10 +181,11 @@ Rectangle {
 
     function writeFields(fields) {
         for (var i = 0; i < fields.length; ++i) {
-            var t = fieldItem(fields[i].name).text
+            var item = fieldItem(fields[i].name)
+            var t = item.text
             if (FieldRules.isBlank(t))
                 continue
-            fields[i].write(FieldRules.number(t))
+            fields[i].write(item.value())
             if (fields[i].log !== "" && FieldRules.number(t) !== FieldRules.number(loaded[fields[i].name]))
                 GCSLogs.logAction(fields[i].log)
         }
@@ -195,6 +204,8 @@ Rectangle {
         outcome.begin()
         writeFields(numberFields)
         for (var s = 0; s < switches.length; ++s) {
+            if (switchItem(switches[s].name).unknown)
+                continue
             var on = switchItem(switches[s].name).checked
             switches[s].write(on ? 1 : 0)
             if (switches[s].logs && on !== loaded[switches[s].name])
@@ -279,6 +290,8 @@ Rectangle {
                     delegate: Row {
                         property string paramName: modelData.name
                         property alias checked: toggle.checked
+                        property alias unknown: toggle.unknown
+                        property alias unlistedText: toggle.unlistedText
                         spacing: StyleGlobalConsts.defaultButtonRadius()
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

@@ -43,21 +43,25 @@ Rectangle {
         return AllSensorListModel.sensorTable(table).map(function(e) { return e.code })
     }
 
-    function position(table, code) {
-        return isNaN(code) ? -1 : codes(table).indexOf(Math.trunc(code))
-    }
-
     function param(name) {
         params.readFromDatabase(name)
         return params.getParamId() === name ? params.getParamValue() : NaN
     }
 
-    // The fields' parameters as refresh() last read them, for the missing line.
+    // The parameters refresh() last showed, for the missing line.
     property var fieldNames: []
-    // A field's text: empty for a parameter the vehicle lacks.
-    function fieldText(name) {
+    // A parameter's value as shown: NaN (empty, no entry) for one the
+    // vehicle lacks.
+    function shownValue(name) {
         fieldNames.push(name)
-        return missing.isMissing(name) ? "" : FieldRules.shown(param(name))
+        return missing.isMissing(name) ? NaN : param(name)
+    }
+    // A list of a table's codes showing the vehicle's value; one the vehicle
+    // lacks shows no entry and cannot be chosen, so Update leaves it alone.
+    function showChoice(box, name, codes) {
+        var value = shownValue(name)
+        box.showCode(isNaN(value) ? NaN : Math.trunc(value), codes)
+        box.enabled = !isNaN(value)
     }
 
     function say(message) {
@@ -67,36 +71,39 @@ Rectangle {
 
     function refresh() {
         fieldNames = []
-        var type = param("RNGFND1_TYPE")
-        var at = types.map(function(t) { return t.code }).indexOf(Math.trunc(type))
-        typeBox.currentIndex = at + 1
-        orientBox.currentIndex = Math.max(0, position("orientation", param("RNGFND1_ORIENT")))
+        showChoice(typeBox, "RNGFND1_TYPE", [0].concat(codes("altimeter")))
+        showChoice(orientBox, "RNGFND1_ORIENT", codes("orientation"))
         var port = flight.getSerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
         selectPort()
         canBox.currentIndex = flight.getCANIndex() === 1 ? 1 : 0
-        can1DriverBox.currentIndex = position("canDriver", param("CAN_P1_DRIVER"))
-        can1ProtocolBox.currentIndex = position("canProtocol", param("CAN_D1_PROTOCOL"))
-        can2DriverBox.currentIndex = position("canDriver", param("CAN_P2_DRIVER"))
-        can2ProtocolBox.currentIndex = position("canProtocol", param("CAN_D2_PROTOCOL"))
-        bitRate1Field.text = fieldText("CAN_P1_BITRATE")
-        bitRate2Field.text = fieldText("CAN_P2_BITRATE")
-        groundField.text = fieldText("RNGFND1_GNDCLEAR")
-        minField.text = fieldText("RNGFND1_MIN_CM")
-        maxField.text = fieldText("RNGFND1_MAX_CM")
+        showChoice(can1DriverBox, "CAN_P1_DRIVER", codes("canDriver"))
+        showChoice(can1ProtocolBox, "CAN_D1_PROTOCOL", codes("canProtocol"))
+        showChoice(can2DriverBox, "CAN_P2_DRIVER", codes("canDriver"))
+        showChoice(can2ProtocolBox, "CAN_D2_PROTOCOL", codes("canProtocol"))
+        bitRate1Field.hold(shownValue("CAN_P1_BITRATE"))
+        bitRate2Field.hold(shownValue("CAN_P2_BITRATE"))
+        groundField.hold(shownValue("RNGFND1_GNDCLEAR"))
+        minField.hold(shownValue("RNGFND1_MIN_CM"))
+        maxField.hold(shownValue("RNGFND1_MAX_CM"))
         missing.names = fieldNames
         missing.refresh()
     }
 
     function selectPort() {
         var n = serialBox.currentIndex
-        baudBox.currentIndex = position("baud", param("SERIAL" + n + "_BAUD"))
-        protocolBox.model = Labels.named(codes(n === 0 ? "consoleProtocol" : "serialProtocol"), Labels.protocolNames)
-        protocolBox.currentIndex = position(n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
+        var protocols = n === 0 ? "consoleProtocol" : "serialProtocol"
+        var baud = param("SERIAL" + n + "_BAUD")
+        baudBox.showCode(isNaN(baud) ? NaN : Math.trunc(baud), codes("baud"))
+        protocolBox.model = Labels.named(codes(protocols), Labels.protocolNames)
+        var protocol = param("SERIAL" + n + "_PROTOCOL")
+        protocolBox.showCode(isNaN(protocol) ? NaN : Math.trunc(protocol), codes(protocols))
     }
 
     function checks() {
-        var c = []
+        // The type decides what else is written: with no entry shown (a
+        // type the vehicle lacks or the list does not know) nothing is.
+        var c = [FieldRules.check(typeBox.currentIndex >= 0, text("enterInput"))]
         if (chosenCode === 0)
             return c
         c.push(minField.check())
@@ -131,22 +138,30 @@ Rectangle {
         if (serialShown) {
             var port = serialBox.currentIndex
             flight.storeSerialIndex(port)
-            flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
-            flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
+            // A list showing no entry leaves the vehicle's value alone.
+            if (baudBox.currentIndex >= 0)
+                flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
+            if (protocolBox.currentIndex >= 0)
+                flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
         } else {
             flight.storeCANIndex(canBox.currentIndex)
-            flight.setCan1Value(can1DriverBox.currentIndex)
-            flight.setCan1ProtocolValue(can1ProtocolBox.currentIndex)
-            flight.setCan2Value(can2DriverBox.currentIndex)
-            flight.setCan2ProtocolValue(can2ProtocolBox.currentIndex)
-            flight.setCANP1BITRATE(FieldRules.number(bitRate1Field.text))
-            flight.setCANP2BITRATE(FieldRules.number(bitRate2Field.text))
+            if (can1DriverBox.currentIndex >= 0)
+                flight.setCan1Value(can1DriverBox.currentIndex)
+            if (can1ProtocolBox.currentIndex >= 0)
+                flight.setCan1ProtocolValue(can1ProtocolBox.currentIndex)
+            if (can2DriverBox.currentIndex >= 0)
+                flight.setCan2Value(can2DriverBox.currentIndex)
+            if (can2ProtocolBox.currentIndex >= 0)
+                flight.setCan2ProtocolValue(can2ProtocolBox.currentIndex)
+            flight.setCANP1BITRATE(bitRate1Field.value())
+            flight.setCANP2BITRATE(bitRate2Field.value())
         }
         flight.setRFType(typeBox.currentIndex)
-        flight.setRFOrient(orientBox.currentIndex)
-        flight.setRFGroundClearDist(FieldRules.number(groundField.text))
-        flight.setRFMinDist(FieldRules.number(minField.text))
-        flight.setRFMaxDist(FieldRules.number(maxField.text))
+        if (orientBox.currentIndex >= 0)
+            flight.setRFOrient(orientBox.currentIndex)
+        flight.setRFGroundClearDist(groundField.value())
+        flight.setRFMinDist(minField.value())
+        flight.setRFMaxDist(maxField.value())
         GCSLogs.logAction("Altimeter " + typeBox.currentText + " sensor enable")
         AllSensorListModel.addSensorParamIntoList("Altimeter", typeBox.currentText,
             canShown ? canBox.currentText : serialShown ? serialBox.currentText : "DefaultStatus",

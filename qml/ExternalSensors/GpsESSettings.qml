@@ -36,23 +36,28 @@ Rectangle {
         return AllSensorListModel.sensorTable(table).map(function(e) { return e.code })
     }
 
-    function position(table, code) {
-        return isNaN(code) ? -1 : codes(table).indexOf(Math.trunc(code))
-    }
-
     function param(name) {
         params.readFromDatabase(name)
         return params.getParamId() === name ? params.getParamValue() : NaN
     }
 
-    // The first name the vehicle has (newer autopilots say GPS1_TYPE).
-    function gpsType(names) {
+    // The list shows the first name the vehicle has (newer autopilots say
+    // GPS1_TYPE): no entry when it has none, the value said when the list
+    // lacks it. A list showing no entry writes nothing: a receiver type
+    // the page does not offer is never turned into "None" by looking.
+    function showGpsType(box, names) {
         for (var i = 0; i < names.length; ++i) {
             var v = param(names[i])
-            if (!isNaN(v))
-                return Math.max(0, gpsCodes.indexOf(Math.trunc(v)))
+            if (!isNaN(v)) {
+                box.showCode(Math.trunc(v), gpsCodes)
+                return
+            }
         }
-        return 0
+        box.showCode(NaN)
+    }
+
+    function showChoice(box, table, value) {
+        box.showCode(isNaN(value) ? NaN : Math.trunc(value), codes(table))
     }
 
     function say(message) {
@@ -61,8 +66,8 @@ Rectangle {
     }
 
     function refresh() {
-        gps1Box.currentIndex = gpsType(["GPS_TYPE", "GPS1_TYPE"])
-        gps2Box.currentIndex = gpsType(["GPS_TYPE2", "GPS2_TYPE"])
+        showGpsType(gps1Box, ["GPS_TYPE", "GPS1_TYPE"])
+        showGpsType(gps2Box, ["GPS_TYPE2", "GPS2_TYPE"])
         gps1InterfaceBox.currentIndex = flight.getGPSInterfaceIndexGPS1() === 0 ? 0 : 1
         gps2InterfaceBox.currentIndex = flight.getGPSInterfaceIndexGPS2() === 0 ? 0 : 1
         var port = flight.getGPSSerialIndex()
@@ -74,15 +79,15 @@ Rectangle {
 
     function selectPort() {
         var n = serialBox.currentIndex
-        baudBox.currentIndex = position("baud", param("SERIAL" + n + "_BAUD"))
+        showChoice(baudBox, "baud", param("SERIAL" + n + "_BAUD"))
         protocolBox.model = Labels.named(codes(n === 0 ? "consoleProtocol" : "serialProtocol"), Labels.protocolNames)
-        protocolBox.currentIndex = position(n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
+        showChoice(protocolBox, n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
     }
 
     function selectCan() {
         var n = canBox.currentIndex + 1
-        canDriverBox.currentIndex = position("canDriver", param("CAN_P" + n + "_DRIVER"))
-        canProtocolBox.currentIndex = position("canProtocol", param("CAN_D" + n + "_PROTOCOL"))
+        showChoice(canDriverBox, "canDriver", param("CAN_P" + n + "_DRIVER"))
+        showChoice(canProtocolBox, "canProtocol", param("CAN_D" + n + "_PROTOCOL"))
     }
 
     readonly property bool serialUsed: (gps1Box.currentIndex > 0 && gps1InterfaceBox.currentIndex === 1)
@@ -96,9 +101,12 @@ Rectangle {
             return
         }
         outcome.begin()
-        flight.setGPSType(gps1Box.currentIndex)
-        flight.gps2Type(gps2Box.currentIndex)
-        flight.storeGPSTypeIndex(gps1Box.currentIndex)
+        if (gps1Box.currentIndex >= 0) {
+            flight.setGPSType(gps1Box.currentIndex)
+            flight.storeGPSTypeIndex(gps1Box.currentIndex)
+        }
+        if (gps2Box.currentIndex >= 0)
+            flight.gps2Type(gps2Box.currentIndex)
         flight.storeGPSInterfaceIndex(gps1InterfaceBox.currentIndex)
         flight.storeGPSInterfaceIndexGPS1(gps1InterfaceBox.currentIndex)
         flight.storeGPSInterfaceIndexGPS2(gps2InterfaceBox.currentIndex)
@@ -106,18 +114,18 @@ Rectangle {
         if (serialUsed) {
             var port = serialBox.currentIndex
             flight.storeGPSSerialIndex(port)
-            flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
-            flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
+            if (baudBox.currentIndex >= 0)
+                flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
+            if (protocolBox.currentIndex >= 0)
+                flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
         }
         if (canUsed) {
             flight.storeCANGPSIndex(canBox.currentIndex)
-            if (canBox.currentIndex === 0) {
-                flight.setCan1Value(canDriverBox.currentIndex)
-                flight.setCan1ProtocolValue(canProtocolBox.currentIndex)
-            } else {
-                flight.setCan2Value(canDriverBox.currentIndex)
-                flight.setCan2ProtocolValue(canProtocolBox.currentIndex)
-            }
+            var first = canBox.currentIndex === 0
+            if (canDriverBox.currentIndex >= 0)
+                flight[first ? "setCan1Value" : "setCan2Value"](canDriverBox.currentIndex)
+            if (canProtocolBox.currentIndex >= 0)
+                flight[first ? "setCan1ProtocolValue" : "setCan2ProtocolValue"](canProtocolBox.currentIndex)
         }
         AllSensorListModel.addDroneSensorParamIntoList()
         outcome.finish(text("sensorUpdatedMsg"))

@@ -72,12 +72,21 @@ Rectangle {
         return params.getParamId() === name ? params.getParamValue() : NaN
     }
 
-    // The fields' parameters as refresh() last read them, for the missing line.
+    // The parameters refresh() last showed, for the missing line.
     property var fieldNames: []
-    // A field's text: empty for a parameter the vehicle lacks.
-    function fieldText(name) {
+    // A parameter's value as shown: NaN (empty, no entry) for one the
+    // vehicle lacks.
+    function shownValue(name) {
         fieldNames.push(name)
-        return missing.isMissing(name) ? "" : FieldRules.shown(param(name))
+        return missing.isMissing(name) ? NaN : param(name)
+    }
+    // A list of a table's codes showing the vehicle's value: no entry for a
+    // parameter the vehicle lacks (nor can one be chosen), the value said
+    // for one the table lacks; a list showing no entry writes nothing.
+    function showChoice(box, name, table) {
+        var value = shownValue(name)
+        box.showCode(isNaN(value) ? NaN : Math.trunc(value), codes(table))
+        box.enabled = !isNaN(value)
     }
 
     function say(message) {
@@ -105,7 +114,7 @@ Rectangle {
         else if (type === 37)
             chosen = canSensorIndex
         sensorBox.currentIndex = chosen
-        proximityBox.currentIndex = Math.max(0, position("proximity", prx))
+        showChoice(proximityBox, "PRX1_TYPE", "proximity")
         var iface = AllSensorListModel.getOASensorParameter("oa", sensorNames[chosen], "interface")
         var stored = sensor[front ? "getR21FCANIndex" : "getR21BCANIndex"]()
         canBox.currentIndex = iface === "CAN2" ? 1 : iface === "CAN1" ? 0 : (stored === 1 ? 1 : 0)
@@ -120,19 +129,19 @@ Rectangle {
         var port = MR72Sensor.getMR72SerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
         selectPort()
-        bitRateField.text = fieldText(canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE")
-        prxMinField.text = fieldText("PRX1_MIN")
-        prxMaxField.text = fieldText("PRX1_MAX")
-        msgIdField.text = fieldText(rf("MSGID"))
-        msgByteField.text = fieldText(rf("MSGBYTE"))
-        minField.text = fieldText(rf("MIN_CM"))
-        maxField.text = fieldText(rf("MAX_CM"))
-        groundField.text = fieldText(rf("GNDCLEAR"))
-        avoidBox.currentIndex = Math.max(0, position("avoidEnable", param("AVOID_ENABLE")))
-        behaveBox.currentIndex = Math.max(0, position("avoidBehave", param("AVOID_BEHAVE")))
-        angleField.text = fieldText("AVOID_ANGLE_MAX")
-        distanceField.text = fieldText("AVOID_DIST_MAX")
-        marginField.text = fieldText("AVOID_MARGIN")
+        bitRateField.hold(shownValue(canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE"))
+        prxMinField.hold(shownValue("PRX1_MIN"))
+        prxMaxField.hold(shownValue("PRX1_MAX"))
+        msgIdField.hold(shownValue(rf("MSGID")))
+        msgByteField.hold(shownValue(rf("MSGBYTE")))
+        minField.hold(shownValue(rf("MIN_CM")))
+        maxField.hold(shownValue(rf("MAX_CM")))
+        groundField.hold(shownValue(rf("GNDCLEAR")))
+        showChoice(avoidBox, "AVOID_ENABLE", "avoidEnable")
+        showChoice(behaveBox, "AVOID_BEHAVE", "avoidBehave")
+        angleField.hold(shownValue("AVOID_ANGLE_MAX"))
+        distanceField.hold(shownValue("AVOID_DIST_MAX"))
+        marginField.hold(shownValue("AVOID_MARGIN"))
         missing.names = fieldNames
         missing.refresh()
     }
@@ -168,7 +177,7 @@ Rectangle {
             c.push(maxField.check())
             c.push(groundField.check(text("groundClearMsg")))
         }
-        if (avoidBox.currentIndex !== 0) {
+        if (avoidBox.currentIndex > 0) {
             c.push(angleField.check(text("avoidAngleMsg")))
             c.push(distanceField.check(text("avoidDistanceMsg")))
             c.push(marginField.check(text("avoidMarginMsg")))
@@ -213,36 +222,42 @@ Rectangle {
         var radarWasHere = AllSensorListModel.getMR72Sensor(droneId) === ownRadar
 
         call("storeR21FCANIndex", "storeR21BCANIndex", canIndex)
-        call("setR21FCan1Value", "setR21BCan1Value", can1DriverBox.currentIndex)
-        call("setR21FCan1ProtocolValue", "setR21BCan1ProtocolValue", can1ProtocolBox.currentIndex)
-        call("setR21FCan2Value", "setR21BCan2Value", can2DriverBox.currentIndex)
-        call("setR21FCan2ProtocolValue", "setR21BCan2ProtocolValue", can2ProtocolBox.currentIndex)
+        // A list showing no entry (a value the vehicle lacks or the list
+        // does not know) leaves the vehicle's as it is.
+        if (can1DriverBox.currentIndex >= 0)
+            call("setR21FCan1Value", "setR21BCan1Value", can1DriverBox.currentIndex)
+        if (can1ProtocolBox.currentIndex >= 0)
+            call("setR21FCan1ProtocolValue", "setR21BCan1ProtocolValue", can1ProtocolBox.currentIndex)
+        if (can2DriverBox.currentIndex >= 0)
+            call("setR21FCan2Value", "setR21BCan2Value", can2DriverBox.currentIndex)
+        if (can2ProtocolBox.currentIndex >= 0)
+            call("setR21FCan2ProtocolValue", "setR21BCan2ProtocolValue", can2ProtocolBox.currentIndex)
 
         MR72Sensor.storeMR72CANIndex(radarCanBox.currentIndex)
-        if (front) {
-            MR72Sensor.setCan1Value(radarDriverBox.currentIndex)
-            MR72Sensor.setCan2Value(radarSecondBox.currentIndex)
-        } else {
-            MR72Sensor.setCan2Value(radarDriverBox.currentIndex)
-            MR72Sensor.setCan2ProtocolValue(radarSecondBox.currentIndex)
-        }
+        if (radarDriverBox.currentIndex >= 0)
+            MR72Sensor[front ? "setCan1Value" : "setCan2Value"](radarDriverBox.currentIndex)
+        if (radarSecondBox.currentIndex >= 0)
+            MR72Sensor[front ? "setCan2Value" : "setCan2ProtocolValue"](radarSecondBox.currentIndex)
         var port = serialBox.currentIndex
         MR72Sensor.storeMR72SerialIndex(port)
         var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
         if (port >= 0 && port <= 6) {
-            MR72Sensor["setMR72Serial" + words[port] + "BaudRate"](baudBox.currentIndex)
-            MR72Sensor["setMR72Serial" + words[port] + "Protocol"](protocolBox.currentIndex)
+            if (baudBox.currentIndex >= 0)
+                MR72Sensor["setMR72Serial" + words[port] + "BaudRate"](baudBox.currentIndex)
+            if (protocolBox.currentIndex >= 0)
+                MR72Sensor["setMR72Serial" + words[port] + "Protocol"](protocolBox.currentIndex)
         }
 
-        var bitRate = FieldRules.number(bitRateField.text)
+        var bitRate = bitRateField.value()
         if (canIndex === 0)
             sensor.setCANP1BITRATE(bitRate)
         else if (canIndex === 1)
             sensor.setCANP2BITRATE(bitRate)
-        call("setR21FPRX1Type", "setR21BPRX1Type", prx)
+        if (prx >= 0)
+            call("setR21FPRX1Type", "setR21BPRX1Type", prx)
         if (front && chosen === iotechIndex) {
-            sensor.setPRXMinDist(FieldRules.number(prxMinField.text))
-            sensor.setPRXMaxDist(FieldRules.number(prxMaxField.text))
+            sensor.setPRXMinDist(prxMinField.value())
+            sensor.setPRXMaxDist(prxMaxField.value())
         }
 
         // No sensor chosen disables the rangefinder too, whatever the
@@ -255,22 +270,24 @@ Rectangle {
         if (rangefinderChosen) {
             call("setR21FOrient", "setR21BOrient", front ? 0 : 4)
             if (!FieldRules.isBlank(msgIdField.text))
-                sensor["setRNGFND" + rangefinder + "MSGID"](FieldRules.number(msgIdField.text))
+                sensor["setRNGFND" + rangefinder + "MSGID"](msgIdField.value())
             if (!FieldRules.isBlank(msgByteField.text))
-                sensor["setRNGFND" + rangefinder + "MSGBYTE"](FieldRules.number(msgByteField.text))
-            call("setR21FMinDist", "setR21BMinDist", FieldRules.number(minField.text))
-            call("setR21FMaxDist", "setR21BMaxDist", FieldRules.number(maxField.text))
-            call("setR21FGroundClearDist", "setR21BGroundClearDist", FieldRules.number(groundField.text))
+                sensor["setRNGFND" + rangefinder + "MSGBYTE"](msgByteField.value())
+            call("setR21FMinDist", "setR21BMinDist", minField.value())
+            call("setR21FMaxDist", "setR21BMaxDist", maxField.value())
+            call("setR21FGroundClearDist", "setR21BGroundClearDist", groundField.value())
         }
         if (front && chosen === iotechIndex && prx === 12)
             sensor.setR21FOrient(0)
 
-        call("setR21FAvoidEnable", "setR21BAvoidEnable", avoidBox.currentIndex)
-        if (avoidBox.currentIndex !== 0) {
-            call("setR21FAvoidBehave", "setR21BAvoidBehave", behaveBox.currentIndex)
-            call("setR21FAvoidanceAngle", "setR21BAvoidanceAngle", FieldRules.number(angleField.text))
-            call("setR21FAvoidanceDistance", "setR21BAvoidanceDistance", FieldRules.number(distanceField.text))
-            call("setR21FAvoidanceMargin", "setR21BAvoidanceMargin", FieldRules.number(marginField.text))
+        if (avoidBox.currentIndex >= 0)
+            call("setR21FAvoidEnable", "setR21BAvoidEnable", avoidBox.currentIndex)
+        if (avoidBox.currentIndex > 0) {
+            if (behaveBox.currentIndex >= 0)
+                call("setR21FAvoidBehave", "setR21BAvoidBehave", behaveBox.currentIndex)
+            call("setR21FAvoidanceAngle", "setR21BAvoidanceAngle", angleField.value())
+            call("setR21FAvoidanceDistance", "setR21BAvoidanceDistance", distanceField.value())
+            call("setR21FAvoidanceMargin", "setR21BAvoidanceMargin", marginField.value())
         }
 
         if (chosen === 0 && radarWasHere && prx === 6)

@@ -88,7 +88,7 @@ Rectangle {
         }
         if (which === "altimeter") {
             if (on) {
-                GCSLogs.logAction("Altimeter sensor enable")
+                // Nothing is sent yet: the page's Update logs what it sends.
                 altimeterPopup.open()
                 return
             }

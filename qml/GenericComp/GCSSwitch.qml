@@ -3,14 +3,26 @@ import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
 
 // An on/off switch in the theme's colours.
+//
+// unknown: the switch shows no position (the knob in the middle of a grey
+// track), for a parameter the vehicle lacks or holds at a value that is
+// neither on nor off. The operator's toggle gives it a position again; a
+// page writes a switch only while it is not unknown.
 Switch {
     id: control
+
+    property bool unknown: false
+    // What the vehicle holds when that is neither on nor off, said beside
+    // the label while the switch is unknown.
+    property string unlistedText: ""
+    onToggled: unknown = false
 
     property real customWidth: StyleGlobalConsts.getSwitchWidth() * 2
     property real customHeight: StyleGlobalConsts.getSwitchHeight() * 1.4
     property real roundHeight: customHeight * 0.8
 
     indicator: Rectangle {
+        id: track
         implicitWidth: control.customWidth
         implicitHeight: control.customHeight
         x: control.leftPadding
@@ -19,11 +31,14 @@ Switch {
         // On: a track in the theme colour (the theme's switch colour is the
         // page's own white in the light theme and would leave a bare dot);
         // off: a grey track with an edge, so both states read as a switch.
-        color: control.checked ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getSliderBackColr()
-        border.color: control.checked ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getGenericBorderColor()
+        readonly property bool on: control.checked && !control.unknown
+        color: on ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getSliderBackColr()
+        border.color: on ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getGenericBorderColor()
+        opacity: control.enabled ? 1 : 0.5
         Rectangle {
             objectName: "switchKnob"
-            x: control.checked ? parent.width - width - (parent.height - height) / 2 : (parent.height - height) / 2
+            x: control.unknown ? (parent.width - width) / 2
+                               : track.on ? parent.width - width - (parent.height - height) / 2 : (parent.height - height) / 2
             anchors.verticalCenter: parent.verticalCenter
             width: control.roundHeight
             height: control.roundHeight
@@ -36,7 +51,8 @@ Switch {
     // the dark theme's background swallows.
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
-        text: control.text
+        text: control.unknown && control.unlistedText !== "" ? control.text + "  (" + control.unlistedText + ")"
+                                                             : control.text
         textFormat: Text.PlainText
         font: control.font
         color: StyleGlobalConsts.getTextPrimaryColor()

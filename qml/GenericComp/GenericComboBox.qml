@@ -1,11 +1,19 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
+import LocalStringsLib 1.0
 
 // A chooser with its title above it and an optional range note below. The
 // entries are texts (or, with ismodelData, objects shown by textRole).
 // textUpdate() tells that the operator chose an entry or accepted an
 // edited text; currentComboboxText always holds the text shown.
+//
+// showCode() shows a vehicle's value: its entry, or, for a value no entry
+// stands for, no entry and the value said in the box (unlistedText), or no
+// entry at all for a parameter the vehicle lacks. Only an entry is ever
+// written: a page writes a box while currentIndex >= 0, so a value the box
+// cannot show is never replaced by looking at it. The operator's pick ends
+// the unlisted text.
 ComboBox {
     id: control
 
@@ -21,6 +29,7 @@ ComboBox {
     // Shown in place of the entry while it is not empty (a prompt).
     property string setText: ""
     property string rangeText: ""
+    property string unlistedText: ""
     property string titleText: ""
     property string titleTextColor: StyleGlobalConsts.getTextSecondaryColor()
     property string borderColor: StyleGlobalConsts.getGenericBorderColor()
@@ -44,9 +53,30 @@ ComboBox {
     editable: isTextEditable
     font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
     font.family: fontFamily
-    displayText: setText !== "" ? setText : currentText
+    displayText: setText !== "" ? setText : currentIndex < 0 && unlistedText !== "" ? unlistedText : currentText
 
-    onActivated: textUpdate()
+    // value: the parameter's value, NaN when the vehicle lacks it; codes:
+    // the value of each entry (by default its position); meaning: what the
+    // value means on the vehicle, said for a value without entry (by
+    // default the number).
+    function showCode(value, codes, meaning) {
+        unlistedText = ""
+        if (value === undefined || value === null || isNaN(value)) {
+            currentIndex = -1
+            return
+        }
+        var at = codes !== undefined && codes !== null ? codes.indexOf(value)
+                                                       : (value === Math.floor(value) && value >= 0 && value < count ? value : -1)
+        currentIndex = at
+        if (at < 0)
+            unlistedText = LocalStrings.getLocalTextValue("vehicleChoice")
+                           .arg(meaning !== undefined && meaning !== "" ? meaning : String(value))
+    }
+
+    onActivated: {
+        unlistedText = ""
+        textUpdate()
+    }
     onAccepted: textUpdate()
 
     Text {

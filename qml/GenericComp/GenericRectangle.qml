@@ -10,6 +10,12 @@ import "FieldRules.js" as FieldRules
 // whole (FieldRules) against the range in minimum and maximum. A field of
 // text that is no number may set a validator (valid1 when allowValidation
 // is set, valid2 otherwise).
+//
+// A page shows the vehicle's value with hold(value): while the text still
+// reads as that value shows, check() passes and value() is the vehicle's own
+// number, exact. The vehicle's word is no entry of the operator's to judge
+// (a stock default may lie outside the range a page offers), and writing it
+// back unchanged must not round it to the digits shown.
 Rectangle {
     id: root
 
@@ -42,11 +48,35 @@ Rectangle {
     // Whole numbers only (counts, codes, addresses).
     property bool whole: false
     readonly property bool bounded: minimum !== -FieldRules.floatMax || maximum !== FieldRules.floatMax
+    // The range as a note under the field states it, for a field whose
+    // range has no text of its own (rangeText: boundsText).
+    readonly property string boundsText: LocalStrings.getLocalTextValue("fieldBoundsNote")
+                                          .arg(String(minimum)).arg(String(maximum))
+    // The vehicle's value last shown with hold() (NaN: none) and its text.
+    property real heldValue: NaN
+    property string heldText: ""
+    readonly property bool holdsVehicleValue: heldText !== "" && FieldRules.textOf(text) === heldText
+
+    // Shows the vehicle's value (NaN, a value it lacks: empty), as
+    // FieldRules.shown() writes it or in the page's own format.
+    function hold(value, format) {
+        heldValue = value
+        heldText = isNaN(value) ? "" : format !== undefined ? format : FieldRules.shown(value)
+        text = heldText
+    }
+
+    // The number to send: the vehicle's own while the field still holds it,
+    // else the number the text holds (NaN for none).
+    function value() {
+        return holdsVehicleValue ? heldValue : FieldRules.number(text)
+    }
 
     // The field's check for FieldRules.firstFailure(): a message naming the
     // field (and its range, when it has one) when the text holds no number
     // in the range; a page's own message instead when given.
     function check(message) {
+        if (holdsVehicleValue)
+            return FieldRules.check(true, "")
         var template = message !== undefined ? message
                                              : LocalStrings.getLocalTextValue(bounded ? "fieldRangeMsg" : "fieldNumberMsg")
         return FieldRules.within(text, minimum, maximum, template, titleText, rangeText, whole)

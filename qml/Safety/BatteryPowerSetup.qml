@@ -66,8 +66,9 @@ Rectangle {
 
     // Empty for a monitor setting this vehicle does not have, not a made-up 0.
     function monitorValues() {
-        capacityField.text = missing.isMissing("BATT_CAPACITY") ? "" : PowerSetup.getBatteryCapacityInPowerSetup()
+        capacityField.hold(missing.isMissing("BATT_CAPACITY") ? NaN : PowerSetup.getBatteryCapacityInPowerSetup())
         monitorBox.currentIndex = missing.isMissing("BATT_MONITOR") ? -1 : PowerSetup.getBatteryMonitorIndexInPowerSetup()
+        monitorBox.enabled = !missing.isMissing("BATT_MONITOR")
         missing.refresh()
     }
 
@@ -87,8 +88,8 @@ Rectangle {
         PowerSetup.getUpdatedPowerSetupValues()
         monitorValues()
         previousIndex = monitorBox.currentIndex
-        i2cAddressField.text = FieldRules.shown(param("BATT_I2C_ADDR"))
-        i2cBusField.text = FieldRules.shown(param("BATT_I2C_BUS"))
+        i2cAddressField.hold(param("BATT_I2C_ADDR"))
+        i2cBusField.hold(param("BATT_I2C_BUS"))
         loadCan()
     }
 
@@ -103,8 +104,8 @@ Rectangle {
         canPortBox.currentIndex = flight.getCANIndex() === 1 ? 1 : 0
         can1DriverBox.currentIndex = driverPosition(param("CAN_P1_DRIVER"))
         can2DriverBox.currentIndex = driverPosition(param("CAN_P2_DRIVER"))
-        bitRate1Field.text = FieldRules.shown(param("CAN_P1_BITRATE"))
-        bitRate2Field.text = FieldRules.shown(param("CAN_P2_BITRATE"))
+        bitRate1Field.hold(param("CAN_P1_BITRATE"))
+        bitRate2Field.hold(param("CAN_P2_BITRATE"))
     }
 
     function canChecks() {
@@ -131,8 +132,8 @@ Rectangle {
         flight.storeCANIndex(canPortBox.currentIndex)
         flight.setCan1Value(can1DriverBox.currentIndex)
         flight.setCan2Value(can2DriverBox.currentIndex)
-        flight.setCANP1BITRATE(FieldRules.number(bitRate1Field.text))
-        flight.setCANP2BITRATE(FieldRules.number(bitRate2Field.text))
+        flight.setCANP1BITRATE(bitRate1Field.value())
+        flight.setCANP2BITRATE(bitRate2Field.value())
         outcome.finish(text("parameterMessage"))
     }
 
@@ -168,17 +169,21 @@ Rectangle {
             say(text("advanceTuningNoLink"))
             return
         }
-        // The capacity is whole milliampere-hours.
-        var failure = FieldRules.firstFailure([capacityField.check(),
-                                               FieldRules.check(monitorBox.currentIndex >= 0, text("enterInput"))])
-        if (failure !== "") {
-            say(failure)
+        // The capacity is whole milliampere-hours; what is sent is the number
+        // the field's check read ("5e3" is 5000).
+        var capacity = capacityField.check()
+        if (!capacity.passed) {
+            say(capacity.message)
             return
         }
         outcome.begin()
-        PowerSetup.setBatteryMonitor(monitorBox.currentIndex)
-        PowerSetup.setBatteryCapacity(parseInt(capacityField.text, 10))
-        previousIndex = monitorBox.currentIndex
+        // A monitor list showing no entry (the vehicle lacks BATT_MONITOR)
+        // writes nothing.
+        if (monitorBox.currentIndex >= 0) {
+            PowerSetup.setBatteryMonitor(monitorBox.currentIndex)
+            previousIndex = monitorBox.currentIndex
+        }
+        PowerSetup.setBatteryCapacity(capacityField.value())
         outcome.finish(text("parameterMessage"))
     }
 
@@ -192,8 +197,8 @@ Rectangle {
             say(failure)
             return
         }
-        var address = FieldRules.number(i2cAddressField.text)
-        var bus = FieldRules.number(i2cBusField.text)
+        var address = i2cAddressField.value()
+        var bus = i2cBusField.value()
         outcome.begin()
         PowerSetup.setBattI2CAdderess(address)
         PowerSetup.setBattI2CBus(bus)

@@ -21,11 +21,17 @@ import ".."
 // stays as it was, FENCE_ENABLE included. Then FENCE_ENABLE, FENCE_ACTION,
 // FENCE_ALT_MAX and FENCE_RADIUS go out in that order, and the message says
 // what the vehicle confirmed (ParamConfirmation). A parameter the vehicle
-// lacks shows empty and is named in one line under the title.
+// lacks shows empty and is named in one line under the title. An action the
+// list has no entry for (2, always land, say) is said in the list and never
+// written unless the operator picks an entry; the same for a fence switch
+// value other than on or off.
 Rectangle {
     id: geoFence
     objectName: "GeoFence"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
+
+    // FENCE_ACTION of each entry of the action list.
+    readonly property var actionCodes: [0, 1]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -47,11 +53,16 @@ Rectangle {
     }
 
     function refresh() {
-        fenceSwitch.checked = param("FENCE_ENABLE") === 1
+        var enable = param("FENCE_ENABLE")
+        fenceSwitch.checked = enable === 1
+        fenceSwitch.unknown = enable !== 0 && enable !== 1
+        fenceSwitch.enabled = !isNaN(enable)
+        fenceSwitch.unlistedText = fenceSwitch.unknown && !isNaN(enable) ? text("vehicleChoice").arg(String(enable)) : ""
         var action = param("FENCE_ACTION")
-        actionBox.currentIndex = isNaN(action) ? -1 : (action === 0 ? 0 : 1)
-        altitudeField.text = FieldRules.shown(param("FENCE_ALT_MAX"))
-        radiusField.text = FieldRules.shown(param("FENCE_RADIUS"))
+        actionBox.showCode(action, actionCodes)
+        actionBox.enabled = !isNaN(action)
+        altitudeField.hold(param("FENCE_ALT_MAX"))
+        radiusField.hold(param("FENCE_RADIUS"))
         missing.refresh()
     }
 
@@ -61,7 +72,6 @@ Rectangle {
             return
         }
         var failure = FieldRules.firstFailure([
-            FieldRules.check(actionBox.currentIndex >= 0, text("enterInput")),
             altitudeField.check(text("maxAltValueMsg")),
             radiusField.check(text("maxRadiusvalueMsg"))
         ])
@@ -70,10 +80,14 @@ Rectangle {
             return
         }
         outcome.begin()
-        flightParameters.setFenceEnableDisable(fenceSwitch.checked ? 1 : 0)
-        safety.geoFence(actionBox.currentIndex === 0 ? 0 : 1, 0, 0)
-        safety.setFenceAlt(FieldRules.number(altitudeField.text))
-        safety.setFenceRadi(FieldRules.number(radiusField.text))
+        // A switch or list showing no state (a value it cannot show, or a
+        // parameter the vehicle lacks) leaves the vehicle's as it is.
+        if (!fenceSwitch.unknown)
+            flightParameters.setFenceEnableDisable(fenceSwitch.checked ? 1 : 0)
+        if (actionBox.currentIndex >= 0)
+            safety.geoFence(actionCodes[actionBox.currentIndex], 0, 0)
+        safety.setFenceAlt(altitudeField.value())
+        safety.setFenceRadi(radiusField.value())
         outcome.finish(text("parameterMessage"))
     }
 

@@ -38,8 +38,10 @@ Rectangle {
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
     // The autopilot's codes by list position (BATT_FS_LOW_ACT, BATT_FS_CRT_ACT
-    // and FS_GCS_ENABLE): the position is the value.
-    readonly property var batteryActionKeys: ["disable", "autoLand", "autoReturn", "smartRTL", "smartRetLand"]
+    // and FS_GCS_ENABLE): the position is the value. The battery actions'
+    // meanings are the station's one table (FailsafeActions), which the
+    // dashboard reads too.
+    readonly property var batteryActionKeys: FailsafeActions.batteryActionKeys.slice(0, FailsafeActions.offeredBatteryActions)
     readonly property var gcsActionKeys: ["disable", "autoReturn", "continueMission", "smartRTL", "smartRetLand"]
     // What the action log says for each choice, by value.
     readonly property var lowActionLog: ["Battery low action disable", "Battery low action Auto Land",
@@ -75,11 +77,6 @@ Rectangle {
         return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
-    // A list position for a code; -1 (no entry) for a code the list lacks.
-    function listed(value, count) {
-        return value === Math.floor(value) && value >= 0 && value < count ? value : -1
-    }
-
     function show(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
@@ -91,29 +88,48 @@ Rectangle {
 
     // Called by the tab container each time it shows the page.
     function refresh() {
-        lowActionBox.currentIndex = listed(param("BATT_FS_LOW_ACT"), batteryActionKeys.length)
-        criticalActionBox.currentIndex = listed(param("BATT_FS_CRT_ACT"), batteryActionKeys.length)
-        gcsActionBox.currentIndex = listed(param("FS_GCS_ENABLE"), gcsActionKeys.length)
-        lowVoltField.text = FieldRules.shown(param("BATT_LOW_VOLT"))
-        criticalVoltField.text = FieldRules.shown(param("BATT_CRT_VOLT"))
-        lowMahField.text = FieldRules.shown(param("BATT_LOW_MAH"))
-        criticalMahField.text = FieldRules.shown(param("BATT_CRT_MAH"))
-        voltOffsetField.text = FieldRules.shown(param("BATT_VLT_OFFSET"))
-        ampOffsetField.text = FieldRules.shown(param("BATT_AMP_OFFSET"))
+        // A list, switch or choice of a parameter the vehicle lacks shows no
+        // state and writes nothing; a value a list has no entry for is said
+        // in it (with the vehicle's meaning) and never written by looking.
+        showAction(lowActionBox, param("BATT_FS_LOW_ACT"))
+        showAction(criticalActionBox, param("BATT_FS_CRT_ACT"))
+        var gcs = param("FS_GCS_ENABLE")
+        gcsActionBox.showCode(gcs)
+        gcsActionBox.enabled = !isNaN(gcs)
+        lowVoltField.hold(param("BATT_LOW_VOLT"))
+        criticalVoltField.hold(param("BATT_CRT_VOLT"))
+        lowMahField.hold(param("BATT_LOW_MAH"))
+        criticalMahField.hold(param("BATT_CRT_MAH"))
+        voltOffsetField.hold(param("BATT_VLT_OFFSET"))
+        ampOffsetField.hold(param("BATT_AMP_OFFSET"))
         var options = param("FS_OPTIONS")
-        for (var i = 0; i < optionKeys.length; ++i)
-            optionSwitches.itemAt(i).checked = !isNaN(options) && (options & (1 << i)) !== 0
-        var altitude = param("RTL_ALT")
-        if (altitude === 0) {
-            currentAltitudeChoice.checked = true
-            returnAltitudeField.text = ""
-        } else {
-            specificAltitudeChoice.checked = !isNaN(altitude)
-            returnAltitudeField.text = FieldRules.shown(altitude)
+        for (var i = 0; i < optionKeys.length; ++i) {
+            var option = optionSwitches.itemAt(i)
+            option.checked = !isNaN(options) && (options & (1 << i)) !== 0
+            option.unknown = isNaN(options)
+            option.enabled = !isNaN(options)
         }
-        landSpeedField.text = FieldRules.shown(param("LAND_SPEED"))
+        var altitude = param("RTL_ALT")
+        currentAltitudeChoice.enabled = !isNaN(altitude)
+        specificAltitudeChoice.enabled = !isNaN(altitude)
+        if (isNaN(altitude)) {
+            altitudeChoice.checkedButton = null
+            returnAltitudeField.hold(NaN)
+        } else if (altitude === 0) {
+            currentAltitudeChoice.checked = true
+            returnAltitudeField.hold(NaN)
+        } else {
+            specificAltitudeChoice.checked = true
+            returnAltitudeField.hold(altitude)
+        }
+        landSpeedField.hold(param("LAND_SPEED"))
         readCalibration()
         missing.refresh()
+    }
+
+    function showAction(box, value) {
+        box.showCode(value, null, FailsafeActions.batteryActionText(value))
+        box.enabled = !isNaN(value)
     }
 
     // The vehicle's battery voltage (V) and current (A), as last sent.
@@ -123,8 +139,10 @@ Rectangle {
     function readCalibration() {
         sensorTimer.start()
         PowerSetup.getUpdatedPowerSetupValues()
-        multiplierField.text = missing.isMissing("BATT_VOLT_MULT") ? "" : Number(PowerSetup.getVoltageMultiplierInPowerSetup()).toFixed(4)
-        ampsPerVoltField.text = missing.isMissing("BATT_AMP_PERVLT") ? "" : Number(PowerSetup.getAmpsPerVoltsInPowerSetup()).toFixed(4)
+        var multiplier = missing.isMissing("BATT_VOLT_MULT") ? NaN : PowerSetup.getVoltageMultiplierInPowerSetup()
+        var ampsPerVolt = missing.isMissing("BATT_AMP_PERVLT") ? NaN : PowerSetup.getAmpsPerVoltsInPowerSetup()
+        multiplierField.hold(multiplier, Number(multiplier).toFixed(4))
+        ampsPerVoltField.hold(ampsPerVolt, Number(ampsPerVolt).toFixed(4))
     }
 
     // measured x shown factor / vehicle reading, when all make sense.
@@ -152,8 +170,8 @@ Rectangle {
             show(failure)
             return
         }
-        var multiplier = FieldRules.number(multiplierField.text)
-        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
+        var multiplier = multiplierField.value()
+        var ampsPerVolt = ampsPerVoltField.value()
         outcome.begin()
         PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
@@ -171,7 +189,7 @@ Rectangle {
             show(failure.message)
             return
         }
-        var ampsPerVolt = FieldRules.number(ampsPerVoltField.text)
+        var ampsPerVolt = ampsPerVoltField.value()
         outcome.begin()
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
         GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
@@ -202,28 +220,35 @@ Rectangle {
             return
         }
         var fields = [lowVoltField, criticalVoltField, lowMahField, criticalMahField, voltOffsetField, ampOffsetField]
-        var checks = fields.map(function(f) { return f.check() })
-        checks.push(FieldRules.check(lowActionBox.currentIndex >= 0 && criticalActionBox.currentIndex >= 0
-                                     && gcsActionBox.currentIndex >= 0, text("enterInput")))
-        var failure = FieldRules.firstFailure(checks)
+        var failure = FieldRules.firstFailure(fields.map(function(f) { return f.check() }))
         if (failure !== "") {
             show(failure)
             return
         }
         outcome.begin()
-        safety.batteryVoltOffset(FieldRules.number(voltOffsetField.text))
-        safety.batteryAmpOffset(FieldRules.number(ampOffsetField.text))
-        safety.battery1FailSafeTriggers(lowActionBox.currentIndex, criticalActionBox.currentIndex,
-                                        FieldRules.number(lowVoltField.text), FieldRules.number(criticalVoltField.text),
-                                        FieldRules.number(lowMahField.text), FieldRules.number(criticalMahField.text))
-        var bits = []
-        for (var b = 0; b < optionKeys.length; ++b)
-            bits.push(optionSwitches.itemAt(b).checked)
-        safety.setFailsafeOptions(bits[0], bits[1], bits[2], bits[3], bits[4], bits[5])
-        safety.generalFailsafeTrigger(gcsActionBox.currentIndex)
-        GCSLogs.logAction(lowActionLog[lowActionBox.currentIndex])
-        GCSLogs.logAction(criticalActionLog[criticalActionBox.currentIndex])
-        GCSLogs.logAction(gcsActionLog[gcsActionBox.currentIndex])
+        safety.batteryVoltOffset(voltOffsetField.value())
+        safety.batteryAmpOffset(ampOffsetField.value())
+        // A list showing no entry passes -1: that action is not written.
+        var low = lowActionBox.currentIndex
+        var critical = criticalActionBox.currentIndex
+        var gcs = gcsActionBox.currentIndex
+        safety.battery1FailSafeTriggers(low, critical, lowVoltField.value(), criticalVoltField.value(),
+                                        lowMahField.value(), criticalMahField.value())
+        if (!optionSwitches.itemAt(0).unknown) {
+            var bits = []
+            for (var b = 0; b < optionKeys.length; ++b)
+                bits.push(optionSwitches.itemAt(b).checked)
+            safety.setFailsafeOptions(bits[0], bits[1], bits[2], bits[3], bits[4], bits[5])
+        }
+        if (gcs >= 0)
+            safety.generalFailsafeTrigger(gcs)
+        // The action log names only what was sent.
+        if (low >= 0)
+            GCSLogs.logAction(lowActionLog[low])
+        if (critical >= 0)
+            GCSLogs.logAction(criticalActionLog[critical])
+        if (gcs >= 0)
+            GCSLogs.logAction(gcsActionLog[gcs])
         outcome.finish(text("parameterMessage"))
     }
 
@@ -245,10 +270,10 @@ Rectangle {
         if (currentAltitudeChoice.checked)
             safety.returnCurrentAltitude()
         if (specific) {
-            safety.returnSpecificAltitude(FieldRules.number(returnAltitudeField.text))
+            safety.returnSpecificAltitude(returnAltitudeField.value())
             GCSLogs.logAction("Return altitude updated")
         }
-        safety.landWithDescend(FieldRules.number(landSpeedField.text))
+        safety.landWithDescend(landSpeedField.value())
         GCSLogs.logAction("Land speed updated")
         outcome.finish(text("parameterMessage"))
     }
@@ -328,18 +353,18 @@ Rectangle {
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowVoltField; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
-                    NumberField { id: criticalVoltField; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: lowVoltField; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: criticalVoltField; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowMahField; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
-                    NumberField { id: criticalMahField; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: lowMahField; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: criticalMahField; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: voltOffsetField; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
-                    NumberField { id: ampOffsetField; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: voltOffsetField; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: ampOffsetField; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
                 }
             }
 
@@ -438,7 +463,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredVoltageField; objectName: "measuredVoltageField"; titleText: protect.text("measuredVoltage"); unitText: protect.text("voltUnit") }
-                    NumberField { id: multiplierField; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
+                    NumberField { id: multiplierField; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
@@ -463,7 +488,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredCurrentField; objectName: "measuredCurrentField"; titleText: protect.text("measuredCurrent") }
-                    NumberField { id: ampsPerVoltField; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
+                    NumberField { id: ampsPerVoltField; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3

@@ -56,21 +56,36 @@ Rectangle {
     // container to refresh it: it shows the vehicle's values from the start.
     Component.onCompleted: refresh()
 
+    // A switch is on for the value `on`, off for 0; any other value (an
+    // output that drives something else, say) shows no position and is not
+    // written until the operator turns the switch; a parameter the vehicle
+    // lacks shows none and cannot be turned.
+    function showSwitch(control, value, on) {
+        control.checked = value === on
+        control.unknown = value !== on && value !== 0
+        control.enabled = !isNaN(value)
+        control.unlistedText = control.unknown && !isNaN(value) ? text("vehicleChoice").arg(String(value)) : ""
+    }
+
     // Called by the tab container or the window each time it shows the page.
     function refresh() {
-        enableSwitch.checked = param("SPRAY_ENABLE") === 1
-        pumpSwitch.checked = param("SERVO9_FUNCTION") === pumpFunction
-        spinnerSwitch.checked = param("SERVO10_FUNCTION") === spinnerFunction
-        pumpMinField.text = FieldRules.shown(param("SERVO9_MIN"))
-        pumpMaxField.text = FieldRules.shown(param("SERVO9_MAX"))
-        spinnerMinField.text = FieldRules.shown(param("SERVO10_MIN"))
-        spinnerMaxField.text = FieldRules.shown(param("SERVO10_MAX"))
-        spinnerField.text = FieldRules.shown(param("SPRAY_SPINNER"))
-        speedMinField.text = FieldRules.shown(param("SPRAY_SPEED_MIN"))
-        ampsField.text = FieldRules.shown(param("BATT2_AMP_PERVLT"))
+        showSwitch(enableSwitch, param("SPRAY_ENABLE"), 1)
+        showSwitch(pumpSwitch, param("SERVO9_FUNCTION"), pumpFunction)
+        showSwitch(spinnerSwitch, param("SERVO10_FUNCTION"), spinnerFunction)
+        pumpMinField.hold(param("SERVO9_MIN"))
+        pumpMaxField.hold(param("SERVO9_MAX"))
+        spinnerMinField.hold(param("SERVO10_MIN"))
+        spinnerMaxField.hold(param("SERVO10_MAX"))
+        spinnerField.hold(param("SPRAY_SPINNER"))
+        speedMinField.hold(param("SPRAY_SPEED_MIN"))
+        ampsField.hold(param("BATT2_AMP_PERVLT"))
         missing.refresh()
+        // A vehicle without the radio options (RCn_OPTION) has no switch
+        // channel to show or set.
+        var options = !missing.isMissing("RC1_OPTION")
         var channel = SprayingConfiguration.findRCChannelWithValue15()
-        channelBox.currentIndex = channel >= 1 && channel <= 16 ? channel : 0
+        channelBox.currentIndex = !options ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+        channelBox.enabled = options
         flowCounter = UIUpdater.getConsumedVolume()
     }
 
@@ -85,17 +100,21 @@ Rectangle {
             return
         }
         outcome.begin()
-        SprayingConfiguration.setParamToEnableSpray(enableSwitch.checked ? 1 : 0)
-        SprayingConfiguration.setServoAsPump(pumpSwitch.checked ? pumpFunction : 0)
-        SprayingConfiguration.setServoAsSprayingPumpMinValue(FieldRules.number(pumpMinField.text))
-        SprayingConfiguration.setServoAsSprayingPumpMaxValue(FieldRules.number(pumpMaxField.text))
-        SprayingConfiguration.setServoAsSpinner(spinnerSwitch.checked ? spinnerFunction : 0)
-        SprayingConfiguration.setServoAsSprayingSpinnerMinValue(FieldRules.number(spinnerMinField.text))
-        SprayingConfiguration.setServoAsSprayingSpinnerMaxValue(FieldRules.number(spinnerMaxField.text))
-        SprayingConfiguration.setSpraySpinner(FieldRules.number(spinnerField.text))
-        SprayingConfiguration.setSpraySpeedMin(FieldRules.number(speedMinField.text))
+        if (!enableSwitch.unknown)
+            SprayingConfiguration.setParamToEnableSpray(enableSwitch.checked ? 1 : 0)
+        if (!pumpSwitch.unknown)
+            SprayingConfiguration.setServoAsPump(pumpSwitch.checked ? pumpFunction : 0)
+        SprayingConfiguration.setServoAsSprayingPumpMinValue(pumpMinField.value())
+        SprayingConfiguration.setServoAsSprayingPumpMaxValue(pumpMaxField.value())
+        if (!spinnerSwitch.unknown)
+            SprayingConfiguration.setServoAsSpinner(spinnerSwitch.checked ? spinnerFunction : 0)
+        SprayingConfiguration.setServoAsSprayingSpinnerMinValue(spinnerMinField.value())
+        SprayingConfiguration.setServoAsSprayingSpinnerMaxValue(spinnerMaxField.value())
+        SprayingConfiguration.setSpraySpinner(spinnerField.value())
+        SprayingConfiguration.setSpraySpeedMin(speedMinField.value())
         var channel = channelBox.currentIndex
-        SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
+        if (channel >= 0)
+            SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
         outcome.finish(text("parameterMessage"))
     }
 
@@ -133,7 +152,7 @@ Rectangle {
             show(failure.message)
             return
         }
-        var v = FieldRules.number(ampsField.text)
+        var v = ampsField.value()
         outcome.begin()
         SprayingConfiguration.setBattAmp(v)
         outcome.finish(text("parameterMessage"))
@@ -155,6 +174,7 @@ Rectangle {
 
     component NumberField: GenericRectangle {
         allowValidation: false
+        rangeText: boundsText
     }
     // A servo output's pulse width (SERVOn_MIN/MAX metadata range).
     component PulseField: NumberField {
@@ -179,8 +199,9 @@ Rectangle {
                 GenericRPAHeader { text: page.text("sprayerSetup") }
                 MissingParamsLine {
                     id: missing
-                    names: ["SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER",
-                            "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"]
+                    names: ["SPRAY_ENABLE", "SERVO9_FUNCTION", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_FUNCTION",
+                            "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT",
+                            "RC1_OPTION"]
                     maxWidth: page.width * 0.4
                 }
                 GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable") }

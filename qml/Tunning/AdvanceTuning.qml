@@ -14,7 +14,9 @@ import ".."
 // and motor parameters, each in a box titled with its parameter name and
 // read from the tables, its range below it. Update checks all 49 first
 // (each must hold a number within its range, else a message naming the
-// parameter and nothing is written), then calls BasicTuning's
+// parameter and nothing is written; a box still holding the vehicle's own
+// value passes, as stock defaults such as PSC_VELZ_I 0 lie outside the
+// range offered), then calls BasicTuning's
 // setters in step order. Texts from LocalStrings, sizes and colours from the
 // theme.
 Rectangle {
@@ -91,7 +93,7 @@ Rectangle {
     // Called by the tab container each time it shows the page.
     function refresh() {
         for (var i = 0; i < steps.length; ++i)
-            box(steps[i][0]).text = FieldRules.shown(param(steps[i][0]))
+            box(steps[i][0]).hold(param(steps[i][0]))
         missing.refresh()
     }
 
@@ -103,7 +105,7 @@ Rectangle {
         var values = []
         var checks = []
         for (var i = 0; i < steps.length; ++i) {
-            values.push(FieldRules.number(box(steps[i][0]).text))
+            values.push(box(steps[i][0]).value())
             checks.push(box(steps[i][0]).check())
         }
         var failure = FieldRules.firstFailure(checks)

@@ -55,19 +55,27 @@ Rectangle {
         switchBox.currentIndex = index === -7 ? 0 : (index >= 0 && index < switchKeys.length ? index : -1)
         optionTitle = switchBox.currentIndex > 0 ? "RC" + (switchBox.currentIndex + 6) + " Option" : text("none")
         var title = BasicTuning.getAutoTuneRCxOptionTitle()
-        optionField.text = title === "" || title === "None" ? "0" : FieldRules.shown(param(title))
+        if (title === "" || title === "None")
+            optionField.text = "0"
+        else
+            optionField.hold(param(title))
+        // Choices of a parameter the vehicle lacks show no state and are not
+        // written; a knob function the list lacks is said in it, not replaced.
         var axes = param("AUTOTUNE_AXES")
-        if (!isNaN(axes)) {
-            if (axes & 1) rollBox.checked = true
-            if (axes & 2) pitchBox.checked = true
-            if (axes & 4) yawBox.checked = true
+        var axisBoxes = [rollBox, pitchBox, yawBox]
+        for (var a = 0; a < axisBoxes.length; ++a) {
+            axisBoxes[a].checked = !isNaN(axes) && (axes & (1 << a)) !== 0
+            axisBoxes[a].unknown = isNaN(axes)
+            axisBoxes[a].enabled = !isNaN(axes)
         }
         var tune = param("TUNE")
+        var tuneCodes = []
         for (var i = 0; i < tuningKeys.length; ++i)
-            if (BasicTuning.tuningOptionValue(i) === tune)
-                tuneBox.currentIndex = i
-        tuneMinField.text = FieldRules.shown(param("TUNE_MIN"))
-        tuneMaxField.text = FieldRules.shown(param("TUNE_MAX"))
+            tuneCodes.push(BasicTuning.tuningOptionValue(i))
+        tuneBox.showCode(tune, tuneCodes)
+        tuneBox.enabled = !isNaN(tune)
+        tuneMinField.hold(param("TUNE_MIN"))
+        tuneMaxField.hold(param("TUNE_MAX"))
         var names = ["AUTOTUNE_AXES", "TUNE", "TUNE_MIN", "TUNE_MAX"]
         missing.names = title === "" || title === "None" ? names : names.concat([title])
         missing.refresh()
@@ -94,12 +102,15 @@ Rectangle {
             return
         }
         outcome.begin()
-        BasicTuning.sendAutoTuneAxes(rollBox.checked, pitchBox.checked, yawBox.checked)
-        BasicTuning.setTuningType(tuneBox.currentIndex)
-        BasicTuning.setTuneMin(FieldRules.number(tuneMinField.text))
-        BasicTuning.setTuneMax(FieldRules.number(tuneMaxField.text))
+        if (!rollBox.unknown)
+            BasicTuning.sendAutoTuneAxes(rollBox.checked, pitchBox.checked, yawBox.checked)
+        if (tuneBox.currentIndex >= 0)
+            BasicTuning.setTuningType(tuneBox.currentIndex)
+        BasicTuning.setTuneMin(tuneMinField.value())
+        BasicTuning.setTuneMax(tuneMaxField.value())
         if (switchBox.currentIndex >= 0) {
-            BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, optionField.text)
+            // The number the field's check read, not its text a second time.
+            BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, String(optionField.value()))
             BasicTuning.storeAutoTuneRCxOption(switchBox.currentIndex)
         }
         outcome.finish(text("parameterMessage"))

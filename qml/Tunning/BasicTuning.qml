@@ -52,8 +52,10 @@ Rectangle {
 
     // Called by the tab container each time it shows the page.
     function refresh() {
-        for (var i = 0; i < boxes.length; ++i)
-            box(i).text = missing.isMissing(boxes[i][3]) ? "" : Number(BasicTuning[boxes[i][2]]()).toFixed(6)
+        for (var i = 0; i < boxes.length; ++i) {
+            var value = missing.isMissing(boxes[i][3]) ? NaN : Number(BasicTuning[boxes[i][2]]())
+            box(i).hold(value, value.toFixed(6))
+        }
         missing.refresh()
     }
 
@@ -65,7 +67,7 @@ Rectangle {
         var v = []
         var checks = []
         for (var i = 0; i < boxes.length; ++i) {
-            v.push(FieldRules.number(box(i).text))
+            v.push(box(i).value())
             checks.push(box(i).check())
         }
         var failure = FieldRules.firstFailure(checks)

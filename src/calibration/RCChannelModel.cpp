@@ -123,15 +123,36 @@ void RCChannelModel::clearEntries()
     emit dataListPropertyChanged();
 }
 
+float RCChannelModel::vehicleValue(const QString &name, float absent)
+{
+    m_params.readFromDatabase(name);
+    // A name the vehicle lacks reads as `absent`, whatever the accessor kept.
+    return m_params.getParamId() == name ? m_params.getParamValue() : absent;
+}
+
 void RCChannelModel::findRCChannelWithValue()
 {
     dropEntries();
+    // The channels the vehicle reads the sticks and the mode switch from;
+    // 0 (no channel) for a map the vehicle lacks.
+    const struct
+    {
+        const char *param;
+        const char *role;
+    } roles[] = {{"RCMAP_ROLL", "Roll"}, {"RCMAP_PITCH", "Pitch"}, {"RCMAP_THROTTLE", "Throttle"},
+                 {"RCMAP_YAW", "Yaw"}, {"FLTMODE_CH", "Flight Modes"}};
+    QMap<int, QString> roleOf;
+    for (const auto &r : roles) {
+        const float channel = vehicleValue(QString::fromLatin1(r.param), 0.0f);
+        if (channel >= 1 && channel <= kChannels && !roleOf.contains(int(channel)))
+            roleOf.insert(int(channel), QString::fromLatin1(r.role));
+    }
     for (int n = 1; n <= kChannels; ++n) {
-        const QString name = QStringLiteral("RC%1_OPTION").arg(n);
-        m_params.readFromDatabase(name);
-        // A name the vehicle lacks is option 0, whatever the accessor kept.
-        const float value = m_params.getParamId() == name ? m_params.getParamValue() : 0.0f;
-        auto *entry = new RCChannelData(QStringLiteral("Channel %1").arg(n), functionNameOfValue(value));
+        const float value = vehicleValue(QStringLiteral("RC%1_OPTION").arg(n), 0.0f);
+        // A channel with no auxiliary function is named by its role, as the
+        // dashboard and the radio settings name it.
+        const QString function = value == 0.0f && roleOf.contains(n) ? roleOf.value(n) : functionNameOfValue(value);
+        auto *entry = new RCChannelData(QStringLiteral("Channel %1").arg(n), function);
         // Owned here, never by a QML engine that reads the list.
         QQmlEngine::setObjectOwnership(entry, QQmlEngine::CppOwnership);
         m_entries.append(entry);

@@ -30,7 +30,10 @@ public:
 
     // Rebuilds the list from the parameter tables, then emits
     // dataListPropertyChanged once. A channel whose RCn_OPTION the vehicle
-    // lacks shows option 0, "Not Assigned" (never the channel before it).
+    // lacks shows option 0, "Not Assigned" (never the channel before it). A
+    // channel of option 0 that the vehicle reads a stick or the mode switch
+    // from (RCMAP_ROLL, RCMAP_PITCH, RCMAP_THROTTLE, RCMAP_YAW, FLTMODE_CH)
+    // is named "Roll", "Pitch", "Throttle", "Yaw" or "Flight Modes".
     Q_INVOKABLE void findRCChannelWithValue();
     // The link closed: no channel function of its vehicle is listed.
     void clearEntries();
@@ -50,6 +53,7 @@ private:
     explicit RCChannelModel(QObject *parent = nullptr);
     // Drops the listed entries without announcing it.
     void dropEntries();
+    float vehicleValue(const QString &name, float absent);
     static RCChannelModel *s_instance;
 
     ReadDatabase m_params;

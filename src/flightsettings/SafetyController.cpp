@@ -50,12 +50,16 @@ void SafetyController::battery1FailSafeTriggers(int lowAction, int criticalActio
                                                 float criticalVoltage, float lowCapacity,
                                                 float criticalCapacity)
 {
-    ParamWrite::writeAll(m_params, {{QStringLiteral("BATT_FS_LOW_ACT"), double(lowAction)},
-                                    {QStringLiteral("BATT_FS_CRT_ACT"), double(criticalAction)},
-                                    {QStringLiteral("BATT_LOW_VOLT"), double(lowVoltage)},
-                                    {QStringLiteral("BATT_CRT_VOLT"), double(criticalVoltage)},
-                                    {QStringLiteral("BATT_LOW_MAH"), double(lowCapacity)},
-                                    {QStringLiteral("BATT_CRT_MAH"), double(criticalCapacity)}});
+    QVector<ParamWrite::Value> values;
+    if (lowAction >= 0)
+        values.append({QStringLiteral("BATT_FS_LOW_ACT"), double(lowAction)});
+    if (criticalAction >= 0)
+        values.append({QStringLiteral("BATT_FS_CRT_ACT"), double(criticalAction)});
+    values.append({QStringLiteral("BATT_LOW_VOLT"), double(lowVoltage)});
+    values.append({QStringLiteral("BATT_CRT_VOLT"), double(criticalVoltage)});
+    values.append({QStringLiteral("BATT_LOW_MAH"), double(lowCapacity)});
+    values.append({QStringLiteral("BATT_CRT_MAH"), double(criticalCapacity)});
+    ParamWrite::writeAll(m_params, values);
 }
 
 void SafetyController::generalFailsafeTrigger(int action)
@@ -69,7 +73,8 @@ void SafetyController::setFailsafeOptions(bool continueAutoOnRc, bool continueAu
 {
     const bool bits[] = {continueAutoOnRc, continueAutoOnGcs, continueGuidedOnRc,
                          continueLanding, pilotControlOnGcs, releaseGripper};
-    int options = 0;
+    // Bits this call does not set (options no page shows) stay the vehicle's.
+    int options = truncated(lookup("FS_OPTIONS")) & ~0x3F;
     for (int i = 0; i < 6; ++i)
         if (bits[i])
             options |= 1 << i;

@@ -44,12 +44,14 @@ public:
     Q_INVOKABLE double getCriticalActionThresholdValue() const { return m_criticalVoltage; }
 
     // BATT_FS_LOW_ACT, BATT_FS_CRT_ACT, BATT_LOW_VOLT, BATT_CRT_VOLT,
-    // BATT_LOW_MAH, BATT_CRT_MAH, in that order.
+    // BATT_LOW_MAH, BATT_CRT_MAH, in that order. A negative action is not
+    // written (the page's list shows no entry: the vehicle's value stays).
     Q_INVOKABLE void battery1FailSafeTriggers(int lowAction, int criticalAction, float lowVoltage,
                                               float criticalVoltage, float lowCapacity,
                                               float criticalCapacity);
     Q_INVOKABLE void generalFailsafeTrigger(int action); // FS_GCS_ENABLE
-    // FS_OPTIONS: bits 1, 2, 4, 8, 16 and 32 in argument order.
+    // FS_OPTIONS: bits 1, 2, 4, 8, 16 and 32 in argument order; the
+    // vehicle's higher bits, which no page shows, are kept as they are.
     Q_INVOKABLE void setFailsafeOptions(bool continueAutoOnRc, bool continueAutoOnGcs,
                                         bool continueGuidedOnRc, bool continueLanding,
                                         bool pilotControlOnGcs, bool releaseGripper);

@@ -133,8 +133,10 @@ private slots:
         QTest::newRow("-1") << "RC5_OPTION" << true << -1.0f << 4 << "Unknown";
         QTest::newRow("300") << "RC5_OPTION" << true << 300.0f << 4 << "Scripting1";
         QTest::newRow("beyond an int") << "RC5_OPTION" << true << 3e12f << 4 << "Unknown";
-        // RC2_OPTION is 9 (Camera Trigger): the channel after it must not repeat it.
-        QTest::newRow("missing after a present one") << "RC3_OPTION" << false << 0.0f << 2 << "Not Assigned";
+        // RC2_OPTION is 9 (Camera Trigger): the channel after it must not repeat
+        // it; with no function of its own it is named by its role (RCMAP_THROTTLE 3).
+        QTest::newRow("missing after a present one") << "RC3_OPTION" << false << 0.0f << 2 << "Throttle";
+        QTest::newRow("no function, no role") << "RC7_OPTION" << false << 0.0f << 6 << "Not Assigned";
     }
     void channelFunctions()
     {

@@ -13,23 +13,25 @@ import "../.."
 
 // The advanced motor settings: thrust expo, battery voltage compensation,
 // spin maximum, PWM range (0 and 0: the autopilot's own range) and hover
-// thrust. Update checks all seven with MotorTest's check (a blank field or
-// one holding no number is empty) and shows its text; only after a pass are
-// the seven written, in this order, and nothing at all after a failure.
+// thrust. Update checks all seven with MotorTest's check (a blank field is
+// empty, one holding no number is invalid) and shows its text; only after a
+// pass are the seven written, in this order, and nothing at all after a
+// failure.
 Rectangle {
     id: page
     objectName: "MotorAdvanced"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Parameter, title key and range hint, in MotorTest's argument order.
+    // Parameter, title key, range hint and MotorTest's range, in MotorTest's
+    // argument order.
     readonly property var settings: [
-        ["MOT_THST_EXPO", "motThrustExpo", "-1.0 - 1.0"],
-        ["MOT_BAT_VOLT_MAX", "motBattVoltMax", "6 - 53"],
-        ["MOT_BAT_VOLT_MIN", "motBattVoltMin", "6 - 42"],
-        ["MOT_SPIN_MAX", "motSpinMax", "0 - 1"],
-        ["MOT_PWM_MIN", "motPwmMin", "0 - 2000"],
-        ["MOT_PWM_MAX", "motPwmMax", "0 - 2000"],
-        ["MOT_THST_HOVER", "motThrustHover", "0.125 - 0.6875"]
+        ["MOT_THST_EXPO", "motThrustExpo", "-1.0 - 1.0", -1, 1],
+        ["MOT_BAT_VOLT_MAX", "motBattVoltMax", "6 - 53", 6, 53],
+        ["MOT_BAT_VOLT_MIN", "motBattVoltMin", "6 - 42", 6, 42],
+        ["MOT_SPIN_MAX", "motSpinMax", "0 - 1", 0, 1],
+        ["MOT_PWM_MIN", "motPwmMin", "0 - 2000", 0, 2000],
+        ["MOT_PWM_MAX", "motPwmMax", "0 - 2000", 0, 2000],
+        ["MOT_THST_HOVER", "motThrustHover", "0.125 - 0.6875", 0.125, 0.6875]
     ]
 
     function text(key) {
@@ -53,7 +55,7 @@ Rectangle {
     // Called by the tab container each time it shows the page.
     function refresh() {
         for (var i = 0; i < settings.length; ++i)
-            field(i).text = FieldRules.shown(param(settings[i][0]))
+            field(i).hold(param(settings[i][0]))
         missing.refresh()
     }
 
@@ -62,10 +64,22 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
+        // MotorTest judges what was typed: a blank field is empty, a text
+        // that holds no number ("abc", "1e999") is an invalid value (it
+        // goes in as infinity, outside every range, so the answer names
+        // the range); a field still holding the vehicle's own value is not
+        // judged (a stock default may lie outside the range offered) and
+        // goes in as its range's low end.
         var v = []
-        for (var i = 0; i < settings.length; ++i)
-            v.push(FieldRules.number(field(i).text))
-        var result = MotorTest.advancedMotorSettings(v[0], v[1], v[2], v[3], v[4], v[5], v[6])
+        var judged = []
+        for (var i = 0; i < settings.length; ++i) {
+            var f = field(i)
+            v.push(f.value())
+            judged.push(f.holdsVehicleValue ? settings[i][3]
+                        : isNaN(v[i]) && !FieldRules.isBlank(f.text) ? Infinity : v[i])
+        }
+        var result = MotorTest.advancedMotorSettings(judged[0], judged[1], judged[2], judged[3], judged[4],
+                                                     judged[5], judged[6])
         outcome.begin()
         if (result === text("otherParamsUpdated")) {
             BasicTuning.setMotorThrustExpoValue(v[0])

@@ -47,6 +47,9 @@ Rectangle {
     // margin for the link.
     property int spinMs: 2500
     readonly property bool spinning: spinTimer.running
+    // The test's motor map and emergency-stop channel are ArduPilot's: a PX4
+    // vehicle gets the page's "not available" instead of a frame to set.
+    readonly property bool px4: MySerialPort.px4Vehicle
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -69,7 +72,7 @@ Rectangle {
         frameClass = isNaN(c) ? 0 : c
         frameType = isNaN(t) ? -1 : t
         var channel = SprayingConfiguration.findRCChannelWithValue31()
-        emergencyBox.currentIndex = channel >= 1 && channel <= 16 ? channel : 0
+        emergencyBox.currentIndex = px4 ? -1 : channel >= 1 && channel <= 16 ? channel : 0
         pwmRepeater.model = 0
         pwmRepeater.model = speedLevels.length
     }
@@ -77,6 +80,10 @@ Rectangle {
     function pressMotor(number) {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
+            return
+        }
+        if (px4) {
+            say("notAvailableForVehicle")
             return
         }
         if (spinning) {
@@ -164,6 +171,7 @@ Rectangle {
             GenericComboBox {
                 id: emergencyBox
                 objectName: "emergencyStopBox"
+                enabled: !page.px4
                 titleText: page.text("motorEmergencyStop")
                 model: {
                     var list = [page.text("noassign")]
@@ -178,10 +186,12 @@ Rectangle {
         Column {
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
             Text {
+                objectName: "motorHint"
                 width: drawing.width
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                text: drawing.motors.length > 0 ? page.text("motorPressHint") : page.text("motorFrameUnknown")
+                text: page.px4 ? page.text("notAvailableForVehicle")
+                               : drawing.motors.length > 0 ? page.text("motorPressHint") : page.text("motorFrameUnknown")
                 color: StyleGlobalConsts.getTextSecondaryColor()
                 font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
             }
@@ -192,7 +202,7 @@ Rectangle {
                 height: width
                 frameClass: page.frameClass
                 frameType: page.frameType
-                pressable: true
+                pressable: !page.px4
                 pressEnabled: !page.spinning
                 onMotorPressed: page.pressMotor(number)
             }

@@ -64,10 +64,10 @@ Rectangle {
             mainWindowWithStackView.navBar.onUpdateNavBarSubTitle(title)
     }
 
-    // The value of a parameter; 0 when the vehicle lacks it.
+    // The value of a parameter; NaN when the vehicle lacks it.
     function param(name) {
         params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : 0
+        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     // Called by the tab container each time it shows the page.
@@ -80,23 +80,27 @@ Rectangle {
             pitchChannel = RCCalibrationController.getRCPitchChannel()
             yawChannel = RCCalibrationController.getRCYawChannel()
         }
-        deadZoneField.text = param("THR_DZ")
+        deadZoneField.hold(param("THR_DZ"))
+        // A switch or choice of a parameter the vehicle lacks shows no state
+        // and writes nothing.
         var behaviour = param("PILOT_THR_BHV")
         safetyChoice = behaviour
         safetySwitch.checked = behaviour === 1
+        safetySwitch.unknown = isNaN(behaviour)
+        safetySwitch.enabled = !isNaN(behaviour)
         var failsafe = failsafeCodes.indexOf(param("FS_THR_ENABLE"))
         if (failsafe >= 0)
             failsafeChoices.itemAt(failsafe).checked = true
+        else
+            failsafeGroup.checkedButton = null
+        for (var c = 0; c < failsafeCodes.length; ++c)
+            failsafeChoices.itemAt(c).enabled = !missing.isMissing("FS_THR_ENABLE")
         refreshFlightModes()
-        rssiTypeBox.currentIndex = listedIndex(param("RSSI_TYPE"), rssiTypeBox.count)
-        rssiChannelBox.currentIndex = listedIndex(param("RSSI_CHANNEL"), rssiChannelBox.count)
-        rssiLowField.text = param("RSSI_CHAN_LOW")
-        rssiHighField.text = param("RSSI_CHAN_HIGH")
-    }
-
-    // A box's entry for a parameter value; -1 (no entry) for one it lacks.
-    function listedIndex(value, count) {
-        return value === Math.floor(value) && value >= 0 && value < count ? value : -1
+        rssiTypeBox.showCode(param("RSSI_TYPE"))
+        rssiChannelBox.showCode(param("RSSI_CHANNEL"))
+        rssiLowField.hold(param("RSSI_CHAN_LOW"))
+        rssiHighField.hold(param("RSSI_CHAN_HIGH"))
+        missing.refresh()
     }
 
     function readAttitudePwm() {
@@ -104,11 +108,6 @@ Rectangle {
         pitchBar.value = UIUpdater.getRCPitchPWMValue()
         yawBar.value = UIUpdater.getRCYawPWMValue()
         throttleBar.value = UIUpdater.getRCThrottlePWMValue()
-    }
-
-    // A checked field's number on its way to an int argument.
-    function fieldNumber(field) {
-        return Math.trunc(FieldRules.number(field.text))
     }
 
     function setSafetySwitch(on) {
@@ -139,9 +138,11 @@ Rectangle {
     // What a slot holds: its entry among the three offered (-1: none), its
     // mode number and the name the page shows for it.
     function slotMode(index, slot) {
-        var mode = Math.trunc(param("FLTMODE" + slot))
+        var value = param("FLTMODE" + slot)
+        var mode = isNaN(value) ? -1 : Math.trunc(value)
         var offered = [text("loit"), text("rtl"), text("land1")]
-        return { index: index, mode: mode, name: index >= 0 ? offered[index] : vehicleModeName(mode) }
+        return { index: index, mode: mode,
+                 name: index >= 0 ? offered[index] : isNaN(value) ? "" : vehicleModeName(mode) }
     }
 
     function showPair(selector, first, second) {
@@ -212,8 +213,8 @@ Rectangle {
             return
         }
         outcome.begin()
-        RCCalibrationController.setRCThresDeadZone(FieldRules.number(deadZoneField.text))
-        if (safetyChanged)
+        RCCalibrationController.setRCThresDeadZone(deadZoneField.value())
+        if (safetyChanged && !safetySwitch.unknown)
             RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
         var failsafe = checkedFailsafe()
         if (failsafeChanged && failsafe >= 0)
@@ -223,8 +224,10 @@ Rectangle {
             RCCalibrationSettings.setRSSIType(rssiTypeBox.currentIndex)
         if (rssiChannelBox.currentIndex >= 0)
             RCCalibrationSettings.setRSSIChannel(rssiChannelBox.currentIndex)
-        RCCalibrationSettings.setRSSIPWMLowValue(fieldNumber(rssiLowField))
-        RCCalibrationSettings.setRSSIPWMHighValue(fieldNumber(rssiHighField))
+        // Whole microseconds: the fields refuse a fraction, and what goes out
+        // is the number their check read.
+        RCCalibrationSettings.setRSSIPWMLowValue(rssiLowField.value())
+        RCCalibrationSettings.setRSSIPWMHighValue(rssiHighField.value())
         outcome.finish(text("parameterMessage"))
     }
 
@@ -263,6 +266,12 @@ Rectangle {
         GenericRPAHeader {
             text: attitudeChannelSettings.text("rcAttitudeChannels")
         }
+        MissingParamsLine {
+            id: missing
+            names: ["THR_DZ", "PILOT_THR_BHV", "FS_THR_ENABLE", "RSSI_TYPE", "RSSI_CHANNEL", "RSSI_CHAN_LOW",
+                "RSSI_CHAN_HIGH"]
+            maxWidth: rollBar.width
+        }
         RcChannelBar {
             id: rollBar
             objectName: "rollBar"
@@ -294,10 +303,11 @@ Rectangle {
             titleText: attitudeChannelSettings.text("middeadzoneThr")
             rangeText: attitudeChannelSettings.text("thrdeadzonemaxRange")
             unitText: attitudeChannelSettings.text("pwm")
-            // Update judges the number as typed.
+            // Update judges the number as typed: whole microseconds.
             allowValidation: false
             minimum: 0
             maximum: 300
+            whole: true
         }
 
         Row {
@@ -427,6 +437,7 @@ Rectangle {
                 objectName: "rssiLowField"
                 minimum: 0
                 maximum: 2000
+                whole: true
                 titleText: attitudeChannelSettings.text("rssiPWMLVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("ms")
@@ -436,6 +447,7 @@ Rectangle {
                 objectName: "rssiHighField"
                 minimum: 0
                 maximum: 2000
+                whole: true
                 titleText: attitudeChannelSettings.text("rssiPWMHVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("ms")

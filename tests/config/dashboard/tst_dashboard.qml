@@ -208,15 +208,19 @@ TestCase {
         question().cancelButtonClickSignal()
         var d = dashboard()
         var low = findChild(d, "protectLowAction")
-        compare(low.lblVal, "Auto-Land")
-        compare(findChild(d, "protectCriticalAction").lblVal, "Auto-Return")
+        // The vehicle's meaning, as the protection page says it: 2 return, 1 land.
+        compare(low.lblVal, "Auto-Return")
+        compare(findChild(d, "protectCriticalAction").lblVal, "Auto-Land")
         compare(findChild(d, "protectReturnAlt").lblVal, "1500 cm")
         compare(findChild(d, "frameClassText").text, "Hexacopter")
         compare(findChild(d, "frameTypeText").text, "X")
-        // The station's table value decides; 5 names no action and keeps the text.
+        // The station's table value decides; 9 names no action and keeps the text.
+        tables.updateValueInDatabase("BATT_FS_LOW_ACT", 9)
+        d.protectVoltageValue()
+        compare(low.lblVal, "Auto-Return")
         tables.updateValueInDatabase("BATT_FS_LOW_ACT", 5)
         d.protectVoltageValue()
-        compare(low.lblVal, "Auto-Land")
+        compare(low.lblVal, "Terminate")
         tables.updateValueInDatabase("BATT_FS_LOW_ACT", 3)
         d.protectVoltageValue()
         compare(low.lblVal, "Smart Return/Return")
@@ -316,7 +320,7 @@ TestCase {
         tryCompare(findChild(d, "batteryVoltageText"), "text", "12.60 V")
         compare(findChild(d, "frameClassText").text, "Quadcopter")
         compare(findChild(d, "frameTypeText").text, "X")
-        compare(d.lowActionText, "Auto-Land")
+        compare(d.lowActionText, "Auto-Return")
         tryVerify(function() { return sensorTexts().indexOf("OA : R21 Front") >= 0 }, 5000)
 
         bench.disconnectVehicle()

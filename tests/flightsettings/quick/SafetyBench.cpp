@@ -1,6 +1,7 @@
 #include "SafetyBench.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSize>
 #include <QTcpServer>
@@ -22,7 +23,20 @@
 
 namespace {
 constexpr int kWait = 10000;
+
+QString stockCopterFile()
+{
+    return QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param");
 }
+
+QList<SimVehicle::Param> paramList(const QVariantMap &params)
+{
+    QList<SimVehicle::Param> list;
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
+    return list;
+}
+} // namespace
 
 SafetyBench::SafetyBench(QObject *parent) : QObject(parent) {}
 
@@ -49,20 +63,14 @@ void SafetyBench::prepare()
 bool SafetyBench::connectVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
-    QList<SimVehicle::Param> list;
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
-    m_vehicle = dispatchtest::connectToVehicle(this, list, kWait);
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait);
     return m_vehicle != nullptr;
 }
 
 bool SafetyBench::connectStrictVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
-    QList<SimVehicle::Param> list;
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
-    m_vehicle = dispatchtest::connectToVehicle(this, list, kWait, [](SimVehicle *sim) {
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [](SimVehicle *sim) {
         sim->setIgnoresUnknownParams(true);
     });
     return m_vehicle != nullptr;
@@ -78,6 +86,42 @@ bool SafetyBench::connectPx4Vehicle()
                                                    sim->startHeartbeats(200);
                                                });
     return m_vehicle != nullptr;
+}
+
+bool SafetyBench::connectSilentVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [](SimVehicle *sim) {
+        // Received and recorded, never answered.
+        sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+    });
+    return m_vehicle != nullptr;
+}
+
+bool SafetyBench::connectRefusingVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [](SimVehicle *sim) {
+        sim->setCommandResult(MAV_RESULT_DENIED);
+    });
+    return m_vehicle != nullptr;
+}
+
+bool SafetyBench::stockCopterAvailable() const
+{
+    return QFile::exists(stockCopterFile());
+}
+
+bool SafetyBench::connectStockCopter()
+{
+    disconnectVehicle();
+    if (!stockCopterAvailable())
+        return false;
+    bool loaded = false;
+    m_vehicle = dispatchtest::connectToVehicle(this, {}, kWait, [&loaded](SimVehicle *sim) {
+        loaded = sim->loadParamFile(stockCopterFile());
+    });
+    return m_vehicle != nullptr && loaded;
 }
 
 void SafetyBench::setArmed(bool armed)

@@ -33,6 +33,14 @@ public:
     // the parameters of `skyhold-simvehicle --px4`.
     Q_INVOKABLE bool connectStrictVehicle(const QVariantMap &params);
     Q_INVOKABLE bool connectPx4Vehicle();
+    // A copter with these parameters that takes every write and never
+    // answers one (no echo), and one that refuses every command.
+    Q_INVOKABLE bool connectSilentVehicle(const QVariantMap &params);
+    Q_INVOKABLE bool connectRefusingVehicle(const QVariantMap &params);
+    // The stock copter: the autopilot's own defaults from the shared test
+    // data (false, and no vehicle, when that file is not there).
+    Q_INVOKABLE bool stockCopterAvailable() const;
+    Q_INVOKABLE bool connectStockCopter();
     // The vehicle's own armed bit (it refuses a motor test while armed).
     Q_INVOKABLE void setArmed(bool armed);
     // How long the pages made from now on wait for the vehicle's echoes.

@@ -116,6 +116,23 @@ Item {
             compare(child("channelBar7").functionName, "Not Assigned")
         }
 
+        // The sticks and the mode switch are named as the dashboard and the
+        // radio settings name them: by the channels the vehicle reads them from.
+        function test_roleNames_data() {
+            return [
+                { tag: "stock map", changes: { "FLTMODE_CH": 5 },
+                  names: ["Roll", "Pitch", "Throttle", "Yaw", "Flight Modes", "Sprayer Enable"] },
+                { tag: "moved", changes: { "RCMAP_ROLL": 2, "RCMAP_PITCH": 1, "FLTMODE_CH": 7 },
+                  names: ["Pitch", "Roll", "Throttle", "Yaw", "Not Assigned", "Sprayer Enable", "Flight Modes"] }
+            ]
+        }
+
+        function test_roleNames(data) {
+            open(data.changes)
+            for (var n = 0; n < data.names.length; ++n)
+                tryCompare(child("channelBar" + (n + 1)), "functionName", data.names[n])
+        }
+
         function test_calibration() {
             open({})
             Driver.pause(testCase)

@@ -104,6 +104,7 @@ Item {
                 { tag: "301", text: "301", ok: false },
                 { tag: "-1", text: "-1", ok: false },
                 { tag: "empty", text: "", ok: false },
+                { tag: "a fraction", text: "10.5", ok: false },
                 { tag: "0 accepted", text: "0", ok: true }
             ]
         }
@@ -187,7 +188,9 @@ Item {
             return [
                 { tag: "empty low", field: "rssiLowField", text: "", title: "RSSI PWM Low Value" },
                 { tag: "low above 2000", field: "rssiLowField", text: "2001", title: "RSSI PWM Low Value" },
-                { tag: "high 1e999", field: "rssiHighField", text: "1e999", title: "RSSI PWM High Value" }
+                { tag: "high 1e999", field: "rssiHighField", text: "1e999", title: "RSSI PWM High Value" },
+                // Whole microseconds: a fraction is refused, never cut to 1500.
+                { tag: "low 1500.7", field: "rssiLowField", text: "1500.7", title: "RSSI PWM Low Value" }
             ]
         }
 

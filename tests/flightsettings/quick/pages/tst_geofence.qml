@@ -48,8 +48,10 @@ Item {
 
         function test_shownAsStored() {
             compare(child("fenceSwitch").checked, false)
-            // Any action but 0 shows as the second choice.
-            compare(child("fenceActionBox").currentIndex, 1)
+            // An action the list has no entry for (2, always land) is said,
+            // not shown as another entry.
+            compare(child("fenceActionBox").currentIndex, -1)
+            compare(child("fenceActionBox").displayText, "Vehicle: 2")
             compare(child("fenceAltitudeField").text, "100")
             compare(child("fenceRadiusField").text, "300")
         }

@@ -22,9 +22,11 @@ Item {
 
         readonly property var tuningNames: ["ATC_INPUT_TC", "ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_PIT_P",
             "ATC_RAT_PIT_I", "PSC_ACCZ_P", "PSC_ACCZ_I", "PSC_ACCZ_D", "MOT_SPIN_ARM", "MOT_SPIN_MIN"]
-        readonly property var protectFailsafeNames: ["BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "BATT_FS_LOW_ACT",
-            "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH", "BATT_CRT_MAH", "FS_OPTIONS",
-            "FS_GCS_ENABLE"]
+        // The fields' names: a list, switch or choice of a name the vehicle
+        // lacks shows no state and is not written (named all the same).
+        readonly property var protectFailsafeNames: ["BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "BATT_LOW_VOLT",
+            "BATT_CRT_VOLT", "BATT_LOW_MAH", "BATT_CRT_MAH"]
+        readonly property var protectChoiceNames: ["BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT", "FS_OPTIONS", "FS_GCS_ENABLE"]
         readonly property var advancedNames: ["ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_RLL_D", "ATC_RAT_RLL_FLTE",
             "ATC_RAT_RLL_FLTD", "ATC_RAT_RLL_FLTT", "ATC_RAT_RLL_IMAX", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I",
             "ATC_RAT_PIT_D", "ATC_RAT_PIT_FLTE", "ATC_RAT_PIT_FLTD", "ATC_RAT_PIT_FLTT", "ATC_RAT_PIT_IMAX",
@@ -39,7 +41,9 @@ Item {
 
         // Each page: its file, the fields a missing parameter leaves empty,
         // how to fill it for an Update, its button and message box, the
-        // names the Update writes, and its text for the all-confirmed case.
+        // names the Update writes, the choices it leaves alone (shown with
+        // no state, named, not written), and its text for the all-confirmed
+        // case.
         function pages() {
             return [
                 { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
@@ -51,12 +55,12 @@ Item {
                 { tag: "geofence", url: "qrc:/Safety/GeoFence.qml",
                   empty: ["fenceAltitudeField", "fenceRadiusField"],
                   fill: function() {
-                      child("fenceActionBox").currentIndex = 0
                       child("fenceAltitudeField").text = "100"
                       child("fenceRadiusField").text = "300"
                   },
                   button: "updateButton", box: "geoFencePageMessage",
-                  written: ["FENCE_ENABLE", "FENCE_ACTION", "FENCE_ALT_MAX", "FENCE_RADIUS"],
+                  written: ["FENCE_ALT_MAX", "FENCE_RADIUS"],
+                  choices: { "fenceSwitch": "FENCE_ENABLE", "fenceActionBox": "FENCE_ACTION" },
                   success: "Parameters are sent to device" },
                 { tag: "protect failsafe", url: "qrc:/Safety/Protect.qml",
                   empty: ["lowVoltField", "criticalVoltField", "lowMahField", "criticalMahField", "voltOffsetField",
@@ -66,27 +70,25 @@ Item {
                                     "voltOffsetField", "ampOffsetField"]
                       for (var i = 0; i < fields.length; ++i)
                           child(fields[i]).text = "1"
-                      child("lowActionBox").currentIndex = 0
-                      child("criticalActionBox").currentIndex = 0
-                      child("gcsActionBox").currentIndex = 0
                   },
                   button: "updateFailsafeButton", box: "protectPageMessage", written: protectFailsafeNames,
+                  choices: { "lowActionBox": "BATT_FS_LOW_ACT", "criticalActionBox": "BATT_FS_CRT_ACT",
+                             "gcsActionBox": "FS_GCS_ENABLE", "option_1": "FS_OPTIONS" },
                   success: "Parameters are sent to device" },
                 { tag: "protect return", url: "qrc:/Safety/Protect.qml",
                   empty: ["returnAltitudeField", "landSpeedField"],
                   fill: function() {
-                      child("specificAltitudeChoice").checked = true
-                      child("returnAltitudeField").text = "1500"
                       child("landSpeedField").text = "50"
                   },
-                  button: "updateReturnButton", box: "protectPageMessage", written: ["RTL_ALT", "LAND_SPEED"],
+                  button: "updateReturnButton", box: "protectPageMessage", written: ["LAND_SPEED"],
+                  choices: { "specificAltitudeChoice": "RTL_ALT", "currentAltitudeChoice": "RTL_ALT" },
                   success: "Parameters are sent to device" },
                 { tag: "power", url: "qrc:/Safety/BatteryPowerSetup.qml", empty: ["capacityField"],
                   fill: function() {
-                      child("monitorBox").currentIndex = 4
                       child("capacityField").text = "5000"
                   },
-                  button: "updateButton", box: "powerPageMessage", written: ["BATT_MONITOR", "BATT_CAPACITY"],
+                  button: "updateButton", box: "powerPageMessage", written: ["BATT_CAPACITY"],
+                  choices: { "monitorBox": "BATT_MONITOR" },
                   success: "Parameters are sent to device" },
                 { tag: "other parameters", url: "qrc:/AdSafety/OtherParams.qml",
                   empty: ["field_LOIT_SPEED", "field_WPNAV_SPEED_UP", "field_AVOID_DIST_MAX", "field_AVOID_MARGIN"],
@@ -96,7 +98,9 @@ Item {
                       child("field_AVOID_MARGIN").text = "2"
                   },
                   button: "updateButton", box: "otherParamsPageMessage",
-                  written: ["LOIT_SPEED", "FS_CRASH_CHECK", "TERRAIN_ENABLE", "AVOID_DIST_MAX", "AVOID_MARGIN"],
+                  written: ["LOIT_SPEED", "AVOID_DIST_MAX", "AVOID_MARGIN"],
+                  choices: { "switch_FS_CRASH_CHECK": "FS_CRASH_CHECK", "switch_TERRAIN_ENABLE": "TERRAIN_ENABLE",
+                             "yawBehaviourBox": "WP_YAW_BEHAVIOR" },
                   success: "Parameters are sent to device" },
                 { tag: "advanced tuning", url: "qrc:/Tunning/AdvanceTuning.qml",
                   empty: advancedNames.map(function(n) { return "field_" + n }),
@@ -113,7 +117,8 @@ Item {
                       child("tuneMaxField").text = "1"
                   },
                   button: "updateButton", box: "autoTuningPageMessage",
-                  written: ["AUTOTUNE_AXES", "TUNE", "TUNE_MIN", "TUNE_MAX"],
+                  written: ["TUNE_MIN", "TUNE_MAX"],
+                  choices: { "rollBox": "AUTOTUNE_AXES", "tuningOptionBox": "TUNE" },
                   success: "Parameters are sent to device" },
                 { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
                   empty: motorNames.map(function(n) { return "field_" + n }),
@@ -136,6 +141,8 @@ Item {
                   button: "updateButton", box: "sprayerPageMessage",
                   written: ["SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER",
                             "SPRAY_SPEED_MIN"],
+                  choices: { "enableSwitch": "SPRAY_ENABLE", "pumpSwitch": "SERVO9_FUNCTION",
+                             "spinnerSwitch": "SERVO10_FUNCTION", "sprayerChannelBox": "RC1_OPTION" },
                   success: "Parameters are sent to device" }
             ]
         }
@@ -146,7 +153,9 @@ Item {
             return [
                 { tag: "altimeter", url: "qrc:/ExternalSensors/AltimeterES.qml",
                   empty: ["bitRate1Field", "bitRate2Field", "groundField", "minField", "maxField"],
-                  names: ["CAN_P1_BITRATE", "CAN_P2_BITRATE", "RNGFND1_GNDCLEAR", "RNGFND1_MIN_CM", "RNGFND1_MAX_CM"] },
+                  names: ["CAN_P1_BITRATE", "CAN_P2_BITRATE", "RNGFND1_GNDCLEAR", "RNGFND1_MIN_CM", "RNGFND1_MAX_CM",
+                          "RNGFND1_TYPE", "RNGFND1_ORIENT"],
+                  noEntry: ["typeBox", "orientBox"] },
                 { tag: "obstacle front", url: "qrc:/ExternalSensors/ObsParam.qml",
                   empty: ["prxMinField", "prxMaxField", "msgIdField", "msgByteField", "minField", "maxField",
                           "groundField", "angleField", "distanceField", "marginField"],
@@ -206,6 +215,19 @@ Item {
             for (var n = 0; n < data.written.length; ++n)
                 verify(line.text.indexOf(data.written[n]) >= 0, data.written[n])
 
+            // Its choices show no state, cannot be changed, and are named.
+            var choices = data.choices || {}
+            for (var c in choices) {
+                verify(!child(c).enabled, c)
+                if (child(c).currentIndex !== undefined)
+                    compare(child(c).currentIndex, -1, c)
+                else if (child(c).unknown !== undefined)
+                    verify(child(c).unknown, c)
+                else
+                    verify(!child(c).checked, c)
+                verify(line.text.indexOf(choices[c]) >= 0, choices[c])
+            }
+
             data.fill()
             child(data.button).clicked()
             var said = message(data.box)
@@ -215,6 +237,8 @@ Item {
                 verify(sent.indexOf(data.written[w]) >= 0, data.written[w])
                 verify(said.indexOf(data.written[w]) >= 0, said)
             }
+            for (var d in choices)
+                verify(sent.indexOf(choices[d]) < 0, choices[d])
             verify(said.indexOf(notConfirmed) === 0, said)
             verify(said.indexOf("Updated") < 0, said)
             verify(said !== data.success)
@@ -239,6 +263,11 @@ Item {
             verify(line.text.indexOf("This vehicle does not have: ") === 0, line.text)
             for (var n = 0; n < data.names.length; ++n)
                 verify(line.text.indexOf(data.names[n]) >= 0, data.names[n])
+            var lists = data.noEntry || []
+            for (var b = 0; b < lists.length; ++b) {
+                compare(child(lists[b]).currentIndex, -1, lists[b])
+                compare(child(lists[b]).displayText, "", lists[b])
+            }
         }
 
         // Pages built on ArduPilot's frames and modes say so for a PX4
@@ -248,7 +277,9 @@ Item {
                 { tag: "frame page", url: "qrc:/Base/AirFrame/AirFrame.qml", item: "vehicleTypeLabel",
                   text: "Not available for this vehicle" },
                 { tag: "fly view modes", url: "qrc:/Flyview/Flyview.qml", item: "flightModeNotAvailable",
-                  text: "Flight Mode: Not available for this vehicle" }
+                  text: "Flight Mode: Not available for this vehicle" },
+                { tag: "motor test", url: "qrc:/Base/MotorTestFail/motorTestFile.qml", item: "motorHint",
+                  text: "Not available for this vehicle" }
             ]
         }
 
@@ -314,7 +345,8 @@ Item {
                          "motoradvanced": "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
                          "sprayer": "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
                          "altimeter": "qrc:/ExternalSensors/AltimeterES.qml",
-                         "obstaclefront": "qrc:/ExternalSensors/ObsParam.qml" }
+                         "obstaclefront": "qrc:/ExternalSensors/ObsParam.qml",
+                         "motortest": "qrc:/Base/MotorTestFail/motorTestFile.qml" }
             var sizes = [[1920, 1080], [1366, 768]]
             for (var s = 0; s < sizes.length; ++s) {
                 stage.width = sizes[s][0]

@@ -183,15 +183,15 @@ Item {
         function test_badFailsafeField_data() {
             return [
                 { tag: "blank voltage", field: "lowVoltField", text: "",
-                  says: "Low (Volts) is incorrect. Please enter a value within 0 - 53." },
+                  says: "Low (Volts) is incorrect. Please enter a value within [Min 0 - Max 53]." },
                 { tag: "no number", field: "criticalVoltField", text: "abc",
-                  says: "Critical (Volts) is incorrect. Please enter a value within 0 - 53." },
+                  says: "Critical (Volts) is incorrect. Please enter a value within [Min 0 - Max 53]." },
                 { tag: "beyond a float", field: "criticalMahField", text: "1e999",
-                  says: "Critical (mAh) is incorrect. Please enter a value within 0 - 1000000." },
+                  says: "Critical (mAh) is incorrect. Please enter a value within [Min 0 - Max 1000000]." },
                 { tag: "blank offset", field: "ampOffsetField", text: "  ",
-                  says: "Current Offset is incorrect. Please enter a value within -53 - 53." },
+                  says: "Current Offset is incorrect. Please enter a value within [Min -53 - Max 53]." },
                 { tag: "1999 volts", field: "lowVoltField", text: "1999",
-                  says: "Low (Volts) is incorrect. Please enter a value within 0 - 53." }
+                  says: "Low (Volts) is incorrect. Please enter a value within [Min 0 - Max 53]." }
             ]
         }
 
@@ -261,7 +261,7 @@ Item {
         function test_calibrationUpdateRefused() {
             child("multiplierField").text = "abc"
             child("updateVoltageButton").clicked()
-            compare(message("protectPageMessage"), "Voltage Multiplier is incorrect. Please enter a value within 0.0001 - 1000.")
+            compare(message("protectPageMessage"), "Voltage Multiplier is incorrect. Please enter a value within [Min 0.0001 - Max 1000].")
             compare(writes(), [])
             compare(logged(), [])
         }

@@ -177,7 +177,7 @@ Item {
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
             child("spinnerField").text = "abc"
             child("updateButton").clicked()
-            compare(message("sprayerPageMessage"), "Spinner Speed is incorrect. Please enter a value within 1000 - 2000.")
+            compare(message("sprayerPageMessage"), "Spinner Speed is incorrect. Please enter a value within [Min 1000 - Max 2000].")
             compare(writes(), [])
         }
     }

@@ -86,9 +86,14 @@ Item {
 
         function test_refused_data() {
             return [
-                { tag: "abc in one field", field: 3, text: "abc", message: "Motor Spin Max value cannot be empty." },
+                // Text that holds no number is not empty: the answer names the range.
+                { tag: "abc in one field", field: 3, text: "abc",
+                  message: "Invalid Motor Spin Max value. Must be between 0 and 1." },
+                { tag: "nan", field: 6, text: "nan",
+                  message: "Invalid Motor Thrust Hover value. Must be between 0.125 and 0.6875." },
                 { tag: "blank", field: 0, text: " ", message: "Motor Thrust Expo value cannot be empty." },
-                { tag: "beyond a float", field: 5, text: "1e999", message: "Motor Max PWM value cannot be empty." },
+                { tag: "beyond a float", field: 5, text: "1e999",
+                  message: "Invalid Motor Max PWM value. Must be between 0 and 2000." },
                 { tag: "out of range", field: 1, text: "60",
                   message: "Invalid Max Volt Compensation value. Must be between 6 and 53." }
             ]
@@ -100,6 +105,16 @@ Item {
             child("updateButton").clicked()
             compare(message(), data.message)
             compare(writes(), [])
+        }
+
+        // The vehicle's own values, untouched, are not judged (its battery
+        // compensation 0, "off", lies below the 6 V offered) and go back as
+        // they are.
+        function test_vehicleOwnValues() {
+            child("updateButton").clicked()
+            compare(message(), "Other parameters settings updated successfully.")
+            compare(writes(), ["MOT_THST_EXPO=0.65", "MOT_BAT_VOLT_MAX=0", "MOT_BAT_VOLT_MIN=0", "MOT_SPIN_MAX=0.95",
+                               "MOT_PWM_MIN=0", "MOT_PWM_MAX=0", "MOT_THST_HOVER=0.35"])
         }
 
         function test_closedLink() {

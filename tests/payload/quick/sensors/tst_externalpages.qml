@@ -366,7 +366,8 @@ Item {
             var popup = child("altimeterPopup")
             tryCompare(popup, "opened", true)
             popup.close()
-            compare(logged(), ["Back sensor disable", "Altimeter sensor enable"])
+            // Turning the altimeter on sends nothing, so it logs nothing.
+            compare(logged(), ["Back sensor disable"])
             compare(writes(), ["RNGFND3_TYPE=0"])
         }
 
