@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QStringList>
 #include <QTextStream>
+#include <QUrl>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (tool::Program::helpAsked(args))
         return program.help();
+    // No options besides --help: a word that looks like one is a mistake,
+    // never a file name.
+    for (const QString &a : args)
+        if (a.startsWith(QLatin1Char('-')))
+            return program.refuse(QStringLiteral("unknown argument ") + a);
     if (args.isEmpty())
         return program.refuse(QStringLiteral("OUT is needed"));
     if (args.size() > 4)
@@ -35,8 +41,13 @@ int main(int argc, char **argv)
         problem = tool::wholeNumber(QStringLiteral("SEED"), args.at(2), 0, 0xFFFFFFFFLL, &value);
         options.seed = quint32(value);
     }
-    if (problem.isEmpty() && QFileInfo(args.at(0)).isDir())
-        problem = QStringLiteral("OUT: %1 is a folder, not a file").arg(args.at(0));
+    if (problem.isEmpty())
+        problem = tool::fileToWrite(QStringLiteral("OUT"), args.at(0));
+    if (problem.isEmpty() && args.size() > 3) {
+        const QUrl base(args.at(3), QUrl::StrictMode);
+        if (!base.isValid() || base.scheme().isEmpty() || base.host().isEmpty())
+            problem = QStringLiteral("URL_BASE: %1 is not a URL with a scheme and a host").arg(args.at(3));
+    }
     if (!problem.isEmpty())
         return program.refuse(problem);
     if (args.size() > 3)
