@@ -278,6 +278,9 @@ class TestToolCommandLines : public QObject
 private slots:
     void initTestCase()
     {
+        // A program killed while the in-process vehicle writes to it must
+        // not take the suite with it.
+        std::signal(SIGPIPE, SIG_IGN);
         QVERIFY(m_dir.isValid());
         QFile plain(path(QStringLiteral("plain.txt")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
