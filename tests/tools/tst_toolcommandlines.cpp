@@ -486,6 +486,8 @@ private slots:
         QTest::newRow("output folder missing") << QStringList {"/nonexistent/dir/b.gz", "5"} << 2
                                                << "OUT: no such folder: /nonexistent/dir (to hold b.gz)";
         QTest::newRow("an option") << QStringList {"--bogus", "5"} << 2 << "unknown argument --bogus";
+        QTest::newRow("more entries than memory holds") << QStringList {"@DIR/m.gz", "10000000"} << 2
+                                                        << "ENTRIES: 10000000 is not a whole number from 0 to 100000";
         QTest::newRow("an option after OUT") << QStringList {"@DIR/m.gz", "5", "-s"} << 2 << "unknown argument -s";
         QTest::newRow("URL base not a URL") << QStringList {"@DIR/m.gz", "5", "1", "firmware"} << 2
                                             << "URL_BASE: firmware is not a URL with a scheme and a host";

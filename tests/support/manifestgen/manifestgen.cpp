@@ -11,13 +11,20 @@
 #include <QTextStream>
 #include <QUrl>
 
+namespace {
+// Three times the real manifest; each entry takes about 4 kB while the
+// manifest is built, so ten million would need some 40 GB.
+constexpr qint64 kMaxEntries = 100000;
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const tool::Program program(
         QStringLiteral("manifestgen"),
         QStringLiteral("usage: manifestgen OUT [ENTRIES] [SEED] [URL_BASE]\n"
-                       "  writes a synthetic ArduPilot firmware manifest (gzip) of ENTRIES entries (default 32211)\n"));
+                       "  writes a synthetic ArduPilot firmware manifest (gzip) of ENTRIES entries (default 32211,\n"
+                       "  at most 100000: about 4 kB of memory each while it is built)\n"));
     const QStringList args = app.arguments().mid(1);
     if (tool::Program::helpAsked(args))
         return program.help();
@@ -34,7 +41,7 @@ int main(int argc, char **argv)
     QString problem;
     qint64 value = 0;
     if (args.size() > 1) {
-        problem = tool::wholeNumber(QStringLiteral("ENTRIES"), args.at(1), 0, 10000000, &value);
+        problem = tool::wholeNumber(QStringLiteral("ENTRIES"), args.at(1), 0, kMaxEntries, &value);
         options.entries = int(value);
     }
     if (problem.isEmpty() && args.size() > 2) {
