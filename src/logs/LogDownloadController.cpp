@@ -78,6 +78,19 @@ void LogDownloadController::_setActiveVehicle()
             Qt::UniqueConnection);
     connect(link, &MySerialPort::logDataResponce, this, &LogDownloadController::_logData,
             Qt::UniqueConnection);
+    connect(link, &MySerialPort::vehicleLinkClosed, this, &LogDownloadController::linkClosed,
+            Qt::UniqueConnection);
+}
+
+void LogDownloadController::linkClosed()
+{
+    // Nothing more can come: waiting out the re-asks would only delay the
+    // verdict.
+    if (m_transfer)
+        failTransfer(TransferFailure::LinkClosed);
+    else
+        setDownloadingLogs(false);
+    endListRequest(ListOutcome::Ended);
 }
 
 // ------------------------------------------------------------------ requests
@@ -85,6 +98,7 @@ void LogDownloadController::_setActiveVehicle()
 void LogDownloadController::sendLogRequestList(int start, int end)
 {
     qDebug() << "Request log entry list (" << start << "through" << end << ")";
+    m_listOutcome = ListOutcome::Running;
     setRequestingList(true);
     mavlink_log_request_list_t r {};
     r.start = uint16_t(start);
@@ -157,44 +171,50 @@ void LogDownloadController::_logEntry(mavlink_message_t msg)
     mavlink_log_entry_t e;
     mavlink_msg_log_entry_decode(&msg, &e);
     if (e.num_logs == 0) {
-        endListRequest();
-    } else {
-        if (m_model.count() == 0) {
-            // ArduPilot numbers its logs from 1, PX4 from 0: the first
-            // answer to a request starting at 0 tells which.
-            m_idBase = e.id == 0 ? 0 : 1;
-            for (uint i = 0; i < e.num_logs; ++i)
-                m_model.addEntry(new GCSLogEntry(i));
-        }
-        if (e.size != 0) {
-            const uint16_t index = uint16_t(e.id - m_idBase);
-            if (index < m_model.count()) {
-                GCSLogEntry *entry = m_model.get(index);
-                entry->setSize(e.size);
-                const QDateTime t = QDateTime::fromSecsSinceEpoch(e.time_utc).toLocalTime();
-                entry->setTime(t);
-                entry->setFormattedDateTime(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-                entry->setReceived(true);
-                entry->setStatus(QStringLiteral("Available"));
-            } else {
-                qWarning() << "Received log entry for out-of-bound index:" << index;
-            }
-        }
+        endListRequest(ListOutcome::Complete);
+        return;
     }
-    m_retries = 0;
+    // Only what the list did not hold yet is progress: an answer repeated
+    // for ever must not keep the request (and its re-asks) alive.
+    bool progress = false;
+    if (m_model.count() == 0) {
+        // ArduPilot numbers its logs from 1, PX4 from 0: the first
+        // answer to a request starting at 0 tells which.
+        m_idBase = e.id == 0 ? 0 : 1;
+        for (uint i = 0; i < e.num_logs; ++i)
+            m_model.addEntry(new GCSLogEntry(i));
+        progress = true;
+    }
+    // An empty log (size 0) is a log too: left out, it would be asked for
+    // again and again.
+    const uint16_t index = uint16_t(e.id - m_idBase);
+    if (index >= m_model.count()) {
+        qWarning() << "Received log entry for out-of-bound index:" << index;
+    } else if (!m_model.get(index)->received()) {
+        GCSLogEntry *entry = m_model.get(index);
+        entry->setSize(e.size);
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(e.time_utc).toLocalTime();
+        entry->setTime(t);
+        entry->setFormattedDateTime(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        entry->setReceived(true);
+        entry->setStatus(QStringLiteral("Available"));
+        progress = true;
+    }
     bool all = true;
     for (int i = 0; i < m_model.count() && all; ++i)
         all = m_model.get(i)->received();
-    if (all)
-        endListRequest();
-    else
+    if (all) {
+        endListRequest(ListOutcome::Complete);
+    } else if (progress) {
+        m_retries = 0;
         restartTimer(m_timings.progressMs);
+    }
 }
 
 void LogDownloadController::requestMissingEntries()
 {
     if (m_model.count() == 0) {
-        endListRequest();
+        endListRequest(ListOutcome::Unanswered);
         return;
     }
     int start = -1;
@@ -209,7 +229,7 @@ void LogDownloadController::requestMissingEntries()
         }
     }
     if (start < 0) {
-        endListRequest();
+        endListRequest(ListOutcome::Complete);
         return;
     }
     if (m_retries++ < kMaxListRetries) {
@@ -219,13 +239,20 @@ void LogDownloadController::requestMissingEntries()
     for (int i = 0; i < m_model.count(); ++i)
         if (!m_model.get(i)->received())
             m_model.get(i)->setStatus(QStringLiteral("Error"));
-    endListRequest();
+    endListRequest(ListOutcome::Incomplete);
     qWarning() << "Too many errors retreiving log list. Giving up.";
 }
 
 void LogDownloadController::endListRequest()
 {
+    endListRequest(ListOutcome::Ended);
+}
+
+void LogDownloadController::endListRequest(ListOutcome outcome)
+{
     m_timer.stop();
+    if (m_requestingList)
+        m_listOutcome = outcome;
     setRequestingList(false);
 }
 
@@ -268,6 +295,7 @@ void LogDownloadController::downloadToFolder(const QString &path)
     for (int i = 0; i < m_model.count(); ++i)
         if (m_model.get(i)->selected())
             m_model.get(i)->setStatus(QStringLiteral("Waiting"));
+    m_transferFailure = TransferFailure::None;
     setDownloadingLogs(true);
     startNextLog();
 }
@@ -276,6 +304,11 @@ void LogDownloadController::startNextLog()
 {
     m_timer.stop();
     if (openNextDownload()) {
+        // An empty log has nothing to ask for: its file is complete as it is.
+        if (m_transfer->binMap.isEmpty()) {
+            finishTransfer();
+            return;
+        }
         sendLogRequestData(int(m_transfer->logId), 0, quint32(m_transfer->binMap.size()) * kBinSize, 0);
         restartTimer(m_timings.progressMs);
         return;
@@ -314,12 +347,14 @@ bool LogDownloadController::openNextDownload()
         // Nothing says how big it is: there is nothing to ask for.
         qWarning() << "Failed to create log file:" << t->fileName << "(size unknown)";
         entry->setStatus(QStringLiteral("Error"));
+        m_transferFailure = TransferFailure::FileError;
         delete t;
         return false;
     }
     if (!t->file->open(QIODevice::WriteOnly)) {
         qWarning() << "Failed to create log file:" << t->fileName;
         entry->setStatus(QStringLiteral("Error"));
+        m_transferFailure = TransferFailure::FileError;
         delete t;
         return false;
     }
@@ -407,12 +442,12 @@ void LogDownloadController::_logData(mavlink_message_t msg)
     const int bin = int((d.ofs % kChunkSize) / kBinSize);
     if (t->file->pos() != qint64(d.ofs) && !t->file->seek(d.ofs)) {
         qWarning() << "Error while seeking log file offset";
-        failTransfer();
+        failTransfer(TransferFailure::FileError);
         return;
     }
     if (t->file->write(reinterpret_cast<const char *>(d.data), d.count) != d.count) {
         qWarning() << "Error while writing log file chunk";
-        failTransfer();
+        failTransfer(TransferFailure::FileError);
         return;
     }
     // Marked only now that its bytes are in the file.
@@ -441,7 +476,7 @@ void LogDownloadController::finishTransfer()
     LogTransfer *t = m_transfer;
     if (!t->file->flush() || !t->file->commit()) {
         qWarning() << "Error while writing log file chunk:" << t->file->errorString();
-        failTransfer();
+        failTransfer(TransferFailure::FileError);
         return;
     }
     if (t->entry)
@@ -450,8 +485,9 @@ void LogDownloadController::finishTransfer()
     startNextLog();
 }
 
-void LogDownloadController::failTransfer()
+void LogDownloadController::failTransfer(TransferFailure why)
 {
+    m_transferFailure = why;
     if (m_transfer && m_transfer->entry)
         m_transfer->entry->setStatus(QStringLiteral("Error"));
     // Dropped uncommitted: the temporary file goes, an earlier copy stays.
@@ -473,6 +509,11 @@ void LogDownloadController::requestMissingData()
     if (chunkFilled())
         nextChunk();
     m_retries += 1;
+    if (m_retries > m_timings.stallRetries) {
+        qWarning() << "Log download stalled: no data after" << m_timings.stallRetries << "requests. Giving up.";
+        failTransfer(TransferFailure::Stalled);
+        return;
+    }
     updateTransferRate();
     LogTransfer *t = m_transfer;
     const int bits = t->binMap.size();

@@ -21,7 +21,12 @@ struct LogTransfer;
 // Everything runs on the GUI thread. One repeating timer watches both the
 // list and the download: a list request that stalls is asked for again up to
 // three times; a download asks again for its missing data every
-// `progressMs` until it completes or the operator cancels.
+// `progressMs` and fails ("Error") after `stallRetries` of those asks in a
+// row brought nothing, so that every exchange ends. Only progress (an entry
+// or bytes not held before) counts as an answer: a vehicle that repeats
+// itself cannot keep an exchange alive. A link that closes ends the running
+// exchange as failed. listOutcome() and transferFailure() say how the last
+// list and the last log ended, beside the entries' status texts.
 //
 // A log is fetched in chunks of 512 bins of 90 bytes; a bin is marked only
 // once its bytes are in the file, so every hole is asked for again. The log
@@ -45,6 +50,24 @@ public:
     {
         int listMs = 5000;     // after each list request
         int progressMs = 500;  // after list or data progress
+        // Data asks in a row without a byte before the log fails: 10 s of
+        // silence at the default pace.
+        int stallRetries = 20;
+    };
+
+    enum class ListOutcome {
+        NotAsked,
+        Running,
+        Complete,    // every announced log described (none announced included)
+        Unanswered,  // nothing came back within the list wait
+        Incomplete,  // some announced logs never described, after the re-asks
+        Ended,       // cancelled, the link closed, or a download took over
+    };
+    enum class TransferFailure {
+        None,
+        Stalled,     // no data for stallRetries asks in a row
+        FileError,   // the local file could not be made or written
+        LinkClosed,
     };
 
     static constexpr int kBinSize = 90;
@@ -60,6 +83,9 @@ public:
     bool requestingList() const { return m_requestingList; }
     bool downloadingLogs() const { return m_downloadingLogs; }
     int idBase() const { return m_idBase; }
+    ListOutcome listOutcome() const { return m_listOutcome; }
+    // Why the last log that ended as "Error" failed (None after a success).
+    TransferFailure transferFailure() const { return m_transferFailure; }
     void setTimings(const Timings &timings) { m_timings = timings; }
     Timings timings() const { return m_timings; }
     // The path of the log being written while a download runs (the
@@ -115,7 +141,9 @@ private:
     GCSLogEntry *nextSelectedEntry() const;
     // Ends the running log as failed: "Error", its partial file gone, no
     // completion, and the run ends.
-    void failTransfer();
+    void failTransfer(TransferFailure why);
+    void endListRequest(ListOutcome outcome);
+    void linkClosed();
     void finishTransfer();
     void nextChunk();
     void requestMissingData();
@@ -139,6 +167,8 @@ private:
     bool m_downloadingLogs = false;
     int m_retries = 0;
     int m_idBase = 0;
+    ListOutcome m_listOutcome = ListOutcome::NotAsked;
+    TransferFailure m_transferFailure = TransferFailure::None;
     QString m_downloadFolder;
     QString m_savedFolder;
     Timings m_timings;

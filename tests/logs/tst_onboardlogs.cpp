@@ -290,6 +290,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ctl()->requestingList(), kWait);
         QCOMPARE(model()->count(), 0);
         QCOMPARE(listRequests().size(), 1);
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Complete);
     }
 
     // No answer at all: the list request ends when its wait runs out,
@@ -305,6 +306,8 @@ private slots:
         QCOMPARE(model()->count(), 0);
         QVERIFY(dispatchtest::drain(m_sim, kWait));
         QCOMPARE(listRequests().size(), 1);
+        // Not the same as a vehicle without logs.
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Unanswered);
     }
 
     // 25 logs: 0 through 10 first (the vehicle answers 1 to 10), then,
@@ -378,6 +381,64 @@ private slots:
         QCOMPARE(model()->count(), 15);
         for (int i = 0; i < 15; ++i)
             QCOMPARE(model()->get(i)->status(), i < 10 ? QStringLiteral("Available") : QStringLiteral("Error"));
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Incomplete);
+    }
+
+    // A vehicle that repeats what the list already holds gives nothing new:
+    // its answers keep neither the wait nor the re-asks going.
+    void repeatedAnswersDoNotKeepTheListAlive()
+    {
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        ctl()->setTimings({200, 100});
+        ctl()->refresh();
+        QElapsedTimer clock;
+        clock.start();
+        while (ctl()->requestingList() && clock.elapsed() < kWait) {
+            ctl()->_logEntry(logEntry(1, 2, 50, 1));
+            waitUntil([] { return false; }, 20);
+        }
+        QVERIFY(!ctl()->requestingList());
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Available"));
+        QCOMPARE(model()->get(1)->status(), QStringLiteral("Error"));
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Incomplete);
+    }
+
+    // A log of 0 bytes is listed like any other (it was asked for again
+    // and again) and downloads as an empty file.
+    void emptyLog()
+    {
+        srv()->setLogs({{QByteArray(), 1700000000}, {pattern(100), 1700000060}});
+        QVERIFY(listed(2));
+        QCOMPARE(model()->get(0)->size(), 0u);
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Available"));
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Complete);
+        QCOMPARE(downloaded(0), QByteArray(""));
+        QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+        QCOMPARE(sha256(downloaded(1)), sha256(pattern(100)));
+    }
+
+    // Data that stop for good: the log fails after the asks without a byte
+    // that the timings allow, its partial file gone.
+    void stalledDownloadGivesUp()
+    {
+        srv()->setLogs({{pattern(5000, 31), 1700000000}});
+        QVERIFY(listed(1));
+        QList<int> lost;
+        for (int i = 11; i < 5000; ++i)
+            lost << i;
+        srv()->loseData(lost);
+        ctl()->setTimings({5000, 50, 10});
+        QSignalSpy done(ctl(), &LogDownloadController::logdownloadcomplete);
+        ctl()->togleSelected(0);
+        ctl()->download(m_folder->path());
+        QVERIFY(waitUntil([this] { return !ctl()->downloadingLogs(); }, kWait));
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Error"));
+        QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::Stalled);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(folderEntries(), QStringList());
+        // Ten asks after the first request, no more.
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA).size(), 11);
     }
 
     // The real logs: sizes, dates (UTC, the vehicle's clock) and bytes.

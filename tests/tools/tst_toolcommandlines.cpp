@@ -2,10 +2,14 @@
 // processes: per program a table of command lines with the exit code and the
 // message they must give (--help, plain mistakes refused before anything
 // starts, failures that say what happened), then the ends that must leave
-// nothing behind, against the simulated vehicle program and closed ports.
+// nothing behind, against the simulated vehicle (the program, or in-process
+// over loopback TCP for the faults it plays) and closed ports.
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -13,7 +17,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
+
+#include "SimLogServer.h"
+#include "SimVehicle.h"
 
 namespace {
 
@@ -71,8 +79,11 @@ class TestToolCommandLines : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        if (!tmp.isEmpty())
+        // A settings store written anywhere shows up in the case's folder.
+        if (!tmp.isEmpty()) {
             env.insert(QStringLiteral("TMPDIR"), tmp);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp + QStringLiteral("/config"));
+        }
         // Qt makes a runtime folder in the temporary one when none is set.
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s_runtime);
         return env;
@@ -103,6 +114,8 @@ class TestToolCommandLines : public QObject
         text.replace(QStringLiteral("@EMPTY"), path(QStringLiteral("empty.bin")));
         text.replace(QStringLiteral("@TEXT"), path(QStringLiteral("text.bin")));
         text.replace(QStringLiteral("@DIR"), path(QStringLiteral("folder")));
+        text.replace(QStringLiteral("@HEX"), path(QStringLiteral("fw.hex")));
+        text.replace(QStringLiteral("@APJ"), path(QStringLiteral("fw.apj")));
         text.replace(QStringLiteral("@CLOSED"), QString::number(closed));
         return text;
     }
@@ -175,9 +188,99 @@ class TestToolCommandLines : public QObject
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
+    // Turns this process's event loop (the in-process vehicle answers
+    // meanwhile) until the condition holds; false after kWait.
+    static bool turnUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > kWait)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+
+    // A program run against a peer in this process; `tick` runs on every
+    // turn of the loop.
+    Ran runLive(QProcess &p, const QString &program, const QStringList &args, const QString &tmp,
+                const std::function<void()> &tick = {}) const
+    {
+        QProcessEnvironment env = environment(tmp);
+        // The list and download waits a tenth of an operator's.
+        env.insert(QStringLiteral("SKYHOLD_ONBOARD_LOGS_TIME_SCALE"), QStringLiteral("10"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(programPath(program), args);
+        Ran r;
+        r.finished = p.waitForStarted(kWait) && turnUntil([&] {
+            if (tick)
+                tick();
+            return p.state() == QProcess::NotRunning;
+        });
+        if (!r.finished) {
+            p.kill();
+            p.waitForFinished(kWait);
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    enum LogFault { NoFault, ListUnanswered, ListInPart, DataStops, LinkCloses };
+
+    // The in-process vehicle with its logs and the fault asked for.
+    static void playLogFault(SimVehicle &sim, LogFault fault)
+    {
+        sim.startHeartbeats(200);
+        SimLogServer *logs = sim.logs();
+        switch (fault) {
+        case NoFault:
+            logs->setLogs({{QByteArray(100, 'a'), 1700000000}, {QByteArray(), 1700000060}});
+            break;
+        case ListUnanswered:
+            logs->setLogs({{QByteArray(100, 'a'), 1700000000}});
+            sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+            break;
+        case ListInPart:
+            // Three logs announced, the first described, every time.
+            sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&sim](const mavlink_message_t &) {
+                mavlink_log_entry_t e {};
+                e.id = 1;
+                e.num_logs = 3;
+                e.last_log_num = 3;
+                e.size = 100;
+                e.time_utc = 1700000000;
+                SIM_SEND(sim, LOG_ENTRY, e);
+                return true;
+            });
+            break;
+        case DataStops: {
+            logs->setLogs({{QByteArray(5000, 'd'), 1700000000}});
+            // The 11th data frame on, every one arrives damaged.
+            QList<int> lost;
+            for (int i = 11; i < 5000; ++i)
+                lost << i;
+            logs->loseData(lost);
+            break;
+        }
+        case LinkCloses:
+            logs->setLogs({{QByteArray(20000, 'c'), 1700000000}});
+            sim.setBandwidth(5000);
+            break;
+        }
+    }
+
 private slots:
     void initTestCase()
     {
+        // A program killed while the in-process vehicle writes to it must
+        // not take the suite with it.
+        std::signal(SIGPIPE, SIG_IGN);
         QVERIFY(m_dir.isValid());
         QFile plain(path(QStringLiteral("plain.txt")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -191,6 +294,16 @@ private slots:
         text.write("not a log, not firmware\n");
         text.close();
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+        QFile hex(path(QStringLiteral("fw.hex")));
+        QVERIFY(hex.open(QIODevice::WriteOnly));
+        hex.write(":00000001FF\n");
+        hex.close();
+        // The head of a firmware file: JSON lines, with commas and numbers.
+        QFile apj(path(QStringLiteral("fw.apj")));
+        QVERIFY(apj.open(QIODevice::WriteOnly));
+        apj.write("{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": 1024,\n"
+                  "    \"image\": \"eJwLz0gtSgUABQACEw==\"\n}\n");
+        apj.close();
         s_runtime = path(QStringLiteral("runtime"));
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("runtime")));
         QVERIFY(QFile::setPermissions(s_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -219,6 +332,15 @@ private slots:
                                              << "--select: x is not a whole number";
         QTest::newRow("host without --map") << QStringList {"@EMPTY", "--host", "127.0.0.1:1"} << 2
                                             << "--host needs --map";
+        // Refused before the log is loaded (an empty one would fail later).
+        QTest::newRow("screenshot in a missing folder")
+            << QStringList {"@EMPTY", "--screenshot", "/nonexistent/dir/b.png"} << 2
+            << "--screenshot: no such folder: /nonexistent/dir (to hold b.png)";
+        QTest::newRow("screenshot not a picture") << QStringList {"@EMPTY", "--screenshot", "@DIR/b.txt"} << 2
+                                                  << "--screenshot: @DIR/b.txt does not end in an image format";
+        QTest::newRow("map screenshot is a folder")
+            << QStringList {"@EMPTY", "--map", "--map-screenshot", "@DIR"} << 2
+            << "--map-screenshot: @DIR is a folder, not a file";
         QTest::newRow("empty file") << QStringList {"@EMPTY"} << 1 << "@EMPTY holds no log (0 bytes read";
         QTest::newRow("not a log") << QStringList {"@TEXT"} << 1 << "@TEXT holds no log (24 bytes read";
     }
@@ -245,6 +367,10 @@ private slots:
         QTest::newRow("unknown option") << QStringList {"--tcpp", "127.0.0.1:1"} << 2 << "Unknown option 'tcpp'";
         QTest::newRow("nothing listening") << QStringList {"--tcp", "127.0.0.1:@CLOSED"} << 1
                                            << "onboard-logs: cannot connect to 127.0.0.1:@CLOSED";
+        QTest::newRow("host name") << QStringList {"--tcp", "vehicle.invalid:5760"} << 2
+                                   << "--tcp: HOST must be an IP address or localhost, not vehicle.invalid";
+        QTest::newRow("help names the time limits") << QStringList {"--help"} << 0
+                                                    << "10 s when a download stops receiving data";
     }
     void onboardLogs() { checkRow(QStringLiteral("onboard-logs")); }
 
@@ -365,6 +491,11 @@ private slots:
         QTest::newRow("board id not a number") << QStringList {"@FILE", "abc"} << 2
                                                << "BOARD_ID: abc is not a whole number";
         QTest::newRow("three words") << QStringList {"@FILE", "9", "x"} << 2 << "unknown argument x";
+        QTest::newRow("help names what it reads") << QStringList {"--help"} << 0 << ".px4, .apj, .bin or .ihx";
+        QTest::newRow("a .hex name") << QStringList {"@HEX"} << 2
+                                     << "FILE: @HEX is not a .px4, .apj, .bin or .ihx file";
+        QTest::newRow("a text file") << QStringList {"@FILE", "9"} << 2
+                                     << "FILE: @FILE is not a .px4, .apj, .bin or .ihx file";
     }
     void fwinfo() { checkRow(QStringLiteral("fwinfo")); }
 
@@ -376,8 +507,14 @@ private slots:
         QTest::newRow("entries not a number") << QStringList {"@DIR/m.gz", "many"} << 2
                                               << "ENTRIES: many is not a whole number";
         QTest::newRow("output is a folder") << QStringList {"@DIR", "5"} << 2 << "OUT: @DIR is a folder";
-        QTest::newRow("output folder missing") << QStringList {"/nonexistent/m.gz", "5"} << 1
-                                               << "cannot write /nonexistent/m.gz";
+        QTest::newRow("output folder missing") << QStringList {"/nonexistent/dir/b.gz", "5"} << 2
+                                               << "OUT: no such folder: /nonexistent/dir (to hold b.gz)";
+        QTest::newRow("an option") << QStringList {"--bogus", "5"} << 2 << "unknown argument --bogus";
+        QTest::newRow("more entries than memory holds") << QStringList {"@DIR/m.gz", "10000000"} << 2
+                                                        << "ENTRIES: 10000000 is not a whole number from 0 to 100000";
+        QTest::newRow("an option after OUT") << QStringList {"@DIR/m.gz", "5", "-s"} << 2 << "unknown argument -s";
+        QTest::newRow("URL base not a URL") << QStringList {"@DIR/m.gz", "5", "1", "firmware"} << 2
+                                            << "URL_BASE: firmware is not a URL with a scheme and a host";
     }
     void manifestgen() { checkRow(QStringLiteral("manifestgen")); }
 
@@ -396,6 +533,10 @@ private slots:
                                    << "--tcp: any is not a whole number from 0 to 65535";
         QTest::newRow("missing parameter file") << QStringList {"--tcp", "0", "--params", "/nonexistent/x.param"}
                                                 << 2 << "--params: no such file: /nonexistent/x.param";
+        QTest::newRow("firmware file as parameters") << QStringList {"--tcp", "0", "--params", "@APJ"} << 2
+                                                     << "--params: @APJ is not a parameter file (line 1 is not";
+        QTest::newRow("empty parameter file") << QStringList {"--tcp", "0", "--params", "@EMPTY"} << 2
+                                              << "--params: no NAME,VALUE lines in @EMPTY";
         QTest::newRow("missing FTP root") << QStringList {"--tcp", "0", "--ftp-root", "/nonexistent/root"} << 2
                                           << "--ftp-root: no such folder: /nonexistent/root";
         QTest::newRow("logs is a file") << QStringList {"--tcp", "0", "--logs", "@FILE"} << 2
@@ -423,6 +564,31 @@ private slots:
         QTest::newRow("link is a file") << QStringList {"--link", "@FILE"} << 2 << "exists and is no link";
     }
     void simBootloader() { checkRow(QStringLiteral("skyhold-simbootloader")); }
+
+    // Every argument, files and keys included, before the port opens.
+    void simCloud_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "--station-folder <DIR>";
+        QTest::newRow("unknown option") << QStringList {"--bogus"} << 2 << "Unknown option 'bogus'";
+        QTest::newRow("a stray word") << QStringList {"--port", "0", "extra"} << 2 << "unknown argument extra";
+        QTest::newRow("port word") << QStringList {"--port", "any"} << 2
+                                   << "--port: any is not a whole number from 0 to 65535";
+        QTest::newRow("vehicle without station") << QStringList {"--vehicle-tcp", "5760"} << 2
+                                                 << "--vehicle-tcp needs --station-folder DIR";
+        QTest::newRow("missing firmware") << QStringList {"--port", "0", "--firmware", "/missing"} << 2
+                                          << "--firmware: no such file: /missing";
+        QTest::newRow("firmware of another kind") << QStringList {"--port", "0", "--firmware", "@FILE"} << 2
+                                                  << "--firmware: @FILE is not an .apj or .zip file";
+        QTest::newRow("missing signing key") << QStringList {"--port", "0", "--firmware-signing-key", "/missing"}
+                                             << 2 << "--firmware-signing-key: no such file: /missing";
+        QTest::newRow("no key in the key file") << QStringList {"--port", "0", "--firmware-signing-key", "@FILE"}
+                                                << 2 << "--firmware-signing-key: no RSA private key in @FILE";
+        QTest::newRow("station folder two steps away")
+            << QStringList {"--port", "0", "--station-folder", "@DIR/a/b"} << 2
+            << "--station-folder: no such folder: @DIR/a (to hold b)";
+    }
+    void simCloud() { checkRow(QStringLiteral("skyhold-simcloud")); }
 
     // The station's --help answers without starting it: nothing is written
     // into the working folder.
@@ -570,6 +736,203 @@ private slots:
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("stopped by a signal")));
         QCOMPARE(entries(tmp.path()), QStringList());
         stop(vehicle, SIGTERM);
+    }
+
+    // Every list and download ends, within the waits the usage states: a
+    // log of 0 bytes is a log; a list not answered, or answered in part, and
+    // a download whose data stop or whose link closes are failures with the
+    // reason. Nothing is left in the tool's temporary folder, the settings
+    // stores or (after a failure) the download folder.
+    void onboardLogsAlwaysEnds_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("download");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a log of 0 bytes listed, by localhost")
+            << int(NoFault) << "localhost" << 0 << 0 << "1 1 100 2023-11-14 22:13:20\n2 2 0 2023-11-14 22:14:20\n";
+        QTest::newRow("a log of 0 bytes downloaded") << int(NoFault) << "127.0.0.1" << 2 << 0 << "2_LogFile.bin\n";
+        QTest::newRow("the list unanswered")
+            << int(ListUnanswered) << "127.0.0.1" << 0 << 1
+            << "onboard-logs: the vehicle did not answer the log list within 0.5 s";
+        QTest::newRow("the list answered in part")
+            << int(ListInPart) << "127.0.0.1" << 0 << 1
+            << "onboard-logs: the vehicle announced 3 logs but described only 1 of them (not: 2, 3)";
+        QTest::newRow("a download of a log the list left out")
+            << int(ListInPart) << "127.0.0.1" << 2 << 1 << "announced 3 logs but described only 1 of them";
+        QTest::newRow("data stop after 10 frames")
+            << int(DataStops) << "127.0.0.1" << 1 << 1
+            << "onboard-logs: download of log 1 failed: the vehicle sent no data for 1 s";
+        QTest::newRow("the link closes during the download")
+            << int(LinkCloses) << "127.0.0.1" << 1 << 1
+            << "onboard-logs: download of log 1 failed: the link to 127.0.0.1:@PORT closed";
+    }
+
+    void onboardLogsAlwaysEnds()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, fault);
+        QFETCH(QString, host);
+        QFETCH(int, download);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        SimVehicle sim;
+        playLogFault(sim, LogFault(fault));
+        QVERIFY(sim.listenTcp(0));
+        message.replace(QStringLiteral("@PORT"), QString::number(sim.tcpPort()));
+        QStringList args {QStringLiteral("--tcp"), QStringLiteral("%1:%2").arg(host).arg(sim.tcpPort())};
+        QTemporaryDir into;
+        if (download > 0)
+            args << QStringLiteral("--download") << QString::number(download) << QStringLiteral("--to") << into.path();
+        bool closed = false;
+        const auto tick = [&] {
+            if (fault == LinkCloses && !closed && sim.logs()->dataFramesSent() >= 10) {
+                closed = true;
+                sim.closePeer();
+            }
+        };
+        QTemporaryDir tmp;
+        QProcess tool;
+        const Ran r = runLive(tool, QStringLiteral("onboard-logs"), args, tmp.path(), tick);
+        QVERIFY2(r.finished, "still running");
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.exitCode).arg(r.out, r.err)));
+        if (exitCode == 0) {
+            QVERIFY2(r.out.endsWith(message), qPrintable(r.out));
+        } else {
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+        if (download > 0 && exitCode == 0) {
+            const QFileInfo got(into.filePath(QStringLiteral("%1_LogFile.bin").arg(download)));
+            QVERIFY(got.exists());
+            QCOMPARE(got.size(), sim.logs()->logs().at(download - 1).bytes.size());
+        } else {
+            QCOMPARE(entries(into.path()), QStringList());
+        }
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // Stopped half-way through a download: its partial file and its
+    // working folder go, and it says why it ended.
+    void onboardLogsStoppedDuringDownload_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void onboardLogsStoppedDuringDownload()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, signal);
+        SimVehicle sim;
+        playLogFault(sim, LinkCloses);
+        QVERIFY(sim.listenTcp(0));
+        QTemporaryDir into;
+        QTemporaryDir tmp;
+        QProcess tool;
+        bool sent = false;
+        const Ran r = runLive(tool, QStringLiteral("onboard-logs"),
+                              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()),
+                               QStringLiteral("--download"), QStringLiteral("1"), QStringLiteral("--to"), into.path()},
+                              tmp.path(), [&] {
+                                  if (!sent && sim.logs()->dataFramesSent() >= 10) {
+                                      sent = true;
+                                      ::kill(pid_t(tool.processId()), signal);
+                                  }
+                              });
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("onboard-logs: stopped by a signal")), qPrintable(r.err));
+        QCOMPARE(entries(into.path()), QStringList());
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // Stopped by a signal, the simulated cloud ends as asked: exit 0 and a
+    // last line that says so.
+    void simCloudStops_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void simCloudStops()
+    {
+        if (programPath(QStringLiteral("skyhold-simcloud")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess cloud;
+        cloud.setProcessEnvironment(environment(tmp.path()));
+        cloud.setWorkingDirectory(work.path());
+        cloud.start(programPath(QStringLiteral("skyhold-simcloud")), {QStringLiteral("--port"), QStringLiteral("0")});
+        QVERIFY(cloud.waitForStarted(kWait));
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(cloud.readAllStandardOutput())).contains("Demo account"),
+                                 kWait);
+        stop(cloud, signal);
+        QCOMPARE(cloud.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cloud.exitCode(), 0);
+        out += QString::fromUtf8(cloud.readAllStandardOutput());
+        QVERIFY2(out.endsWith(QStringLiteral("skyhold-simcloud stopped\n")), qPrintable(out));
+        QCOMPARE(entries(tmp.path()), QStringList());
+        QCOMPARE(entries(work.path()), QStringList());
+    }
+
+    // --station-folder adds one step to a folder that exists, and writes
+    // the station's settings there only.
+    void simCloudStationFolder()
+    {
+        if (programPath(QStringLiteral("skyhold-simcloud")).isEmpty())
+            QSKIP("the program is not built");
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess cloud;
+        cloud.setProcessEnvironment(environment(tmp.path()));
+        cloud.setWorkingDirectory(work.path());
+        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--station-folder"),
+                     QStringLiteral("station")});
+        QVERIFY(cloud.waitForStarted(kWait));
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(cloud.readAllStandardOutput())).contains("Demo account"),
+                                 kWait);
+        stop(cloud, SIGTERM);
+        QCOMPARE(cloud.exitCode(), 0);
+        QCOMPARE(entries(work.path()), QStringList {QStringLiteral("station")});
+        QVERIFY(!entries(work.filePath(QStringLiteral("station"))).isEmpty());
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // A field that is not in the log is a failure; a range wider than the
+    // plot's axis holds is placed as near as it goes and said to be.
+    void logAnalysisSaysWhatItCouldNotDo()
+    {
+        if (programPath(QStringLiteral("log-analysis")).isEmpty())
+            QSKIP("the program is not built");
+        const QString log = testdata(QStringLiteral("dataflash/plane-4.2.3.bin"));
+        if (!QFile::exists(log))
+            QSKIP("real logs not present (../shared/testdata/dataflash)");
+        Ran r = run(QStringLiteral("log-analysis"), {log, QStringLiteral("--plot"), QStringLiteral("NOPE.X")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("log-analysis: not plotted (no such field in the log): NOPE.X")),
+                 qPrintable(r.err));
+        r = run(QStringLiteral("log-analysis"),
+                {log, QStringLiteral("--range"), QStringLiteral("-1e300"), QStringLiteral("1e300")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("^range clamped: the cursors are at \\S+ \\S+, "
+                                                                  "not at -1e\\+300 1e\\+300$"),
+                                                   QRegularExpression::MultilineOption)),
+                 qPrintable(r.out));
+        // A range inside the log is where it was asked.
+        r = run(QStringLiteral("log-analysis"), {log, QStringLiteral("--range"), QStringLiteral("100"), QStringLiteral("200")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.out.contains(QStringLiteral("range clamped")), qPrintable(r.out));
     }
 
     // An unreachable tile host: the reason once for the tile, then the

@@ -154,6 +154,21 @@ inline QString folderToUse(const QString &name, const QString &path)
     return QString();
 }
 
+// A file the program will write: not a folder, and in a folder that exists
+// (a missing one is never made for it).
+inline QString fileToWrite(const QString &name, const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return name + QStringLiteral(": no file given");
+    if (info.isDir())
+        return QStringLiteral("%1: %2 is a folder, not a file").arg(name, path);
+    const QString folder = QFileInfo(info.absoluteFilePath()).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("%1: no such folder: %2 (to hold %3)").arg(name, folder, info.fileName());
+    return QString();
+}
+
 // SIGINT and SIGTERM: a flag, read by the program's loop.
 inline volatile std::sig_atomic_t &stopFlag()
 {

@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
     const tool::Program program(
         QStringLiteral("fwinfo"),
         QStringLiteral("usage: fwinfo FILE [BOARD_ID]\n"
-                       "  FILE: a .px4, .apj, .bin or .hex firmware file; BOARD_ID: the board it is meant for\n"
+                       "  FILE: a .px4, .apj, .bin or .ihx (Intel HEX) firmware file, the kinds the flasher loads;\n"
+                       "  BOARD_ID: the board it is meant for\n"
                        "  prints format, board id, image size, blocks and the SHA-256 of what would be programmed\n"));
     const QStringList args = app.arguments();
     if (tool::Program::helpAsked(args.mid(1)))
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     const QString fileProblem = tool::readableFile(QStringLiteral("FILE"), args.at(1));
     if (!fileProblem.isEmpty())
         return program.refuse(fileProblem);
+
     quint32 boardId = 0;
     if (args.size() == 3) {
         // Hexadecimal board ids (0x...) are common in board lists.
@@ -46,6 +48,12 @@ int main(int argc, char *argv[])
             return program.refuse(problem);
         boardId = quint32(value);
     }
+    // The flasher goes by the name's ending: another one would only fail
+    // later as "Unsupported file format".
+    static const QStringList kinds {QStringLiteral("px4"), QStringLiteral("apj"), QStringLiteral("bin"),
+                                    QStringLiteral("ihx")};
+    if (!kinds.contains(QFileInfo(args.at(1)).suffix()))
+        return program.refuse(QStringLiteral("FILE: %1 is not a .px4, .apj, .bin or .ihx file").arg(args.at(1)));
     const auto fail = [&program](const QString &text) { return program.fail(text); };
 
     const QString source = QFileInfo(args.at(1)).absoluteFilePath();

@@ -5,11 +5,15 @@
 // each PATH in the field tree and prints the title, the x range and each
 // graph's point count. --index switches the x axis to record index first.
 // --range places the two range cursors at FROM and TO (x values) and prints
-// the range label (and names each field without samples in the range).
+// the range label (and names each field without samples in the range);
+// a range the plot cannot show (beyond what its axis holds) is placed as
+// near as it can and the line "range clamped: ..." says where.
 // Message boxes are answered as an operator would (Ok). Exit 0; 1 when the
-// load fails or the file holds no log (with the reason); 2 when the command
-// line is refused. A log cut short is loaded with a warning saying how many
-// of its bytes were read as records.
+// load fails, the file holds no log, a PATH is not in the log or a picture
+// cannot be written (the reason on standard error); 2 when the command line
+// is refused (a screenshot's folder that does not exist or a name without
+// an image format included). A log cut short is loaded with a warning saying
+// how many of its bytes were read as records.
 //
 // --map ticks "GPS trailing" and prints the flight map window's trail point
 // count with its first and last coordinates (or "no GPS trail"), the
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -39,6 +44,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -64,6 +70,16 @@ bool waitFor(const std::function<bool()> &done, int milliseconds)
     return true;
 }
 
+// A picture to write: checked before the log is loaded.
+QString pictureProblem(const QString &name, const QString &path)
+{
+    QString problem = tool::fileToWrite(name, path);
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (problem.isEmpty() && !QImageWriter::supportedImageFormats().contains(format))
+        problem = QStringLiteral("%1: %2 does not end in an image format such as .png").arg(name, path);
+    return problem;
+}
+
 // A coordinate to the 15 significant digits that any double holds for
 // certain: a position logged in 1e-7 degree prints as it was logged.
 QByteArray exact(double value)
@@ -71,13 +87,13 @@ QByteArray exact(double value)
     return QByteArray::number(value, 'g', std::numeric_limits<double>::digits10);
 }
 
-// The flight map part of the run; false when its output cannot be written.
-bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QString &screenshot)
+// The flight map part of the run; the reason when it fails, else empty.
+QString showFlightMap(LogAnalysis &window, const QList<int> &selections, const QString &screenshot)
 {
     window.form().tableCursorCheckBox->click();
     LogAnalysisMap *map = window.flightMap();
     if (!map)
-        return false;
+        return QStringLiteral("the flight map did not open");
     if (!map->trail()) {
         std::printf("no GPS trail\n");
     } else {
@@ -115,16 +131,14 @@ bool showFlightMap(LogAnalysis &window, const QList<int> &selections, const QStr
             return widget->Core()->TilesPending() == 0;
         }, 60000);
         QApplication::processEvents();
-        if (!map->grab().save(screenshot)) {
-            std::printf("error: cannot write %s\n", qPrintable(screenshot));
-            return false;
-        }
+        if (!map->grab().save(screenshot))
+            return QStringLiteral("cannot write ") + screenshot;
         std::printf("map screenshot: %s\n", qPrintable(screenshot));
     }
     // Closed as the operator would: the window stores its settings as it goes.
     map->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return true;
+    return QString();
 }
 
 } // namespace
@@ -215,6 +229,12 @@ int main(int argc, char **argv)
     const QString fileProblem = tool::readableFile(QStringLiteral("FILE"), file);
     if (!fileProblem.isEmpty())
         return program.refuse(fileProblem);
+    for (const auto &picture : {qMakePair(QStringLiteral("--screenshot"), screenshot),
+                                qMakePair(QStringLiteral("--map-screenshot"), mapScreenshot)}) {
+        const QString problem = picture.second.isEmpty() ? QString() : pictureProblem(picture.first, picture.second);
+        if (!problem.isEmpty())
+            return program.refuse(problem);
+    }
     if (map) {
         const QString serviceProblem = maptool::createService(host, scheme);
         if (!serviceProblem.isEmpty())
@@ -241,19 +261,16 @@ int main(int argc, char **argv)
     std::unique_ptr<LogAnalysis> window(new LogAnalysis());
     window->loadLog(file);
     const bool finished = waitFor([&] { return window->isLoaded() || !errorText.isEmpty(); }, 600000);
-    if (!errorText.isEmpty() || !finished) {
-        std::printf("error: %s\n", qPrintable(finished ? errorText : QStringLiteral("load did not finish")));
-        return tool::Failed;
-    }
+    if (!errorText.isEmpty() || !finished)
+        return program.fail(finished ? errorText : QStringLiteral("load did not finish"));
     // A file of no records loads as an empty window: say so instead of
     // printing the empty window's sentinel range.
     const qint64 fileBytes = QFileInfo(file).size();
     const qint64 unread = window->loadStatus().droppedBytes();
-    if (window->logStore()->rowCount() == 0) {
-        std::printf("error: %s holds no log (%lld bytes read, none of them a log record)\n", qPrintable(file),
-                    static_cast<long long>(fileBytes));
-        return tool::Failed;
-    }
+    if (window->logStore()->rowCount() == 0)
+        return program.fail(QStringLiteral("%1 holds no log (%2 bytes read, none of them a log record)")
+                                .arg(file)
+                                .arg(fileBytes));
     for (const QString &w : qAsConst(warnings))
         std::printf("warning: %s\n", qPrintable(w));
     if (unread > 0)
@@ -267,11 +284,17 @@ int main(int argc, char **argv)
     if (index)
         window->indexTypeCheckBoxClicked(false);
     DataSelection *fields = window->form().dataSelectionScreen;
+    QStringList notPlotted;
     for (const QString &path : qAsConst(paths)) {
         fields->enableItem(path);
         if (!window->graphs().contains(path))
-            std::printf("not plotted: %s\n", qPrintable(path));
+            notPlotted << path;
     }
+    // A field asked for and not drawn is a failure, not a line among the
+    // results.
+    if (!notPlotted.isEmpty())
+        return program.fail(QStringLiteral("not plotted (no such field in the log): ")
+                            + notPlotted.join(QStringLiteral(", ")));
     if (haveRange) {
         // The cursors start a tenth of the visible width apart around its
         // centre: show twenty times the range around the range's centre.
@@ -294,8 +317,14 @@ int main(int argc, char **argv)
     for (auto it = window->graphs().constBegin(); it != window->graphs().constEnd(); ++it)
         std::printf("graph %s: %d points\n", qPrintable(it.key()), it.value().second->dataCount());
     if (haveRange && window->rangeStartCursor() && window->rangeEndCursor()) {
-        std::printf("cursors: %.17g %.17g\n", window->rangeStartCursor()->cursorPos(),
-                    window->rangeEndCursor()->cursorPos());
+        const double placedFrom = window->rangeStartCursor()->cursorPos();
+        const double placedTo = window->rangeEndCursor()->cursorPos();
+        std::printf("cursors: %.17g %.17g\n", placedFrom, placedTo);
+        // The axis holds a bounded range: a wider one is not what was asked.
+        const double slack = 2e-6 * (to / 2 - from / 2);
+        if (!(std::fabs(placedFrom - from) <= slack && std::fabs(placedTo - to) <= slack))
+            std::printf("range clamped: the cursors are at %s %s, not at %s %s\n", exact(placedFrom).constData(),
+                        exact(placedTo).constData(), exact(from).constData(), exact(to).constData());
         if (window->rangeValuesLabel())
             std::printf("%s", qPrintable(window->rangeValuesLabel()->text()));
         // The label's zeros of a field without samples are no values.
@@ -316,14 +345,15 @@ int main(int argc, char **argv)
         }
         if (picture.isNull())
             picture = window->grab();
-        if (!picture.save(screenshot)) {
-            std::printf("error: cannot write %s\n", qPrintable(screenshot));
-            return tool::Failed;
-        }
+        if (!picture.save(screenshot))
+            return program.fail(QStringLiteral("cannot write ") + screenshot);
         std::printf("screenshot: %s\n", qPrintable(screenshot));
     }
-    if (map && !showFlightMap(*window, selections, mapScreenshot))
-        return tool::Failed;
+    if (map) {
+        const QString mapProblem = showFlightMap(*window, selections, mapScreenshot);
+        if (!mapProblem.isEmpty())
+            return program.fail(mapProblem);
+    }
     std::fflush(stdout);
     return tool::Done;
 }

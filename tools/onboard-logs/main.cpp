@@ -6,11 +6,19 @@
 //   onboard-logs --tcp HOST:PORT [--mask M] --download N --to DIR
 //
 // N is the list position (from 1), id the vehicle's own log number (from 1
-// on ArduPilot, from 0 on PX4); --download takes N. It works in a temporary
-// folder of its own (the link's settings hold the mask there), removed at
+// on ArduPilot, from 0 on PX4); --download takes N. HOST is an IP address
+// or localhost (no name is looked up). It works in a temporary folder of its
+// own (the link's settings file and settings store are there), removed at
 // every end (SIGINT and SIGTERM too), so the station's settings and tracking
 // files are never touched. Exit 0 on success; 1 with the reason on standard
-// error on failure (no link, no vehicle heard, stopped); 2 for bad usage.
+// error on failure (no link, no vehicle heard, a list the vehicle did not
+// answer whole, a download that stalls, the link closed, stopped); 2 for bad
+// usage.
+//
+// Every run ends in bounded time: 15 s for a vehicle to be heard, 20 s for
+// a list that stops being answered (5 s for the first answer), 10 s for a
+// download that stops sending data. SKYHOLD_ONBOARD_LOGS_TIME_SCALE=N (1 to
+// 100) divides the list and download waits by N, for the suites.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,8 +26,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -40,6 +50,12 @@ namespace {
 // answers on this link (or the mask is not the vehicle's).
 constexpr int kHeardWaitMs = 5000;
 constexpr int kConnectWaitMs = 10000;
+constexpr char kTimeScaleVariable[] = "SKYHOLD_ONBOARD_LOGS_TIME_SCALE";
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 3) + QStringLiteral(" s");
+}
 
 // Runs the event loop until the condition holds; false after ms (0: no
 // limit) or when SIGINT or SIGTERM came.
@@ -71,9 +87,11 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Lists (\"N id size date\": list position, the vehicle's own log number, bytes, local time), "
-        "erases or downloads a vehicle's onboard logs. Exit 0 done, 1 failed, 2 refused."));
+        "erases or downloads a vehicle's onboard logs. Exit 0 done, 1 failed, 2 refused.\n"
+        "Every run ends: within 15 s when no vehicle is heard, 20 s when the list stops being "
+        "answered, 10 s when a download stops receiving data (each an exit 1 with the reason)."));
     parser.addHelpOption();
-    const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("The vehicle's TCP address."), QStringLiteral("HOST:PORT"));
+    const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("The vehicle's TCP address; HOST is an IP address or localhost."), QStringLiteral("HOST:PORT"));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("M"), QStringLiteral("0"));
     const QCommandLineOption erase(QStringLiteral("erase"), QStringLiteral("Erase every log on the vehicle, then list."));
     const QCommandLineOption download(QStringLiteral("download"), QStringLiteral("Download the log at list position N (the first column of the list)."), QStringLiteral("N"));
@@ -92,8 +110,19 @@ int main(int argc, char **argv)
     qint64 maskValue = 0;
     QString problem = colon > 0 ? tool::wholeNumber(QStringLiteral("--tcp port"), address.mid(colon + 1), 1, 65535, &port)
                                 : QStringLiteral("--tcp: %1 is not HOST:PORT").arg(address);
+    // The link takes an address; a name would need a look-up that may leave
+    // this machine, so only localhost is read as one.
+    QString host = colon > 0 ? address.left(colon) : QString();
+    if (host == QLatin1String("localhost"))
+        host = QStringLiteral("127.0.0.1");
+    if (problem.isEmpty() && QHostAddress(host).isNull())
+        problem = QStringLiteral("--tcp: HOST must be an IP address or localhost, not %1").arg(address.left(colon));
     if (problem.isEmpty())
         problem = tool::wholeNumber(QStringLiteral("--mask"), parser.value(mask), 0, 255, &maskValue);
+    qint64 timeScale = 1;
+    if (problem.isEmpty() && qEnvironmentVariableIsSet(kTimeScaleVariable))
+        problem = tool::wholeNumber(QString::fromLatin1(kTimeScaleVariable),
+                                    qEnvironmentVariable(kTimeScaleVariable), 1, 100, &timeScale);
     if (problem.isEmpty() && parser.isSet(download) != parser.isSet(to))
         problem = parser.isSet(download) ? QStringLiteral("--download needs --to DIR")
                                          : QStringLiteral("--to needs --download N");
@@ -116,6 +145,11 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     if (!work.isValid() || !QDir::setCurrent(work.path()))
         return fail(QStringLiteral("cannot make a working folder"));
+    // The link keeps its last settings in the application's settings store:
+    // this run's store lives in the working folder and goes with it.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, work.path());
     QJsonArray settings;
     settings.append(QJsonObject {{QStringLiteral("linkByteMask"), int(maskValue)}});
     settings.append(QJsonObject {{QStringLiteral("commandOffset"), 0}});
@@ -130,8 +164,10 @@ int main(int argc, char **argv)
     bool openFailed = false;
     QObject::connect(link, &MySerialPort::showMessageBoxUnableToConnectSeralPort, link,
                      [&openFailed] { openFailed = true; });
+    bool closed = false;
+    QObject::connect(link, &MySerialPort::vehicleLinkClosed, link, [&closed] { closed = true; });
     link->setInterFace(MySerialPort::TcpKind);
-    link->setHostAddr(address.left(colon));
+    link->setHostAddr(host);
     link->setHostPort(quint16(port));
     link->openSerialPort();
     if (!waitUntil([&] { return openFailed || link->vehicleHeard(); }, kHeardWaitMs + kConnectWaitMs)
@@ -147,13 +183,43 @@ int main(int argc, char **argv)
     }
 
     LogDownloadController *logs = LogDownloadController::instance();
+    LogDownloadController::Timings timings = logs->timings();
+    timings.listMs /= int(timeScale);
+    timings.progressMs /= int(timeScale);
+    logs->setTimings(timings);
+    const QString linkClosed = QStringLiteral("the link to %1 closed").arg(address);
     if (parser.isSet(erase))
         logs->eraseAll();
     else
         logs->refresh();
+    // The controller ends every list request (its waits and re-asks are
+    // bounded), and a closed link ends it at once.
     if (!waitUntil([logs] { return !logs->requestingList(); }, 0))
         return fail(stopped);
+    if (closed)
+        return fail(linkClosed);
     GCSLogModel *model = logs->model();
+    QStringList missing;
+    for (int i = 0; i < model->count(); ++i)
+        if (!model->get(i)->received())
+            missing << QString::number(i + 1);
+    switch (logs->listOutcome()) {
+    case LogDownloadController::ListOutcome::Complete:
+        break;
+    case LogDownloadController::ListOutcome::Unanswered:
+        return fail(QStringLiteral("the vehicle did not answer the log list within %1")
+                        .arg(seconds(timings.listMs)));
+    case LogDownloadController::ListOutcome::Incomplete:
+        // A download needs only its own log described.
+        if (!parser.isSet(download) || missing.contains(QString::number(wanted)))
+            return fail(QStringLiteral("the vehicle announced %1 logs but described only %2 of them (not: %3)")
+                            .arg(model->count())
+                            .arg(model->count() - missing.size())
+                            .arg(missing.join(QStringLiteral(", "))));
+        break;
+    default:
+        return fail(QStringLiteral("the log list ended unanswered"));
+    }
 
     if (!parser.isSet(download)) {
         QTextStream out(stdout);
@@ -176,12 +242,29 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("cannot make the folder ") + folder);
     logs->togleSelected(row);
     logs->download(folder);
+    // Bounded too: a download that receives nothing for stallRetries asks
+    // fails, and a closed link ends it at once.
     if (!waitUntil([logs] { return !logs->downloadingLogs(); }, 0)) {
         logs->cancel();
         return fail(stopped);
     }
-    if (entry->status() != QLatin1String("Downloaded"))
-        return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(entry->status()));
+    if (entry->status() != QLatin1String("Downloaded")) {
+        QString why = entry->status();
+        switch (logs->transferFailure()) {
+        case LogDownloadController::TransferFailure::Stalled:
+            why = QStringLiteral("the vehicle sent no data for %1").arg(seconds(timings.progressMs * timings.stallRetries));
+            break;
+        case LogDownloadController::TransferFailure::LinkClosed:
+            why = linkClosed;
+            break;
+        case LogDownloadController::TransferFailure::FileError:
+            why = QStringLiteral("cannot write ") + QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"));
+            break;
+        case LogDownloadController::TransferFailure::None:
+            break;
+        }
+        return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(why));
+    }
     QTextStream(stdout) << QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"))
                         << Qt::endl;
     return tool::Done;

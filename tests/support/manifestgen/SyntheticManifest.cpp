@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -129,11 +130,12 @@ QByteArray gzip(const QByteArray &data)
 
 bool write(const QString &path, const QVector<Entry> &entries)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Whole or not at all: a failed write leaves no half manifest.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = gzip(manifestJson(entries));
-    return f.write(bytes) == bytes.size();
+    return f.write(bytes) == bytes.size() && f.commit();
 }
 
 QVector<Entry> generate(const Options &options)

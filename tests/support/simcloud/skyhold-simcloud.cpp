@@ -25,6 +25,11 @@
 // download the station accepts.
 // Stream keys name rtmp://127.0.0.1:1935/live/ unless --stream-uri gives
 // another endpoint ("{}" where the key goes).
+//
+// The command line follows the tools' rules (ToolArgs.h): every argument,
+// files and keys included, is checked before the port opens (exit 2 naming
+// it); --station-folder may add only the last step of its path. SIGINT and
+// SIGTERM end it with exit 0 and the line "skyhold-simcloud stopped".
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,14 +38,17 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTextStream>
+#include <QTimer>
 
 #include "DemoCloud.h"
+#include "DemoSigning.h"
 #include "FirmwareServers.h"
 #include "InstallerLauncher.h"
 #include "NetConnectivity.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
 #include "SimCloud.h"
+#include "ToolArgs.h"
 
 namespace {
 
@@ -49,7 +57,8 @@ namespace {
 bool configureStation(const QString &folder, const SimCloud &server, int vehiclePort, QString *catalogueToken)
 {
     const QString previous = QDir::currentPath();
-    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder))
+    // Checked before: the folder exists or only its last step is missing.
+    if ((!QFileInfo::exists(folder) && !QDir().mkdir(folder)) || !QDir::setCurrent(folder))
         return false;
     SettingsHandler *settings = SettingsHandler::getInstance();
     const QString base = QStringLiteral("%1://127.0.0.1:%2").arg(server.scheme()).arg(server.port());
@@ -97,23 +106,6 @@ bool configureInstaller(const QString &folder, const SimCloud &server, const QBy
     return ok;
 }
 
-// A port number as given on the command line: digits only, within
-// [lowest, 65535]. Anything else ends the program with a message naming the
-// argument, rather than quietly taking another port.
-bool readPort(const QCommandLineParser &parser, const QCommandLineOption &option, uint lowest, quint16 *port)
-{
-    const QString text = parser.value(option);
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
-    if (!ok || value < lowest || value > 65535) {
-        QTextStream(stderr) << "skyhold-simcloud: --" << option.names().constFirst() << " takes a port number from "
-                            << lowest << " to 65535, not \"" << text << "\"\n";
-        return false;
-    }
-    *port = static_cast<quint16>(value);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,63 +148,75 @@ int main(int argc, char *argv[])
     parser.addOption(tlsOption);
     parser.addOption(stationOption);
     parser.addOption(vehicleOption);
-    parser.process(app);
+    const tool::Program program(QStringLiteral("skyhold-simcloud"), parser.helpText());
+    const int parsed = program.parse(parser, app.arguments());
+    if (parsed != tool::kGoOn)
+        return parsed;
 
     QTextStream out(stdout);
-    quint16 port = 0;
-    quint16 vehiclePort = 0;
-    if (!readPort(parser, portOption, 0, &port))
-        return 2;
-    if (parser.isSet(vehicleOption)) {
-        // The link settings belong to the station of --station-folder.
-        if (!parser.isSet(stationOption)) {
-            QTextStream(stderr) << "skyhold-simcloud: --vehicle-tcp needs --station-folder DIR\n";
-            return 2;
-        }
-        if (!readPort(parser, vehicleOption, 1, &vehiclePort))
-            return 2;
+    qint64 port = 0;
+    qint64 vehiclePort = 0;
+    QString problem = tool::wholeNumber(QStringLiteral("--port"), parser.value(portOption), 0, 65535, &port);
+    // The link settings belong to the station of --station-folder.
+    if (problem.isEmpty() && parser.isSet(vehicleOption) && !parser.isSet(stationOption))
+        problem = QStringLiteral("--vehicle-tcp needs --station-folder DIR");
+    if (problem.isEmpty() && parser.isSet(vehicleOption))
+        problem = tool::wholeNumber(QStringLiteral("--vehicle-tcp"), parser.value(vehicleOption), 1, 65535,
+                                    &vehiclePort);
+    if (problem.isEmpty() && parser.isSet(stationOption))
+        problem = tool::folderToUse(QStringLiteral("--station-folder"), parser.value(stationOption));
+    QByteArray firmwareBytes;
+    if (problem.isEmpty() && parser.isSet(firmwareOption)) {
+        const QString path = parser.value(firmwareOption);
+        problem = tool::readableFile(QStringLiteral("--firmware"), path);
+        const QString suffix = QFileInfo(path).suffix();
+        if (problem.isEmpty() && suffix != QLatin1String("apj") && suffix != QLatin1String("zip"))
+            problem = QStringLiteral("--firmware: %1 is not an .apj or .zip file").arg(path);
+        QFile file(path);
+        if (problem.isEmpty() && !file.open(QIODevice::ReadOnly))
+            problem = QStringLiteral("--firmware: %1 cannot be read").arg(path);
+        if (problem.isEmpty())
+            firmwareBytes = file.readAll();
     }
+    QByteArray signingKey;
+    if (problem.isEmpty() && parser.isSet(signingOption)) {
+        const QString path = parser.value(signingOption);
+        problem = tool::readableFile(QStringLiteral("--firmware-signing-key"), path);
+        QFile key(path);
+        if (problem.isEmpty() && key.open(QIODevice::ReadOnly))
+            signingKey = key.readAll();
+        // Tried on a file of two lines: a key that cannot sign is refused
+        // before anything is served.
+        if (problem.isEmpty() && DemoSigning::signFirmware(QByteArray("{\n}\n"), signingKey).isEmpty())
+            problem = QStringLiteral("--firmware-signing-key: no RSA private key in ") + path;
+    }
+    if (!problem.isEmpty())
+        return program.refuse(problem);
+    tool::catchStopSignals();
+
     SimCloud server;
-    const bool started = parser.isSet(tlsOption) ? server.startTls(SimCloud::Certificate::Trusted, port)
-                                                 : server.start(port);
-    if (!started) {
-        QTextStream(stderr) << "skyhold-simcloud: cannot listen on 127.0.0.1:" << port << "\n";
-        return 1;
-    }
+    const bool started = parser.isSet(tlsOption) ? server.startTls(SimCloud::Certificate::Trusted, quint16(port))
+                                                 : server.start(quint16(port));
+    if (!started)
+        return program.fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     QString catalogueToken = FirmwareServers::catalogueToken();
     if (parser.isSet(stationOption)) {
         const QString folder = parser.value(stationOption);
-        if (!configureStation(folder, server, vehiclePort, &catalogueToken)) {
-            QTextStream(stderr) << "skyhold-simcloud: cannot write the station's settings in " << folder << "\n";
-            return 1;
-        }
+        if (!configureStation(folder, server, int(vehiclePort), &catalogueToken))
+            return program.fail(QStringLiteral("cannot write the station's settings in ") + folder);
         out << "station settings in " << QDir(folder).absolutePath() << " point at this cloud\n";
     }
     ServerApiConfig *config = ServerApiConfig::instance();
     DemoCloud demo(&server, {config->loginApiToken(), config->clientName(), config->clientCredential(), catalogueToken});
-    if (parser.isSet(firmwareOption)) {
-        QFile file(parser.value(firmwareOption));
-        if (!file.open(QIODevice::ReadOnly)) {
-            QTextStream(stderr) << "skyhold-simcloud: cannot read " << file.fileName() << "\n";
-            return 1;
-        }
-        demo.firmware().setFirmwareFile(QFileInfo(file.fileName()).fileName(), file.readAll(),
+    if (parser.isSet(firmwareOption))
+        demo.firmware().setFirmwareFile(QFileInfo(parser.value(firmwareOption)).fileName(), firmwareBytes,
                                         parser.value(firmwareVersionOption));
-    }
     demo.setStreamEndpoint(parser.value(streamOption));
-    if (parser.isSet(signingOption)) {
-        QFile key(parser.value(signingOption));
-        if (!key.open(QIODevice::ReadOnly) || !demo.firmware().setSigningKey(key.readAll())) {
-            QTextStream(stderr) << "skyhold-simcloud: no RSA private key in " << key.fileName() << "\n";
-            return 1;
-        }
-    }
+    if (parser.isSet(signingOption) && !demo.firmware().setSigningKey(signingKey))
+        return program.fail(QStringLiteral("cannot sign with the key in ") + parser.value(signingOption));
     if (parser.isSet(stationOption)
-        && !configureInstaller(parser.value(stationOption), server, demo.firmware().installerPublicKey())) {
-        QTextStream(stderr) << "skyhold-simcloud: cannot write the installer settings in "
-                            << parser.value(stationOption) << "\n";
-        return 1;
-    }
+        && !configureInstaller(parser.value(stationOption), server, demo.firmware().installerPublicKey()))
+        return program.fail(QStringLiteral("cannot write the installer settings in ") + parser.value(stationOption));
     if (parser.isSet(announceOption))
         demo.firmware().setStationVersions({parser.value(announceOption)});
     demo.setOtpListener([&out](const QString &code, bool onMobile) {
@@ -223,5 +227,14 @@ int main(int argc, char *argv[])
     out << "skyhold-simcloud listening on " << server.scheme() << "://127.0.0.1:" << server.port() << "\n"
         << "Demo account: " << DemoCloud::kDemoUser << "  password: " << DemoCloud::kDemoPassword << "\n";
     out.flush();
-    return app.exec();
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
+        if (tool::stopAsked())
+            QCoreApplication::quit();
+    });
+    stopWatch.start(100);
+    const int code = app.exec();
+    out << "skyhold-simcloud stopped\n";
+    out.flush();
+    return code;
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
 
@@ -46,6 +47,45 @@ bool wholeNumber(const QString &name, const QString &text, long min, long max, l
         return false;
     *value = long(v);
     return true;
+}
+
+// A parameter file is lines of NAME,VALUE or NAME VALUE (a MAV_PARAM_TYPE
+// number may follow), with '#' comments and blank lines between. Anything
+// else (a firmware image, a log) would be read as a few junk parameters:
+// empty when the file is one, else the first line that is not.
+QString parameterFileProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("--params: %1 cannot be read").arg(path);
+    static const QRegularExpression separator(QStringLiteral("[,\\s]+"));
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,15}$"));
+    int lineNumber = 0;
+    int parameters = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        QString line = QString::fromUtf8(file.readLine());
+        const int hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        const QStringList parts = line.trimmed().split(separator, Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        bool valueOk = false;
+        bool typeOk = parts.size() == 2;
+        if (parts.size() >= 2)
+            parts.at(1).toDouble(&valueOk);
+        if (parts.size() == 3)
+            parts.at(2).toUInt(&typeOk);
+        if (!name.match(parts.at(0)).hasMatch() || !valueOk || !typeOk)
+            return QStringLiteral("--params: %1 is not a parameter file (line %2 is not NAME,VALUE)")
+                .arg(path)
+                .arg(lineNumber);
+        ++parameters;
+    }
+    if (parameters == 0)
+        return QStringLiteral("--params: no NAME,VALUE lines in ") + path;
+    return QString();
 }
 
 // A slow circle over a field: position, attitude, speeds, battery, GPS.
@@ -174,6 +214,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(params)) {
         problem = tool::readableFile(QStringLiteral("--params"), parser.value(params));
+        if (problem.isEmpty())
+            problem = parameterFileProblem(parser.value(params));
         if (!problem.isEmpty())
             return program.refuse(problem);
     }
