@@ -82,7 +82,9 @@ Rectangle {
         missing.refresh()
         // A vehicle without the radio options (RCn_OPTION) has no switch
         // channel to show or set.
-        var options = !missing.isMissing("RC1_OPTION")
+        var options = false
+        for (var n = 1; n <= 16 && !options; ++n)
+            options = !missing.isMissing("RC" + n + "_OPTION")
         var channel = SprayingConfiguration.findRCChannelWithValue15()
         channelBox.currentIndex = !options ? -1 : channel >= 1 && channel <= 16 ? channel : 0
         channelBox.enabled = options
