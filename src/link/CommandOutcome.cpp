@@ -50,5 +50,5 @@ void CommandOutcome::onAck(int command, int result)
         return;
     m_expected.removeAll(command);
     if (!refusal.isEmpty())
-        emit refused(refusal);
+        emit refused(refusal, command);
 }

@@ -27,7 +27,9 @@ public:
     static QString refusalText(int result);
 
 signals:
-    void refused(const QString &message);
+    // `command` as sent (offset included), for an owner that must undo what
+    // it assumed when it sent the command.
+    void refused(const QString &message, int command);
 
 private:
     void onAck(int command, int result);

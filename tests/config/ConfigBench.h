@@ -44,6 +44,10 @@ public:
     // order, as {name, value}.
     Q_INVOKABLE QVariantList paramSets(const QString &prefix) const;
     Q_INVOKABLE double vehicleValue(const QString &name) const;
+    // The vehicle's own value changes (it answers the next read with it).
+    Q_INVOKABLE void setVehicleValue(const QString &name, double value);
+    // The vehicle takes no PARAM_SET from now on and echoes none.
+    Q_INVOKABLE void ignoreWrites();
     Q_INVOKABLE void sendStatusText(const QString &text);
     // SYS_STATUS with the remaining charge (-1: unknown) and voltage in mV;
     // BATTERY_STATUS with the current in cA.

@@ -80,6 +80,18 @@ bool SafetyBench::connectPx4Vehicle()
     return m_vehicle != nullptr;
 }
 
+void SafetyBench::ignoreWrites()
+{
+    if (m_vehicle)
+        m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+}
+
+void SafetyBench::setCommandResult(int result)
+{
+    if (m_vehicle)
+        m_vehicle->setCommandResult(uint8_t(result));
+}
+
 void SafetyBench::setArmed(bool armed)
 {
     if (!m_vehicle)
