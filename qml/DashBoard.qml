@@ -525,15 +525,16 @@ Rectangle {
         function onRcPWMChannelSignal() {
             dashboard.rcChannelValue()
         }
-        // The vehicle's word on a failsafe figure (an echo, an answer to a
-        // read) shows at once.
+        // The vehicle's word on a figure (an echo, an answer to a read)
+        // shows at once: read after this signal's other receivers, the
+        // record of reported values among them.
         function onParamUpdated(paramId, paramVal) {
             if (!dashboard.linkUp)
                 return
             if (dashboard.protectNames.indexOf(paramId) >= 0)
-                dashboard.protectFigures()
+                Qt.callLater(dashboard.protectFigures)
             else if (paramId.indexOf("COMPASS_") === 0 && DashboardState.parametersComplete)
-                dashboard.compassFigures()
+                Qt.callLater(dashboard.compassFigures)
         }
         function onVehicleLinkClosed() {
             dashboard.forgetVehicle()

@@ -72,8 +72,10 @@ Item {
         target: MySerialPort
         function onParamDownloadSuccessfully() { warnings.readSettings() }
         function onParamUpdated(paramId, paramVal) {
+            // After the signal's other receivers, the record of reported
+            // values among them.
             if (warnings.settingNames.indexOf(paramId) >= 0)
-                warnings.readSettings()
+                Qt.callLater(warnings.readSettings)
         }
         function onRcPWMChannelSignal() { warnings.rcChannelsSeen = true }
         // The link closed: the next vehicle's failsafes are judged afresh.

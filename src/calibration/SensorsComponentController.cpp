@@ -48,6 +48,8 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
             SettingsHandler::getInstance()->setManualRebootFlag(0);
         } else if (command == int(LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_CALIBRATION))
                    && m_calTypeInProgress == CalTypeAccel && !m_waitingForCancel) {
+            // Nothing runs on the vehicle: nothing to cancel.
+            setCancelButtonEnabled(false);
             finishCalibration(FinishFailed);
             emit accelCalFailedSignal();
             disconnectLinkSignals();

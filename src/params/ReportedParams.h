@@ -9,10 +9,13 @@
 // notifications and dashboard figures judge by these values only, so a write
 // the vehicle never took raises no alarm and shows no figure.
 //
-// Recording starts with the first parameter accessor (ReadDatabase) or the
-// first lookup here, whichever comes first; at that moment the names the
-// vehicle already reported are taken from the tables. A closed link forgets
-// every value. GUI thread, as the link's dispatcher is.
+// Recording starts when the link manager is made (the composition root's
+// hook), or else with the first parameter accessor (ReadDatabase) or lookup
+// here; at that moment the names the vehicle already reported are taken from
+// the tables. A closed link forgets every value. A receiver of the link's
+// paramUpdated that was connected before the record reads the old value
+// there: such a receiver defers its read (a queued call, Qt.callLater).
+// GUI thread, as the link's dispatcher is.
 namespace ReportedParams {
 
 // Starts recording if it has not started yet.

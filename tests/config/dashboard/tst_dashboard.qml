@@ -268,7 +268,7 @@ TestCase {
         tryCompare(findChild(d, "accelStatus"), "text", "Not available for this vehicle")
         var box = findChild(d, "accelBox")
         verify(!box.available)
-        verify(String(box.border.color) !== String(Qt.color(StyleGlobalConsts.sensorNotCalibratedColor())))
+        verify(!Qt.colorEqual(box.border.color, StyleGlobalConsts.sensorNotCalibratedColor()))
         var names = ["protectLowV", "protectCriticalV", "protectReturnAlt", "protectLowAction",
                      "protectLandSpeed", "protectCriticalAction"]
         for (var i = 0; i < names.length; ++i)
