@@ -79,6 +79,7 @@ public:
     Q_INVOKABLE QStringList pagesNotBuilt() const;
     // Saves the window's picture under SKYHOLD_SHOT_DIR (nothing without it).
     Q_INVOKABLE void shoot(QObject *window, const QString &name);
+    Q_INVOKABLE bool hasShotDir() const { return !qEnvironmentVariable("SKYHOLD_SHOT_DIR").isEmpty(); }
 
 public slots:
     void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }

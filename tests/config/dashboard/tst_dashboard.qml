@@ -276,6 +276,41 @@ TestCase {
         bench.shoot(window, "dashboard-px4")
     }
 
+    // Pictures of the dashboard with a copter and with PX4, at both screen
+    // sizes in both themes, when asked for.
+    function test_shots_data() {
+        var rows = []
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var d = 0; d < 2; ++d)
+            for (var z = 0; z < sizes.length; ++z)
+                for (var v = 0; v < 2; ++v)
+                    rows.push({ tag: (d ? "dark " : "light ") + sizes[z][0] + (v ? " px4" : " copter"),
+                                dark: d === 1, width: sizes[z][0], height: sizes[z][1], px4: v === 1 })
+        return rows
+    }
+
+    function test_shots(data) {
+        if (!bench.hasShotDir())
+            skip("SKYHOLD_SHOT_DIR not set")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        window.destroy()
+        init()
+        window.width = data.width
+        window.height = data.height
+        connectTo(data.px4 ? "px4" : gapFixture)
+        if (!data.px4) {
+            tryCompare(question(), "opened", true)
+            question().cancelButtonClickSignal()
+            tryCompare(question(), "visible", false)
+        }
+        tryVerify(function() { return findChild(dashboard(), "accelStatus").text !== "" })
+        wait(300)
+        bench.shoot(window, "dashboard-" + (data.dark ? "dark-" : "light-") + data.width + (data.px4 ? "-px4" : "-copter"))
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
+    }
+
     function test_noLinkAsksToConnect() {
         pause()
         mouseClick(findChild(config(), "group_dashboard"))
