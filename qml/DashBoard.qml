@@ -25,6 +25,9 @@ import "CompassPlan.js" as CompassPlan
 // sensors, failsafes, GPS, state, warnings and radio. A panel click opens the
 // topic's page. Compass parameters that need tidying are only written after
 // the operator confirms the listed changes, by the dashboard on view.
+// Every figure read from parameters is the vehicle's own value: a write
+// still waiting for its echo shows nothing new here, and a name the vehicle
+// does not have shows empty (ReadDatabase.reportedOnly).
 Rectangle {
     id: dashboard
     objectName: "DashBoard"
@@ -46,10 +49,11 @@ Rectangle {
     property var busType3: ""
     property var busTypes: [text("unknowLabel"), text("i2C"), text("sPI"), text("uAVCAN"),
                             text("sitl"), text("mSP"), text("sERIAL")]
-    property real lowVtgThreshold: 0
-    property real criticalVtgThreshold: 0
-    property int returnSpecificAltitudeVal: 0
-    property int landSpeed: 0
+    // undefined while the vehicle has reported none.
+    property var lowVtgThreshold: undefined
+    property var criticalVtgThreshold: undefined
+    property var returnSpecificAltitudeVal: undefined
+    property var landSpeed: undefined
     property real currentLatitude: Number(UIUpdater.lat.toFixed(2))
     property real currentLongitude: Number(UIUpdater.lon.toFixed(2))
     property int gpsSatelites: UIUpdater.satelliteVisible
@@ -76,6 +80,8 @@ Rectangle {
     property int yawPwm: 0
     property int throttlePwm: 0
     property bool accelCalibrated: false
+    // False when the vehicle holds no accelerometer offsets to judge by.
+    property bool accelAvailable: true
     property string accelStatusText: ""
     property string armingLabel: ""
     property bool linkUp: MySerialPort.isPortOpen
@@ -112,6 +118,27 @@ Rectangle {
     function readSlotParam(name) {
         readData.readFromDatabase(name)
         return { present: readData.getParamId() !== "", value: readData.getParamValue() }
+    }
+
+    // The compass plan judges by the tables, written values included: a
+    // value sent and awaiting its echo is not asked about again.
+    function tableSlotParam(name) {
+        tableData.readFromDatabase(name)
+        return { present: tableData.getParamId() !== "", value: tableData.getParamValue() }
+    }
+
+    // The vehicle's value, or undefined when it reported none.
+    function reported(name) {
+        var slot = readSlotParam(name)
+        return slot.present ? slot.value : undefined
+    }
+
+    // A figure as shown: empty without a link or a value, the float the
+    // table holds as the number the vehicle meant (16, not 15.99999...).
+    function figure(value, unit) {
+        if (!linkUp || value === undefined)
+            return ""
+        return Number(value.toPrecision(7)) + (unit === undefined ? "" : unit)
     }
 
     // ---- panel texts ----
@@ -191,10 +218,10 @@ Rectangle {
         frameClassText = text("undefine")
         frameClassPicture = themePicture("hexacopter-icon.png")
         frameTypeText = text("undefine")
-        lowVtgThreshold = 0
-        criticalVtgThreshold = 0
-        returnSpecificAltitudeVal = 0
-        landSpeed = 0
+        lowVtgThreshold = undefined
+        criticalVtgThreshold = undefined
+        returnSpecificAltitudeVal = undefined
+        landSpeed = undefined
         lowActionText = ""
         criticalActionText = ""
         rollPwm = 0
@@ -217,20 +244,30 @@ Rectangle {
         setArmingLabel()
     }
 
+    // No action for a vehicle without the parameter: an empty text, not "Disable".
     function failsafeActionText(value, previous) {
+        if (value === undefined)
+            return ""
         var keys = FailsafeActions.batteryActionKeys
         return value >= 0 && value < keys.length && value === Math.floor(value) ? text(keys[value]) : previous
     }
 
+    readonly property var protectNames: ["BATT_LOW_VOLT", "BATT_CRT_VOLT", "RTL_ALT", "BATT_FS_LOW_ACT",
+                                         "LAND_SPEED", "BATT_FS_CRT_ACT"]
+
+    function protectFigures() {
+        lowVtgThreshold = reported("BATT_LOW_VOLT")
+        criticalVtgThreshold = reported("BATT_CRT_VOLT")
+        returnSpecificAltitudeVal = reported("RTL_ALT")
+        lowActionText = failsafeActionText(reported("BATT_FS_LOW_ACT"), lowActionText)
+        landSpeed = reported("LAND_SPEED")
+        criticalActionText = failsafeActionText(reported("BATT_FS_CRT_ACT"), criticalActionText)
+    }
+
     function protectVoltageValue() {
-        lowVtgThreshold = param("BATT_LOW_VOLT")
-        criticalVtgThreshold = param("BATT_CRT_VOLT")
-        returnSpecificAltitudeVal = param("RTL_ALT")
         MySerialPort.requestParam("BATT_FS_LOW_ACT")
-        lowActionText = failsafeActionText(param("BATT_FS_LOW_ACT"), lowActionText)
-        landSpeed = param("LAND_SPEED")
         MySerialPort.requestParam("BATT_FS_CRT_ACT")
-        criticalActionText = failsafeActionText(param("BATT_FS_CRT_ACT"), criticalActionText)
+        protectFigures()
     }
 
     function rcChannelValue() {
@@ -239,8 +276,10 @@ Rectangle {
         pitchPwm = open ? UIUpdater.getRCPitchPWMValue() : 0
         yawPwm = open ? UIUpdater.getRCYawPWMValue() : 0
         throttlePwm = open ? UIUpdater.getRCThrottlePWMValue() : 0
-        frameClassIndex = param("FRAME_CLASS")
-        if (RCCalibrationController.rcSetupNeeded() || frameClassIndex === 0) {
+        // Frame class 0 asks for a calibration only when the vehicle has one.
+        var frameClass = reported("FRAME_CLASS")
+        frameClassIndex = frameClass === undefined ? 0 : frameClass
+        if (RCCalibrationController.rcSetupNeeded() || frameClass === 0) {
             rcStatusText = "Status: " + text("rcCalReq")
             rcStatusColor = StyleGlobalConsts.redColor()
         } else {
@@ -256,9 +295,17 @@ Rectangle {
         rcFunctionNames = names
     }
 
+    // Judged by the offsets the vehicle reported (all three 0: not
+    // calibrated). A vehicle whose whole set lacks them (PX4) has no such
+    // state: neither alarm nor "calibrated".
     function accelerometerState(withLinkTest) {
-        accelCalibrated = !(withLinkTest && !linkOpen()) && !sensorController.accelSetupNeeded
-        accelStatusText = accelCalibrated ? text("calibratedLabel") : text("notCalibratedLabel")
+        var offsets = [reported("INS_ACCOFFS_X"), reported("INS_ACCOFFS_Y"), reported("INS_ACCOFFS_Z")]
+        var known = offsets.indexOf(undefined) < 0
+        accelAvailable = known || !linkOpen() || !DashboardState.parametersComplete
+        var unset = !known || (offsets[0] === 0 && offsets[1] === 0 && offsets[2] === 0)
+        accelCalibrated = !(withLinkTest && !linkOpen()) && !unset
+        accelStatusText = !accelAvailable ? text("notAvailableForVehicle")
+                        : accelCalibrated ? text("calibratedLabel") : text("notCalibratedLabel")
     }
 
     function setArmingLabel() {
@@ -276,13 +323,18 @@ Rectangle {
     }
 
     function updateCompassModel() {
+        offerCompassWrites()
+        compassFigures()
+    }
+
+    // The compass rows as the vehicle reported its compasses.
+    function compassFigures() {
         compassDevId = param("COMPASS_DEV_ID")
         compassUse = param("COMPASS_USE")
         compassDevId2 = param("COMPASS_DEV_ID2")
         compassUse2 = param("COMPASS_USE2")
         compassDevId3 = param("COMPASS_DEV_ID3")
         compassUse3 = param("COMPASS_USE3")
-        offerCompassWrites()
 
         var ids = [compassDevId, compassDevId2, compassDevId3]
         var uses = [compassUse, compassUse2, compassUse3]
@@ -334,7 +386,7 @@ Rectangle {
         if (!linkOpen() || !onView() || !DashboardState.parametersComplete
                 || DashboardState.compassQuestionDeclined || compassQuestion.visible)
             return
-        var plan = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
+        var plan = CompassPlan.plan(CompassPlan.currentSlots(tableSlotParam))
         if (plan.changes.length === 0)
             return
         pendingCompassPlan = plan
@@ -352,7 +404,7 @@ Rectangle {
         if (!plan || !linkOpen())
             return
         // Re-checked against the tables: a value that arrived meanwhile is not sent again.
-        var fresh = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
+        var fresh = CompassPlan.plan(CompassPlan.currentSlots(tableSlotParam))
         var setOffsets = [CompassSensorParameters.setCompassOffset1, CompassSensorParameters.setCompassOffset2,
                           CompassSensorParameters.setCompassOffset3]
         var setIds = [CompassSensorParameters.setCompassDevID1, CompassSensorParameters.setCompassDevID2,
@@ -448,7 +500,8 @@ Rectangle {
         refreshOnView()
     }
 
-    ReadDatabase { id: readData }
+    ReadDatabase { id: readData; reportedOnly: true }
+    ReadDatabase { id: tableData }
     AirFrame { id: airFrame }
     SafetyController { id: safetyController }
     SensorComponentController { id: sensorController }
@@ -471,6 +524,17 @@ Rectangle {
         }
         function onRcPWMChannelSignal() {
             dashboard.rcChannelValue()
+        }
+        // The vehicle's word on a figure (an echo, an answer to a read)
+        // shows at once: read after this signal's other receivers, the
+        // record of reported values among them.
+        function onParamUpdated(paramId, paramVal) {
+            if (!dashboard.linkUp)
+                return
+            if (dashboard.protectNames.indexOf(paramId) >= 0)
+                Qt.callLater(dashboard.protectFigures)
+            else if (paramId.indexOf("COMPASS_") === 0 && DashboardState.parametersComplete)
+                Qt.callLater(dashboard.compassFigures)
         }
         function onVehicleLinkClosed() {
             dashboard.forgetVehicle()
@@ -678,13 +742,16 @@ Rectangle {
                 Rectangle {
                     objectName: "accelBox"
                     property bool calibrated: dashboard.accelCalibrated
+                    property bool available: dashboard.accelAvailable
                     width: parent.width
                     height: StyleGlobalConsts.defaultButtonHeight() * 0.8
                     radius: StyleGlobalConsts.defaultButtonRadius()
-                    color: calibrated ? StyleGlobalConsts.getsensorRectCalibrateColor()
-                                      : StyleGlobalConsts.getsensorRectNotCalibrateColor()
-                    border.color: calibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                             : StyleGlobalConsts.sensorNotCalibratedColor()
+                    color: !available ? StyleGlobalConsts.getBackgroundSecondaryColor()
+                                      : calibrated ? StyleGlobalConsts.getsensorRectCalibrateColor()
+                                                   : StyleGlobalConsts.getsensorRectNotCalibrateColor()
+                    border.color: !available ? StyleGlobalConsts.getGenericBorderColor()
+                                             : calibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                                          : StyleGlobalConsts.sensorNotCalibratedColor()
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
@@ -692,7 +759,8 @@ Rectangle {
                         text: dashboard.text("accelerometer")
                         textFormat: Text.PlainText
                         // The state colours are light in both themes.
-                        color: StyleGlobalConsts.darkGrayColor()
+                        color: parent.available ? StyleGlobalConsts.darkGrayColor()
+                                                : StyleGlobalConsts.getTextPrimaryColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }
                     Text {
@@ -705,8 +773,9 @@ Rectangle {
                         // The state's own colour: the theme's accent is green
                         // in the dark theme, which would make "Not Calibrated"
                         // read as good.
-                        color: dashboard.accelCalibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                                         : StyleGlobalConsts.sensorNotCalibratedColor()
+                        color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
+                               : dashboard.accelCalibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                                           : StyleGlobalConsts.sensorNotCalibratedColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                     }
                 }
@@ -800,11 +869,11 @@ Rectangle {
                 columns: 3
                 spacing: dashboard.gap * 0.4
                 readonly property real cell: (parent.width - spacing * 2) / 3
-                GenericProtectComp { objectName: "protectLowV"; width: parent.cell; lbl: dashboard.text("lowV"); lblVal: dashboard.linkUp ? dashboard.lowVtgThreshold : "0" }
-                GenericProtectComp { objectName: "protectCriticalV"; width: parent.cell; lbl: dashboard.text("criticalV"); lblVal: dashboard.linkUp ? dashboard.criticalVtgThreshold : "0" }
-                GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: (dashboard.linkUp ? dashboard.returnSpecificAltitudeVal : 0) + " cm" }
+                GenericProtectComp { objectName: "protectLowV"; width: parent.cell; lbl: dashboard.text("lowV"); lblVal: dashboard.figure(dashboard.lowVtgThreshold) }
+                GenericProtectComp { objectName: "protectCriticalV"; width: parent.cell; lbl: dashboard.text("criticalV"); lblVal: dashboard.figure(dashboard.criticalVtgThreshold) }
+                GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: dashboard.figure(dashboard.returnSpecificAltitudeVal, " cm") }
                 GenericProtectComp { objectName: "protectLowAction"; width: parent.cell; lbl: dashboard.text("lowActi"); lblVal: dashboard.lowActionText }
-                GenericProtectComp { objectName: "protectLandSpeed"; width: parent.cell; lbl: dashboard.text("landSpeed"); lblVal: dashboard.linkUp ? dashboard.landSpeed : "0" }
+                GenericProtectComp { objectName: "protectLandSpeed"; width: parent.cell; lbl: dashboard.text("landSpeed"); lblVal: dashboard.figure(dashboard.landSpeed) }
                 GenericProtectComp { objectName: "protectCriticalAction"; width: parent.cell; lbl: dashboard.text("criticalActi"); lblVal: dashboard.criticalActionText }
             }
         }

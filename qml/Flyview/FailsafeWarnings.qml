@@ -13,9 +13,12 @@ import safetyLib 1.0
 //   RC_CHANNELS has arrived, the throttle PWM is below FS_THR_VALUE;
 // - battery failsafe: BATT_FS_LOW_ACT is not 0 and the system voltage
 //   (SYS_STATUS, volts) is above 0 and below BATT_LOW_VOLT.
-// The failsafe settings are the controller's cache, read when the fly view
-// is shown and again after each parameter download (a view shown before the
-// download would otherwise judge by zeros).
+// The failsafe settings are the controller's cache of the values the vehicle
+// reported (never a write it has not echoed, never a name it lacks: no alarm
+// from a value the vehicle does not hold), read when the fly view is shown,
+// again after each parameter download (a view shown before the download
+// would otherwise judge by zeros) and whenever the vehicle reports one of
+// them.
 Item {
     id: warnings
 
@@ -27,6 +30,8 @@ Item {
     property bool batteryFailsafeActive: false
     property double lowVoltage: 0
     readonly property string batteryFailsafeText: "Voltage below threshold, Battery Failsafe"
+    readonly property var settingNames: ["BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT",
+                                         "FS_THR_ENABLE", "FS_THR_VALUE", "FS_GCS_ENABLE"]
 
     function readSettings() {
         safety.getUpdatedSafetyController()
@@ -66,6 +71,12 @@ Item {
     Connections {
         target: MySerialPort
         function onParamDownloadSuccessfully() { warnings.readSettings() }
+        function onParamUpdated(paramId, paramVal) {
+            // After the signal's other receivers, the record of reported
+            // values among them.
+            if (warnings.settingNames.indexOf(paramId) >= 0)
+                Qt.callLater(warnings.readSettings)
+        }
         function onRcPWMChannelSignal() { warnings.rcChannelsSeen = true }
         // The link closed: the next vehicle's failsafes are judged afresh.
         function onVehicleLinkClosed() {

@@ -8,13 +8,16 @@ import CameraGimbleControllerLib 1.0
 import CameraGimbalSettingsLib 1.0
 import CameraTriggerControllerLib 1.0
 import ObstacleHandlerLib 1.0
+import CommandOutcomeLib 1.0
 import "../GenericComp"
+import ".."
 
 // The fly view's payload: the gimbal panel (a switch, then pitch, yaw and
 // roll sliders bounded by the gimbal outputs' PWM limits, their values the
 // PWM the gimbal's RC channels carry), the camera's capture and drone-video
-// buttons, and the eight obstacle markers placed by ObstacleHandler. Texts
-// come from LocalStrings, sizes and colours from the theme.
+// buttons (a refusal of their commands shown in words), and the eight
+// obstacle markers placed by ObstacleHandler. Texts come from LocalStrings,
+// sizes and colours from the theme.
 //
 // While a slider is dragged the override goes out at most once per
 // overrideIntervalMs and the last value always goes out: at the rate a drag
@@ -92,6 +95,20 @@ Item {
 
     CameraTriggerController {
         id: cameraTrigger
+    }
+
+    CommandOutcome {
+        id: commands
+        onRefused: {
+            refusalBox.messageDescription = message
+            refusalBox.show()
+        }
+    }
+
+    MessageBox {
+        id: refusalBox
+        objectName: "payloadRefusedMessage"
+        onOkButtonClickSignal: hide()
     }
 
     // ---- obstacle markers ----
@@ -257,7 +274,10 @@ Item {
                     width: StyleGlobalConsts.defaultButtonWidth()
                     height: StyleGlobalConsts.defaultButtonHeight()
                     font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
-                    onClicked: CameraGimbleController.sendCameraTriggNowMsg()
+                    onClicked: {
+                        CameraGimbleController.sendCameraTriggNowMsg()
+                        commands.expect(203) // MAV_CMD_DO_DIGICAM_CONTROL
+                    }
                     contentItem: Text {
                         text: captureButton.text
                         font: captureButton.font
@@ -284,6 +304,11 @@ Item {
                         cameraTrigger.sendCameraStartVideoCap()
                         cameraTrigger.sendCameraTriggNowMsg()
                         cameraTrigger.sendCameraCaptureStatusRequest()
+                        // MAV_CMD_VIDEO_START_CAPTURE, _DO_DIGICAM_CONTROL,
+                        // _REQUEST_CAMERA_CAPTURE_STATUS
+                        commands.expect(2500)
+                        commands.expect(203)
+                        commands.expect(527)
                     }
                     contentItem: Text {
                         text: videoButton.text

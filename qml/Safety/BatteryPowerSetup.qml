@@ -242,6 +242,12 @@ Rectangle {
 
     ReadDatabase { id: params }
     SensorComponentController { id: controller }
+
+    // The vehicle's refusal of the reboot, in words.
+    Connections {
+        target: controller.commandOutcome()
+        function onRefused(message) { power.say(message) }
+    }
     SetFlightParameters { id: flight }
 
     Timer {

@@ -41,6 +41,20 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     m_cancelWait.setSingleShot(true);
     m_cancelWait.setInterval(kCancelWaitMs);
     connect(&m_cancelWait, &QTimer::timeout, this, &SensorsComponentController::cancelWaitExpired);
+
+    connect(&m_commands, &CommandOutcome::refused, this, [this](const QString &, int command) {
+        if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) {
+            // The vehicle stays up: a later link loss is no reboot.
+            SettingsHandler::getInstance()->setManualRebootFlag(0);
+        } else if (command == MAV_CMD_PREFLIGHT_CALIBRATION
+                   && m_calTypeInProgress == CalTypeAccel && !m_waitingForCancel) {
+            // Nothing runs on the vehicle: nothing to cancel.
+            setCancelButtonEnabled(false);
+            finishCalibration(FinishFailed);
+            emit accelCalFailedSignal();
+            disconnectLinkSignals();
+        }
+    });
 }
 
 SensorsComponentController::~SensorsComponentController()
@@ -234,6 +248,7 @@ void SensorsComponentController::calibrateAccel()
     m_calTypeInProgress = CalTypeAccel;
     beginCalibration();
     m_uas.startCalibration(UAS::StartCalibrationAccel);
+    m_commands.expect(MAV_CMD_PREFLIGHT_CALIBRATION);
 }
 
 void SensorsComponentController::calibratelevelHorizon()
@@ -368,6 +383,8 @@ void SensorsComponentController::cancelCalibration()
         m_waitingForCancel = true;
         emit waitingForCancelChanged();
         m_uas.stopCalibration();
+        if (m_calTypeInProgress == CalTypeAccel)
+            m_commands.expect(MAV_CMD_PREFLIGHT_CALIBRATION);
         if (m_calTypeInProgress == CalTypeAccel || m_calTypeInProgress == CalTypePressure) {
             // The vehicle confirms with "calibration cancelled" (or "failed");
             // keep listening for it, but not for ever.
@@ -394,6 +411,7 @@ void SensorsComponentController::rebootVehicle()
     disconnectLinkSignals();
     SettingsHandler::getInstance()->setManualRebootFlag(1);
     sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0});
+    m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
     // The link is let go only after the command has left: a write handed over
     // from another thread is queued on the link's thread before this call, and
     // the link still has its event-loop turn to push the bytes out. Nothing of

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "CommandOutcome.h"
 #include "CompassCal.h"
 #include "ReadDatabase.h"
 #include "UAS.h"
@@ -167,6 +168,12 @@ public:
     // Shortens the wait for the vehicle's answer to a cancel.
     void setCancelWaitMs(int ms) { m_cancelWait.setInterval(ms); }
 
+    // The vehicle's refusals of the reboot and of the accelerometer
+    // calibration's start and cancel, in words (its signal `refused`): a page
+    // that offers them shows it. A refused reboot leaves no reboot expected
+    // on the next link loss; a refused start ends the calibration as failed.
+    Q_INVOKABLE QObject *commandOutcome() { return &m_commands; }
+
 signals:
     void showGyroCalAreaChanged();
     void showOrientationCalAreaChanged();
@@ -276,4 +283,5 @@ private:
     QQuickItem m_placeholderCancelButton;
 
     QTimer m_cancelWait;
+    CommandOutcome m_commands {this};
 };

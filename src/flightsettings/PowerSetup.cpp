@@ -291,10 +291,11 @@ void PowerSetup::writePreset(int preset)
 void PowerSetup::calibrateEsc()
 {
     ReadDatabase tables;
+    tables.setReportedOnly(true);
     tables.readFromDatabase(QStringLiteral("ESC_CALIBRATION"));
     if (std::trunc(double(tables.getParamValue())) != 0)
         return;
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("ESC_CALIBRATION"), kCalibrateAllEscs);
+    ParamWrite::write(tables, QStringLiteral("ESC_CALIBRATION"), kCalibrateAllEscs);
 }
 
 void PowerSetup::battLowTimer(float seconds)

@@ -61,10 +61,11 @@ public:
     // other number writes nothing. The recognised preset changes only at
     // the next refresh.
     Q_INVOKABLE void setPowerSensor(float preset);
-    // Asks the autopilot to calibrate the ESCs at its next start: when
-    // ESC_CALIBRATION reads 0 (truncated; also when the vehicle lacks it),
-    // PARAM_SET ESC_CALIBRATION = 3. The tables are left as they are: the
-    // vehicle's echo records what it took. Anything else sends nothing.
+    // Asks the autopilot to calibrate the ESCs at its next start: when the
+    // vehicle's own ESC_CALIBRATION reads 0 (truncated; also when the vehicle
+    // lacks it), ESC_CALIBRATION = 3 through the shared write, so that a
+    // page's ParamConfirmation tells whether the vehicle took it. Anything
+    // else (the vehicle already holds a request) sends nothing.
     Q_INVOKABLE void calibrateEsc();
     Q_INVOKABLE void battLowTimer(float seconds);
 

@@ -21,7 +21,10 @@ int truncated(float value)
 
 } // namespace
 
-SafetyController::SafetyController(QObject *parent) : QObject(parent) {}
+SafetyController::SafetyController(QObject *parent) : QObject(parent)
+{
+    m_reported.setReportedOnly(true);
+}
 
 SafetyController::~SafetyController() = default;
 
@@ -37,13 +40,16 @@ float SafetyController::lookup(const char *name)
 
 void SafetyController::getUpdatedSafetyController()
 {
-    m_lowAction = truncated(lookup("BATT_FS_LOW_ACT"));
-    m_criticalAction = truncated(lookup("BATT_FS_CRT_ACT"));
-    m_lowVoltage = lookup("BATT_LOW_VOLT");
-    m_criticalVoltage = lookup("BATT_CRT_VOLT");
-    m_rcFailsafeEnable = truncated(lookup("FS_THR_ENABLE"));
-    m_rcFailsafeThrottle = truncated(lookup("FS_THR_VALUE"));
-    m_gcsFailsafe = truncated(lookup("FS_GCS_ENABLE"));
+    const auto reported = [this](const char *name) {
+        return m_reported.readFromDatabaseSt(QString::fromLatin1(name)).paramValue;
+    };
+    m_lowAction = truncated(reported("BATT_FS_LOW_ACT"));
+    m_criticalAction = truncated(reported("BATT_FS_CRT_ACT"));
+    m_lowVoltage = reported("BATT_LOW_VOLT");
+    m_criticalVoltage = reported("BATT_CRT_VOLT");
+    m_rcFailsafeEnable = truncated(reported("FS_THR_ENABLE"));
+    m_rcFailsafeThrottle = truncated(reported("FS_THR_VALUE"));
+    m_gcsFailsafe = truncated(reported("FS_GCS_ENABLE"));
 }
 
 void SafetyController::battery1FailSafeTriggers(int lowAction, int criticalAction, float lowVoltage,

@@ -18,7 +18,9 @@
 //
 // It also keeps a copy of the radio and battery failsafe settings for the
 // fly view's warnings, all 0 until getUpdatedSafetyController() fills it
-// from the parameter tables; nothing else changes it, writes included.
+// with the values the vehicle itself reported (a warning judged by a value
+// the vehicle never took would be a false alarm); nothing else changes it,
+// writes included.
 //
 // Creatable: each page declares its own instance, with its own accessor and
 // cache. GUI thread.
@@ -34,7 +36,8 @@ public:
 
     // Reads BATT_FS_LOW_ACT, BATT_FS_CRT_ACT, BATT_LOW_VOLT, BATT_CRT_VOLT,
     // FS_THR_ENABLE, FS_THR_VALUE and FS_GCS_ENABLE, in that order, into the
-    // cache. A parameter the vehicle lacks reads 0.
+    // cache, as the vehicle reported them. A parameter the vehicle lacks
+    // reads 0, and a write it has not echoed reads its earlier value.
     Q_INVOKABLE void getUpdatedSafetyController();
     Q_INVOKABLE int getRcFailsafeTrottleValue() const { return m_rcFailsafeThrottle; }
     Q_INVOKABLE int getRcFailsafeEnableStatus() const { return m_rcFailsafeEnable; }
@@ -84,6 +87,7 @@ private:
     float lookup(const char *name);
 
     ReadDatabase m_params;
+    ReadDatabase m_reported; // reportedOnly: the vehicle's own values
     int m_rcFailsafeThrottle = 0;
     int m_rcFailsafeEnable = 0;
     int m_lowAction = 0;

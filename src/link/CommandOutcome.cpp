@@ -55,7 +55,7 @@ void CommandOutcome::onAck(int command, int result)
     m_expected.remove(at);
     m_given.remove(at);
     if (!refusal.isEmpty())
-        emit refused(refusal);
+        emit refused(refusal, given);
     else
         emit accepted(given);
 }

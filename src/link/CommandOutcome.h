@@ -28,8 +28,9 @@ public:
     static QString refusalText(int result);
 
 signals:
-    void refused(const QString &message);
-    // With the command's own number, as given to expect().
+    // Both with the command's own number, as given to expect(), for an owner
+    // that must undo what it assumed when it sent the command.
+    void refused(const QString &message, int command);
     void accepted(int command);
 
 private:

@@ -1,6 +1,7 @@
 #include "ReadDatabase.h"
 
 #include "MySerialPort.h"
+#include "ReportedParams.h"
 
 #include <cmath>
 #include <limits>
@@ -32,6 +33,17 @@ float number(const QString &text)
 ReadDatabase::ReadDatabase(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<valueFromDB>("valueFromDB");
+    // Every local write goes through an accessor: recording that starts no
+    // later than the first one takes no written value for the vehicle's.
+    ReportedParams::ensureRecording();
+}
+
+void ReadDatabase::setReportedOnly(bool on)
+{
+    if (on == m_reportedOnly)
+        return;
+    m_reportedOnly = on;
+    emit reportedOnlyChanged();
 }
 
 ReadDatabase::~ReadDatabase() = default;
@@ -74,12 +86,15 @@ valueFromDB ReadDatabase::readFromDatabaseSt(QString param_ID)
 void ReadDatabase::readFromDatabase(QString param_ID)
 {
     const int index = MySerialPort::getInstance()->paramIndexOf(param_ID);
-    if (index < 0) {
+    double reported = 0;
+    if (index < 0 || (m_reportedOnly && !ReportedParams::value(param_ID, &reported))) {
         m_current = valueFromDB();
         m_last = valueFromDB();
         return;
     }
     valueFromDB v = entryAt(index);
+    if (m_reportedOnly)
+        v.paramValue = float(reported);
     v.paramIndex = m_current.paramIndex;
     m_current = v;
     v.paramIndex = m_last.paramIndex;

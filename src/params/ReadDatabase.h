@@ -40,6 +40,11 @@ Q_DECLARE_METATYPE(valueFromDB)
 class ReadDatabase : public QObject
 {
     Q_OBJECT
+    // Lookups by name see only what the vehicle itself reported
+    // (ReportedParams): a name it never reported is not found, and a name
+    // written but not yet echoed reads the vehicle's last value. For what
+    // the station shows as the vehicle's state (dashboard figures, banners).
+    Q_PROPERTY(bool reportedOnly READ reportedOnly WRITE setReportedOnly NOTIFY reportedOnlyChanged)
 public:
     explicit ReadDatabase(QObject *parent = nullptr);
     ~ReadDatabase() override;
@@ -77,10 +82,17 @@ public:
     // no number or is not that float.
     static double exactValueAt(int index, float fallback);
 
+    bool reportedOnly() const { return m_reportedOnly; }
+    void setReportedOnly(bool on);
+
+signals:
+    void reportedOnlyChanged();
+
 private:
     // Name, count, type and value at an index; paramIndex stays 0.
     static valueFromDB entryAt(int index);
 
     valueFromDB m_current; // what the getters return
     valueFromDB m_last;    // what readFromDatabaseSt returns
+    bool m_reportedOnly = false;
 };

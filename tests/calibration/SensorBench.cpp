@@ -79,6 +79,11 @@ void SensorBench::refuseOnboardCompass()
     m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
 }
 
+void SensorBench::setCommandResult(int result)
+{
+    m_sim->setCommandResult(uint8_t(result));
+}
+
 void SensorBench::declareNoCompass()
 {
     for (const char *name : {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"})

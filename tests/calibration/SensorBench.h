@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE void sendStatusText(const QString &text);
     // The vehicle refuses its own compass calibration and plays six sides.
     Q_INVOKABLE void refuseOnboardCompass();
+    // The vehicle answers every other command with this MAV_RESULT.
+    Q_INVOKABLE void setCommandResult(int result);
     // The station's tables hold what a vehicle without a compass reports:
     // COMPASS_DEV_ID, COMPASS_DEV_ID2 and COMPASS_DEV_ID3 all 0.
     Q_INVOKABLE void declareNoCompass();

@@ -148,6 +148,18 @@ double ConfigBench::vehicleValue(const QString &name) const
     return qQNaN();
 }
 
+void ConfigBench::setVehicleValue(const QString &name, double value)
+{
+    if (m_vehicle)
+        m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+}
+
+void ConfigBench::ignoreWrites()
+{
+    if (m_vehicle)
+        m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+}
+
 void ConfigBench::sendStatusText(const QString &text)
 {
     if (m_vehicle)

@@ -44,6 +44,10 @@ public:
     // order, as {name, value}.
     Q_INVOKABLE QVariantList paramSets(const QString &prefix) const;
     Q_INVOKABLE double vehicleValue(const QString &name) const;
+    // The vehicle's own value changes (it answers the next read with it).
+    Q_INVOKABLE void setVehicleValue(const QString &name, double value);
+    // The vehicle takes no PARAM_SET from now on and echoes none.
+    Q_INVOKABLE void ignoreWrites();
     Q_INVOKABLE void sendStatusText(const QString &text);
     // SYS_STATUS with the remaining charge (-1: unknown) and voltage in mV;
     // BATTERY_STATUS with the current in cA.
@@ -75,6 +79,7 @@ public:
     Q_INVOKABLE QStringList pagesNotBuilt() const;
     // Saves the window's picture under SKYHOLD_SHOT_DIR (nothing without it).
     Q_INVOKABLE void shoot(QObject *window, const QString &name);
+    Q_INVOKABLE bool hasShotDir() const { return !qEnvironmentVariable("SKYHOLD_SHOT_DIR").isEmpty(); }
 
 public slots:
     void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }

@@ -3,6 +3,7 @@
 // each PARAM_SET as the vehicle received it (name, value, type byte) and the
 // station's table entry after it; the fly view's failsafe cache.
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include "ChannelTestSupport.h"
+#include "MySerialPort.h"
 #include "ParamSetRecording.h"
 #include "ParamWrite.h"
 #include "RcOption.h"
@@ -276,12 +278,20 @@ private slots:
         QCOMPARE(controller.getCriticalActionEnableStatus(), 0);
         QCOMPARE(controller.getLowActionThresholdValue(), 0.0);
         QCOMPARE(controller.getCriticalActionThresholdValue(), 0.0);
-        ReadDatabase db;
         const QList<QPair<QString, float>> settings {{"BATT_FS_LOW_ACT", 2}, {"BATT_FS_CRT_ACT", 1},
                                                      {"BATT_LOW_VOLT", 14.4f}, {"BATT_CRT_VOLT", 13.8f},
                                                      {"FS_THR_ENABLE", 1}, {"FS_THR_VALUE", 975}};
-        for (const auto &s : settings)
-            db.updateValueInDatabase(s.first, s.second);
+        // The vehicle's own values, as it answers a read of each.
+        MySerialPort *link = MySerialPort::getInstance();
+        QSignalSpy answered(link, &MySerialPort::paramUpdated);
+        for (const auto &s : settings) {
+            m_sim->putParameter(s.first, s.second, MAV_PARAM_TYPE_REAL32);
+            link->requestParam(s.first);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(answered.count() >= settings.size(), kWait);
+        // A value only the station's tables hold fills nothing.
+        ReadDatabase db;
+        db.updateValueInDatabase(QStringLiteral("FS_THR_VALUE"), 1100);
         controller.getUpdatedSafetyController();
         QCOMPARE(controller.getRcFailsafeTrottleValue(), 975);
         QCOMPARE(controller.getRcFailsafeEnableStatus(), 1);
@@ -289,10 +299,13 @@ private slots:
         QCOMPARE(controller.getCriticalActionEnableStatus(), 1);
         QCOMPARE(controller.getLowActionThresholdValue(), double(14.4f));
         QCOMPARE(controller.getCriticalActionThresholdValue(), double(13.8f));
-        // A write changes the vehicle and the tables, not the cache.
+        // A write changes the vehicle and the tables, not the cache; the
+        // cache takes it once the vehicle echoed it.
+        answered.clear();
         controller.battery1FailSafeTriggers(0, 0, 11, 10, 0, 0);
         QCOMPARE(controller.getLowActionEnableStatus(), 2);
         QCOMPARE(controller.getLowActionThresholdValue(), double(14.4f));
+        QTRY_VERIFY_WITH_TIMEOUT(answered.count() >= 6, kWait);
         controller.getUpdatedSafetyController();
         QCOMPARE(controller.getLowActionEnableStatus(), 0);
         QCOMPARE(controller.getLowActionThresholdValue(), 11.0);

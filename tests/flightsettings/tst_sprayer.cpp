@@ -281,28 +281,39 @@ private slots:
         QCOMPARE(recorded(), writes);
     }
 
-    // ESC_CALIBRATION = 3 when it reads 0 (truncated), the tables left as
-    // they are; in one sequence, as the vehicle lacks the parameter only
-    // until the first write.
+    // ESC_CALIBRATION = 3, through the shared write (the tables show it),
+    // when the vehicle's own value reads 0 (truncated); a value only the
+    // station's tables hold (a write never echoed) decides nothing.
+    void escCalibration_data()
+    {
+        QTest::addColumn<float>("onVehicle");
+        QTest::addColumn<float>("inTablesOnly");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("0.7 on the vehicle, 3 in the tables") << 0.7f << 3.0f << true;
+        QTest::newRow("-0.5 on the vehicle, 1 in the tables") << -0.5f << 1.0f << true;
+        QTest::newRow("3 on the vehicle, 0 in the tables") << 3.0f << 0.0f << false;
+        QTest::newRow("1 on the vehicle, 0 in the tables") << 1.0f << 0.0f << false;
+    }
+
     void escCalibration()
     {
+        QFETCH(float, onVehicle);
+        QFETCH(float, inTablesOnly);
+        QFETCH(bool, sends);
+        const QString name = QStringLiteral("ESC_CALIBRATION");
+        m_sim->putParameter(name, onVehicle, MAV_PARAM_TYPE_REAL32);
+        QSignalSpy answered(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
+        MySerialPort::getInstance()->requestParam(name);
+        QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty() && answered.last().at(0).toString() == name, kWait);
         ReadDatabase db;
-        db.readFromDatabase(QStringLiteral("ESC_CALIBRATION"));
-        if (db.getParamId() == QLatin1String("ESC_CALIBRATION"))
-            QSKIP("the vehicle already holds ESC_CALIBRATION");
+        db.updateValueInDatabase(name, inTablesOnly);
         startRecording();
         PowerSetup::instance()->calibrateEsc();
-        QCOMPARE(recorded(), (QList<Sent>{{"ESC_CALIBRATION", 3, 0}}));
-        struct Row { float inTables; bool sends; };
-        for (const Row &row : {Row{0.7f, true}, Row{3, false}, Row{-0.5f, true}, Row{1, false}}) {
-            db.updateValueInDatabase(QStringLiteral("ESC_CALIBRATION"), row.inTables);
-            startRecording();
-            PowerSetup::instance()->calibrateEsc();
-            QCOMPARE(tableValue("ESC_CALIBRATION"), row.inTables);
-            const QList<Sent> sent = recorded();
-            QCOMPARE(sent.size(), row.sends ? 1 : 0);
-            if (row.sends)
-                QCOMPARE(sent.first().value, 3.0f);
+        const QList<Sent> sent = recorded();
+        QCOMPARE(sent.size(), sends ? 1 : 0);
+        if (sends) {
+            QCOMPARE(sent.first().value, 3.0f);
+            QCOMPARE(tableValue(name), 3.0f);
         }
     }
 

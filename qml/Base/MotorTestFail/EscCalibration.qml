@@ -4,13 +4,16 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import PowerSetupLib 1.0
+import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../.."
 
 // ESC calibration: the steps, and Calibrate, which asks the autopilot to
-// calibrate its ESCs at its next start (PowerSetup.calibrateEsc). Without a
-// link it says so and sends nothing. Texts from LocalStrings, sizes and
-// colours from the theme.
+// calibrate its ESCs at its next start (PowerSetup.calibrateEsc). The page
+// says the calibration is set only once the vehicle confirmed the write
+// (ParamConfirmation); a vehicle without ESC_CALIBRATION is named and sent
+// nothing. Without a link it says so and sends nothing. Texts from
+// LocalStrings, sizes and colours from the theme.
 Rectangle {
     id: page
     objectName: "EscCalibration"
@@ -32,8 +35,23 @@ Rectangle {
             say("portDisconnected")
             return
         }
+        var missing = outcome.missingLine(["ESC_CALIBRATION"])
+        if (missing !== "") {
+            pageMessage.messageDescription = missing
+            pageMessage.show()
+            return
+        }
+        outcome.begin()
         PowerSetup.calibrateEsc()
-        say("escCalibrationAsked")
+        outcome.finish(text("escCalibrationAsked"))
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
     }
 
     Column {

@@ -6,6 +6,7 @@ import UIUpdaterLib 1.0
 import ReadDatabaseLib 1.0
 import RCChannelModelLib 1.0
 import RCCalibrationControllerLib 1.0
+import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../.."
 
@@ -13,7 +14,10 @@ import "../.."
 // sixteen live channels with their functions, and the calibration as a row
 // of message boxes (start, move the sticks, centre them, write, the values
 // found). The controller widens each channel's travel on every RC_CHANNELS
-// while the capture runs; the page's sampling timer adds its ticks.
+// while the capture runs; the page's sampling timer adds its ticks. The
+// calibration says it completed only once the vehicle confirmed every value
+// written (ParamConfirmation); otherwise it names what was not confirmed and
+// ends there.
 Rectangle {
     id: monitor
     objectName: "RcChannelMonitor"
@@ -125,9 +129,10 @@ Rectangle {
             break
         case 4:
             RCCalibrationController.setRCCalibratedPWMTrimValues()
+            completedText = text("rcCalInst3") + UIUpdater.getRCChannelCounts()
+            outcome.begin()
             RCCalibrationController.writeRCCalibratedPWMValues()
-            calibrationStep = 5
-            showMessage(text("rcCalInst3") + UIUpdater.getRCChannelCounts())
+            outcome.finish(completedText)
             break
         case 5:
             calibrationStep = 6
@@ -139,6 +144,18 @@ Rectangle {
             break
         default:
             break
+        }
+    }
+
+    property string completedText: ""
+
+    ParamConfirmation {
+        id: outcome
+        onReported: {
+            // Not confirmed: the detected values were not taken, and the
+            // next OK ends the calibration.
+            monitor.calibrationStep = message === monitor.completedText ? 5 : 6
+            monitor.showMessage(message)
         }
     }
 

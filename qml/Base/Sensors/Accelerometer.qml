@@ -28,6 +28,8 @@ Rectangle {
     property bool rebooting: false
     // The vehicle took the start but never asked for the first position.
     property bool notStarted: false
+    // The vehicle refused the start, the cancel or the reboot: its words.
+    property string refusal: ""
     // How long a start waits for the vehicle's first words (an acknowledged
     // start may still never begin).
     property int startWaitMs: 10000
@@ -92,6 +94,15 @@ Rectangle {
         }
     }
 
+    Connections {
+        target: controller.commandOutcome()
+        function onRefused(message) {
+            startWait.stop()
+            accelDialog.rebooting = false
+            accelDialog.refusal = message
+        }
+    }
+
     // The vehicle said nothing after the start: the calibration is called
     // off, the dialog says why and takes Next again.
     Timer {
@@ -115,7 +126,8 @@ Rectangle {
     Text {
         id: help
         objectName: "accelHelp"
-        text: accelDialog.rebooting ? LocalStrings.getLocalTextValue("sensorCalRebootSent")
+        text: accelDialog.refusal !== "" ? accelDialog.refusal
+              : accelDialog.rebooting ? LocalStrings.getLocalTextValue("sensorCalRebootSent")
               : accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
               : accelDialog.notStarted ? LocalStrings.getLocalTextValue("sensorCalNotStarted")
               : accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
@@ -123,8 +135,8 @@ Rectangle {
                                                          : LocalStrings.getLocalTextValue("sensorCalAccelHelp")
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        color: accelDialog.failed || accelDialog.notStarted ? StyleGlobalConsts.redColor()
-                                                            : StyleGlobalConsts.getTextPrimaryColor()
+        color: accelDialog.failed || accelDialog.notStarted || accelDialog.refusal !== ""
+               ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextPrimaryColor()
         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         anchors.left: parent.left
         anchors.right: parent.right
@@ -205,7 +217,10 @@ Rectangle {
             objectName: "accelCancel"
             textBtn: LocalStrings.getLocalTextValue("cancel")
             enabled: false
-            onClicked: controller.cancelCalibration()
+            onClicked: {
+                accelDialog.refusal = ""
+                controller.cancelCalibration()
+            }
         }
         GenericRoundButton {
             id: nextButton
@@ -217,6 +232,7 @@ Rectangle {
             // vehicle again.
             enabled: !accelDialog.rebooting
             onClicked: {
+                accelDialog.refusal = ""
                 if (accelDialog.succeeded) {
                     accelDialog.rebooting = true
                     controller.rebootVehicle()

@@ -81,6 +81,12 @@ Rectangle {
         id: controller
         onCalibrationComplete: calibrationPage.calibrationCompleted(calType)
     }
+
+    // The vehicle's refusal of the reboot, in words.
+    Connections {
+        target: controller.commandOutcome()
+        function onRefused(message) { refusalMessage.messageDescription = message; refusalMessage.show() }
+    }
     ReadDatabase { id: reader }
 
     Connections {
@@ -374,6 +380,12 @@ Rectangle {
             function onCloseRequested() { dialogPopup.close() }
             function onCompleted(calType) { calibrationPage.calibrationCompleted(calType) }
         }
+    }
+
+    MessageBox {
+        id: refusalMessage
+        objectName: "commandRefusedMessage"
+        onOkButtonClickSignal: hide()
     }
 
     MessageBox {

@@ -23,6 +23,7 @@
 #include "RestApiHelper.h"
 #include "RCCalibrationController.h"
 #include "RCChannelModel.h"
+#include "ReportedParams.h"
 #include "SensorsComponentController.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
@@ -36,6 +37,8 @@ void installSubsystemHooks()
                          &MySerialPort::checkDirectory, Qt::UniqueConnection);
         // The key channel must hear every connection, the first one included.
         TESK_COMMANDER::instance();
+        // The vehicle's reported values, recorded before any page listens.
+        ReportedParams::ensureRecording();
         // Every completed download is compared with the parameter history.
         QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, link,
                          [] { DroneParamMonitor::instance()->updateTrackingFile(); });

@@ -211,6 +211,39 @@ TestCase {
         tryCompare(dialog, "pose", "level", kWait)
     }
 
+    // A vehicle that refuses the start, or the reboot after success: its
+    // refusal in words, and the dialog usable again.
+    function test_refusalsShown_data() {
+        return [
+            { tag: "start denied", result: 2, text: "The vehicle denied the command." },
+            { tag: "start failed", result: 4, text: "The vehicle could not carry out the command." }
+        ]
+    }
+
+    function test_refusalsShown(data) {
+        bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+        bench.setCommandResult(data.result)
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        var next = findChild(dialog, "accelNext")
+        var help = findChild(dialog, "accelHelp")
+        mouseClick(next)
+        tryCompare(help, "text", data.text, kWait)
+        tryCompare(dialog, "failed", true, kWait)
+        verify(next.enabled)
+        compare(findChild(dialog, "accelCancel").enabled, false)
+        shoot(dialog, "accelerometer-refused")
+    }
+
+    function test_refusedRebootShown() {
+        bench.setCommandResult(4)
+        var page = load("qrc:/Base/Sensors/Calibration.qml")
+        mouseClick(findChild(page, "rebootButton"))
+        var box = findChild(page, "commandRefusedMessage")
+        tryCompare(box, "opened", true, kWait)
+        compare(box.messageDescription, "The vehicle could not carry out the command.")
+        box.hide()
+    }
+
     // How the vehicle ends a run decides the one entry in the drone's log.
     function test_accelOutcomeIsLogged_data() {
         return [

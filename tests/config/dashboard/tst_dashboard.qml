@@ -4,6 +4,8 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import DroneParamMonitorLib 1.0
 import HandleMavlinkResponseLib 1.0
+import safetyLib 1.0
+import StyleGlobalConstsLib 1.0
 
 // The dashboard in the real root window, connected over TCP to the simulated
 // vehicle with the test data's parameter files and small fixtures: compass
@@ -31,6 +33,7 @@ TestCase {
     ]
 
     ReadDatabase { id: tables }
+    SafetyController { id: safety }
 
     function init() {
         // No vehicle text of an earlier case stands in the warning list.
@@ -199,7 +202,10 @@ TestCase {
         compare(bench.vehicleValue("COMPASS_DEV_ID"), 263178)
         compare(bench.vehicleValue("COMPASS_OFS_Z"), 9)
         compare(bench.vehicleValue("COMPASS_OFS2_X"), 4)
-        compare(compassRows(), [["Compass 1", "SPI", "Calibrated"], ["Compass 2", "SPI", "Calibrated"]])
+        // The rows follow the vehicle's echoes.
+        var expected = JSON.stringify([["Compass 1", "SPI", "Calibrated"], ["Compass 2", "SPI", "Calibrated"]])
+        tryVerify(function() { return JSON.stringify(compassRows()) === expected }, 5000,
+                  JSON.stringify(compassRows()))
     }
 
     function test_failsafeActionTexts() {
@@ -214,16 +220,100 @@ TestCase {
         compare(findChild(d, "protectReturnAlt").lblVal, "1500 cm")
         compare(findChild(d, "frameClassText").text, "Hexacopter")
         compare(findChild(d, "frameTypeText").text, "X")
-        // The station's table value decides; 9 names no action and keeps the text.
-        tables.updateValueInDatabase("BATT_FS_LOW_ACT", 9)
+        compare(findChild(d, "protectLowV").lblVal, "10.5")
+        // Names the copter does not have: empty, not 0.
+        compare(findChild(d, "protectCriticalV").lblVal, "")
+        compare(findChild(d, "protectLandSpeed").lblVal, "")
+        // The vehicle's value decides, as it reports it; 9 names no action
+        // and keeps the text.
+        bench.setVehicleValue("BATT_FS_LOW_ACT", 9)
+        tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 9 })
         d.protectVoltageValue()
         compare(low.lblVal, "Auto-Return")
-        tables.updateValueInDatabase("BATT_FS_LOW_ACT", 5)
+        bench.setVehicleValue("BATT_FS_LOW_ACT", 5)
+        tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 5 })
         d.protectVoltageValue()
-        compare(low.lblVal, "Terminate")
-        tables.updateValueInDatabase("BATT_FS_LOW_ACT", 3)
+        tryCompare(low, "lblVal", "Terminate")
+        bench.setVehicleValue("BATT_FS_LOW_ACT", 3)
         d.protectVoltageValue()
-        compare(low.lblVal, "Smart Return/Return")
+        tryCompare(low, "lblVal", "Smart Return/Return")
+    }
+
+    // A write the vehicle never echoes shows nothing new, neither at once
+    // nor after the page is refreshed; an echoed one shows.
+    function test_unconfirmedWriteNotShown_data() {
+        return [
+            { tag: "never echoed", echoes: false, shown: "1500 cm" },
+            { tag: "echoed", echoes: true, shown: "3000 cm" }
+        ]
+    }
+
+    function test_unconfirmedWriteNotShown(data) {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        var d = dashboard()
+        if (!data.echoes)
+            bench.ignoreWrites()
+        safety.returnSpecificAltitude(3000)
+        compare(tables.readFromDatabaseSt("RTL_ALT").paramValue, 3000)
+        d.refreshOnView()
+        if (data.echoes)
+            tryCompare(findChild(d, "protectReturnAlt"), "lblVal", data.shown)
+        wait(300)
+        d.refreshOnView()
+        compare(findChild(d, "protectReturnAlt").lblVal, data.shown)
+    }
+
+    // PX4 holds none of these ArduPilot names: empty figures, and no
+    // accelerometer alarm judged from offsets it does not have.
+    function test_px4ShowsNoMissingFigure() {
+        connectTo("px4")
+        var d = dashboard()
+        tryCompare(findChild(d, "accelStatus"), "text", "Not available for this vehicle")
+        var box = findChild(d, "accelBox")
+        verify(!box.available)
+        verify(!Qt.colorEqual(box.border.color, StyleGlobalConsts.sensorNotCalibratedColor()))
+        var names = ["protectLowV", "protectCriticalV", "protectReturnAlt", "protectLowAction",
+                     "protectLandSpeed", "protectCriticalAction"]
+        for (var i = 0; i < names.length; ++i)
+            compare(findChild(d, names[i]).lblVal, "", names[i])
+        bench.shoot(window, "dashboard-px4")
+    }
+
+    // Pictures of the dashboard with a copter and with PX4, at both screen
+    // sizes in both themes, when asked for.
+    function test_shots_data() {
+        var rows = []
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var d = 0; d < 2; ++d)
+            for (var z = 0; z < sizes.length; ++z)
+                for (var v = 0; v < 2; ++v)
+                    rows.push({ tag: (d ? "dark " : "light ") + sizes[z][0] + (v ? " px4" : " copter"),
+                                dark: d === 1, width: sizes[z][0], height: sizes[z][1], px4: v === 1 })
+        return rows
+    }
+
+    function test_shots(data) {
+        if (!bench.hasShotDir())
+            skip("SKYHOLD_SHOT_DIR not set")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        window.destroy()
+        init()
+        window.width = data.width
+        window.height = data.height
+        connectTo(data.px4 ? "px4" : gapFixture)
+        if (!data.px4) {
+            tryCompare(question(), "opened", true)
+            question().cancelButtonClickSignal()
+            tryCompare(question(), "visible", false)
+        }
+        tryVerify(function() { return findChild(dashboard(), "accelStatus").text !== "" })
+        wait(300)
+        bench.shoot(window, "dashboard-" + (data.dark ? "dark-" : "light-") + data.width + (data.px4 ? "-px4" : "-copter"))
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
     }
 
     function test_noLinkAsksToConnect() {

@@ -124,6 +124,18 @@ bool SafetyBench::connectStockCopter()
     return m_vehicle != nullptr && loaded;
 }
 
+void SafetyBench::ignoreWrites()
+{
+    if (m_vehicle)
+        m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+}
+
+void SafetyBench::setCommandResult(int result)
+{
+    if (m_vehicle)
+        m_vehicle->setCommandResult(uint8_t(result));
+}
+
 void SafetyBench::setArmed(bool armed)
 {
     if (!m_vehicle)

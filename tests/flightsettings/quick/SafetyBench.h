@@ -41,6 +41,10 @@ public:
     // data (false, and no vehicle, when that file is not there).
     Q_INVOKABLE bool stockCopterAvailable() const;
     Q_INVOKABLE bool connectStockCopter();
+    // The connected vehicle takes no PARAM_SET from now on and echoes none.
+    Q_INVOKABLE void ignoreWrites();
+    // The connected vehicle answers every command with this MAV_RESULT.
+    Q_INVOKABLE void setCommandResult(int result);
     // The vehicle's own armed bit (it refuses a motor test while armed).
     Q_INVOKABLE void setArmed(bool armed);
     // How long the pages made from now on wait for the vehicle's echoes.

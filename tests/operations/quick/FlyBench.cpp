@@ -18,6 +18,7 @@
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "ParamConfirmation.h"
 #include "NetConnectivity.h"
 #include "OperationsClock.h"
 #include "SettingsHandler.h"
@@ -112,6 +113,17 @@ void FlyBench::setCommandResult(int result)
 {
     if (m_vehicle)
         m_vehicle->setCommandResult(uint8_t(result));
+}
+
+void FlyBench::ignoreWrites()
+{
+    if (m_vehicle)
+        m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+}
+
+void FlyBench::setEchoWaitMs(int ms)
+{
+    ParamConfirmation::setDefaultTimeouts({ms});
 }
 
 bool FlyBench::vehicleArmed() const

@@ -39,6 +39,10 @@ public:
     Q_INVOKABLE bool vehicleArmed() const;
     // The result the vehicle answers every command with (0: accepted).
     Q_INVOKABLE void setCommandResult(int result);
+    // The vehicle takes no PARAM_SET from now on and echoes none.
+    Q_INVOKABLE void ignoreWrites();
+    // How long the pages made from now on wait for the vehicle's echoes.
+    Q_INVOKABLE void setEchoWaitMs(int ms);
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
     Q_INVOKABLE void setVehicleType(const QString &type);

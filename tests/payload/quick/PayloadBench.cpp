@@ -49,6 +49,12 @@ int PayloadBench::commandOffset() const
     return envInt("SKYHOLD_TEST_COMMAND_OFFSET");
 }
 
+void PayloadBench::setCommandResult(int result)
+{
+    if (m_vehicle)
+        m_vehicle->setCommandResult(uint8_t(result));
+}
+
 bool PayloadBench::connectVehicle(const QVariantMap &params)
 {
     QList<SimVehicle::Param> list;

@@ -29,6 +29,8 @@ public:
 
     Q_INVOKABLE int commandOffset() const;
     Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
+    // The vehicle answers every command with this MAV_RESULT.
+    Q_INVOKABLE void setCommandResult(int result);
     // One DISTANCE_SENSOR, handled.
     Q_INVOKABLE bool sendDistance(int orientation, int centimetres);
     // One RC_CHANNELS of 16 channels, channel n at 1000 + 10 n + offset, handled.

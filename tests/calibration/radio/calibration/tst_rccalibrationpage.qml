@@ -177,6 +177,33 @@ Item {
             verify(done.visible)
         }
 
+        // A vehicle that takes none of the values: no "completed", the
+        // values not confirmed named, and the next OK ends the calibration.
+        function test_calibrationNotConfirmed() {
+            bench.setEchoWaitMs(300)
+            open({})
+            bench.setEchoWaitMs(3000)
+            bench.ignoreWrites()
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels(ends(true)))
+            verify(bench.sendChannels(ends(false)))
+            verify(bench.sendChannels(centred()))
+            var done = child("clickWhenDoneButton")
+            tryCompare(done, "visible", true)
+            Driver.pause(testCase)
+            mouseClick(done)
+            acceptBox()
+            var said = acceptBox()
+            verify(said.indexOf("The vehicle did not confirm: RC1_MIN, RC1_MAX, RC1_TRIM") === 0, said)
+            verify(said.indexOf("RC calibration completed") < 0, said)
+            tryCompare(child("rcCalMessage"), "visible", false)
+            verify(!page.samplingTimer.running)
+            compare(child("nextButton").visible, true)
+        }
+
         // The tab container: the calibration first, each tab a new page
         // that has read its values.
         function test_tabs() {

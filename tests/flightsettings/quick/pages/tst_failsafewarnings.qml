@@ -1,18 +1,22 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import safetyLib 1.0
 
 // The fly view's failsafe warnings over the real back end, with RC_CHANNELS
 // and SYS_STATUS sent by the simulated vehicle on TCP: one "Flight"
 // notification when a failsafe condition starts, none while it lasts, one
 // more when it starts again after it ended, none before the first
 // RC_CHANNELS; the battery failsafe on the view itself while it lasts; the
-// failsafe settings read again after a parameter download.
+// failsafe settings read again after a parameter download; no warning from
+// failsafe settings the vehicle does not have or has not confirmed.
 // Each step waits for the page's own checks, not for time.
 Item {
     id: stage
     width: 1280
     height: 800
+
+    SafetyController { id: writer }
 
     TestCase {
         name: "FailsafeWarnings"
@@ -88,6 +92,35 @@ Item {
                 if (low)
                     compare(findChild(banner, "batteryFailsafeText").text, batteryText)
             }
+        }
+
+        // Protect's battery failsafe (low action 2 at 16.0 V) written to a
+        // vehicle at 15.8 V: a warning only once the vehicle took it.
+        function test_onlyConfirmedSettingsWarn_data() {
+            return [
+                { tag: "PX4 lacks the names", vehicle: "px4", count: 0 },
+                { tag: "copter never echoes", vehicle: "silent", count: 0 },
+                { tag: "copter echoes", vehicle: "echoes", count: 1 }
+            ]
+        }
+
+        function test_onlyConfirmedSettingsWarn(data) {
+            if (data.vehicle === "px4") {
+                verify(bench.connectPx4Vehicle())
+            } else {
+                verify(bench.connectVehicle(rcFailsafe))
+                if (data.vehicle === "silent")
+                    bench.ignoreWrites()
+            }
+            verify(bench.sendSystemVoltage(0))
+            writer.battery1FailSafeTriggers(2, 0, 16.0, 0, 0, 0)
+            if (data.vehicle === "echoes")
+                verify(bench.paramSets().length > 0)
+            makePage()
+            var start = bench.notifications("Flight").filter(function(t) { return t === batteryText }).length
+            verify(bench.sendSystemVoltage(15800))
+            compare(countAfterCheck(batteryText) - start, data.count)
+            compare(findChild(page, "batteryFailsafeBanner").visible, data.count > 0)
         }
 
         // A fly view shown before the download judges by the settings the

@@ -259,6 +259,20 @@ Item {
             })
         }
 
+        // A vehicle that refuses the reboot says so, in words; an accepted
+        // one says nothing here (the link's loss tells the rest).
+        function test_rebootRefusalShown_data() {
+            return [{ tag: "failed", result: 4, text: "The vehicle could not carry out the command." },
+                    { tag: "denied", result: 2, text: "The vehicle denied the command." }]
+        }
+
+        function test_rebootRefusalShown(data) {
+            bench.setCommandResult(data.result)
+            child("rebootButton").clicked()
+            compare(message(), data.text)
+            bench.disconnectVehicle()
+        }
+
         // Pictures of the page in both themes, when asked for.
         function test_shot() {
             if (bench.shotDir() === "")

@@ -71,6 +71,33 @@ Item {
             compare(writes(), ["ESC_CALIBRATION=3"])
         }
 
+        // Set only when the vehicle took it: a PX4 vehicle lacks the name
+        // and is sent nothing; a copter that never echoes is said so.
+        function test_escCalibrateUnconfirmed_data() {
+            return [
+                { tag: "PX4", vehicle: "px4", message: "This vehicle does not have: ESC_CALIBRATION", writes: [] },
+                { tag: "never echoes", vehicle: "silent", message: "The vehicle did not confirm: ESC_CALIBRATION.",
+                  writes: ["ESC_CALIBRATION=3"] }
+            ]
+        }
+
+        function test_escCalibrateUnconfirmed(data) {
+            if (data.vehicle === "px4") {
+                verify(bench.connectPx4Vehicle())
+            } else {
+                verify(bench.connectVehicle(vehicleParams))
+                bench.ignoreWrites()
+            }
+            bench.clearReceived()
+            bench.setEchoWaitMs(300)
+            makePage("qrc:/Base/MotorTestFail/EscCalibration.qml")
+            bench.setEchoWaitMs(2000)
+            child("calibrateButton").clicked()
+            compare(message("escPageMessage"), data.message)
+            compare(writes(), data.writes)
+            bench.disconnectVehicle()
+        }
+
         function test_escCalibrateWithoutLink() {
             makePage("qrc:/Base/MotorTestFail/EscCalibration.qml")
             bench.disconnectVehicle()

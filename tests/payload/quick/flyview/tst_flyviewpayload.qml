@@ -110,6 +110,22 @@ Item {
             compare(commands[0].compid, 0)
         }
 
+        // A refusal of the camera's commands is shown in words, once.
+        function test_cameraRefusalShown_data() {
+            return [{ tag: "capture", button: "cameraCaptureButton" },
+                    { tag: "drone video", button: "droneVideoButton" }]
+        }
+
+        function test_cameraRefusalShown(data) {
+            bench.setCommandResult(3)
+            mouseClick(child(data.button))
+            var box = child("payloadRefusedMessage")
+            tryCompare(box, "opened", true)
+            compare(box.messageDescription, "The vehicle does not support this command.")
+            box.hide()
+            bench.setCommandResult(0)
+        }
+
         function test_videoButtonThreeCommandsInOrder() {
             mouseClick(child("droneVideoButton"))
             var commands = sent(kCommandLong)
