@@ -78,6 +78,16 @@ void LogDownloadController::_setActiveVehicle()
             Qt::UniqueConnection);
     connect(link, &MySerialPort::logDataResponce, this, &LogDownloadController::_logData,
             Qt::UniqueConnection);
+    connect(link, &MySerialPort::vehicleLinkClosed, this, &LogDownloadController::forgetVehicle,
+            Qt::UniqueConnection);
+}
+
+void LogDownloadController::forgetVehicle()
+{
+    // Without this the watchdog would ask a closed link for the missing
+    // data for ever, and the page would list logs of a vehicle gone.
+    cancel();
+    m_model.removeAll();
 }
 
 // ------------------------------------------------------------------ requests

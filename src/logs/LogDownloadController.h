@@ -70,6 +70,9 @@ public:
     Q_INVOKABLE void download(QString path);
     Q_INVOKABLE void download() { download(QString()); }
     Q_INVOKABLE void cancel();
+    // Part of the reset when a link closes: the list and a running list
+    // request or download were that vehicle's; the next one is asked anew.
+    void forgetVehicle();
     Q_INVOKABLE void eraseAll();
     Q_INVOKABLE void togleSelected(int indx);
     Q_INVOKABLE void signature(int index);
