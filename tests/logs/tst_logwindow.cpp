@@ -452,10 +452,12 @@ void TestLogWindow::tableTextsWhole()
         }
     }
     w.data(41, "QNf", {micros(n * 0.1), QByteArray("WPNAV_SPEED_DN_X"), 1.0});
-    auto window = openLog(writeLog(dir, QStringLiteral("params.bin"), w.bytes));
+    const QString path = writeLog(dir, QStringLiteral("params.bin"), w.bytes);
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+    auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
     window->setWindowState(Qt::WindowNoState);
-    window->fitInto(QRect(0, 0, 1366, 768));
+    window->fitInto(QRect(QPoint(0, 0), screen));
     QTableView *table = window->form().tableWidget;
     auto allWhole = [table](QString *cut) {
         const int top = table->rowAt(0);
@@ -477,6 +479,10 @@ void TestLogWindow::tableTextsWhole()
     QTRY_VERIFY2(allWhole(&cut), qPrintable(cut));
     table->scrollToBottom();
     QTRY_VERIFY2(allWhole(&cut), qPrintable(cut));
+    const QString shots = qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+    if (!shots.isEmpty())
+        window->grab().save(QDir(shots).filePath(QStringLiteral("logwindow-table-%1.png").arg(screen.width())));
+    }
 }
 
 void TestLogWindow::scrollBars()
