@@ -303,6 +303,7 @@ TestCase {
         verify(row.text.split(" ")[0] !== firstTime, row.text)
         compare(findChild(dashboard(), "warningRow_1"), null)
         compare(HandleMavlinkResponse.errorMessagesList.length, 1)
+        bench.shoot(window, "dashboard-status-next-vehicle")
     }
 
     function test_batteryUnits() {
