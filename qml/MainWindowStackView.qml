@@ -234,6 +234,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: rebootVehicleMessage
+        objectName: "rebootVehicleMessage"
         onOkButtonClickSignal: {
             hide()
             serialPortDialog.showSerialPort()
@@ -363,7 +364,7 @@ ApplicationWindow {
         }
         function onManualRebootSignal() {
             MySerialPort.resetGps()
-            AudioModule.speak("Communication link not established.Please wait")
+            AudioModule.speak("Communication link not established. Please wait")
             mainWindowWithStackView.notify("rebootVehicle")
             mainWindowWithStackView.showMessage(rebootVehicleMessage, "commLinkNotEstPleaseWait")
         }

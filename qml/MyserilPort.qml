@@ -31,6 +31,9 @@ Popup {
     property int dataBit: 8
     property int parity: 0
     property int selectedInterface: 0
+    // The failure text of each link kind, by MySerialPort's kind number.
+    readonly property var unableToConnectKeys: ["unableToConnectPort", "unableToConnectTcp",
+                                                "unableToConnectUdp", "unableToConnectBluetooth"]
     property bool welcomePopupShown: false
     // The "established" box of the current connection was shown.
     property bool connectedShown: false
@@ -869,9 +872,12 @@ Popup {
         function onShowMessageBoxUnableToConnectSeralPort() {
             // A TCP open fails only after the progress has started.
             progressBar.end()
-            AudioModule.speak(mainWindowSerialPort.text("unableToConnectPort"))
-            mainWindowSerialPort.showMessage(unableToConnectMessage, "unableToConnectPort")
-            AudioModule.speak("Unable To Connect Serial Port")
+            // The text names the kind of link that failed, once in words and
+            // once aloud.
+            var key = mainWindowSerialPort.unableToConnectKeys[MySerialPort.getInterFace()]
+                    || "unableToConnectPort"
+            AudioModule.speak(mainWindowSerialPort.text(key))
+            mainWindowSerialPort.showMessage(unableToConnectMessage, key)
         }
         function onShowMessageBoxSerialPortAlreadyConnected() {
             mainWindowSerialPort.showMessage(alreadyConnectedMessage, "portAlreadyConnected")

@@ -43,6 +43,9 @@ Item {
         yawSlider.to = CameraGimbleController.getPanMaxServoPwmLimit()
         rollSlider.from = CameraGimbleController.getRollMinServoPwmLimit()
         rollSlider.to = CameraGimbleController.getRollMaxServoPwmLimit()
+        pitchSlider.hasChannel = CameraGimbalSettings.hasCameraGimbalPitchChannel()
+        yawSlider.hasChannel = CameraGimbalSettings.hasCameraGimbalYawChannel()
+        rollSlider.hasChannel = CameraGimbalSettings.hasCameraGimbalRollChannel()
         showChannelValues()
     }
 
@@ -222,13 +225,18 @@ Item {
 
                 GCSSlider {
                     id: pitchSlider
+                    // An axis without an RC channel has no value to show: it
+                    // says so, and its handle stands for nothing.
+                    property bool hasChannel: true
                     objectName: "gimbalPitchSlider"
                     gcsSliderFrom: 1100
                     gcsSliderTo: 1900
                     gcsSliderValue: 1500
+                    gcsSliderEnable: hasChannel
                     stepSize: 1
                     sliderlabelText: payload.text("pitch")
-                    sliderValueText: Math.round(value).toString()
+                    sliderValueText: hasChannel ? Math.round(value).toString() : payload.text("gimbalNoChannel")
+                    handlerColor: hasChannel ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getTransparentColor()
                     sliderLeftLabelText: Math.round(from).toString()
                     sliderRightLabelText: Math.round(to).toString()
                     onMoved: payload.sliderMoved()
@@ -236,13 +244,18 @@ Item {
                 }
                 GCSSlider {
                     id: yawSlider
+                    // An axis without an RC channel has no value to show: it
+                    // says so, and its handle stands for nothing.
+                    property bool hasChannel: true
                     objectName: "gimbalYawSlider"
                     gcsSliderFrom: 1100
                     gcsSliderTo: 1900
                     gcsSliderValue: 1500
+                    gcsSliderEnable: hasChannel
                     stepSize: 1
                     sliderlabelText: payload.text("yaw")
-                    sliderValueText: Math.round(value).toString()
+                    sliderValueText: hasChannel ? Math.round(value).toString() : payload.text("gimbalNoChannel")
+                    handlerColor: hasChannel ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getTransparentColor()
                     sliderLeftLabelText: Math.round(from).toString()
                     sliderRightLabelText: Math.round(to).toString()
                     onMoved: payload.sliderMoved()
@@ -250,13 +263,17 @@ Item {
                 }
                 GCSSlider {
                     id: rollSlider
+                    // An axis without an RC channel has no value to show: it
+                    // says so, and its handle stands for nothing.
+                    property bool hasChannel: true
                     objectName: "gimbalRollSlider"
                     gcsSliderFrom: 1100
                     gcsSliderTo: 1900
                     gcsSliderValue: 1500
                     stepSize: 1
                     sliderlabelText: payload.text("roll")
-                    sliderValueText: Math.round(value).toString()
+                    sliderValueText: hasChannel ? Math.round(value).toString() : payload.text("gimbalNoChannel")
+                    handlerColor: hasChannel ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getTransparentColor()
                     sliderLeftLabelText: Math.round(from).toString()
                     sliderRightLabelText: Math.round(to).toString()
                     // The roll is shown, never overridden.

@@ -126,17 +126,30 @@ Rectangle {
 
     ReadDatabase { id: params }
 
+    // The 49 boxes are taller than a 1366 x 768 window: they scroll under a
+    // bar that stays in sight, and Update stays below them, always in reach.
     Flickable {
-        anchors.fill: parent
+        id: boxesView
+        objectName: "advanceTuningBoxes"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: updateButton.top
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
         contentHeight: column.height
         contentWidth: width
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            id: boxesBar
+            objectName: "advanceTuningScrollBar"
+            policy: boxesView.contentHeight > boxesView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: column
-            width: parent.width
+            // No box under the bar.
+            width: boxesView.width - boxesBar.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
 
             MissingParamsLine {
@@ -169,13 +182,18 @@ Rectangle {
                     }
                 }
             }
-            GenericRoundButton {
-                objectName: "updateButton"
-                textBtn: page.text("update")
-                Component.onCompleted: setActive(true)
-                onClicked: page.update()
-            }
         }
+    }
+
+    GenericRoundButton {
+        id: updateButton
+        objectName: "updateButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        textBtn: page.text("update")
+        Component.onCompleted: setActive(true)
+        onClicked: page.update()
     }
 
     MessageBox {

@@ -5,11 +5,13 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +91,19 @@ bool SettingsHandler::keepCopyOfSettingsFile(const QString &copyName)
 {
     QFile::remove(copyName);
     return QFile::copy(settingsFileName(), copyName);
+}
+
+bool SettingsHandler::settingsFileHasExpectedShape()
+{
+    QFile file(settingsFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isArray())
+        return false;
+    const QJsonArray array = doc.array();
+    return std::all_of(array.begin(), array.end(),
+                       [](const QJsonValue &v) { return v.isObject() && v.toObject().size() == 1; });
 }
 
 bool SettingsHandler::readArrayForWriting(QJsonArray *array, bool *exists)
@@ -253,6 +268,7 @@ void SettingsHandler::createDefaultGeneralSettingsData()
     // An upgrade resets every setting; the previous file stays beside the new
     // one so that nothing the operator stored is lost for good.
     if (QFile::exists(settingsFileName())) {
+        const bool expectedShape = settingsFileHasExpectedShape();
         if (!keepCopyOfSettingsFile(upgradeBackupFileName())) {
             // Without the copy the reset would lose the operator's settings
             // for good; keep the file and try again at the next start.
@@ -260,7 +276,16 @@ void SettingsHandler::createDefaultGeneralSettingsData()
                        << upgradeBackupFileName() << "- settings left unchanged";
             return;
         }
-        qDebug() << "Previous settings kept as" << upgradeBackupFileName();
+        const QString kept = QFileInfo(upgradeBackupFileName()).absoluteFilePath();
+        if (expectedShape) {
+            qDebug() << "Previous settings kept as" << kept;
+        } else {
+            // A file of another shape (a flat object written by hand, say)
+            // would otherwise vanish with only a build-number line to show.
+            qWarning().noquote() << "Settings file" << QFileInfo(settingsFileName()).absoluteFilePath()
+                                 << "is not the expected JSON array of one-key objects;"
+                                 << "replaced by the defaults, the old file is kept as" << kept;
+        }
     }
     // Replaced atomically: a failed write leaves the old file in place.
     if (!writeSettingsArray(defaultContent(false)))

@@ -199,6 +199,9 @@ private:
     QJsonArray defaultContent(bool withTwoFactor);
     // Keeps a copy of the current file under the given name (replacing an older copy).
     static bool keepCopyOfSettingsFile(const QString &copyName);
+    // Whether the file holds the layout every reader expects: a JSON array
+    // whose elements are objects of one key each.
+    static bool settingsFileHasExpectedShape();
     // Reads the array for a writer; false (and a copy kept aside) when the file
     // exists but cannot be used, so the writer must not write.
     // Property writes from QML: a signal only for a changed value (NaN always counts as changed).

@@ -25,6 +25,7 @@ HandleMavlinkResponse::HandleMavlinkResponse(QObject *parent)
             &HandleMavlinkResponse::handleStatusTextMessageNew);
     connect(link, &MySerialPort::mavlinkCommandResult, this,
             &HandleMavlinkResponse::handleMissionCommands);
+    connect(link, &MySerialPort::vehicleLinkClosed, this, &HandleMavlinkResponse::forgetVehicle);
 }
 
 HandleMavlinkResponse::~HandleMavlinkResponse()
@@ -79,6 +80,19 @@ void HandleMavlinkResponse::clearErrorMessage()
 {
     m_warnings->replace(QStringList());
     emit errorMessageListChanged();
+}
+
+void HandleMavlinkResponse::forgetVehicle()
+{
+    m_currentStatusText.clear();
+    m_lastRecordedText.clear();
+    m_statusTextBuffer.clear();
+    m_checksumText.clear();
+    m_checksumPending = false;
+    if (!m_errorMessage.isEmpty())
+        storeErrorMessage(QString());
+    if (m_warnings->rowCount() > 0)
+        clearErrorMessage();
 }
 
 void HandleMavlinkResponse::appendToBuffer(const QString &text)

@@ -38,6 +38,10 @@ public:
 
     Q_INVOKABLE void errorMessages();
     Q_INVOKABLE void clearErrorMessage();
+    // Part of the reset when a link closes: the texts, the warnings and the
+    // half-read reports were the last vehicle's, and a text of the next one
+    // equal to its last must be recorded again.
+    void forgetVehicle();
 
 public slots:
     void handleStatusTextMessageNew(int severity, QString text);

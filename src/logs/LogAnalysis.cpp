@@ -16,13 +16,16 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTextStream>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
@@ -76,6 +79,13 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
 
     ui.tableWidget->verticalHeader()->setDefaultSectionSize(
         QFontMetrics(ui.tableWidget->font()).height() + 3);
+    // A column holds texts of every message type (parameter names, mode
+    // names) next to numbers: it grows to what the rows in sight hold, so a
+    // name is read whole. Only the rows in sight are measured, as a long log
+    // has millions; the row scroll and the type filter measure again.
+    ui.tableWidget->horizontalHeader()->setResizeContentsPrecision(0);
+    connect(ui.tableWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LogAnalysis::fitColumnsToRowsInSight);
     ui.tableFilterGroupBox->show();
 
     setupPlot();
@@ -1152,6 +1162,8 @@ void LogAnalysis::hideTableView(bool show)
     if (show)
         attachTable();
     ui.splitter->setSizes(show ? QList<int>{1, 1} : QList<int>{1, 0});
+    if (show)
+        QTimer::singleShot(0, this, &LogAnalysis::fitColumnsToRowsInSight);
 }
 
 void LogAnalysis::attachTable()
@@ -1164,6 +1176,30 @@ void LogAnalysis::attachTable()
     ui.tableWidget->setModel(tableProxy);
     connect(ui.tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &LogAnalysis::selectedRowChanged);
+    connect(tableProxy, &QAbstractItemModel::layoutChanged, this, &LogAnalysis::fitColumnsToRowsInSight);
+    connect(tableProxy, &QAbstractItemModel::modelReset, this, &LogAnalysis::fitColumnsToRowsInSight);
+    // Measured once the view has laid its rows out.
+    QTimer::singleShot(0, this, &LogAnalysis::fitColumnsToRowsInSight);
+}
+
+void LogAnalysis::fitColumnsToRowsInSight()
+{
+    QTableView *table = ui.tableWidget;
+    // A table out of sight would measure every row of the log.
+    if (!table->model() || !table->isVisible() || table->viewport()->height() <= 0)
+        return;
+    QHeaderView *header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        // The view's public measure (QTableView hides its override).
+        const int content = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column);
+        const int wanted = std::max(content, header->sectionSizeHint(column));
+        // Columns only widen: a column that narrows on every scroll step
+        // would make the table jump under the operator's eyes.
+        if (wanted > header->sectionSize(column))
+            header->resizeSection(column, wanted);
+    }
 }
 
 void LogAnalysis::LogViewClose()
@@ -1192,11 +1228,16 @@ void LogAnalysis::showMapViewClicked()
     window->setAttribute(Qt::WA_DeleteOnClose);
     mapWindow = window;
     // Left to itself the window manager puts the map at the screen's top
-    // left, over this window's back arrow: it opens at the right edge, below
-    // the bar that holds the arrow.
-    const QRect frame = geometry();
+    // left, over this window's back arrow; without a window manager it stays
+    // wherever it is put. It opens below the bar that holds the arrow, over
+    // the plot and left of the option column, whose boxes (this one among
+    // them) stay in reach; narrowed when the plot is narrower than the map.
     const int margin = ui.backBtnClose->height() / 2;
-    window->move(qMax(frame.left(), frame.right() - window->width() - margin),
+    const int left = geometry().left() + margin;
+    const int right = ui.dataSelectionScreen->mapToGlobal(QPoint(0, 0)).x() - margin;
+    if (window->width() > right - left)
+        window->resize(qMax(window->minimumWidth(), right - left), window->height());
+    window->move(qMax(left, right - window->width()),
                  ui.backBtnClose->mapToGlobal(QPoint(0, ui.backBtnClose->height())).y() + margin);
     window->show();
     window->activateWindow();

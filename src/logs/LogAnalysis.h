@@ -161,6 +161,8 @@ private:
     void filterSearchChanged(const QString &text);
     void restoreSettings();
     void attachTable();
+    // Widens each table column to the texts of the rows in sight.
+    void fitColumnsToRowsInSight();
     void connectScrollBars();
     void disconnectScrollBars();
     // Forgets everything of the log shown before (graphs, markers, trees, table).

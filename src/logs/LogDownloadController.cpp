@@ -85,12 +85,13 @@ void LogDownloadController::_setActiveVehicle()
 void LogDownloadController::linkClosed()
 {
     // Nothing more can come: waiting out the re-asks would only delay the
-    // verdict.
+    // verdict, and the list is of a vehicle gone.
     if (m_transfer)
         failTransfer(TransferFailure::LinkClosed);
     else
         setDownloadingLogs(false);
     endListRequest(ListOutcome::Ended);
+    m_model.removeAll();
 }
 
 // ------------------------------------------------------------------ requests

@@ -143,6 +143,9 @@ private:
     // completion, and the run ends.
     void failTransfer(TransferFailure why);
     void endListRequest(ListOutcome outcome);
+    // Part of the reset when a link closes: a running list request or
+    // download fails, and the list was that vehicle's; the next one is
+    // asked anew.
     void linkClosed();
     void finishTransfer();
     void nextChunk();

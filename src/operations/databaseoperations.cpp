@@ -155,14 +155,26 @@ bool databaseoperations::openDatabase()
     m_lastError.clear();
     QString key;
     if (!readKey(&key, &m_lastError)) {
-        qWarning().noquote() << m_lastError;
+        warnOnce(m_lastError);
         return false;
     }
     const bool opened = keepAsideIfUnusable(key) && openOnce(key);
     key.fill(QChar(0));
     if (!opened)
-        qWarning().noquote() << "Notification store not opened:" << m_lastError;
+        warnOnce(QStringLiteral("Notification store not opened: ") + m_lastError);
+    else
+        m_lastWarning.clear();
     return opened;
+}
+
+void databaseoperations::warnOnce(const QString &text)
+{
+    // Every notification tries the open again; a fault that stays (a missing
+    // key file) is worth one line, not one or two per status text.
+    if (text == m_lastWarning)
+        return;
+    m_lastWarning = text;
+    qWarning().noquote() << text;
 }
 
 void databaseoperations::createFlightLogsTable()

@@ -58,8 +58,11 @@ private:
     explicit databaseoperations(QObject *parent = nullptr);
     bool openOnce(const QString &password);
     bool keepAsideIfUnusable(const QString &password);
+    // Writes a failure once until the open succeeds or the failure changes.
+    void warnOnce(const QString &text);
     static databaseoperations *s_instance;
     QSqlDatabase m_db;
     QString m_lastError;
+    QString m_lastWarning;
     bool m_closedForExit = false;
 };

@@ -93,6 +93,21 @@ int CameraGimbalSettings::getCameraGimbalRollPWM() const
     return gimbalElement(elementOf(CameraGimbleController::instance()->getRollRcChannel()));
 }
 
+bool CameraGimbalSettings::hasCameraGimbalYawChannel() const
+{
+    return inSet(elementOf(CameraGimbleController::instance()->getPanRcChannel()));
+}
+
+bool CameraGimbalSettings::hasCameraGimbalPitchChannel() const
+{
+    return inSet(elementOf(CameraGimbleController::instance()->getTiltRcChannel()));
+}
+
+bool CameraGimbalSettings::hasCameraGimbalRollChannel() const
+{
+    return inSet(elementOf(CameraGimbleController::instance()->getRollRcChannel()));
+}
+
 void CameraGimbalSettings::setSprayerValue(int pwm)
 {
     if (!channelsKnown())

@@ -45,6 +45,11 @@ public slots:
     int getCameraGimbalYawPWM() const;
     int getCameraGimbalPitchPWM() const;
     int getCameraGimbalRollPWM() const;
+    // Whether the vehicle gives the axis an RC channel; without one its
+    // value above is no reading.
+    bool hasCameraGimbalYawChannel() const;
+    bool hasCameraGimbalPitchChannel() const;
+    bool hasCameraGimbalRollChannel() const;
     void setSprayerValue(int pwm);
 
 private:

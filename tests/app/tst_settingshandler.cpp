@@ -175,6 +175,27 @@ private slots:
         QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), kDamaged);
     }
 
+    // A file of another shape is named, with where the old one was kept.
+    void wrongShapeIsNamedAtUpgrade_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("flat object") << QByteArray("{\"linkByteMask\":165}");
+        QTest::newRow("damaged") << kDamaged;
+        QTest::newRow("numbers") << QByteArray("[1, 2]");
+        QTest::newRow("two keys in one element") << QByteArray("[{\"themeValue\": 1, \"defaultTeam\": \"a\"}]");
+    }
+    void wrongShapeIsNamedAtUpgrade()
+    {
+        QFETCH(QByteArray, content);
+        WorkingDir::write("generalSettings.json", content);
+        const QString kept = QRegularExpression::escape(QFileInfo(SettingsHandler::upgradeBackupFileName()).absoluteFilePath());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("is not the expected JSON array of one-key objects;.* kept as " + kept + "$"));
+        settings()->createDefaultGeneralSettingsData();
+        QCOMPARE(fileArray().size(), 6);
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), content);
+    }
+
     void versionFlag_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -515,6 +515,8 @@ void TestFlightMap::gpsTrailingTickedTwice()
     log.rows = {{47.0, 8.0}, {47.1, 8.1}};
     auto window = openLog(writeLog(dir, QStringLiteral("twice.bin"), log.bytes()));
     QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->fitInto(QRect(0, 0, 1366, 768));
     QCheckBox *box = window->form().tableCursorCheckBox;
     QCOMPARE(box->text(), QStringLiteral("GPS trailing"));
     box->click();
@@ -527,6 +529,15 @@ void TestFlightMap::gpsTrailingTickedTwice()
     QVERIFY2(!first->frameGeometry().intersects(arrow),
              qPrintable(QStringLiteral("map at %1,%2 over the arrow at %3,%4")
                             .arg(first->x()).arg(first->y()).arg(arrow.x()).arg(arrow.y())));
+    // Nor does it cover the option column with this very box.
+    for (QWidget *column : {static_cast<QWidget *>(window->form().dataSelectionScreen),
+                            static_cast<QWidget *>(box)}) {
+        const QRect area(column->mapToGlobal(QPoint(0, 0)), column->size());
+        QVERIFY2(!first->frameGeometry().intersects(area),
+                 qPrintable(QStringLiteral("map %1,%2 %3 wide over %4 at %5")
+                                .arg(first->x()).arg(first->y()).arg(first->frameGeometry().width())
+                                .arg(column->objectName()).arg(area.x())));
+    }
     QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(first->windowTitle(), QStringLiteral("Map: ") + window->logStore()->sourceFile());
     QVERIFY(!first->windowIcon().isNull());

@@ -147,6 +147,7 @@ private slots:
     void secondLoadDuringParse();
     void tablePane();
     void fitsA1366By768Screen();
+    void tableTextsWhole();
     void scrollBars();
     void singleInstant();
     void gridFollowsFieldAxes();
@@ -431,6 +432,57 @@ void TestLogWindow::fitsA1366By768Screen()
         }
     };
     check(QModelIndex());
+}
+
+// Parameter names as long as they get stand whole in the table, at the
+// start and after a scroll down to rows of another length.
+void TestLogWindow::tableTextsWhole()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "PARM", "QNf", "TimeUS,Name,Value");
+    const QList<QByteArray> names = {"FORMAT_VERSION", "SYSID_THISMAV", "COMPASS_ORIENT3", "BATT_FS_CRT_ACT"};
+    int n = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (const QByteArray &name : names) {
+            w.data(41, "QNf", {micros(n * 0.1), name, 1.0});
+            w.data(40, "Qf", {micros(n * 0.1), double(n)});
+            ++n;
+        }
+    }
+    w.data(41, "QNf", {micros(n * 0.1), QByteArray("WPNAV_SPEED_DN_X"), 1.0});
+    const QString path = writeLog(dir, QStringLiteral("params.bin"), w.bytes);
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->fitInto(QRect(QPoint(0, 0), screen));
+    QTableView *table = window->form().tableWidget;
+    auto allWhole = [table](QString *cut) {
+        const int top = table->rowAt(0);
+        int bottom = table->rowAt(table->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = table->model()->rowCount() - 1;
+        for (int row = qMax(0, top); row <= bottom; ++row) {
+            for (int column = 0; column < table->model()->columnCount(); ++column) {
+                const QModelIndex index = table->model()->index(row, column);
+                if (table->sizeHintForIndex(index).width() > table->columnWidth(column)) {
+                    *cut = index.data().toString();
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    QString cut;
+    QTRY_VERIFY2(allWhole(&cut), qPrintable(cut));
+    table->scrollToBottom();
+    QTRY_VERIFY2(allWhole(&cut), qPrintable(cut));
+    const QString shots = qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+    if (!shots.isEmpty())
+        window->grab().save(QDir(shots).filePath(QStringLiteral("logwindow-table-%1.png").arg(screen.width())));
+    }
 }
 
 void TestLogWindow::scrollBars()

@@ -671,6 +671,21 @@ private slots:
         QCOMPARE(fileBytes(kStoreFile), old);
     }
 
+    // A key file that stays missing is named once, however many texts come.
+    void missingKeyFileIsNamedOnce()
+    {
+        const QString missing = m_dir->filePath(QStringLiteral("absent.key"));
+        QVERIFY(SettingsHandler::writeSettingsArray(
+            {QJsonObject {{QString::fromLatin1(databaseoperations::kKeyFileSetting), missing}}}));
+        LogCapture log;
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")})
+            add(QStringLiteral("d1"), QString(), QStringLiteral("Warnings"), text);
+        const QStringList named = LogCapture::lines().filter(QStringLiteral("Cannot read the notification store key file"));
+        QCOMPARE(named.size(), 1);
+        QVERIFY(named.first().contains(missing));
+        QVERIFY(databaseoperations::instance()->lastOpenError().contains(missing));
+    }
+
     void keyNeverLeaks()
     {
         const QString key = QStringLiteral("Zq7-unmistakable-key-9Xw");

@@ -73,6 +73,15 @@ TestCase {
                 "<b>Checksum verification failed</b> :\n<img src='x'>ABC")
     }
 
+    // The box of a vehicle that reboots reads as a sentence per sentence.
+    function test_rebootBoxText() {
+        MySerialPort.manualRebootSignal()
+        var box = findChild(window, "rebootVehicleMessage")
+        tryCompare(box, "visible", true)
+        compare(box.messageDescription, "Communication link not established. Please wait...")
+        box.hide()
+    }
+
     function test_loginLeadsToConfigurationWindow() {
         findChild(window, "LoginPage").sendPush()
         tryCompare(window.navBar, "visible", true)

@@ -1,7 +1,8 @@
 // One station, two simulated vehicles of different values, one after the
 // other over TCP: what the station holds about a vehicle (battery, GPS, radio,
-// firmware text, obstacles, gimbal, home, battery rows, flight figures)
-// empties when its link closes, and the next vehicle shows only its own.
+// firmware text, obstacles, gimbal, home, battery rows, flight figures,
+// status texts and warnings) empties when its link closes, and the next
+// vehicle shows only its own.
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -12,19 +13,35 @@
 #include "BatteryModel.h"
 #include "CameraGimbleController.h"
 #include "FlightStatestics.h"
+#include "HandleMavlinkResponse.h"
+#include "GCSLogEntry.h"
+#include "GCSLogModel.h"
 #include "LinkHooks.h"
+#include "LogDownloadController.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 #include "ObstacleHandler.h"
 #include "RCCalibrationController.h"
 #include "RCChannelModel.h"
 #include "SettingsHandler.h"
+#include "SimLogServer.h"
 #include "SimVehicle.h"
 #include "UIUpdater.h"
 #include "Wiring.h"
 
 namespace {
 constexpr int kWait = 15000;
+// A text every vehicle sends: each one's list holds it once, for itself.
+const QString kCommonText = QStringLiteral("PreArm: Compass not calibrated");
+
+// The warning list's texts without their times, newest first.
+QStringList warningTexts()
+{
+    QStringList texts;
+    for (const QString &entry : HandleMavlinkResponse::getInstance()->errorMessagesList())
+        texts << entry.left(entry.lastIndexOf(QLatin1Char('_')));
+    return texts;
+}
 
 // What one vehicle says about itself; every figure differs between the two.
 struct Facts
@@ -97,6 +114,7 @@ class TestVehicleChange : public QObject
         obstacle.current_distance = 300; // 3 m
         obstacle.orientation = facts.obstacleSector;
         SIM_SEND(*m_sim, DISTANCE_SENSOR, obstacle);
+        m_sim->sendStatusText(kCommonText);
     }
 
     // Waits until the station shows every fact of the vehicle.
@@ -115,6 +133,8 @@ class TestVehicleChange : public QObject
         QCOMPARE(CameraGimbleController::instance()->gimbalPitch(), facts.gimbalPitch);
         QTRY_VERIFY_WITH_TIMEOUT(m_markers.value(facts.obstacleSector, false), kWait);
         QVERIFY(link()->obsDist() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(warningTexts().value(0), kCommonText, kWait);
+        QCOMPARE(warningTexts(), (QStringList{kCommonText, facts.firmwareText}));
     }
 
     void verifyEmpty()
@@ -141,6 +161,9 @@ class TestVehicleChange : public QObject
         QVERIFY(AllSensorListModel::instance()->modelDataList().isEmpty());
         QVERIFY(RCChannelModel::instance()->modelDataList().isEmpty());
         QCOMPARE(FlightStatestics::instance()->currMissionAltitude(), 0.0);
+        QVERIFY(HandleMavlinkResponse::getInstance()->errorMessagesList().isEmpty());
+        QCOMPARE(HandleMavlinkResponse::getInstance()->errorMessage(), QString());
+        QCOMPARE(HandleMavlinkResponse::getInstance()->statusTextBuffer(), QString());
     }
 
 private slots:
@@ -149,6 +172,8 @@ private slots:
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
         QVERIFY(LinkHooks::instance().forgetVehicleState);
+        // Made before the first vehicle speaks, as the dashboard makes it.
+        HandleMavlinkResponse::getInstance();
         connect(ObstacleHandler::instance(), &ObstacleHandler::setObstaclePosition, this,
                 [this](int index, float, float, float, bool visible) { m_markers[index] = visible; });
     }
@@ -194,6 +219,32 @@ private slots:
         speak(kSecond);
         verifyShows(kSecond);
         QVERIFY(!m_markers.value(kFirst.obstacleSector, false));
+    }
+
+    // A closed link ends the on-board log list and a download running on it:
+    // no request goes on for ever, no list of the vehicle gone stays, no
+    // partial file is left.
+    void onboardLogsEndWithTheLink()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        LogDownloadController *logs = LogDownloadController::instance();
+        QVERIFY(connectTo(kFirst));
+        m_sim->logs()->setLogs({{QByteArray(60000, 'L'), 1700000000}});
+        logs->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!logs->requestingList() && logs->model()->count() == 1, kWait);
+        m_sim->setBandwidth(20000);
+        logs->togleSelected(0);
+        logs->download(folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->logs()->dataFramesSent() > 10, kWait);
+        QVERIFY(logs->downloadingLogs());
+
+        link()->closeSerialPort(0);
+        QVERIFY(!logs->downloadingLogs());
+        QVERIFY(!logs->requestingList());
+        QCOMPARE(logs->model()->count(), 0);
+        QCOMPARE(logs->transferFilePath(), QString());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A connect that fails after a vehicle was shown leaves nothing of it.

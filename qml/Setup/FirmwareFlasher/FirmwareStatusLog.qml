@@ -14,13 +14,31 @@ Item {
     property alias progressBar: progress
     property alias downloadBar: download
     property alias logArea: logArea
+    readonly property var logScrollBar: logScroll.ScrollBar.vertical
+    readonly property alias logHeight: logScroll.height
+    // The lines the log shows at least; the dialog grows to give them room.
+    // A line of the flash log carries a 17 px mark and a paragraph gap.
+    property int minimumLines: 7
+    readonly property real lineHeight: Math.max(logMetrics.height, 17) * 1.7
+    readonly property real minimumHeight: minimumLines * lineHeight
+                                          + StyleGlobalConsts.defaultButtonRadius() * 4
+                                          + progressRow.height
     // What the operator reads in the log, without the markup.
     readonly property string plainText: logArea.getText(0, logArea.length)
 
     function append(entry) {
         logArea.append(entry)
         logArea.cursorPosition = logArea.length
+        Qt.callLater(showNewest)
         return true
+    }
+
+    // The newest line in sight: an outcome ("Upgrade complete") is read
+    // without scrolling.
+    function showNewest() {
+        var bar = logScroll.ScrollBar.vertical
+        if (bar.size < 1)
+            bar.position = 1 - bar.size
     }
 
     function appendLine(text) {
@@ -54,9 +72,13 @@ Item {
         radius: StyleGlobalConsts.defaultButtonRadius()
 
         ScrollView {
+            id: logScroll
+            objectName: "firmwareLogScroll"
             anchors.fill: parent
             anchors.margins: StyleGlobalConsts.defaultButtonRadius()
             clip: true
+            ScrollBar.vertical.policy: logArea.contentHeight > logScroll.height ? ScrollBar.AlwaysOn
+                                                                               : ScrollBar.AsNeeded
 
             TextArea {
                 id: logArea
@@ -68,8 +90,14 @@ Item {
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
                 background: null
+                onContentHeightChanged: Qt.callLater(statusLogRoot.showNewest)
             }
         }
+    }
+
+    FontMetrics {
+        id: logMetrics
+        font: logArea.font
     }
 
     // A fetch and a flash are shown apart: a firmware downloaded to the

@@ -31,7 +31,11 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     width: StyleGlobalConsts.getRectWidth()
-    height: StyleGlobalConsts.getRectHeight()
+    // Tall enough for the log's lines under the mode's choices (a 1366 x 768
+    // window would leave it two), within the window.
+    height: Math.min(StyleGlobalConsts.windowHeight() * 0.94,
+                     Math.max(StyleGlobalConsts.getRectHeight(),
+                              (session ? session.neededHeight : 0) + topPadding + bottomPadding))
     padding: StyleGlobalConsts.defaultButtonHeight() * 0.5
 
     background: Rectangle {
@@ -55,6 +59,10 @@ Popup {
 
             property bool flashing: false
             property alias statusLog: statusLog
+            // Everything above the log, the log's least height and the buttons.
+            readonly property real neededHeight: modeLoader.y + modeLoader.height
+                                                 + statusLog.anchors.topMargin + statusLog.minimumHeight
+                                                 + statusLog.anchors.bottomMargin + buttons.height
             property alias modePage: modeLoader.item
             property string boardName: ""
 

@@ -373,6 +373,33 @@ TestCase {
         bench.shoot(window, "dashboard-warnings")
     }
 
+    // The status list is the connected vehicle's: a closed link empties it,
+    // and the next vehicle's text equal to the last one's is its own row.
+    function test_statusTextsBelongToTheirVehicle() {
+        var banner = "ArduCopter V4.5.7 (abcdef12)"
+        connectTo([["FRAME_CLASS", 1]])
+        bench.sendStatusText(banner)
+        tryVerify(function() { return findChild(dashboard(), "warningRow_0") !== null })
+        var firstTime = findChild(dashboard(), "warningRow_0").text.split(" ")[0]
+
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        compare(HandleMavlinkResponse.errorMessagesList, [])
+        compare(HandleMavlinkResponse.errorMessage, "")
+        compare(findChild(dashboard(), "warningRow_0"), null)
+
+        connectTo([["FRAME_CLASS", 2]])
+        compare(findChild(dashboard(), "warningRow_0"), null)
+        bench.sendStatusText(banner)
+        tryVerify(function() { return findChild(dashboard(), "warningRow_0") !== null })
+        var row = findChild(dashboard(), "warningRow_0")
+        verify(row.text.indexOf(banner) > 0, row.text)
+        verify(row.text.split(" ")[0] !== firstTime, row.text)
+        compare(findChild(dashboard(), "warningRow_1"), null)
+        compare(HandleMavlinkResponse.errorMessagesList.length, 1)
+        bench.shoot(window, "dashboard-status-next-vehicle")
+    }
+
     function test_batteryUnits() {
         connectTo(gapFixture)
         tryCompare(question(), "opened", true)

@@ -101,6 +101,39 @@ TestCase {
         bench.shoot(window, "page-" + data.tag.replace(/ /g, "-"))
     }
 
+    // The advanced tuning page at the sizes operators use: its boxes scroll
+    // under a bar in sight and Update stays within the window.
+    function test_advancedTuningAtOperatorSizes_data() {
+        return [{ tag: "1366 light", width: 1366, height: 768, dark: false },
+                { tag: "1366 dark", width: 1366, height: 768, dark: true },
+                { tag: "1920 light", width: 1920, height: 1080, dark: false },
+                { tag: "1920 dark", width: 1920, height: 1080, dark: true }]
+    }
+    function test_advancedTuningAtOperatorSizes(data) {
+        bench.setScreenSize(data.width, data.height)
+        bench.applyTheme(data.dark)
+        MySerialPort.isPortOpen = true
+        window = makeWindow()
+        pause()
+        verify(config().openWithRule("Tunning/TuningSetup.qml", true))
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "TuningSetup" }, kWait)
+        var tuning = pageOnView()
+        tuning.tabbar.selectTab(1)
+        var page = null
+        tryVerify(function() { page = findChild(tuning, "AdvanceTuning"); return page !== null }, kWait)
+        var update = findChild(page, "updateButton")
+        tryVerify(function() {
+            var at = update.mapToItem(null, 0, 0)
+            return at.y > 0 && at.y + update.height <= window.height
+        }, kWait, "Update within the window")
+        var view = findChild(page, "advanceTuningBoxes")
+        if (view.contentHeight > view.height) {
+            var bar = findChild(page, "advanceTuningScrollBar")
+            tryVerify(function() { return bar.visible && bar.opacity > 0 }, kWait, "scroll bar in sight")
+        }
+        bench.shoot(window, "advanced-tuning-" + data.tag.replace(/ /g, "-"))
+    }
+
     function test_pagesNotBuiltAreRead() {
         var pages = bench.pagesNotBuilt()
         verify(pages.length > 0)

@@ -260,7 +260,8 @@ TestCase {
         mouseClick(child("connectButton"))
         var message = child("unableToConnectMessage")
         tryCompare(message, "visible", true, kWait)
-        compare(message.messageDescription, "Unable to connect serial port.")
+        // The text names the link that failed.
+        compare(message.messageDescription, "Unable to connect the TCP link.")
         verify(!MySerialPort.isSerialPortOpen())
         verify(!bench.linkOpen())
         var progress = child("connectionProgress")

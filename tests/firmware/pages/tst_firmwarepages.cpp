@@ -40,6 +40,7 @@
 #include "SimBootloader.h"
 #include "SimFtpServer.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 #include "SyntheticManifest.h"
 #include "ThreaderFirUp.h"
 
@@ -359,6 +360,15 @@ public:
         return QUrl::fromLocalFile(path).toString();
     }
     Q_INVOKABLE QString localPath(const QString &fileUrl) const { return QUrl(fileUrl).toLocalFile(); }
+
+    // The window size the pages lay out for (0, 0: the screen's own) and
+    // the theme, for the dialogs' layout at the sizes operators use.
+    Q_INVOKABLE void setScreenSize(int width, int height) const
+    {
+        StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height)
+                                                                                     : QSize());
+    }
+    Q_INVOKABLE void applyTheme(bool dark) const { applyStationTheme(dark); }
 
     // Pictures of the pages for a person to look at, when asked for.
     Q_INVOKABLE void screenshot(QObject *item, const QString &name) const

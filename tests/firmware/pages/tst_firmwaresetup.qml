@@ -20,6 +20,10 @@ TestCase {
 
     function init() {
         firmwareRig.unplug()
+        makeWindow()
+    }
+
+    function makeWindow() {
         var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
         compare(component.status, Component.Ready, component.errorString())
         window = createTemporaryObject(component, testCase)
@@ -29,6 +33,8 @@ TestCase {
     }
 
     function cleanup() {
+        firmwareRig.setScreenSize(0, 0)
+        firmwareRig.applyTheme(false)
         var dialogs = ["firmwareUpgradeDialog", "flashFirmwareDialog"]
         for (var i = 0; i < dialogs.length; ++i) {
             var dialog = findChild(window, dialogs[i])
@@ -62,7 +68,20 @@ TestCase {
                   "log lacks: " + part + "\n" + logText(session) + "\nevents: " + firmwareRig.events())
     }
 
-    function test_automaticFlashThroughTheRootDialog() {
+    // At the sizes operators use, in both themes; the log shows its lines
+    // and ends in sight on the outcome.
+    function test_automaticFlashThroughTheRootDialog_data() {
+        return [{ tag: "1366x768 light", width: 1366, height: 768, dark: false },
+                { tag: "1366x768 dark", width: 1366, height: 768, dark: true },
+                { tag: "1920x1080 light", width: 1920, height: 1080, dark: false },
+                { tag: "1920x1080 dark", width: 1920, height: 1080, dark: true }]
+    }
+    function test_automaticFlashThroughTheRootDialog(data) {
+        firmwareRig.setScreenSize(data.width, data.height)
+        firmwareRig.applyTheme(data.dark)
+        // A window laid out for that size.
+        window.destroy()
+        makeWindow()
         var page = openSetupTab(0, "FimwareSetup")
         var flash = findChild(page, "firmwareModeFlash")
         verify(flash !== null)
@@ -85,6 +104,15 @@ TestCase {
         mouseClick(flashButton)
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds("CubeBlack"))
+        // The newest line in sight, with room for several before it.
+        var bar = session.statusLog.logScrollBar
+        tryVerify(function() { return bar.size >= 1 || bar.position + bar.size >= 0.999 }, 5000,
+                  "log at " + bar.position + " of " + bar.size)
+        // A line with its mark takes about twice the text's size.
+        var lineHeight = findChild(session, "firmwareLogText").font.pixelSize * 2
+        verify(session.statusLog.logHeight >= 7 * lineHeight, "log " + session.statusLog.logHeight + " high in " + dialog.height)
+        verify(dialog.y >= 0 && dialog.y + dialog.height <= window.height, "dialog within the window")
+        firmwareRig.screenshot(dialog.contentItem, "firmware-automatic-" + data.tag.replace(/ /g, "-"))
     }
 
     function test_manualTabOpensTheManualMode() {

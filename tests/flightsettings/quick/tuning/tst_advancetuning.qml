@@ -109,6 +109,36 @@ Item {
             compare(writes(), [])
         }
 
+        // In the height a 1366 x 768 window leaves the page, the boxes scroll
+        // under a bar in sight, the last box can be scrolled to whole and
+        // Update stands within the page without scrolling.
+        function test_fitsA1366By768Window() {
+            page.width = 1366 - 260
+            page.height = 768 - 230
+            var view = child("advanceTuningBoxes")
+            var bar = child("advanceTuningScrollBar")
+            // Laid out again for the new width on the next polish.
+            var underBar = function() {
+                var barX = bar.mapToItem(view, 0, 0).x
+                for (var i = 0; i < steps.length; ++i) {
+                    var box = child("field_" + steps[i])
+                    if (box.mapToItem(view, 0, 0).x + box.width > barX)
+                        return steps[i]
+                }
+                return ""
+            }
+            tryVerify(function() { return underBar() === "" }, 2000, "a box under the bar")
+            verify(view.contentHeight > view.height, "the boxes are taller than the page here")
+            tryVerify(function() { return bar.visible && bar.opacity > 0 }, 2000, "scroll bar in sight")
+            var update = child("updateButton")
+            var at = update.mapToItem(page, 0, 0)
+            verify(at.y >= 0 && at.y + update.height <= page.height, "Update at " + at.y)
+            view.contentY = view.contentHeight - view.height
+            var last = child("field_MOT_THST_HOVER")
+            var lastAt = last.mapToItem(view, 0, 0)
+            verify(lastAt.y >= 0 && lastAt.y + last.height <= view.height, "last box at " + lastAt.y)
+        }
+
         function test_closedLink() {
             bench.disconnectVehicle()
             child("updateButton").clicked()

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import CameraGimbleControllerLib 1.0
+import StyleGlobalConstsLib 1.0
 
 // The fly view's payload over the real back end and the simulated vehicle on
 // TCP (gimbal on outputs 10 and 11 and RC channels 9 and 10, obstacle
@@ -148,6 +149,11 @@ Item {
             // The gimbal channels' values as the vehicle reports them.
             compare(Math.round(pitch.value), 1090)
             compare(Math.round(yaw.value), 1100)
+            compare(pitch.sliderValueText, "1090")
+            // The vehicle gives the roll no RC channel: no value, no handle to read.
+            var roll = child("gimbalRollSlider")
+            compare(roll.sliderValueText, "No RC channel")
+            compare(roll.handlerColor, StyleGlobalConsts.getTransparentColor())
             verify(bench.sendChannels(7))
             tryCompare(pitch, "value", 1097)
             compare(sent(kOverride).length, 0)
