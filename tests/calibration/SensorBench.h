@@ -19,6 +19,7 @@ class SimVehicle;
 class SensorBench : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString rawSensorRatesText READ rawSensorRatesText)
 public:
     explicit SensorBench(QObject *parent = nullptr);
     ~SensorBench() override;
@@ -47,6 +48,13 @@ public:
     // Runs the event loop without the pauses of tryCompare (the lock-step
     // clock moves one event-loop turn at a time) until the property is true.
     Q_INVOKABLE bool waitUntilTrue(QObject *object, const QString &property, int timeoutMs);
+    // The vehicle drops the link (its end of the TCP connection closes), at
+    // once or, on the lock-step clock of a station calibration, when the
+    // clock passes `atSeconds`.
+    Q_INVOKABLE void loseLink(double atSeconds = 0);
+    // The rates the vehicle was asked for the raw-sensor stream, in order,
+    // joined by commas (read by polling).
+    QString rawSensorRatesText() const;
     Q_INVOKABLE int commandsReceived(int standardCommand) const;
     // The last value the vehicle received for the parameter (NaN: none).
     Q_INVOKABLE double lastWrite(const QString &name) const;

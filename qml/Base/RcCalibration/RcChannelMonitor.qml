@@ -13,7 +13,8 @@ import "../.."
 // sixteen live channels with their functions, and the calibration as a row
 // of message boxes (start, move the sticks, centre them, write, the values
 // found). The controller widens each channel's travel on every RC_CHANNELS
-// while the capture runs; the page's sampling timer adds its ticks.
+// while the capture runs; the page's sampling timer adds its ticks. A link
+// lost before the write ends the calibration unwritten and says so.
 Rectangle {
     id: monitor
     objectName: "RcChannelMonitor"
@@ -108,6 +109,18 @@ Rectangle {
         showMessage(text("beforeRCCal"))
     }
 
+    // The capture of the vehicle that left is gone (the link's reset ends
+    // it); a calibration not yet written stops here, without a write.
+    function linkLost() {
+        if (calibrationStep === 0 || calibrationStep > 4)
+            return
+        samplingTimer.stop()
+        calMessage.hide()
+        calibrationStep = 0
+        statusRequired = true
+        statusText = text("rcCalLinkLost")
+    }
+
     function clickWhenDone() {
         calibrationStep = 4
         showMessage(text("rcCalInst2"))
@@ -159,6 +172,7 @@ Rectangle {
     Connections {
         target: MySerialPort
         function onRcPWMChannelSignal() { monitor.readChannels() }
+        function onVehicleLinkClosed() { monitor.linkLost() }
     }
 
     ReadDatabase { id: params }
@@ -167,8 +181,10 @@ Rectangle {
         id: status
         objectName: "rcStatusText"
         anchors.left: parent.left
+        anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        wrapMode: Text.WordWrap
         text: monitor.statusText
         textFormat: Text.PlainText
         color: monitor.statusRequired ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextPrimaryColor()

@@ -23,6 +23,7 @@ TestCase {
     readonly property int kWait: 10000
     readonly property int kPreflightCalibration: 241
     readonly property int kReboot: 246
+    readonly property int kStartMagCal: 42424
     property int droneSerial: 0
 
     function init() {
@@ -276,6 +277,10 @@ TestCase {
         compare(findChild(dialog, "compassProgressText").text, "100%")
         tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS_X") + 100) < 1 }, kWait)
         tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS2_Z") + 200) < 1 }, kWait)
+        // Nothing is left to cancel, and the raw-sensor stream is back at its
+        // idle rate.
+        verify(!findChild(dialog, "compassCancel").enabled)
+        tryCompare(bench, "rawSensorRatesText", "10,2", kWait)
         shoot(dialog, "compass-done")
     }
 
@@ -298,6 +303,90 @@ TestCase {
         verify(isNaN(bench.lastWrite("COMPASS_OFS_X")))
         verify(isNaN(bench.lastWrite("COMPASS_LEARN")))
         shoot(dialog, "compass-no-compass")
+        // The run is over: Cancel is off, and pressing it anyway neither
+        // sends a stop nor leaves the dialog cancelling.
+        var cancel = findChild(dialog, "compassCancel")
+        verify(!cancel.enabled)
+        mouseClick(cancel)
+        compare(dialog.cancelling, false)
+        compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalNoCompass"))
+        tryCompare(bench, "rawSensorRatesText", "10,2", kWait)
+        // A second run ends the same way.
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        verify(bench.waitUntilTrue(dialog, "failed", kWait))
+        compare(dialog.running, false)
+        verify(!cancel.enabled)
+        tryCompare(bench, "rawSensorRatesText", "10,2,10,2", kWait)
+        compare(bench.commandsReceived(kPreflightCalibration), 0)
+    }
+
+    // A vehicle that takes its own calibration but declares no compass is
+    // not asked to calibrate "every compass": the dialog says none is there.
+    function test_onboardCalibrationWithoutCompass() {
+        bench.declareNoCompass()
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        tryCompare(dialog, "failed", true, kWait)
+        compare(dialog.running, false)
+        compare(dialog.succeeded, false)
+        compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalNoCompass"))
+        verify(!findChild(dialog, "compassCancel").enabled)
+        verify(findChild(dialog, "compassCalibrate").enabled)
+        compare(bench.commandsReceived(kStartMagCal), 0)
+        compare(loggedActions(), [])
+    }
+
+    function test_linkLostEndsTheCalibration_data() {
+        return [
+            { tag: "station compass calibration", dialog: "Compass", station: true },
+            { tag: "vehicle's compass calibration", dialog: "Compass", station: false },
+            { tag: "accelerometer", dialog: "Accelerometer" }
+        ]
+    }
+
+    // The vehicle drops the link midway: the dialog does not wait for ever
+    // on the last hint, it ends with a failure that says the link was lost,
+    // and takes a new start.
+    function test_linkLostEndsTheCalibration(data) {
+        var dialog
+        if (data.dialog === "Compass") {
+            if (data.station)
+                bench.refuseOnboardCompass()
+            dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+            if (data.station) {
+                verify(bench.useLockstepClock(dialog))
+                bench.loseLink(25) // two sides done: 33 %
+            }
+            mouseClick(findChild(dialog, "compassCalibrate"))
+            tryCompare(findChild(dialog, "compassCancel"), "enabled", true, kWait)
+            if (!data.station)
+                bench.loseLink()
+            verify(bench.waitUntilTrue(dialog, "failed", 30000))
+            compare(dialog.running, false)
+            compare(dialog.succeeded, false)
+            compare(dialog.cancelling, false)
+            verify(dialog.progress < 100)
+            compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalLinkLost"))
+            verify(!findChild(dialog, "compassCancel").enabled)
+            verify(findChild(dialog, "compassCalibrate").enabled)
+            if (data.station) {
+                verify(findChild(dialog, "compassLog").text.indexOf("[cal] progress <33>") >= 0)
+                shoot(dialog, "compass-link-lost")
+            }
+        } else {
+            bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+            dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+            mouseClick(findChild(dialog, "accelNext"))
+            tryCompare(dialog, "pose", "level", kWait)
+            bench.loseLink()
+            tryCompare(dialog, "failed", true, kWait)
+            compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalLinkLost"))
+            verify(!findChild(dialog, "accelCancel").enabled)
+            verify(findChild(dialog, "accelNext").enabled)
+            compare(dialog.cancelling, false)
+            shoot(dialog, "accelerometer-link-lost")
+        }
     }
 
     function test_overviewShowsEachState() {

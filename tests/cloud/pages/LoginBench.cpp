@@ -11,6 +11,7 @@
 
 #include "CloudTestSupport.h"
 #include "DemoCloud.h"
+#include "FirmwareUploader.h"
 #include "LocalStrings.h"
 #include "NetConnectivity.h"
 #include "StationQmlSetup.h"
@@ -122,6 +123,16 @@ void LoginBench::setCloudRunning(bool running)
         m_cloud->start(m_port);
     else
         m_cloud->stop();
+}
+
+void LoginBench::expireSignIn()
+{
+    m_demo->expireTokens();
+}
+
+void LoginBench::askForTheDrones()
+{
+    FirmwareUploader::instance()->getUASList();
 }
 
 void LoginBench::applyTheme(bool dark)

@@ -103,6 +103,40 @@ TestCase {
         InstallerLauncher.resetSkipCount()
     }
 
+    // The cloud stops honouring the sign-in: its refusal of the next request
+    // signs the operator out, and the profile says so and asks for a new
+    // sign-in instead of "Signed in".
+    function test_refusedSignInReadsSignedOut() {
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(window.navBar, "visible", true, kWait)
+        compare(SkyholdLogin.signInRefused, false)
+        bench.expireSignIn()
+        bench.askForTheDrones()
+        tryCompare(SkyholdLogin, "signInRefused", true, kWait)
+        verify(!SkyholdLogin.isUserLogin())
+        compare(SkyholdLogin.getAccessToken(), "")
+        Driver.pause(testCase)
+        mouseClick(findChild(window.navBar, "navAction_Profile"))
+        var profile = findChild(window, "profileDetails")
+        tryCompare(profile, "opened", true)
+        var state = findChild(profile.contentItem, "profileState")
+        compare(state.text, LocalStrings.getLocalTextValue("profileSignInRefused"))
+        verify(state.text !== LocalStrings.getLocalTextValue("profileSignedIn"))
+        // The whole sentence shows: it wraps inside the dialog, none cut.
+        verify(state.lineCount >= 1)
+        verify(!state.truncated)
+        verify(state.x + state.width <= profile.contentItem.width + 1)
+        if (bench.shotDir() !== "") {
+            var done = false
+            window.contentItem.grabToImage(function(result) {
+                result.saveToFile(bench.shotDir() + "/profile-sign-in-refused.png")
+                done = true
+            })
+            tryVerify(function() { return done }, kWait)
+        }
+        profile.close()
+    }
+
     function test_signOutUploadsTheSession() {
         signIn(bench.demoUser(), bench.demoPassword())
         tryCompare(window.navBar, "visible", true, kWait)

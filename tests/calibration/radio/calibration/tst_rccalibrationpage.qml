@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
+import LocalStringsLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The "RC Calibration" tab over the real back end and the simulated vehicle
@@ -158,6 +159,48 @@ Item {
             Driver.pause(testCase)
             mouseClick(next)
             verify(done.visible)
+        }
+
+        // The link goes before the write: the calibration stops unwritten
+        // and says why, and the next vehicle's calibration starts from its
+        // own sticks, nothing of the last one's capture.
+        function test_linkLostBeforeTheWrite() {
+            open({})
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels(ends(true)))
+            verify(bench.sendChannels(ends(false)))
+            tryCompare(child("clickWhenDoneButton"), "visible", true)
+            bench.disconnectVehicle()
+            tryCompare(page, "calibrationStep", 0)
+            compare(child("rcStatusText").text, LocalStrings.getLocalTextValue("rcCalLinkLost"))
+            verify(page.statusRequired)
+            verify(!page.samplingTimer.running)
+            verify(!child("rcCalMessage").visible)
+            verify(child("calibrateButton").visible)
+            verify(!child("clickWhenDoneButton").visible)
+            if (bench.shotDir() !== "")
+                grabImage(stage).save(bench.shotDir() + "/rccalibration-link-lost.png")
+
+            // A second run on the next vehicle: only its own sticks count.
+            open({})
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels([1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400]))
+            verify(bench.sendChannels([1600, 1600, 1600, 1600, 1600, 1600, 1600, 1600]))
+            verify(bench.sendChannels(centred()))
+            Driver.pause(testCase)
+            mouseClick(child("clickWhenDoneButton"))
+            acceptBox()
+            tryCompare(child("rcCalMessage"), "opened", true)
+            var expected = []
+            for (var n = 1; n <= 8; ++n)
+                expected.push("RC" + n + "_MIN=1400", "RC" + n + "_MAX=1600", "RC" + n + "_TRIM=1500")
+            compare(writes(), expected)
         }
 
         // The tab container: the calibration first, each tab a new page
