@@ -120,6 +120,26 @@ void SensorBench::loseLink(double atSeconds)
         sim->closePeer();
 }
 
+void SensorBench::dropParamSets(const QString &prefix)
+{
+    if (prefix.isEmpty()) {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, {});
+        return;
+    }
+    m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [prefix](const mavlink_message_t &msg) {
+        return caltest::paramName(msg).startsWith(prefix);
+    });
+}
+
+bool SensorBench::shortenEchoWait(QQuickItem *dialog, int ms)
+{
+    auto *controller = dialog ? dialog->findChild<SensorsComponentController *>() : nullptr;
+    if (!controller)
+        return false;
+    controller->compassCal()->setConfirmationTimeouts({ms});
+    return true;
+}
+
 QString SensorBench::rawSensorRatesText() const
 {
     QStringList rates;

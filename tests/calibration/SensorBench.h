@@ -52,6 +52,11 @@ public:
     // once or, on the lock-step clock of a station calibration, when the
     // clock passes `atSeconds`.
     Q_INVOKABLE void loseLink(double atSeconds = 0);
+    // The vehicle never sees a PARAM_SET whose name starts with the prefix
+    // (as behind a proxy that drops them); an empty prefix: it sees all.
+    Q_INVOKABLE void dropParamSets(const QString &prefix);
+    // A shorter wait of the dialog's station calibration for the echoes.
+    Q_INVOKABLE bool shortenEchoWait(QQuickItem *dialog, int ms);
     // The rates the vehicle was asked for the raw-sensor stream, in order,
     // joined by commas (read by polling).
     QString rawSensorRatesText() const;

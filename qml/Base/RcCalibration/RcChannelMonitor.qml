@@ -172,7 +172,11 @@ Rectangle {
     Connections {
         target: MySerialPort
         function onRcPWMChannelSignal() { monitor.readChannels() }
-        function onVehicleLinkClosed() { monitor.linkLost() }
+        // The bars show no value of a vehicle that left (the reset cleared them).
+        function onVehicleLinkClosed() {
+            monitor.readChannels()
+            monitor.linkLost()
+        }
     }
 
     ReadDatabase { id: params }

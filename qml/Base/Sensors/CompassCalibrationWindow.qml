@@ -109,7 +109,8 @@ Rectangle {
             width: parent.width * Math.max(0, Math.min(100, bar.value)) / 100
             height: parent.height
             radius: parent.radius
-            color: StyleGlobalConsts.getThemeColor()
+            // A failed run's bar is no success mark, however far it got.
+            color: compassDialog.failed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getThemeColor()
         }
     }
     Text {

@@ -31,6 +31,7 @@ TestCase {
     }
 
     function cleanup() {
+        bench.setScreen(0, 0)
         bench.stopVehicle()
     }
 
@@ -320,6 +321,37 @@ TestCase {
         compare(bench.commandsReceived(kPreflightCalibration), 0)
     }
 
+    function test_stationCompassOffsetsNotEchoed_data() {
+        return [{ tag: "1920 x 1080", width: 1920, height: 1080 },
+                { tag: "1366 x 768", width: 1366, height: 768 }]
+    }
+
+    // Behind a proxy that drops every COMPASS_OFS* write the vehicle never
+    // takes the offsets: no success, no success entry in the drone's log,
+    // and the dialog names what was not confirmed.
+    function test_stationCompassOffsetsNotEchoed(data) {
+        bench.setScreen(data.width, data.height)
+        bench.refuseOnboardCompass()
+        bench.dropParamSets("COMPASS_OFS")
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        verify(bench.useLockstepClock(dialog))
+        verify(bench.shortenEchoWait(dialog, 300))
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        verify(bench.waitUntilTrue(dialog, "failed", 30000))
+        bench.dropParamSets("")
+        compare(dialog.succeeded, false)
+        compare(dialog.running, false)
+        var help = findChild(dialog, "compassHelp").text
+        verify(help.indexOf(LocalStrings.getLocalTextValue("sensorCalNotConfirmed")) === 0, help)
+        verify(help.indexOf("COMPASS_OFS_X") >= 0 && help.indexOf("COMPASS_OFS2_Z") >= 0, help)
+        verify(help !== LocalStrings.getLocalTextValue("sensorCalSuccess"))
+        verify(findChild(dialog, "compassLog").text.indexOf("requires reboot") < 0)
+        compare(loggedActions(), [])
+        verify(!findChild(dialog, "compassCancel").enabled)
+        shoot(dialog, "compass-not-confirmed-" + data.width)
+    }
+
     // A vehicle that takes its own calibration but declares no compass is
     // not asked to calibrate "every compass": the dialog says none is there.
     function test_onboardCalibrationWithoutCompass() {
@@ -340,6 +372,10 @@ TestCase {
     function test_linkLostEndsTheCalibration_data() {
         return [
             { tag: "station compass calibration", dialog: "Compass", station: true },
+            { tag: "station compass calibration, 1366 x 768", dialog: "Compass", station: true,
+              width: 1366, height: 768 },
+            { tag: "station compass calibration, 1920 x 1080", dialog: "Compass", station: true,
+              width: 1920, height: 1080 },
             { tag: "vehicle's compass calibration", dialog: "Compass", station: false },
             { tag: "accelerometer", dialog: "Accelerometer" }
         ]
@@ -349,6 +385,8 @@ TestCase {
     // on the last hint, it ends with a failure that says the link was lost,
     // and takes a new start.
     function test_linkLostEndsTheCalibration(data) {
+        if (data.width)
+            bench.setScreen(data.width, data.height)
         var dialog
         if (data.dialog === "Compass") {
             if (data.station)
@@ -372,7 +410,7 @@ TestCase {
             verify(findChild(dialog, "compassCalibrate").enabled)
             if (data.station) {
                 verify(findChild(dialog, "compassLog").text.indexOf("[cal] progress <33>") >= 0)
-                shoot(dialog, "compass-link-lost")
+                shoot(dialog, "compass-link-lost-" + (data.width || "default"))
             }
         } else {
             bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])

@@ -15,6 +15,7 @@
 #include "LocalStrings.h"
 #include "NetConnectivity.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 
 LoginBench::LoginBench(QObject *parent) : QObject(parent) {}
 
@@ -138,6 +139,12 @@ void LoginBench::askForTheDrones()
 void LoginBench::applyTheme(bool dark)
 {
     applyStationTheme(dark);
+}
+
+void LoginBench::setScreen(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height)
+                                                                                 : QSize());
 }
 
 QString LoginBench::shotDir() const

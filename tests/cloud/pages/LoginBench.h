@@ -41,6 +41,8 @@ public:
     Q_INVOKABLE void expireSignIn();
     Q_INVOKABLE void askForTheDrones();
     Q_INVOKABLE void applyTheme(bool dark);
+    // The screen the theme's sizes follow (an empty size: the real one).
+    Q_INVOKABLE void setScreen(int width, int height);
     // Names of the tracking files and action logs the demo cloud received.
     Q_INVOKABLE QStringList uploadedFiles() const;
     Q_INVOKABLE QString uploadedText(const QString &name) const;

@@ -181,8 +181,26 @@ Item {
             verify(!child("rcCalMessage").visible)
             verify(child("calibrateButton").visible)
             verify(!child("clickWhenDoneButton").visible)
-            if (bench.shotDir() !== "")
-                grabImage(stage).save(bench.shotDir() + "/rccalibration-link-lost.png")
+            // Nor do the bars keep the values of the vehicle that left.
+            compare(child("channelBar1").value, 0)
+            compare(child("channelBar8").value, 0)
+            if (bench.shotDir() !== "") {
+                // The same state in each theme, on a page made in it.
+                var themes = [false, true]
+                for (var i = 0; i < themes.length; ++i) {
+                    bench.applyTheme(themes[i])
+                    open({})
+                    mouseClick(child("calibrateButton"))
+                    acceptBox()
+                    acceptBox()
+                    bench.disconnectVehicle()
+                    tryCompare(page, "calibrationStep", 0)
+                    wait(300)
+                    grabImage(stage.parent).save(bench.shotDir() + "/rccalibration-link-lost-"
+                                                 + (themes[i] ? "dark" : "light") + ".png")
+                }
+                bench.applyTheme(false)
+            }
 
             // A second run on the next vehicle: only its own sticks count.
             open({})
