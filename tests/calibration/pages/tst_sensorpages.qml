@@ -239,6 +239,16 @@ TestCase {
         var entry = GCSLogs.readLogEntriesForCurrentDrone()[0]
         compare(entry.buildNo, LocalStrings.getLocalTextValue("buildNumber").replace("Build ", ""))
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(entry.timestamp), entry.timestamp)
+        if (data.tag !== "failure")
+            return
+        // A second run right after the failure does not carry it: it runs
+        // under the calibration's help, with its Cancel.
+        verify(dialog.failed)
+        bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+        mouseClick(next)
+        compare(dialog.failed, false)
+        tryCompare(findChild(dialog, "accelCancel"), "enabled", true, kWait)
+        compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalAccelHelp"))
     }
 
     function test_compassCancelIsLogged() {
