@@ -65,8 +65,8 @@ void CompassCal::endStream(bool tellVehicle)
 void CompassCal::startCalibration()
 {
     stopWorker();
-    m_batchOpen = false;
-    m_confirming = false;
+    if (m_batchOpen || m_confirming)
+        dropConfirmation();
     m_unconfirmedText.clear();
 
     requestRawSensorStream(kRawSensorStream, kCalibrationRateHz);
@@ -149,7 +149,8 @@ void CompassCal::workerFinished(int result)
 {
     endStream(true);
     if (result != CompassCalWorkerThread::Done || !m_batchOpen) {
-        m_batchOpen = false;
+        if (m_batchOpen)
+            dropConfirmation();
         emit calibrationFinished(result);
         return;
     }
