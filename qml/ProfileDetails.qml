@@ -7,7 +7,8 @@ import GCSLogsLib 1.0
 import "GenericComp"
 
 // Who is signed in: the user name of the account kind the operator chose on
-// the login page, and whether the sign-in holds.
+// the login page, and whether the sign-in holds (a sign-in the cloud refused
+// or let expire reads as signed out and asks for a new one).
 Popup {
     id: profile
     objectName: "profileDetails"
@@ -15,6 +16,7 @@ Popup {
     property string userName: ""
     property bool oem: true
     property bool signedIn: false
+    property bool refused: false
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
@@ -44,6 +46,15 @@ Popup {
         oem = GCSLogs.getOEMFlag() === 1
         userName = oem ? SkyholdLogin.getOemUserName() : SkyholdLogin.getNonOemUserName()
         signedIn = SkyholdLogin.isUserLogin()
+        refused = SkyholdLogin.signInRefused
+    }
+
+    Connections {
+        target: SkyholdLogin
+        function onSignInRefusedChanged() {
+            profile.signedIn = SkyholdLogin.isUserLogin()
+            profile.refused = SkyholdLogin.signInRefused
+        }
     }
 
     background: Rectangle {
@@ -64,7 +75,9 @@ Popup {
             model: [
                 { key: "profileUserName", value: profile.userName, name: "profileUserName" },
                 { key: "profileAccount", value: profile.text(profile.oem ? "oemTab" : "nonOemTab"), name: "profileAccount" },
-                { key: "", value: profile.text(profile.signedIn ? "profileSignedIn" : "profileSignedOut"), name: "profileState" }
+                { key: "", value: profile.text(profile.signedIn ? "profileSignedIn"
+                                                  : profile.refused ? "profileSignInRefused" : "profileSignedOut"),
+                  name: "profileState" }
             ]
             delegate: Row {
                 width: parent.width
@@ -82,6 +95,8 @@ Popup {
                     width: parent.width * 0.65
                     text: modelData.value
                     textFormat: Text.PlainText
+                    // The state may be a sentence; a name is one line.
+                    wrapMode: modelData.name === "profileState" ? Text.WordWrap : Text.NoWrap
                     elide: Text.ElideRight
                     color: StyleGlobalConsts.getTextPrimaryColor()
                     font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()

@@ -4,12 +4,14 @@
 #include "CompassSensorParameters.h"
 #include "FramePacker.h"
 #include "MySerialPort.h"
+#include "ParamWrite.h"
 #include "SensorsComponent.h"
 #include "VehicleIds.h"
 
 CompassCal::CompassCal(QObject *parent)
     : QObject(parent), m_link(MySerialPort::getInstance()), m_clock(CalibrationClock::wallClock())
 {
+    connect(&m_confirmation, &ParamConfirmation::reported, this, &CompassCal::confirmationReported);
 }
 
 CompassCal::~CompassCal()
@@ -48,11 +50,27 @@ void CompassCal::requestRawSensorStream(int streamId, int rate)
                                     kStreamRequestComponent, REQUEST_DATA_STREAM, r));
 }
 
+void CompassCal::endStream(bool tellVehicle)
+{
+    disconnect(m_link, &MySerialPort::mavlinkRawImu, this, &CompassCal::handleMavlinkRawImu);
+    disconnect(m_link, &MySerialPort::mavlinkScaledImu2, this,
+               &CompassCal::handleMavlinkScaledImu2);
+    disconnect(m_link, &MySerialPort::mavlinkScaledImu3, this,
+               &CompassCal::handleMavlinkScaledImu3);
+    if (m_streamRaised && tellVehicle)
+        requestRawSensorStream(kRawSensorStream, kIdleRateHz);
+    m_streamRaised = false;
+}
+
 void CompassCal::startCalibration()
 {
     stopWorker();
+    if (m_batchOpen || m_confirming)
+        dropConfirmation();
+    m_unconfirmedText.clear();
 
     requestRawSensorStream(kRawSensorStream, kCalibrationRateHz);
+    m_streamRaised = true;
     connect(m_link, &MySerialPort::mavlinkRawImu, this, &CompassCal::handleMavlinkRawImu,
             Qt::UniqueConnection);
     connect(m_link, &MySerialPort::mavlinkScaledImu2, this, &CompassCal::handleMavlinkScaledImu2,
@@ -79,7 +97,7 @@ void CompassCal::startCalibration()
             });
     connect(m_worker, &CompassCalWorkerThread::calibrationFinished, this, [this, run](int result) {
         if (run == m_run)
-            emit calibrationFinished(result);
+            workerFinished(result);
     });
 
     static const char *const kDevIds[3] = {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"};
@@ -95,13 +113,67 @@ void CompassCal::cancelCalibration()
 {
     if (m_worker)
         m_worker->requestCancel();
-    disconnect(m_link, &MySerialPort::mavlinkRawImu, this, &CompassCal::handleMavlinkRawImu);
-    disconnect(m_link, &MySerialPort::mavlinkScaledImu2, this,
-               &CompassCal::handleMavlinkScaledImu2);
-    disconnect(m_link, &MySerialPort::mavlinkScaledImu3, this,
-               &CompassCal::handleMavlinkScaledImu3);
-    requestRawSensorStream(kRawSensorStream, kIdleRateHz);
+    endStream(true);
+    if (m_confirming) {
+        // The worker is done; only the echoes were awaited. Their report is
+        // no longer asked for, and the run ends here as cancelled.
+        dropConfirmation();
+        emitVehicleTextCompassMessage(QStringLiteral("[cal] calibration cancelled"));
+        emit calibrationFinished(CompassCalWorkerThread::Cancelled);
+        return;
+    }
     emitVehicleTextCompassMessage(QStringLiteral("[cal] calibration cancelled"));
+}
+
+void CompassCal::abandonCalibration()
+{
+    // The run's later lines and its end belong to no run any more.
+    ++m_run;
+    if (m_worker)
+        m_worker->requestCancel();
+    endStream(false);
+    if (m_batchOpen || m_confirming)
+        dropConfirmation();
+}
+
+void CompassCal::dropConfirmation()
+{
+    m_batchOpen = false;
+    m_confirming = false;
+    // An empty set closes at once; its report finds nothing awaited.
+    m_confirmation.begin();
+    m_confirmation.finish(QString());
+}
+
+void CompassCal::workerFinished(int result)
+{
+    endStream(true);
+    if (result != CompassCalWorkerThread::Done || !m_batchOpen) {
+        if (m_batchOpen)
+            dropConfirmation();
+        emit calibrationFinished(result);
+        return;
+    }
+    // Learning would overwrite the new offsets in flight: turned off with
+    // them, and confirmed with them.
+    ParamWrite::write(m_reader, QStringLiteral("COMPASS_LEARN"), 0);
+    m_batchOpen = false;
+    m_confirming = true;
+    m_confirmedMarker = QStringLiteral("confirmed:%1").arg(m_run);
+    m_confirmation.finish(m_confirmedMarker);
+}
+
+void CompassCal::confirmationReported(const QString &message)
+{
+    if (!m_confirming)
+        return;
+    m_confirming = false;
+    if (message == m_confirmedMarker) {
+        emit calibrationFinished(CompassCalWorkerThread::Done);
+        return;
+    }
+    m_unconfirmedText = message;
+    emit calibrationFinished(CompassCalWorkerThread::NotConfirmed);
 }
 
 void CompassCal::handleMavlinkRawImu(mavlink_message_t msg)
@@ -152,6 +224,12 @@ void CompassCal::writeOffsets(int compass, float x, float y, float z, bool nonZe
 {
     if (!nonZero)
         return;
+    // The run's writes are one set: the first opens it, the worker's end
+    // closes it and waits for the echoes.
+    if (!m_batchOpen) {
+        m_confirmation.begin();
+        m_batchOpen = true;
+    }
     CompassSensorParameters *params = CompassSensorParameters::instance();
     switch (compass) {
     case 0: params->setCompassOffset1(x, y, z); break;

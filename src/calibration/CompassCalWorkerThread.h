@@ -27,7 +27,9 @@ public:
     // NoCompass: no compass is present, so the run ends at once (six sides
     // turned for nothing would end in a success that wrote nothing).
     // NoOffsets: the fit ran, but no compass had offsets to hand on.
-    enum Result { Done = 0, Failed = 1, Cancelled = 2, NoCompass = 3, NoOffsets = 4 };
+    // NotConfirmed is the controller's (CompassCal): the offsets were handed
+    // on, but the vehicle did not echo every write.
+    enum Result { Done = 0, Failed = 1, Cancelled = 2, NoCompass = 3, NoOffsets = 4, NotConfirmed = 5 };
     enum Side { Back = 0, Front, Left, Right, Up, Down, Invalid };
 
     static constexpr int kSides = 6;

@@ -93,6 +93,15 @@ void RCCalibrationController::saveRCCalCurrentValues()
     m_capturing = true;
 }
 
+void RCCalibrationController::forgetCapture()
+{
+    m_capturing = false;
+    std::memset(m_calMin, 0, sizeof(m_calMin));
+    std::memset(m_calMax, 0, sizeof(m_calMax));
+    std::memset(m_calTrim, 0, sizeof(m_calTrim));
+    std::memset(m_calInput, 0, sizeof(m_calInput));
+}
+
 void RCCalibrationController::widen(const uint16_t values[kChannels])
 {
     for (int i = 0; i < kChannels; ++i) {

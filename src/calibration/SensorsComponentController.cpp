@@ -3,8 +3,9 @@
 #include "CompassCalWorkerThread.h"
 #include "FramePacker.h"
 #include "LinkConstants.h"
-#include "MavlinkAdapter.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "ParamWrite.h"
 #include "SensorsComponent.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
@@ -37,6 +38,13 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
             &SensorsComponentController::handleCompassCalLine);
     connect(&m_compassCal, &CompassCal::calibrationFinished, this,
             &SensorsComponentController::handleCompassCalFinished);
+
+    // A calibration does not outlive its link: with the vehicle gone no
+    // outcome can come, and the next vehicle must not finish this one.
+    connect(m_link, &MySerialPort::vehicleLinkClosed, this,
+            &SensorsComponentController::handleLinkLost);
+    connect(m_link, &MySerialPort::commLostFromTransmitter, this,
+            &SensorsComponentController::handleLinkLost);
 
     m_cancelWait.setSingleShot(true);
     m_cancelWait.setInterval(kCancelWaitMs);
@@ -205,14 +213,16 @@ void SensorsComponentController::finishCalibration(FinishCode code)
 {
     m_cancelWait.stop();
     emit setAllCalButtonsEnabled(true);
+    // A finished calibration has nothing left to cancel, however it ended.
+    setCancelButtonEnabled(false);
     const CalType finished = static_cast<CalType>(m_calTypeInProgress);
     switch (code) {
     case FinishSuccess:
-        // A finished calibration has nothing left to cancel.
-        setCancelButtonEnabled(false);
         markAllSidesDone();
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("COMPASS_LEARN"), 0, 0);
-        m_reader.updateValueInDatabase(QStringLiteral("COMPASS_LEARN"), 0);
+        // The station's own compass calibration wrote it with its offsets
+        // and succeeds only on its echo.
+        if (finished != CalTypeOffboardCompass)
+            ParamWrite::write(m_reader, QStringLiteral("COMPASS_LEARN"), 0);
         m_waitingForCancel = false;
         emit waitingForCancelChanged();
         emit resetStatusTextArea();
@@ -244,6 +254,7 @@ void SensorsComponentController::finishCalibration(FinishCode code)
 
 void SensorsComponentController::calibrateAccel()
 {
+    setCompassFailureKey(QStringLiteral("sensorCalFailed"));
     connectLinkSignals();
     m_calTypeInProgress = CalTypeAccel;
     beginCalibration();
@@ -302,9 +313,11 @@ void SensorsComponentController::mavlinkCommandResult(int command, int result)
                                              {"COMPASS_DEV_ID2", "COMPASS_USE2"},
                                              {"COMPASS_DEV_ID3", "COMPASS_USE3"}};
     int mask = 0;
+    bool declared = false;
     for (int c = 0; c < 3; ++c) {
         const float devId = readParam(QString::fromLatin1(kNames[c][0]));
         const float use = readParam(QString::fromLatin1(kNames[c][1]));
+        declared = declared || devId > 0;
         if (devId > 0 && use == 1.0f) {
             mask |= 1 << c;
         } else {
@@ -312,6 +325,13 @@ void SensorsComponentController::mavlinkCommandResult(int command, int result)
             m_compassCalSucceeded[c] = true;
             m_compassCalFitness[c] = 0;
         }
+    }
+    // Mask 0 asks the vehicle for every compass it has: never sent for a
+    // vehicle that declares none, or none in use.
+    if (mask == 0) {
+        failCalibration(declared ? QStringLiteral("sensorCalNoCompassInUse")
+                                 : QStringLiteral("sensorCalNoCompass"));
+        return;
     }
     sendStartMagCal(static_cast<float>(mask));
 }
@@ -359,6 +379,10 @@ void SensorsComponentController::cancelCalibration()
 {
     setCancelButtonEnabled(false);
     switch (m_calTypeInProgress) {
+    case CalTypeNone:
+        // Nothing runs: a stop command would be a command of its own, and a
+        // cancel waiting for an answer would wait for ever.
+        break;
     case CalTypeOnboardCompass:
         sendMagCalCommand();
         emit magCalFailedSignal();
@@ -602,16 +626,50 @@ void SensorsComponentController::handleCompassCalFinished(int result)
         finishCalibration(FinishFailed);
         break;
     case CompassCalWorkerThread::NoCompass:
+        failCalibration(QStringLiteral("sensorCalNoCompass"));
+        break;
     case CompassCalWorkerThread::NoOffsets:
-        setCompassFailureKey(result == CompassCalWorkerThread::NoCompass
-                                 ? QStringLiteral("sensorCalNoCompass")
-                                 : QStringLiteral("sensorCalNoOffsets"));
-        emit magCalFailedSignal();
-        finishCalibration(FinishFailed);
+        failCalibration(QStringLiteral("sensorCalNoOffsets"));
+        break;
+    case CompassCalWorkerThread::NotConfirmed:
+        failCalibration(QStringLiteral("sensorCalNotConfirmed"));
         break;
     default:
         finishCalibration(FinishCancelled);
         appendStatusLog(QStringLiteral("Compass calibration cancel"), true);
         break;
     }
+}
+
+void SensorsComponentController::failCalibration(const QString &key)
+{
+    setCompassFailureKey(key);
+    const int kind = m_calTypeInProgress;
+    if (kind == CalTypeOnboardCompass || kind == CalTypeOffboardCompass)
+        emit magCalFailedSignal();
+    else
+        emit accelCalFailedSignal();
+    finishCalibration(FinishFailed);
+    disconnectLinkSignals();
+}
+
+QString SensorsComponentController::failureText() const
+{
+    const QString text = LocalStrings::getInstance()->getLocalTextValue(m_compassFailureKey);
+    if (m_compassFailureKey == QLatin1String("sensorCalNotConfirmed"))
+        return text + QLatin1Char(' ') + m_compassCal.unconfirmedText();
+    return text;
+}
+
+void SensorsComponentController::handleLinkLost()
+{
+    if (m_calTypeInProgress == CalTypeNone) {
+        // A compass start still waiting for the vehicle's answer has none to
+        // wait for now.
+        disconnectLinkSignals();
+        return;
+    }
+    if (m_calTypeInProgress == CalTypeOffboardCompass)
+        m_compassCal.abandonCalibration();
+    failCalibration(QStringLiteral("sensorCalLinkLost"));
 }

@@ -70,10 +70,12 @@ class SensorsComponentController : public QObject
     Q_PROPERTY(double compass1CalFitness READ compass1CalFitness NOTIFY compass1CalFitnessChanged)
     Q_PROPERTY(double compass2CalFitness READ compass2CalFitness NOTIFY compass2CalFitnessChanged)
     Q_PROPERTY(double compass3CalFitness READ compass3CalFitness NOTIFY compass3CalFitnessChanged)
-    // The LocalStrings key of what the last compass calibration that failed
-    // says about why: "sensorCalFailed", or "sensorCalNoCompass" and
-    // "sensorCalNoOffsets" when the station's found no compass to calibrate
-    // or no offsets to write.
+    // The LocalStrings key of what the last calibration that failed says
+    // about why: "sensorCalFailed", or "sensorCalNoCompass" (no compass
+    // declared), "sensorCalNoCompassInUse" (none in use), "sensorCalNoOffsets"
+    // (the station's found no offsets to write), "sensorCalNotConfirmed" (the
+    // vehicle did not echo the offsets) and "sensorCalLinkLost" (the link
+    // went while it ran). The name stays from when only the compass had one.
     Q_PROPERTY(QString compassFailureKey READ compassFailureKey NOTIFY compassFailureKeyChanged)
 
 public:
@@ -160,6 +162,9 @@ public:
     double compass2CalFitness() const { return m_compassCalFitness[1]; }
     double compass3CalFitness() const { return m_compassCalFitness[2]; }
     QString compassFailureKey() const { return m_compassFailureKey; }
+    // The words of that failure: the key's text, and for writes the vehicle
+    // did not confirm, which ones.
+    Q_INVOKABLE QString failureText() const;
 
     // Inspection for tests and tools.
     int calTypeInProgress() const { return m_calTypeInProgress; }
@@ -232,6 +237,7 @@ private slots:
     void handleCompassCalLine(int severity, QString text);
     void handleCompassCalFinished(int result);
     void cancelWaitExpired();
+    void handleLinkLost();
 
 private:
     void connectLinkSignals();
@@ -249,6 +255,8 @@ private:
     float readParam(const QString &name);
     void setFlag(bool *flags, int index, bool v, void (SensorsComponentController::*notify)());
     void setCompassFailureKey(const QString &key);
+    // Ends the calibration in progress as failed, for the given reason.
+    void failCalibration(const QString &key);
 
     // Guarded: an item of a closed page must not be written through.
     QPointer<QQuickItem> m_statusLog;

@@ -1,6 +1,7 @@
 #include "CloudRequest.h"
 
 #include "ServerApiConfig.h"
+#include "SkyholdLogin.h"
 
 #include <QBuffer>
 #include <QHttpMultiPart>
@@ -24,6 +25,9 @@ void whenFinished(QNetworkReply *reply, QNetworkAccessManager *manager, QObject 
 {
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, guard, done] {
+        // The sign-in learns of a refusal before the caller reads the reply.
+        SkyholdLogin::instance()->noteCloudReply(
+            reply->request().rawHeader(QByteArrayLiteral("Authorization")), cloudReplyStatus(reply));
         if (guard)
             done(reply);
         reply->deleteLater();
@@ -64,4 +68,9 @@ void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArra
 int cloudReplyStatus(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool cloudSignInRefused(QNetworkReply *reply)
+{
+    return cloudReplyStatus(reply) == 401;
 }

@@ -15,7 +15,11 @@ class QObject;
 // never ignored, and the configured time limit, after which the request ends
 // like a lost connection (no status, no body). `done` runs once with the
 // finished reply unless `context` is gone by then; reply and manager are
-// released afterwards. The Authorization value is never logged.
+// released afterwards. The Authorization value is never logged. A 401 to a
+// request that carried the signed-in operator's token ends that sign-in
+// (SkyholdLogin::noteCloudReply) before `done` runs; `done` still reads the
+// status and must say that the sign-in was refused (cloudSignInRefused()),
+// never take the refusal for an empty answer.
 void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArray &authorization,
                       const QByteArray &body, QObject *context,
                       const std::function<void(QNetworkReply *)> &done);
@@ -28,3 +32,6 @@ void sendCloudMultipart(const QUrl &url, const QByteArray &authorization, QHttpM
 
 // The reply's HTTP status, 0 when the service did not answer.
 int cloudReplyStatus(QNetworkReply *reply);
+
+// The service refused the request's credentials (HTTP 401).
+bool cloudSignInRefused(QNetworkReply *reply);

@@ -463,6 +463,8 @@ void GCSLogs::uploadFile(const QString &path, const QString &droneId, const QStr
         file->close();
         const QByteArray answer = reply->readAll();
         qDebug() << "Server replied with status code:" << cloudReplyStatus(reply);
+        // Sent outside CloudRequest: the sign-in learns of a refusal here.
+        SkyholdLogin::instance()->noteCloudReply(uploadAuthorization(), cloudReplyStatus(reply));
         qDebug() << "Server response:" << answer;
         if (reply->error() != QNetworkReply::NoError) {
             qWarning() << "Failed to upload file:" << reply->errorString();

@@ -145,6 +145,10 @@ void SkyholdLogin::handleAPIResponse(QNetworkReply *reply)
     addSkyholdLoginProcessLogs(QStringLiteral("LoginToken"), QString());
     addSkyholdLoginProcessLogs(QStringLiteral("MarovineStatusOk"), QStringLiteral("Ok"));
     qDebug() << "Cloud sign-in: token received";
+    if (m_signInRefused) {
+        m_signInRefused = false;
+        emit signInRefusedChanged();
+    }
     emit dataReady(QStringLiteral("success"));
     m_config->setCredentials(m_loginUserName, m_accessToken);
     m_config->setSasToken(m_sasToken);
@@ -405,12 +409,36 @@ void SkyholdLogin::removeMarovineLoginFile()
         checkUserData();
     }
     m_signedIn = false;
+    forgetToken();
+    // Signed out: a refusal of the old sign-in is no longer news.
+    if (m_signInRefused) {
+        m_signInRefused = false;
+        emit signInRefusedChanged();
+    }
+}
+
+void SkyholdLogin::forgetToken()
+{
     m_accessToken.clear();
     m_sasToken.clear();
     m_container.clear();
     m_config->setCredentials(QString(), QString());
     m_config->setSasToken(QString());
     m_config->setContainer(QString());
+}
+
+void SkyholdLogin::noteCloudReply(const QByteArray &authorization, int status)
+{
+    if (status != 401 || m_accessToken.isEmpty() || !(m_signedIn || m_userLoginFlag))
+        return;
+    if (!authorization.trimmed().endsWith(m_accessToken.toLocal8Bit()))
+        return;
+    qWarning() << "Cloud sign-in refused (HTTP 401): signed out";
+    m_signedIn = false;
+    m_userLoginFlag = false;
+    forgetToken();
+    m_signInRefused = true;
+    emit signInRefusedChanged();
 }
 
 // ---- stored credentials ------------------------------------------------------

@@ -24,6 +24,10 @@ class SkyholdLogin : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool passwordState READ passwordState WRITE setPasswordState NOTIFY passwordStateChange)
+    // The cloud refused the operator's sign-in (HTTP 401 to a request that
+    // carried its token): it was never valid or has expired. The sign-in is
+    // over; a new one clears this.
+    Q_PROPERTY(bool signInRefused READ signInRefused NOTIFY signInRefusedChanged)
 public:
     static constexpr const char *kLoginRecordFile = "SkyholdLoginData.json";
     static constexpr const char *kCredentialsUserKey = "Credentials/username";
@@ -68,6 +72,12 @@ public:
     // The account the last sign-in or restore named.
     Q_INVOKABLE QString currentAccount() const { return m_currentAccount; }
     bool signedIn() const { return m_signedIn; }
+    bool signInRefused() const { return m_signInRefused; }
+    // Every cloud reply passes here (CloudRequest): a 401 to a request that
+    // carried the signed-in operator's token ends the sign-in, so no page
+    // shows "signed in" or reads the refusal as an empty answer. A 401 to
+    // anything else (the login itself, a built-in key) is that request's own.
+    void noteCloudReply(const QByteArray &authorization, int status);
     int lastLoginStatus() const { return m_lastLoginStatus; }
 
     // Login records, credentials and logout.
@@ -126,12 +136,16 @@ signals:
     // The sign-in failed because the service did not answer (no network,
     // refused, timed out): told apart from wrong credentials.
     void loginUnreachable();
+    void signInRefusedChanged();
 
 private:
     explicit SkyholdLogin(QObject *parent = nullptr);
     static SkyholdLogin *s_instance;
 
     QByteArray bearer(const QString &token) const;
+    // Forgets the token and what came with it, in memory and in the
+    // endpoint configuration.
+    void forgetToken();
     void postOtpRequest(const QString &userName, const QString &password, bool sendOtp, bool onMobile);
     bool writeRecords() const;
     QJsonArray readRecordFile(bool warn) const;
@@ -149,6 +163,7 @@ private:
     QString m_currentAccount;
     QString m_lastLoginUserName;
     bool m_signedIn = false;
+    bool m_signInRefused = false;
     bool m_userLoginFlag = false;
     bool m_logOutFlag = false;
     QString m_nonOemUserName;

@@ -6,6 +6,7 @@
 
 #include "CloudRequest.h"
 #include "FirmFileDecoder.h"
+#include "LocalStrings.h"
 #include "ServerApiConfig.h"
 
 #include <QDateTime>
@@ -276,6 +277,11 @@ void FileManager::uploadFirmware(const QString &filePath, const QString &token)
                            const QString message = doc.isObject()
                                ? doc.object().value(QLatin1String("message")).toString()
                                : QString::fromUtf8(answer);
+                           if (cloudSignInRefused(reply)) {
+                               emit uploadFailed(LocalStrings::getInstance()->getLocalTextValue(
+                                   QStringLiteral("cloudSignInRefused")));
+                               return;
+                           }
                            if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
                                emit uploadFailed(QStringLiteral("Upload failed with HTTP %1\nError: %2\nMessage: %3")
                                                      .arg(status)

@@ -114,7 +114,7 @@ void FirmwareUploader::handleUASListApi(QNetworkReply *reply)
     // told to the page, which would otherwise wait for ever.
     if (!isSuccess(status)) {
         qWarning() << "Drone list not received, HTTP status" << status << reply->errorString();
-        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        emit firmwareDownloadStatus(QLatin1String(cloudSignInRefused(reply) ? kInfoSignInRefused : kInfoFailed));
         return;
     }
     m_firmwares = QJsonDocument::fromJson(body).object().value(QLatin1String("drones")).toArray();
@@ -212,7 +212,7 @@ void FirmwareUploader::handleFirmwareInfo(QNetworkReply *reply, const QString &o
     const int status = cloudReplyStatus(reply);
     if (!isSuccess(status)) {
         qWarning() << "Firmware information not received, HTTP status" << status << reply->errorString();
-        emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
+        emit firmwareDownloadStatus(QLatin1String(cloudSignInRefused(reply) ? kInfoSignInRefused : kInfoFailed));
         return;
     }
     const QJsonObject answer = QJsonDocument::fromJson(body).object();

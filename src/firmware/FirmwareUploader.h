@@ -50,6 +50,9 @@ public:
     static constexpr const char *kInfoDownloading = "FirmwareInfoDownloading";
     static constexpr const char *kInfoReceived = "FirmwareInfoReceived";
     static constexpr const char *kInfoFailed = "FailedToFetchFirmwareInfo";
+    // The cloud refused the operator's sign-in (HTTP 401): no answer about
+    // the account's drones or firmware came.
+    static constexpr const char *kInfoSignInRefused = "CloudSignInRefused";
     static constexpr const char *kFileDownloading = "FirmwareFileDownloading";
     static constexpr const char *kDownloadFinished = "FirmwareDownloadFinished";
     static constexpr const char *kFileNotFound = "FirmwareFileNotFound";

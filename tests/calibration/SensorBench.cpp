@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "CalibrationTestSupport.h"
+#include "CompassCal.h"
 #include "LockstepClock.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
@@ -113,6 +114,47 @@ bool SensorBench::waitUntilTrue(QObject *object, const QString &property, int ti
 {
     const QByteArray name = property.toLatin1();
     return caltest::waitUntil([&] { return object && object->property(name).toBool(); }, timeoutMs);
+}
+
+void SensorBench::loseLink(double atSeconds)
+{
+    SimVehicle *sim = m_sim;
+    if (m_clock && atSeconds > 0)
+        m_clock->at(qint64(atSeconds * 1e6), [sim] { sim->closePeer(); });
+    else
+        sim->closePeer();
+}
+
+void SensorBench::dropParamSets(const QString &prefix)
+{
+    if (prefix.isEmpty()) {
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, {});
+        return;
+    }
+    m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [prefix](const mavlink_message_t &msg) {
+        return caltest::paramName(msg).startsWith(prefix);
+    });
+}
+
+bool SensorBench::shortenEchoWait(QQuickItem *dialog, int ms)
+{
+    auto *controller = dialog ? dialog->findChild<SensorsComponentController *>() : nullptr;
+    if (!controller)
+        return false;
+    controller->compassCal()->setConfirmationTimeouts({ms});
+    return true;
+}
+
+QString SensorBench::rawSensorRatesText() const
+{
+    QStringList rates;
+    if (!m_sim)
+        return QString();
+    for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM))
+        if (r.msg.compid == CompassCal::kStreamRequestComponent
+            && mavlink_msg_request_data_stream_get_req_stream_id(&r.msg) == 1)
+            rates.append(QString::number(mavlink_msg_request_data_stream_get_req_message_rate(&r.msg)));
+    return rates.join(QLatin1Char(','));
 }
 
 int SensorBench::commandsReceived(int standardCommand) const

@@ -19,6 +19,7 @@ class SimVehicle;
 class SensorBench : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString rawSensorRatesText READ rawSensorRatesText)
 public:
     explicit SensorBench(QObject *parent = nullptr);
     ~SensorBench() override;
@@ -49,6 +50,18 @@ public:
     // Runs the event loop without the pauses of tryCompare (the lock-step
     // clock moves one event-loop turn at a time) until the property is true.
     Q_INVOKABLE bool waitUntilTrue(QObject *object, const QString &property, int timeoutMs);
+    // The vehicle drops the link (its end of the TCP connection closes), at
+    // once or, on the lock-step clock of a station calibration, when the
+    // clock passes `atSeconds`.
+    Q_INVOKABLE void loseLink(double atSeconds = 0);
+    // The vehicle never sees a PARAM_SET whose name starts with the prefix
+    // (as behind a proxy that drops them); an empty prefix: it sees all.
+    Q_INVOKABLE void dropParamSets(const QString &prefix);
+    // A shorter wait of the dialog's station calibration for the echoes.
+    Q_INVOKABLE bool shortenEchoWait(QQuickItem *dialog, int ms);
+    // The rates the vehicle was asked for the raw-sensor stream, in order,
+    // joined by commas (read by polling).
+    QString rawSensorRatesText() const;
     Q_INVOKABLE int commandsReceived(int standardCommand) const;
     // The last value the vehicle received for the parameter (NaN: none).
     Q_INVOKABLE double lastWrite(const QString &name) const;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "CalibrationTestSupport.h"
 #include "CompassCal.h"
 #include "CompassCalWorkerThread.h"
+#include "LocalStrings.h"
 #include "LockstepClock.h"
 #include "MySerialPort.h"
 #include "ReadDatabase.h"
@@ -638,6 +640,115 @@ private slots:
         QTest::qWait(50);
         QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).isEmpty());
         QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty());
+    }
+
+    // The raw-sensor stream raised for a run goes back to its idle rate at
+    // every end, once: a cancel, a run that found no compass, one that
+    // failed its fit, and one that succeeded.
+    void streamRestoredAtEveryEnd_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::newRow("cancelled") << int(W::Cancelled);
+        QTest::newRow("no compass") << int(W::NoCompass);
+        QTest::newRow("unsound fit") << int(W::Failed);
+        QTest::newRow("done") << int(W::Done);
+    }
+
+    void streamRestoredAtEveryEnd()
+    {
+        QFETCH(int, end);
+        m_sim->calibration()->setMotion(end == W::Cancelled ? held(1000, 0, 0)
+                                                            : SimCalibration::sixSideMotion(kSideMs));
+        if (end == W::NoCompass)
+            setPresent(0, 0, 0);
+        if (end == W::Failed) {
+            setPresent(97539, 0, 0);
+            m_sim->calibration()->setSphere(0, {100, -50, 20, 400, true});
+        }
+        Run run(m_sim);
+        if (end == W::Cancelled)
+            run.clock->at(3000 * 1000, [&] { run.cal->cancelCalibration(); });
+        run.cal->startCalibration();
+        QVERIFY(caltest::waitUntil([&] { return run.result >= 0; }));
+        QCOMPARE(run.result, end);
+        QVERIFY(!run.cal->awaitingConfirmation());
+        // A marker the station sends after: everything before it has arrived.
+        run.cal->requestRawSensorStream(5, 1);
+        QTRY_VERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).isEmpty()
+                    && mavlink_msg_request_data_stream_get_req_stream_id(
+                           &m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).last().msg)
+                           == 5);
+        QList<int> rates;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM))
+            if (r.msg.compid == CompassCal::kStreamRequestComponent
+                && mavlink_msg_request_data_stream_get_req_stream_id(&r.msg) == 1)
+                rates.append(mavlink_msg_request_data_stream_get_req_message_rate(&r.msg));
+        QCOMPARE(rates, (QList<int> {CompassCal::kCalibrationRateHz, CompassCal::kIdleRateHz}));
+        // And no IMU message reaches a finished run.
+        QVERIFY(!QObject::disconnect(MySerialPort::getInstance(), &MySerialPort::mavlinkRawImu,
+                                     run.cal.get(), &CompassCal::handleMavlinkRawImu));
+    }
+
+    // Success only on the vehicle's word: a run whose offsets (or the
+    // learning switch written with them) the vehicle does not echo, as
+    // behind a proxy that drops those PARAM_SETs, fails and names them; the
+    // same run with every echo succeeds.
+    void offsetsCountOnlyWhenEchoed_data()
+    {
+        QTest::addColumn<QString>("dropped"); // a name prefix the vehicle never sees
+        QTest::addColumn<QStringList>("unconfirmed");
+        QTest::newRow("every echo") << QString() << QStringList();
+        QTest::newRow("no COMPASS_OFS echo")
+            << "COMPASS_OFS"
+            << QStringList {"COMPASS_OFS_X", "COMPASS_OFS_Y", "COMPASS_OFS_Z", "COMPASS_OFS2_X",
+                            "COMPASS_OFS2_Y", "COMPASS_OFS2_Z"};
+        QTest::newRow("one offset") << "COMPASS_OFS2_Y" << QStringList {"COMPASS_OFS2_Y"};
+        QTest::newRow("learning switch") << "COMPASS_LEARN" << QStringList {"COMPASS_LEARN"};
+    }
+
+    void offsetsCountOnlyWhenEchoed()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(QStringList, unconfirmed);
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
+        const auto restore = qScopeGuard([this] { m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, {}); });
+        if (!dropped.isEmpty())
+            m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [dropped](const mavlink_message_t &msg) {
+                return caltest::paramName(msg).startsWith(dropped);
+            });
+        SensorsComponentController controller;
+        auto clock = std::make_shared<LockstepClock>(m_sim->calibration(), MySerialPort::getInstance());
+        controller.compassCal()->setClock(clock);
+        controller.compassCal()->setConfirmationTimeouts({300});
+        QSignalSpy complete(&controller, &SensorsComponentController::calibrationComplete);
+        QSignalSpy success(&controller, &SensorsComponentController::magCalSuccessfullSignal);
+        QSignalSpy failed(&controller, &SensorsComponentController::magCalFailedSignal);
+        QQuickItem log;
+        controller.setStatusLog(&log);
+        controller.calibrateCompass();
+        QVERIFY(caltest::waitUntil([&] { return complete.size() + failed.size() > 0; }));
+        QCOMPARE(controller.calTypeInProgress(), int(SensorsComponentController::CalTypeNone));
+        const QString logText = log.property("text").toString();
+        if (unconfirmed.isEmpty()) {
+            QCOMPARE(complete.size(), 1);
+            QCOMPARE(success.size(), 1);
+            QVERIFY(failed.isEmpty());
+            QVERIFY(logText.contains(QLatin1String("Compass calibrated requires reboot.")));
+            return;
+        }
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(complete.isEmpty());
+        QVERIFY(success.isEmpty());
+        QCOMPARE(controller.compassFailureKey(), QStringLiteral("sensorCalNotConfirmed"));
+        const QString words = controller.failureText();
+        QVERIFY2(words.startsWith(LocalStrings::getInstance()->getLocalTextValue(
+                     QStringLiteral("sensorCalNotConfirmed"))),
+                 qPrintable(words));
+        for (const QString &name : unconfirmed)
+            QVERIFY2(words.contains(name), qPrintable(words));
+        QVERIFY(!logText.contains(QLatin1String("requires reboot")));
+        QVERIFY(logText.contains(QLatin1String("Calibration failed")));
     }
 
     // End to end: the vehicle refuses its own compass calibration; the

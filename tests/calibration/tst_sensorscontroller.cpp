@@ -11,6 +11,7 @@
 
 #include "CalibrationTestSupport.h"
 #include "CompassCal.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
@@ -364,6 +365,51 @@ private slots:
         m_sim->sendStatusText(QStringLiteral("Mag(0) good orientation: 0 0.2"));
         QTRY_COMPARE(good.size(), 1);
         QVERIFY(logLines(controller).contains(QStringLiteral("Compass Calibration requires reboot")));
+    }
+
+    // A vehicle that takes its own compass calibration but declares no
+    // compass in use: mask 0 would ask it for every compass, so nothing is
+    // started; the controller says why, and its Cancel, off now, sends
+    // nothing even when pressed.
+    void compassStartWithoutCompass_data()
+    {
+        QTest::addColumn<QList<float>>("ids"); // DEV_ID, USE, DEV_ID2, USE2, DEV_ID3, USE3
+        QTest::addColumn<QString>("key");
+        QTest::newRow("none declared") << QList<float> {0, 1, 0, 1, 0, 1} << "sensorCalNoCompass";
+        QTest::newRow("none in use") << QList<float> {97539, 0, 5, 2, 0, 1} << "sensorCalNoCompassInUse";
+    }
+
+    void compassStartWithoutCompass()
+    {
+        QFETCH(QList<float>, ids);
+        QFETCH(QString, key);
+        static const char *const kNames[] = {"COMPASS_DEV_ID", "COMPASS_USE", "COMPASS_DEV_ID2",
+                                             "COMPASS_USE2", "COMPASS_DEV_ID3", "COMPASS_USE3"};
+        for (int i = 0; i < 6; ++i)
+            m_link->updateParamValue(QString::fromLatin1(kNames[i]), ids.at(i));
+        C controller;
+        QQuickItem cancel;
+        controller.setCancelButton(&cancel);
+        QSignalSpy failed(&controller, &C::magCalFailedSignal);
+        QSignalSpy buttons(&controller, &C::setAllCalButtonsEnabled);
+        controller.calibrateCompass();
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(controller.compassFailureKey(), key);
+        QCOMPARE(controller.failureText(), LocalStrings::getInstance()->getLocalTextValue(key));
+        QVERIFY(!controller.failureText().isEmpty());
+        QCOMPARE(controller.calTypeInProgress(), int(C::CalTypeNone));
+        QCOMPARE(buttons.last().first().toBool(), true);
+        QVERIFY(!cancel.isEnabled());
+
+        controller.cancelCalibration();
+        QVERIFY(!controller.waitingForCancel());
+        // A second run works again and ends the same way; its first command
+        // comes after anything the cancel could have sent (TCP keeps order).
+        controller.calibrateCompass();
+        QTRY_COMPARE(failed.size(), 2);
+        QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);
+        for (const mavlink_command_long_t &c : caltest::commands(*m_sim))
+            QCOMPARE(c.command, caltest::wire(MAV_CMD_DO_CANCEL_MAG_CAL));
     }
 
     void compassRefusedFallsBack()

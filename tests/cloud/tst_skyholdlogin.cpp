@@ -6,12 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSslSocket>
 #include <QTest>
 
 #include "CloudHooks.h"
+#include "CloudRequest.h"
 #include "CloudTestSupport.h"
 
 using CloudTest::LoginRecorder;
@@ -154,7 +157,14 @@ private slots:
         const QList<SimCloud::Request> users = m_cloud.requestsTo("/marovine/OEM/getUserData");
         const bool tokenGiven = events.contains(QStringLiteral("dataReady:success"));
         QCOMPARE(users.size(), tokenGiven ? 1 : 0);
-        if (tokenGiven) {
+        const bool userDataRefused = userReply.status == 401;
+        QCOMPARE(login()->signInRefused(), tokenGiven && userDataRefused);
+        if (tokenGiven && userDataRefused) {
+            // The token the cloud refused is not carried any further.
+            QCOMPARE(users.first().header("Authorization"), QByteArray(" Bearer T"));
+            QCOMPARE(ServerApiConfig::instance()->authorizationHeader(), QByteArray(" Bearer "));
+            QVERIFY(login()->getAccessToken().isEmpty());
+        } else if (tokenGiven) {
             QCOMPARE(users.first().header("Authorization"), QByteArray(" Bearer T"));
             QCOMPARE(ServerApiConfig::instance()->authorizationHeader(), QByteArray(" Bearer T"));
             QCOMPARE(ServerApiConfig::instance()->sasToken(), QStringLiteral("S1"));
@@ -164,6 +174,61 @@ private slots:
             QVERIFY(!QFile::exists(QString::fromLatin1(SkyholdLogin::kLoginRecordFile)));
         }
         QCOMPARE(login()->signedIn(), events.last() == QLatin1String("loginSuccessSignal"));
+    }
+
+    // After a sign-in, a cloud request carrying its token is answered: a
+    // refusal (401) ends the sign-in and says so; any other answer, or a
+    // refusal of a request that carried another key, leaves it standing.
+    void refusalEndsTheSignIn_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("operatorToken");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("401 to the sign-in's token") << 401 << true << true;
+        QTest::newRow("403 to the sign-in's token") << 403 << true << false;
+        QTest::newRow("500 to the sign-in's token") << 500 << true << false;
+        QTest::newRow("200 to the sign-in's token") << 200 << true << false;
+        QTest::newRow("401 to another key") << 401 << false << false;
+    }
+
+    void refusalEndsTheSignIn()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, operatorToken);
+        QFETCH(bool, refused);
+        m_cloud.setReply("POST", "/login", redirect("code=XYZ"));
+        m_cloud.setReply("GET", "/token", tokenReply("T"));
+        m_cloud.setReply("GET", "/marovine/OEM/getUserData", Reply::json(200, "{}"));
+        m_cloud.setReply("GET", "/Marovine/OEM/drones", Reply::json(status, "{\"drones\":[]}"));
+        LoginRecorder recorder(login());
+        QSignalSpy refusals(login(), &SkyholdLogin::signInRefusedChanged);
+        login()->getMarovineUserLogin(QStringLiteral("pilot@x.example"), QStringLiteral("pw"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains(QStringLiteral("loginSuccessSignal")), kWait);
+        login()->setUserLoginFlag(true); // as the login page does on success
+        QVERIFY(!login()->signInRefused());
+
+        ServerApiConfig *config = ServerApiConfig::instance();
+        const QByteArray authorization = operatorToken ? config->authorizationHeader() : QByteArray(" Bearer other-key");
+        int answered = -1;
+        sendCloudRequest("GET", config->oemDronesUrl(), authorization, QByteArray(), this,
+                         [&](QNetworkReply *reply) {
+                             // The sign-in knows before the caller reads the reply.
+                             QCOMPARE(login()->signInRefused(), refused);
+                             answered = cloudReplyStatus(reply);
+                             QCOMPARE(cloudSignInRefused(reply), status == 401);
+                         });
+        QTRY_COMPARE_WITH_TIMEOUT(answered, status, kWait);
+        QCOMPARE(login()->signInRefused(), refused);
+        QCOMPARE(refusals.size(), refused ? 1 : 0);
+        QCOMPARE(login()->signedIn(), !refused);
+        QCOMPARE(login()->isUserLogin(), !refused);
+        QCOMPARE(login()->getAccessToken().isEmpty(), refused);
+        QCOMPARE(config->authorizationHeader() == QByteArray(" Bearer T"), !refused);
+
+        // Signing out forgets the refusal; a new sign-in holds again.
+        login()->removeMarovineLoginFile();
+        QVERIFY(!login()->signInRefused());
+        login()->setUserLoginFlag(false);
     }
 
     void otpRequest_data()

@@ -18,6 +18,7 @@
 #include "FileManager.h"
 #include "FirmFileDecoder.h"
 #include "LinkTestSupport.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ServerApiConfig.h"
 #include "SimCloud.h"
@@ -262,6 +263,10 @@ private slots:
         QTest::newRow("200 empty") << SimCloud::Reply::text(200, "") << true << "Firmware upload succeeded.";
         QTest::newRow("413 with text") << SimCloud::Reply::text(413, "too large") << false
                                        << "Upload failed with HTTP 413\nError: %1\nMessage: too large";
+        // A refused sign-in is said as such, not as an upload error.
+        QTest::newRow("401 refused sign-in")
+            << SimCloud::Reply::json(401, "{\"message\":\"Unauthorized\"}") << false
+            << LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("cloudSignInRefused"));
         QTest::newRow("silent") << SimCloud::Reply::failing(SimCloud::Fault::Silent) << false
                                 << "Upload failed with HTTP 0\nError: %1\nMessage: ";
     }

@@ -17,7 +17,8 @@ import "../.."
 // while the capture runs; the page's sampling timer adds its ticks. The
 // calibration says it completed only once the vehicle confirmed every value
 // written (ParamConfirmation); otherwise it names what was not confirmed and
-// ends there.
+// ends there. A link lost before the write ends the calibration unwritten
+// and says so.
 Rectangle {
     id: monitor
     objectName: "RcChannelMonitor"
@@ -112,6 +113,18 @@ Rectangle {
         showMessage(text("beforeRCCal"))
     }
 
+    // The capture of the vehicle that left is gone (the link's reset ends
+    // it); a calibration not yet written stops here, without a write.
+    function linkLost() {
+        if (calibrationStep === 0 || calibrationStep > 4)
+            return
+        samplingTimer.stop()
+        calMessage.hide()
+        calibrationStep = 0
+        statusRequired = true
+        statusText = text("rcCalLinkLost")
+    }
+
     function clickWhenDone() {
         calibrationStep = 4
         showMessage(text("rcCalInst2"))
@@ -176,6 +189,11 @@ Rectangle {
     Connections {
         target: MySerialPort
         function onRcPWMChannelSignal() { monitor.readChannels() }
+        // The bars show no value of a vehicle that left (the reset cleared them).
+        function onVehicleLinkClosed() {
+            monitor.readChannels()
+            monitor.linkLost()
+        }
     }
 
     ReadDatabase { id: params }
@@ -184,8 +202,10 @@ Rectangle {
         id: status
         objectName: "rcStatusText"
         anchors.left: parent.left
+        anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        wrapMode: Text.WordWrap
         text: monitor.statusText
         textFormat: Text.PlainText
         color: monitor.statusRequired ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextPrimaryColor()

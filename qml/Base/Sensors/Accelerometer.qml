@@ -78,6 +78,7 @@ Rectangle {
             GCSLogs.logAction("Accelerometer is calibrated succesufully")
         }
         onAccelCalFailedSignal: {
+            startWait.stop()
             accelDialog.failed = true
             GCSLogs.logAction(LocalStrings.getLocalTextValue("accCalibrationFail"))
         }
@@ -131,7 +132,7 @@ Rectangle {
               : accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
               : accelDialog.notStarted ? LocalStrings.getLocalTextValue("sensorCalNotStarted")
               : accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
-                                    : accelDialog.failed ? LocalStrings.getLocalTextValue("sensorCalFailed")
+                                    : accelDialog.failed ? controller.failureText()
                                                          : LocalStrings.getLocalTextValue("sensorCalAccelHelp")
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
@@ -243,6 +244,8 @@ Rectangle {
                 if (accelDialog.steps.length === 0 && accelDialog.pose === "" && accelDialog.logLines === 0)
                     startWait.restart()
                 accelDialog.notStarted = false
+                // A new run does not carry the last one's failure.
+                accelDialog.failed = false
                 controller.calibrateAccel()
                 controller.nextClicked()
             }

@@ -10,8 +10,10 @@ import "../../GenericComp"
 // The compass calibration: Calibrate starts the vehicle's own; when the
 // vehicle refuses, the station's calibration guides the operator through the
 // six sides by its "[cal]" lines, with its progress in the bar; a vehicle
-// without a compass, or a run with no offsets to write, fails and says why.
-// Cancel stops either; Reboot restarts the vehicle to take the new offsets.
+// without a compass, a run with no offsets to write or whose offsets the
+// vehicle did not echo, and a link lost midway fail and say why. Cancel
+// stops either while one runs; Reboot restarts the vehicle to take the new
+// offsets.
 Rectangle {
     id: compassDialog
     objectName: "compassDialog"
@@ -79,7 +81,7 @@ Rectangle {
         objectName: "compassHelp"
         text: compassDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
               : compassDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
-              : compassDialog.failed ? LocalStrings.getLocalTextValue(controller.compassFailureKey)
+              : compassDialog.failed ? controller.failureText()
               : LocalStrings.getLocalTextValue("sensorCalCompassHelp")
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
@@ -107,7 +109,8 @@ Rectangle {
             width: parent.width * Math.max(0, Math.min(100, bar.value)) / 100
             height: parent.height
             radius: parent.radius
-            color: StyleGlobalConsts.getThemeColor()
+            // A failed run's bar is no success mark, however far it got.
+            color: compassDialog.failed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getThemeColor()
         }
     }
     Text {

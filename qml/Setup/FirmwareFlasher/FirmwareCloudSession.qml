@@ -29,6 +29,7 @@ Item {
         "FirmwareInfoDownloading": "dwnFirnInfo",
         "FirmwareInfoReceived": "infoRec",
         "FailedToFetchFirmwareInfo": "faildInfo",
+        "CloudSignInRefused": "cloudSignInRefused",
         "FirmwareFileDownloading": "downFile",
         "FirmwareDownloadFinished": "firmParseCompl",
         "FirmwareFileNotFound": "fileNotFound"
@@ -94,7 +95,8 @@ Item {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFlashed = true
                 FirmUpHlpr.flashFirmwareUrl(FirmwareUploader.getFirmwareFilePath())
-            } else if (msg === "FailedToFetchFirmwareInfo" || msg === "FirmwareFileNotFound") {
+            } else if (msg === "FailedToFetchFirmwareInfo" || msg === "FirmwareFileNotFound"
+                       || msg === "CloudSignInRefused") {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFailed()
             }

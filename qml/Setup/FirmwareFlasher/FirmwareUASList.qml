@@ -7,7 +7,9 @@ import StyleGlobalConstsLib 1.0
 // The drones of the operator's cloud account whose board is Ox++, as the
 // firmware catalogue lists them: name, vehicle type and board. Choosing a row
 // makes it the drone whose assigned firmware the automatic flash fetches.
-// The texts come from the cloud: shown as plain text.
+// The texts come from the cloud: shown as plain text. An empty list says
+// why: no such drone in the account, the list could not be fetched, or the
+// cloud refused the sign-in (never the empty account for a refusal).
 Column {
     id: uasList
     objectName: "firmwareUASList"
@@ -16,6 +18,8 @@ Column {
     property int currentRow: -1
     readonly property bool chosen: currentRow >= 0 && currentRow < rows.count
     property alias rows: rows
+    // What an empty list means (a LocalStrings key), from the last answer.
+    property string emptyKey: "fwNoDrones"
 
     spacing: StyleGlobalConsts.defaultButtonRadius()
 
@@ -38,7 +42,16 @@ Column {
 
     Connections {
         target: FirmwareUploader
-        function onAvailableUASListChanged() { uasList.refresh() }
+        function onAvailableUASListChanged() {
+            uasList.emptyKey = "fwNoDrones"
+            uasList.refresh()
+        }
+        function onFirmwareDownloadStatus(msg) {
+            if (msg === "CloudSignInRefused")
+                uasList.emptyKey = "cloudSignInRefused"
+            else if (msg === "FailedToFetchFirmwareInfo" && rows.count === 0)
+                uasList.emptyKey = "faildInfo"
+        }
     }
 
     Text {
@@ -109,7 +122,10 @@ Column {
             anchors.centerIn: parent
             visible: rows.count === 0
             textFormat: Text.PlainText
-            text: uasList.text("fwNoDrones")
+            width: parent.width - 2 * StyleGlobalConsts.defaultButtonRadius()
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: uasList.text(uasList.emptyKey).trim()
             color: StyleGlobalConsts.getTextPrimaryColor()
             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
         }

@@ -75,6 +75,7 @@ void installSubsystemHooks()
         CameraGimbalSettings::instance()->forgetChannelValues();
         const uint16_t noChannels[RCCalibrationController::kChannels] = {};
         RCCalibrationController::instance()->setAllChannelsPWMValue(noChannels);
+        RCCalibrationController::instance()->forgetCapture();
         const int noModeChannels[8] = {};
         FlightModesController::instance()->setRcChannelPWMValue(noModeChannels);
         AllSensorListModel::instance()->clearRows();

@@ -23,6 +23,7 @@ TestCase {
     readonly property int kWait: 10000
     readonly property int kPreflightCalibration: 241
     readonly property int kReboot: 246
+    readonly property int kStartMagCal: 42424
     property int droneSerial: 0
 
     function init() {
@@ -30,6 +31,7 @@ TestCase {
     }
 
     function cleanup() {
+        bench.setScreen(0, 0)
         bench.stopVehicle()
     }
 
@@ -270,6 +272,16 @@ TestCase {
         var entry = GCSLogs.readLogEntriesForCurrentDrone()[0]
         compare(entry.buildNo, LocalStrings.getLocalTextValue("buildNumber").replace("Build ", ""))
         verify(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(entry.timestamp), entry.timestamp)
+        if (data.tag !== "failure")
+            return
+        // A second run right after the failure does not carry it: it runs
+        // under the calibration's help, with its Cancel.
+        verify(dialog.failed)
+        bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+        mouseClick(next)
+        compare(dialog.failed, false)
+        tryCompare(findChild(dialog, "accelCancel"), "enabled", true, kWait)
+        compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalAccelHelp"))
     }
 
     function test_compassCancelIsLogged() {
@@ -309,6 +321,10 @@ TestCase {
         compare(findChild(dialog, "compassProgressText").text, "100%")
         tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS_X") + 100) < 1 }, kWait)
         tryVerify(function() { return Math.abs(bench.lastWrite("COMPASS_OFS2_Z") + 200) < 1 }, kWait)
+        // Nothing is left to cancel, and the raw-sensor stream is back at its
+        // idle rate.
+        verify(!findChild(dialog, "compassCancel").enabled)
+        tryCompare(bench, "rawSensorRatesText", "10,2", kWait)
         shoot(dialog, "compass-done")
     }
 
@@ -331,6 +347,127 @@ TestCase {
         verify(isNaN(bench.lastWrite("COMPASS_OFS_X")))
         verify(isNaN(bench.lastWrite("COMPASS_LEARN")))
         shoot(dialog, "compass-no-compass")
+        // The run is over: Cancel is off, and pressing it anyway neither
+        // sends a stop nor leaves the dialog cancelling.
+        var cancel = findChild(dialog, "compassCancel")
+        verify(!cancel.enabled)
+        mouseClick(cancel)
+        compare(dialog.cancelling, false)
+        compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalNoCompass"))
+        tryCompare(bench, "rawSensorRatesText", "10,2", kWait)
+        // A second run ends the same way.
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        verify(bench.waitUntilTrue(dialog, "failed", kWait))
+        compare(dialog.running, false)
+        verify(!cancel.enabled)
+        tryCompare(bench, "rawSensorRatesText", "10,2,10,2", kWait)
+        compare(bench.commandsReceived(kPreflightCalibration), 0)
+    }
+
+    function test_stationCompassOffsetsNotEchoed_data() {
+        return [{ tag: "1920 x 1080", width: 1920, height: 1080 },
+                { tag: "1366 x 768", width: 1366, height: 768 }]
+    }
+
+    // Behind a proxy that drops every COMPASS_OFS* write the vehicle never
+    // takes the offsets: no success, no success entry in the drone's log,
+    // and the dialog names what was not confirmed.
+    function test_stationCompassOffsetsNotEchoed(data) {
+        bench.setScreen(data.width, data.height)
+        bench.refuseOnboardCompass()
+        bench.dropParamSets("COMPASS_OFS")
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        verify(bench.useLockstepClock(dialog))
+        verify(bench.shortenEchoWait(dialog, 300))
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        verify(bench.waitUntilTrue(dialog, "failed", 30000))
+        bench.dropParamSets("")
+        compare(dialog.succeeded, false)
+        compare(dialog.running, false)
+        var help = findChild(dialog, "compassHelp").text
+        verify(help.indexOf(LocalStrings.getLocalTextValue("sensorCalNotConfirmed")) === 0, help)
+        verify(help.indexOf("COMPASS_OFS_X") >= 0 && help.indexOf("COMPASS_OFS2_Z") >= 0, help)
+        verify(help !== LocalStrings.getLocalTextValue("sensorCalSuccess"))
+        verify(findChild(dialog, "compassLog").text.indexOf("requires reboot") < 0)
+        compare(loggedActions(), [])
+        verify(!findChild(dialog, "compassCancel").enabled)
+        shoot(dialog, "compass-not-confirmed-" + data.width)
+    }
+
+    // A vehicle that takes its own calibration but declares no compass is
+    // not asked to calibrate "every compass": the dialog says none is there.
+    function test_onboardCalibrationWithoutCompass() {
+        bench.declareNoCompass()
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+        mouseClick(findChild(dialog, "compassCalibrate"))
+        tryCompare(dialog, "failed", true, kWait)
+        compare(dialog.running, false)
+        compare(dialog.succeeded, false)
+        compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalNoCompass"))
+        verify(!findChild(dialog, "compassCancel").enabled)
+        verify(findChild(dialog, "compassCalibrate").enabled)
+        compare(bench.commandsReceived(kStartMagCal), 0)
+        compare(loggedActions(), [])
+    }
+
+    function test_linkLostEndsTheCalibration_data() {
+        return [
+            { tag: "station compass calibration", dialog: "Compass", station: true },
+            { tag: "station compass calibration, 1366 x 768", dialog: "Compass", station: true,
+              width: 1366, height: 768 },
+            { tag: "station compass calibration, 1920 x 1080", dialog: "Compass", station: true,
+              width: 1920, height: 1080 },
+            { tag: "vehicle's compass calibration", dialog: "Compass", station: false },
+            { tag: "accelerometer", dialog: "Accelerometer" }
+        ]
+    }
+
+    // The vehicle drops the link midway: the dialog does not wait for ever
+    // on the last hint, it ends with a failure that says the link was lost,
+    // and takes a new start.
+    function test_linkLostEndsTheCalibration(data) {
+        if (data.width)
+            bench.setScreen(data.width, data.height)
+        var dialog
+        if (data.dialog === "Compass") {
+            if (data.station)
+                bench.refuseOnboardCompass()
+            dialog = load("qrc:/Base/Sensors/CompassCalibrationWindow.qml")
+            if (data.station) {
+                verify(bench.useLockstepClock(dialog))
+                bench.loseLink(25) // two sides done: 33 %
+            }
+            mouseClick(findChild(dialog, "compassCalibrate"))
+            tryCompare(findChild(dialog, "compassCancel"), "enabled", true, kWait)
+            if (!data.station)
+                bench.loseLink()
+            verify(bench.waitUntilTrue(dialog, "failed", 30000))
+            compare(dialog.running, false)
+            compare(dialog.succeeded, false)
+            compare(dialog.cancelling, false)
+            verify(dialog.progress < 100)
+            compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalLinkLost"))
+            verify(!findChild(dialog, "compassCancel").enabled)
+            verify(findChild(dialog, "compassCalibrate").enabled)
+            if (data.station) {
+                verify(findChild(dialog, "compassLog").text.indexOf("[cal] progress <33>") >= 0)
+                shoot(dialog, "compass-link-lost-" + (data.width || "default"))
+            }
+        } else {
+            bench.setAccelScript([["Place vehicle level and press any key."], ["x"]])
+            dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+            mouseClick(findChild(dialog, "accelNext"))
+            tryCompare(dialog, "pose", "level", kWait)
+            bench.loseLink()
+            tryCompare(dialog, "failed", true, kWait)
+            compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalLinkLost"))
+            verify(!findChild(dialog, "accelCancel").enabled)
+            verify(findChild(dialog, "accelNext").enabled)
+            compare(dialog.cancelling, false)
+            shoot(dialog, "accelerometer-link-lost")
+        }
     }
 
     function test_overviewShowsEachState() {

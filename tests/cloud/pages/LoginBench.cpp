@@ -11,9 +11,11 @@
 
 #include "CloudTestSupport.h"
 #include "DemoCloud.h"
+#include "FirmwareUploader.h"
 #include "LocalStrings.h"
 #include "NetConnectivity.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 
 LoginBench::LoginBench(QObject *parent) : QObject(parent) {}
 
@@ -124,9 +126,25 @@ void LoginBench::setCloudRunning(bool running)
         m_cloud->stop();
 }
 
+void LoginBench::expireSignIn()
+{
+    m_demo->expireTokens();
+}
+
+void LoginBench::askForTheDrones()
+{
+    FirmwareUploader::instance()->getUASList();
+}
+
 void LoginBench::applyTheme(bool dark)
 {
     applyStationTheme(dark);
+}
+
+void LoginBench::setScreen(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height)
+                                                                                 : QSize());
 }
 
 QString LoginBench::shotDir() const

@@ -36,7 +36,13 @@ public:
     Q_INVOKABLE void setInternet(bool reachable);
     // The cloud goes away (or comes back on the same port).
     Q_INVOKABLE void setCloudRunning(bool running);
+    // The cloud no longer honours the operator's sign-in (its tokens expire),
+    // and the station asks it the account's drones with that sign-in.
+    Q_INVOKABLE void expireSignIn();
+    Q_INVOKABLE void askForTheDrones();
     Q_INVOKABLE void applyTheme(bool dark);
+    // The screen the theme's sizes follow (an empty size: the real one).
+    Q_INVOKABLE void setScreen(int width, int height);
     // Names of the tracking files and action logs the demo cloud received.
     Q_INVOKABLE QStringList uploadedFiles() const;
     Q_INVOKABLE QString uploadedText(const QString &name) const;

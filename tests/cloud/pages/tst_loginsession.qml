@@ -36,6 +36,8 @@ TestCase {
     }
 
     function cleanup() {
+        bench.applyTheme(false)
+        bench.setScreen(0, 0)
         SkyholdLogin.removeMarovineLoginFile()
         SkyholdLogin.setUserLoginFlag(false)
         SkyholdLogin.setPasswordState(false)
@@ -101,6 +103,56 @@ TestCase {
         mouseClick(child("updateNowButton"))
         tryCompare(page(), "message", LocalStrings.getLocalTextValue("installerFailed"), kWait)
         InstallerLauncher.resetSkipCount()
+    }
+
+    function test_refusedSignInReadsSignedOut_data() {
+        return [{ tag: "1366 x 768, light", width: 1366, height: 768, dark: false },
+                { tag: "1366 x 768, dark", width: 1366, height: 768, dark: true },
+                { tag: "1920 x 1080, light", width: 1920, height: 1080, dark: false },
+                { tag: "1920 x 1080, dark", width: 1920, height: 1080, dark: true }]
+    }
+
+    // The cloud stops honouring the sign-in: its refusal of the next request
+    // signs the operator out, and the profile says so and asks for a new
+    // sign-in instead of "Signed in" (at both screen sizes, in both themes).
+    function test_refusedSignInReadsSignedOut(data) {
+        bench.setScreen(data.width, data.height)
+        bench.applyTheme(data.dark)
+        // A window made for this screen; one at a time, so the typing goes to it.
+        window.visible = false
+        window = createTemporaryObject(Qt.createComponent("qrc:/MainWindowStackView.qml"), testCase)
+        window.requestActivate()
+        tryCompare(page(), "visible", true)
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(window.navBar, "visible", true, kWait)
+        compare(SkyholdLogin.signInRefused, false)
+        bench.expireSignIn()
+        bench.askForTheDrones()
+        tryCompare(SkyholdLogin, "signInRefused", true, kWait)
+        verify(!SkyholdLogin.isUserLogin())
+        compare(SkyholdLogin.getAccessToken(), "")
+        Driver.pause(testCase)
+        mouseClick(findChild(window.navBar, "navAction_Profile"))
+        var profile = findChild(window, "profileDetails")
+        tryCompare(profile, "opened", true)
+        var state = findChild(profile.contentItem, "profileState")
+        compare(state.text, LocalStrings.getLocalTextValue("profileSignInRefused"))
+        // The whole sentence shows: it wraps inside the dialog, nothing cut.
+        verify(!state.truncated)
+        var right = state.mapToItem(profile.contentItem, state.width, 0).x
+        verify(right <= profile.contentItem.width + 1, right + " > " + profile.contentItem.width)
+        if (bench.shotDir() !== "") {
+            var done = false
+            window.contentItem.parent.grabToImage(function(result) {
+                result.saveToFile(bench.shotDir() + "/profile-sign-in-refused-" + data.width
+                                  + (data.dark ? "-dark" : "-light") + ".png")
+                done = true
+            })
+            tryVerify(function() { return done }, kWait)
+        }
+        profile.close()
+        bench.applyTheme(false)
+        bench.setScreen(0, 0)
     }
 
     function test_signOutUploadsTheSession() {

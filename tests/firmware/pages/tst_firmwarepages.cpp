@@ -194,6 +194,13 @@ public:
             || QFile::exists(QStringLiteral("board_info.json"));
     }
     Q_INVOKABLE int cloudRequestCount(const QString &path) const { return m_cloud.requestsTo(path.toUtf8()).size(); }
+    // The operator's sign-in the station carries to the cloud: the one the
+    // cloud honours, or one it no longer does.
+    Q_INVOKABLE void setOperatorTokenValid(bool valid)
+    {
+        ServerApiConfig::instance()->setToken(valid ? QStringLiteral("page-operator")
+                                                    : QStringLiteral("expired-operator"));
+    }
     Q_INVOKABLE void setSignatureTimeout(int ms)
     {
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareUploader::kSignatureTimeoutKey), ms);

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import LocalStringsLib 1.0
 import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
@@ -142,6 +143,7 @@ TestCase {
         firmwareRig.unplug()
         // The cloud's firmware as the cases expect it, whatever the last one served.
         firmwareRig.serveSignedFirmware()
+        firmwareRig.setOperatorTokenValid(true)
         firmwareRig.forgetBackupFlashed()
     }
 
@@ -262,6 +264,25 @@ TestCase {
         verify(latest.visible)
         tryVerify(function() { return loggedActions().length > 0 }, 10000)
         compare(loggedActions(), ["Checked for the latest available firmware version"])
+    }
+
+    // The cloud refuses the operator's sign-in: the drone list and the log
+    // say so, never that the account has no drone or that the firmware
+    // information failed.
+    function test_automaticSaysTheSignInWasRefused() {
+        firmwareRig.setOperatorTokenValid(false)
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        var refusal = LocalStrings.getLocalTextValue("cloudSignInRefused")
+        var empty = findChild(automatic, "noDronesText")
+        tryCompare(empty, "text", refusal, 10000)
+        verify(empty.visible)
+        compare(findChild(automatic, "uasRows").count, 0)
+        waitLog(page.session, refusal)
+        var log = logText(page.session)
+        verify(log.indexOf(LocalStrings.getLocalTextValue("fwNoDrones")) < 0, log)
+        verify(log.indexOf(LocalStrings.getLocalTextValue("faildInfo").trim()) < 0, log)
+        firmwareRig.screenshot(page.contentItem, "firmware-automatic-sign-in-refused")
     }
 
     // Start, the backup word, the three downloads each on the previous one's

@@ -50,6 +50,9 @@ public:
     // Signs the demo account in as the login and token exchange would, for
     // suites about what comes after; returns the access token.
     QString issueToken();
+    // Every token issued so far expires: a request that carries one is
+    // answered 401, as the service answers a sign-in it no longer honours.
+    void expireTokens() { m_tokens.clear(); }
     // Firmware backups received (POST firmwareBackup with "Bearer <token>"
     // of a token this cloud issued), by file name.
     QHash<QString, QByteArray> backups() const { return m_backups; }

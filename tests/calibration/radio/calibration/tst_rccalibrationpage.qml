@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
+import LocalStringsLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The "RC Calibration" tab over the real back end and the simulated vehicle
@@ -202,6 +203,66 @@ Item {
             tryCompare(child("rcCalMessage"), "visible", false)
             verify(!page.samplingTimer.running)
             compare(child("nextButton").visible, true)
+        }
+
+        // The link goes before the write: the calibration stops unwritten
+        // and says why, and the next vehicle's calibration starts from its
+        // own sticks, nothing of the last one's capture.
+        function test_linkLostBeforeTheWrite() {
+            open({})
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels(ends(true)))
+            verify(bench.sendChannels(ends(false)))
+            tryCompare(child("clickWhenDoneButton"), "visible", true)
+            bench.disconnectVehicle()
+            tryCompare(page, "calibrationStep", 0)
+            compare(child("rcStatusText").text, LocalStrings.getLocalTextValue("rcCalLinkLost"))
+            verify(page.statusRequired)
+            verify(!page.samplingTimer.running)
+            verify(!child("rcCalMessage").visible)
+            verify(child("calibrateButton").visible)
+            verify(!child("clickWhenDoneButton").visible)
+            // Nor do the bars keep the values of the vehicle that left.
+            compare(child("channelBar1").value, 0)
+            compare(child("channelBar8").value, 0)
+            if (bench.shotDir() !== "") {
+                // The same state in each theme, on a page made in it.
+                var themes = [false, true]
+                for (var i = 0; i < themes.length; ++i) {
+                    bench.applyTheme(themes[i])
+                    open({})
+                    mouseClick(child("calibrateButton"))
+                    acceptBox()
+                    acceptBox()
+                    bench.disconnectVehicle()
+                    tryCompare(page, "calibrationStep", 0)
+                    wait(300)
+                    grabImage(stage.parent).save(bench.shotDir() + "/rccalibration-link-lost-"
+                                                 + (themes[i] ? "dark" : "light") + ".png")
+                }
+                bench.applyTheme(false)
+            }
+
+            // A second run on the next vehicle: only its own sticks count.
+            open({})
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels([1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400]))
+            verify(bench.sendChannels([1600, 1600, 1600, 1600, 1600, 1600, 1600, 1600]))
+            verify(bench.sendChannels(centred()))
+            Driver.pause(testCase)
+            mouseClick(child("clickWhenDoneButton"))
+            acceptBox()
+            tryCompare(child("rcCalMessage"), "opened", true)
+            var expected = []
+            for (var n = 1; n <= 8; ++n)
+                expected.push("RC" + n + "_MIN=1400", "RC" + n + "_MAX=1600", "RC" + n + "_TRIM=1500")
+            compare(writes(), expected)
         }
 
         // The tab container: the calibration first, each tab a new page
