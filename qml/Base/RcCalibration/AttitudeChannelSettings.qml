@@ -205,15 +205,27 @@ Rectangle {
             pageMessage.show()
             return
         }
-        var failure = FieldRules.firstFailure([deadZoneField.check(text("thrdeadzoneMsg")), rssiLowField.check(),
-                                               rssiHighField.check()])
+        // A field of a name the vehicle lacks stays empty: neither judged nor
+        // sent, so the rest of the page can still be updated.
+        var deadZone = !missing.isMissing("THR_DZ")
+        var rssiLow = !missing.isMissing("RSSI_CHAN_LOW")
+        var rssiHigh = !missing.isMissing("RSSI_CHAN_HIGH")
+        var checks = []
+        if (deadZone)
+            checks.push(deadZoneField.check(text("thrdeadzoneMsg")))
+        if (rssiLow)
+            checks.push(rssiLowField.check())
+        if (rssiHigh)
+            checks.push(rssiHighField.check())
+        var failure = FieldRules.firstFailure(checks)
         if (failure !== "") {
             pageMessage.messageDescription = failure
             pageMessage.show()
             return
         }
         outcome.begin()
-        RCCalibrationController.setRCThresDeadZone(deadZoneField.value())
+        if (deadZone)
+            RCCalibrationController.setRCThresDeadZone(deadZoneField.value())
         if (safetyChanged && !safetySwitch.unknown)
             RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
         var failsafe = checkedFailsafe()
@@ -226,8 +238,10 @@ Rectangle {
             RCCalibrationSettings.setRSSIChannel(rssiChannelBox.currentIndex)
         // Whole microseconds: the fields refuse a fraction, and what goes out
         // is the number their check read.
-        RCCalibrationSettings.setRSSIPWMLowValue(rssiLowField.value())
-        RCCalibrationSettings.setRSSIPWMHighValue(rssiHighField.value())
+        if (rssiLow)
+            RCCalibrationSettings.setRSSIPWMLowValue(rssiLowField.value())
+        if (rssiHigh)
+            RCCalibrationSettings.setRSSIPWMHighValue(rssiHighField.value())
         outcome.finish(text("parameterMessage"))
     }
 

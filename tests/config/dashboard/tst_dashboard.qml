@@ -33,6 +33,7 @@ TestCase {
     ]
 
     ReadDatabase { id: tables }
+    ReadDatabase { id: reported; reportedOnly: true }
     SafetyController { id: safety }
 
     function init() {
@@ -226,13 +227,15 @@ TestCase {
         compare(findChild(d, "protectLandSpeed").lblVal, "")
         // The vehicle's value decides, as it reports it; 9 names no action
         // and keeps the text.
+        // (The dashboard asks the vehicle for them when it refreshes.)
         bench.setVehicleValue("BATT_FS_LOW_ACT", 9)
+        d.protectVoltageValue()
         tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 9 })
         d.protectVoltageValue()
         compare(low.lblVal, "Auto-Return")
         bench.setVehicleValue("BATT_FS_LOW_ACT", 5)
-        tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 5 })
         d.protectVoltageValue()
+        tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 5 })
         tryCompare(low, "lblVal", "Terminate")
         bench.setVehicleValue("BATT_FS_LOW_ACT", 3)
         d.protectVoltageValue()
@@ -491,7 +494,9 @@ TestCase {
         MySerialPort.droneIdProperty = "HIST01"
         DroneParamMonitor.readStaticParamJson()
         config().openPage("Safety/Protect.qml")
-        tables.updateValueInDatabase("RTL_ALT", 1750)
+        // A change the vehicle took: the history records the vehicle's word.
+        safety.returnSpecificAltitude(1750)
+        tryVerify(function() { return reported.readFromDatabaseSt("RTL_ALT").paramValue === 1750 }, 5000)
         config().openPage("Setup/FirmwareFlasher/DroneParamList.qml")
         var page = findChild(config(), "DroneParamList")
         verify(page !== null, "history page")
