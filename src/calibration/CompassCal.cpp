@@ -127,10 +127,11 @@ void CompassCal::cancelCalibration()
 
 void CompassCal::abandonCalibration()
 {
-    // The run's later lines and its end belong to no run any more.
+    // The run's later lines and its end belong to no run any more. The
+    // worker is waited for (a bounded wait) rather than left running: it
+    // must not outlive the clock and the samples of the run it served.
     ++m_run;
-    if (m_worker)
-        m_worker->requestCancel();
+    stopWorker();
     endStream(false);
     if (m_batchOpen || m_confirming)
         dropConfirmation();

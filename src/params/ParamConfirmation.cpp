@@ -30,6 +30,12 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
     connect(&m_timer, &QTimer::timeout, this, &ParamConfirmation::report);
     connect(MySerialPort::getInstance(), &MySerialPort::paramUpdated, this,
             &ParamConfirmation::onEcho);
+    connect(MySerialPort::getInstance(), &MySerialPort::paramWriteUndone, this,
+            [this](const QString &name) {
+                for (Row &row : m_rows)
+                    if (row.name == name && !row.confirmed)
+                        row.undone = true;
+            });
 }
 
 ParamConfirmation::~ParamConfirmation()
@@ -76,6 +82,7 @@ void ParamConfirmation::noteSent(const QString &name, double value)
         } else {
             row->value = value;
             row->confirmed = false;
+            row->undone = false;
         }
     }
 }
@@ -109,7 +116,7 @@ void ParamConfirmation::onEcho(const QString &name, float value)
     if (!m_open && !m_timer.isActive())
         return;
     for (Row &row : m_rows)
-        if (row.name == name && !row.confirmed)
+        if (row.name == name && !row.confirmed && !row.undone)
             row.confirmed = echoes(name, row.value, value);
     settle();
 }

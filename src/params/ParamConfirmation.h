@@ -73,6 +73,9 @@ private:
         QString name;
         double value = 0;
         bool confirmed = false;
+        // The link's own wait for this write ran out first: the answer to its
+        // read-back is the vehicle's value, never the echo of this write.
+        bool undone = false;
     };
 
     void onEcho(const QString &name, float value);
