@@ -138,11 +138,14 @@ Rectangle {
         if (!linkOpen())
             return
         SprayingConfiguration.setSelectedLitre(litresBox.currentIndex + 1)
+        // "Calibrated" only once the vehicle echoed the new scale; a refused
+        // calculation writes nothing and says so at once.
+        outcome.begin()
         if (SprayingConfiguration.calculateAmpPerVolt()) {
             ampsField.text = FieldRules.shown(SprayingConfiguration.getNewAmpperVolt())
-            show(text("flowCalibrated"))
+            outcome.finish(text("flowCalibrated"))
         } else {
-            show(text("flowCalibrationRefused"))
+            outcome.finish(text("flowCalibrationRefused"))
         }
     }
 

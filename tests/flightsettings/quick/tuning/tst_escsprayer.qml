@@ -117,6 +117,9 @@ Item {
                   message: "Flow meter calibrated.", writes: ["BATT2_AMP_PERVLT=17"], shown: "17" },
                 { tag: "2 L over 1000 counts", litres: 2, atOn: 0, atOff: 1000,
                   message: "Flow meter calibrated.", writes: ["BATT2_AMP_PERVLT=34"], shown: "34" },
+                { tag: "never echoed", litres: 2, atOn: 0, atOff: 1000, silent: true,
+                  message: "The vehicle did not confirm: BATT2_AMP_PERVLT.", writes: ["BATT2_AMP_PERVLT=34"],
+                  shown: "34" },
                 { tag: "equal readings", litres: 5, atOn: 1200, atOff: 1200,
                   message: "Flow meter not calibrated: run the pump between Pump On and Pump Off with the chosen litres; the flow scale must be above 0. The stored value is unchanged.",
                   writes: [], shown: "17" },
@@ -127,7 +130,10 @@ Item {
         }
 
         function test_flowCalibration(data) {
+            if (data.silent)
+                bench.setEchoWaitMs(300)
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            bench.setEchoWaitMs(2000)
             child("litresBox").currentIndex = data.litres - 1
             verify(bench.sendFlowCounter(data.atOn))
             child("pumpOnButton").clicked()
@@ -136,10 +142,14 @@ Item {
             compare(writes(), ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100", "SPRAY_PUMP_RATE=10", "SPRAY_PUMP_MIN=0"])
             compare(bench.commands().map(function(c) { return c.command + ":" + c.param1 }), ["216:1", "216:0"])
             bench.clearReceived()
+            if (data.silent)
+                bench.ignoreWrites()
             child("calculateButton").clicked()
             compare(message("sprayerPageMessage"), data.message)
             compare(writes(), data.writes)
             compare(child("ampsField").text, data.shown)
+            if (data.silent)
+                bench.disconnectVehicle()
         }
 
         function test_sprayerUpdate() {
