@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
+#include <QPointer>
 #include <QWaitCondition>
 
 #include <functional>
@@ -65,7 +66,9 @@ public:
 private:
     void advance()
     {
-        if (m_waitingForTick)
+        // A step queued by a run that ended may arrive after its vehicle
+        // went (the next case connects another): nothing to drive then.
+        if (m_waitingForTick || !m_sim)
             return;
         qint64 target;
         {
@@ -99,7 +102,7 @@ private:
         advance();
     }
 
-    SimCalibration *m_sim;
+    QPointer<SimCalibration> m_sim;
     mutable QMutex m_mutex;
     QWaitCondition m_moved;
     qint64 m_nowUs = 0;
