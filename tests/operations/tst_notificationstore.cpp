@@ -665,6 +665,49 @@ private slots:
         QCOMPARE(storedCount(), 1);
     }
 
+    // A session killed leaves its rows in the log beside the file, so the
+    // store is judged on a copy. With no temporary folder for that copy the
+    // store could not be checked: it is used as it is, every row kept, and
+    // that is said once however many texts follow.
+    void uncheckedStoreUsedAsItIs()
+    {
+        QProcess session;
+        session.setWorkingDirectory(m_dir->path());
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
+        QVERIFY(session.waitForStarted());
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += session.readAllStandardOutput();
+            return said.contains('\n') || session.state() == QProcess::NotRunning;
+        }, 60000));
+        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
+        session.kill();
+        QVERIFY(session.waitForFinished(60000));
+        QVERIFY(QFileInfo(kStoreFile + QStringLiteral("-wal")).size() > 0);
+
+        const QString notAFolder = m_dir->filePath(QStringLiteral("temp-is-a-file"));
+        QVERIFY(writeFile(notAFolder, "no folder"));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        auto restore = qScopeGuard([&] {
+            if (hadTemp)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        LogCapture log;
+        for (int i = 0; i < 5; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("after %1").arg(i));
+        }
+        QVERIFY(asideFiles().isEmpty());
+        QCOMPARE(storedCount(), 55);
+        const QStringList named = LogCapture::lines().filter(QStringLiteral("notification store"));
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.first().contains(QStringLiteral("could not be checked")), qPrintable(named.first()));
+    }
+
     // A closed store stays closed for the rest of the process: a late
     // operation would leave a log beside the file again.
     void noOpenAfterExitClose()
