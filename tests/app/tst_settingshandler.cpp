@@ -1,5 +1,6 @@
 #include "MainWindowGlobalContext.h"
 #include "SettingsHandler.h"
+#include "FileSizeLimit.h"
 #include "WorkingDir.h"
 
 #include <QJsonArray>
@@ -8,9 +9,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <memory>
@@ -260,16 +258,8 @@ private slots:
         writeArray(olderBuildFile("2025"));
         const QByteArray before = WorkingDir::read("generalSettings.json");
         QVERIFY(before.size() > 200);
-        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings left unchanged"));
-        settings()->createDefaultGeneralSettingsData();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(withFileSizeLimit(64, [&] { settings()->createDefaultGeneralSettingsData(); }));
         QCOMPARE(WorkingDir::read("generalSettings.json"), before);
         QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), QByteArray("earlier copy"));
         QCOMPARE(m_dir->entries(), (QStringList{"generalSettings.json", "generalSettings.json.bak"}));
@@ -529,16 +519,11 @@ private slots:
         const QByteArray before = WorkingDir::read("generalSettings.json");
         QVERIFY(before.size() > 200);
 
-        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = SettingsHandler::storeKeyedInt("CAN_Index", 1);
-        settings()->setDroneID("SKY1");
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = true;
+        QVERIFY(withFileSizeLimit(64, [&] {
+            written = SettingsHandler::storeKeyedInt("CAN_Index", 1);
+            settings()->setDroneID("SKY1");
+        }));
 
         QVERIFY(!written);
         QCOMPARE(WorkingDir::read("generalSettings.json"), before);

@@ -10,10 +10,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "SettingsStoreFile.h"
 #include "StoreFile.h"
 #include "StoreFiles.h"
@@ -189,16 +188,8 @@ private slots:
             QVERIFY(storefiles::write(temp, "a file, not a folder"));
         else if (tempShape == QLatin1String("read-only"))
             QVERIFY(QDir().mkdir(temp) && QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner));
-        const QByteArray oldTemp = qgetenv("TMPDIR");
-        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp));
-        auto restore = qScopeGuard([&] {
-            if (hadTemp)
-                qputenv("TMPDIR", oldTemp);
-            else
-                qunsetenv("TMPDIR");
-            QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        });
+        storefiles::TempFolderOverride override(temp);
+        auto restore = qScopeGuard([&] { QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The test store .* could not be checked \\(.+\\); "
                                                               "it is used as it is$"));
         const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
@@ -248,15 +239,8 @@ private slots:
         if (!move) {
             // The file size limit fails the copy, for root too.
             QVERIFY(storefiles::write(source, QByteArray(4096, 'x')));
-            auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit old {};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-            rlimit small = old;
-            small.rlim_cur = 64;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-            const QString failed = storefile::copyAside(source, QStringLiteral(".bak"), at);
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, previousHandler);
+            QString failed = QStringLiteral("not tried");
+            QVERIFY(withFileSizeLimit(64, [&] { failed = storefile::copyAside(source, QStringLiteral(".bak"), at); }));
             QCOMPARE(failed, QString());
             QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
             QCOMPARE(storefiles::bytes(source + QStringLiteral(".bak")), QByteArray("first"));

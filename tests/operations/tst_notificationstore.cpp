@@ -221,6 +221,24 @@ private:
         return db;
     }
 
+    // A session that wrote its rows through the log, killed outright: the
+    // file, its log and the log's index stay as it left them.
+    void killSessionWithItsLog()
+    {
+        QProcess session;
+        session.setWorkingDirectory(m_dir->path());
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
+        QVERIFY(session.waitForStarted());
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += session.readAllStandardOutput();
+            return said.contains('\n') || session.state() == QProcess::NotRunning;
+        }, 60000));
+        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
+        session.kill();
+        QVERIFY(session.waitForFinished(60000));
+    }
+
     static int storedCount()
     {
         return storedNotifications().size();
@@ -638,18 +656,9 @@ private slots:
     // are kept exactly as the session left them.
     void killedSessionKeptAsideUnchanged()
     {
-        QProcess session;
-        session.setWorkingDirectory(m_dir->path());
-        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
-        QVERIFY(session.waitForStarted());
-        QByteArray said;
-        QVERIFY(QTest::qWaitFor([&] {
-            said += session.readAllStandardOutput();
-            return said.contains('\n') || session.state() == QProcess::NotRunning;
-        }, 60000));
-        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
-        session.kill();
-        QVERIFY(session.waitForFinished(60000));
+        killSessionWithItsLog();
+        if (QTest::currentTestFailed())
+            return;
         QHash<QString, QByteArray> left;
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
             QVERIFY(QFile::exists(kStoreFile + suffix));
@@ -671,31 +680,14 @@ private slots:
     // that is said once however many texts follow.
     void uncheckedStoreUsedAsItIs()
     {
-        QProcess session;
-        session.setWorkingDirectory(m_dir->path());
-        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
-        QVERIFY(session.waitForStarted());
-        QByteArray said;
-        QVERIFY(QTest::qWaitFor([&] {
-            said += session.readAllStandardOutput();
-            return said.contains('\n') || session.state() == QProcess::NotRunning;
-        }, 60000));
-        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
-        session.kill();
-        QVERIFY(session.waitForFinished(60000));
+        killSessionWithItsLog();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFileInfo(kStoreFile + QStringLiteral("-wal")).size() > 0);
 
         const QString notAFolder = m_dir->filePath(QStringLiteral("temp-is-a-file"));
         QVERIFY(writeFile(notAFolder, "no folder"));
-        const QByteArray oldTemp = qgetenv("TMPDIR");
-        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(notAFolder));
-        auto restore = qScopeGuard([&] {
-            if (hadTemp)
-                qputenv("TMPDIR", oldTemp);
-            else
-                qunsetenv("TMPDIR");
-        });
+        storefiles::TempFolderOverride temp(notAFolder);
         LogCapture log;
         for (int i = 0; i < 5; ++i) {
             setNow(m_now.addSecs(1));
