@@ -2,9 +2,11 @@
 
 #include "AtomicFile.h"
 #include "LocalStrings.h"
+#include "StoreFile.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,12 +71,12 @@ QJsonArray SettingsHandler::readSettingsArray(bool *ok, bool *exists)
         *exists = file.exists();
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    // A file that does not parse is said once where it matters (at the
+    // start-up renewal, at a write), not at each of the many reads.
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
-    if (err.error != QJsonParseError::NoError) {
-        qWarning() << "Error loading JSON:" << err.errorString() << "@" << err.offset;
+    if (err.error != QJsonParseError::NoError)
         return {};
-    }
     if (!doc.isArray())
         return {};
     if (ok)
@@ -87,10 +89,28 @@ bool SettingsHandler::writeSettingsArray(const QJsonArray &array)
     return writeFileAtomically(settingsFileName(), QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
-bool SettingsHandler::keepCopyOfSettingsFile(const QString &copyName)
+QString SettingsHandler::keepCopyOfSettingsFile(const QString &tag)
 {
-    QFile::remove(copyName);
-    return QFile::copy(settingsFileName(), copyName);
+    return storefile::copyAside(settingsFileName(), tag);
+}
+
+QString SettingsHandler::arrayShapeProblem()
+{
+    QFile file(settingsFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read");
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
+    if (err.error != QJsonParseError::NoError)
+        return QStringLiteral("%1 at byte %2").arg(err.errorString()).arg(err.offset);
+    if (!doc.isArray())
+        return QStringLiteral("it holds no array");
+    const QJsonArray array = doc.array();
+    for (int i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject())
+            return QStringLiteral("element %1 is no object").arg(i);
+    }
+    return QString();
 }
 
 bool SettingsHandler::settingsFileHasExpectedShape()
@@ -111,10 +131,26 @@ bool SettingsHandler::readArrayForWriting(QJsonArray *array, bool *exists)
     bool ok = false;
     *array = readSettingsArray(&ok, exists);
     if (*exists && !ok) {
-        // Never replace a file we could not read: keep it aside for the operator.
-        keepCopyOfSettingsFile(damagedBackupFileName());
-        qWarning() << "Settings file" << settingsFileName() << "could not be read; kept as"
-                   << damagedBackupFileName() << "and left unchanged";
+        // Never replace a file we could not read: keep a copy aside for the
+        // operator, once for the file as it is: every write of the run comes
+        // here, and each copy would be one more file of the same bytes.
+        QFile file(settingsFileName());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QFileInfo info(file);
+        const QStringList copies = info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}, QDir::Files);
+        for (const QString &name : copies) {
+            QFile copy(info.dir().filePath(name));
+            if (copy.open(QIODevice::ReadOnly) && copy.size() == bytes.size() && copy.readAll() == bytes)
+                return false;
+        }
+        const QString problem = arrayShapeProblem();
+        const QString kept = keepCopyOfSettingsFile(QStringLiteral(".damaged"));
+        if (kept.isEmpty())
+            qWarning().noquote() << "Settings file" << settingsFileName() << "could not be read (" + problem
+                                        + "); no copy could be kept, left unchanged";
+        else
+            qWarning().noquote() << "Settings file" << settingsFileName() << "could not be read (" + problem
+                                        + "); kept as" << kept << "and left unchanged";
         return false;
     }
     return true;
@@ -269,20 +305,23 @@ void SettingsHandler::createDefaultGeneralSettingsData()
     // one so that nothing the operator stored is lost for good.
     if (QFile::exists(settingsFileName())) {
         const bool expectedShape = settingsFileHasExpectedShape();
-        if (!keepCopyOfSettingsFile(upgradeBackupFileName())) {
+        const QString copy = keepCopyOfSettingsFile(QStringLiteral(".bak"));
+        if (copy.isEmpty()) {
             // Without the copy the reset would lose the operator's settings
             // for good; keep the file and try again at the next start.
-            qWarning() << "Could not keep a copy of" << settingsFileName() << "as"
-                       << upgradeBackupFileName() << "- settings left unchanged";
+            qWarning() << "Could not keep a copy of" << settingsFileName() << "beside it"
+                       << "- settings left unchanged";
             return;
         }
-        const QString kept = QFileInfo(upgradeBackupFileName()).absoluteFilePath();
+        const QString kept = QFileInfo(copy).absoluteFilePath();
         if (expectedShape) {
             qDebug() << "Previous settings kept as" << kept;
         } else {
             // A file of another shape (a flat object written by hand, say)
             // would otherwise vanish with only a build-number line to show.
+            const QString problem = arrayShapeProblem();
             qWarning().noquote() << "Settings file" << QFileInfo(settingsFileName()).absoluteFilePath()
+                                        + (problem.isEmpty() ? QString() : QStringLiteral(" (") + problem + QLatin1Char(')'))
                                  << "is not the expected JSON array of one-key objects;"
                                  << "replaced by the defaults, the old file is kept as" << kept;
         }
@@ -298,7 +337,10 @@ bool SettingsHandler::completeHandWrittenSettings()
     bool ok = false;
     bool exists = false;
     const QJsonArray stored = readSettingsArray(&ok, &exists);
-    if (!exists || !ok)
+    // Only an array of objects is the operator's own settings; an array of
+    // anything else is another shape, left for the renewal that keeps it
+    // aside and names it.
+    if (!exists || !ok || !arrayShapeProblem().isEmpty())
         return false;
     for (const QJsonValue &v : stored) {
         if (v.toObject().contains(versionKey))

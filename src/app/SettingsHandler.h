@@ -197,8 +197,13 @@ private:
     explicit SettingsHandler(QObject *parent = nullptr);
     // Builds the default array (six elements, or seven with "twoFactorAuth").
     QJsonArray defaultContent(bool withTwoFactor);
-    // Keeps a copy of the current file under the given name (replacing an older copy).
-    static bool keepCopyOfSettingsFile(const QString &copyName);
+    // Keeps a copy of the current file as "<file><tag>", or under a stamped
+    // name when that is taken: an earlier copy is never replaced or deleted.
+    // The name used; empty when no copy could be made.
+    static QString keepCopyOfSettingsFile(const QString &tag);
+    // Why the file is not an array of objects (a parse error, another
+    // document, an element that is no object); empty when it is one.
+    static QString arrayShapeProblem();
     // Whether the file holds the layout every reader expects: a JSON array
     // whose elements are objects of one key each.
     static bool settingsFileHasExpectedShape();

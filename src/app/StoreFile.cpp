@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <memory>
+
 namespace storefile {
 
 namespace {
@@ -68,22 +70,35 @@ bool hasContent(const QString &path)
     return info.isFile() && info.size() > 0;
 }
 
-QString keptName(const Spec &spec)
+QString stampText(const QDateTime &at)
 {
-    const QDateTime at = spec.at.isValid() ? spec.at : QDateTime::currentDateTime();
-    const QString base = spec.file + QStringLiteral(".unreadable-") + at.toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    auto taken = [](const QString &name) {
-        if (QFileInfo::exists(name))
-            return true;
+    return (at.isValid() ? at : QDateTime::currentDateTime()).toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+bool taken(const QString &name, bool withCompanions)
+{
+    if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+        return true;
+    if (withCompanions) {
         for (const QString &suffix : companionSuffixes())
             if (QFileInfo::exists(name + suffix))
                 return true;
-        return false;
-    };
+    }
+    return false;
+}
+
+// base, or base with "-2", "-3"... : the first name nothing holds.
+QString firstFree(const QString &base, bool withCompanions)
+{
     QString name = base;
-    for (int n = 2; taken(name); ++n)
+    for (int n = 2; taken(name, withCompanions); ++n)
         name = base + QLatin1Char('-') + QString::number(n);
     return name;
+}
+
+QString keptName(const Spec &spec)
+{
+    return firstFree(spec.file + QStringLiteral(".unreadable-") + stampText(spec.at), true);
 }
 
 } // namespace
@@ -94,7 +109,9 @@ const QStringList &companionSuffixes()
     return suffixes;
 }
 
-QString problemWith(const Spec &spec)
+// The problem that makes the file unusable; unchecked says why it could not
+// be judged at all (then the problem is empty).
+static QString judgeFile(const Spec &spec, QString *unchecked)
 {
     const QFileInfo info(spec.file);
     if (!info.exists())
@@ -120,25 +137,46 @@ QString problemWith(const Spec &spec)
     }
     // The log or journal holds part of the store: it is judged with them, on
     // a copy, since any open of the file itself may rewrite the log's index.
-    QTemporaryDir copyDir;
-    if (!copyDir.isValid())
-        return QStringLiteral("cannot be copied to be checked");
-    const QString copy = copyDir.filePath(QStringLiteral("store"));
-    if (!QFile::copy(spec.file, copy))
-        return QStringLiteral("cannot be copied to be checked");
+    // A copy that cannot be made (no temporary folder, a full disk) says
+    // nothing about the store: it is then used as it is, not kept aside.
+    // Qt names no folder at all when TMPDIR names none that exists.
+    const QString tempPath = QDir::tempPath();
+    const bool tempFolder = !tempPath.isEmpty() && QFileInfo(tempPath).isDir();
+    std::unique_ptr<QTemporaryDir> copyDir;
+    if (tempFolder)
+        copyDir.reset(new QTemporaryDir(tempPath + QStringLiteral("/skyhold-store-XXXXXX")));
+    if (!copyDir || !copyDir->isValid()) {
+        *unchecked = QStringLiteral("no temporary folder for a copy in \"%1\"").arg(tempPath);
+        return QString();
+    }
+    const QString copy = copyDir->filePath(QStringLiteral("store"));
+    bool copied = QFile::copy(spec.file, copy);
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        if (QFileInfo::exists(spec.file + suffix) && !QFile::copy(spec.file + suffix, copy + suffix))
-            return QStringLiteral("cannot be copied to be checked");
+        if (copied && QFileInfo::exists(spec.file + suffix))
+            copied = QFile::copy(spec.file + suffix, copy + suffix);
+    }
+    if (!copied) {
+        *unchecked = QStringLiteral("it could not be copied into %1").arg(QDir::tempPath());
+        return QString();
     }
     return judge(spec, copy, spec.options);
+}
+
+QString problemWith(const Spec &spec)
+{
+    QString unchecked;
+    return judgeFile(spec, &unchecked);
 }
 
 Outcome keepAsideIfUnusable(const Spec &spec)
 {
     Outcome outcome;
-    outcome.problem = problemWith(spec);
+    outcome.problem = judgeFile(spec, &outcome.unchecked);
     if (outcome.problem.isEmpty()) {
         outcome.usable = true;
+        if (!outcome.unchecked.isEmpty())
+            qWarning().noquote() << QStringLiteral("The %1 %2 could not be checked (%3); it is used as it is")
+                                        .arg(spec.what, spec.file, outcome.unchecked);
         return outcome;
     }
     const QString kept = keptName(spec);
@@ -169,6 +207,28 @@ Outcome keepAsideIfUnusable(const Spec &spec)
     qWarning().noquote() << QStringLiteral("The %1 %2 could not be used (%3); kept it as %4 and started a new one")
                                 .arg(spec.what, spec.file, outcome.problem, kept);
     return outcome;
+}
+
+QString unusedName(const QString &file, const QString &tag, const QDateTime &at)
+{
+    const QString plain = file + tag;
+    if (!taken(plain, false))
+        return plain;
+    return firstFree(plain + QLatin1Char('-') + stampText(at), false);
+}
+
+QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
+{
+    const QString name = unusedName(file, tag, at);
+    // QFile::copy writes a temporary file and renames it only when whole, and
+    // never onto an existing name.
+    return QFile::copy(file, name) ? name : QString();
+}
+
+QString moveAside(const QString &file, const QString &tag, const QDateTime &at)
+{
+    const QString name = unusedName(file, tag, at);
+    return QFile::rename(file, name) ? name : QString();
 }
 
 } // namespace storefile

@@ -47,6 +47,10 @@ struct Outcome
     bool usable = false;
     QString keptAs;  // the kept file, when one was kept aside
     QString problem; // why the old file could not be used, or why nothing can be
+    // Set when the file could not be checked at all (no temporary folder for
+    // the copy a log beside it asks for): it is used as it is, and this says
+    // why. Such a file is no reason to keep anything aside.
+    QString unchecked;
 };
 
 // Judges the file and keeps it aside when it cannot be used. Logs one
@@ -58,5 +62,17 @@ QString problemWith(const Spec &spec);
 
 // The companions SQLite keeps beside a database file.
 const QStringList &companionSuffixes();
+
+// Copies of other files the station keeps (a settings file before it is
+// renewed, a log that cannot be read) follow the same rule: a kept copy never
+// replaces an earlier one, and nothing is deleted before the new copy is safe.
+// The name is "<file><tag>" while that is free, then "<file><tag>-<stamp>"
+// (at, or now), with "-2", "-3"... when that is taken too.
+QString unusedName(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
+// Copies file under unusedName(); the name used, or empty when the copy failed
+// (whatever it left half-made is removed, nothing else is touched).
+QString copyAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
+// Moves file under unusedName(); the name used, or empty when it could not.
+QString moveAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
 
 } // namespace storefile

@@ -1,5 +1,7 @@
 #include "GCSLogs.h"
 
+#include "StoreFile.h"
+
 #include "AtomicFile.h"
 #include "CloudHooks.h"
 #include "CloudRequest.h"
@@ -37,16 +39,17 @@ QString currentDroneId()
     return MySerialPort::getInstance()->droneIdProperty();
 }
 
-// Keeps a damaged file beside itself ("<name>.bad", replacing an older one)
-// so that a fresh start does not destroy what may still be recovered.
-void keepAside(const QString &path)
+// Keeps a damaged file beside itself ("<name>.bad", or a stamped name when an
+// earlier one is kept there) so that a fresh start does not destroy what may
+// still be recovered; an earlier kept log is never replaced.
+bool keepAside(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".bad");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside))
+    const QString aside = storefile::moveAside(path, QStringLiteral(".bad"));
+    if (aside.isEmpty())
         qWarning() << "Could not keep the damaged file aside:" << path;
     else
         qWarning() << "Damaged file kept as" << aside;
+    return !aside.isEmpty();
 }
 
 QByteArray uploadAuthorization()
@@ -163,8 +166,9 @@ void GCSLogs::logAction(const QString &action)
             qWarning() << "Unable to open existing file for reading:" << file.errorString();
             damaged = true;
         }
-        if (damaged)
-            keepAside(path);
+        // A log that could not be kept aside is not written over either.
+        if (damaged && !keepAside(path))
+            return;
     }
 
     const bool oem = m_oemFlag == 1;

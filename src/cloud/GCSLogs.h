@@ -21,7 +21,9 @@ class QNetworkReply;
 // digits, "_", "-"; not empty) is ever used: with no such id nothing is
 // read, written, sent or deleted. Every file is written whole (temporary
 // file, then rename); a log that cannot be read is kept beside it as
-// "<name>.bad" before a fresh one starts.
+// "<name>.bad" (a stamped name when that is taken: an earlier one is never
+// replaced) before a fresh one starts; one that cannot be moved is not
+// written over.
 //
 // Uploads wait in a local event loop (each at most Timeouts::uploadMs); QML
 // may call in meanwhile, so a second upload while one runs is refused. The

@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -88,6 +90,8 @@ void databaseoperations::closeDatabase()
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QString::fromLatin1(kConnectionName));
+    m_useLock.release();
+    m_refusedState.clear();
 }
 
 void databaseoperations::closeForExit()
@@ -158,13 +162,47 @@ bool databaseoperations::openDatabase()
         warnOnce(m_lastError);
         return false;
     }
-    const bool opened = keepAsideIfUnusable(key) && openOnce(key);
+    bool opened = false;
+    bool judgedUnusable = false;
+    if (m_useLock.acquire() == storefile::UseLock::Turn::InUse) {
+        // Another station has it open and judged it at its opening.
+        opened = openOnce(key);
+    } else if (!m_refusedState.isEmpty() && m_refusedState == fileState()) {
+        // Judged unusable and immovable already, and nothing has changed:
+        // neither judged nor copied again, nor said again.
+        m_lastError = m_refusedError;
+        judgedUnusable = true;
+    } else if (keepAsideIfUnusable(key)) {
+        m_refusedState.clear();
+        opened = openOnce(key);
+    } else {
+        // keepAsideIfUnusable said so, once; this open and the following
+        // ones of the same file say nothing more.
+        m_refusedState = fileState();
+        m_refusedError = m_lastError;
+        judgedUnusable = true;
+    }
     key.fill(QChar(0));
-    if (!opened)
-        warnOnce(QStringLiteral("Notification store not opened: ") + m_lastError);
-    else
+    if (opened) {
+        m_useLock.share();
         m_lastWarning.clear();
+    } else {
+        m_useLock.release();
+        if (!judgedUnusable)
+            warnOnce(QStringLiteral("Notification store not opened: ") + m_lastError);
+    }
     return opened;
+}
+
+QString databaseoperations::fileState()
+{
+    const QFileInfo file(QString::fromLatin1(kFileName));
+    const QFileInfo folder(file.absolutePath());
+    return QStringList {file.absoluteFilePath(), QString::number(file.exists()), QString::number(file.size()),
+                        QString::number(file.lastModified().toMSecsSinceEpoch()),
+                        QString::number(int(file.permissions())), QString::number(int(folder.permissions())),
+                        QString::number(folder.lastModified().toMSecsSinceEpoch())}
+        .join(QLatin1Char('|'));
 }
 
 void databaseoperations::warnOnce(const QString &text)

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "StoreLock.h"
+
 // Owns the notification store's database handle: the file
 // "notificationLogsDB.db" in the working folder, opened through the
 // "SQLITECIPHER" driver under a connection name of its own.
@@ -20,6 +22,13 @@
 // and shared-memory files beside it under the same name, and a fresh store
 // starts, so that one bad file does not block every notification after it
 // (storefile::keepAsideIfUnusable, which judges without changing a byte).
+//
+// Stations started in the same working folder share the store: each holds
+// storefile::UseLock on "notificationLogsDB.db.lock" while it has the store
+// open, so that only one judges and keeps aside, and never a file another has
+// open. A file that cannot be used and cannot be moved either is judged once
+// for the file as it is: the store stays closed, said once, and the texts
+// that follow neither judge nor copy it again.
 //
 // Closing checkpoints the log into the file, so no "-wal" or "-shm" stays
 // beside it. The application's quit (window closed, SIGTERM, SIGINT: they all
@@ -60,9 +69,15 @@ private:
     bool keepAsideIfUnusable(const QString &password);
     // Writes a failure once until the open succeeds or the failure changes.
     void warnOnce(const QString &text);
+    // The store file as it is now (path, size, time, folder's rights): a file
+    // judged unusable is not judged again while this stays the same.
+    static QString fileState();
     static databaseoperations *s_instance;
     QSqlDatabase m_db;
     QString m_lastError;
     QString m_lastWarning;
     bool m_closedForExit = false;
+    storefile::UseLock m_useLock {QString::fromLatin1(kFileName)};
+    QString m_refusedState;
+    QString m_refusedError;
 };

@@ -6,12 +6,36 @@
 // QSQLITE and plain file writes.
 
 #include <QFile>
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 namespace storefiles {
+
+// Points TMPDIR (where Qt and SQLite make their temporary files) at path
+// while it lives, as a station started with that TMPDIR would see it.
+class TempFolderOverride
+{
+public:
+    explicit TempFolderOverride(const QString &path)
+        : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TempFolderOverride()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
 
 inline QByteArray bytes(const QString &path)
 {

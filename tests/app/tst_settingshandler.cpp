@@ -1,5 +1,6 @@
 #include "MainWindowGlobalContext.h"
 #include "SettingsHandler.h"
+#include "FileSizeLimit.h"
 #include "WorkingDir.h"
 
 #include <QJsonArray>
@@ -8,9 +9,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <memory>
@@ -126,6 +124,12 @@ private slots:
             << QJsonDocument(QJsonArray{QJsonObject{{"cloudHost", "h"}}, QJsonObject{{"versionNumber", "2026"}}}).toJson();
         QTest::newRow("damaged") << QByteArray("[{\"cloudHost\": ");
         QTest::newRow("not an array") << QByteArray("{\"cloudHost\": \"h\"}");
+        // An array of another shape is no file of the operator's to complete:
+        // merged, its elements would be rewritten with no copy and no word.
+        QTest::newRow("array of numbers") << QByteArray("[1, 2, 3]");
+        QTest::newRow("array of arrays") << QByteArray("[[{\"cloudHost\": \"h\"}], [5001]]");
+        QTest::newRow("objects and a number")
+            << QByteArray("[7, {\"cloudPort\": 5001, \"initialSetupFlag\": 1}, [1]]");
     }
     void completingLeavesOtherFilesAlone()
     {
@@ -135,40 +139,151 @@ private slots:
         QCOMPARE(WorkingDir::read(SettingsHandler::settingsFileName()), content);
     }
 
-    // Elements that are no objects stay too, in their order after the fixed ones.
+    // Every key of an element stays, in its order after the fixed ones.
     void completingKeepsEveryElement()
     {
-        writeArray(QJsonArray{7, QJsonObject{{"cloudPort", 5001}, {"initialSetupFlag", 1}}, QJsonArray{1}});
+        writeArray(QJsonArray{QJsonObject{{"cloudPort", 5001}, {"initialSetupFlag", 1}},
+                              QJsonObject{{"cloudHost", "h"}}});
         QVERIFY(settings()->completeHandWrittenSettings());
         const QJsonArray a = fileArray();
-        QCOMPARE(a.size(), 9);
+        QCOMPARE(a.size(), 8);
         QCOMPARE(a.at(SettingsHandler::InitialSetupFlagElement).toObject().value("initialSetupFlag").toInt(), 1);
         QCOMPARE(a.at(SettingsHandler::VersionNumberElement).toObject().value("versionNumber").toString(),
                  QString("2026"));
-        QCOMPARE(a.at(6), QJsonValue(7));
-        QCOMPARE(a.at(7).toObject(), (QJsonObject{{"cloudPort", 5001}}));
-        QCOMPARE(a.at(8), QJsonValue(QJsonArray{1}));
+        QCOMPARE(a.at(6).toObject(), (QJsonObject{{"cloudPort", 5001}}));
+        QCOMPARE(a.at(7).toObject(), (QJsonObject{{"cloudHost", "h"}}));
         QVERIFY(!QFile::exists(SettingsHandler::upgradeBackupFileName()));
         QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2026"));
     }
 
-    // No copy, no reset: the operator's settings must survive somewhere.
+    // The start-up sequence on a file of another shape: left alone by the
+    // completion, renewed by the build check, the old file kept and named.
+    void arrayOfAnotherShapeKeptAndNamed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("numbers") << QByteArray("[1, 2, 3]");
+        QTest::newRow("arrays") << QByteArray("[[{\"cloudHost\": \"h\"}], [5001]]");
+        QTest::newRow("objects and a number") << QByteArray("[{\"cloudHost\": \"h\"}, 7]");
+    }
+    void arrayOfAnotherShapeKeptAndNamed()
+    {
+        QFETCH(QByteArray, content);
+        WorkingDir::write(SettingsHandler::settingsFileName(), content);
+        QVERIFY(!settings()->completeHandWrittenSettings());
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is not the expected JSON array of one-key objects.*"
+                                                              "the old file is kept as .*generalSettings.json.bak$"));
+        settings()->createDefaultGeneralSettingsData();
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), content);
+        QCOMPARE(fileArray().size(), 6);
+    }
+
+    // A file that does not parse, an empty one and a cut one, through what
+    // the station does at start-up (many readers, the completion, the build
+    // check and its renewal): one warning, naming the file and its copy.
+    void unreadableFileSaidOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("garbage") << QByteArray("\x01\x02 not json at all \xff\xfe");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut") << QJsonDocument(olderBuildFile("2025")).toJson().left(150);
+    }
+    void unreadableFileSaidOnce()
+    {
+        QFETCH(QByteArray, content);
+        WorkingDir::write(SettingsHandler::settingsFileName(), content);
+        QStringList warnings;
+        static QStringList *sink = nullptr;
+        sink = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                *sink << text;
+        });
+        settings()->completeHandWrittenSettings();
+        for (int i = 0; i < 10; ++i)
+            SettingsHandler::keyedValue(QStringLiteral("cloudHost"));
+        SettingsHandler::telemetryTimeoutSeconds();
+        if (settings()->getSoftwareVersionFlag() != QStringLiteral("2026"))
+            settings()->createDefaultGeneralSettingsData();
+        settings()->readGeneralSettingsData();
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(QFileInfo(SettingsHandler::settingsFileName()).absoluteFilePath())
+                     && warnings.first().contains(QStringLiteral("generalSettings.json.bak")),
+                 qPrintable(warnings.first()));
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), content);
+        QCOMPARE(fileArray().size(), 6);
+    }
+
+    // Each renewal keeps its own copy: a second file of another shape does
+    // not replace the first one's copy.
+    void everyRenewalKeepsItsOwnCopy()
+    {
+        const QList<QByteArray> files {QJsonDocument(olderBuildFile("2024")).toJson(), QByteArray("[1, 2]"),
+                                       QByteArray("{\"linkByteMask\":165}")};
+        for (const QByteArray &content : files) {
+            WorkingDir::write(SettingsHandler::settingsFileName(), content);
+            settings()->createDefaultGeneralSettingsData();
+            QCOMPARE(fileArray().size(), 6);
+        }
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), files.first());
+        const QStringList copies = QDir().entryList({"generalSettings.json.bak*"}, QDir::Files);
+        QCOMPARE(copies.size(), files.size());
+        QList<QByteArray> kept;
+        for (const QString &name : copies)
+            kept << WorkingDir::read(name);
+        for (const QByteArray &content : files)
+            QVERIFY2(kept.contains(content), content.constData());
+    }
+
+    // A damaged file met by many writes is copied aside once and said once.
+    void damagedFileCopiedOnceForManyWrites()
+    {
+        settings();
+        WorkingDir::write("generalSettings.json", kDamaged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read \\(.+\\); kept as"));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!SettingsHandler::storeKeyedInt("CAN_Index", i));
+        QCOMPARE(QDir().entryList({"generalSettings.json.damaged*"}, QDir::Files),
+                 QStringList{SettingsHandler::damagedBackupFileName()});
+        QCOMPARE(WorkingDir::read("generalSettings.json"), kDamaged);
+    }
+
+    // No copy, no reset: the operator's settings must survive somewhere, and
+    // an earlier copy is neither deleted nor replaced by a failed one. The
+    // copy fails here on the file size limit, which holds for root too.
     void upgradeWithoutBackupKeepsFile()
+    {
+        WorkingDir::write(SettingsHandler::upgradeBackupFileName(), "earlier copy");
+        writeArray(olderBuildFile("2025"));
+        const QByteArray before = WorkingDir::read("generalSettings.json");
+        QVERIFY(before.size() > 200);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings left unchanged"));
+        QVERIFY(withFileSizeLimit(64, [&] { settings()->createDefaultGeneralSettingsData(); }));
+        QCOMPARE(WorkingDir::read("generalSettings.json"), before);
+        QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), QByteArray("earlier copy"));
+        QCOMPARE(m_dir->entries(), (QStringList{"generalSettings.json", "generalSettings.json.bak"}));
+        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2025"));
+    }
+
+    // A folder where the first copy would go is left as it is; the copy is
+    // kept beside it under a name of its own.
+    void folderInTheCopysPlaceStays()
     {
         writeArray(olderBuildFile("2025"));
         const QByteArray before = WorkingDir::read("generalSettings.json");
-        // A folder in the copy's place makes the copy fail.
         QVERIFY(QDir().mkdir(SettingsHandler::upgradeBackupFileName()));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings left unchanged"));
         settings()->createDefaultGeneralSettingsData();
-        QCOMPARE(WorkingDir::read("generalSettings.json"), before);
-        QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2025"));
+        QVERIFY(QFileInfo(SettingsHandler::upgradeBackupFileName()).isDir());
+        const QStringList copies = QDir().entryList({"generalSettings.json.bak-*"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(WorkingDir::read(copies.first()), before);
+        QCOMPARE(fileArray().size(), 6);
     }
 
     void damagedFileIsReplacedAtUpgradeButKept()
     {
         WorkingDir::write("generalSettings.json", kDamaged);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading JSON:"));
         QCOMPARE(settings()->getSoftwareVersionFlag(), QString());
         settings()->createDefaultGeneralSettingsData();
         QCOMPARE(fileArray().size(), 6);
@@ -232,8 +347,7 @@ private slots:
         QFETCH(int, writer);
         settings();
         WorkingDir::write("generalSettings.json", kDamaged);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading JSON:"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read; kept as"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read \\(.+\\); kept as"));
         switch (writer) {
         case 0: settings()->setDroneID("SKY9"); break;
         case 1: QVERIFY(!SettingsHandler::storeKeyedInt("CAN_Index", 3)); break;
@@ -352,9 +466,9 @@ private slots:
         QCOMPARE(context->getNPNTFlagStatus(), 0);
         QCOMPARE(context->getAndroidFlagStatus(), 0);
 
-        // A file that does not parse reads as the dark theme, after a warning.
+        // A file that does not parse reads as the dark theme; it is named
+        // where it is renewed or written, not at each read.
         WorkingDir::write("generalSettings.json", kDamaged);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error loading JSON:"));
         QCOMPARE(context->getGCSTheme(), 0);
     }
 
@@ -405,16 +519,11 @@ private slots:
         const QByteArray before = WorkingDir::read("generalSettings.json");
         QVERIFY(before.size() > 200);
 
-        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = SettingsHandler::storeKeyedInt("CAN_Index", 1);
-        settings()->setDroneID("SKY1");
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = true;
+        QVERIFY(withFileSizeLimit(64, [&] {
+            written = SettingsHandler::storeKeyedInt("CAN_Index", 1);
+            settings()->setDroneID("SKY1");
+        }));
 
         QVERIFY(!written);
         QCOMPARE(WorkingDir::read("generalSettings.json"), before);

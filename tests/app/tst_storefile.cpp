@@ -7,8 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
+#include "SettingsStoreFile.h"
 #include "StoreFile.h"
 #include "StoreFiles.h"
 
@@ -152,6 +157,163 @@ private slots:
         const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
         QCOMPARE(outcome.keptAs, file() + QStringLiteral(".unreadable-20260301-120005-2"));
         QCOMPARE(storefiles::bytes(outcome.keptAs), QByteArray("second"));
+    }
+
+    // A whole store left with its log by a session that did not close it
+    // must be judged on a copy; when no copy can be made (the temporary
+    // folder is a file, missing, or cannot be written) it could not be
+    // checked, which is no fault of the store: it is used as it is, its
+    // files untouched, and that is said once.
+    void uncheckableStoreUsedAsItIs_data()
+    {
+        QTest::addColumn<QString>("tempShape");
+        QTest::newRow("temporary folder is a file") << "file";
+        QTest::newRow("temporary folder missing") << "missing";
+        QTest::newRow("temporary folder read-only") << "read-only";
+    }
+
+    void uncheckableStoreUsedAsItIs()
+    {
+        QFETCH(QString, tempShape);
+        if (tempShape == QLatin1String("read-only") && geteuid() == 0)
+            QSKIP("run as root: permissions do not stop this process from writing");
+        QVERIFY(storefiles::build(file(), kSchema, 200, true));
+        QHash<QString, QByteArray> before;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            before.insert(suffix, storefiles::bytes(file() + suffix));
+        QVERIFY(!before.value(QStringLiteral("-wal")).isEmpty());
+
+        const QString temp = m_dir->filePath(QStringLiteral("temp"));
+        if (tempShape == QLatin1String("file"))
+            QVERIFY(storefiles::write(temp, "a file, not a folder"));
+        else if (tempShape == QLatin1String("read-only"))
+            QVERIFY(QDir().mkdir(temp) && QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner));
+        storefiles::TempFolderOverride override(temp);
+        auto restore = qScopeGuard([&] { QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The test store .* could not be checked \\(.+\\); "
+                                                              "it is used as it is$"));
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+        QVERIFY(outcome.usable);
+        QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
+        QVERIFY(outcome.keptAs.isEmpty());
+        QVERIFY(!outcome.unchecked.isEmpty());
+        QCOMPARE(keptFiles(m_dir->path()), QStringList());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(storefiles::bytes(file() + it.key()) == it.value(), qPrintable(file() + it.key()));
+        QVERIFY(storefile::problemWith(spec()).isEmpty());
+    }
+
+    // Kept copies of other files never replace one another, whatever holds
+    // the first name (an earlier copy, a folder), and a copy that fails
+    // leaves the earlier ones as they were and nothing half-made.
+    void keptCopiesNeverReplaceEachOther_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copied") << false;
+        QTest::newRow("moved") << true;
+    }
+
+    void keptCopiesNeverReplaceEachOther()
+    {
+        QFETCH(bool, move);
+        const QString source = m_dir->filePath(QStringLiteral("settings.json"));
+        const QDateTime at(QDate(2026, 3, 1), QTime(12, 0, 5));
+        auto keep = [&](const QByteArray &bytes) {
+            storefiles::write(source, bytes);
+            return move ? storefile::moveAside(source, QStringLiteral(".bak"), at)
+                        : storefile::copyAside(source, QStringLiteral(".bak"), at);
+        };
+        QCOMPARE(keep("first"), source + QStringLiteral(".bak"));
+        QCOMPARE(keep("second"), source + QStringLiteral(".bak-20260301-120005"));
+        QCOMPARE(keep("third"), source + QStringLiteral(".bak-20260301-120005-2"));
+        QCOMPARE(QFileInfo::exists(source), !move);
+        QCOMPARE(storefiles::bytes(source + QStringLiteral(".bak")), QByteArray("first"));
+        QCOMPARE(storefiles::bytes(source + QStringLiteral(".bak-20260301-120005")), QByteArray("second"));
+        QCOMPARE(storefiles::bytes(source + QStringLiteral(".bak-20260301-120005-2")), QByteArray("third"));
+
+        // A folder under the next free name is passed by, not replaced.
+        QVERIFY(QDir().mkdir(source + QStringLiteral(".bak-20260301-120005-3")));
+        QCOMPARE(keep("fourth"), source + QStringLiteral(".bak-20260301-120005-4"));
+        QVERIFY(QFileInfo(source + QStringLiteral(".bak-20260301-120005-3")).isDir());
+
+        if (!move) {
+            // The file size limit fails the copy, for root too.
+            QVERIFY(storefiles::write(source, QByteArray(4096, 'x')));
+            QString failed = QStringLiteral("not tried");
+            QVERIFY(withFileSizeLimit(64, [&] { failed = storefile::copyAside(source, QStringLiteral(".bak"), at); }));
+            QCOMPARE(failed, QString());
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+            QCOMPARE(storefiles::bytes(source + QStringLiteral(".bak")), QByteArray("first"));
+        }
+    }
+
+    // The Qt settings store: what is kept aside, byte for byte, and what is
+    // used as it is.
+    void settingsStoreJudged_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("keptAside");
+        const QByteArray whole("[CommLinkSettings]\nhostPort=14600\nname=ttyUSB3\n\n[Credentials]\nuser=a@b\n");
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("whole") << "whole" << false;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("cut after a value") << "cut value" << false;
+        QTest::newRow("binary bytes") << "binary" << true;
+        QTest::newRow("cut in a key") << "cut key" << true;
+        QTest::newRow("cut in a section name") << "cut section" << true;
+        QTest::newRow("folder") << "folder" << true;
+        QTest::newRow("no read permission") << "unreadable" << true;
+    }
+
+    void settingsStoreJudged()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, keptAside);
+        if (shape == QLatin1String("unreadable") && geteuid() == 0)
+            QSKIP("run as root: permissions do not stop this process from reading");
+        const QString conf = m_dir->filePath(QStringLiteral("SkyholdConfig.conf"));
+        const QByteArray whole("[CommLinkSettings]\nhostPort=14600\nname=ttyUSB3\n\n[Credentials]\nuser=a@b\n");
+        QByteArray bytes;
+        if (shape == QLatin1String("whole"))
+            bytes = whole;
+        else if (shape == QLatin1String("cut value"))
+            bytes = whole.left(whole.indexOf("14600") + 3);
+        else if (shape == QLatin1String("binary"))
+            bytes = whole + QByteArray("\x00\x01\xfe\x7f", 4).repeated(50);
+        else if (shape == QLatin1String("cut key"))
+            bytes = whole.left(whole.indexOf("hostPort") + 5);
+        else if (shape == QLatin1String("cut section"))
+            bytes = whole.left(whole.indexOf("[Credentials]") + 5);
+        if (shape == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(conf));
+        else if (shape != QLatin1String("missing"))
+            QVERIFY(storefiles::write(conf, bytes));
+        if (shape == QLatin1String("unreadable"))
+            QVERIFY(QFile::setPermissions(conf, QFile::WriteOwner));
+
+        const QDateTime at(QDate(2026, 3, 1), QTime(12, 0, 5));
+        if (keptAside)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^The settings store .*SkyholdConfig.conf could not be used \\(.+\\); "
+                                                    "kept it as .*SkyholdConfig.conf.unreadable-20260301-120005 and "
+                                                    "started a new one$"));
+        const storefile::Outcome outcome = storefile::keepAsideIfUnusableSettings(conf, at);
+        QVERIFY(outcome.usable);
+        const QString kept = conf + QStringLiteral(".unreadable-20260301-120005");
+        if (!keptAside) {
+            QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
+            QCOMPARE(storefiles::bytes(conf), bytes);
+            QVERIFY(!QFileInfo::exists(kept));
+            return;
+        }
+        QCOMPARE(outcome.keptAs, kept);
+        QVERIFY(!QFileInfo::exists(conf));
+        if (shape == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(kept).isDir());
+        } else {
+            QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(storefiles::bytes(kept), bytes);
+        }
     }
 
     void readOnlyFileKeptAside()

@@ -186,6 +186,27 @@ private slots:
             QCOMPARE(root.value(extraMember).toString(), QStringLiteral("north"));
     }
 
+    // Each damaged log is kept under a name of its own: the next damaged log
+    // of the same drone does not replace the one kept before it.
+    void damagedLogsKeptSideBySide()
+    {
+        QVERIFY(QDir().mkpath("DroneLogs"));
+        const QList<QByteArray> damaged {"{\"CONFIG_ACTION\": [", "[1, 2, 3]", "not JSON at all"};
+        for (const QByteArray &bytes : damaged) {
+            QVERIFY(writeFile("DroneLogs/AB12.json", bytes));
+            logs()->logAction(QStringLiteral("after %1").arg(QString::fromLatin1(bytes)));
+            QCOMPARE(readObject(QStringLiteral("DroneLogs/AB12.json")).value("CONFIG_ACTION").toArray().size(), 1);
+        }
+        const QStringList kept = QDir("DroneLogs").entryList({"AB12.json.bad*"}, QDir::Files);
+        QCOMPARE(kept.size(), damaged.size());
+        QCOMPARE(readFile("DroneLogs/AB12.json.bad"), damaged.first());
+        QList<QByteArray> found;
+        for (const QString &name : kept)
+            found << readFile("DroneLogs/" + name);
+        for (const QByteArray &bytes : damaged)
+            QVERIFY2(found.contains(bytes), bytes.constData());
+    }
+
     void unusableDroneIds_data()
     {
         QTest::addColumn<QString>("droneId");

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,8 +25,11 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 #include "FlightNotificationList.h"
 #include "FlightNotifications.h"
@@ -85,6 +89,59 @@ int runStoreSession(int argc, char *argv[])
     QTextStream(stdout) << (QFile::exists(kStoreFile + QStringLiteral("-wal")) ? "ready" : "no log")
                         << Qt::endl;
     return app.exec();
+}
+
+// A station that meets the store at the same moment as another: it says
+// "ready", waits for "go" on its input, writes its rows and closes the store.
+// Arguments: its tag and the number of rows.
+int runRaceSession(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString tag = QString::fromLocal8Bit(argv[2]);
+    const int rows = QByteArray(argv[3]).toInt();
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char line[16] = {};
+    if (!std::fgets(line, sizeof line, stdin))
+        return 2;
+    for (int i = 0; i < rows; ++i)
+        FlightNotifications::instance()->addFlightLogs(QStringLiteral("d1"), QStringLiteral("One"),
+                                                       QStringLiteral("Warnings"), QString(),
+                                                       QStringLiteral("%1 row %2").arg(tag).arg(i));
+    databaseoperations::instance()->closeDatabase();
+    return 0;
+}
+
+// A station whose working folder cannot be written: run by root, it first
+// becomes an ordinary user (the folder's rights hold for that one); exit 3
+// when it cannot. It stores the given number of texts and ends.
+int runTextsSession(int argc, char *argv[])
+{
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        std::fputs("cannot become an ordinary user\n", stdout);
+        return 3;
+    }
+    QCoreApplication app(argc, argv);
+    const int texts = QByteArray(argv[2]).toInt();
+    for (int i = 0; i < texts; ++i)
+        FlightNotifications::instance()->addFlightLogs(QStringLiteral("d1"), QStringLiteral("One"),
+                                                       QStringLiteral("Warnings"), QString(),
+                                                       QStringLiteral("text %1").arg(i));
+    std::fputs(databaseoperations::instance()->isOpen() ? "open\n" : "closed\n", stdout);
+    return 0;
+}
+
+// A notification store of that many rows whose pages 3 to 10 are overwritten.
+bool buildDamagedStore(const QString &path, int rows = 3000)
+{
+    return storefiles::build(
+               path,
+               {QStringLiteral("CREATE TABLE FlightLogs (droneId VARCHAR, droneName VARCHAR, flightType VARCHAR, "
+                               "flightId VARCHAR, flightTextLogs TEXT, logArrivalTime TIMESTAMP)"),
+                QStringLiteral("INSERT INTO FlightLogs (droneId, droneName, flightType, flightId, flightTextLogs, "
+                               "logArrivalTime) VALUES ('d1', '', 'Warnings', '', ?, '2026-03-01 11:00:00')")},
+               3000)
+           && storefiles::damagePages(path, 3, 10);
 }
 
 // Collects every message the process logs while it lives.
@@ -162,6 +219,24 @@ private:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(m_dir->filePath(kStoreFile));
         return db;
+    }
+
+    // A session that wrote its rows through the log, killed outright: the
+    // file, its log and the log's index stay as it left them.
+    void killSessionWithItsLog()
+    {
+        QProcess session;
+        session.setWorkingDirectory(m_dir->path());
+        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
+        QVERIFY(session.waitForStarted());
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += session.readAllStandardOutput();
+            return said.contains('\n') || session.state() == QProcess::NotRunning;
+        }, 60000));
+        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
+        session.kill();
+        QVERIFY(session.waitForFinished(60000));
     }
 
     static int storedCount()
@@ -403,6 +478,112 @@ private slots:
         QVERIFY(LogCapture::lines().filter(QStringLiteral("malformed")).size() <= 1);
     }
 
+    // Two stations started in one working folder meet a damaged store at
+    // the same moment, again and again: one keeps it aside, the other never
+    // moves the new store the first one opened, every row of both is in the
+    // live store and the live store is whole.
+    void twoStationsMeetOneDamagedStore()
+    {
+        const int rows = 40;
+        // A store large enough that judging it takes both stations a while:
+        // their judgements overlap.
+        QVERIFY(buildDamagedStore(m_dir->filePath(QStringLiteral("damaged.db")), 100000));
+        const QByteArray damaged = fileBytes(m_dir->filePath(QStringLiteral("damaged.db")));
+        for (int round = 0; round < 12; ++round) {
+            QTemporaryDir dir;
+            QVERIFY(dir.isValid());
+            const QString live = dir.filePath(kStoreFile);
+            QVERIFY(writeFile(live, damaged));
+            QProcess stations[2];
+            std::unique_ptr<QProcess[], void (*)(QProcess *)> stopper(stations, [](QProcess *p) {
+                for (int i = 0; i < 2; ++i) {
+                    if (p[i].state() != QProcess::NotRunning) {
+                        p[i].kill();
+                        p[i].waitForFinished();
+                    }
+                }
+            });
+            for (int i = 0; i < 2; ++i) {
+                stations[i].setWorkingDirectory(dir.path());
+                stations[i].start(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--race-session"), QStringLiteral("station%1").arg(i),
+                                   QString::number(rows)});
+                QVERIFY(stations[i].waitForStarted());
+            }
+            for (QProcess &station : stations) {
+                QVERIFY(QTest::qWaitFor([&] { return station.canReadLine() || station.state() == QProcess::NotRunning; },
+                                        60000));
+                QCOMPARE(station.readLine(), QByteArray("ready\n"));
+            }
+            // Both hear "go" before either is waited for: a write waits in
+            // the process object until its pipe is served.
+            for (QProcess &station : stations)
+                station.write("go\n");
+            for (QProcess &station : stations)
+                QVERIFY(station.waitForBytesWritten(60000));
+            for (QProcess &station : stations) {
+                QVERIFY(station.waitForFinished(60000));
+                QVERIFY2(station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0,
+                         station.readAllStandardError().constData());
+            }
+            const QStringList kept = QDir(dir.path()).entryList({kStoreFile + QStringLiteral(".unreadable-*")},
+                                                                QDir::Files);
+            QVERIFY2(kept.size() == 1, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(kept.join(", "))));
+            QVERIFY2(fileBytes(dir.filePath(kept.first())) == damaged, qPrintable(QStringLiteral("round %1").arg(round)));
+
+            const QString connection = QStringLiteral("race%1").arg(round);
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+                db.setDatabaseName(live);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA quick_check")) && q.next());
+                QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+                QVERIFY2(q.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT flightTextLogs) FROM FlightLogs")),
+                         qPrintable(q.lastError().text()));
+                QVERIFY(q.next());
+                QVERIFY2(q.value(0).toInt() == 2 * rows && q.value(1).toInt() == 2 * rows,
+                         qPrintable(QStringLiteral("round %1: %2 rows").arg(round).arg(q.value(0).toInt())));
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(connection);
+        }
+    }
+
+    // A damaged store in a working folder that cannot be written is judged
+    // once for the whole session: one message, not one or two per text, and
+    // the file stays as it is.
+    void unmovableDamagedStoreSaidOnce()
+    {
+        QVERIFY(buildDamagedStore(m_dir->filePath(kStoreFile)));
+        const QByteArray damaged = fileBytes(kStoreFile);
+        QVERIFY(QFile::setPermissions(kStoreFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                      | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        auto restore = qScopeGuard([&] {
+            QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QProcess station;
+        station.setWorkingDirectory(m_dir->path());
+        station.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--texts-session"), QStringLiteral("200")});
+        QVERIFY(station.waitForStarted());
+        QVERIFY(station.waitForFinished(120000));
+        const QByteArray out = station.readAllStandardOutput();
+        const QStringList said = QString::fromLocal8Bit(station.readAllStandardError())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .filter(QStringLiteral("otification store"));
+        if (station.exitCode() == 3)
+            QSKIP(qPrintable(QStringLiteral("the folder's rights cannot be tried: ") + QString::fromLocal8Bit(out)));
+        QCOMPARE(station.exitCode(), 0);
+        QCOMPARE(out, QByteArray("closed\n"));
+        QVERIFY2(said.size() == 1, qPrintable(said.mid(0, 4).join(QLatin1Char('\n'))));
+        QVERIFY2(said.first().contains(QStringLiteral("cannot be kept aside")), qPrintable(said.first()));
+        QCOMPARE(fileBytes(kStoreFile), damaged);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList {kStoreFile});
+    }
+
     void unusablePathThenRecovery()
     {
         // A working folder that no longer exists: nothing can be created in it.
@@ -475,18 +656,9 @@ private slots:
     // are kept exactly as the session left them.
     void killedSessionKeptAsideUnchanged()
     {
-        QProcess session;
-        session.setWorkingDirectory(m_dir->path());
-        session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-session")});
-        QVERIFY(session.waitForStarted());
-        QByteArray said;
-        QVERIFY(QTest::qWaitFor([&] {
-            said += session.readAllStandardOutput();
-            return said.contains('\n') || session.state() == QProcess::NotRunning;
-        }, 60000));
-        QVERIFY2(said.startsWith("ready"), (said + session.readAllStandardError()).constData());
-        session.kill();
-        QVERIFY(session.waitForFinished(60000));
+        killSessionWithItsLog();
+        if (QTest::currentTestFailed())
+            return;
         QHash<QString, QByteArray> left;
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
             QVERIFY(QFile::exists(kStoreFile + suffix));
@@ -500,6 +672,32 @@ private slots:
         for (auto it = left.cbegin(); it != left.cend(); ++it)
             QVERIFY2(fileBytes(kept + it.key()) == it.value(), qPrintable(kept + it.key()));
         QCOMPARE(storedCount(), 1);
+    }
+
+    // A session killed leaves its rows in the log beside the file, so the
+    // store is judged on a copy. With no temporary folder for that copy the
+    // store could not be checked: it is used as it is, every row kept, and
+    // that is said once however many texts follow.
+    void uncheckedStoreUsedAsItIs()
+    {
+        killSessionWithItsLog();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFileInfo(kStoreFile + QStringLiteral("-wal")).size() > 0);
+
+        const QString notAFolder = m_dir->filePath(QStringLiteral("temp-is-a-file"));
+        QVERIFY(writeFile(notAFolder, "no folder"));
+        storefiles::TempFolderOverride temp(notAFolder);
+        LogCapture log;
+        for (int i = 0; i < 5; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("after %1").arg(i));
+        }
+        QVERIFY(asideFiles().isEmpty());
+        QCOMPARE(storedCount(), 55);
+        const QStringList named = LogCapture::lines().filter(QStringLiteral("notification store"));
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.first().contains(QStringLiteral("could not be checked")), qPrintable(named.first()));
     }
 
     // A closed store stays closed for the rest of the process: a late
@@ -1049,6 +1247,10 @@ int main(int argc, char *argv[])
 {
     if (argc >= 2 && std::strcmp(argv[1], "--store-session") == 0)
         return runStoreSession(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--race-session") == 0)
+        return runRaceSession(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--texts-session") == 0)
+        return runTextsSession(argc, argv);
     QCoreApplication app(argc, argv);
     TestNotificationStore suite;
     return QTest::qExec(&suite, argc, argv);

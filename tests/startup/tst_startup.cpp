@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,8 @@ private slots:
     void otherBuildNumberWritesDefaultsAndKeepsOldFile();
     void sameBuildNumberLeavesFilesUntouched();
     void handWrittenFileKeepsEveryKey();
+    void unusableSettingsStoreKeptAside_data();
+    void unusableSettingsStoreKeptAside();
     void everyHookInstalled();
 
 private:
@@ -41,6 +45,8 @@ private:
     QScopedPointer<QTemporaryDir> m_dir;
     QScopedPointer<QProcess> m_station;
     QByteArray m_output;
+    // Where the station keeps its Qt settings store; empty: the user's own.
+    QString m_configHome;
 };
 
 void TestStartup::init()
@@ -48,6 +54,7 @@ void TestStartup::init()
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
     m_output.clear();
+    m_configHome.clear();
 }
 
 void TestStartup::cleanup()
@@ -71,6 +78,8 @@ bool TestStartup::startStation()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The station enables its own debug lines; the readiness line is one.
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!m_configHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
     m_station->setProcessEnvironment(env);
     connect(m_station.data(), &QProcess::readyRead, this,
             [this] { m_output += m_station->readAll(); });
@@ -215,6 +224,56 @@ void TestStartup::handWrittenFileKeepsEveryKey()
     QVERIFY2(startStation(), m_output.constData());
     stopStation();
     QCOMPARE(readAll(path(SettingsHandler::settingsFileName())), completed);
+}
+
+// The Qt settings store holds the link settings: one the station cannot use
+// (binary bytes, a file cut in the middle of a key, a folder in its place) is
+// kept aside as it was, said once, and the station starts with a new one,
+// rather than being read in part and written over.
+void TestStartup::unusableSettingsStoreKeptAside_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("binary bytes") << "binary";
+    QTest::newRow("cut in a key") << "cut";
+    QTest::newRow("folder in its place") << "folder";
+}
+
+void TestStartup::unusableSettingsStoreKeptAside()
+{
+    QFETCH(QString, shape);
+    m_configHome = path(QStringLiteral("config"));
+    const QString folder = m_configHome + QStringLiteral("/tesk");
+    const QString store = folder + QStringLiteral("/SkyholdConfig.conf");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray whole("[CommLinkSettings]\nbaudRate=57600\nhostAddress=127.0.0.1\nhostPort=14600\n"
+                           "interface=1\nname=ttyUSB3\n");
+    QByteArray before;
+    if (shape == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(store + QStringLiteral("/inside")));
+    } else {
+        before = shape == QLatin1String("binary") ? whole + QByteArray("\x00\x01\xfe[\x02\n\x7f\x00", 8).repeated(40)
+                                                  : whole + QByteArray("hostTimeo");
+        writeFile(store, before);
+    }
+
+    QVERIFY2(startStation(), m_output.constData());
+    stopStation();
+
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("SkyholdConfig.conf.unreadable-*")},
+                                                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = folder + QLatin1Char('/') + kept.first();
+    if (shape == QLatin1String("folder"))
+        QVERIFY(QFileInfo::exists(keptPath + QStringLiteral("/inside")));
+    else
+        QCOMPARE(readAll(keptPath), before);
+    QVERIFY(!QFileInfo(store).isDir());
+    const QList<QByteArray> said = m_output.split('\n');
+    int mentions = 0;
+    for (const QByteArray &line : said)
+        mentions += line.contains("SkyholdConfig.conf") ? 1 : 0;
+    QCOMPARE(mentions, 1);
+    QVERIFY2(m_output.contains(keptPath.toUtf8()), m_output.right(3000).constData());
 }
 
 // A hook nobody installed is skipped without a word: the composition root

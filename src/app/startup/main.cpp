@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include "MainWindowGlobalContext.h"
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 #include "SplashWindow.h"
 #include "TerminationSignals.h"
 
@@ -69,6 +71,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
     QCoreApplication::setOrganizationDomain(ServerApiConfig::instance()->oemHost());
     quitOnTerminationSignals(app.get());
+    // Before anything reads the settings store: a damaged one would be read
+    // in part and written over (the link settings becoming defaults).
+    storefile::keepAsideIfUnusableSettings(QSettings().fileName());
 
     // "--sim-board PATH": the simulated board of scripts/run.sh --sim.
     const QStringList arguments = QCoreApplication::arguments();

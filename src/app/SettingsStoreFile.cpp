@@ -1,0 +1,72 @@
+#include "SettingsStoreFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace storefile {
+
+QString settingsProblem(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    if (!info.isFile())
+        return QStringLiteral("is not a file");
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: ") + in.errorString();
+    if (!info.isWritable())
+        return QStringLiteral("cannot be written");
+    const QByteArray bytes = in.readAll();
+    if (bytes.contains('\0'))
+        return QStringLiteral("holds binary bytes");
+    // Every line Qt writes is a section, a key with its value, or blank; a
+    // line without "=" is what is left of a file cut in the middle of a key.
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const bool fine = line.isEmpty() || line.startsWith(';') || line.startsWith('#')
+                          || (line.startsWith('[') && line.endsWith(']')) || line.contains('=');
+        if (!fine)
+            return QStringLiteral("line %1 is neither a section nor a key with its value (cut short?)").arg(i + 1);
+    }
+    // Qt keeps a parsed file for the next settings object of the process,
+    // but reads it again from disk before that one's first read.
+    QSettings parsed(file, QSettings::IniFormat);
+    if (parsed.status() == QSettings::FormatError)
+        return QStringLiteral("is not a settings file Qt can read (binary bytes, or cut short)");
+    if (parsed.status() == QSettings::AccessError)
+        return QStringLiteral("cannot be read");
+    return QString();
+}
+
+Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
+{
+    Outcome outcome;
+    outcome.problem = settingsProblem(file);
+    if (outcome.problem.isEmpty()) {
+        outcome.usable = true;
+        return outcome;
+    }
+    const QString kept = unusedName(file, QStringLiteral(".unreadable-")
+                                              + (at.isValid() ? at : QDateTime::currentDateTime())
+                                                    .toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    if (!QFile::rename(file, kept) && !QDir().rename(file, kept)) {
+        outcome.problem = QStringLiteral("%1 %2, and cannot be kept aside in %3")
+                              .arg(file, outcome.problem, QFileInfo(file).absolutePath());
+        qWarning().noquote() << QStringLiteral("The settings store is not used: %1").arg(outcome.problem);
+        return outcome;
+    }
+    outcome.usable = true;
+    outcome.keptAs = kept;
+    qWarning().noquote() << QStringLiteral("The settings store %1 could not be used (%2); kept it as %3 and started a new one")
+                                .arg(file, outcome.problem, kept);
+    return outcome;
+}
+
+} // namespace storefile
