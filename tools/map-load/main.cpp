@@ -96,9 +96,11 @@ int main(int argc, char **argv)
         core.ChangeMapType(type);
         core.StartLoading();
         // Each fetch has its time limit, so the loads end; a signal ends them
-        // sooner: the queue is emptied and only the fetches under way finish.
+        // sooner: the queue is emptied and the fetches under way are dropped.
         while (!core.WaitForLoads(kStopPollMs)) {
             if (tool::stopAsked()) {
+                // The requests under way end now, not at their time limit.
+                core::OPMaps::Instance()->AbortFetches();
                 core.DrainLoads();
                 break;
             }
@@ -135,5 +137,5 @@ int main(int argc, char **argv)
     }
     core::OPMaps::DestroyInstance();
     out.flush();
-    return failure.isEmpty() ? tool::Done : program.fail(failure);
+    return failure.isEmpty() ? program.finish(tool::Done) : program.finish(program.fail(failure));
 }

@@ -9,7 +9,12 @@
 
 namespace core {
 
-HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs)
+namespace {
+// How often a call with an abort flag looks at it.
+constexpr int kAbortPollMs = 20;
+} // namespace
+
+HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs, const std::atomic<bool> *abort)
 {
     HttpResult result;
     if (url.isEmpty())
@@ -20,6 +25,21 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     timer.setSingleShot(true);
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer abortPoll;
+    bool aborted = abort && abort->load();
+    if (abort) {
+        QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
+            if (abort->load()) {
+                aborted = true;
+                loop.quit();
+            }
+        });
+        abortPoll.start(kAbortPollMs);
+    }
+    if (aborted) {
+        result.outcome = HttpResult::Aborted;
+        return result;
+    }
 
     QNetworkRequest request{QUrl(url)};
     for (const auto &header : headers)
@@ -28,8 +48,9 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     timer.start(timeoutMs);
     loop.exec();
 
-    if (!timer.isActive()) {
-        result.outcome = HttpResult::TimedOut;
+    abortPoll.stop();
+    if (aborted || !timer.isActive()) {
+        result.outcome = aborted ? HttpResult::Aborted : HttpResult::TimedOut;
         reply->abort();
         delete reply;
         return result;

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
+
 namespace core {
 
 // One GET on the calling thread: a network access manager, a timer and an
@@ -15,6 +17,7 @@ struct HttpResult
     enum Outcome {
         NotSent,  // no URL: nothing was requested
         TimedOut, // the limit passed first; the request was dropped
+        Aborted,  // the abort flag was raised first; the request was dropped
         Failed,   // the reply ended with an error (connection, HTTP status)
         Finished  // the reply ended without error; body may be empty
     };
@@ -26,6 +29,10 @@ struct HttpResult
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs);
+// With abort, the call also ends (Aborted) soon after *abort turns true,
+// whatever the host does: a program told to stop does not wait out a slow or
+// silent host.
+HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs,
+                   const std::atomic<bool> *abort = nullptr);
 
 } // namespace core

@@ -131,8 +131,11 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     }
     // No URL (a type the service has no layer for, or no host configured):
     // nothing is sent, and it counts as the failed request it stands for.
-    const HttpResult reply = HttpGet(url, headers, timeoutMs);
+    const HttpResult reply = HttpGet(url, headers, timeoutMs, &fetchesAborted);
     switch (reply.outcome) {
+    case HttpResult::Aborted:
+        // Asked to end: no answer was waited for, so none is counted.
+        return QByteArray();
     case HttpResult::TimedOut:
         CountFailure(&FetchDiagnostics::timeOuts, QStringLiteral("no answer within %1 ms").arg(timeoutMs.load()));
         return QByteArray();
