@@ -65,7 +65,8 @@ inline void startTool(QProcess &proc, const QString &program, const QStringList 
 inline ToolRun finishTool(QProcess &proc)
 {
     ToolRun r;
-    if (!proc.waitForFinished(120000)) {
+    // One that has ended already (waited for by the caller) is read as it is.
+    if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(120000)) {
         proc.kill();
         proc.waitForFinished();
         return r;

@@ -202,9 +202,23 @@ inline volatile std::sig_atomic_t &stopFlag()
     return flag;
 }
 
-inline void catchStopSignals()
+// What a signal does besides raising the flag (async-signal-safe only).
+inline void (*volatile &stopHook())()
 {
-    void (*const onStop)(int) = [](int) { stopFlag() = 1; };
+    static void (*volatile hook)() = nullptr;
+    return hook;
+}
+
+// alsoOnStop, when given, runs in the signal handler: it must be safe there
+// (a lock-free store, as the map tools' abort of their requests under way).
+inline void catchStopSignals(void (*alsoOnStop)() = nullptr)
+{
+    stopHook() = alsoOnStop;
+    void (*const onStop)(int) = [](int) {
+        stopFlag() = 1;
+        if (void (*hook)() = stopHook())
+            hook();
+    };
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
 }

@@ -10,6 +10,7 @@
 // command line is refused.
 
 #include "Core.h"
+#include "HttpFetch.h"
 #include "MapToolArgs.h"
 #include "OPMaps.h"
 
@@ -33,7 +34,8 @@ int main(int argc, char **argv)
 {
     // From the first moment: a signal at any point ends the run through its
     // own end (and its last line), never half-way through a file.
-    tool::catchStopSignals();
+    // The requests under way are dropped at once too, not waited out.
+    tool::catchStopSignals(&core::AbortAllFetches);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     const tool::Program program(
@@ -99,8 +101,6 @@ int main(int argc, char **argv)
         // sooner: the queue is emptied and the fetches under way are dropped.
         while (!core.WaitForLoads(kStopPollMs)) {
             if (tool::stopAsked()) {
-                // The requests under way end now, not at their time limit.
-                core::OPMaps::Instance()->AbortFetches();
                 core.DrainLoads();
                 break;
             }

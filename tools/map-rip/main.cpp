@@ -17,6 +17,7 @@
 // stored, 2 when the command line is refused.
 
 #include "DiskCache.h"
+#include "HttpFetch.h"
 #include "MapRipForm.h"
 #include "MapRipper.h"
 #include "MapToolArgs.h"
@@ -59,7 +60,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // From the first moment: a signal at any point ends the run through its
     // own end (and its last line), never half-way through a file.
-    tool::catchStopSignals();
+    // The request under way is dropped at once too, not waited out.
+    tool::catchStopSignals(&core::AbortAllFetches);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
@@ -234,8 +236,6 @@ int main(int argc, char **argv)
                         tool::errStream() << "map-rip: gave up: no tile arrived for " << giveUpSeconds
                                           << " s (last: " << d.lastFailure << ")" << Qt::endl;
                     }
-                    // The request under way ends now, not at its time limit.
-                    core::OPMaps::Instance()->AbortFetches();
                     ripper->Form()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
                 }
                 if (QMessageBox *q = openQuestion()) {

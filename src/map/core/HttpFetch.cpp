@@ -7,14 +7,23 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+
 namespace core {
 
 namespace {
-// How often a call with an abort flag looks at it.
+// How often a call looks whether fetches were aborted.
 constexpr int kAbortPollMs = 20;
+std::atomic<bool> s_aborted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 } // namespace
 
-HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs, const std::atomic<bool> *abort)
+void AbortAllFetches()
+{
+    s_aborted.store(true, std::memory_order_relaxed);
+}
+
+HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs)
 {
     HttpResult result;
     if (url.isEmpty())
@@ -26,16 +35,14 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer abortPoll;
-    bool aborted = abort && abort->load();
-    if (abort) {
-        QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
-            if (abort->load()) {
-                aborted = true;
-                loop.quit();
-            }
-        });
-        abortPoll.start(kAbortPollMs);
-    }
+    bool aborted = s_aborted.load(std::memory_order_relaxed);
+    QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
+        if (s_aborted.load(std::memory_order_relaxed)) {
+            aborted = true;
+            loop.quit();
+        }
+    });
+    abortPoll.start(kAbortPollMs);
     if (aborted) {
         result.outcome = HttpResult::Aborted;
         return result;

@@ -131,7 +131,7 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     }
     // No URL (a type the service has no layer for, or no host configured):
     // nothing is sent, and it counts as the failed request it stands for.
-    const HttpResult reply = HttpGet(url, headers, timeoutMs, &fetchesAborted);
+    const HttpResult reply = HttpGet(url, headers, timeoutMs);
     switch (reply.outcome) {
     case HttpResult::Aborted:
         // Asked to end: no answer was waited for, so none is counted.

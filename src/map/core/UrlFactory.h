@@ -57,10 +57,6 @@ public:
 
     QByteArray userAgent;
     std::atomic<int> timeoutMs{5000};
-    // Raised once, by a program that is ending: every request under way and
-    // every later one ends at once, unanswered.
-    std::atomic<bool> fetchesAborted{false};
-    void AbortFetches() { fetchesAborted = true; }
     bool versionProbeDone = false;
     bool versionProbeEnabled = true;
     bool useGeocoderCache = true;
