@@ -55,6 +55,14 @@ QString judge(const Spec &spec, const QString &name, const QString &options)
                     own = own || found.contains(table);
                 if (problem.isEmpty() && !found.isEmpty() && !spec.tables.isEmpty() && !own)
                     problem = QStringLiteral("holds another program's tables (%1)").arg(found.join(QStringLiteral(", ")));
+                QStringList missing;
+                for (const QString &table : spec.tables)
+                    if (!found.contains(table))
+                        missing << table;
+                if (problem.isEmpty() && spec.needsAllTables && own && !missing.isEmpty())
+                    problem = QStringLiteral("is half-made: it lacks the table%1 %2")
+                                  .arg(missing.size() > 1 ? QStringLiteral("s") : QString(),
+                                       missing.join(QStringLiteral(", ")));
             }
             q.finish();
         }

@@ -27,6 +27,10 @@ struct Spec
     QString file;            // the store's path
     QString what;            // how the message names it ("notification store")
     QStringList tables;      // the store's own tables
+    // Every one of the tables must be there: a file with only some of them
+    // was left half-made (a store of two tables written together) and is
+    // kept aside as unusable.
+    bool needsAllTables = false;
     QString driver = QStringLiteral("QSQLITE");
     // Connect options of an ordinary open, used on the copy.
     QString options;

@@ -151,7 +151,12 @@ bool FirmFileDecoder::_ihxLoad(const QString &path)
     const QString tooShort = tr("Incorrectly formatted line in .ihx file, line too short");
     while (true) {
         char colon = 0;
-        if (!file.getChar(&colon) || colon != ':') {
+        if (!file.getChar(&colon)) {
+            // A file cut short ends here: it has no bad line, only no end.
+            emit errorMessage(tr("Incorrectly formatted .ihx file, it ends without an end-of-file record"));
+            return false;
+        }
+        if (colon != ':') {
             emit errorMessage(tr("Incorrectly formatted .ihx file, line does not begin with :"));
             return false;
         }
@@ -381,9 +386,9 @@ bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawT
     }
     if (actual != n) {
         out.clear();
-        emit errorMessage(tr("    Extracted image size %1 does not match with stored size: Expected(%1) Actual(%2)")
-                               .arg(n)
-                               .arg(actual));
+        emit errorMessage(tr("    Extracted image size %1 does not match with stored size: Expected(%2) Actual(%1)")
+                               .arg(actual)
+                               .arg(n));
         return false;
     }
     emit statusMessage(tr("    Image extraction completed"));

@@ -154,7 +154,7 @@ private slots:
         QJsonObject wrongSize = firmwareObject(7, image);
         wrongSize.insert("image_size", 999);
         QTest::newRow("size differs") << "a.px4" << indented(wrongSize) << 7u
-            << "    Extracted image size 999 does not match with stored size: Expected(999) Actual(1000)";
+            << "    Extracted image size 1000 does not match with stored size: Expected(999) Actual(1000)";
 
         QJsonObject noSize = firmwareObject(7, image);
         noSize.remove("image_size");
@@ -181,7 +181,10 @@ private slots:
             << (hexRecord(0, 4, QByteArray(2, '\0')) + hexRecord(0, 1, QByteArray())).toLatin1()
             << 0u << "Unsupported record type in file: 4";
         QTest::newRow("hex without end record") << "a.ihx" << hexRecord(0, 0, data16).toLatin1()
-            << 0u << "Incorrectly formatted .ihx file, line does not begin with :";
+            << 0u << "Incorrectly formatted .ihx file, it ends without an end-of-file record";
+        QTest::newRow("hex cut inside a record") << "a.ihx"
+            << (hexRecord(0, 0, data16) + hexRecord(0x10, 0, data16).left(20)).toLatin1()
+            << 0u << "Incorrectly formatted line in .ihx file, line too short";
         QTest::newRow("hex empty line") << "a.ihx"
             << (hexRecord(0, 0, data16) + "\n" + hexRecord(0, 1, QByteArray())).toLatin1()
             << 0u << "Incorrectly formatted .ihx file, line does not begin with :";

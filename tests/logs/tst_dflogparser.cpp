@@ -798,7 +798,7 @@ void TestDFLogParser::threadErrors_data()
     QTest::newRow("missing, given as URL") << "missing.bin" << false << true
                                            << "Unable to open log file (%1)";
     QTest::newRow("log extension") << "flight.log" << true << false
-                                   << "Unable to detect file type from filename. Ensure the file has a .bin or .log extension";
+                                   << "Unable to detect file type from filename. Only DataFlash logs with a .bin extension are read";
 }
 
 void TestDFLogParser::threadErrors()

@@ -299,7 +299,7 @@ void TestLogWindow::loadErrors_data()
     QTest::newRow("missing file") << "missing/none.bin" << false << "Unable to open log file (%1)";
     QTest::newRow("not a .bin name")
         << "notes.txt" << true
-        << "Unable to detect file type from filename. Ensure the file has a .bin or .log extension";
+        << "Unable to detect file type from filename. Only DataFlash logs with a .bin extension are read";
 }
 
 void TestLogWindow::loadErrors()

@@ -2,7 +2,11 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include "DiskCache.h"
 #include "MapEndpoints.h"
@@ -61,7 +65,8 @@ inline void startTool(QProcess &proc, const QString &program, const QStringList 
 inline ToolRun finishTool(QProcess &proc)
 {
     ToolRun r;
-    if (!proc.waitForFinished(120000)) {
+    // One that has ended already (waited for by the caller) is read as it is.
+    if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(120000)) {
         proc.kill();
         proc.waitForFinished();
         return r;
@@ -70,4 +75,56 @@ inline ToolRun finishTool(QProcess &proc)
     r.lines = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     r.errLines = QString::fromUtf8(proc.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return r;
+}
+
+// A tool that is told to stop must end within its stated 2 s whatever the
+// tile host does; waited for a little longer, so that a loaded machine does
+// not fail it, yet shorter than any request's own time limit (5 s).
+constexpr int kStopWaitMs = 4000;
+
+// The host shapes a stopped run meets: answers held back until released,
+// never answered, or answered just within the time limit.
+inline void stallHost(SimTileServer &server, const QString &shape)
+{
+    if (shape == QLatin1String("held"))
+        server.hold();
+    else if (shape == QLatin1String("silent"))
+        server.setFault(SimTileServer::Fault::Silent);
+    else if (shape == QLatin1String("slow"))
+        server.setDelay(4900);
+}
+
+inline void unstallHost(SimTileServer &server)
+{
+    server.release();
+    server.clearFaults();
+    server.setDelay(0);
+}
+
+inline void stopShapes()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("host");
+    const QList<QPair<int, QString>> signalNames {{SIGTERM, QStringLiteral("SIGTERM")},
+                                                  {SIGINT, QStringLiteral("SIGINT")}};
+    for (const auto &signal : signalNames) {
+        for (const char *host : {"held", "silent", "slow"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 host").arg(signal.second, QLatin1String(host))))
+                << signal.first << QString::fromLatin1(host);
+    }
+}
+
+// Signals the tool once a request is under way and waits kStopWaitMs for its
+// end: the milliseconds it took (printed, for the record), or -1.
+inline qint64 stopTool(QProcess &proc, const SimTileServer &server, int signal)
+{
+    if (!QTest::qWaitFor([&server] { return server.inFlight() > 0; }, 60000))
+        return -1;
+    QElapsedTimer took;
+    took.start();
+    ::kill(pid_t(proc.processId()), signal);
+    if (!proc.waitForFinished(kStopWaitMs))
+        return -1;
+    qInfo("ended %lld ms after the signal", took.elapsed());
+    return took.elapsed();
 }

@@ -1,5 +1,5 @@
 // The map view core against the loopback tile server: a 5 x 5 view within the
-// permit limit, re-queueing, cancelling, failing layers, hybrid and Pergo
+// permit limit (every request waits its turn), re-queueing, cancelling, failing layers, hybrid and Pergo
 // tiles, a zoom or map-type change while fetches are under way, the pending
 // count; and the view half's edge cases (zoom while dragging, centre tile at
 // zoom 0, tile radius, scale lengths, largest zoom fitting).
@@ -341,16 +341,19 @@ private slots:
                      int(MapType::GoogleSatellite));
     }
 
-    void pendingReachesZeroWhenRequestsAreDropped()
+    void pendingReachesZeroWhenEveryRequestWaitsItsTurn()
     {
-        // Five runs hold the permits through two silent attempts; the others
-        // give up waiting for one.
+        // Five runs hold the permits through two silent attempts, far longer
+        // than a request's time limit; the others wait for a permit as long
+        // as that takes, and every tile is asked for and counted.
         m_engine->timeoutMs = 300;
-        m_engine->retryPauseMs = 1500;
+        m_engine->retryPauseMs = 700;
         m_server.setFault(SimTileServer::Fault::Silent);
         startView(MapType::GoogleMap);
-        waitForLoads();
-        QVERIFY(m_server.requestCount() < 50); // some requests never got a permit
+        QVERIFY(m_core->WaitForLoads(120000));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requestCount(), 50);
+        QCOMPARE(m_core->ReadDiagnostics().timeOuts, 50);
         QCOMPARE(m_core->TilesPending(), 0);
         QVERIFY(m_signals->sawZero);
         QCOMPARE(m_core->Grid().Count(), 0);

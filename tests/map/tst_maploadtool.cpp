@@ -106,23 +106,21 @@ private slots:
                  qPrintable(r.errLines.last()));
     }
 
-    void endsOnSignal_data()
-    {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-    }
+    // SIGTERM or SIGINT while a request is under way: the request is
+    // dropped and the run ends at once, exit 1, the last line saying why.
+    void endsOnSignal_data() { stopShapes(); }
 
     void endsOnSignal()
     {
         QFETCH(int, signal);
-        m_server.hold();
+        QFETCH(QString, host);
+        stallHost(m_server, host);
         QProcess proc;
         startTool(proc, args());
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight() > 0, 60000);
-        ::kill(pid_t(proc.processId()), signal);
+        const qint64 took = stopTool(proc, m_server, signal);
         const Run r = finishTool(proc);
-        m_server.release();
+        unstallHost(m_server);
+        QVERIFY2(took >= 0, "it did not end soon after the signal");
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.errLines.isEmpty());
         QVERIFY2(r.errLines.last().startsWith(QStringLiteral("map-load: stopped by a signal; ")),

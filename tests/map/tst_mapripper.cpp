@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using core::MapType;
@@ -350,6 +352,39 @@ private slots:
             QTest::qWait(100);
             QCOMPARE(tileRequests(f.server), sent);
         }
+    }
+
+    // Tiles that arrive but that the tile database refuses are no download:
+    // counted once the level's writes are done, and shown in the window.
+    void tilesNotStoredAreShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        RipFixture f;
+        QVERIFY(f.open(15, MapType::GoogleMap));
+        QVERIFY(f.core()->WaitForLoads(60000));
+        core::OPMaps::Instance()->cacheQueue.WaitForWrites();
+        QVERIFY(core::DiskCache::Instance()->SetLocation(dir.path() + QStringLiteral("/")));
+        {
+            // The file stays, but a tile can no longer be written into it.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("break"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("Data.qmdb")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE TilesData")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("break"));
+        QLabel *notStored = child<QLabel>(f.form, "lblNotStored");
+        QVERIFY(notStored);
+        f.begin();
+        QVERIFY(!notStored->isVisible());
+        QTRY_VERIFY(question());
+        QTRY_VERIFY(notStored->isVisible());
+        QCOMPARE(f.ripper->TilesNotStored(), 6);
+        QCOMPARE(notStored->text(),
+                 QStringLiteral("Not stored: 6 downloaded tiles could not be kept in the tile database"));
+        answer(question(), QMessageBox::No);
+        QTRY_VERIFY(!f.ripper);
     }
 
     // Downloaded into the tile database, the area is served from it with

@@ -2,6 +2,7 @@
 // server into a tile database, its output lines, counters and exit codes; an
 // unusable tile file in the cache folder; SIGTERM and SIGINT while fetching.
 
+#include "LimitedProcess.h"
 #include "MapTestSupport.h"
 #include "MercatorProjection.h"
 
@@ -10,8 +11,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -93,6 +92,9 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::newRow("text file") << "text";
         QTest::newRow("folder") << "folder";
+        // Half-made files: one of the two tables a tile is written into.
+        QTest::newRow("tiles without their data") << "CREATE TABLE Tiles (id INTEGER NOT NULL PRIMARY KEY, X INTEGER)";
+        QTest::newRow("data without its tiles") << "CREATE TABLE TilesData (id INTEGER NOT NULL PRIMARY KEY, Tile BLOB)";
     }
 
     void unusableCacheFileKeptAside()
@@ -104,8 +106,17 @@ private slots:
             QFile text(file);
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("tiles go elsewhere\n");
-        } else {
+        } else if (shape == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(file));
+        } else {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+                db.setDatabaseName(file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(shape));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("make"));
         }
         const Run r = runTool(QStringList {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"),
                                            m_host, QStringLiteral("--cache"), dir.path(), QStringLiteral("--type"),
@@ -131,29 +142,67 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("peek"));
     }
 
-    // SIGTERM or SIGINT while a tile is on its way: the run ends (the tile
-    // under way finishes or times out), exit 1, and the last line says why.
-    void endsOnSignal_data()
+    // A disk that fills during the download: the tiles the database could
+    // not take are counted and said in the last line, exit 1; the count is
+    // true against what the file holds.
+    void fullDiskSaysWhatWasNotStored()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        m_server.setTilePadding(6000);
+        // Room for the new file's schema and a few tiles, then no more.
+        LimitedProcess proc(40960);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        proc.setProcessEnvironment(env);
+        proc.start(QStringLiteral(MAP_RIP_EXE),
+                   QStringList {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"), m_host,
+                                QStringLiteral("--cache"), dir.path(), QStringLiteral("--type"),
+                                QStringLiteral("GoogleMap"), QStringLiteral("--zoom"), QStringLiteral("15"),
+                                QStringLiteral("--auto-to"), QStringLiteral("16")}
+                       + kCorners);
+        const Run r = finishTool(proc);
+        m_server.setTilePadding(0);
+        QCOMPARE(r.exitCode, 1);
+        const int tiles = r.lines.size() - 7;
+        QVERIFY(tiles > 4);
+        int rows = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("Data.qmdb")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM TilesData")) && q.next());
+            rows = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        QVERIFY2(rows > 0 && rows < tiles, qPrintable(QString::number(rows)));
+        QVERIFY(!r.errLines.isEmpty());
+        QCOMPARE(r.errLines.last(), QStringLiteral("map-rip: %1 of %2 tiles fetched could not be stored in %3")
+                                        .arg(tiles - rows)
+                                        .arg(tiles)
+                                        .arg(dir.filePath(QStringLiteral("Data.qmdb"))));
     }
+
+    // SIGTERM or SIGINT while a tile is on its way: the request is dropped
+    // and the run ends at once, exit 1, and the last line says why.
+    void endsOnSignal_data() { stopShapes(); }
 
     void endsOnSignal()
     {
         QFETCH(int, signal);
+        QFETCH(QString, host);
         m_server.clearReceived();
-        m_server.hold();
+        stallHost(m_server, host);
         QProcess proc;
         startTool(proc, QStringList {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"),
                                      m_host, QStringLiteral("--type"), QStringLiteral("GoogleMap"),
                                      QStringLiteral("--zoom"), QStringLiteral("15")}
                             + kCorners);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.inFlight() > 0, 60000);
-        ::kill(pid_t(proc.processId()), signal);
+        const qint64 took = stopTool(proc, m_server, signal);
         const Run r = finishTool(proc);
-        m_server.release();
+        unstallHost(m_server);
+        QVERIFY2(took >= 0, "it did not end soon after the signal");
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.errLines.isEmpty());
         QCOMPARE(r.errLines.last(), QStringLiteral("map-rip: stopped by a signal; 0 of 1 levels downloaded"));

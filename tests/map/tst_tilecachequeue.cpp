@@ -137,6 +137,46 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_file) || storedColumns(m_file).isEmpty());
     }
 
+    // A tile is counted as kept only when the database took it: one it
+    // refused is counted as lost, none is counted without a database.
+    void writesAreCountedByTheirOutcome_data()
+    {
+        QTest::addColumn<QString>("breakage");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("notStored");
+        QTest::newRow("a sound file") << QString() << 5 << 0;
+        QTest::newRow("its data table gone") << "DROP TABLE TilesData" << 0 << 5;
+        QTest::newRow("its tile table gone") << "DROP TABLE Tiles" << 0 << 5;
+        QTest::newRow("no database") << "disable" << 0 << 0;
+    }
+
+    void writesAreCountedByTheirOutcome()
+    {
+        QFETCH(QString, breakage);
+        QFETCH(int, stored);
+        QFETCH(int, notStored);
+        if (breakage == QLatin1String("disable")) {
+            core::DiskCache::DestroyInstance(); // a fresh one has no location
+        } else if (!breakage.isEmpty()) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("queue_break"));
+                db.setDatabaseName(m_file);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(breakage));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("queue_break"));
+        }
+        TileCacheQueue queue;
+        queue.setTimings(kShort);
+        for (int x = 0; x < 5; ++x)
+            queue.EnqueueCacheTask(task(x));
+        queue.WaitForWrites();
+        QCOMPARE(queue.PendingCount(), 0);
+        QCOMPARE(queue.Counts().stored, stored);
+        QCOMPARE(queue.Counts().notStored, notStored);
+    }
+
     void destructionWritesWhatIsQueued()
     {
         {

@@ -15,11 +15,14 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/types.h>
 
+#include "LimitedProcess.h"
 #include "SimLogServer.h"
 #include "SimVehicle.h"
 
@@ -59,6 +62,65 @@ quint16 closedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// A DataFlash log as a flight controller writes it: the FMT record of FMT,
+// that of GPS (time, latitude, longitude) and ten fixes.
+QByteArray dataFlashLog()
+{
+    QByteArray bytes;
+    const auto fmt = [&bytes](quint8 type, quint8 length, const char *name, const char *format, const char *labels) {
+        QByteArray record(89, '\0');
+        record[0] = char(0xA3);
+        record[1] = char(0x95);
+        record[2] = char(0x80);
+        record[3] = char(type);
+        record[4] = char(length);
+        std::memcpy(record.data() + 5, name, std::strlen(name));
+        std::memcpy(record.data() + 9, format, std::strlen(format));
+        std::memcpy(record.data() + 25, labels, std::strlen(labels));
+        bytes += record;
+    };
+    fmt(128, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    fmt(50, 19, "GPS", "QLL", "TimeUS,Lat,Lng");
+    for (int i = 0; i < 10; ++i) {
+        char row[19];
+        row[0] = char(0xA3);
+        row[1] = char(0x95);
+        row[2] = char(50);
+        qToLittleEndian<quint64>(quint64(i + 1) * 1000000u, row + 3);
+        qToLittleEndian<qint32>(469510000 - i * 1000, row + 11);
+        qToLittleEndian<qint32>(74400000 + i * 1000, row + 15);
+        bytes += QByteArray(row, sizeof row);
+    }
+    return bytes;
+}
+
+// One MAVLink 1 HEARTBEAT frame, its checksum as the protocol computes it.
+QByteArray heartbeatFrame()
+{
+    QByteArray frame = QByteArray::fromHex("fe0900010100") + QByteArray::fromHex("000000000203510403");
+    quint16 crc = 0xFFFF;
+    const auto accumulate = [&crc](quint8 byte) {
+        quint8 tmp = byte ^ quint8(crc & 0xFF);
+        tmp ^= quint8(tmp << 4);
+        crc = quint16((crc >> 8) ^ (quint16(tmp) << 8) ^ (quint16(tmp) << 3) ^ (tmp >> 4));
+    };
+    for (int i = 1; i < frame.size(); ++i)
+        accumulate(quint8(frame.at(i)));
+    accumulate(50); // the HEARTBEAT's extra checksum byte
+    frame += char(crc & 0xFF);
+    frame += char(crc >> 8);
+    return frame;
+}
+
+// A firmware file the flasher loads: its image compressed as the build
+// writes it, and the image's true size.
+QByteArray firmwareFile(const QByteArray &image, int statedSize = -1)
+{
+    const QByteArray zlib = qCompress(image).mid(4); // without Qt's length prefix
+    return "{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": "
+        + QByteArray::number(statedSize < 0 ? image.size() : statedSize) + ",\n    \"image\": \"" + zlib.toBase64() + "\"\n}\n";
 }
 
 } // namespace
@@ -117,6 +179,13 @@ class TestToolCommandLines : public QObject
         text.replace(QStringLiteral("@HEX"), path(QStringLiteral("fw.hex")));
         text.replace(QStringLiteral("@APJ"), path(QStringLiteral("fw.apj")));
         text.replace(QStringLiteral("@CLOSED"), QString::number(closed));
+        text.replace(QStringLiteral("@NOFWAPJ"), path(QStringLiteral("empty.apj")));
+        text.replace(QStringLiteral("@ZIPTEXT"), path(QStringLiteral("text.zip")));
+        text.replace(QStringLiteral("@CUTIHX"), path(QStringLiteral("cut.ihx")));
+        text.replace(QStringLiteral("@GOODAPJ"), path(QStringLiteral("good.apj")));
+        text.replace(QStringLiteral("@SIZEAPJ"), path(QStringLiteral("size.apj")));
+        text.replace(QStringLiteral("@LOG"), path(QStringLiteral("flight.bin")));
+        text.replace(QStringLiteral("@FRAMES"), path(QStringLiteral("frames.mavlink")));
         return text;
     }
 
@@ -304,6 +373,21 @@ private slots:
         apj.write("{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": 1024,\n"
                   "    \"image\": \"eJwLz0gtSgUABQACEw==\"\n}\n");
         apj.close();
+        const QList<QPair<QString, QByteArray>> files {
+            {QStringLiteral("empty.apj"), QByteArray()},
+            {QStringLiteral("text.zip"), QByteArray("not a zip archive\n")},
+            // A data record, and no end-of-file record after it: cut at a line's end.
+            {QStringLiteral("cut.ihx"), QByteArray(":0400000001020304F2\n")},
+            {QStringLiteral("good.apj"), firmwareFile(QByteArray(3000, 'f'))},
+            {QStringLiteral("size.apj"), firmwareFile(QByteArray(3000, 'f'), 4000)},
+            {QStringLiteral("flight.bin"), dataFlashLog()},
+            {QStringLiteral("frames.mavlink"), heartbeatFrame() + heartbeatFrame()},
+        };
+        for (const auto &file : files) {
+            QFile f(path(file.first));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(file.second), qint64(file.second.size()));
+        }
         s_runtime = path(QStringLiteral("runtime"));
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("runtime")));
         QVERIFY(QFile::setPermissions(s_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -462,6 +546,12 @@ private slots:
                                       << "FILE: no such file: /nonexistent/x.tlog";
         QTest::newRow("folder") << QStringList {"@DIR"} << 2 << "FILE: @DIR is a folder, not a file";
         QTest::newRow("unknown option") << QStringList {"@FILE", "--tlogs"} << 2 << "unknown argument --tlogs";
+        QTest::newRow("two frames") << QStringList {"@FRAMES"} << 0 << "0 2\ncrc_errors 0\ntotal 2\n";
+        // A file of no frames is no recording.
+        QTest::newRow("a firmware file") << QStringList {"@APJ"} << 1
+                                         << "mavlink-stats: @APJ holds no MAVLink frame (";
+        QTest::newRow("empty file") << QStringList {"@EMPTY", "--tlog"} << 1
+                                    << "mavlink-stats: @EMPTY holds no MAVLink frame (0 bytes read";
     }
     void mavlinkStats() { checkRow(QStringLiteral("mavlink-stats")); }
 
@@ -475,8 +565,13 @@ private slots:
         QTest::newRow("folder") << QStringList {"@DIR"} << 2 << "FILE: @DIR is a folder, not a file";
         QTest::newRow("two files") << QStringList {"@FILE", "@FILE"} << 2 << "one FILE only";
         // The format records are named as left out of the total.
-        QTest::newRow("empty log") << QStringList {"@EMPTY"} << 0
-                                   << "total 0\nnot counted: FMT, FMTU, UNIT, MULT (format records";
+        QTest::newRow("a log") << QStringList {"@LOG"} << 0
+                               << "GPS 10\ntotal 10\nnot counted: FMT, FMTU, UNIT, MULT (format records";
+        // A file that parses to no rows is no log: "total 0" would read as one.
+        QTest::newRow("empty log") << QStringList {"@EMPTY"} << 1
+                                   << "dflog-stats: @EMPTY holds no log (0 bytes read, none of them a log record)";
+        QTest::newRow("junk") << QStringList {"@TEXT"} << 1 << "dflog-stats: @TEXT holds no log (24 bytes read";
+        QTest::newRow("a firmware file") << QStringList {"@APJ"} << 1 << "dflog-stats: @APJ holds no log (";
     }
     void dflogStats() { checkRow(QStringLiteral("dflog-stats")); }
 
@@ -496,6 +591,16 @@ private slots:
                                      << "FILE: @HEX is not a .px4, .apj, .bin or .ihx file";
         QTest::newRow("a text file") << QStringList {"@FILE", "9"} << 2
                                      << "FILE: @FILE is not a .px4, .apj, .bin or .ihx file";
+        QTest::newRow("a firmware file") << QStringList {"@GOODAPJ"} << 0 << "board_id 9\nimage_size 3000\n";
+        // An empty image is no firmware: nothing would be programmed.
+        QTest::newRow("an empty .bin") << QStringList {"@EMPTY"} << 1
+                                       << "fwinfo: @EMPTY holds no firmware image (0 bytes to program)";
+        // The figure named first is the image's own size, after the name.
+        QTest::newRow("image of another size")
+            << QStringList {"@SIZEAPJ"} << 1
+            << "fwinfo: Extracted image size 3000 does not match with stored size: Expected(4000) Actual(3000)";
+        QTest::newRow("a cut .ihx") << QStringList {"@CUTIHX", "9"} << 1
+                                    << "fwinfo: Incorrectly formatted .ihx file, it ends without an end-of-file record";
     }
     void fwinfo() { checkRow(QStringLiteral("fwinfo")); }
 
@@ -522,6 +627,8 @@ private slots:
     {
         columns();
         QTest::newRow("help") << QStringList {"--help"} << 0 << "--batteries <N>";
+        // Listed in the usage: it prints the help and starts nothing.
+        QTest::newRow("help-all") << QStringList {"--help-all", "--tcp", "0"} << 0 << "--batteries <N>";
         QTest::newRow("no transport") << QStringList {} << 2 << "choose one of --tcp PORT, --udp PORT, --pty";
         QTest::newRow("radio 19") << QStringList {"--tcp", "0", "--radio", "19"} << 2
                                   << "--radio: 19 is not a whole number from 1 to 18";
@@ -554,6 +661,7 @@ private slots:
     {
         columns();
         QTest::newRow("help") << QStringList {"--help"} << 0 << "--board-id <N>";
+        QTest::newRow("help-all") << QStringList {"--help-all", "--link", "@DIR/board"} << 0 << "--board-id <N>";
         QTest::newRow("no link") << QStringList {} << 2 << "--link PATH is needed";
         QTest::newRow("link in a missing folder") << QStringList {"--link", "/nonexistent/dir/b"} << 2
                                                   << "--link: no such folder: /nonexistent/dir";
@@ -580,6 +688,14 @@ private slots:
                                           << "--firmware: no such file: /missing";
         QTest::newRow("firmware of another kind") << QStringList {"--port", "0", "--firmware", "@FILE"} << 2
                                                   << "--firmware: @FILE is not an .apj or .zip file";
+        // The name alone is no firmware.
+        QTest::newRow("empty .apj") << QStringList {"--port", "0", "--firmware", "@NOFWAPJ"} << 2
+                                    << "--firmware: @NOFWAPJ holds no firmware (no JSON object with an image)";
+        QTest::newRow("text named .zip") << QStringList {"--port", "0", "--firmware", "@ZIPTEXT"} << 2
+                                         << "--firmware: @ZIPTEXT holds no firmware (not a zip archive)";
+        QTest::newRow("help-all") << QStringList {"--help-all", "--port", "0"} << 0 << "--station-folder <DIR>";
+        QTest::newRow("help names the settings store") << QStringList {"--help"} << 0
+                                                       << "~/.config/tesk/SkyholdConfig.conf";
         QTest::newRow("missing signing key") << QStringList {"--port", "0", "--firmware-signing-key", "/missing"}
                                              << 2 << "--firmware-signing-key: no such file: /missing";
         QTest::newRow("no key in the key file") << QStringList {"--port", "0", "--firmware-signing-key", "@FILE"}
@@ -597,6 +713,15 @@ private slots:
         columns();
         QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: SkyholdConfig [--sim-board PATH]";
         QTest::newRow("-h") << QStringList {"-h"} << 0 << "SKYHOLD_WORKDIR is read only by";
+        // Refused as the tools refuse, before anything is written.
+        QTest::newRow("an unknown option") << QStringList {"--bogus"} << 2 << "SkyholdConfig: unknown argument --bogus";
+        QTest::newRow("a stray word") << QStringList {"extra"} << 2 << "SkyholdConfig: unknown argument extra";
+        QTest::newRow("sim-board without a path") << QStringList {"--sim-board"} << 2
+                                                  << "SkyholdConfig: --sim-board needs a PATH";
+        QTest::newRow("sim-board before an option") << QStringList {"--sim-board", "--bogus"} << 2
+                                                    << "SkyholdConfig: --sim-board needs a PATH";
+        QTest::newRow("a word after the path") << QStringList {"--sim-board", "@DIR/board", "extra"} << 2
+                                               << "SkyholdConfig: unknown argument extra";
     }
     void station() { checkRow(QStringLiteral("SkyholdConfig")); }
 
@@ -1021,6 +1146,95 @@ private slots:
         }
         QCOMPARE(unusable, 40 - head.match(lines.value(0)).captured(1).toInt());
         QVERIFY(r.out.contains(QStringLiteral("not usable: a versioned release")));
+    }
+
+    // What a program prints counts only once written: with standard output
+    // on a full device every program says so and exits 1, whether it printed
+    // its usage or its results.
+    void closedOutputFails_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        for (const char *program : {"log-analysis", "onboard-logs", "map-load", "map-rip", "mavlink-stats",
+                                    "dflog-stats", "fwinfo", "manifestgen"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 --help").arg(QLatin1String(program))))
+                << QString::fromLatin1(program) << QStringList {"--help"};
+        QTest::newRow("fwinfo results") << "fwinfo" << QStringList {"@GOODAPJ"};
+        QTest::newRow("dflog-stats results") << "dflog-stats" << QStringList {"@LOG"};
+        QTest::newRow("mavlink-stats results") << "mavlink-stats" << QStringList {"@FRAMES"};
+        QTest::newRow("manifestgen results") << "manifestgen" << QStringList {"@OUT/m.json.gz", "40"};
+        QTest::newRow("log-analysis results") << "log-analysis" << QStringList {"@LOG"};
+        QTest::newRow("map-load results") << "map-load"
+                                          << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap",
+                                                          "--zoom", "3", "--size", "64x64", "54", "25"};
+        QTest::newRow("station --help") << "SkyholdConfig" << QStringList {"--help"};
+    }
+
+    void closedOutputFails()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        if (programPath(program).isEmpty())
+            QSKIP("the program is not built");
+        QTemporaryDir out;
+        const quint16 closed = closedPort();
+        for (QString &a : args)
+            a = expand(a, closed).replace(QStringLiteral("@OUT"), out.path());
+        QTemporaryDir tmp;
+        QProcess p;
+        p.setProcessEnvironment(environment(tmp.path()));
+        p.setWorkingDirectory(out.path());
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(programPath(program), args);
+        QVERIFY(p.waitForFinished(kWait));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
+        QVERIFY2(err.contains(QStringLiteral("standard output cannot be written")), qPrintable(err));
+    }
+
+    // A picture is written whole or not at all: on a disk that fills while
+    // it is written, the run fails and the earlier picture stays as it was,
+    // with nothing else left beside it.
+    void screenshotOnAFullDisk_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("log window") << QStringList {"--screenshot", "@SHOT"};
+        QTest::newRow("flight map") << QStringList {"--map", "--scheme", "http", "--host", "127.0.0.1:@CLOSED",
+                                                    "--map-screenshot", "@SHOT"};
+    }
+
+    void screenshotOnAFullDisk()
+    {
+        if (programPath(QStringLiteral("log-analysis")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(QStringList, args);
+        QTemporaryDir pictures;
+        const QString shot = pictures.filePath(QStringLiteral("shot.png"));
+        const QByteArray earlierBytes("the earlier picture");
+        QFile earlierFile(shot);
+        QVERIFY(earlierFile.open(QIODevice::WriteOnly));
+        QCOMPARE(earlierFile.write(earlierBytes), qint64(earlierBytes.size()));
+        earlierFile.close();
+        const quint16 closed = closedPort();
+        for (QString &a : args)
+            a = expand(a, closed).replace(QStringLiteral("@SHOT"), shot);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        // Room for the small files a run writes (its settings), not for a
+        // picture of a whole window.
+        LimitedProcess p(2048);
+        p.setProcessEnvironment(environment(tmp.path()));
+        p.setWorkingDirectory(work.path());
+        p.start(programPath(QStringLiteral("log-analysis")), QStringList {path(QStringLiteral("flight.bin"))} + args);
+        QVERIFY(p.waitForFinished(kWait));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
+        QVERIFY2(err.contains(QStringLiteral("cannot write ") + shot), qPrintable(err));
+        QVERIFY(earlierFile.open(QIODevice::ReadOnly));
+        QCOMPARE(earlierFile.readAll(), earlierBytes);
+        QCOMPARE(entries(pictures.path()), QStringList {QStringLiteral("shot.png")});
     }
 };
 

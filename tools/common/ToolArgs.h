@@ -4,6 +4,8 @@
 //  - exit codes: 0 done, 1 failed while working (the reason on standard
 //    error), 2 refused before starting (the argument named on standard error);
 //  - --help (or -h) prints the usage on standard output and exits 0;
+//  - what a program prints counts only once it reached standard output: a
+//    closed pipe or a full disk ends the run with 1 (Program::finish);
 //  - an argument is checked before anything is printed or opened, so that a
 //    refused run never looks as if it started;
 //  - SIGINT and SIGTERM only raise a flag that the program's loop reads, so
@@ -17,8 +19,11 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace tool {
@@ -44,16 +49,37 @@ public:
 
     static bool helpAsked(const QStringList &args)
     {
-        return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+        // --help-all too: QCommandLineParser lists it beside --help.
+        return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))
+            || args.contains(QStringLiteral("--help-all"));
     }
 
     int help() const
     {
-        QTextStream out(stdout);
-        out << m_usage;
-        if (!m_usage.endsWith(QLatin1Char('\n')))
-            out << '\n';
-        return Done;
+        {
+            QTextStream out(stdout);
+            out << m_usage;
+            if (!m_usage.endsWith(QLatin1Char('\n')))
+                out << '\n';
+        }
+        return finish(Done);
+    }
+
+    // The last step of every run that printed something: pushes standard
+    // output out and returns `code`, or Failed (the reason said) when any of
+    // it could not be written. A QTextStream on stdout must be flushed (or
+    // gone) first: it writes through the C stream checked here.
+    int finish(int code) const
+    {
+        errno = 0;
+        const bool flushed = std::fflush(stdout) == 0;
+        const int error = errno;
+        if (flushed && !std::ferror(stdout))
+            return code;
+        errStream() << m_name << ": standard output cannot be written"
+                    << (error != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString())
+                    << Qt::endl;
+        return Failed;
     }
 
     // The problem with the command line, then the usage.
@@ -176,9 +202,23 @@ inline volatile std::sig_atomic_t &stopFlag()
     return flag;
 }
 
-inline void catchStopSignals()
+// What a signal does besides raising the flag (async-signal-safe only).
+inline void (*volatile &stopHook())()
 {
-    void (*const onStop)(int) = [](int) { stopFlag() = 1; };
+    static void (*volatile hook)() = nullptr;
+    return hook;
+}
+
+// alsoOnStop, when given, runs in the signal handler: it must be safe there
+// (a lock-free store, as the map tools' abort of their requests under way).
+inline void catchStopSignals(void (*alsoOnStop)() = nullptr)
+{
+    stopHook() = alsoOnStop;
+    void (*const onStop)(int) = [](int) {
+        stopFlag() = 1;
+        if (void (*hook)() = stopHook())
+            hook();
+    };
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
 }

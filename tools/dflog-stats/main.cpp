@@ -64,13 +64,19 @@ int main(int argc, char *argv[])
     }
     std::sort(names.begin(), names.end());
     qint64 total = 0;
-    for (const QString &name : qAsConst(names)) {
-        const int rows = storage->typeRowCount(name);
-        total += rows;
-        out << name << ' ' << rows << '\n';
-    }
+    for (const QString &name : qAsConst(names))
+        total += storage->typeRowCount(name);
+    // An empty file, junk or another kind of file (a firmware .apj) parses
+    // to no rows at all: that is no log, and "total 0" would read as one.
+    if (total == 0)
+        return program.fail(QStringLiteral("%1 holds no log (%2 bytes read, none of them a log record)")
+                                .arg(args.at(0))
+                                .arg(file.size()));
+    for (const QString &name : qAsConst(names))
+        out << name << ' ' << storage->typeRowCount(name) << '\n';
     out << "total " << total << '\n';
     out << "not counted: " << formatRecords.join(QStringLiteral(", ")) << " (format records, read as the log's description)\n";
     out << status.corruptionSummary();
-    return 0;
+    out.flush();
+    return program.finish(tool::Done);
 }

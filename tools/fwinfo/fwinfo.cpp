@@ -54,7 +54,9 @@ int main(int argc, char *argv[])
                                     QStringLiteral("ihx")};
     if (!kinds.contains(QFileInfo(args.at(1)).suffix()))
         return program.refuse(QStringLiteral("FILE: %1 is not a .px4, .apj, .bin or .ihx file").arg(args.at(1)));
-    const auto fail = [&program](const QString &text) { return program.fail(text); };
+    // The loader's texts are indented for the flasher's log; here they stand
+    // after the program's name.
+    const auto fail = [&program](const QString &text) { return program.fail(text.trimmed()); };
 
     const QString source = QFileInfo(args.at(1)).absoluteFilePath();
     const QString suffix = QFileInfo(source).suffix();
@@ -91,6 +93,11 @@ int main(int argc, char *argv[])
     if (!decoder.load(copy, boardId))
         return fail(lastFailure.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1)) : lastFailure);
 
+    // An empty file loads as an image of no bytes: nothing would be
+    // programmed, which is no firmware.
+    if (decoder.imageSize() == 0)
+        return fail(QStringLiteral("%1 holds no firmware image (0 bytes to program)").arg(args.at(1)));
+
     QByteArray programmed;
     if (decoder.isBinaryImage()) {
         QFile image(decoder.imageFile());
@@ -115,5 +122,5 @@ int main(int argc, char *argv[])
     std::printf("blocks %d\n", decoder.isBinaryImage() ? 1 : decoder.blockCount());
     std::printf("sha256 %s\n",
                 QCryptographicHash::hash(programmed, QCryptographicHash::Sha256).toHex().constData());
-    return 0;
+    return program.finish(tool::Done);
 }

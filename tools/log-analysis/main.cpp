@@ -25,6 +25,7 @@
 // "SkyholdConfig": ~/.config/tesk/SkyholdConfig.conf), as it does in the
 // station.
 
+#include "AtomicFile.h"
 #include "DataSelection.h"
 #include "LogAnalysis.h"
 #include "LogAnalysisCursor.h"
@@ -33,6 +34,7 @@
 #include "OPMaps.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -87,6 +89,20 @@ QByteArray exact(double value)
     return QByteArray::number(value, 'g', std::numeric_limits<double>::digits10);
 }
 
+// A picture is written whole or not at all: encoded first, then into a
+// temporary file beside the target that replaces it only once complete, so
+// that a full disk leaves no cut picture and the earlier one untouched.
+bool savePicture(const QPixmap &picture, const QString &path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)
+        || !picture.save(&buffer, QFileInfo(path).suffix().toLatin1().constData()))
+        return false;
+    buffer.close();
+    return !bytes.isEmpty() && writeFileAtomically(path, bytes);
+}
+
 // The flight map part of the run; the reason when it fails, else empty.
 QString showFlightMap(LogAnalysis &window, const QList<int> &selections, const QString &screenshot)
 {
@@ -131,7 +147,7 @@ QString showFlightMap(LogAnalysis &window, const QList<int> &selections, const Q
             return widget->Core()->TilesPending() == 0;
         }, 60000);
         QApplication::processEvents();
-        if (!map->grab().save(screenshot))
+        if (!savePicture(map->grab(), screenshot))
             return QStringLiteral("cannot write ") + screenshot;
         std::printf("map screenshot: %s\n", qPrintable(screenshot));
     }
@@ -345,7 +361,7 @@ int main(int argc, char **argv)
         }
         if (picture.isNull())
             picture = window->grab();
-        if (!picture.save(screenshot))
+        if (!savePicture(picture, screenshot))
             return program.fail(QStringLiteral("cannot write ") + screenshot);
         std::printf("screenshot: %s\n", qPrintable(screenshot));
     }
@@ -354,6 +370,5 @@ int main(int argc, char **argv)
         if (!mapProblem.isEmpty())
             return program.fail(mapProblem);
     }
-    std::fflush(stdout);
-    return tool::Done;
+    return program.finish(tool::Done);
 }

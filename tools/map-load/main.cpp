@@ -10,6 +10,7 @@
 // command line is refused.
 
 #include "Core.h"
+#include "HttpFetch.h"
 #include "MapToolArgs.h"
 #include "OPMaps.h"
 
@@ -33,7 +34,8 @@ int main(int argc, char **argv)
 {
     // From the first moment: a signal at any point ends the run through its
     // own end (and its last line), never half-way through a file.
-    tool::catchStopSignals();
+    // The requests under way are dropped at once too, not waited out.
+    tool::catchStopSignals(&core::AbortAllFetches);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     const tool::Program program(
@@ -96,7 +98,7 @@ int main(int argc, char **argv)
         core.ChangeMapType(type);
         core.StartLoading();
         // Each fetch has its time limit, so the loads end; a signal ends them
-        // sooner: the queue is emptied and only the fetches under way finish.
+        // sooner: the queue is emptied and the fetches under way are dropped.
         while (!core.WaitForLoads(kStopPollMs)) {
             if (tool::stopAsked()) {
                 core.DrainLoads();
@@ -135,5 +137,5 @@ int main(int argc, char **argv)
     }
     core::OPMaps::DestroyInstance();
     out.flush();
-    return failure.isEmpty() ? tool::Done : program.fail(failure);
+    return failure.isEmpty() ? program.finish(tool::Done) : program.finish(program.fail(failure));
 }

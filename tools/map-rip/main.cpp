@@ -12,10 +12,12 @@
 // fetched again every second; its reason is printed once per tile, and after
 // S seconds (default 30; 0: never) without a tile the run gives up. An area
 // of more than MapRipper::kMaxTiles tiles over its levels is refused. Exit 0
-// when every level is done, 1 when cancelled (SIGINT, SIGTERM), given up or
-// failed, 2 when the command line is refused.
+// when every level is done (and, with --cache, every tile stored), 1 when
+// cancelled (SIGINT, SIGTERM), given up, failed or a tile could not be
+// stored, 2 when the command line is refused.
 
 #include "DiskCache.h"
+#include "HttpFetch.h"
 #include "MapRipForm.h"
 #include "MapRipper.h"
 #include "MapToolArgs.h"
@@ -58,7 +60,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // From the first moment: a signal at any point ends the run through its
     // own end (and its last line), never half-way through a file.
-    tool::catchStopSignals();
+    // The request under way is dropped at once too, not waited out.
+    tool::catchStopSignals(&core::AbortAllFetches);
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
@@ -254,6 +257,21 @@ int main(int argc, char **argv)
                               .arg(levelsPossible);
         }
     }
+    // A tile counts as kept only once the tile database took it: a full disk
+    // or a file gone read-only loses the rest, and the run says so.
+    if (!cache.isEmpty()) {
+        core::TileCacheQueue &writes = core::OPMaps::Instance()->cacheQueue;
+        writes.WaitForWrites();
+        const core::TileCacheQueue::WriteCounts counts = writes.Counts();
+        if (counts.notStored > 0) {
+            exitCode = tool::Failed;
+            const QString notStored = QStringLiteral("%1 of %2 tiles fetched could not be stored in %3")
+                                          .arg(counts.notStored)
+                                          .arg(counts.stored + counts.notStored)
+                                          .arg(QDir(cache).absoluteFilePath(core::TileDatabase::FileName()));
+            failure = failure.isEmpty() ? notStored : failure + QStringLiteral("; ") + notStored;
+        }
+    }
     const core::FetchDiagnostics d = core::OPMaps::Instance()->ReadDiagnostics();
     out << "networkErrors " << d.networkErrors << '\n'
         << "emptyTiles " << d.emptyTiles << '\n'
@@ -267,5 +285,5 @@ int main(int argc, char **argv)
     // The reason is the last line, after the counters.
     if (!failure.isEmpty())
         program.fail(failure);
-    return exitCode;
+    return program.finish(exitCode);
 }

@@ -3,6 +3,8 @@
 #include "MavlinkStreamStats.h"
 #include "ToolArgs.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <string>
 
@@ -36,6 +38,13 @@ int main(int argc, char **argv)
     std::string error;
     if (!MavlinkStreamStats::countFile(path.toLocal8Bit().toStdString(), tlog, stats, error))
         return program.fail(QString::fromStdString(error));
+    // A file of no frames at all (empty, another kind of file such as a
+    // firmware .apj) is no recording: "total 0" would read as one.
+    if (stats.total() == 0)
+        return program.fail(QStringLiteral("%1 holds no MAVLink frame (%2 bytes read, %3 frames with a bad checksum)")
+                                .arg(path)
+                                .arg(QFileInfo(path).size())
+                                .arg(stats.crcErrors()));
     std::fputs(stats.report().c_str(), stdout);
-    return tool::Done;
+    return program.finish(tool::Done);
 }

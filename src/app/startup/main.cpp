@@ -33,31 +33,77 @@
 
 namespace {
 
-// Answered before anything starts or writes into the working folder.
-bool printHelpWhenAsked(int argc, char *argv[])
+constexpr const char *kUsage =
+    "usage: SkyholdConfig [--sim-board PATH]\n"
+    "  Runs the station in the current folder, where it keeps its files (generalSettings.json,\n"
+    "  SkyholdLogs.txt, gcs31.db, SkyholdWorkspace/, ...); SKYHOLD_WORKDIR is read only by\n"
+    "  scripts/run.sh. Messages go to standard error.\n"
+    "  --sim-board PATH  lists the simulated board linked at PATH (skyhold-simbootloader)\n"
+    "                    beside the system's serial ports\n";
+
+// Qt's own options (read by QApplication), with and without a value: the
+// operator may pass them through scripts/run.sh.
+bool isQtOption(const QByteArray &word, bool *takesValue)
+{
+    static const QList<QByteArray> withValue{"platform", "platformpluginpath", "platformtheme", "plugin",
+                                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                             "display", "geometry", "style", "stylesheet", "title", "name"};
+    static const QList<QByteArray> alone{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    if (!word.startsWith('-') || word == "-" || word == "--")
+        return false;
+    const QByteArray name = word.mid(word.startsWith("--") ? 2 : 1);
+    const int eq = name.indexOf('=');
+    const QByteArray key = eq < 0 ? name : name.left(eq);
+    *takesValue = eq < 0 && withValue.contains(key);
+    return withValue.contains(key) || alone.contains(key) || key == "qmljsdebugger";
+}
+
+// Answered before anything starts or writes into the working folder:
+// --help prints the usage (0); a word the station does not know, or
+// --sim-board without its path, is refused and named (2), as the tools do.
+// -1: start.
+int checkCommandLine(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray word(argv[i]);
         if (word == "--help" || word == "-h") {
-            std::fputs("usage: SkyholdConfig [--sim-board PATH]\n"
-                       "  Runs the station in the current folder, where it keeps its files (generalSettings.json,\n"
-                       "  SkyholdLogs.txt, gcs31.db, SkyholdWorkspace/, ...); SKYHOLD_WORKDIR is read only by\n"
-                       "  scripts/run.sh. Messages go to standard error.\n"
-                       "  --sim-board PATH  lists the simulated board linked at PATH (skyhold-simbootloader)\n"
-                       "                    beside the system's serial ports\n",
-                       stdout);
-            return true;
+            std::fputs(kUsage, stdout);
+            if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+                return 0;
+            std::fputs("SkyholdConfig: standard output cannot be written\n", stderr);
+            return 1;
         }
     }
-    return false;
+    QByteArray problem;
+    for (int i = 1; i < argc && problem.isEmpty(); ++i) {
+        const QByteArray word(argv[i]);
+        bool takesValue = false;
+        if (word == "--sim-board") {
+            const QByteArray path = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
+            if (path.isEmpty() || path.startsWith('-'))
+                problem = "--sim-board needs a PATH";
+            ++i;
+        } else if (isQtOption(word, &takesValue)) {
+            if (takesValue && i + 1 >= argc)
+                problem = word + " needs a value";
+            i += takesValue ? 1 : 0;
+        } else {
+            problem = "unknown argument " + word;
+        }
+    }
+    if (problem.isEmpty())
+        return -1;
+    std::fprintf(stderr, "SkyholdConfig: %s\n%s", problem.constData(), kUsage);
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (printHelpWhenAsked(argc, argv))
-        return 0;
+    const int refused = checkCommandLine(argc, argv);
+    if (refused >= 0)
+        return refused;
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
     // The working folder is deliberately not added to the library paths:

@@ -74,7 +74,7 @@ void LogParserThread::run()
 
     if (!fileName.toLower().endsWith(QLatin1String(".bin"))) {
         emit error(QStringLiteral(
-            "Unable to detect file type from filename. Ensure the file has a .bin or .log extension"));
+            "Unable to detect file type from filename. Only DataFlash logs with a .bin extension are read"));
         return;
     }
 

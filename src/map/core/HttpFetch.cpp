@@ -7,7 +7,21 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+
 namespace core {
+
+namespace {
+// How often a call looks whether fetches were aborted.
+constexpr int kAbortPollMs = 20;
+std::atomic<bool> s_aborted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+} // namespace
+
+void AbortAllFetches()
+{
+    s_aborted.store(true, std::memory_order_relaxed);
+}
 
 HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs)
 {
@@ -20,6 +34,19 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     timer.setSingleShot(true);
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer abortPoll;
+    bool aborted = s_aborted.load(std::memory_order_relaxed);
+    QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
+        if (s_aborted.load(std::memory_order_relaxed)) {
+            aborted = true;
+            loop.quit();
+        }
+    });
+    abortPoll.start(kAbortPollMs);
+    if (aborted) {
+        result.outcome = HttpResult::Aborted;
+        return result;
+    }
 
     QNetworkRequest request{QUrl(url)};
     for (const auto &header : headers)
@@ -28,8 +55,9 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     timer.start(timeoutMs);
     loop.exec();
 
-    if (!timer.isActive()) {
-        result.outcome = HttpResult::TimedOut;
+    abortPoll.stop();
+    if (aborted || !timer.isActive()) {
+        result.outcome = aborted ? HttpResult::Aborted : HttpResult::TimedOut;
         reply->abort();
         delete reply;
         return result;

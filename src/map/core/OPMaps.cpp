@@ -133,6 +133,9 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     // nothing is sent, and it counts as the failed request it stands for.
     const HttpResult reply = HttpGet(url, headers, timeoutMs);
     switch (reply.outcome) {
+    case HttpResult::Aborted:
+        // Asked to end: no answer was waited for, so none is counted.
+        return QByteArray();
     case HttpResult::TimedOut:
         CountFailure(&FetchDiagnostics::timeOuts, QStringLiteral("no answer within %1 ms").arg(timeoutMs.load()));
         return QByteArray();

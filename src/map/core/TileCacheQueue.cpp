@@ -47,6 +47,19 @@ int TileCacheQueue::PendingCount() const
     return tasks.size();
 }
 
+TileCacheQueue::WriteCounts TileCacheQueue::Counts() const
+{
+    QMutexLocker locker(&queueMutex);
+    return counts;
+}
+
+void TileCacheQueue::WaitForWrites()
+{
+    QMutexLocker locker(&queueMutex);
+    while (!tasks.isEmpty() || writing)
+        written.wait(&queueMutex);
+}
+
 void TileCacheQueue::EnqueueCacheTask(CacheTask *task)
 {
     MAP_TRACE << "DB Do I EnqueueCacheTask" << task->Pos().X << "," << task->Pos().Y;
@@ -78,13 +91,26 @@ void TileCacheQueue::run()
         if (!tasks.isEmpty()) {
             CacheTask *task = tasks.dequeue();
             const int pauseUs = m_timings.pauseAfterWriteUs;
+            writing = true;
             locker.unlock();
             MAP_TRACE << "Cache engine Put:" << task->Pos().X << "," << task->Pos().Y;
-            DiskCache::Instance()->tileDatabase.StoreImage(task->Image(), task->Type(), task->Pos(), task->Zoom);
+            // Without a tile database (none was asked for) there is nothing
+            // to keep and nothing lost.
+            TileDatabase &database = DiskCache::Instance()->tileDatabase;
+            const bool wanted = database.IsEnabled();
+            const bool stored =
+                wanted && database.StoreImage(task->Image(), task->Type(), task->Pos(), task->Zoom);
+            if (wanted && !stored)
+                MAP_TRACE << "Cache engine: tile not stored" << task->Pos().X << "," << task->Pos().Y;
             if (pauseUs > 0)
                 QThread::usleep(ulong(pauseUs));
             delete task;
             locker.relock();
+            if (wanted)
+                ++(stored ? counts.stored : counts.notStored);
+            writing = false;
+            if (tasks.isEmpty())
+                written.wakeAll();
             continue;
         }
         if (finishing)

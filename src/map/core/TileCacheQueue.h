@@ -42,6 +42,20 @@ public:
     // Tasks not yet taken by the worker.
     int PendingCount() const;
 
+    // What the writes came to: a tile is counted as kept only once the
+    // database took it, and one it refused (a full disk, a file that went
+    // read-only) is counted as lost. Without a tile database in use nothing
+    // is counted.
+    struct WriteCounts {
+        int stored = 0;
+        int notStored = 0;
+    };
+    WriteCounts Counts() const;
+
+    // Waits until every task enqueued before the call has been written or
+    // refused (its count is in Counts()).
+    void WaitForWrites();
+
     // Test seam: runs on the worker right after it has decided to end, before
     // its thread finishes.
     void setEndingHook(std::function<void()> hook);
@@ -55,6 +69,9 @@ private:
     QWaitCondition wake;
     bool workerActive = false; // a worker is running or about to start; under queueMutex
     bool finishing = false;    // the destructor asks the worker to end once idle
+    bool writing = false;      // the worker holds a dequeued task; under queueMutex
+    WriteCounts counts;        // under queueMutex
+    QWaitCondition written;    // a task's write ended and nothing is queued
     Timings m_timings;
     std::function<void()> endingHook;
     QMutex startMutex; // one starter at a time: wait for the old worker, start the new

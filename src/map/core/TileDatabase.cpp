@@ -44,6 +44,8 @@ storefile::Spec storeSpec(const QString &file)
     spec.file = file;
     spec.what = QStringLiteral("tile database");
     spec.tables = QStringList {QStringLiteral("Tiles"), QStringLiteral("TilesData")};
+    // The two are written together: a file with one of them cannot take a tile.
+    spec.needsAllTables = true;
     return spec;
 }
 

@@ -144,6 +144,11 @@ private:
     // One permitted run: loads the tile unless it is loaded, prunes after the
     // last request, reports progress.
     void LoadTile(const TileRequest &request, quint64 generation, bool last);
+    // Waits its turn for a load permit, however long the loads before it
+    // take: false only when the generation ended meanwhile (the view moved
+    // on, or the core is going), never for lack of time.
+    bool AcquirePermit(quint64 generation);
+    void ReleasePermit();
     void BuildAndPublish(const TileRequest &request, quint64 generation);
 
     QList<core::Point> visibleTiles;
@@ -157,7 +162,9 @@ private:
     QMutex tileImagesLock;
     mutable QMutex visibleLock;
     QMutex publishLock;
-    QSemaphore loadPermits{kMaxFetching};
+    // Permits not taken (of kMaxFetching); under cancelMutex, released with
+    // cancelWake so that a waiting run takes it.
+    int freePermits = kMaxFetching;
     QThreadPool loaderPool;
     mutable QMutex pendingLock;
     int tilesPending = 0;

@@ -143,6 +143,26 @@ QByteArray Core::FetchLayer(core::MapType::Types layer, const core::Point &pos, 
     }
 }
 
+bool Core::AcquirePermit(quint64 generation)
+{
+    // Checked and waited for under the mutex CancelQueued wakes through: a
+    // cancel between the check and the wait still wakes this run.
+    QMutexLocker cancel(&cancelMutex);
+    while (IsCurrent(generation) && freePermits == 0)
+        cancelWake.wait(&cancelMutex);
+    if (!IsCurrent(generation))
+        return false;
+    --freePermits;
+    return true;
+}
+
+void Core::ReleasePermit()
+{
+    QMutexLocker cancel(&cancelMutex);
+    ++freePermits;
+    cancelWake.wakeAll();
+}
+
 int Core::CountDown(quint64 generation)
 {
     QMutexLocker pending(&pendingLock);
@@ -234,13 +254,12 @@ void Core::run()
         }
     }
     if (!request.IsNone()) {
-        if (loadPermits.tryAcquire(1, core::OPMaps::Instance()->timeoutMs)) {
-            if (IsCurrent(generation))
-                LoadTile(request, generation, last);
-            loadPermits.release();
+        if (AcquirePermit(generation)) {
+            LoadTile(request, generation, last);
+            ReleasePermit();
         } else {
-            // Dropped for lack of a permit: its count goes back, so that the
-            // progress of the batch still reaches 0.
+            // Its generation ended while it waited: the count of that
+            // generation was already reset (CountDown says so).
             const int left = CountDown(generation);
             if (left >= 0)
                 emit OnTilesStillToLoad(left);

@@ -39,11 +39,14 @@ MapRipForm::MapRipForm(QWidget *parent) : QWidget(parent)
     lblProvider = named(new QLabel(QStringLiteral("Currently ripping from:"), frameRippingInfo), "lblProvider");
     lblLevel = named(new QLabel(QStringLiteral("Zoom level:"), frameRippingInfo), "lblLevel");
     statuslabel = named(new QLabel(QStringLiteral("Downloading tile:"), frameRippingInfo), "statuslabel");
+    lblNotStored = named(new QLabel(frameRippingInfo), "lblNotStored");
+    lblNotStored->hide();
     progressBar = named(new QProgressBar(frameRippingInfo), "progressBar");
     progressBar->setValue(0);
     info->addWidget(lblProvider);
     info->addWidget(lblLevel);
     info->addWidget(statuslabel);
+    info->addWidget(lblNotStored);
     info->addWidget(progressBar);
     outer->addWidget(frameRippingInfo);
 
@@ -103,6 +106,13 @@ void MapRipForm::SetProvider(QString prov, int zoom)
 void MapRipForm::SetNumberOfTiles(int total, int actual)
 {
     statuslabel->setText(QStringLiteral("Downloading tile: %1 of %2").arg(actual).arg(total));
+}
+
+void MapRipForm::SetTilesNotStored(int count)
+{
+    lblNotStored->setText(QStringLiteral("Not stored: %1 downloaded tiles could not be kept in the tile database")
+                              .arg(count));
+    lblNotStored->setVisible(count > 0);
 }
 
 void MapRipForm::on_rdoBtn_multiLlayer_clicked()

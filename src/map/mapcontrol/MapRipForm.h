@@ -31,6 +31,8 @@ public slots:
     void SetPercentage(int perc);
     void SetProvider(QString prov, int zoom);
     void SetNumberOfTiles(int total, int actual);
+    // Tiles that arrived but were not kept in the tile database.
+    void SetTilesNotStored(int count);
 
 private slots:
     void on_rdoBtn_multiLlayer_clicked();
@@ -47,6 +49,7 @@ private:
     QLabel *lblProvider;
     QLabel *lblLevel;
     QLabel *statuslabel;
+    QLabel *lblNotStored;
     QProgressBar *progressBar;
     QRadioButton *rdoBtnSingleLayer;
     QRadioButton *rdoBtnMultiLayer;

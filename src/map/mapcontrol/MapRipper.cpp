@@ -32,6 +32,8 @@ MapRipper::MapRipper(internals::Core *core, const internals::RectLatLng &area, T
     connect(this, &MapRipper::percentageChanged, form, &MapRipForm::SetPercentage);
     connect(this, &MapRipper::numberOfTilesChanged, form, &MapRipForm::SetNumberOfTiles);
     connect(this, &MapRipper::providerChanged, form, &MapRipForm::SetProvider);
+    connect(this, &MapRipper::tilesNotStoredChanged, form, &MapRipForm::SetTilesNotStored);
+    notStoredBefore = core::OPMaps::Instance()->cacheQueue.Counts().notStored;
     connect(this, &QThread::finished, this, &MapRipper::finish);
     emit numberOfTilesChanged(0, 0);
     connect(form, &MapRipForm::beginRip, this, [this] { start(); });
@@ -110,6 +112,17 @@ void MapRipper::run()
         } else {
             Pause(timings.retryPauseMs);
         }
+    }
+    // A tile counts as kept only once the database took it: the level's
+    // writes are waited for, and those refused are counted and shown.
+    engine->cacheQueue.WaitForWrites();
+    const int refused = engine->cacheQueue.Counts().notStored - notStoredBefore;
+    if (refused > notStored.load()) {
+        notStored = refused;
+        qWarning().noquote() << QStringLiteral("Offline download: %1 downloaded tiles could not be stored in the "
+                                               "tile database")
+                                    .arg(refused);
+        emit tilesNotStoredChanged(refused);
     }
 }
 

@@ -68,11 +68,17 @@ public:
     QList<core::Point> Tiles() const { return tiles; }
     bool AutoRip() const { return autoRip.load(); }
     bool Cancelled() const { return cancelled.load(); }
+    // Tiles of this download that arrived but that the tile database did not
+    // take (a full disk, a file gone read-only): known at the end of each
+    // level, once its writes are done.
+    int TilesNotStored() const { return notStored.load(); }
 
 signals:
     void percentageChanged(int perc);
     void numberOfTilesChanged(int total, int actual);
     void providerChanged(QString prov, int zoom);
+    // The count of TilesNotStored(), when it grew.
+    void tilesNotStoredChanged(int count);
 
 public slots:
     void finish();
@@ -103,6 +109,9 @@ private:
     // False until the operator picks the automatic choice: every further
     // level is asked for.
     std::atomic<bool> autoRip {false};
+    // The write queue's count of refused tiles when this download began.
+    int notStoredBefore = 0;
+    std::atomic<int> notStored {0};
     QMutex pauseLock;
     QWaitCondition pauseWake;
 };

@@ -70,5 +70,6 @@ int main(int argc, char **argv)
             ++reasons[e.unusable];
     for (auto it = reasons.constBegin(); it != reasons.constEnd(); ++it)
         out << it.value() << " not usable: " << it.key() << '\n';
-    return tool::Done;
+    out.flush();
+    return program.finish(tool::Done);
 }

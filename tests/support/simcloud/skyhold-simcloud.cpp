@@ -33,6 +33,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,7 +124,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Point the station that runs in DIR at this cloud."),
                                      QStringLiteral("DIR"));
     QCommandLineOption vehicleOption(QStringLiteral("vehicle-tcp"),
-                                     QStringLiteral("Also set the station's link to TCP 127.0.0.1:PORT."),
+                                     QStringLiteral("Also set the station's link to TCP 127.0.0.1:PORT (written into the station's "
+                                                    "settings store, ~/.config/tesk/SkyholdConfig.conf)."),
                                      QStringLiteral("PORT"), QStringLiteral("0"));
     QCommandLineOption firmwareOption(QStringLiteral("firmware"),
                                       QStringLiteral("Firmware file (.apj or .zip) assigned to the demo drone."),
@@ -177,6 +180,13 @@ int main(int argc, char *argv[])
             problem = QStringLiteral("--firmware: %1 cannot be read").arg(path);
         if (problem.isEmpty())
             firmwareBytes = file.readAll();
+        // The name alone says nothing: an empty or text file so named would
+        // be served to the station as firmware.
+        if (problem.isEmpty() && suffix == QLatin1String("apj")
+            && !QJsonDocument::fromJson(firmwareBytes).object().value(QStringLiteral("image")).isString())
+            problem = QStringLiteral("--firmware: %1 holds no firmware (no JSON object with an image)").arg(path);
+        if (problem.isEmpty() && suffix == QLatin1String("zip") && !firmwareBytes.startsWith("PK\x03\x04"))
+            problem = QStringLiteral("--firmware: %1 holds no firmware (not a zip archive)").arg(path);
     }
     QByteArray signingKey;
     if (problem.isEmpty() && parser.isSet(signingOption)) {

@@ -245,6 +245,12 @@ void SimTileServer::setDelay(int ms)
     m_delayMs = ms;
 }
 
+void SimTileServer::setTilePadding(int bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_tilePadding = qMax(0, bytes);
+}
+
 void SimTileServer::hold()
 {
     QMutexLocker locker(&m_mutex);
@@ -368,7 +374,7 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
     if (it == m_pngs.constEnd())
         it = m_pngs.insert(key, tilePng(tile.layer, tile.x, tile.y, tile.zoom));
     a.contentType = "image/png";
-    a.body = it.value();
+    a.body = it.value() + QByteArray(m_tilePadding, '\0');
     return a;
 }
 

@@ -77,6 +77,9 @@ public:
     void clearFaults();
     // Every answer waits this long.
     void setDelay(int ms);
+    // Every tile picture is followed by this many bytes of nothing (after
+    // the PNG's end, where decoders stop): tiles that fill a disk sooner.
+    void setTilePadding(int bytes);
     // Answers wait until release() (held requests stay in flight).
     void hold();
     void release();
@@ -119,6 +122,7 @@ private:
     QByteArray m_versionPage;
     QByteArray m_geocoderAnswer;
     int m_delayMs = 0;
+    int m_tilePadding = 0;
     bool m_holding = false;
     QList<Received> m_received;
     int m_inFlight = 0;
