@@ -232,7 +232,7 @@ class TestToolCommandLines : public QObject
     }
 
     enum LogFault { NoFault, ListUnanswered, ListInPart, DataStops, LinkCloses, SameBin, IdsWithGaps,
-                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken };
+                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken, GapsInPart };
 
     // The in-process vehicle with its logs and the fault asked for.
     static void playLogFault(SimVehicle &sim, LogFault fault)
@@ -307,6 +307,22 @@ class TestToolCommandLines : public QObject
             break;
         case EraseTaken:
             logs->setLogs({{QByteArray(100, 'k'), 1700000000}, {QByteArray(200, 'k'), 1700000060}});
+            break;
+        case GapsInPart:
+            // Three logs announced up to number 12; 3 and 7 described,
+            // every time: which one is missing cannot be told.
+            sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&sim](const mavlink_message_t &) {
+                for (const uint16_t id : {uint16_t(3), uint16_t(7)}) {
+                    mavlink_log_entry_t e {};
+                    e.id = id;
+                    e.num_logs = 3;
+                    e.last_log_num = 12;
+                    e.size = 100;
+                    e.time_utc = 1700000000;
+                    SIM_SEND(sim, LOG_ENTRY, e);
+                }
+                return true;
+            });
             break;
         }
     }
@@ -828,6 +844,9 @@ private slots:
         QTest::newRow("no time: no date") << int(NoTime) << "127.0.0.1" << 0 << 0 << "1 1 100\n";
         QTest::newRow("a vehicle of system id 2")
             << int(SystemTwo) << "127.0.0.1" << 0 << 1 << "system id 2 did, and only system id 1 is served";
+        QTest::newRow("the list answered in part, with gaps")
+            << int(GapsInPart) << "127.0.0.1" << 0 << 1
+            << "onboard-logs: the vehicle announced 3 logs but described only 2 of them (described: 3, 7)";
     }
 
     void onboardLogsAlwaysEnds()
