@@ -424,25 +424,46 @@ private slots:
         QCOMPARE(sha256(downloaded(1)), sha256(pattern(100)));
     }
 
-    // Data that stop for good: the log fails after the asks without a byte
-    // that the timings allow, its partial file gone.
+    // Data that stop for good, or that only repeat the log's first bin:
+    // the log fails after the asks without a new byte that the timings
+    // allow, its partial file gone, and says which it was.
+    void stalledDownloadGivesUp_data()
+    {
+        QTest::addColumn<bool>("repeating");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("data stop after 10 frames") << false << int(LogDownloadController::TransferFailure::Stalled);
+        QTest::newRow("the first bin for ever") << true << int(LogDownloadController::TransferFailure::NothingNew);
+    }
+
     void stalledDownloadGivesUp()
     {
+        QFETCH(bool, repeating);
+        QFETCH(int, failure);
         srv()->setLogs({{pattern(5000, 31), 1700000000}});
         QVERIFY(listed(1));
-        QList<int> lost;
-        for (int i = 11; i < 5000; ++i)
-            lost << i;
-        srv()->loseData(lost);
+        if (repeating) {
+            m_sim->setBandwidth(20000);
+            srv()->setRepeatingFirstBin(true);
+        } else {
+            QList<int> lost;
+            for (int i = 11; i < 5000; ++i)
+                lost << i;
+            srv()->loseData(lost);
+        }
         ctl()->setTimings({5000, 50, 10});
         QSignalSpy done(ctl(), &LogDownloadController::logdownloadcomplete);
         ctl()->togleSelected(0);
         ctl()->download(m_folder->path());
         QVERIFY(waitUntil([this] { return !ctl()->downloadingLogs(); }, kWait));
         QCOMPARE(model()->get(0)->status(), QStringLiteral("Error"));
-        QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::Stalled);
+        QCOMPARE(int(ctl()->transferFailure()), failure);
         QCOMPARE(done.count(), 0);
         QCOMPARE(folderEntries(), QStringList());
+        if (repeating) {
+            // It kept sending all along.
+            QVERIFY(srv()->dataFramesSent() > 10);
+            return;
+        }
         // Ten asks after the first request, no more.
         QVERIFY(dispatchtest::drain(m_sim, kWait));
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA).size(), 11);
@@ -663,27 +684,6 @@ private slots:
         ctl()->cancel();
         QCOMPARE(model()->get(0)->status(), QStringLiteral("Canceled"));
         QCOMPARE(folderEntries(), QStringList());
-    }
-
-    // A vehicle that answers every ask with the same bin sends data but
-    // nothing new: the download fails after the asks the timings allow,
-    // as a silent one does, and says which it was.
-    void sameBinForEver()
-    {
-        srv()->setLogs({{pattern(5000, 41), 1700000000}});
-        QVERIFY(listed(1));
-        m_sim->setBandwidth(20000);
-        srv()->setRepeatingFirstBin(true);
-        ctl()->setTimings({5000, 50, 10});
-        QSignalSpy done(ctl(), &LogDownloadController::logdownloadcomplete);
-        ctl()->togleSelected(0);
-        ctl()->download(m_folder->path());
-        QVERIFY(waitUntil([this] { return !ctl()->downloadingLogs(); }, kWait));
-        QCOMPARE(model()->get(0)->status(), QStringLiteral("Error"));
-        QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::NothingNew);
-        QCOMPARE(done.count(), 0);
-        QCOMPARE(folderEntries(), QStringList());
-        QVERIFY(srv()->dataFramesSent() > 10);
     }
 
     // The logs are known by the numbers the vehicle described, whatever
