@@ -61,7 +61,9 @@ Popup {
             binList.selectRow(0)
         okButtonClickSignal()
         LogDownloadController.download()
-        busy = true
+        // A download that ended at once (an empty log, a file that cannot
+        // be made) has nothing to wait for.
+        busy = LogDownloadController.downloadingLogs
     }
 
     function stopDownload() {
@@ -75,6 +77,12 @@ Popup {
         function onLogdownloadcomplete() {
             binDialog.busy = false
             signatureBox.ask(LogDownloadController.logSavedDirectory())
+        }
+        // The exchange ended in any way (failed, link closed, cancelled
+        // elsewhere): nothing is running any more.
+        function onDownloadingLogsChanged() {
+            if (!LogDownloadController.downloadingLogs)
+                binDialog.busy = false
         }
         function onSinatureReceived(signature) {
             signatureBox.showSignature(signature)

@@ -106,6 +106,24 @@ Rectangle {
         }
     }
 
+    // How the last list ended when the vehicle did not answer it whole:
+    // an empty list alone would read as a vehicle without logs.
+    Text {
+        objectName: "binListProblem"
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: StyleGlobalConsts.defaultButtonRadius() * 2
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        visible: text !== ""
+        text: LogDownloadController.listUnanswered ? binList.text("logListUnanswered")
+              : LogDownloadController.listIncomplete ? binList.text("logListIncomplete") : ""
+        textFormat: Text.PlainText
+        color: StyleGlobalConsts.getTextPrimaryColor()
+        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+    }
+
     Text {
         objectName: "nodata"
         anchors.centerIn: parent

@@ -695,8 +695,11 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     // Only the vehicle is listened to; any of its components (autopilot,
     // gimbal, camera) may speak for itself, only the autopilot about the
     // autopilot.
-    if (!VehicleIds::isFromVehicle(msg))
+    if (!VehicleIds::isFromVehicle(msg)) {
+        if (msg.msgid == MAVLINK_MSG_ID_HEARTBEAT)
+            m_otherSystemHeard = msg.sysid;
         return;
+    }
     ++m_vehicleFrames;
     if (!VehicleIds::isTakenFrom(msg))
         return;

@@ -258,6 +258,10 @@ public:
     // Outbound MAVLink version of the link manager's own frames: 100 or 200.
     int outboundMavlinkVersion() const { return m_mavlinkVersion; }
     bool vehicleHeard() const { return m_vehicleHeard; }
+    // The system id of the last heartbeat from a system the station does not
+    // serve (not 1), 0 when none came: lets a program say why it hears no
+    // vehicle.
+    int otherSystemHeard() const { return m_otherSystemHeard; }
     int armedFlag() const { return m_armed; }
 
     // The sequence number the next frame of the station's identity will carry.
@@ -425,6 +429,7 @@ private:
 
     bool m_connected = false;
     bool m_vehicleHeard = false;
+    int m_otherSystemHeard = 0;
     int m_commLost = 0;
     bool m_firstFrameSeen = false;
     int m_mavlinkVersion = 100;

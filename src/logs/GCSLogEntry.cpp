@@ -59,6 +59,14 @@ void GCSLogEntry::setFormattedDateTime(const QString &text)
     emit dateTimeChanged();
 }
 
+void GCSLogEntry::setVehicleId(uint id)
+{
+    if (m_vehicleId == id)
+        return;
+    m_vehicleId = id;
+    emit vehicleIdChanged();
+}
+
 QString GCSLogEntry::formatByteSize(quint64 n)
 {
     // Built once: every progress update formats two sizes.

@@ -5,9 +5,10 @@
 #include <QString>
 
 // One log stored on the vehicle, as the onboard log list shows it. `id` is
-// the log's place in the list from 0; the vehicle's own number is `id` plus
-// the controller's idBase. Everything but `id` changes as the vehicle's
-// LOG_ENTRY arrives and as the log downloads.
+// the log's place in the list from 0; `vehicleId` is the number the vehicle
+// described it by (any number: from 0 or 1, with gaps), the one every
+// request for its data carries. Everything but `id` changes as the
+// vehicle's LOG_ENTRY arrives and as the log downloads.
 class GCSLogEntry : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ class GCSLogEntry : public QObject
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString foramattedDateTime READ foramattedDateTime NOTIFY dateTimeChanged)
+    Q_PROPERTY(uint vehicleId READ vehicleId NOTIFY vehicleIdChanged)
 
 public:
     // QML may create one (registered as creatable); the list builds its own.
@@ -34,6 +36,7 @@ public:
     bool selected() const { return m_selected; }
     QString status() const { return m_status; }
     QString foramattedDateTime() const { return m_formattedDateTime; }
+    uint vehicleId() const { return m_vehicleId; }
 
     void setTime(const QDateTime &t);
     void setSize(uint size);
@@ -43,6 +46,7 @@ public:
     void setSelected(bool selected);
     void setStatus(const QString &status);
     void setFormattedDateTime(const QString &text);
+    void setVehicleId(uint id);
 
     // n bytes as the list shows them: up to 1023 as "n B", above as
     // ceiling(n / 1024) "kB", grouped by the default locale.
@@ -56,6 +60,7 @@ signals:
     void selectedChanged();
     void statusChanged();
     void dateTimeChanged();
+    void vehicleIdChanged();
 
 private:
     uint m_id = 0;
@@ -65,4 +70,5 @@ private:
     bool m_selected = false;
     QString m_status = QStringLiteral("Pending");
     QString m_formattedDateTime;
+    uint m_vehicleId = 0;
 };

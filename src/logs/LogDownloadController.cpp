@@ -69,9 +69,20 @@ QString LogDownloadController::transferFilePath() const
     return m_transfer ? m_downloadFolder + m_transfer->fileName : QString();
 }
 
+int LogDownloadController::idBase() const
+{
+    return m_ids.held().isEmpty() ? 0 : m_ids.held().first().id;
+}
+
+void LogDownloadController::clearList()
+{
+    m_ids.clear();
+    m_model.removeAll();
+}
+
 void LogDownloadController::_setActiveVehicle()
 {
-    m_model.removeAll();
+    clearList();
     // Unique connections: calling this again must not deliver a message twice.
     MySerialPort *link = MySerialPort::getInstance();
     connect(link, &MySerialPort::logRequestList, this, &LogDownloadController::_logEntry,
@@ -91,7 +102,7 @@ void LogDownloadController::linkClosed()
     else
         setDownloadingLogs(false);
     endListRequest(ListOutcome::Ended);
-    m_model.removeAll();
+    clearList();
 }
 
 // ------------------------------------------------------------------ requests
@@ -99,7 +110,7 @@ void LogDownloadController::linkClosed()
 void LogDownloadController::sendLogRequestList(int start, int end)
 {
     qDebug() << "Request log entry list (" << start << "through" << end << ")";
-    m_listOutcome = ListOutcome::Running;
+    setListOutcome(ListOutcome::Running);
     setRequestingList(true);
     mavlink_log_request_list_t r {};
     r.start = uint16_t(start);
@@ -116,7 +127,7 @@ void LogDownloadController::sendLogRequestList(int start, int end)
 void LogDownloadController::sendLogRequestData(int logId, quint32 offset, quint32 count,
                                                int retryCount)
 {
-    const uint16_t wireId = uint16_t(logId + m_idBase);
+    const uint16_t wireId = uint16_t(logId);
     qDebug() << "Request log data (id:" << wireId << "offset:" << offset << "size:" << count
              << "retryCount" << retryCount << ")";
     mavlink_log_request_data_t r {};
@@ -150,7 +161,7 @@ void LogDownloadController::refresh()
     // The list is about to lose the entry a running download reports to.
     if (m_transfer || m_downloadingLogs)
         cancel();
-    m_model.removeAll();
+    clearList();
     sendLogRequestList(0, 10);
 }
 
@@ -159,7 +170,7 @@ void LogDownloadController::eraseAll()
     if (m_transfer || m_downloadingLogs)
         cancel();
     sendLogErase();
-    m_model.removeAll();
+    clearList();
     sendLogRequestList(0, 10);
 }
 
@@ -178,33 +189,24 @@ void LogDownloadController::_logEntry(mavlink_message_t msg)
     // Only what the list did not hold yet is progress: an answer repeated
     // for ever must not keep the request (and its re-asks) alive.
     bool progress = false;
-    if (m_model.count() == 0) {
-        // ArduPilot numbers its logs from 1, PX4 from 0: the first
-        // answer to a request starting at 0 tells which.
-        m_idBase = e.id == 0 ? 0 : 1;
+    if (!m_ids.announced()) {
+        m_ids.announce(e.num_logs, e.last_log_num);
         for (uint i = 0; i < e.num_logs; ++i)
             m_model.addEntry(new GCSLogEntry(i));
         progress = true;
     }
     // An empty log (size 0) is a log too: left out, it would be asked for
     // again and again.
-    const uint16_t index = uint16_t(e.id - m_idBase);
-    if (index >= m_model.count()) {
-        qWarning() << "Received log entry for out-of-bound index:" << index;
-    } else if (!m_model.get(index)->received()) {
-        GCSLogEntry *entry = m_model.get(index);
-        entry->setSize(e.size);
-        const QDateTime t = QDateTime::fromSecsSinceEpoch(e.time_utc).toLocalTime();
-        entry->setTime(t);
-        entry->setFormattedDateTime(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        entry->setReceived(true);
-        entry->setStatus(QStringLiteral("Available"));
+    if (m_ids.add({e.id, e.size, e.time_utc})) {
+        int row = 0;
+        while (m_ids.held().at(row).id != e.id)
+            ++row;
+        showHeldEntries(row);
         progress = true;
+    } else if (m_ids.complete()) {
+        qWarning() << "Received log entry beyond the" << m_ids.count() << "announced:" << e.id;
     }
-    bool all = true;
-    for (int i = 0; i < m_model.count() && all; ++i)
-        all = m_model.get(i)->received();
-    if (all) {
+    if (m_ids.complete()) {
         endListRequest(ListOutcome::Complete);
     } else if (progress) {
         m_retries = 0;
@@ -212,29 +214,37 @@ void LogDownloadController::_logEntry(mavlink_message_t msg)
     }
 }
 
+void LogDownloadController::showHeldEntries(int from)
+{
+    const QList<LogIdList::Described> &held = m_ids.held();
+    for (int row = from; row < held.size() && row < m_model.count(); ++row) {
+        const LogIdList::Described &d = held.at(row);
+        GCSLogEntry *entry = m_model.get(row);
+        entry->setVehicleId(d.id);
+        entry->setSize(d.size);
+        // time_utc 0 is the vehicle's "not available": no date, not 1970.
+        const QDateTime t = d.timeUtc == 0 ? QDateTime()
+                                           : QDateTime::fromSecsSinceEpoch(d.timeUtc).toLocalTime();
+        entry->setTime(t);
+        entry->setFormattedDateTime(t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString());
+        entry->setReceived(true);
+        entry->setStatus(QStringLiteral("Available"));
+    }
+}
+
 void LogDownloadController::requestMissingEntries()
 {
-    if (m_model.count() == 0) {
+    if (!m_ids.announced()) {
         endListRequest(ListOutcome::Unanswered);
         return;
     }
-    int start = -1;
-    int end = -1;
-    for (int i = 0; i < m_model.count(); ++i) {
-        if (!m_model.get(i)->received()) {
-            if (start < 0)
-                start = i;
-            end = i;
-        } else if (start >= 0) {
-            break;
-        }
-    }
-    if (start < 0) {
+    if (m_ids.complete()) {
         endListRequest(ListOutcome::Complete);
         return;
     }
     if (m_retries++ < kMaxListRetries) {
-        sendLogRequestList(start + m_idBase, end + m_idBase);
+        const QPair<int, int> range = m_ids.nextRequest();
+        sendLogRequestList(range.first, range.second);
         return;
     }
     for (int i = 0; i < m_model.count(); ++i)
@@ -253,8 +263,16 @@ void LogDownloadController::endListRequest(ListOutcome outcome)
 {
     m_timer.stop();
     if (m_requestingList)
-        m_listOutcome = outcome;
+        setListOutcome(outcome);
     setRequestingList(false);
+}
+
+void LogDownloadController::setListOutcome(ListOutcome outcome)
+{
+    if (m_listOutcome == outcome)
+        return;
+    m_listOutcome = outcome;
+    emit listOutcomeChanged();
 }
 
 void LogDownloadController::togleSelected(int indx)
@@ -337,7 +355,8 @@ bool LogDownloadController::openNextDownload()
     emit selectionChanged();
 
     auto *t = new LogTransfer;
-    t->logId = entry->id();
+    t->logId = entry->vehicleId();
+    t->size = t->listedSize = entry->size();
     t->entry = entry;
     t->fileName = QString::number(entry->id() + 1) + QStringLiteral("_LogFile.bin");
     const QString path = m_downloadFolder + t->fileName;
@@ -360,17 +379,17 @@ bool LogDownloadController::openNextDownload()
         return false;
     }
     m_transfer = t;
-    t->binMap = QBitArray(binsInChunk(0));
     t->chunkIndex = 0;
+    resizeChunk();
     t->elapsed.start();
     return true;
 }
 
 int LogDownloadController::binsInChunk(quint32 chunk) const
 {
-    if (!m_transfer || !m_transfer->entry)
+    if (!m_transfer)
         return 0;
-    const qint64 remaining = qint64(m_transfer->entry->size()) - qint64(chunk) * kChunkSize;
+    const qint64 remaining = qint64(m_transfer->size) - qint64(chunk) * kChunkSize;
     if (remaining <= 0)
         return 0;
     return int(qMin<qint64>((remaining + kBinSize - 1) / kBinSize, kBinsPerChunk));
@@ -383,16 +402,33 @@ bool LogDownloadController::chunkFilled() const
 
 bool LogDownloadController::lastChunkFilled() const
 {
-    if (!chunkFilled() || !m_transfer->entry)
+    if (!chunkFilled())
         return false;
-    const quint64 size = m_transfer->entry->size();
-    return (size + kChunkSize - 1) / kChunkSize == quint64(m_transfer->chunkIndex) + 1;
+    return (quint64(m_transfer->chunkIndex) + 1) * kChunkSize >= m_transfer->size;
 }
 
 void LogDownloadController::nextChunk()
 {
     m_transfer->chunkIndex += 1;
-    m_transfer->binMap = QBitArray(binsInChunk(m_transfer->chunkIndex));
+    m_transfer->binLengths.clear();
+    resizeChunk();
+}
+
+int LogDownloadController::expectedBinLength(int bin) const
+{
+    const qint64 start = qint64(m_transfer->chunkIndex) * kChunkSize + qint64(bin) * kBinSize;
+    return int(qBound<qint64>(0, qint64(m_transfer->size) - start, kBinSize));
+}
+
+void LogDownloadController::resizeChunk()
+{
+    LogTransfer *t = m_transfer;
+    const int bins = binsInChunk(t->chunkIndex);
+    t->binLengths.resize(bins);
+    t->binMap = QBitArray(bins);
+    for (int bin = 0; bin < bins; ++bin)
+        if (t->binLengths.at(bin) >= expectedBinLength(bin))
+            t->binMap.setBit(bin);
 }
 
 void LogDownloadController::_logData(mavlink_message_t msg)
@@ -405,7 +441,7 @@ void LogDownloadController::_logData(mavlink_message_t msg)
     mavlink_msg_log_data_decode(&msg, &d);
     LogTransfer *t = m_transfer;
     GCSLogEntry *entry = t->entry;
-    if (uint16_t(d.id - m_idBase) != uint16_t(t->logId)) {
+    if (d.id != uint16_t(t->logId)) {
         qWarning() << "Received log data for wrong log";
         return;
     }
@@ -415,18 +451,22 @@ void LogDownloadController::_logData(mavlink_message_t msg)
         qWarning() << "Ignored log data with a count above" << kBinSize << ":" << d.count;
         return;
     }
+    if (d.count == 0) {
+        endOfLogAt(d.ofs);
+        return;
+    }
     if (d.ofs % kBinSize != 0) {
         qWarning() << "Ignored misaligned incoming packet @" << d.ofs;
         return;
     }
-    if (d.ofs > entry->size()) {
+    if (d.ofs > t->size) {
         qWarning() << "Received log offset greater than expected";
         entry->setStatus(QStringLiteral("Error"));
         return;
     }
     // Bytes past the log's end would grow the file beyond what the vehicle
     // said it holds.
-    if (quint64(d.ofs) + d.count > entry->size()) {
+    if (quint64(d.ofs) + d.count > t->size) {
         qWarning() << "Ignored log data past the end of the log @" << d.ofs << "count" << d.count;
         return;
     }
@@ -435,12 +475,17 @@ void LogDownloadController::_logData(mavlink_message_t msg)
                    << t->chunkIndex;
         return;
     }
-    if (d.count == 0) {
-        // Nothing to write and nothing to mark: the bin is asked for again.
-        qWarning() << "Error while writing log file chunk (no data @" << d.ofs << ")";
+    const int bin = int((d.ofs % kChunkSize) / kBinSize);
+    if (bin >= t->binLengths.size()) {
+        qWarning() << "Out of range bin received";
         return;
     }
-    const int bin = int((d.ofs % kChunkSize) / kBinSize);
+    t->framesSinceProgress = true;
+    // Bytes already held are no news: a vehicle that sends the same bin
+    // again and again must not keep the download alive.
+    const int held = t->binLengths.at(bin);
+    if (d.count <= held)
+        return;
     if (t->file->pos() != qint64(d.ofs) && !t->file->seek(d.ofs)) {
         qWarning() << "Error while seeking log file offset";
         failTransfer(TransferFailure::FileError);
@@ -451,23 +496,58 @@ void LogDownloadController::_logData(mavlink_message_t msg)
         failTransfer(TransferFailure::FileError);
         return;
     }
-    // Marked only now that its bytes are in the file.
-    if (bin < t->binMap.size())
-        t->binMap.setBit(bin);
-    else
-        qWarning() << "Out of range bin received";
-    t->bytesWritten += d.count;
-    t->rateBytes += d.count;
+    t->binLengths[bin] = d.count;
+    t->heldEnd = qMax<quint64>(t->heldEnd, quint64(d.ofs) + d.count);
+    t->bytesWritten += d.count - held;
+    t->rateBytes += d.count - held;
     updateTransferRate();
+    // A short frame holds part of its bin: the rest is asked for again.
+    if (d.count < expectedBinLength(bin))
+        return;
+    // Marked only now that all its bytes are in the file.
+    t->binMap.setBit(bin);
+    progressMade();
+    advance(bin);
+}
+
+void LogDownloadController::endOfLogAt(quint32 ofs)
+{
+    LogTransfer *t = m_transfer;
+    t->framesSinceProgress = true;
+    if (ofs >= t->size)
+        return;  // the end where the list put it (or beyond it): nothing changes
+    // The vehicle has already sent bytes at or past this end: it cannot end
+    // there.
+    if (ofs < t->heldEnd) {
+        qWarning() << "Ignored an end of log @" << ofs << "before data received up to" << t->heldEnd;
+        return;
+    }
+    qWarning() << "The vehicle ended log" << t->logId << "at" << ofs << "bytes; the list said" << t->size;
+    t->size = ofs;
+    if (t->entry)
+        t->entry->setSize(ofs);
+    resizeChunk();
+    progressMade();
+    advance(-1);
+}
+
+void LogDownloadController::progressMade()
+{
+    m_transfer->framesSinceProgress = false;
     m_retries = 0;
     restartTimer(m_timings.progressMs);
+}
+
+void LogDownloadController::advance(int bin)
+{
+    LogTransfer *t = m_transfer;
     if (lastChunkFilled()) {
         finishTransfer();
     } else if (chunkFilled()) {
         nextChunk();
         sendLogRequestData(int(t->logId), t->chunkIndex * kChunkSize,
                            quint32(t->binMap.size()) * kBinSize, 0);
-    } else if (bin + 1 < t->binMap.size() && t->binMap.testBit(bin + 1)) {
+    } else if (bin >= 0 && bin + 1 < t->binMap.size() && t->binMap.testBit(bin + 1)) {
         requestMissingData();
     }
 }
@@ -480,6 +560,8 @@ void LogDownloadController::finishTransfer()
         failTransfer(TransferFailure::FileError);
         return;
     }
+    m_lastListedSize = t->listedSize;
+    m_lastSize = t->size;
     if (t->entry)
         t->entry->setStatus(QStringLiteral("Downloaded"));
     emit logdownloadcomplete();
@@ -511,8 +593,8 @@ void LogDownloadController::requestMissingData()
         nextChunk();
     m_retries += 1;
     if (m_retries > m_timings.stallRetries) {
-        qWarning() << "Log download stalled: no data after" << m_timings.stallRetries << "requests. Giving up.";
-        failTransfer(TransferFailure::Stalled);
+        qWarning() << "Log download stalled: nothing new after" << m_timings.stallRetries << "requests. Giving up.";
+        failTransfer(m_transfer->framesSinceProgress ? TransferFailure::NothingNew : TransferFailure::Stalled);
         return;
     }
     updateTransferRate();

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "GCSLogModel.h"
+#include "LogIdList.h"
 
 #include <skyhold/mavlink.h>
 
@@ -22,17 +23,25 @@ struct LogTransfer;
 // list and the download: a list request that stalls is asked for again up to
 // three times; a download asks again for its missing data every
 // `progressMs` and fails ("Error") after `stallRetries` of those asks in a
-// row brought nothing, so that every exchange ends. Only progress (an entry
-// or bytes not held before) counts as an answer: a vehicle that repeats
-// itself cannot keep an exchange alive. A link that closes ends the running
-// exchange as failed. listOutcome() and transferFailure() say how the last
-// list and the last log ended, beside the entries' status texts.
+// row brought nothing new, so that every exchange ends. Only progress (an
+// entry not held before, a bin not held before) counts as an answer: a
+// vehicle that repeats itself cannot keep an exchange alive. A link that
+// closes ends the running exchange as failed. listOutcome() and
+// transferFailure() say how the last list and the last log ended, beside the
+// entries' status texts.
 //
-// A log is fetched in chunks of 512 bins of 90 bytes; a bin is marked only
-// once its bytes are in the file, so every hole is asked for again. The log
-// is written into a temporary file beside its final name and renamed over it
-// only when complete: a failed or cancelled download leaves an earlier copy
-// as it was.
+// Logs are known by the numbers the vehicle described them with (LogIdList):
+// from 0 or 1, with gaps, in any order; rows are sorted by them.
+//
+// A log is fetched in chunks of 512 bins of 90 bytes; each bin holds its own
+// length and is complete only with all its bytes (the log's last bin may be
+// shorter), so a short frame in the middle is asked for again, never padded.
+// LOG_DATA with count 0 is the vehicle's end of the log: the download ends
+// with what it holds when that is everything up to the end; an end below the
+// listed size makes the log that much shorter (lastLogListedSize() tells).
+// The log is written into a temporary file beside its final name and renamed
+// over it only when complete: a failed or cancelled download leaves an
+// earlier copy as it was.
 //
 // Frames go from 255/1 to the autopilot (1/0 as targets) through the link's
 // one writer (numbered there, masked, under the link lock); LOG_ENTRY and
@@ -43,6 +52,9 @@ class LogDownloadController : public QObject
     Q_PROPERTY(GCSLogModel *model READ model NOTIFY modelChanged)
     Q_PROPERTY(bool requestingList READ requestingList NOTIFY requestingListChanged)
     Q_PROPERTY(bool downloadingLogs READ downloadingLogs NOTIFY downloadingLogsChanged)
+    // How the last list ended, for the pages to say it in words.
+    Q_PROPERTY(bool listUnanswered READ listUnanswered NOTIFY listOutcomeChanged)
+    Q_PROPERTY(bool listIncomplete READ listIncomplete NOTIFY listOutcomeChanged)
 
 public:
     // The watchdog's waits; suites shorten them.
@@ -66,6 +78,7 @@ public:
     enum class TransferFailure {
         None,
         Stalled,     // no data for stallRetries asks in a row
+        NothingNew,  // data, but none not held before, for stallRetries asks in a row
         FileError,   // the local file could not be made or written
         LinkClosed,
     };
@@ -82,8 +95,17 @@ public:
     GCSLogModel *model() { return &m_model; }
     bool requestingList() const { return m_requestingList; }
     bool downloadingLogs() const { return m_downloadingLogs; }
-    int idBase() const { return m_idBase; }
+    // The lowest number the vehicle described in the last list (0 on PX4,
+    // 1 on ArduPilot), 0 before any.
+    int idBase() const;
+    const LogIdList &listIds() const { return m_ids; }
     ListOutcome listOutcome() const { return m_listOutcome; }
+    bool listUnanswered() const { return m_listOutcome == ListOutcome::Unanswered; }
+    bool listIncomplete() const { return m_listOutcome == ListOutcome::Incomplete; }
+    // The last log downloaded: the size the list said and the size it had
+    // (lower when the vehicle ended it early).
+    quint32 lastLogListedSize() const { return m_lastListedSize; }
+    quint32 lastLogSize() const { return m_lastSize; }
     // Why the last log that ended as "Error" failed (None after a success).
     TransferFailure transferFailure() const { return m_transferFailure; }
     void setTimings(const Timings &timings) { m_timings = timings; }
@@ -121,6 +143,7 @@ public slots:
 signals:
     void requestingListChanged();
     void downloadingLogsChanged();
+    void listOutcomeChanged();
     void modelChanged();
     void selectionChanged();
     void logdownloadcomplete();
@@ -135,6 +158,19 @@ private:
     void sendLogErase();
     void endListRequest();
     void requestMissingEntries();
+    void clearList();
+    // Rows from `from` on show the held entries in the vehicle's order.
+    void showHeldEntries(int from);
+    void setListOutcome(ListOutcome outcome);
+    // The vehicle ends the running log at ofs (LOG_DATA count 0).
+    void endOfLogAt(quint32 ofs);
+    // After a bin or an end not held before: the exchange goes on.
+    void progressMade();
+    // Finishes, moves to the next chunk or asks for a hole, as the bins say.
+    void advance(int bin);
+    int expectedBinLength(int bin) const;
+    // The bins of the current chunk from the log's size and the bytes held.
+    void resizeChunk();
     void downloadToFolder(const QString &path);
     void startNextLog();
     bool openNextDownload();
@@ -169,7 +205,9 @@ private:
     bool m_requestingList = false;
     bool m_downloadingLogs = false;
     int m_retries = 0;
-    int m_idBase = 0;
+    LogIdList m_ids;
+    quint32 m_lastListedSize = 0;
+    quint32 m_lastSize = 0;
     ListOutcome m_listOutcome = ListOutcome::NotAsked;
     TransferFailure m_transferFailure = TransferFailure::None;
     QString m_downloadFolder;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -15,11 +16,16 @@
 // dropping a transfer without committing leaves an earlier copy untouched.
 struct LogTransfer
 {
-    QBitArray binMap;          // one bit per 90-byte bin of the current chunk, set once written
+    QBitArray binMap;          // one bit per bin of the current chunk, set once all its bytes are written
+    QVector<quint8> binLengths; // the bytes held of each bin of the current chunk (a short frame holds part)
     quint32 chunkIndex = 0;    // chunk k covers offsets k x 46080 to (k + 1) x 46080
     std::unique_ptr<QSaveFile> file;
     QString fileName;          // no folder
-    quint32 logId = 0;         // the entry's id, compared with incoming data as 16 bits
+    quint32 logId = 0;         // the vehicle's number of the log (the entry's vehicleId)
+    quint32 size = 0;          // the log's size: as listed, lower once the vehicle ends the log early
+    quint32 listedSize = 0;    // the size the list said
+    quint64 heldEnd = 0;       // one past the highest byte written
+    bool framesSinceProgress = false; // data of this log arrived since the last bin not held before
     QPointer<GCSLogEntry> entry;
     quint32 bytesWritten = 0;
     quint64 rateBytes = 0;

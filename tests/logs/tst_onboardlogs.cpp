@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <algorithm>
 #include <functional>
 
 #include "CommLinkSettings.h"
@@ -203,6 +204,12 @@ private slots:
         srv()->loseData({});
         srv()->setRandomLoss(0);
         srv()->setFirstId(1);
+        srv()->setLogIds({});
+        srv()->setListReversed(false);
+        srv()->shortenData({}, 0);
+        srv()->setRepeatingFirstBin(false);
+        srv()->setDataEnd(-1);
+        srv()->setKeepsLogsOnErase(false);
         srv()->setLogs({});
         m_sim->setBandwidth(0);
         m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, {});
@@ -417,25 +424,46 @@ private slots:
         QCOMPARE(sha256(downloaded(1)), sha256(pattern(100)));
     }
 
-    // Data that stop for good: the log fails after the asks without a byte
-    // that the timings allow, its partial file gone.
+    // Data that stop for good, or that only repeat the log's first bin:
+    // the log fails after the asks without a new byte that the timings
+    // allow, its partial file gone, and says which it was.
+    void stalledDownloadGivesUp_data()
+    {
+        QTest::addColumn<bool>("repeating");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("data stop after 10 frames") << false << int(LogDownloadController::TransferFailure::Stalled);
+        QTest::newRow("the first bin for ever") << true << int(LogDownloadController::TransferFailure::NothingNew);
+    }
+
     void stalledDownloadGivesUp()
     {
+        QFETCH(bool, repeating);
+        QFETCH(int, failure);
         srv()->setLogs({{pattern(5000, 31), 1700000000}});
         QVERIFY(listed(1));
-        QList<int> lost;
-        for (int i = 11; i < 5000; ++i)
-            lost << i;
-        srv()->loseData(lost);
+        if (repeating) {
+            m_sim->setBandwidth(20000);
+            srv()->setRepeatingFirstBin(true);
+        } else {
+            QList<int> lost;
+            for (int i = 11; i < 5000; ++i)
+                lost << i;
+            srv()->loseData(lost);
+        }
         ctl()->setTimings({5000, 50, 10});
         QSignalSpy done(ctl(), &LogDownloadController::logdownloadcomplete);
         ctl()->togleSelected(0);
         ctl()->download(m_folder->path());
         QVERIFY(waitUntil([this] { return !ctl()->downloadingLogs(); }, kWait));
         QCOMPARE(model()->get(0)->status(), QStringLiteral("Error"));
-        QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::Stalled);
+        QCOMPARE(int(ctl()->transferFailure()), failure);
         QCOMPARE(done.count(), 0);
         QCOMPARE(folderEntries(), QStringList());
+        if (repeating) {
+            // It kept sending all along.
+            QVERIFY(srv()->dataFramesSent() > 10);
+            return;
+        }
         // Ten asks after the first request, no more.
         QVERIFY(dispatchtest::drain(m_sim, kWait));
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA).size(), 11);
@@ -656,6 +684,114 @@ private slots:
         ctl()->cancel();
         QCOMPARE(model()->get(0)->status(), QStringLiteral("Canceled"));
         QCOMPARE(folderEntries(), QStringList());
+    }
+
+    // The logs are known by the numbers the vehicle described, whatever
+    // they are and in whatever order they come; rows follow the numbers
+    // and each downloads its own bytes.
+    void idsFromTheList_data()
+    {
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("gaps 3, 7, 12") << QList<int> {3, 7, 12} << false;
+        QTest::newRow("PX4, 0 described second") << QList<int> {0, 1} << true;
+        QTest::newRow("gaps, highest first") << QList<int> {2, 9, 15, 40} << true;
+        QTest::newRow("from 1, given out of order") << QList<int> {3, 1, 2} << false;
+    }
+
+    void idsFromTheList()
+    {
+        QFETCH(QList<int>, ids);
+        QFETCH(bool, reversed);
+        QList<SimLogServer::Log> logs;
+        for (int i = 0; i < ids.size(); ++i)
+            logs.append({pattern(300 + 100 * ids.at(i), quint32(ids.at(i))), quint32(1700000000 + 60 * ids.at(i))});
+        srv()->setLogs(logs);
+        srv()->setLogIds(ids);
+        srv()->setListReversed(reversed);
+        QVERIFY(listed(ids.size()));
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Complete);
+        QList<int> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(ctl()->idBase(), sorted.first());
+        for (int row = 0; row < sorted.size(); ++row) {
+            const int id = sorted.at(row);
+            QCOMPARE(int(model()->get(row)->vehicleId()), id);
+            QCOMPARE(int(model()->get(row)->size()), 300 + 100 * id);
+        }
+        for (int row = 0; row < sorted.size(); ++row)
+            QCOMPARE(sha256(downloaded(row)), sha256(pattern(300 + 100 * sorted.at(row), quint32(sorted.at(row)))));
+    }
+
+    // LOG_DATA with count 0 is the vehicle's end of the log: the download
+    // ends with every byte before it, however much the list said; a bin
+    // lost on the way is still asked for.
+    void endOfLog_data()
+    {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QList<int>>("lost");
+        QTest::newRow("at the listed size") << 900 << 900 << QList<int> {};
+        QTest::newRow("100 bytes before the listed size") << 1000 << 900 << QList<int> {};
+        QTest::newRow("early, inside a bin") << 1000 << 850 << QList<int> {};
+        QTest::newRow("early, a bin lost on the way") << 1000 << 900 << QList<int> {3};
+        QTest::newRow("early, in the second chunk") << 50000 << 46170 << QList<int> {};
+        QTest::newRow("at once: an empty log") << 500 << 0 << QList<int> {};
+    }
+
+    void endOfLog()
+    {
+        QFETCH(int, listed);
+        QFETCH(int, end);
+        QFETCH(QList<int>, lost);
+        const QByteArray bytes = pattern(listed, quint32(end));
+        srv()->setLogs({{bytes, 1700000000}});
+        QVERIFY(this->listed(1));
+        srv()->setDataEnd(end);
+        srv()->loseData(lost);
+        ctl()->setTimings({5000, 100, 10});
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes.left(end)));
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Downloaded"));
+        QCOMPARE(int(model()->get(0)->size()), end);
+        QCOMPARE(int(ctl()->lastLogSize()), end);
+        QCOMPARE(int(ctl()->lastLogListedSize()), listed);
+        QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+    }
+
+    // A frame with fewer bytes than its bin holds fills only them: the bin
+    // is asked for again, never padded with bytes the vehicle did not send.
+    void shortFrame_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("frames");
+        QTest::addColumn<int>("count");
+        QTest::newRow("the 4th of 10 frames, 50 bytes") << 900 << QList<int> {4} << 50;
+        QTest::newRow("the first frame, 1 byte") << 900 << QList<int> {1} << 1;
+        QTest::newRow("two frames, the last of a chunk among them") << 50000 << QList<int> {7, 512} << 89;
+    }
+
+    void shortFrame()
+    {
+        QFETCH(int, size);
+        QFETCH(QList<int>, frames);
+        QFETCH(int, count);
+        const QByteArray bytes = pattern(size, quint32(count));
+        srv()->setLogs({{bytes, 1700000000}});
+        QVERIFY(listed(1));
+        srv()->shortenData(frames, count);
+        ctl()->setTimings({5000, 100, 10});
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes));
+        QCOMPARE(int(model()->get(0)->size()), size);
+    }
+
+    // time_utc 0 is the vehicle's "not available": no date, not 1970.
+    void noTimeNoDate()
+    {
+        srv()->setLogs({{pattern(100), 0}, {pattern(200), 1700000000}});
+        QVERIFY(listed(2));
+        QCOMPARE(model()->get(0)->foramattedDateTime(), QString());
+        QVERIFY(!model()->get(0)->time().isValid());
+        QCOMPARE(model()->get(1)->foramattedDateTime(), QStringLiteral("2023-11-14 22:13:20"));
     }
 
     // ----------------------------------------------------------- signatures

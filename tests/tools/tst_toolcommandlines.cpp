@@ -300,7 +300,8 @@ class TestToolCommandLines : public QObject
         return r;
     }
 
-    enum LogFault { NoFault, ListUnanswered, ListInPart, DataStops, LinkCloses };
+    enum LogFault { NoFault, ListUnanswered, ListInPart, DataStops, LinkCloses, SameBin, IdsWithGaps,
+                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken, GapsInPart };
 
     // The in-process vehicle with its logs and the fault asked for.
     static void playLogFault(SimVehicle &sim, LogFault fault)
@@ -340,6 +341,57 @@ class TestToolCommandLines : public QObject
         case LinkCloses:
             logs->setLogs({{QByteArray(20000, 'c'), 1700000000}});
             sim.setBandwidth(5000);
+            break;
+        case SameBin:
+            // Every data ask answered with the first bin, for ever.
+            logs->setLogs({{QByteArray(5000, 's'), 1700000000}});
+            logs->setRepeatingFirstBin(true);
+            sim.setBandwidth(20000);
+            break;
+        case IdsWithGaps:
+            logs->setLogs({{QByteArray(100, '3'), 1700000000}, {QByteArray(200, '7'), 1700000060},
+                           {QByteArray(300, 'c'), 1700000120}});
+            logs->setLogIds({3, 7, 12});
+            break;
+        case Px4ZeroSecond:
+            logs->setLogs({{QByteArray(100, '0'), 1700000000}, {QByteArray(300, '1'), 1700000060}});
+            logs->setLogIds({0, 1});
+            logs->setListReversed(true);
+            break;
+        case NoTime:
+            logs->setLogs({{QByteArray(100, 'n'), 0}});
+            break;
+        case SystemTwo:
+            logs->setLogs({{QByteArray(100, 'a'), 1700000000}});
+            sim.setIds(2, MAV_COMP_ID_AUTOPILOT1);
+            break;
+        case EndsEarly:
+            // Listed with 1000 bytes; the data end at 900 with count 0.
+            logs->setLogs({{QByteArray(1000, 'e'), 1700000000}});
+            logs->setDataEnd(900);
+            break;
+        case EraseKept:
+            logs->setLogs({{QByteArray(100, 'k'), 1700000000}, {QByteArray(200, 'k'), 1700000060}});
+            logs->setKeepsLogsOnErase(true);
+            break;
+        case EraseTaken:
+            logs->setLogs({{QByteArray(100, 'k'), 1700000000}, {QByteArray(200, 'k'), 1700000060}});
+            break;
+        case GapsInPart:
+            // Three logs announced up to number 12; 3 and 7 described,
+            // every time: which one is missing cannot be told.
+            sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&sim](const mavlink_message_t &) {
+                for (const uint16_t id : {uint16_t(3), uint16_t(7)}) {
+                    mavlink_log_entry_t e {};
+                    e.id = id;
+                    e.num_logs = 3;
+                    e.last_log_num = 12;
+                    e.size = 100;
+                    e.time_utc = 1700000000;
+                    SIM_SEND(sim, LOG_ENTRY, e);
+                }
+                return true;
+            });
             break;
         }
     }
@@ -455,6 +507,14 @@ private slots:
                                    << "--tcp: HOST must be an IP address or localhost, not vehicle.invalid";
         QTest::newRow("help names the time limits") << QStringList {"--help"} << 0
                                                     << "10 s when a download stops receiving data";
+        QTest::newRow("help-all prints the usage") << QStringList {"--help-all"} << 0 << "--download <N>";
+        QTest::newRow("--tcp twice") << QStringList {"--tcp", "127.0.0.1:1", "--tcp", "127.0.0.1:@CLOSED"} << 2
+                                     << "onboard-logs: --tcp is given more than once";
+        QTest::newRow("--mask twice") << QStringList {"--tcp", "127.0.0.1:@CLOSED", "--mask", "1", "--mask", "2"}
+                                      << 2 << "onboard-logs: --mask is given more than once";
+        QTest::newRow("--download twice")
+            << QStringList {"--tcp", "127.0.0.1:@CLOSED", "--download", "1", "--download", "2", "--to", "@DIR"} << 2
+            << "onboard-logs: --download is given more than once";
     }
     void onboardLogs() { checkRow(QStringLiteral("onboard-logs")); }
 
@@ -833,6 +893,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void onboardLogsRemovesItsFolder()
@@ -892,6 +953,25 @@ private slots:
         QTest::newRow("the link closes during the download")
             << int(LinkCloses) << "127.0.0.1" << 1 << 1
             << "onboard-logs: download of log 1 failed: the link to 127.0.0.1:@PORT closed";
+        QTest::newRow("a vehicle repeating one bin")
+            << int(SameBin) << "127.0.0.1" << 1 << 1
+            << "onboard-logs: download of log 1 failed: the vehicle sent nothing new for 1 s";
+        QTest::newRow("ids with gaps listed")
+            << int(IdsWithGaps) << "127.0.0.1" << 0 << 0
+            << "1 3 100 2023-11-14 22:13:20\n2 7 200 2023-11-14 22:14:20\n3 12 300 2023-11-14 22:15:20\n";
+        QTest::newRow("ids with gaps, the last downloaded") << int(IdsWithGaps) << "127.0.0.1" << 3 << 0
+                                                            << "3_LogFile.bin\n";
+        QTest::newRow("a PX4 list whose 0 comes second")
+            << int(Px4ZeroSecond) << "127.0.0.1" << 0 << 0
+            << "1 0 100 2023-11-14 22:13:20\n2 1 300 2023-11-14 22:14:20\n";
+        QTest::newRow("a PX4 list whose 0 comes second, 0 downloaded") << int(Px4ZeroSecond) << "127.0.0.1" << 1
+                                                                       << 0 << "1_LogFile.bin\n";
+        QTest::newRow("no time: no date") << int(NoTime) << "127.0.0.1" << 0 << 0 << "1 1 100\n";
+        QTest::newRow("a vehicle of system id 2")
+            << int(SystemTwo) << "127.0.0.1" << 0 << 1 << "system id 2 did, and only system id 1 is served";
+        QTest::newRow("the list answered in part, with gaps")
+            << int(GapsInPart) << "127.0.0.1" << 0 << 1
+            << "onboard-logs: the vehicle announced 3 logs but described only 2 of them (described: 3, 7)";
     }
 
     void onboardLogsAlwaysEnds()
@@ -946,6 +1026,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void onboardLogsStoppedDuringDownload()
@@ -973,6 +1054,101 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("onboard-logs: stopped by a signal")), qPrintable(r.err));
         QCOMPARE(entries(into.path()), QStringList());
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // --erase is done only when the vehicle lists no logs afterwards.
+    void onboardLogsEraseChecked_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the vehicle erases") << int(EraseTaken) << 0 << "";
+        QTest::newRow("the vehicle keeps its logs")
+            << int(EraseKept) << 1 << "onboard-logs: the vehicle still lists 2 logs after the erase";
+    }
+
+    void onboardLogsEraseChecked()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, fault);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        SimVehicle sim;
+        playLogFault(sim, LogFault(fault));
+        QVERIFY(sim.listenTcp(0));
+        QTemporaryDir tmp;
+        QProcess tool;
+        const Ran r = runLive(tool, QStringLiteral("onboard-logs"),
+                              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()),
+                               QStringLiteral("--erase")},
+                              tmp.path());
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\nerr: %2").arg(r.exitCode).arg(r.err)));
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(sim.logs()->erases(), 1);
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // A log the vehicle ends (count 0) below the size it listed: the file
+    // holds every byte the vehicle has, and the difference is said.
+    void onboardLogsLogEndedEarly()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty())
+            QSKIP("the program is not built");
+        SimVehicle sim;
+        playLogFault(sim, EndsEarly);
+        QVERIFY(sim.listenTcp(0));
+        QTemporaryDir into;
+        QTemporaryDir tmp;
+        QProcess tool;
+        const Ran r = runLive(tool, QStringLiteral("onboard-logs"),
+                              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()),
+                               QStringLiteral("--download"), QStringLiteral("1"), QStringLiteral("--to"), into.path()},
+                              tmp.path());
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out, into.filePath(QStringLiteral("1_LogFile.bin")) + QLatin1Char('\n'));
+        QVERIFY2(r.err.contains(QStringLiteral("onboard-logs: log 1 ended at 900 bytes; the list said 1000")),
+                 qPrintable(r.err));
+        QFile got(into.filePath(QStringLiteral("1_LogFile.bin")));
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), QByteArray(900, 'e'));
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // Standard output that cannot be written is a failure, said on
+    // standard error.
+    void onboardLogsFullOutput_data()
+    {
+        QTest::addColumn<int>("download");
+        QTest::newRow("the list") << 0;
+        QTest::newRow("a download's path") << 1;
+    }
+
+    void onboardLogsFullOutput()
+    {
+        if (programPath(QStringLiteral("onboard-logs")).isEmpty())
+            QSKIP("the program is not built");
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QFETCH(int, download);
+        SimVehicle sim;
+        playLogFault(sim, NoFault);
+        QVERIFY(sim.listenTcp(0));
+        QStringList args {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort())};
+        QTemporaryDir into;
+        if (download > 0)
+            args << QStringLiteral("--download") << QString::number(download) << QStringLiteral("--to") << into.path();
+        QTemporaryDir tmp;
+        QProcess tool;
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        const Ran r = runLive(tool, QStringLiteral("onboard-logs"), args, tmp.path());
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == 1, qPrintable(QStringLiteral("exit %1\nerr: %2").arg(r.exitCode).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("onboard-logs: cannot write")), qPrintable(r.err));
         QCOMPARE(entries(tmp.path()), QStringList());
     }
 

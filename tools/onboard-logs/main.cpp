@@ -5,20 +5,25 @@
 //   onboard-logs --tcp HOST:PORT [--mask M] --erase  erases, then lists
 //   onboard-logs --tcp HOST:PORT [--mask M] --download N --to DIR
 //
-// N is the list position (from 1), id the vehicle's own log number (from 1
-// on ArduPilot, from 0 on PX4); --download takes N. HOST is an IP address
-// or localhost (no name is looked up). It works in a temporary folder of its
-// own (the link's settings file and settings store are there), removed at
-// every end (SIGINT and SIGTERM too), so the station's settings and tracking
-// files are never touched. Exit 0 on success; 1 with the reason on standard
-// error on failure (no link, no vehicle heard, a list the vehicle did not
-// answer whole, a download that stalls, the link closed, stopped); 2 for bad
-// usage.
+// N is the list position (from 1), id the vehicle's own log number as it
+// described it (from 1 on ArduPilot, from 0 on PX4, gaps kept); --download
+// takes N. A log without a time (time_utc 0) is listed without a date. HOST
+// is an IP address or localhost (no name is looked up). Only system id 1 is
+// served: another system heard instead is named in the failure. It works in
+// a temporary folder of its own (the link's settings file and settings store
+// are there), removed at every end (SIGINT, SIGTERM and SIGHUP too), so the
+// station's settings and tracking files are never touched. Exit 0 on
+// success; 1 with the reason on standard error on failure (no link, no
+// vehicle heard, a list the vehicle did not answer whole, logs still listed
+// after --erase, a download that stalls or brings nothing new, the link
+// closed, stopped, standard output not written); 2 for bad usage (an option
+// given twice too).
 //
 // Every run ends in bounded time: 15 s for a vehicle to be heard, 20 s for
 // a list that stops being answered (5 s for the first answer), 10 s for a
-// download that stops sending data. SKYHOLD_ONBOARD_LOGS_TIME_SCALE=N (1 to
-// 100) divides the list and download waits by N, for the suites.
+// download that stops bringing data not held before (silent, or repeating
+// itself). SKYHOLD_ONBOARD_LOGS_TIME_SCALE=N (1 to 100) divides the list and
+// download waits by N, for the suites.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,11 +39,14 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include "GCSLogEntry.h"
 #include "GCSLogModel.h"
 #include "LogDownloadController.h"
+#include "LogIdList.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
 #include "ToolArgs.h"
@@ -73,6 +81,15 @@ bool waitUntil(const std::function<bool()> &condition, int ms)
     return true;
 }
 
+// Standard output that cannot be written (a full disk, a closed pipe) is a
+// failure: what the program says it did reached no one.
+bool writeOut(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,7 +106,7 @@ int main(int argc, char **argv)
         "Lists (\"N id size date\": list position, the vehicle's own log number, bytes, local time), "
         "erases or downloads a vehicle's onboard logs. Exit 0 done, 1 failed, 2 refused.\n"
         "Every run ends: within 15 s when no vehicle is heard, 20 s when the list stops being "
-        "answered, 10 s when a download stops receiving data (each an exit 1 with the reason)."));
+        "answered, 10 s when a download stops receiving data not held before (each an exit 1 with the reason)."));
     parser.addHelpOption();
     const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("The vehicle's TCP address; HOST is an IP address or localhost."), QStringLiteral("HOST:PORT"));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("M"), QStringLiteral("0"));
@@ -98,9 +115,16 @@ int main(int argc, char **argv)
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Folder the log is written to."), QStringLiteral("DIR"));
     parser.addOptions({tcp, mask, erase, download, to});
     const tool::Program program(QStringLiteral("onboard-logs"), parser.helpText());
+    // The usage lists --help-all (the parser's own): it prints the usage too.
+    if (app.arguments().mid(1).contains(QStringLiteral("--help-all")))
+        return program.help();
     const int parsed = program.parse(parser, app.arguments());
     if (parsed != tool::kGoOn)
         return parsed;
+    // One value each: a second one would silently win.
+    for (const QCommandLineOption &single : {tcp, mask, download, to})
+        if (parser.values(single).size() > 1)
+            return program.refuse(QStringLiteral("--%1 is given more than once").arg(single.names().first()));
 
     if (!parser.isSet(tcp))
         return program.refuse(QStringLiteral("--tcp HOST:PORT is needed"));
@@ -138,6 +162,10 @@ int main(int argc, char **argv)
     const QString folder = parser.isSet(to) ? QFileInfo(parser.value(to)).absoluteFilePath() : QString();
     const auto fail = [&program](const QString &text) { return program.fail(text); };
     tool::catchStopSignals();
+    // A closed terminal ends the run as SIGTERM does (its folder goes with
+    // it); a closed pipe is a failed write, not a silent death.
+    std::signal(SIGHUP, [](int) { tool::stopFlag() = 1; });
+    std::signal(SIGPIPE, SIG_IGN);
     const QString stopped = QStringLiteral("stopped by a signal");
 
     // The link reads its mask once, from the settings file of the working
@@ -176,6 +204,12 @@ int main(int argc, char **argv)
             return fail(stopped);
         if (openFailed)
             return fail(QStringLiteral("cannot connect to ") + address);
+        if (link->otherSystemHeard() != 0)
+            return fail(QStringLiteral("no vehicle of system id 1 answered on %1 within %2 s: system id %3 did, "
+                                       "and only system id 1 is served")
+                            .arg(address)
+                            .arg((kHeardWaitMs + kConnectWaitMs) / 1000)
+                            .arg(link->otherSystemHeard()));
         return fail(QStringLiteral("no vehicle answered on %1 within %2 s (is --mask %3 the vehicle's?)")
                         .arg(address)
                         .arg((kHeardWaitMs + kConnectWaitMs) / 1000)
@@ -199,10 +233,7 @@ int main(int argc, char **argv)
     if (closed)
         return fail(linkClosed);
     GCSLogModel *model = logs->model();
-    QStringList missing;
-    for (int i = 0; i < model->count(); ++i)
-        if (!model->get(i)->received())
-            missing << QString::number(i + 1);
+    const LogIdList &ids = logs->listIds();
     switch (logs->listOutcome()) {
     case LogDownloadController::ListOutcome::Complete:
         break;
@@ -210,27 +241,42 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("the vehicle did not answer the log list within %1")
                         .arg(seconds(timings.listMs)));
     case LogDownloadController::ListOutcome::Incomplete:
-        // A download needs only its own log described.
-        if (!parser.isSet(download) || missing.contains(QString::number(wanted)))
-            return fail(QStringLiteral("the vehicle announced %1 logs but described only %2 of them (not: %3)")
-                            .arg(model->count())
-                            .arg(model->count() - missing.size())
-                            .arg(missing.join(QStringLiteral(", "))));
+        // A download needs only its own log described (rows hold the
+        // described logs first, in the vehicle's order).
+        if (!parser.isSet(download) || wanted > ids.held().size()) {
+            QList<int> described;
+            for (const LogIdList::Described &d : ids.held())
+                described << d.id;
+            const QList<int> missing = ids.missingIds();
+            return fail(QStringLiteral("the vehicle announced %1 logs but described only %2 of them (%3)")
+                            .arg(ids.count())
+                            .arg(ids.held().size())
+                            .arg(missing.isEmpty() ? QStringLiteral("described: ") + LogIdList::joined(described)
+                                                   : QStringLiteral("not: ") + LogIdList::joined(missing)));
+        }
         break;
     default:
         return fail(QStringLiteral("the log list ended unanswered"));
     }
+    if (parser.isSet(erase) && model->count() > 0)
+        return fail(QStringLiteral("the vehicle still lists %1 log%2 after the erase")
+                        .arg(model->count())
+                        .arg(model->count() == 1 ? QString() : QStringLiteral("s")));
 
     if (!parser.isSet(download)) {
-        QTextStream out(stdout);
+        QString listing;
         for (int i = 0; i < model->count(); ++i) {
             const GCSLogEntry *e = model->get(i);
             if (!e->received())
                 continue;
-            out << (i + 1) << ' ' << (i + logs->idBase()) << ' ' << e->size() << ' ' << e->foramattedDateTime()
-                << '\n';
+            listing += QStringLiteral("%1 %2 %3").arg(i + 1).arg(e->vehicleId()).arg(e->size());
+            // A log the vehicle has no time for has no date.
+            if (!e->foramattedDateTime().isEmpty())
+                listing += QLatin1Char(' ') + e->foramattedDateTime();
+            listing += QLatin1Char('\n');
         }
-        out.flush();
+        if (!writeOut(listing))
+            return fail(QStringLiteral("cannot write the list to standard output"));
         return tool::Done;
     }
 
@@ -254,6 +300,10 @@ int main(int argc, char **argv)
         case LogDownloadController::TransferFailure::Stalled:
             why = QStringLiteral("the vehicle sent no data for %1").arg(seconds(timings.progressMs * timings.stallRetries));
             break;
+        case LogDownloadController::TransferFailure::NothingNew:
+            why = QStringLiteral("the vehicle sent nothing new for %1 (only data already received)")
+                      .arg(seconds(timings.progressMs * timings.stallRetries));
+            break;
         case LogDownloadController::TransferFailure::LinkClosed:
             why = linkClosed;
             break;
@@ -265,7 +315,16 @@ int main(int argc, char **argv)
         }
         return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(why));
     }
-    QTextStream(stdout) << QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"))
-                        << Qt::endl;
+    const QString path = QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"));
+    // The vehicle ended the log below the size it listed: the file holds the
+    // whole log as the vehicle has it, and the difference is said.
+    if (logs->lastLogSize() < logs->lastLogListedSize())
+        tool::errStream() << QStringLiteral("onboard-logs: log %1 ended at %2 bytes; the list said %3\n")
+                                 .arg(wanted)
+                                 .arg(logs->lastLogSize())
+                                 .arg(logs->lastLogListedSize())
+                          << Qt::flush;
+    if (!writeOut(path + QLatin1Char('\n')))
+        return fail(QStringLiteral("cannot write to standard output (the log is in %1)").arg(path));
     return tool::Done;
 }

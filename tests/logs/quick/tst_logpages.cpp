@@ -74,6 +74,17 @@ public:
         }
         m_sim->logs()->setLogs(logs);
     }
+    // The vehicle's log faults the pages must show: "silent" answers no
+    // list, "sameBin" answers every data ask with the log's first bin, at
+    // a paced rate; "" clears both.
+    Q_INVOKABLE void setLogFault(const QString &fault)
+    {
+        if (!m_sim)
+            return;
+        m_sim->logs()->setSilent(fault == QLatin1String("silent"));
+        m_sim->logs()->setRepeatingFirstBin(fault == QLatin1String("sameBin"));
+        m_sim->setBandwidth(fault == QLatin1String("sameBin") ? 20000 : 0);
+    }
     Q_INVOKABLE void setSignature(const QString &text) { m_commander->setSignature(text.toUtf8()); }
     // The vehicle holds back its answers to a command word.
     Q_INVOKABLE void setSilent(int word, bool silent) { m_commander->setSilent(uint16_t(word), silent); }

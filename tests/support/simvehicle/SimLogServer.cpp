@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SimVehicle.h"
@@ -58,9 +59,21 @@ void SimLogServer::setRandomLoss(double probability, quint32 seed)
     m_random.seed(seed);
 }
 
+void SimLogServer::shortenData(const QList<int> &numbers, int count)
+{
+    m_short = QSet<int>(numbers.begin(), numbers.end());
+    m_shortBase = m_dataSent;
+    m_shortCount = count;
+}
+
+int SimLogServer::idAt(int index) const
+{
+    return m_ids.isEmpty() ? m_firstId + index : m_ids.value(index);
+}
+
 const SimLogServer::Log *SimLogServer::logOf(uint16_t id) const
 {
-    const int index = int(id) - m_firstId;
+    const int index = m_ids.isEmpty() ? int(id) - m_firstId : m_ids.indexOf(int(id));
     if (index < 0 || index >= m_logs.size())
         return nullptr;
     return &m_logs.at(index);
@@ -89,7 +102,8 @@ void SimLogServer::handle(const mavlink_message_t &msg)
         break;
     case MAVLINK_MSG_ID_LOG_ERASE:
         ++m_erases;
-        m_logs.clear();
+        if (!m_keepOnErase)
+            m_logs.clear();
         m_stream.active = false;
         m_timer.stop();
         break;
@@ -106,12 +120,19 @@ void SimLogServer::answerList(const mavlink_log_request_list_t &r)
         SIM_SEND(*m_vehicle, LOG_ENTRY, e);
         return;
     }
-    const int last = m_firstId + count - 1;
-    const int start = qMax(int(r.start), m_firstId);
-    const int end = qMin(int(r.end), last);
-    for (int id = start; id <= end; ++id) {
-        const Log &log = m_logs.at(id - m_firstId);
-        e.id = uint16_t(id);
+    QList<int> order;
+    int last = 0;
+    for (int i = 0; i < count; ++i)
+        last = qMax(last, idAt(i));
+    for (int i = 0; i < count; ++i)
+        if (idAt(i) >= int(r.start) && idAt(i) <= int(r.end))
+            order << i;
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_listReversed ? idAt(a) > idAt(b) : idAt(a) < idAt(b);
+    });
+    for (int index : order) {
+        const Log &log = m_logs.at(index);
+        e.id = uint16_t(idAt(index));
         e.num_logs = uint16_t(count);
         e.last_log_num = uint16_t(last);
         e.size = quint32(log.bytes.size());
@@ -132,7 +153,13 @@ void SimLogServer::startData(const mavlink_log_request_data_t &r)
     m_stream.id = r.id;
     m_stream.ofs = uint32_t(ofs);
     m_stream.end = uint32_t(qMin<quint64>(ofs + r.count, size));
-    if (m_stream.ofs >= m_stream.end)
+    if (m_dataEnd >= 0 && ofs >= quint64(m_dataEnd)) {
+        sendEnd(r.id, uint32_t(r.ofs));
+        return;
+    }
+    if (m_dataEnd >= 0)
+        m_stream.end = qMin(m_stream.end, uint32_t(m_dataEnd));
+    if (m_stream.ofs >= m_stream.end && !m_repeating)
         return;
     m_stream.active = true;
     step();
@@ -154,16 +181,31 @@ void SimLogServer::step()
             m_stream.active = false;
             break;
         }
+        if (m_repeating) {
+            sendData(m_stream.id, 0, log->bytes.left(kDataSize));
+            continue;
+        }
+        // A repeating stream may have been asked for nothing.
+        if (m_stream.ofs >= m_stream.end) {
+            m_stream.active = false;
+            break;
+        }
         const uint32_t ofs = m_stream.ofs;
         const QByteArray data = log->bytes.mid(int(ofs), int(qMin<uint32_t>(kDataSize, m_stream.end - ofs)));
         while (!m_hostile.isEmpty())
             sendHostile(m_hostile.takeFirst(), m_stream.id, ofs);
-        sendData(m_stream.id, ofs, data);
+        // A frame cut short still leaves the next one at the next bin.
+        const bool cut = m_short.remove(m_dataSent + 1 - m_shortBase);
+        sendData(m_stream.id, ofs, cut ? data.left(m_shortCount) : data);
         if (m_duplicates)
             sendData(m_stream.id, ofs, data, -1, -1, false);
         m_stream.ofs += uint32_t(data.size());
-        if (m_stream.ofs >= m_stream.end)
+        if (m_stream.ofs >= m_stream.end) {
             m_stream.active = false;
+            // Data that end early end with the protocol's end of log.
+            if (m_dataEnd >= 0 && m_stream.ofs >= uint32_t(m_dataEnd))
+                sendEnd(m_stream.id, m_stream.ofs);
+        }
     }
     if (!m_stream.active)
         m_timer.stop();
@@ -193,6 +235,15 @@ void SimLogServer::sendHostile(Hostile kind, uint16_t id, uint32_t ofs)
             sendData(id, ((size - 1) / kDataSize) * kDataSize, junk, kDataSize, -1, false);
         break;
     }
+}
+
+void SimLogServer::sendEnd(uint16_t id, uint32_t ofs)
+{
+    mavlink_log_data_t d {};
+    d.id = id;
+    d.ofs = ofs;
+    d.count = 0;
+    SIM_SEND(*m_vehicle, LOG_DATA, d);
 }
 
 void SimLogServer::sendData(uint16_t id, uint32_t ofs, const QByteArray &data, int countField,

@@ -19,15 +19,20 @@ class SimVehicle;
 // LOG_REQUEST_END stops the data, LOG_ERASE forgets every log.
 //
 // Logs are numbered from 1 (a request starting below 1 reads as 1, its end is
-// clamped to the last log), or from 0 with setFirstId(0) as PX4 does; with
-// no logs one LOG_ENTRY with num_logs 0 answers. Data leaves one frame at a
+// clamped to the last log), or from 0 with setFirstId(0) as PX4 does, or by
+// the numbers setLogIds gives (gaps allowed); a request is answered with the
+// logs whose numbers it covers, lowest first (highest first with
+// setListReversed); with no logs one LOG_ENTRY with num_logs 0 answers. Data leaves one frame at a
 // time, as fast as the vehicle's bandwidth lets it; a new data request
 // replaces the running one, as an autopilot does.
 //
 // Faults are switches: data frames lost by number or at a seeded rate (sent
 // corrupted, so they still take their time on the wire), every data frame
 // sent twice, silence, and one-off hostile frames sent before the next real
-// one (see Hostile).
+// one (see Hostile). Odd but valid answers are switches too: data frames cut
+// short by number (the next frame still at the next bin), every data frame
+// repeating the log's first bin for ever, data that end early with the
+// protocol's end of log (count 0), an erase that keeps the logs.
 class SimLogServer : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,10 @@ public:
     bool loadFolder(const QString &path);
     void setFirstId(int id) { m_firstId = id; }
     int firstId() const { return m_firstId; }
+    // The number of each log, in the order of logs(); empty: numbered from
+    // firstId.
+    void setLogIds(const QList<int> &ids) { m_ids = ids; }
+    void setListReversed(bool on) { m_listReversed = on; }
 
     // Faults.
     void setSilent(bool silent) { m_silent = silent; }
@@ -66,6 +75,17 @@ public:
     void loseData(const QList<int> &numbers);
     void setRandomLoss(double probability, quint32 seed = 1);
     void setDuplicates(bool on) { m_duplicates = on; }
+    // Data frames numbered from 1 after this call that carry only their
+    // first `count` bytes.
+    void shortenData(const QList<int> &numbers, int count);
+    // Every data frame is the log's first bin, whatever was asked, for ever.
+    void setRepeatingFirstBin(bool on) { m_repeating = on; }
+    // Data stop at this offset (below a log's listed size: the log is
+    // shorter than listed): asked for data there or past it, the vehicle
+    // answers one LOG_DATA with count 0 at that offset. -1: at the log's size.
+    void setDataEnd(int bytes) { m_dataEnd = bytes; }
+    // LOG_ERASE is counted but the logs stay.
+    void setKeepsLogsOnErase(bool on) { m_keepOnErase = on; }
     void sendHostileNext(Hostile kind) { m_hostile.append(kind); }
 
     int dataFramesSent() const { return m_dataSent; }
@@ -87,10 +107,21 @@ private:
                   int component = -1, bool mayLose = true);
     void sendHostile(Hostile kind, uint16_t id, uint32_t ofs);
     const Log *logOf(uint16_t id) const;
+    int idAt(int index) const;
+    // One LOG_DATA of count 0 at ofs: the end of the log.
+    void sendEnd(uint16_t id, uint32_t ofs);
 
     SimVehicle *m_vehicle;
     QList<Log> m_logs;
     int m_firstId = 1;
+    QList<int> m_ids;
+    bool m_listReversed = false;
+    QSet<int> m_short;
+    int m_shortBase = 0;
+    int m_shortCount = 0;
+    bool m_repeating = false;
+    int m_dataEnd = -1;
+    bool m_keepOnErase = false;
     bool m_silent = false;
     bool m_duplicates = false;
     QSet<int> m_lose;

@@ -258,6 +258,13 @@ void SimVehicle::writeWire(QByteArray bytes)
 
 void SimVehicle::paceOut()
 {
+    // The cap lifted with bytes still queued: they leave at once.
+    if (m_bandwidth <= 0) {
+        writeNow(m_txQueue);
+        m_txQueue.clear();
+        m_paceTimer.stop();
+        return;
+    }
     // Sends what the bandwidth allows since the queue began to fill.
     const qint64 allowed = m_paceClock.nsecsElapsed() * m_bandwidth / 1000000000 - m_paceSent;
     if (allowed > 0) {

@@ -27,6 +27,7 @@ Item {
 
         function init() {
             LogDownloadController.cancel()
+            bench.setLogFault("")
         }
 
         function cleanup() {
@@ -287,6 +288,53 @@ Item {
             compare(bench.readFile(bench.downloadsFolder() + "/BootLogs_File.sig"), "boot-sig")
             box.okButtonClickSignal()
             tryCompare(box, "visible", false)
+        }
+
+        // A list the vehicle does not answer is said in words, not left
+        // as an empty list; a list answered later clears the words.
+        function test_10_unansweredListSaid() {
+            verify(bench.connectVehicle())
+            bench.setLogs(2)
+            bench.setLogFault("silent")
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            tryCompare(dialog(), "opened", true)
+            var list = child(dialog().contentItem, "binFileList")
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            var problem = child(list, "binListProblem")
+            tryCompare(problem, "visible", true)
+            compare(problem.text, text("logListUnanswered"))
+            compare(list.count, 0)
+            bench.setLogFault("")
+            dialog().scan()
+            tryCompare(list, "count", 2, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            compare(problem.visible, false)
+            child(dialog().contentItem, "binCancelButton").clicked()
+        }
+
+        // A download that fails (the vehicle repeats one bin) stops the
+        // busy indicator and gives the controls back, with the row's
+        // "Error".
+        function test_11_failedDownloadStopsSpinning() {
+            verify(bench.connectVehicle())
+            bench.setLogs(1)
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            var list = child(dialog().contentItem, "binFileList")
+            tryCompare(list, "count", 1, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            bench.setLogFault("sameBin")
+            var download = child(dialog().contentItem, "binDownloadButton")
+            clickButton(download)
+            var busy = child(dialog().contentItem, "binBusy")
+            verify(busy.visible)
+            tryCompare(busy, "visible", false, 30000)
+            bench.setLogFault("")
+            compare(cellText(list, 0, 4), "Error")
+            verify(download.enabled)
+            verify(!child(dialog(), "binSignatureBox").visible)
+            child(dialog().contentItem, "binCancelButton").clicked()
         }
 
         function test_9_shot() {
