@@ -140,20 +140,24 @@ Rectangle {
             say(text("portDisconnected"))
             return
         }
-        var controls = ParamBindings.controlsIn(content)
-        var failure = ParamBindings.failure(controls)
+        // The avoidance limits go out after the channel.
+        var avoid = ParamBindings.controlsIn(avoidFlow)
+        var controls = ParamBindings.controlsIn(content).filter(function(c) { return avoid.indexOf(c) < 0 })
+        var failure = ParamBindings.failure(controls.concat(avoid))
         if (failure !== "") {
             say(failure)
             return
         }
         outcome.begin()
         var sent = ParamBindings.send(controls)
-        if (channelBox.currentIndex !== loadedChannel) {
+        var switchMoved = channelBox.currentIndex !== loadedChannel
+        if (switchMoved) {
             safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
             loadedChannel = channelBox.currentIndex
         }
+        sent = sent.concat(ParamBindings.send(avoid))
         logSent(sent)
-        outcome.finish(text("parameterMessage"))
+        outcome.finish(ParamBindings.finishText(switchMoved ? ["RC_OPTION"] : sent, text("parameterMessage")))
     }
 
     ParamConfirmation {
@@ -284,6 +288,7 @@ Rectangle {
                 }
             }
             Flow {
+                id: avoidFlow
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.3
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5

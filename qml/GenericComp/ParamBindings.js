@@ -1,5 +1,6 @@
 .pragma library
 .import "FieldRules.js" as FieldRules
+.import LocalStringsLib 1.0 as Strings
 
 // What a settings page does with its bound controls (GenericRectangle,
 // GCSSwitch, GCSCheckbox, GenericComboBox with `param` set), and the
@@ -89,7 +90,8 @@ function send(controls) {
 }
 
 // Judges, then sends what changed inside the outcome's Update. The names
-// sent; null when a refusal was shown and nothing went out.
+// sent; null when a refusal was shown and nothing went out. With nothing
+// changed nothing goes out, and the message says so instead of a success.
 function update(controls, outcome, successText, show) {
     var refusal = failure(controls)
     if (refusal !== "") {
@@ -98,8 +100,14 @@ function update(controls, outcome, successText, show) {
     }
     outcome.begin()
     var sent = send(controls)
-    outcome.finish(successText)
+    outcome.finish(finishText(sent, successText))
     return sent
+}
+
+// The page's success text when something went out, else the words that
+// nothing did.
+function finishText(sent, successText) {
+    return sent.length > 0 ? successText : Strings.LocalStrings.getLocalTextValue("nothingChanged")
 }
 
 // A switch or check box of a parameter: on for paramOn, off for paramOff,

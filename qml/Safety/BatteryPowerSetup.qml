@@ -90,7 +90,7 @@ Rectangle {
             say(text("advanceTuningNoLink"))
             return
         }
-        var controls = [can1DriverBox, bitRate1Field, can2DriverBox, bitRate2Field]
+        var controls = [can1DriverBox, can2DriverBox, bitRate1Field, bitRate2Field]
         var failure = ParamBindings.failure(controls)
         if (failure !== "") {
             say(failure)
@@ -109,8 +109,8 @@ Rectangle {
             return
         }
         outcome.begin()
-        ParamBindings.send(controls)
-        outcome.finish(text("parameterMessage"))
+        var sent = ParamBindings.send(controls)
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
     }
 
     // BATTERY_STATUS marks a missing cell with 65535 (cells 1 to 10) or 0

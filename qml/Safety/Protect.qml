@@ -195,10 +195,10 @@ Rectangle {
         }
         var altitude = returnAltitudeField.paramBinding
         outcome.begin()
-        var sent = ParamBindings.send(controls)
-        if (currentAltitudeChoice.checked && altitude.present && altitude.value !== 0 && altitude.write(0))
-            sent.push("RTL_ALT")
-        outcome.finish(text("parameterMessage"))
+        var sent = currentAltitudeChoice.checked && altitude.present && altitude.value !== 0 && altitude.write(0)
+                   ? ["RTL_ALT"] : []
+        sent = sent.concat(ParamBindings.send(controls))
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
         if (sent.indexOf("RTL_ALT") >= 0 && specific)
             GCSLogs.logAction("Return altitude updated")
         if (sent.indexOf("LAND_SPEED") >= 0)

@@ -107,7 +107,7 @@ Rectangle {
             return
         }
         outcome.begin()
-        ParamBindings.send(controls)
+        var sent = ParamBindings.send(controls)
         if (switchChanged) {
             // The number the field's check read, not its text a second time.
             BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, String(optionField.value()))
@@ -115,7 +115,7 @@ Rectangle {
             loadedSwitch = switchBox.currentIndex
             loadedOption = FieldRules.textOf(optionField.text)
         }
-        outcome.finish(text("parameterMessage"))
+        outcome.finish(ParamBindings.finishText(switchChanged ? ["RC_OPTION"] : sent, text("parameterMessage")))
     }
 
     ParamConfirmation {

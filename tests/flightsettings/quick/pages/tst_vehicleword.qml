@@ -201,7 +201,8 @@ Item {
             stockConnected = true
             makePage(data.url)
             child(data.button).clicked()
-            compare(message(data.dialog), data.success)
+            compare(message(data.dialog), data.bound ? "Nothing was changed: nothing was sent to the vehicle."
+                                                     : data.success)
             if (data.bound)
                 compare(bench.paramSets(), [])
             else

@@ -192,7 +192,7 @@ Item {
             verifyShowsVehicle(data)
             data.page.updates.forEach(function(button) {
                 child(button).clicked()
-                message(data)
+                compare(message(data), LocalStrings.getLocalTextValue("nothingChanged"), button)
             })
             compare(sentNames(), [])
             verifyShowsVehicle(data)
