@@ -282,19 +282,52 @@ Item {
             compare(writes(), [])
         }
 
-        function test_gps() {
+        // The GPS page writes the names the vehicle has and only what the
+        // operator changed; its serial port is the one the vehicle runs
+        // its GPS protocol on.
+        function test_gps_data() {
+            var serial = { "SERIAL3_BAUD": 57, "SERIAL3_PROTOCOL": 1, "SERIAL4_BAUD": 38, "SERIAL4_PROTOCOL": 1 }
+            function vehicle(extra) {
+                var params = {}
+                for (var k in vehicleParams)
+                    params[k] = vehicleParams[k]
+                for (var n in serial)
+                    params[n] = serial[n]
+                for (var e in extra)
+                    params[e] = extra[e]
+                return params
+            }
+            var newer = vehicle({ "GPS1_TYPE": 0, "GPS2_TYPE": 0 })
+            delete newer["GPS_TYPE"]
+            delete newer["GPS_TYPE2"]
+            return [
+                { tag: "older names", params: vehicle({}), port: -1,
+                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1], ["serialBox", 3], ["baudBox", 8], ["protocolBox", 5]],
+                  writes: ["GPS_TYPE=2", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"] },
+                { tag: "newer names", params: newer, port: -1,
+                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1], ["serialBox", 3], ["protocolBox", 5]],
+                  writes: ["GPS1_TYPE=2", "SERIAL3_PROTOCOL=5"] },
+                { tag: "port of the vehicle's gps", params: vehicle({ "SERIAL4_PROTOCOL": 5 }), port: 4,
+                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1]],
+                  writes: ["GPS_TYPE=2"] }
+            ]
+        }
+
+        function test_gps(data) {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(data.params))
+            bench.clearReceived()
             open("qrc:/ExternalSensors/GpsESSettings.qml")
-            choose("gps1Box", 2) // 2:uBlox
-            choose("gps1InterfaceBox", 1)
-            choose("serialBox", 3)
-            choose("baudBox", 8)
-            choose("protocolBox", 5)
+            if (data.port >= 0)
+                compare(child("serialBox").currentIndex, data.port)
+            data.picks.forEach(function(p) { choose(p[0], p[1]) })
             child("updateButton").clicked()
             compare(message("gpsPageMessage"), "Parameters are updated successfully.")
-            compare(writes(), ["GPS_TYPE=2", "GPS_TYPE2=0", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"])
+            compare(writes(), data.writes)
             var rows = AllSensorListModel.ModelDataList
             compare(rows[0].getSensorName, "GPS1")
             compare(rows[0].getLabel1, "Serial")
+            bench.disconnectVehicle()
         }
 
         // The summary of an R21 vehicle; its front switch turned off.
@@ -338,6 +371,52 @@ Item {
             compare(writes(), ["RNGFND1_TYPE=0"])
             compare(logged(), ["Altimeter sensor disable"])
             verify(!sw.checked)
+        }
+
+        // The summary is the vehicle's word: a switch turned off that the
+        // vehicle never took shows its sensor again, with the outcome said;
+        // sensor types the station has no name for are listed with the
+        // vehicle's number.
+        function test_summaryFollowsTheVehicle() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            params["RNGFND1_TYPE"] = 19
+            bench.disconnectVehicle()
+            bench.setEchoWaitMs(300)
+            verify(bench.connectVehicle(params))
+            bench.ignoreWrites()
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var sw = child("altimeterSwitch")
+            verify(sw.checked)
+            sw.checked = false
+            sw.operatorToggled(false)
+            var said = message("summaryPageMessage")
+            bench.setEchoWaitMs(2000)
+            verify(said.indexOf("The vehicle did not confirm") === 0, said)
+            tryVerify(function() { return sw.checked }, 5000)
+            compare(bench.vehicleValue("RNGFND1_TYPE"), 19)
+            bench.disconnectVehicle()
+        }
+
+        function test_summaryUnnamedTypes() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            delete params["GPS_TYPE"]
+            params["GPS1_TYPE"] = 24
+            params["RNGFND1_TYPE"] = 1
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var titles = []
+            for (var i = 0; i < AllSensorListModel.ModelDataList.length; ++i)
+                titles.push(findChild(child("sensorCard" + i), "cardTitle").text)
+            verify(titles.indexOf("GPS1 : Vehicle: 24") >= 0, titles.join(", "))
+            verify(titles.indexOf("Altimeter : Vehicle: 1") >= 0, titles.join(", "))
+            verify(child("altimeterSwitch").checked)
+            bench.disconnectVehicle()
         }
 
         function test_summaryIoTechOff() {
