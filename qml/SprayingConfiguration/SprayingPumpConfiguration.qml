@@ -116,11 +116,13 @@ Rectangle {
             return
         }
         outcome.begin()
-        ParamBindings.send(controls)
+        var sent = ParamBindings.send(controls)
         var channel = channelBox.currentIndex
-        if (channel >= 0 && channel !== vehicleChannel)
+        if (channel >= 0 && channel !== vehicleChannel) {
             SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
-        outcome.finish(text("parameterMessage"))
+            sent.push("RC_OPTION")
+        }
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
         showChannel()
     }
 

@@ -229,11 +229,15 @@ Rectangle {
         outcome.begin()
         var sent = ParamBindings.send(bound)
         var failsafe = checkedFailsafe()
-        if (failsafeChanged && failsafe >= 0 && failsafeCodes[failsafe] !== failsafeParam.value)
+        if (failsafeChanged && failsafe >= 0 && failsafeCodes[failsafe] !== failsafeParam.value) {
             RCCalibrationController.setRCFailsafeTrigger(failsafeCodes[failsafe])
+            sent.push("FS_THR_ENABLE")
+        }
         failsafeChanged = false
+        if (flightModeChanged)
+            sent.push("FLTMODE")
         updateFlightModes()
-        outcome.finish(text("parameterMessage"))
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
     }
 
     ParamConfirmation {

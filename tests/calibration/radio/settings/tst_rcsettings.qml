@@ -261,8 +261,8 @@ Item {
                 var second = changes["FLTMODE" + (pair * 2 + 2)] === 5 ? "Loiter" : names[changes["FLTMODE" + (pair * 2 + 2)]]
                 compare(box.displayText, first === second ? first : first + " / " + second, "pair " + (pair + 1))
             }
-            compare(pressUpdate(), "Parameters are sent to device")
-            compare(writes().filter(function(w) { return w.indexOf("FLTMODE") === 0 }), [])
+            compare(pressUpdate(), "Nothing was changed: nothing was sent to the vehicle.")
+            compare(writes(), [])
         }
 
         // A pair the vehicle holds as one mode of the three shows that mode;

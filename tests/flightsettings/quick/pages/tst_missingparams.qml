@@ -121,7 +121,7 @@ Item {
                   written: ["TUNE_MIN", "TUNE_MAX"],
                   choices: { "rollBox": "AUTOTUNE_AXES", "tuningOptionBox": "TUNE" },
                   success: "Parameters are sent to device" },
-                { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
+                { tag: "motor advanced", bound: true, url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
                   empty: motorNames.map(function(n) { return "field_" + n }),
                   fill: function() {
                       var values = ["0.65", "25.2", "19.8", "0.95", "1000", "2000", "0.35"]
@@ -130,7 +130,7 @@ Item {
                   },
                   button: "updateButton", box: "motorAdvancedPageMessage", written: motorNames,
                   success: "Other parameters settings updated successfully." },
-                { tag: "sprayer", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
+                { tag: "sprayer", bound: true, url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
                   empty: ["pumpMinField", "pumpMaxField", "spinnerMinField", "spinnerMaxField", "spinnerField",
                           "speedMinField", "ampsField"],
                   fill: function() {

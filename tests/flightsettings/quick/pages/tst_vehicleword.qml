@@ -121,8 +121,7 @@ Item {
                             "SPRAY_SPEED_MIN": 100, "BATT2_AMP_PERVLT": 17 },
                   toggle: "pumpSwitch", shows: "Vehicle: 33", edit: { "pumpMinField": "1000" },
                   button: "updateButton", dialog: "sprayerPageMessage", kept: "SERVO9_FUNCTION",
-                  sent: ["SPRAY_ENABLE=1", "SERVO9_MIN=1000", "SERVO9_MAX=1900", "SERVO10_FUNCTION=23",
-                         "SERVO10_MIN=1100", "SERVO10_MAX=1900", "SPRAY_SPINNER=1500", "SPRAY_SPEED_MIN=100"] }
+                  sent: ["SERVO9_MIN=1000"] }
             ]
         }
 
@@ -175,7 +174,8 @@ Item {
                   dialog: "basicTuningPageMessage", success: "Basic Tuning parameters updated successfully.",
                   bound: true },
                 { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml", button: "updateButton",
-                  dialog: "motorAdvancedPageMessage", success: "Other parameters settings updated successfully." },
+                  dialog: "motorAdvancedPageMessage", success: "Other parameters settings updated successfully.",
+                  bound: true },
                 { tag: "protect failsafe", url: "qrc:/Safety/Protect.qml", button: "updateFailsafeButton",
                   dialog: "protectPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "protect return", url: "qrc:/Safety/Protect.qml", button: "updateReturnButton",
@@ -224,7 +224,9 @@ Item {
                 { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml", button: "updateButton",
                   dialog: "motorAdvancedPageMessage",
                   params: { "MOT_THST_EXPO": 0.65, "MOT_BAT_VOLT_MAX": 25.2, "MOT_BAT_VOLT_MIN": 19.8,
-                            "MOT_SPIN_MAX": 0.95, "MOT_PWM_MIN": 1000, "MOT_PWM_MAX": 2000, "MOT_THST_HOVER": 0.35 } }
+                            "MOT_SPIN_MAX": 0.95, "MOT_PWM_MIN": 1000, "MOT_PWM_MAX": 2000, "MOT_THST_HOVER": 0.35 },
+                  edit: { "field_MOT_SPIN_MAX": "0.9", "field_MOT_PWM_MIN": "1100" },
+                  names: ["MOT_SPIN_MAX", "MOT_PWM_MIN"] }
             ]
         }
 

@@ -121,7 +121,7 @@ Item {
                                          { width: stage.width, height: stage.height })
             bench.clearReceived()
             child("updateButton").clicked()
-            compare(message(), "Other parameters settings updated successfully.")
+            compare(message(), "Nothing was changed: nothing was sent to the vehicle.")
             compare(writes(), [])
             child("field_MOT_SPIN_MAX").text = "0.9"
             child("updateButton").clicked()
