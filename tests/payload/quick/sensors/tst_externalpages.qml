@@ -263,13 +263,36 @@ Item {
             compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
             var sent = writes()
             verify(sent.indexOf("RNGFND1_TYPE=37") >= 0, sent)
-            verify(sent.indexOf("RNGFND1_ORIENT=25") >= 0, sent)
+            // Left as the vehicle has it: not written again.
+            verify(sent.indexOf("RNGFND1_ORIENT=25") < 0, sent)
+            verify(sent.indexOf("CAN_P1_BITRATE=1000000") < 0, sent)
+            verify(sent.indexOf("CAN_P2_BITRATE=500000") >= 0, sent)
             compare(AllSensorListModel.getAllSensorParameter("altimeter", "interface"), "CAN 2")
             choose("typeBox", 0)
             child("updateButton").clicked()
             compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
             compare(writes().slice(-1), ["RNGFND1_TYPE=0"])
             compare(logged(), ["Altimeter NEW_ALTIMETER sensor enable", "Altimeter sensor disable"])
+        }
+
+        // A type the list has no entry for (the stock analog rangefinder)
+        // is said and kept; the rest of the page still updates.
+        function test_altimeterOfAnotherType() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            params["RNGFND1_TYPE"] = 1
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/AltimeterES.qml")
+            compare(child("typeBox").currentIndex, -1)
+            compare(child("typeBox").displayText, "Vehicle: 1")
+            child("minField").text = "30"
+            child("updateButton").clicked()
+            compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
+            compare(writes(), ["RNGFND1_MIN_CM=30"])
+            bench.disconnectVehicle()
         }
 
         function test_altimeterValidation() {
