@@ -31,7 +31,8 @@ Item {
             "AVOID_ANGLE_MAX": 1000, "AVOID_DIST_MAX": 5, "AVOID_MARGIN": 2, "PRX1_MIN": 0, "PRX1_MAX": 0,
             "RNGFND2_MIN_CM": 20, "RNGFND2_MAX_CM": 700, "RNGFND2_GNDCLEAR": 10, "RNGFND3_MIN_CM": 20,
             "RNGFND3_MAX_CM": 700, "RNGFND3_GNDCLEAR": 10, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
-            "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0
+            "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0,
+            "RNGFND2_ORIENT": 0, "RNGFND2_MSGID": 0, "RNGFND2_MSGBYTE": 0
         })
 
         function init() {
@@ -102,13 +103,12 @@ Item {
             setUpR21Front()
             child("updateButton").clicked()
             compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            // Only what differs from the vehicle's values, then the type of the
+            // sensor chosen.
             compare(writes(), [
-                "CAN_P1_DRIVER=1", "CAN_D1_PROTOCOL=1", "CAN_P2_DRIVER=0", "CAN_D2_PROTOCOL=0",
-                "CAN_P1_DRIVER=1", "CAN_P2_DRIVER=0", "SERIAL0_BAUD=115", "SERIAL0_PROTOCOL=2",
-                "CAN_P1_BITRATE=500000", "PRX1_TYPE=4", "RNGFND2_TYPE=38",
-                "RNGFND2_ORIENT=0", "RNGFND2_MSGID=3", "RNGFND2_MSGBYTE=1", "RNGFND2_MIN_CM=20",
-                "RNGFND2_MAX_CM=700", "RNGFND2_GNDCLEAR=12",
-                "AVOID_ENABLE=2", "AVOID_BEHAVE=1", "AVOID_ANGLE_MAX=1500", "AVOID_DIST_MAX=6", "AVOID_MARGIN=3"])
+                "CAN_P1_BITRATE=500000", "PRX1_TYPE=4", "RNGFND2_MSGID=3", "RNGFND2_MSGBYTE=1",
+                "RNGFND2_GNDCLEAR=12", "AVOID_ENABLE=2", "AVOID_BEHAVE=1", "AVOID_ANGLE_MAX=1500",
+                "AVOID_DIST_MAX=6", "AVOID_MARGIN=3", "RNGFND2_TYPE=38", "RNGFND2_ORIENT=0"])
             compare(logged(), ["R21 Front sensor enable"])
             compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "interface"), "CAN1")
             compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "prxtype"), "4:Rangefinder")
