@@ -143,9 +143,14 @@ Rectangle {
 
     // ---- panel texts ----
 
+    // Figures the vehicle has not sent on this link (no vehicle, one that
+    // sends only heartbeats) are shown empty, never as 0.
+    readonly property bool statusHeard: linkUp && UIUpdater.systemStatusHeard
+    readonly property bool gpsHeard: linkUp && UIUpdater.gpsHeard
+
     function batteryRemainingText() {
-        if (!linkUp)
-            return "0 %"
+        if (!statusHeard)
+            return ""
         // SYS_STATUS reports -1 (read as 65535) when the charge is unknown.
         if (currentConsumed < 0 || currentConsumed > 100)
             return "--"
@@ -153,11 +158,11 @@ Rectangle {
     }
 
     function batteryCurrentText() {
-        return linkUp ? mainWindowWithStackView.currentBatteryInAmpereStatus : "0 A"
+        return statusHeard ? mainWindowWithStackView.currentBatteryInAmpereStatus : ""
     }
 
     function batteryVoltageText() {
-        return (linkUp ? vehicalBatt.toFixed(2) : "0") + " V"
+        return statusHeard ? vehicalBatt.toFixed(2) + " V" : ""
     }
 
     // A warning entry is the vehicle's text, "_" and the time; the text may
@@ -884,9 +889,9 @@ Rectangle {
             height: dashboard.cellH
             title: dashboard.text("gps")
             Column {
-                GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.linkUp ? dashboard.currentLatitude : "0"; gpsValue2: dashboard.linkUp ? dashboard.currentLongitude : "0" }
-                GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.linkUp ? dashboard.gpsSatelites : "0" }
-                GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.linkUp ? dashboard.gpsHDOP : "0" }
+                GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.gpsHeard ? dashboard.currentLatitude : ""; gpsValue2: dashboard.gpsHeard ? dashboard.currentLongitude : "" }
+                GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.gpsHeard ? dashboard.gpsSatelites : "" }
+                GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.gpsHeard ? dashboard.gpsHDOP : "" }
             }
         }
 

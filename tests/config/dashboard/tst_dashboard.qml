@@ -447,7 +447,11 @@ TestCase {
         tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
         compare(findChild(d, "frameClassText").text, "Undefined")
         compare(findChild(d, "frameTypeText").text, "Undefined")
-        compare(findChild(d, "batteryVoltageText").text, "0 V")
+        // Figures of no vehicle are empty, never 0.
+        compare(findChild(d, "batteryVoltageText").text, "")
+        compare(findChild(d, "batteryRemainingText").text, "")
+        compare(findChild(findChild(d, "gpsLocation"), "gpsValue").text, "")
+        compare(findChild(findChild(d, "gpsHdop"), "gpsValue").text, "")
         compare(findChild(d, "firmwareText").text.indexOf(MySerialPort.fmuvProperty) >= 0, true)
         compare(MySerialPort.fmuvProperty, "NA")
         compare(compassRows(), [])
