@@ -75,6 +75,9 @@ Rectangle {
     property string rcStatusText: ""
     property string rcStatusColor: StyleGlobalConsts.getTextSecondaryColor()
     property var rcFunctionNames: ["", "", "", "", "", ""]
+    // Channels 1 to 5 by the role the vehicle gives them (RCMAP_*,
+    // FLTMODE_CH); empty where it names none.
+    property var rcRoleNames: ["", "", "", "", ""]
     property int rollPwm: 0
     property int pitchPwm: 0
     property int yawPwm: 0
@@ -143,9 +146,14 @@ Rectangle {
 
     // ---- panel texts ----
 
+    // Figures the vehicle has not sent on this link (no vehicle, one that
+    // sends only heartbeats) are shown empty, never as 0.
+    readonly property bool statusHeard: linkUp && UIUpdater.systemStatusHeard
+    readonly property bool gpsHeard: linkUp && UIUpdater.gpsHeard
+
     function batteryRemainingText() {
-        if (!linkUp)
-            return "0 %"
+        if (!statusHeard)
+            return ""
         // SYS_STATUS reports -1 (read as 65535) when the charge is unknown.
         if (currentConsumed < 0 || currentConsumed > 100)
             return "--"
@@ -153,11 +161,11 @@ Rectangle {
     }
 
     function batteryCurrentText() {
-        return linkUp ? mainWindowWithStackView.currentBatteryInAmpereStatus : "0 A"
+        return statusHeard ? mainWindowWithStackView.currentBatteryInAmpereStatus : ""
     }
 
     function batteryVoltageText() {
-        return (linkUp ? vehicalBatt.toFixed(2) : "0") + " V"
+        return statusHeard ? vehicalBatt.toFixed(2) + " V" : ""
     }
 
     // A warning entry is the vehicle's text, "_" and the time; the text may
@@ -229,6 +237,7 @@ Rectangle {
         yawPwm = 0
         throttlePwm = 0
         rcFunctionNames = ["", "", "", "", "", ""]
+        rcRoleNames = ["", "", "", "", ""]
         compassDevId = 0
         compassDevId2 = 0
         compassDevId3 = 0
@@ -279,19 +288,40 @@ Rectangle {
         // Frame class 0 asks for a calibration only when the vehicle has one.
         var frameClass = reported("FRAME_CLASS")
         frameClassIndex = frameClass === undefined ? 0 : frameClass
-        if (RCCalibrationController.rcSetupNeeded() || frameClass === 0) {
+        // No vehicle: no state to tell.
+        if (!open) {
+            rcStatusText = ""
+            rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
+        } else if (RCCalibrationController.rcSetupNeeded() || frameClass === 0) {
             rcStatusText = "Status: " + text("rcCalReq")
             rcStatusColor = StyleGlobalConsts.redColor()
         } else {
             rcStatusText = "Status: " + text("rcCalReady")
             rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
         }
-        var list = RCChannelModel.ModelDataList
-        // Channels 6 to 11: the ones after the sticks and the mode switch.
+        // The sticks and the mode switch sit where the vehicle maps them.
+        var roles = {}
+        var mapping = [["RCMAP_ROLL", text("roll")], ["RCMAP_PITCH", text("pitch")], ["RCMAP_THROTTLE", "Throttle"],
+                       ["RCMAP_YAW", text("yaw")], ["FLTMODE_CH", "Flight Modes"]]
+        mapping.forEach(function(m) {
+            var channel = open ? reported(m[0]) : undefined
+            if (channel !== undefined && roles[channel] === undefined)
+                roles[channel] = m[1]
+        })
+        var firstFive = []
+        for (var c = 1; c <= 5; ++c)
+            firstFive.push(roles[c] !== undefined ? roles[c] : "")
+        rcRoleNames = firstFive
+        var list = open ? RCChannelModel.ModelDataList : []
+        // Channels 6 to 11: a role the vehicle maps there, else the
+        // channel's function.
         var entries = [5, 6, 7, 8, 9, 10]
         var names = []
-        for (var i = 0; i < entries.length; ++i)
-            names.push(entries[i] < list.length ? entryText(list[entries[i]], "getFunctionName") : "")
+        for (var i = 0; i < entries.length; ++i) {
+            var role = roles[entries[i] + 1]
+            names.push(role !== undefined ? role
+                       : entries[i] < list.length ? entryText(list[entries[i]], "getFunctionName") : "")
+        }
         rcFunctionNames = names
     }
 
@@ -301,9 +331,16 @@ Rectangle {
     function accelerometerState(withLinkTest) {
         var offsets = [reported("INS_ACCOFFS_X"), reported("INS_ACCOFFS_Y"), reported("INS_ACCOFFS_Z")]
         var known = offsets.indexOf(undefined) < 0
-        accelAvailable = known || !linkOpen() || !DashboardState.parametersComplete
+        // No vehicle: no state to tell, neither alarm nor "calibrated".
+        if (!linkOpen()) {
+            accelAvailable = false
+            accelCalibrated = false
+            accelStatusText = ""
+            return
+        }
+        accelAvailable = known || !DashboardState.parametersComplete
         var unset = !known || (offsets[0] === 0 && offsets[1] === 0 && offsets[2] === 0)
-        accelCalibrated = !(withLinkTest && !linkOpen()) && !unset
+        accelCalibrated = !unset
         accelStatusText = !accelAvailable ? text("notAvailableForVehicle")
                         : accelCalibrated ? text("calibratedLabel") : text("notCalibratedLabel")
     }
@@ -884,9 +921,9 @@ Rectangle {
             height: dashboard.cellH
             title: dashboard.text("gps")
             Column {
-                GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.linkUp ? dashboard.currentLatitude : "0"; gpsValue2: dashboard.linkUp ? dashboard.currentLongitude : "0" }
-                GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.linkUp ? dashboard.gpsSatelites : "0" }
-                GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.linkUp ? dashboard.gpsHDOP : "0" }
+                GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.gpsHeard ? dashboard.currentLatitude : ""; gpsValue2: dashboard.gpsHeard ? dashboard.currentLongitude : "" }
+                GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.gpsHeard ? dashboard.gpsSatelites : "" }
+                GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.gpsHeard ? dashboard.gpsHDOP : "" }
             }
         }
 
@@ -969,11 +1006,11 @@ Rectangle {
                     columns: 5
                     columnSpacing: dashboard.gap
                     rowSpacing: dashboard.gap * 0.3
-                    GenericRCLabel { channelLabel: "CH1: Roll" }
-                    GenericRCLabel { channelLabel: "CH2: Pitch" }
-                    GenericRCLabel { channelLabel: "CH3: Throttle" }
-                    GenericRCLabel { channelLabel: "CH4: Yaw" }
-                    GenericRCLabel { channelLabel: "CH5: Flight Modes" }
+                    GenericRCLabel { objectName: "rcCh1"; channelLabel: "CH1: " + dashboard.rcRoleNames[0] }
+                    GenericRCLabel { objectName: "rcCh2"; channelLabel: "CH2: " + dashboard.rcRoleNames[1] }
+                    GenericRCLabel { objectName: "rcCh3"; channelLabel: "CH3: " + dashboard.rcRoleNames[2] }
+                    GenericRCLabel { objectName: "rcCh4"; channelLabel: "CH4: " + dashboard.rcRoleNames[3] }
+                    GenericRCLabel { objectName: "rcCh5"; channelLabel: "CH5: " + dashboard.rcRoleNames[4] }
                     GenericRCLabel { objectName: "rcCh6"; channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
                     GenericRCLabel { objectName: "rcCh7"; channelLabel: "CH7: " + dashboard.rcFunctionNames[1] }
                     GenericRCLabel { objectName: "rcCh8"; channelLabel: "CH8: " + dashboard.rcFunctionNames[2] }

@@ -3,14 +3,11 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
-import SetFlightParametersLib 1.0
-import SafetySettingsLib 1.0
 import safetyLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // "Other parameters": loiter speed and braking, the automatic crash check,
@@ -21,69 +18,59 @@ import ".."
 // the autopilot's own units. Texts from LocalStrings, sizes and colours from
 // the theme.
 //
-// The page reads the vehicle's values each time it gains focus; a value the
-// vehicle lacks shows blank. Update checks every field first (FieldRules):
-// loiter speed, avoid distance and avoid margin must hold a number in their
-// range; any other field may stay blank (nothing is written for it) but
-// must otherwise hold one. A bad field shows its message and nothing at all
-// is written. Then the values go out in the table's order, the avoidance
-// channel and limits last, and each change the operator made is logged with
-// its text in the drone's action log; the message says what the vehicle
-// confirmed (ParamConfirmation). Once the download is complete, the names
-// this vehicle does not have are listed in one line under the title.
+// Every field, switch and list is bound to its parameter and follows the
+// vehicle; a value the vehicle lacks shows blank and takes no typing. Update
+// checks every field the operator changed first (FieldRules): loiter speed,
+// avoid distance and avoid margin must hold a number in their range; any
+// other field may be left blank (nothing is written for it) but must
+// otherwise hold one. A bad field shows its message and nothing at all is
+// written. Then what changed goes out in the page's order, the avoidance
+// channel and limits last, and each change is logged with its text in the
+// drone's action log; the message says what the vehicle confirmed
+// (ParamConfirmation). Once the download is complete, the names this vehicle
+// does not have are listed in one line under the title.
 Rectangle {
     id: otherParams
     objectName: "OtherParams"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
     // The number fields in write order: parameter, title key, unit key,
-    // range, whether blank is refused, message key when bad, the write and
-    // the action-log text of a change ("" for none).
+    // range, whether blank is refused, message key when bad, and the
+    // action-log text of a change ("" for none).
     readonly property var numberFields: [
         { name: "LOIT_SPEED", title: "loiterMaxSpeed", unit: "cmPerSecUnit", min: 20, max: 3500, required: true,
-          message: "loiterSpeedMsg", write: function(v) { safety.loiterSpeed(v) }, log: "Loiter speed updated" },
-        { name: "LOIT_BRK_ACCEL", title: "loiterBrakeAccel", unit: "cmPerSecSqUnit", min: 25, max: 250,
-          write: function(v) { flightParameters.loitBrkAccel(v) }, log: "Loiter breaking accel updated" },
-        { name: "LOIT_BRK_DELAY", title: "loiterBrakeDelay", unit: "secUnit", min: 0, max: 2,
-          write: function(v) { flightParameters.loitBrkDelay(v) }, log: "Loiter break start delay updated" },
-        { name: "LOIT_ACC_MAX", title: "loiterMaxAccel", unit: "cmPerSecSqUnit", min: 100, max: 981,
-          write: function(v) { flightParameters.loitMaxAccel(v) }, log: "Loiter max accel updated" },
-        { name: "LOIT_BRK_JERK", title: "loiterBrakeJerk", unit: "cmPerSecCuUnit", min: 500, max: 5000,
-          write: function(v) { flightParameters.loitBrkJerk(v) }, log: "Loiter break jerky updated" },
-        { name: "LOIT_ANG_MAX", title: "loiterMaxAngle", unit: "degUnit", min: 0, max: 45,
-          write: function(v) { flightParameters.setLoitAngMax(v) }, log: "" },
-        { name: "WPNAV_SPEED_UP", title: "wpClimbSpeed", unit: "cmPerSecUnit", min: 10, max: 1000,
-          write: function(v) { flightParameters.wpSpeedUp(v) }, log: "Up speed updated" },
-        { name: "WPNAV_SPEED_DN", title: "wpDescentSpeed", unit: "cmPerSecUnit", min: 10, max: 500,
-          write: function(v) { flightParameters.wpSpeedDwn(v) }, log: "Down speed updated" },
-        { name: "RTL_SPEED", title: "rtlSpeedLabel", unit: "cmPerSecUnit", min: 0, max: 2000,
-          write: function(v) { flightParameters.rtlSpeed(v) }, log: "RTL speed updated" },
-        { name: "PILOT_SPEED_UP", title: "pilotMaxUpSpeed", unit: "cmPerSecUnit", min: 50, max: 500,
-          write: function(v) { flightParameters.pilotSpeedUP(v) }, log: "Pilot speed up updated" },
-        { name: "PILOT_SPEED_DN", title: "pilotMaxDownSpeed", unit: "cmPerSecUnit", min: 0, max: 500,
-          write: function(v) { flightParameters.pilotSpeedDwn(v) }, log: "Pilot speed down updated" },
-        { name: "ATC_THR_MIX_MAN", title: "throttleMixManual", unit: "", min: 0.1, max: 0.9,
-          write: function(v) { flightParameters.setTrottleMixingInManualMode(v) }, log: "" }
+          message: "loiterSpeedMsg", log: "Loiter speed updated" },
+        { name: "LOIT_BRK_ACCEL", title: "loiterBrakeAccel", unit: "cmPerSecSqUnit", min: 25, max: 250, log: "Loiter breaking accel updated" },
+        { name: "LOIT_BRK_DELAY", title: "loiterBrakeDelay", unit: "secUnit", min: 0, max: 2, log: "Loiter break start delay updated" },
+        { name: "LOIT_ACC_MAX", title: "loiterMaxAccel", unit: "cmPerSecSqUnit", min: 100, max: 981, log: "Loiter max accel updated" },
+        { name: "LOIT_BRK_JERK", title: "loiterBrakeJerk", unit: "cmPerSecCuUnit", min: 500, max: 5000, log: "Loiter break jerky updated" },
+        { name: "LOIT_ANG_MAX", title: "loiterMaxAngle", unit: "degUnit", min: 0, max: 45, log: "" },
+        { name: "WPNAV_SPEED_UP", title: "wpClimbSpeed", unit: "cmPerSecUnit", min: 10, max: 1000, log: "Up speed updated" },
+        { name: "WPNAV_SPEED_DN", title: "wpDescentSpeed", unit: "cmPerSecUnit", min: 10, max: 500, log: "Down speed updated" },
+        { name: "RTL_SPEED", title: "rtlSpeedLabel", unit: "cmPerSecUnit", min: 0, max: 2000, log: "RTL speed updated" },
+        { name: "PILOT_SPEED_UP", title: "pilotMaxUpSpeed", unit: "cmPerSecUnit", min: 50, max: 500, log: "Pilot speed up updated" },
+        { name: "PILOT_SPEED_DN", title: "pilotMaxDownSpeed", unit: "cmPerSecUnit", min: 0, max: 500, log: "Pilot speed down updated" },
+        { name: "ATC_THR_MIX_MAN", title: "throttleMixManual", unit: "", min: 0.1, max: 0.9, log: "" }
     ]
     // Avoidance, after the channel: AVOID_ALT may stay blank.
     readonly property var avoidFields: [
         { name: "AVOID_ALT", title: "avoidAltitude", unit: "cmUnit", min: 0, max: 600,
-          message: "avoidAltitudeMsg", write: function(v) { SafetySettings.setAvoidAltitude(v) },
+          message: "avoidAltitudeMsg",
           log: "Proximity avoid altitude updated" },
         { name: "AVOID_DIST_MAX", title: "avoidDistance", unit: "mUnit", min: 1, max: 30, required: true,
-          message: "avoidDistMsg", write: function(v) { SafetySettings.setAvoidanceDistance(v) },
+          message: "avoidDistMsg",
           log: "Proximity avoid distance updated" },
         { name: "AVOID_MARGIN", title: "avoidMargin", unit: "mUnit", min: 1, max: 10, required: true,
-          message: "avoidMrgMsg", write: function(v) { SafetySettings.setAvoidanceMargin(v) },
+          message: "avoidMrgMsg",
           log: "Proximity avoid margin updated" }
     ]
-    // On/off parameters: parameter, title key, the write, log texts off/on.
+    // On/off parameters: parameter, title key, log texts off/on.
     readonly property var switches: [
-        { name: "FS_CRASH_CHECK", title: "autoCrashCheck", write: function(v) { flightParameters.fsCrashCheck(v) },
+        { name: "FS_CRASH_CHECK", title: "autoCrashCheck",
           logs: ["Automatic crash check disable", "Automatic crash check enable"] },
-        { name: "TERRAIN_ENABLE", title: "terrainFollow", write: function(v) { flightParameters.setTerrainEnable(v) } },
-        { name: "INS_HNTCH_ENABLE", title: "harmonicNotch1", write: function(v) { flightParameters.setEnableHarmonicNFilterForPrimary(v) } },
-        { name: "INS_HNTC2_ENABLE", title: "harmonicNotch2", write: function(v) { flightParameters.setEnableHarmonicNFilterForSecondary(v) } }
+        { name: "TERRAIN_ENABLE", title: "terrainFollow" },
+        { name: "INS_HNTCH_ENABLE", title: "harmonicNotch1" },
+        { name: "INS_HNTC2_ENABLE", title: "harmonicNotch2" }
     ]
     // WP_YAW_BEHAVIOR by position, and what the log says of each.
     readonly property var yawKeys: ["neverChangeYaw", "faceNextWaypoint", "faceNextWaypointExceptRtl", "faceAlongGpsCourse"]
@@ -92,9 +79,6 @@ Rectangle {
     readonly property var orientationKeys: ["orientNone", "orientYaw45", "orientYaw90", "orientYaw135",
         "orientYaw180", "orientYaw225", "orientYaw270", "orientYaw315"]
 
-    // What the page read, to tell the operator's changes: parameter -> text
-    // (fields), state (switches) or position (lists).
-    property var loaded: ({})
     // The proximity function's option value for the chosen channel: 40 when
     // the vehicle has one, else 0 (as read; a pick makes it 40).
     property string proximityValue: "0"
@@ -103,23 +87,45 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
     function say(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
     }
 
-    function fieldItem(name) {
-        var all = [numberRepeater, avoidRepeater]
-        for (var r = 0; r < all.length; ++r)
-            for (var i = 0; i < all[r].count; ++i)
-                if (all[r].itemAt(i).paramName === name)
-                    return all[r].itemAt(i)
+    // The proximity channel as last read: a write moves the function from
+    // one channel's option to another's (RcOption), so it is no single bound
+    // parameter; it is written only when the operator picks another channel.
+    property int loadedChannel: 0
+
+    // Every field, switch and list follows the vehicle by itself; the
+    // proximity channel is read here.
+    function refresh() {
+        var channel = safety.findRCChannelWithValue40()
+        loadedChannel = channel < 0 ? 0 : channel
+        channelBox.currentIndex = loadedChannel
+        proximityValue = channel < 0 ? "0" : "40"
+        missing.refresh()
+    }
+
+    function entryOf(list, name) {
+        for (var i = 0; i < list.length; ++i)
+            if (list[i].name === name)
+                return list[i]
         return null
+    }
+
+    // The action-log texts of what was sent.
+    function logSent(sent) {
+        sent.forEach(function(name) {
+            var field = entryOf(numberFields.concat(avoidFields), name)
+            if (field !== null && field.log)
+                GCSLogs.logAction(field.log)
+            var toggle = entryOf(switches, name)
+            if (toggle !== null && toggle.logs)
+                GCSLogs.logAction(toggle.logs[switchItem(name).checked ? 1 : 0])
+            if (name === "WP_YAW_BEHAVIOR")
+                GCSLogs.logAction(yawLogs[yawBox.currentIndex])
+        })
     }
 
     function switchItem(name) {
@@ -129,99 +135,29 @@ Rectangle {
         return null
     }
 
-    function refresh() {
-        var seen = {}
-        var fields = numberFields.concat(avoidFields)
-        for (var i = 0; i < fields.length; ++i) {
-            var item = fieldItem(fields[i].name)
-            item.hold(param(fields[i].name))
-            seen[fields[i].name] = item.text
-        }
-        // A switch or list of a parameter the vehicle lacks shows no state
-        // and writes nothing; nor does one showing a value it cannot show.
-        for (var s = 0; s < switches.length; ++s) {
-            var value = param(switches[s].name)
-            var control = switchItem(switches[s].name)
-            control.checked = value === 1
-            control.unknown = value !== 0 && value !== 1
-            control.enabled = !isNaN(value)
-            control.unlistedText = control.unknown && !isNaN(value) ? text("vehicleChoice").arg(String(value)) : ""
-            seen[switches[s].name] = value === 1
-        }
-        var yaw = param("WP_YAW_BEHAVIOR")
-        yawBox.showCode(yaw)
-        yawBox.enabled = !isNaN(yaw)
-        seen["WP_YAW_BEHAVIOR"] = yawBox.currentIndex
-        var orientation = param("AHRS_ORIENTATION")
-        orientationBox.showCode(orientation)
-        orientationBox.enabled = !isNaN(orientation)
-        seen["AHRS_ORIENTATION"] = orientationBox.currentIndex
-        var channel = safety.findRCChannelWithValue40()
-        channelBox.currentIndex = channel < 0 ? 0 : channel
-        proximityValue = channel < 0 ? "0" : "40"
-        loaded = seen
-        missing.refresh()
-    }
-
-    // Messages: the field's own key, else its title and range.
-    function checksOf(fields) {
-        var checks = []
-        for (var i = 0; i < fields.length; ++i) {
-            var f = fields[i]
-            var item = fieldItem(f.name)
-            var t = item.text
-            // The vehicle's own value is not judged.
-            var ok = item.holdsVehicleValue || (FieldRules.isBlank(t) ? !f.required : FieldRules.inRange(t, f.min, f.max))
-            var message = f.message ? text(f.message)
-                                    : text("fieldRangeMsg").arg(text(f.title)).arg(fieldItem(f.name).rangeText)
-            checks.push(FieldRules.check(ok, message))
-        }
-        return checks
-    }
-
-    function writeFields(fields) {
-        for (var i = 0; i < fields.length; ++i) {
-            var item = fieldItem(fields[i].name)
-            var t = item.text
-            if (FieldRules.isBlank(t))
-                continue
-            fields[i].write(item.value())
-            if (fields[i].log !== "" && FieldRules.number(t) !== FieldRules.number(loaded[fields[i].name]))
-                GCSLogs.logAction(fields[i].log)
-        }
-    }
-
     function update() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
             return
         }
-        var failure = FieldRules.firstFailure(checksOf(numberFields).concat(checksOf(avoidFields)))
+        // The avoidance limits go out after the channel.
+        var avoid = ParamBindings.controlsIn(avoidFlow)
+        var controls = ParamBindings.controlsIn(content).filter(function(c) { return avoid.indexOf(c) < 0 })
+        var failure = ParamBindings.failure(controls.concat(avoid))
         if (failure !== "") {
             say(failure)
             return
         }
         outcome.begin()
-        writeFields(numberFields)
-        for (var s = 0; s < switches.length; ++s) {
-            if (switchItem(switches[s].name).unknown)
-                continue
-            var on = switchItem(switches[s].name).checked
-            switches[s].write(on ? 1 : 0)
-            if (switches[s].logs && on !== loaded[switches[s].name])
-                GCSLogs.logAction(switches[s].logs[on ? 1 : 0])
+        var sent = ParamBindings.send(controls)
+        var switchMoved = channelBox.currentIndex !== loadedChannel
+        if (switchMoved) {
+            safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
+            loadedChannel = channelBox.currentIndex
         }
-        if (yawBox.currentIndex >= 0) {
-            flightParameters.wpYawBehavior(yawBox.currentIndex)
-            if (yawBox.currentIndex !== loaded["WP_YAW_BEHAVIOR"])
-                GCSLogs.logAction(yawLogs[yawBox.currentIndex])
-        }
-        if (orientationBox.currentIndex >= 0)
-            flightParameters.setAHRSOrient(orientationBox.currentIndex)
-        safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
-        writeFields(avoidFields)
-        refresh()
-        outcome.finish(text("parameterMessage"))
+        sent = sent.concat(ParamBindings.send(avoid))
+        logSent(sent)
+        outcome.finish(ParamBindings.finishText(switchMoved ? ["RC_OPTION"] : sent, text("parameterMessage")))
     }
 
     ParamConfirmation {
@@ -229,15 +165,14 @@ Rectangle {
         onReported: otherParams.say(message)
     }
 
-    ReadDatabase { id: params }
     SafetyController { id: safety }
-    SetFlightParameters { id: flightParameters }
 
     Component.onCompleted: refresh()
     onActiveFocusChanged: if (activeFocus) refresh()
 
     component ParamField: GenericRectangle {
         property string paramName: ""
+        param: paramName
         allowValidation: false
         textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
     }
@@ -262,8 +197,7 @@ Rectangle {
             }
             MissingParamsLine {
                 id: missing
-                names: otherParams.numberFields.concat(otherParams.avoidFields, otherParams.switches)
-                       .map(function(f) { return f.name }).concat(["WP_YAW_BEHAVIOR", "AHRS_ORIENTATION"])
+                scopes: [content]
                 maxWidth: content.width
             }
             Flow {
@@ -278,6 +212,10 @@ Rectangle {
                         titleText: otherParams.text(modelData.title)
                         unitText: modelData.unit !== "" ? otherParams.text(modelData.unit) : ""
                         rangeText: "[" + modelData.min + " - " + modelData.max + "]"
+                        minimum: modelData.min
+                        maximum: modelData.max
+                        blankKeeps: !modelData.required
+                        checkMessage: modelData.message ? otherParams.text(modelData.message) : ""
                     }
                 }
             }
@@ -303,6 +241,7 @@ Rectangle {
                         GCSSwitch {
                             id: toggle
                             objectName: "switch_" + modelData.name
+                            param: modelData.name
                         }
                     }
                 }
@@ -313,6 +252,7 @@ Rectangle {
                 GenericComboBox {
                     id: yawBox
                     objectName: "yawBehaviourBox"
+                    param: "WP_YAW_BEHAVIOR"
                     titleText: otherParams.text("yawBehaviourAuto")
                     model: otherParams.yawKeys.map(function(k) { return otherParams.text(k) })
                     currentIndex: -1
@@ -329,6 +269,7 @@ Rectangle {
                 GenericComboBox {
                     id: orientationBox
                     objectName: "orientationBox"
+                    param: "AHRS_ORIENTATION"
                     titleText: otherParams.text("boardOrientation")
                     model: otherParams.orientationKeys.map(function(k) { return otherParams.text(k) })
                     currentIndex: -1
@@ -347,6 +288,7 @@ Rectangle {
                 }
             }
             Flow {
+                id: avoidFlow
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.3
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
@@ -359,6 +301,10 @@ Rectangle {
                         titleText: otherParams.text(modelData.title)
                         unitText: otherParams.text(modelData.unit)
                         rangeText: "[" + modelData.min + " - " + modelData.max + "]"
+                        minimum: modelData.min
+                        maximum: modelData.max
+                        blankKeeps: !modelData.required
+                        checkMessage: modelData.message ? otherParams.text(modelData.message) : ""
                     }
                 }
             }

@@ -3,13 +3,12 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import "SensorLabels.js" as Labels
 import ".."
 
@@ -19,11 +18,13 @@ import ".."
 // and distances. Writes through SetFlightParameters. Texts from LocalStrings,
 // sizes and colours from the theme.
 //
-// Shown, the lists select the vehicle's values through the back end's code
-// tables and the stored port. Update checks every entry first (FieldRules):
-// one out of range shows its message and nothing at all is written. Then the
-// parameters go out, the altimeter is recorded in the sensor file and list,
-// and the change in the drone's action log.
+// The lists and fields are bound to the vehicle's values (the back end's code
+// tables say which code an entry stands for); a type the list has no entry
+// for is said in the box and never rewritten. Update judges what the
+// operator changed first: one out of range shows its message and nothing at
+// all is written. Then only the changed values go out, the altimeter is
+// recorded in the sensor file and list, and the change in the drone's
+// action log.
 Rectangle {
     id: page
     objectName: "AltimeterES"
@@ -31,6 +32,9 @@ Rectangle {
 
     readonly property var types: AllSensorListModel.sensorTable("altimeter")
     readonly property var serialTypes: [11, 19, 27]
+    // The type shown: the entry chosen, or the vehicle's own code where the
+    // list has no entry for it (then no interface is offered: the page does
+    // not know where such a sensor is attached).
     readonly property int chosenCode: typeBox.currentIndex > 0 ? types[typeBox.currentIndex - 1].code : 0
     readonly property bool serialShown: serialTypes.indexOf(chosenCode) >= 0
     readonly property bool canShown: chosenCode !== 0 && !serialShown
@@ -43,132 +47,64 @@ Rectangle {
         return AllSensorListModel.sensorTable(table).map(function(e) { return e.code })
     }
 
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
-    }
-
-    // The parameters refresh() last showed, for the missing line.
-    property var fieldNames: []
-    // A parameter's value as shown: NaN (empty, no entry) for one the
-    // vehicle lacks.
-    function shownValue(name) {
-        fieldNames.push(name)
-        return missing.isMissing(name) ? NaN : param(name)
-    }
-    // A list of a table's codes showing the vehicle's value; one the vehicle
-    // lacks shows no entry and cannot be chosen, so Update leaves it alone.
-    function showChoice(box, name, codes) {
-        var value = shownValue(name)
-        box.showCode(isNaN(value) ? NaN : Math.trunc(value), codes)
-        box.enabled = !isNaN(value)
-    }
-
     function say(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
     }
 
+    // The bound lists and fields follow the vehicle by themselves; the port
+    // and bus are the station's own choices (kept in the settings file).
     function refresh() {
-        fieldNames = []
-        showChoice(typeBox, "RNGFND1_TYPE", [0].concat(codes("altimeter")))
-        showChoice(orientBox, "RNGFND1_ORIENT", codes("orientation"))
         var port = flight.getSerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
-        selectPort()
         canBox.currentIndex = flight.getCANIndex() === 1 ? 1 : 0
-        showChoice(can1DriverBox, "CAN_P1_DRIVER", codes("canDriver"))
-        showChoice(can1ProtocolBox, "CAN_D1_PROTOCOL", codes("canProtocol"))
-        showChoice(can2DriverBox, "CAN_P2_DRIVER", codes("canDriver"))
-        showChoice(can2ProtocolBox, "CAN_D2_PROTOCOL", codes("canProtocol"))
-        bitRate1Field.hold(shownValue("CAN_P1_BITRATE"))
-        bitRate2Field.hold(shownValue("CAN_P2_BITRATE"))
-        groundField.hold(shownValue("RNGFND1_GNDCLEAR"))
-        minField.hold(shownValue("RNGFND1_MIN_CM"))
-        maxField.hold(shownValue("RNGFND1_MAX_CM"))
-        missing.names = fieldNames
         missing.refresh()
     }
 
-    function selectPort() {
-        var n = serialBox.currentIndex
-        var protocols = n === 0 ? "consoleProtocol" : "serialProtocol"
-        var baud = param("SERIAL" + n + "_BAUD")
-        baudBox.showCode(isNaN(baud) ? NaN : Math.trunc(baud), codes("baud"))
-        protocolBox.model = Labels.named(codes(protocols), Labels.protocolNames)
-        var protocol = param("SERIAL" + n + "_PROTOCOL")
-        protocolBox.showCode(isNaN(protocol) ? NaN : Math.trunc(protocol), codes(protocols))
+    // What Update may send: the type alone when the operator chose "None";
+    // otherwise the controls of the interface in sight.
+    function updatable() {
+        if (typeBox.edited && typeBox.pendingValue() === 0)
+            return [typeBox]
+        var list = ParamBindings.controlsIn(sensorSection)
+        if (serialShown)
+            list = list.concat(ParamBindings.controlsIn(serialSection))
+        if (canShown)
+            list = list.concat(ParamBindings.controlsIn(canSection))
+        return list
     }
 
-    function checks() {
-        // The type decides what else is written: with no entry shown (a
-        // type the vehicle lacks or the list does not know) nothing is.
-        var c = [FieldRules.check(typeBox.currentIndex >= 0, text("enterInput"))]
-        if (chosenCode === 0)
-            return c
-        c.push(minField.check())
-        c.push(maxField.check())
-        c.push(groundField.check(text("groundClearMsg")))
-        if (canShown) {
-            c.push(bitRate1Field.check())
-            c.push(bitRate2Field.check())
-        }
-        return c
-    }
-
+    // Only what the operator changed is judged and sent: a type the list
+    // does not know is left as the vehicle has it, and the rest can still
+    // be updated.
     function update() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
             return
         }
-        var failure = FieldRules.firstFailure(checks())
+        var controls = updatable()
+        var failure = ParamBindings.failure(controls)
         if (failure !== "") {
             say(failure)
             return
         }
         outcome.begin()
-        if (chosenCode === 0) {
-            flight.setRFType(0)
-            GCSLogs.logAction("Altimeter sensor disable")
-            AllSensorListModel.addDroneSensorParamIntoList()
-            outcome.finish(text("sensorUpdatedMsg"))
-            return
-        }
-        var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
-        if (serialShown) {
-            var port = serialBox.currentIndex
-            flight.storeSerialIndex(port)
-            // A list showing no entry leaves the vehicle's value alone.
-            if (baudBox.currentIndex >= 0)
-                flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
-            if (protocolBox.currentIndex >= 0)
-                flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
-        } else {
+        var sent = ParamBindings.send(controls)
+        if (serialShown)
+            flight.storeSerialIndex(serialBox.currentIndex)
+        else if (canShown)
             flight.storeCANIndex(canBox.currentIndex)
-            if (can1DriverBox.currentIndex >= 0)
-                flight.setCan1Value(can1DriverBox.currentIndex)
-            if (can1ProtocolBox.currentIndex >= 0)
-                flight.setCan1ProtocolValue(can1ProtocolBox.currentIndex)
-            if (can2DriverBox.currentIndex >= 0)
-                flight.setCan2Value(can2DriverBox.currentIndex)
-            if (can2ProtocolBox.currentIndex >= 0)
-                flight.setCan2ProtocolValue(can2ProtocolBox.currentIndex)
-            flight.setCANP1BITRATE(bitRate1Field.value())
-            flight.setCANP2BITRATE(bitRate2Field.value())
+        if (sent.length > 0 && chosenCode === 0) {
+            GCSLogs.logAction("Altimeter sensor disable")
+        } else if (sent.length > 0) {
+            GCSLogs.logAction("Altimeter " + typeBox.currentText + " sensor enable")
+            AllSensorListModel.addSensorParamIntoList("Altimeter", typeBox.currentText,
+                canShown ? canBox.currentText : serialShown ? serialBox.currentText : "DefaultStatus",
+                orientBox.currentText, groundField.text, minField.text, maxField.text, " ", " ",
+                bitRate1Field.text, bitRate2Field.text, "")
         }
-        flight.setRFType(typeBox.currentIndex)
-        if (orientBox.currentIndex >= 0)
-            flight.setRFOrient(orientBox.currentIndex)
-        flight.setRFGroundClearDist(groundField.value())
-        flight.setRFMinDist(minField.value())
-        flight.setRFMaxDist(maxField.value())
-        GCSLogs.logAction("Altimeter " + typeBox.currentText + " sensor enable")
-        AllSensorListModel.addSensorParamIntoList("Altimeter", typeBox.currentText,
-            canShown ? canBox.currentText : serialShown ? serialBox.currentText : "DefaultStatus",
-            orientBox.currentText, groundField.text, minField.text, maxField.text, " ", " ",
-            bitRate1Field.text, bitRate2Field.text, "")
         AllSensorListModel.addDroneSensorParamIntoList()
-        outcome.finish(text("sensorUpdatedMsg"))
+        outcome.finish(ParamBindings.finishText(sent, text("sensorUpdatedMsg")))
     }
 
     ParamConfirmation {
@@ -176,7 +112,6 @@ Rectangle {
         onReported: page.say(message)
     }
 
-    ReadDatabase { id: params }
     SetFlightParameters { id: flight }
 
     Component.onCompleted: refresh()
@@ -218,9 +153,11 @@ Rectangle {
             }
             MissingParamsLine {
                 id: missing
+                scopes: [sensorSection, serialSection, canSection]
                 maxWidth: parent.width
             }
             Flow {
+                id: sensorSection
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
@@ -229,18 +166,33 @@ Rectangle {
                     objectName: "typeBox"
                     titleText: page.text("altimeterType")
                     model: [page.text("none")].concat(page.types.map(function(t) { return t.text }))
+                    param: "RNGFND1_TYPE"
+                    paramCodes: [0].concat(page.codes("altimeter"))
                 }
                 Box {
                     id: orientBox
                     objectName: "orientBox"
                     titleText: page.text("orient")
                     model: AllSensorListModel.sensorTable("orientation").map(function(t) { return t.text })
+                    param: "RNGFND1_ORIENT"
+                    paramCodes: page.codes("orientation")
                 }
-                NumberField { id: groundField; objectName: "groundField"; minimum: 5; maximum: 127; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
-                DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
-                DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
+                NumberField {
+                    id: groundField
+                    objectName: "groundField"
+                    minimum: 5
+                    maximum: 127
+                    titleText: page.text("groundClear")
+                    unitText: "cm"
+                    rangeText: "[5 - 127]"
+                    param: "RNGFND1_GNDCLEAR"
+                    checkMessage: page.text("groundClearMsg")
+                }
+                DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm"; param: "RNGFND1_MIN_CM" }
+                DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm"; param: "RNGFND1_MAX_CM" }
             }
             Flow {
+                id: serialSection
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 visible: page.serialShown
@@ -250,33 +202,66 @@ Rectangle {
                     objectName: "serialBox"
                     titleText: page.text("intFace")
                     model: Labels.serialPorts
-                    onActivated: page.selectPort()
                 }
-                Box { id: baudBox; objectName: "baudBox"; titleText: page.text("baudRate"); model: Labels.baudLabels }
-                Box { id: protocolBox; objectName: "protocolBox"; titleText: page.text("serialProtocol") }
+                Box {
+                    id: baudBox
+                    objectName: "baudBox"
+                    titleText: page.text("baudRate")
+                    model: Labels.baudLabels
+                    param: "SERIAL" + serialBox.currentIndex + "_BAUD"
+                    paramCodes: page.codes("baud")
+                }
+                Box {
+                    id: protocolBox
+                    objectName: "protocolBox"
+                    titleText: page.text("serialProtocol")
+                    readonly property string table: serialBox.currentIndex === 0 ? "consoleProtocol" : "serialProtocol"
+                    model: Labels.named(page.codes(table), Labels.protocolNames)
+                    param: "SERIAL" + serialBox.currentIndex + "_PROTOCOL"
+                    paramCodes: page.codes(table)
+                }
             }
             Flow {
+                id: canSection
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 visible: page.canShown
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 Box { id: canBox; objectName: "canBox"; titleText: page.text("intFace"); model: ["CAN 1", "CAN 2"] }
-                Box { id: can1DriverBox; objectName: "can1DriverBox"; titleText: page.text("can1Driver"); model: Labels.driverNames }
+                Box {
+                    id: can1DriverBox
+                    objectName: "can1DriverBox"
+                    titleText: page.text("can1Driver")
+                    model: Labels.driverNames
+                    param: "CAN_P1_DRIVER"
+                    paramCodes: page.codes("canDriver")
+                }
                 Box {
                     id: can1ProtocolBox
                     objectName: "can1ProtocolBox"
                     titleText: page.text("can1Protocol")
                     model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                    param: "CAN_D1_PROTOCOL"
+                    paramCodes: page.codes("canProtocol")
                 }
-                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can1BitRate"); rangeText: "[10000 - 1000000]" }
-                Box { id: can2DriverBox; objectName: "can2DriverBox"; titleText: page.text("can2Driver"); model: Labels.driverNames }
+                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can1BitRate"); rangeText: "[10000 - 1000000]"; param: "CAN_P1_BITRATE" }
+                Box {
+                    id: can2DriverBox
+                    objectName: "can2DriverBox"
+                    titleText: page.text("can2Driver")
+                    model: Labels.driverNames
+                    param: "CAN_P2_DRIVER"
+                    paramCodes: page.codes("canDriver")
+                }
                 Box {
                     id: can2ProtocolBox
                     objectName: "can2ProtocolBox"
                     titleText: page.text("can2Protocol")
                     model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                    param: "CAN_D2_PROTOCOL"
+                    paramCodes: page.codes("canProtocol")
                 }
-                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can2BitRate"); rangeText: "[10000 - 1000000]" }
+                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can2BitRate"); rangeText: "[10000 - 1000000]"; param: "CAN_P2_BITRATE" }
             }
         }
     }

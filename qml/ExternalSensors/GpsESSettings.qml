@@ -3,23 +3,27 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../GenericComp"
 import "SensorLabels.js" as Labels
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The GPS receivers: the type of the first and second receiver, where each
 // is attached (CAN or serial), the serial port with its baud rate and
-// protocol, and the CAN bus with its driver and protocol. Writes through
-// SetFlightParameters and keeps the list positions in the settings file.
-// Texts from LocalStrings, sizes and colours from the theme.
+// protocol, and the CAN bus with its driver and protocol. Texts from
+// LocalStrings, sizes and colours from the theme.
 //
-// Shown, the lists select the vehicle's values through the back end's code
-// tables and the stored positions. Update writes, stores the positions and
-// rebuilds the sensor list; "Refresh" rebuilds the list alone.
+// The lists of parameters are bound to the vehicle's values (the back end's
+// code tables say which code each entry stands for): they show what the
+// vehicle holds, no entry for a value the list lacks (said in the box) and
+// nothing for a name the vehicle does not have. Update sends only what the
+// operator changed, then keeps the interface, port and bus choices in the
+// settings file and rebuilds the sensor list; "Refresh" rebuilds the list
+// alone.
 Rectangle {
     id: page
     objectName: "GpsESSettings"
@@ -36,58 +40,44 @@ Rectangle {
         return AllSensorListModel.sensorTable(table).map(function(e) { return e.code })
     }
 
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
-    }
-
-    // The list shows the first name the vehicle has (newer autopilots say
-    // GPS1_TYPE): no entry when it has none, the value said when the list
-    // lacks it. A list showing no entry writes nothing: a receiver type
-    // the page does not offer is never turned into "None" by looking.
-    function showGpsType(box, names) {
-        for (var i = 0; i < names.length; ++i) {
-            var v = param(names[i])
-            if (!isNaN(v)) {
-                box.showCode(Math.trunc(v), gpsCodes)
-                return
-            }
-        }
-        box.showCode(NaN)
-    }
-
-    function showChoice(box, table, value) {
-        box.showCode(isNaN(value) ? NaN : Math.trunc(value), codes(table))
-    }
+    // The name the vehicle uses for each receiver's type: older autopilots
+    // say GPS_TYPE and GPS_TYPE2, newer ones GPS1_TYPE and GPS2_TYPE. The
+    // box binds the one the vehicle reported, so a write never goes to a
+    // name the vehicle does not have.
+    ParamBinding { id: oldGps1; name: "GPS_TYPE" }
+    ParamBinding { id: oldGps2; name: "GPS_TYPE2" }
+    readonly property string gps1Name: oldGps1.present ? "GPS_TYPE" : "GPS1_TYPE"
+    readonly property string gps2Name: oldGps2.present ? "GPS_TYPE2" : "GPS2_TYPE"
 
     function say(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
     }
 
+    // The serial port the vehicle runs its GPS protocol (5) on, the first
+    // from Serial 1; -1 when none does.
+    function gpsSerialPort() {
+        for (var n = 1; n < Labels.serialPorts.length; ++n) {
+            portProtocol.name = "SERIAL" + n + "_PROTOCOL"
+            if (portProtocol.present && Math.trunc(portProtocol.value) === 5)
+                return n
+        }
+        return -1
+    }
+    ParamBinding { id: portProtocol }
+
+    // The lists bound to parameters follow the vehicle by themselves; the
+    // interface, port and bus choices are the station's own (kept in the
+    // settings file), except that the port is the one the vehicle runs its
+    // GPS on when it says so.
     function refresh() {
-        showGpsType(gps1Box, ["GPS_TYPE", "GPS1_TYPE"])
-        showGpsType(gps2Box, ["GPS_TYPE2", "GPS2_TYPE"])
         gps1InterfaceBox.currentIndex = flight.getGPSInterfaceIndexGPS1() === 0 ? 0 : 1
         gps2InterfaceBox.currentIndex = flight.getGPSInterfaceIndexGPS2() === 0 ? 0 : 1
-        var port = flight.getGPSSerialIndex()
+        var port = gpsSerialPort()
+        if (port < 0)
+            port = flight.getGPSSerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
-        selectPort()
         canBox.currentIndex = flight.getCANGPSIndex() === 1 ? 1 : 0
-        selectCan()
-    }
-
-    function selectPort() {
-        var n = serialBox.currentIndex
-        showChoice(baudBox, "baud", param("SERIAL" + n + "_BAUD"))
-        protocolBox.model = Labels.named(codes(n === 0 ? "consoleProtocol" : "serialProtocol"), Labels.protocolNames)
-        showChoice(protocolBox, n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
-    }
-
-    function selectCan() {
-        var n = canBox.currentIndex + 1
-        showChoice(canDriverBox, "canDriver", param("CAN_P" + n + "_DRIVER"))
-        showChoice(canProtocolBox, "canProtocol", param("CAN_D" + n + "_PROTOCOL"))
     }
 
     readonly property bool serialUsed: (gps1Box.currentIndex > 0 && gps1InterfaceBox.currentIndex === 1)
@@ -95,40 +85,24 @@ Rectangle {
     readonly property bool canUsed: (gps1Box.currentIndex > 0 && gps1InterfaceBox.currentIndex === 0)
                                     || (gps2Box.currentIndex > 0 && gps2InterfaceBox.currentIndex === 0)
 
+    // Sends only the lists the operator changed (ParamBindings); the
+    // station's own choices are stored whatever the vehicle answers.
     function update() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
             return
         }
-        outcome.begin()
-        if (gps1Box.currentIndex >= 0) {
-            flight.setGPSType(gps1Box.currentIndex)
-            flight.storeGPSTypeIndex(gps1Box.currentIndex)
-        }
-        if (gps2Box.currentIndex >= 0)
-            flight.gps2Type(gps2Box.currentIndex)
+        var sent = ParamBindings.update(ParamBindings.controlsIn(content), outcome, text("sensorUpdatedMsg"), page.say)
+        if (sent === null)
+            return
         flight.storeGPSInterfaceIndex(gps1InterfaceBox.currentIndex)
         flight.storeGPSInterfaceIndexGPS1(gps1InterfaceBox.currentIndex)
         flight.storeGPSInterfaceIndexGPS2(gps2InterfaceBox.currentIndex)
-        var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
-        if (serialUsed) {
-            var port = serialBox.currentIndex
-            flight.storeGPSSerialIndex(port)
-            if (baudBox.currentIndex >= 0)
-                flight["setSerial" + words[port] + "BaudRate"](baudBox.currentIndex)
-            if (protocolBox.currentIndex >= 0)
-                flight["setSerial" + words[port] + "Protocol"](protocolBox.currentIndex)
-        }
-        if (canUsed) {
+        if (serialUsed)
+            flight.storeGPSSerialIndex(serialBox.currentIndex)
+        if (canUsed)
             flight.storeCANGPSIndex(canBox.currentIndex)
-            var first = canBox.currentIndex === 0
-            if (canDriverBox.currentIndex >= 0)
-                flight[first ? "setCan1Value" : "setCan2Value"](canDriverBox.currentIndex)
-            if (canProtocolBox.currentIndex >= 0)
-                flight[first ? "setCan1ProtocolValue" : "setCan2ProtocolValue"](canProtocolBox.currentIndex)
-        }
         AllSensorListModel.addDroneSensorParamIntoList()
-        outcome.finish(text("sensorUpdatedMsg"))
     }
 
     ParamConfirmation {
@@ -136,7 +110,6 @@ Rectangle {
         onReported: page.say(message)
     }
 
-    ReadDatabase { id: params }
     SetFlightParameters { id: flight }
 
     Component.onCompleted: refresh()
@@ -147,6 +120,7 @@ Rectangle {
     }
 
     Column {
+        id: content
         anchors.fill: parent
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.5
         spacing: StyleGlobalConsts.defaultButtonHeight() * 0.35
@@ -159,9 +133,9 @@ Rectangle {
             width: parent.width
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
-            Box { id: gps1Box; objectName: "gps1Box"; titleText: "GPS 1"; model: page.gpsTexts }
+            Box { id: gps1Box; objectName: "gps1Box"; titleText: "GPS 1"; model: page.gpsTexts; param: page.gps1Name; paramCodes: page.gpsCodes }
             Box { id: gps1InterfaceBox; objectName: "gps1InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"] }
-            Box { id: gps2Box; objectName: "gps2Box"; titleText: "GPS 2"; model: page.gpsTexts }
+            Box { id: gps2Box; objectName: "gps2Box"; titleText: "GPS 2"; model: page.gpsTexts; param: page.gps2Name; paramCodes: page.gpsCodes }
             Box { id: gps2InterfaceBox; objectName: "gps2InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"] }
         }
         Flow {
@@ -174,10 +148,24 @@ Rectangle {
                 objectName: "serialBox"
                 titleText: page.text("gpsSerialPort")
                 model: Labels.serialPorts
-                onActivated: page.selectPort()
             }
-            Box { id: baudBox; objectName: "baudBox"; titleText: page.text("baudRate"); model: Labels.baudLabels }
-            Box { id: protocolBox; objectName: "protocolBox"; titleText: page.text("serialProtocol") }
+            Box {
+                id: baudBox
+                objectName: "baudBox"
+                titleText: page.text("baudRate")
+                model: Labels.baudLabels
+                param: "SERIAL" + serialBox.currentIndex + "_BAUD"
+                paramCodes: page.codes("baud")
+            }
+            Box {
+                id: protocolBox
+                objectName: "protocolBox"
+                titleText: page.text("serialProtocol")
+                readonly property string table: serialBox.currentIndex === 0 ? "consoleProtocol" : "serialProtocol"
+                model: Labels.named(page.codes(table), Labels.protocolNames)
+                param: "SERIAL" + serialBox.currentIndex + "_PROTOCOL"
+                paramCodes: page.codes(table)
+            }
         }
         Flow {
             width: parent.width
@@ -189,14 +177,22 @@ Rectangle {
                 objectName: "canBox"
                 titleText: page.text("gpsCanBus")
                 model: ["CAN 1", "CAN 2"]
-                onActivated: page.selectCan()
             }
-            Box { id: canDriverBox; objectName: "canDriverBox"; titleText: page.text("canDriver"); model: Labels.driverNames }
+            Box {
+                id: canDriverBox
+                objectName: "canDriverBox"
+                titleText: page.text("canDriver")
+                model: Labels.driverNames
+                param: "CAN_P" + (canBox.currentIndex + 1) + "_DRIVER"
+                paramCodes: page.codes("canDriver")
+            }
             Box {
                 id: canProtocolBox
                 objectName: "canProtocolBox"
                 titleText: page.text("canProtocol")
                 model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                param: "CAN_D" + (canBox.currentIndex + 1) + "_PROTOCOL"
+                paramCodes: page.codes("canProtocol")
             }
         }
     }

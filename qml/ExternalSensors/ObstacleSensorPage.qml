@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
+import ParamBindingLib 1.0
 import GCSLogsLib 1.0
 import AllSensorListModelLib 1.0
 import MR72SensorLib 1.0
@@ -11,7 +11,7 @@ import R21FrontSensorLib 1.0
 import R21BackSensorLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import "SensorLabels.js" as Labels
 import ".."
 
@@ -23,12 +23,13 @@ import ".."
 // and the avoidance settings. Texts from LocalStrings, sizes and colours from
 // the theme.
 //
-// Shown, the lists select the vehicle's values through the back end's own
-// code tables. Update checks every entry first (FieldRules): one out of range
-// shows its message and nothing at all is written. Then the parameters go out
-// in the set-up order, the sensor is recorded in the sensor list, its file and
-// the drone's action log. Choosing the radar while the other side holds it
-// asks first.
+// The lists and fields are bound to the vehicle's values (the back end's code
+// tables say which code an entry stands for). Update judges what the operator
+// changed first: one out of range shows its message and nothing at all is
+// written. Then only the changed values go out in the set-up order, the type
+// parameters only when another sensor or proximity type was chosen, and the
+// sensor is recorded in the sensor list, its file and the drone's action log.
+// Choosing the radar while the other side holds it asks first.
 Rectangle {
     id: page
     color: StyleGlobalConsts.getBackgroundStackViewColor()
@@ -67,27 +68,18 @@ Rectangle {
         return isNaN(code) ? -1 : codes(table).indexOf(Math.trunc(code))
     }
 
+    // The value of a parameter as the vehicle reported it (or a write
+    // awaiting its echo); NaN when the vehicle lacks it.
     function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name ? params.getParamValue() : NaN
+        lookup.name = name
+        return lookup.value
     }
+    ParamBinding { id: lookup }
 
-    // The parameters refresh() last showed, for the missing line.
-    property var fieldNames: []
-    // A parameter's value as shown: NaN (empty, no entry) for one the
-    // vehicle lacks.
-    function shownValue(name) {
-        fieldNames.push(name)
-        return missing.isMissing(name) ? NaN : param(name)
-    }
-    // A list of a table's codes showing the vehicle's value: no entry for a
-    // parameter the vehicle lacks (nor can one be chosen), the value said
-    // for one the table lacks; a list showing no entry writes nothing.
-    function showChoice(box, name, table) {
-        var value = shownValue(name)
-        box.showCode(isNaN(value) ? NaN : Math.trunc(value), codes(table))
-        box.enabled = !isNaN(value)
-    }
+    // The sensor the vehicle's values stood for when the page last read
+    // them: the type parameters are written only when the operator chose
+    // another sensor or proximity type.
+    property int shownSensor: 0
 
     function say(message) {
         pageMessage.messageDetails = ""
@@ -99,8 +91,10 @@ Rectangle {
         return "RNGFND" + rangefinder + "_" + suffix
     }
 
+    // The bound lists and fields follow the vehicle by themselves; the
+    // sensor shown is read from its type parameters, the buses and port are
+    // the station's own choices.
     function refresh() {
-        fieldNames = []
         var prx = param("PRX1_TYPE")
         var type = param(rf("TYPE"))
         var radarAt = AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty)
@@ -114,44 +108,14 @@ Rectangle {
         else if (type === 37)
             chosen = canSensorIndex
         sensorBox.currentIndex = chosen
-        showChoice(proximityBox, "PRX1_TYPE", "proximity")
+        shownSensor = chosen
         var iface = AllSensorListModel.getOASensorParameter("oa", sensorNames[chosen], "interface")
         var stored = sensor[front ? "getR21FCANIndex" : "getR21BCANIndex"]()
         canBox.currentIndex = iface === "CAN2" ? 1 : iface === "CAN1" ? 0 : (stored === 1 ? 1 : 0)
-        can1DriverBox.currentIndex = position("canDriver", param("CAN_P1_DRIVER"))
-        can2DriverBox.currentIndex = position("canDriver", param("CAN_P2_DRIVER"))
-        can1ProtocolBox.currentIndex = position("canProtocol", param("CAN_D1_PROTOCOL"))
-        can2ProtocolBox.currentIndex = position("canProtocol", param("CAN_D2_PROTOCOL"))
         radarCanBox.currentIndex = MR72Sensor.getMR72CANIndex() === 1 ? 1 : 0
-        radarDriverBox.currentIndex = position("canDriver", param(front ? "CAN_P1_DRIVER" : "CAN_P2_DRIVER"))
-        radarSecondBox.currentIndex = front ? position("canDriver", param("CAN_P2_DRIVER"))
-                                            : position("canProtocol", param("CAN_D2_PROTOCOL"))
         var port = MR72Sensor.getMR72SerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
-        selectPort()
-        bitRateField.hold(shownValue(canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE"))
-        prxMinField.hold(shownValue("PRX1_MIN"))
-        prxMaxField.hold(shownValue("PRX1_MAX"))
-        msgIdField.hold(shownValue(rf("MSGID")))
-        msgByteField.hold(shownValue(rf("MSGBYTE")))
-        minField.hold(shownValue(rf("MIN_CM")))
-        maxField.hold(shownValue(rf("MAX_CM")))
-        groundField.hold(shownValue(rf("GNDCLEAR")))
-        showChoice(avoidBox, "AVOID_ENABLE", "avoidEnable")
-        showChoice(behaveBox, "AVOID_BEHAVE", "avoidBehave")
-        angleField.hold(shownValue("AVOID_ANGLE_MAX"))
-        distanceField.hold(shownValue("AVOID_DIST_MAX"))
-        marginField.hold(shownValue("AVOID_MARGIN"))
-        missing.names = fieldNames
         missing.refresh()
-    }
-
-    // The chosen serial port's baud and protocol from the vehicle.
-    function selectPort() {
-        var n = serialBox.currentIndex
-        baudBox.currentIndex = position("baud", param("SERIAL" + n + "_BAUD"))
-        protocolBox.model = protocolModel(n)
-        protocolBox.currentIndex = position(n === 0 ? "consoleProtocol" : "serialProtocol", param("SERIAL" + n + "_PROTOCOL"))
     }
 
     function protocolModel(port) {
@@ -161,28 +125,20 @@ Rectangle {
     readonly property bool rangefinderChosen: proximityBox.currentIndex === 4
         && (sensorBox.currentIndex === 1 || sensorBox.currentIndex === canSensorIndex)
 
-    // Every entry the update will write, in the order of the writes.
-    function checks() {
-        var c = []
-        c.push(bitRateField.check())
-        if (front && sensorBox.currentIndex === iotechIndex) {
-            c.push(prxMinField.check(text("prxMinMsg")))
-            c.push(prxMaxField.check(text("prxMaxMsg")))
-        }
-        if (rangefinderChosen) {
-            // The message id and byte may stay blank: nothing is written for them.
-            c.push(FieldRules.isBlank(msgIdField.text) ? FieldRules.check(true, "") : msgIdField.check(text("msgIdMsg")))
-            c.push(FieldRules.isBlank(msgByteField.text) ? FieldRules.check(true, "") : msgByteField.check(text("msgByteMsg")))
-            c.push(minField.check())
-            c.push(maxField.check())
-            c.push(groundField.check(text("groundClearMsg")))
-        }
-        if (avoidBox.currentIndex > 0) {
-            c.push(angleField.check(text("avoidAngleMsg")))
-            c.push(distanceField.check(text("avoidDistanceMsg")))
-            c.push(marginField.check(text("avoidMarginMsg")))
-        }
-        return c
+    // The bound controls Update may send, in the set-up order: the buses,
+    // the radar's port, the bit rate and proximity type, the IoTech's
+    // distances, the rangefinder's message and distances, the avoidance.
+    function updatable() {
+        var list = [can1DriverBox, can1ProtocolBox, can2DriverBox, can2ProtocolBox, radarDriverBox, radarSecondBox,
+                    baudBox, protocolBox, bitRateField, proximityBox]
+        if (front && sensorBox.currentIndex === iotechIndex)
+            list = list.concat([prxMinField, prxMaxField])
+        if (rangefinderChosen)
+            list = list.concat([msgIdField, msgByteField, minField, maxField, groundField])
+        list.push(avoidBox)
+        if (avoidBox.currentIndex > 0)
+            list = list.concat([behaveBox, angleField, distanceField, marginField])
+        return list
     }
 
     function call(frontName, rearName) {
@@ -196,7 +152,7 @@ Rectangle {
             say(text("portDisconnected"))
             return
         }
-        var failure = FieldRules.firstFailure(checks())
+        var failure = ParamBindings.failure(updatable())
         if (failure !== "") {
             // The refused field keeps what was typed, for the operator to mend.
             say(failure)
@@ -220,74 +176,28 @@ Rectangle {
         var canIndex = canBox.currentIndex
         var droneId = MySerialPort.droneIdProperty
         var radarWasHere = AllSensorListModel.getMR72Sensor(droneId) === ownRadar
+        // Judged before the sends: a sent value shows as the vehicle's at once.
+        var setupChanged = chosen !== shownSensor || proximityBox.edited
 
         call("storeR21FCANIndex", "storeR21BCANIndex", canIndex)
-        // A list showing no entry (a value the vehicle lacks or the list
-        // does not know) leaves the vehicle's as it is.
-        if (can1DriverBox.currentIndex >= 0)
-            call("setR21FCan1Value", "setR21BCan1Value", can1DriverBox.currentIndex)
-        if (can1ProtocolBox.currentIndex >= 0)
-            call("setR21FCan1ProtocolValue", "setR21BCan1ProtocolValue", can1ProtocolBox.currentIndex)
-        if (can2DriverBox.currentIndex >= 0)
-            call("setR21FCan2Value", "setR21BCan2Value", can2DriverBox.currentIndex)
-        if (can2ProtocolBox.currentIndex >= 0)
-            call("setR21FCan2ProtocolValue", "setR21BCan2ProtocolValue", can2ProtocolBox.currentIndex)
-
         MR72Sensor.storeMR72CANIndex(radarCanBox.currentIndex)
-        if (radarDriverBox.currentIndex >= 0)
-            MR72Sensor[front ? "setCan1Value" : "setCan2Value"](radarDriverBox.currentIndex)
-        if (radarSecondBox.currentIndex >= 0)
-            MR72Sensor[front ? "setCan2Value" : "setCan2ProtocolValue"](radarSecondBox.currentIndex)
-        var port = serialBox.currentIndex
-        MR72Sensor.storeMR72SerialIndex(port)
-        var words = ["Zero", "One", "Two", "Three", "Four", "Five", "Six"]
-        if (port >= 0 && port <= 6) {
-            if (baudBox.currentIndex >= 0)
-                MR72Sensor["setMR72Serial" + words[port] + "BaudRate"](baudBox.currentIndex)
-            if (protocolBox.currentIndex >= 0)
-                MR72Sensor["setMR72Serial" + words[port] + "Protocol"](protocolBox.currentIndex)
-        }
+        MR72Sensor.storeMR72SerialIndex(serialBox.currentIndex)
+        // Only what the operator changed; a list showing no entry (a value
+        // the vehicle lacks or the list does not know) is never edited.
+        var sent = ParamBindings.send(updatable())
 
-        var bitRate = bitRateField.value()
-        if (canIndex === 0)
-            sensor.setCANP1BITRATE(bitRate)
-        else if (canIndex === 1)
-            sensor.setCANP2BITRATE(bitRate)
-        if (prx >= 0)
-            call("setR21FPRX1Type", "setR21BPRX1Type", prx)
-        if (front && chosen === iotechIndex) {
-            sensor.setPRXMinDist(prxMinField.value())
-            sensor.setPRXMaxDist(prxMaxField.value())
-        }
-
-        // No sensor chosen disables the rangefinder too, whatever the
-        // proximity list says: the action log then tells the truth.
-        if (prx === 0 || chosen === radarIndex || chosen === 0)
-            call("setR21FType", "setR21BType", 0)
-        else if (rangefinderChosen || (front && prx === 12 && chosen === iotechIndex))
-            call("setR21FType", "setR21BType", chosen)
-
-        if (rangefinderChosen) {
-            call("setR21FOrient", "setR21BOrient", front ? 0 : 4)
-            if (!FieldRules.isBlank(msgIdField.text))
-                sensor["setRNGFND" + rangefinder + "MSGID"](msgIdField.value())
-            if (!FieldRules.isBlank(msgByteField.text))
-                sensor["setRNGFND" + rangefinder + "MSGBYTE"](msgByteField.value())
-            call("setR21FMinDist", "setR21BMinDist", minField.value())
-            call("setR21FMaxDist", "setR21BMaxDist", maxField.value())
-            call("setR21FGroundClearDist", "setR21BGroundClearDist", groundField.value())
-        }
-        if (front && chosen === iotechIndex && prx === 12)
-            sensor.setR21FOrient(0)
-
-        if (avoidBox.currentIndex >= 0)
-            call("setR21FAvoidEnable", "setR21BAvoidEnable", avoidBox.currentIndex)
-        if (avoidBox.currentIndex > 0) {
-            if (behaveBox.currentIndex >= 0)
-                call("setR21FAvoidBehave", "setR21BAvoidBehave", behaveBox.currentIndex)
-            call("setR21FAvoidanceAngle", "setR21BAvoidanceAngle", angleField.value())
-            call("setR21FAvoidanceDistance", "setR21BAvoidanceDistance", distanceField.value())
-            call("setR21FAvoidanceMargin", "setR21BAvoidanceMargin", marginField.value())
+        if (setupChanged) {
+            // No sensor chosen disables the rangefinder too, whatever the
+            // proximity list says: the action log then tells the truth.
+            if (prx === 0 || chosen === radarIndex || chosen === 0)
+                call("setR21FType", "setR21BType", 0)
+            else if (rangefinderChosen || (front && prx === 12 && chosen === iotechIndex))
+                call("setR21FType", "setR21BType", chosen)
+            if (rangefinderChosen)
+                call("setR21FOrient", "setR21BOrient", front ? 0 : 4)
+            if (front && chosen === iotechIndex && prx === 12)
+                sensor.setR21FOrient(0)
+            sent.push(rf("TYPE"))
         }
 
         if (chosen === 0 && radarWasHere && prx === 6)
@@ -313,17 +223,16 @@ Rectangle {
                 AllSensorListModel.removeMR72FileIfInvalid()
             }
         }
-        if (chosen < enableLogs.length && enableLogs[chosen] !== "")
+        if (setupChanged && chosen < enableLogs.length && enableLogs[chosen] !== "")
             GCSLogs.logAction(enableLogs[chosen])
-        outcome.finish(text("sensorUpdatedMsg"))
+        shownSensor = chosen
+        outcome.finish(ParamBindings.finishText(sent, text("sensorUpdatedMsg")))
     }
 
     ParamConfirmation {
         id: outcome
         onReported: page.say(message)
     }
-
-    ReadDatabase { id: params }
 
     Component.onCompleted: refresh()
     onVisibleChanged: if (visible) refresh()
@@ -364,6 +273,9 @@ Rectangle {
             }
             MissingParamsLine {
                 id: missing
+                scopes: [content]
+                // Written without a bound control: the sensor's type.
+                names: ["PRX1_TYPE", page.rf("TYPE")]
                 maxWidth: parent.width
             }
             Flow {
@@ -380,8 +292,9 @@ Rectangle {
                     id: proximityBox
                     objectName: "proximityBox"
                     titleText: page.text("prxType")
-                    model: page.codes("proximity").slice(0, page.front ? 13 : 12)
-                           .map(function(c) { return c + ":" + page.proximityNames[c] })
+                    model: paramCodes.map(function(c) { return c + ":" + page.proximityNames[c] })
+                    param: "PRX1_TYPE"
+                    paramCodes: page.codes("proximity").slice(0, page.front ? 13 : 12)
                 }
                 Box {
                     id: canBox
@@ -397,30 +310,39 @@ Rectangle {
                     whole: true
                     titleText: page.text("canBitRate")
                     rangeText: "[10000 - 1000000]"
+                    param: canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE"
                 }
                 Box {
                     id: can1DriverBox
                     objectName: "can1DriverBox"
                     titleText: page.text("can1Driver")
                     model: Labels.driverNames
+                    param: "CAN_P1_DRIVER"
+                    paramCodes: page.codes("canDriver")
                 }
                 Box {
                     id: can1ProtocolBox
                     objectName: "can1ProtocolBox"
                     titleText: page.text("can1Protocol")
                     model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                    param: "CAN_D1_PROTOCOL"
+                    paramCodes: page.codes("canProtocol")
                 }
                 Box {
                     id: can2DriverBox
                     objectName: "can2DriverBox"
                     titleText: page.text("can2Driver")
                     model: Labels.driverNames
+                    param: "CAN_P2_DRIVER"
+                    paramCodes: page.codes("canDriver")
                 }
                 Box {
                     id: can2ProtocolBox
                     objectName: "can2ProtocolBox"
                     titleText: page.text("can2Protocol")
                     model: Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                    param: "CAN_D2_PROTOCOL"
+                    paramCodes: page.codes("canProtocol")
                 }
             }
             Text {
@@ -444,6 +366,8 @@ Rectangle {
                     objectName: "radarDriverBox"
                     titleText: page.front ? page.text("can1Driver") : page.text("can2Driver")
                     model: Labels.driverNames
+                    param: page.front ? "CAN_P1_DRIVER" : "CAN_P2_DRIVER"
+                    paramCodes: page.codes("canDriver")
                 }
                 Box {
                     id: radarSecondBox
@@ -451,24 +375,30 @@ Rectangle {
                     titleText: page.front ? page.text("can2Driver") : page.text("can2Protocol")
                     model: page.front ? Labels.driverNames
                                       : Labels.named(page.codes("canProtocol"), Labels.canProtocolNames)
+                    param: page.front ? "CAN_P2_DRIVER" : "CAN_D2_PROTOCOL"
+                    paramCodes: page.codes(page.front ? "canDriver" : "canProtocol")
                 }
                 Box {
                     id: serialBox
                     objectName: "serialBox"
                     titleText: page.text("radarSerialPort")
                     model: Labels.serialPorts
-                    onActivated: page.selectPort()
                 }
                 Box {
                     id: baudBox
                     objectName: "baudBox"
                     titleText: page.text("baudRate")
                     model: Labels.baudLabels
+                    param: "SERIAL" + serialBox.currentIndex + "_BAUD"
+                    paramCodes: page.codes("baud")
                 }
                 Box {
                     id: protocolBox
                     objectName: "protocolBox"
                     titleText: page.text("serialProtocol")
+                    model: page.protocolModel(serialBox.currentIndex)
+                    param: "SERIAL" + serialBox.currentIndex + "_PROTOCOL"
+                    paramCodes: page.codes(serialBox.currentIndex === 0 ? "consoleProtocol" : "serialProtocol")
                 }
             }
             Flow {
@@ -483,6 +413,8 @@ Rectangle {
                     maximum: 500
                     titleText: page.text("prxMinimum")
                     rangeText: "[0 - 500]"
+                    param: "PRX1_MIN"
+                    checkMessage: page.text("prxMinMsg")
                 }
                 NumberField {
                     id: prxMaxField
@@ -491,17 +423,20 @@ Rectangle {
                     maximum: 500
                     titleText: page.text("prxMaximum")
                     rangeText: "[0 - 500]"
+                    param: "PRX1_MAX"
+                    checkMessage: page.text("prxMaxMsg")
                 }
             }
             Flow {
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
-                NumberField { id: msgIdField; objectName: "msgIdField"; titleText: page.text("rangefinderMsgId") }
-                NumberField { id: msgByteField; objectName: "msgByteField"; titleText: page.text("rangefinderMsgByte") }
-                DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm" }
-                DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm" }
-                NumberField { id: groundField; objectName: "groundField"; minimum: 5; maximum: 127; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]" }
+                // The message id and byte may be left blank: nothing is written for them.
+                NumberField { id: msgIdField; objectName: "msgIdField"; titleText: page.text("rangefinderMsgId"); param: page.rf("MSGID"); blankKeeps: true; checkMessage: page.text("msgIdMsg") }
+                NumberField { id: msgByteField; objectName: "msgByteField"; titleText: page.text("rangefinderMsgByte"); param: page.rf("MSGBYTE"); blankKeeps: true; checkMessage: page.text("msgByteMsg") }
+                DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm"; param: page.rf("MIN_CM") }
+                DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm"; param: page.rf("MAX_CM") }
+                NumberField { id: groundField; objectName: "groundField"; minimum: 5; maximum: 127; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]"; param: page.rf("GNDCLEAR"); checkMessage: page.text("groundClearMsg") }
             }
             Flow {
                 width: parent.width
@@ -518,16 +453,20 @@ Rectangle {
                         if (c & 4) parts.push("Beacon fence")
                         return c + ":" + (parts.length ? parts.join(" + ") : "None")
                     })
+                    param: "AVOID_ENABLE"
+                    paramCodes: page.codes("avoidEnable")
                 }
                 Box {
                     id: behaveBox
                     objectName: "behaveBox"
                     titleText: page.text("avoidBehave")
                     model: ["Slide", "Stop"]
+                    param: "AVOID_BEHAVE"
+                    paramCodes: page.codes("avoidBehave")
                 }
-                NumberField { id: angleField; objectName: "angleField"; minimum: 0; maximum: 4500; titleText: page.text("avoidAngle"); unitText: "cdeg"; rangeText: "[0 - 4500]" }
-                NumberField { id: distanceField; objectName: "distanceField"; minimum: 1; maximum: 30; titleText: page.text("avoidDistance"); unitText: "m"; rangeText: "[1 - 30]" }
-                NumberField { id: marginField; objectName: "marginField"; minimum: 1; maximum: 10; titleText: page.text("avoidMargin"); unitText: "m"; rangeText: "[1 - 10]" }
+                NumberField { id: angleField; objectName: "angleField"; minimum: 0; maximum: 4500; titleText: page.text("avoidAngle"); unitText: "cdeg"; rangeText: "[0 - 4500]"; param: "AVOID_ANGLE_MAX"; checkMessage: page.text("avoidAngleMsg") }
+                NumberField { id: distanceField; objectName: "distanceField"; minimum: 1; maximum: 30; titleText: page.text("avoidDistance"); unitText: "m"; rangeText: "[1 - 30]"; param: "AVOID_DIST_MAX"; checkMessage: page.text("avoidDistanceMsg") }
+                NumberField { id: marginField; objectName: "marginField"; minimum: 1; maximum: 10; titleText: page.text("avoidMargin"); unitText: "m"; rangeText: "[1 - 10]"; param: "AVOID_MARGIN"; checkMessage: page.text("avoidMarginMsg") }
             }
         }
     }

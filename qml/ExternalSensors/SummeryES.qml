@@ -7,6 +7,7 @@ import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
+import ParamConfirmationLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -20,7 +21,10 @@ import ".."
 // and from "Refresh". The switches tell whether the altimeter and the front
 // and rear obstacle sensors are set up: turning one on opens its set-up page;
 // turning one off sets its type to 0 (the IoTech proximity sensor: PRX1_TYPE
-// 0), forgets a radar position kept for it, and logs the action.
+// 0), forgets a radar position kept for it, logs the action and says what
+// the vehicle took. The cards follow the vehicle's values as they are
+// reported; a sensor type the station does not name is listed with the
+// vehicle's number.
 Rectangle {
     id: page
     objectName: "SummeryES"
@@ -86,17 +90,27 @@ Rectangle {
             say(text("portDisconnected"))
             return
         }
-        if (which === "altimeter") {
-            if (on) {
-                // Nothing is sent yet: the page's Update logs what it sends.
-                altimeterPopup.open()
-                return
-            }
-            flight.setRFType(0)
-            GCSLogs.logAction("Altimeter sensor disable")
-        } else if (on) {
+        if (on && which === "altimeter") {
+            // Nothing is sent yet: the page's Update logs what it sends.
+            altimeterPopup.open()
+            return
+        }
+        if (on) {
             obstaclePopup.openSide(which === "rear")
             return
+        }
+        // The switch says what the vehicle took: the cards follow the
+        // vehicle's answer, and the operator reads it.
+        outcome.begin()
+        disable(which)
+        outcome.finish(text("sensorUpdatedMsg"))
+        refresh()
+    }
+
+    function disable(which) {
+        if (which === "altimeter") {
+            flight.setRFType(0)
+            GCSLogs.logAction("Altimeter sensor disable")
         } else if (which === "front") {
             if (frontSensor === "IoTech Proximity") {
                 flight.setPRX1Type(0)
@@ -113,7 +127,11 @@ Rectangle {
         }
         if (!frontSwitch.checked && !rearSwitch.checked)
             AllSensorListModel.removeMR72FileIfInvalid()
-        refresh()
+    }
+
+    ParamConfirmation {
+        id: outcome
+        onReported: page.say(message)
     }
 
     function forgetRadar(name) {
@@ -127,9 +145,19 @@ Rectangle {
     Component.onCompleted: refresh()
     onActiveFocusChanged: if (activeFocus) refresh()
 
+    // The cards are the vehicle's word: a sensor's parameter reported while
+    // the page is open, or a write of one the vehicle never took, shows at
+    // once.
+    function follow(name) {
+        if (/^(RNGFND|PRX|GPS|BATT2_|SERIAL|CAN_)/.test(name))
+            Qt.callLater(page.refresh)
+    }
+
     Connections {
         target: MySerialPort
         function onParamDownloadSuccessfully() { page.refresh() }
+        function onParamUpdated(paramId, paramVal) { page.follow(paramId) }
+        function onParamWriteUndone(paramId) { page.follow(paramId) }
     }
 
     component SensorSwitch: Row {

@@ -64,8 +64,14 @@ function check(passed, message) {
 // the field's title, %2 its range (the range the field shows, else
 // min - max), when it has one; a message of its own (one that already names
 // the field) stands as it is.
-function within(text, min, max, template, title, shownRange, whole) {
+//
+// A whole field given a fraction that lies in its range is refused with
+// wholeTemplate when one is given (%1 the title, %2 the text as typed): a
+// message naming the range would name one the number is in.
+function within(text, min, max, template, title, shownRange, whole, wholeTemplate) {
     var passed = whole ? wholeInRange(text, min, max) : inRange(text, min, max)
+    if (!passed && whole && wholeTemplate !== undefined && wholeTemplate !== "" && inRange(text, min, max))
+        return check(false, wholeTemplate.arg(title).arg(textOf(text)))
     if (template.indexOf("%1") < 0)
         return check(passed, template)
     var message = template.arg(title)

@@ -1,6 +1,9 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
+import LocalStringsLib 1.0
+import ParamBindingLib 1.0
+import "ParamBindings.js" as ParamBindings
 
 // A check box in the theme's colours.
 //
@@ -12,6 +15,41 @@ CheckBox {
 
     property bool unknown: false
     onToggled: unknown = false
+    // What the vehicle holds when that is neither on nor off, said beside
+    // the label while the box is unknown.
+    property string unlistedText: ""
+
+    // Bound to a parameter (param: its name): the control follows the
+    // vehicle's value by itself (ParamBindings.followSwitch): on for
+    // paramOn, off for paramOff, or the bit paramBit of a bitmask; no state
+    // for a name the vehicle lacks (also disabled) or a value that is
+    // neither, said beside the label. edited: the operator changed it.
+    property string param: ""
+    property int paramBit: 0
+    property real paramOn: 1
+    property real paramOff: 0
+    property var paramMeaning: null
+    property var followed: undefined
+    readonly property alias paramBinding: bound
+    readonly property bool edited: ParamBindings.switchEdited(control)
+    function pendingValue(from) {
+        return ParamBindings.switchValue(control, from)
+    }
+    function followVehicle() {
+        if (param !== "")
+            ParamBindings.followSwitch(control, LocalStrings.getLocalTextValue("vehicleChoice"))
+    }
+    enabled: param === "" || bound.present
+    ParamBinding {
+        id: bound
+        name: control.param
+        onChanged: control.followVehicle()
+    }
+    onParamChanged: {
+        followed = undefined
+        followVehicle()
+    }
+    Component.onCompleted: followVehicle()
 
     indicator: Rectangle {
         implicitWidth: StyleGlobalConsts.defaultButtonHeight() * 0.45
@@ -32,7 +70,8 @@ CheckBox {
     }
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
-        text: control.text
+        text: control.unknown && control.unlistedText !== "" ? control.text + "  (" + control.unlistedText + ")"
+                                                             : control.text
         textFormat: Text.PlainText
         color: StyleGlobalConsts.getTextPrimaryColor()
         opacity: control.enabled ? 1 : 0.5

@@ -1,6 +1,9 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
+import LocalStringsLib 1.0
+import ParamBindingLib 1.0
+import "ParamBindings.js" as ParamBindings
 
 // An on/off switch in the theme's colours.
 //
@@ -16,6 +19,38 @@ Switch {
     // the label while the switch is unknown.
     property string unlistedText: ""
     onToggled: unknown = false
+
+    // Bound to a parameter (param: its name): the control follows the
+    // vehicle's value by itself (ParamBindings.followSwitch): on for
+    // paramOn, off for paramOff, or the bit paramBit of a bitmask; no state
+    // for a name the vehicle lacks (also disabled) or a value that is
+    // neither, said beside the label. edited: the operator changed it.
+    property string param: ""
+    property int paramBit: 0
+    property real paramOn: 1
+    property real paramOff: 0
+    property var paramMeaning: null
+    property var followed: undefined
+    readonly property alias paramBinding: bound
+    readonly property bool edited: ParamBindings.switchEdited(control)
+    function pendingValue(from) {
+        return ParamBindings.switchValue(control, from)
+    }
+    function followVehicle() {
+        if (param !== "")
+            ParamBindings.followSwitch(control, LocalStrings.getLocalTextValue("vehicleChoice"))
+    }
+    enabled: param === "" || bound.present
+    ParamBinding {
+        id: bound
+        name: control.param
+        onChanged: control.followVehicle()
+    }
+    onParamChanged: {
+        followed = undefined
+        followVehicle()
+    }
+    Component.onCompleted: followVehicle()
 
     property real customWidth: StyleGlobalConsts.getSwitchWidth() * 2
     property real customHeight: StyleGlobalConsts.getSwitchHeight() * 1.4

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
 import LocalStringsLib 1.0
+import ParamBindingLib 1.0
 
 // A chooser with its title above it and an optional range note below. The
 // entries are texts (or, with ismodelData, objects shown by textRole).
@@ -72,6 +73,44 @@ ComboBox {
             unlistedText = LocalStrings.getLocalTextValue("vehicleChoice")
                            .arg(meaning !== undefined && meaning !== "" ? meaning : String(value))
     }
+
+    // Bound to a parameter (param: its name): the box follows the vehicle's
+    // value by itself with showCode(value, paramCodes, paramMeaning(value))
+    // and is disabled for a name the vehicle lacks. edited: the operator
+    // chose an entry whose code is not the vehicle's value; a box showing
+    // no entry is never edited, so an unlisted value is never rewritten.
+    property string param: ""
+    property var paramCodes: null
+    property var paramMeaning: null
+    property var followed: undefined
+    readonly property alias paramBinding: bound
+    readonly property bool edited: param !== "" && bound.present && currentIndex >= 0
+                                   && codeAt(currentIndex) !== bound.value
+    function codeAt(index) {
+        return paramCodes !== null && paramCodes !== undefined ? paramCodes[index] : index
+    }
+    function pendingValue() {
+        return codeAt(currentIndex)
+    }
+    function followVehicle(force) {
+        if (param === "")
+            return
+        var v = bound.value
+        if (!force && followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
+            return
+        followed = v
+        showCode(v, paramCodes, paramMeaning && !isNaN(v) ? paramMeaning(v) : undefined)
+    }
+    enabled: param === "" || bound.present
+    ParamBinding {
+        id: bound
+        name: control.param
+        onChanged: control.followVehicle(false)
+    }
+    onParamChanged: followVehicle(true)
+    onCountChanged: followVehicle(true)
+    onParamCodesChanged: followVehicle(true)
+    Component.onCompleted: followVehicle(true)
 
     onActivated: {
         unlistedText = ""

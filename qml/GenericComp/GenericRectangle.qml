@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import ParamBindingLib 1.0
 import "FieldRules.js" as FieldRules
 
 // A titled text field with an optional range note below it and a unit at
@@ -11,7 +12,18 @@ import "FieldRules.js" as FieldRules
 // text that is no number may set a validator (valid1 when allowValidation
 // is set, valid2 otherwise).
 //
-// A page shows the vehicle's value with hold(value): while the text still
+// Bound to a parameter (param: its name), the field follows the vehicle by
+// itself: it shows the vehicle's value, or a write awaiting its echo, and
+// shows the vehicle's word again at once when the vehicle answers another
+// value or the write's wait ends unconfirmed. A name the vehicle lacks
+// leaves it empty and closed to typing. edited tells that the operator
+// changed the text; only then does check() judge it (whole numbers only when
+// the vehicle holds the name as an integer) and ParamBindings.send() write
+// it. paramScale converts: the field shows the vehicle's value times it;
+// paramFormat(value), when set, writes the vehicle's value as the field
+// shows it.
+//
+// An unbound page shows the vehicle's value with hold(value): while the text still
 // reads as that value shows, check() passes and value() is the vehicle's own
 // number, exact. The vehicle's word is no entry of the operator's to judge
 // (a stock default may lie outside the range a page offers), and writing it
@@ -57,6 +69,52 @@ Rectangle {
     property string heldText: ""
     readonly property bool holdsVehicleValue: heldText !== "" && FieldRules.textOf(text) === heldText
 
+    property string param: ""
+    // The message check() gives when called without one ("": the field's
+    // range or number message).
+    property string checkMessage: ""
+    property real paramScale: 1
+    property var paramFormat: null
+    readonly property alias paramBinding: bound
+    // A blank text leaves the vehicle's value as it is (not edited).
+    property bool blankKeeps: false
+    readonly property bool edited: param !== "" && bound.present && !holdsVehicleValue
+                                   && !(blankKeeps && FieldRules.isBlank(text))
+    readonly property bool wholeOnly: whole || (param !== "" && bound.whole)
+    // The vehicle's value last followed (undefined: none yet).
+    property var followed: undefined
+
+    ParamBinding {
+        id: bound
+        name: root.param
+        onChanged: root.followVehicle()
+    }
+    onParamChanged: {
+        followed = undefined
+        followVehicle()
+    }
+    Component.onCompleted: followVehicle()
+
+    // Shows the vehicle's value when it differs from the one last shown: a
+    // value the operator is typing stays until the vehicle says another.
+    function followVehicle() {
+        if (param === "")
+            return
+        var v = bound.value
+        if (followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
+            return
+        followed = v
+        if (isNaN(v))
+            hold(NaN)
+        else
+            hold(v * paramScale, paramFormat ? paramFormat(v) : undefined)
+    }
+
+    // The vehicle's unit number the operator's text stands for.
+    function pendingValue() {
+        return holdsVehicleValue ? bound.value : FieldRules.number(text) / paramScale
+    }
+
     // Shows the vehicle's value (NaN, a value it lacks: empty), as
     // FieldRules.shown() writes it or in the page's own format.
     function hold(value, format) {
@@ -75,11 +133,14 @@ Rectangle {
     // field (and its range, when it has one) when the text holds no number
     // in the range; a page's own message instead when given.
     function check(message) {
-        if (holdsVehicleValue)
+        if (holdsVehicleValue || (param !== "" && !bound.present))
             return FieldRules.check(true, "")
+        if (message === undefined && checkMessage !== "")
+            message = checkMessage
         var template = message !== undefined ? message
                                              : LocalStrings.getLocalTextValue(bounded ? "fieldRangeMsg" : "fieldNumberMsg")
-        return FieldRules.within(text, minimum, maximum, template, titleText, rangeText, whole)
+        return FieldRules.within(text, minimum, maximum, template, titleText, rangeText, wholeOnly,
+                                 LocalStrings.getLocalTextValue("fieldWholeMsg"))
     }
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
@@ -113,6 +174,8 @@ Rectangle {
         height: root.textBoxHeight
         rightPadding: unit.visible ? unit.width + root.textboxUnitrightMargin * 2 : leftPadding
         inputMethodHints: Qt.ImhDigitsOnly
+        // A name the vehicle lacks takes no typing.
+        enabled: root.param === "" || bound.present
         validator: root.allowValidation ? root.valid1 : root.valid2
         echoMode: root.echoModeChange
         selectByMouse: true

@@ -3,14 +3,13 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
-import PowerSetupLib 1.0
+import MavlinkAdapterLib 1.0
 import UIUpdaterLib 1.0
 import SensorComponentControllerLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import "../ExternalSensors/SensorLabels.js" as Labels
 import ".."
 
@@ -37,6 +36,8 @@ Rectangle {
     readonly property var monitorTexts: ["Disabled", "Analog Voltage only", "Analog V and I", "Solo", "Bebop",
         "SMBus-Generic", "UAVCAN-BatteryInfo", "BLHeil ESC", "SumOfFollowing", "FuelFlow", "FuelLevelPWM",
         "CAN-BMS", "CAN-BMS-NEXUS"]
+    // BATT_MONITOR of each entry.
+    readonly property var monitorCodes: [0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, 41]
     readonly property int smbusIndex: 5
     readonly property bool canShown: monitorBox.currentIndex === 11 || monitorBox.currentIndex === 12
     // The first battery as the link last reported it: cell voltages in mV
@@ -45,7 +46,6 @@ Rectangle {
     property real canCurrent: 0
     property var canInfo: null
     property bool canHeard: false
-    property int previousIndex: 0
     property real vehicleVoltage: 0
     property real vehicleCurrent: 0
 
@@ -58,83 +58,59 @@ Rectangle {
         pageMessage.show()
     }
 
-    // The value of a parameter; NaN when the vehicle lacks it.
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
-    // Empty for a monitor setting this vehicle does not have, not a made-up 0.
-    function monitorValues() {
-        capacityField.hold(missing.isMissing("BATT_CAPACITY") ? NaN : PowerSetup.getBatteryCapacityInPowerSetup())
-        monitorBox.currentIndex = missing.isMissing("BATT_MONITOR") ? -1 : PowerSetup.getBatteryMonitorIndexInPowerSetup()
-        monitorBox.enabled = !missing.isMissing("BATT_MONITOR")
-        missing.refresh()
-    }
-
     function paintMonitor(index) {
         monitorBox.disabledWarning = index === 0
     }
 
-    function checkStep() {
-        sensorTimer.start()
-        PowerSetup.getUpdatedPowerSetupValues()
-        monitorValues()
-        paintMonitor(monitorBox.currentIndex)
-    }
-
+    // The monitor list, the capacity, the I2C fields and the CAN drivers and
+    // bit rates follow the vehicle by themselves (their bindings); the CAN
+    // port is the station's own setting, read here.
     function loadStep() {
         sensorTimer.start()
-        PowerSetup.getUpdatedPowerSetupValues()
-        monitorValues()
-        previousIndex = monitorBox.currentIndex
-        i2cAddressField.hold(param("BATT_I2C_ADDR"))
-        i2cBusField.hold(param("BATT_I2C_BUS"))
-        loadCan()
-    }
-
-    // A driver list position, -1 (nothing selected) for a value the list
-    // lacks or a parameter the vehicle lacks.
-    function driverPosition(value) {
-        var v = Math.trunc(value)
-        return isNaN(value) || v < 0 || v >= Labels.driverNames.length ? -1 : v
-    }
-
-    function loadCan() {
         canPortBox.currentIndex = flight.getCANIndex() === 1 ? 1 : 0
-        can1DriverBox.currentIndex = driverPosition(param("CAN_P1_DRIVER"))
-        can2DriverBox.currentIndex = driverPosition(param("CAN_P2_DRIVER"))
-        bitRate1Field.hold(param("CAN_P1_BITRATE"))
-        bitRate2Field.hold(param("CAN_P2_BITRATE"))
+        paintMonitor(monitorBox.currentIndex)
+        missing.refresh()
     }
 
-    function canChecks() {
-        return [
-            FieldRules.check(can1DriverBox.currentIndex >= 0 && can2DriverBox.currentIndex >= 0, text("enterInput")),
-            bitRate1Field.check(),
-            bitRate2Field.check()
-        ]
+    // Judges and sends the changed ones of these bound controls.
+    function send(controls) {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("advanceTuningNoLink"))
+            return null
+        }
+        return ParamBindings.update(controls, outcome, text("parameterMessage"), say)
     }
 
     // Every entry is checked before the first write: a bad one leaves the
-    // vehicle and the stored port as they were.
+    // vehicle and the stored port as they were. A bit rate the vehicle does
+    // not show until its driver is set (and the vehicle restarted) is not
+    // judged: the driver goes out alone and the message says so.
     function updateCan() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("advanceTuningNoLink"))
             return
         }
-        var failure = FieldRules.firstFailure(canChecks())
+        var controls = [can1DriverBox, can2DriverBox, bitRate1Field, bitRate2Field]
+        var failure = ParamBindings.failure(controls)
         if (failure !== "") {
             say(failure)
             return
         }
-        outcome.begin()
         flight.storeCANIndex(canPortBox.currentIndex)
-        flight.setCan1Value(can1DriverBox.currentIndex)
-        flight.setCan2Value(can2DriverBox.currentIndex)
-        flight.setCANP1BITRATE(bitRate1Field.value())
-        flight.setCANP2BITRATE(bitRate2Field.value())
-        outcome.finish(text("parameterMessage"))
+        var pending = [[can1DriverBox, bitRate1Field], [can2DriverBox, bitRate2Field]].filter(function(pair) {
+            return pair[0].edited && !pair[1].paramBinding.present
+        })
+        if (pending.length > 0) {
+            var names = pending.map(function(pair) { return pair[0].param })
+            outcome.begin()
+            ParamBindings.send(pending.map(function(pair) { return pair[0] }))
+            outcome.finish(text("paramAfterEnable").arg(names.join(", ")).arg(text("paramAfterEnableReboot")))
+            MavlinkAdapter.refreshParameters()
+            return
+        }
+        outcome.begin()
+        var sent = ParamBindings.send(controls)
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
     }
 
     // BATTERY_STATUS marks a missing cell with 65535 (cells 1 to 10) or 0
@@ -158,51 +134,20 @@ Rectangle {
 
     // Called by the tab container each time it shows the page.
     function refresh() {
-        checkStep()
         loadStep()
         if (smartList.visible)
             smartList.refresh()
     }
 
+    // The capacity is whole milliampere-hours; what is sent is the number
+    // the field's check read ("5e3" is 5000). A monitor the list has no
+    // entry for (BATT_MONITOR 13, say) is said in it and never rewritten.
     function update() {
-        if (!MySerialPort.isSerialPortOpen()) {
-            say(text("advanceTuningNoLink"))
-            return
-        }
-        // The capacity is whole milliampere-hours; what is sent is the number
-        // the field's check read ("5e3" is 5000).
-        var capacity = capacityField.check()
-        if (!capacity.passed) {
-            say(capacity.message)
-            return
-        }
-        outcome.begin()
-        // A monitor list showing no entry (the vehicle lacks BATT_MONITOR)
-        // writes nothing.
-        if (monitorBox.currentIndex >= 0) {
-            PowerSetup.setBatteryMonitor(monitorBox.currentIndex)
-            previousIndex = monitorBox.currentIndex
-        }
-        PowerSetup.setBatteryCapacity(capacityField.value())
-        outcome.finish(text("parameterMessage"))
+        send([monitorBox, capacityField])
     }
 
     function updateI2C() {
-        if (!MySerialPort.isSerialPortOpen()) {
-            say(text("advanceTuningNoLink"))
-            return
-        }
-        var failure = FieldRules.firstFailure([i2cAddressField.check(), i2cBusField.check()])
-        if (failure !== "") {
-            say(failure)
-            return
-        }
-        var address = i2cAddressField.value()
-        var bus = i2cBusField.value()
-        outcome.begin()
-        PowerSetup.setBattI2CAdderess(address)
-        PowerSetup.setBattI2CBus(bus)
-        outcome.finish(text("parameterMessage"))
+        send([i2cAddressField, i2cBusField])
     }
 
     ParamConfirmation {
@@ -216,14 +161,12 @@ Rectangle {
             return
         }
         controller.rebootVehicle()
-        paintMonitor(PowerSetup.getBatteryMonitorIndexInPowerSetup())
     }
 
     Connections {
         target: MySerialPort
         function onParamDownloadSuccessfully() {
             power.loadStep()
-            power.checkStep()
         }
         function onBatteryCellSignal(battNo, cell1, cell2, cell3, cell4, cell5, cell6, cell7, cell8, cell9,
                                      cell10, cell11, cell12, cell13, cell14, current) {
@@ -240,7 +183,6 @@ Rectangle {
         }
     }
 
-    ReadDatabase { id: params }
     SensorComponentController { id: controller }
 
     // The vehicle's refusal of the reboot, in words.
@@ -281,7 +223,7 @@ Rectangle {
 
             MissingParamsLine {
                 id: missing
-                names: ["BATT_MONITOR", "BATT_CAPACITY"]
+                scopes: [sections]
                 maxWidth: sections.width
             }
             Row {
@@ -289,6 +231,8 @@ Rectangle {
                 GenericComboBox {
                     id: monitorBox
                     objectName: "monitorBox"
+                    param: "BATT_MONITOR"
+                    paramCodes: power.monitorCodes
                     property bool disabledWarning: false
                     // Its title stands above it: level with the field's box.
                     anchors.bottom: parent.bottom
@@ -303,6 +247,7 @@ Rectangle {
                 GenericRectangle {
                     id: capacityField
                     objectName: "capacityField"
+                    param: "BATT_CAPACITY"
                     titleText: power.text("batteryCapacity")
                     unitText: power.text("mahUnit")
                     // No range in the metadata: up to 1000 Ah, as the
@@ -347,6 +292,7 @@ Rectangle {
                 GenericRectangle {
                     id: i2cAddressField
                     objectName: "i2cAddressField"
+                    param: "BATT_I2C_ADDR"
                     titleText: power.text("battI2CAddress")
                     rangeText: "[Min 0 - Max 127]"
                     minimum: 0
@@ -357,6 +303,7 @@ Rectangle {
                 GenericRectangle {
                     id: i2cBusField
                     objectName: "i2cBusField"
+                    param: "BATT_I2C_BUS"
                     titleText: power.text("battI2CBus")
                     rangeText: "[Min 0 - Max 3]"
                     minimum: 0
@@ -390,19 +337,21 @@ Rectangle {
                 CanBox {
                     id: can1DriverBox
                     objectName: "can1DriverBox"
+                    param: "CAN_P1_DRIVER"
                     y: bitRate1Field.field.y
                     titleText: power.text("can1Driver")
                     model: Labels.driverNames
                 }
-                CanField { id: bitRate1Field; objectName: "bitRate1Field"; titleText: power.text("can1BitRate") }
+                CanField { id: bitRate1Field; objectName: "bitRate1Field"; param: "CAN_P1_BITRATE"; titleText: power.text("can1BitRate") }
                 CanBox {
                     id: can2DriverBox
                     objectName: "can2DriverBox"
+                    param: "CAN_P2_DRIVER"
                     y: bitRate1Field.field.y
                     titleText: power.text("can2Driver")
                     model: Labels.driverNames
                 }
-                CanField { id: bitRate2Field; objectName: "bitRate2Field"; titleText: power.text("can2BitRate") }
+                CanField { id: bitRate2Field; objectName: "bitRate2Field"; param: "CAN_P2_BITRATE"; titleText: power.text("can2BitRate") }
                 GenericRoundButton {
                     objectName: "updateCanButton"
                     y: bitRate1Field.field.y

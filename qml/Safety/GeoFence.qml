@@ -3,12 +3,9 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
-import SetFlightParametersLib 1.0
-import safetyLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The geofence page: fence on or off (FENCE_ENABLE), what a breach does
@@ -16,15 +13,16 @@ import ".."
 // the radius around home, in metres. Texts from LocalStrings, sizes and
 // colours from the theme.
 //
-// Update checks the altitude (10 to 1000) and the radius (30 to 10000)
-// before anything is written: a bad one shows its message and the fence
-// stays as it was, FENCE_ENABLE included. Then FENCE_ENABLE, FENCE_ACTION,
-// FENCE_ALT_MAX and FENCE_RADIUS go out in that order, and the message says
-// what the vehicle confirmed (ParamConfirmation). A parameter the vehicle
-// lacks shows empty and is named in one line under the title. An action the
-// list has no entry for (2, always land, say) is said in the list and never
-// written unless the operator picks an entry; the same for a fence switch
-// value other than on or off.
+// Each control is bound to its parameter and follows the vehicle. Update
+// checks a changed altitude (10 to 1000) and radius (30 to 10000) before
+// anything is written: a bad one shows its message and the fence stays as it
+// was, FENCE_ENABLE included. Then what the operator changed goes out in the
+// page's order, and the message says what the vehicle confirmed
+// (ParamConfirmation). A parameter the vehicle lacks shows empty and is named
+// in one line under the title. An action the list has no entry for (2,
+// always land, say) is said in the list and never written unless the
+// operator picks an entry; the same for a fence switch value other than on
+// or off.
 Rectangle {
     id: geoFence
     objectName: "GeoFence"
@@ -37,12 +35,6 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    // NaN for a parameter the tables lack or this vehicle does not have.
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
     function show(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
@@ -52,17 +44,9 @@ Rectangle {
         show(text(key))
     }
 
+    // Called by the tab container each time it shows the page; the switch,
+    // the list and the fields follow the vehicle by themselves.
     function refresh() {
-        var enable = param("FENCE_ENABLE")
-        fenceSwitch.checked = enable === 1
-        fenceSwitch.unknown = enable !== 0 && enable !== 1
-        fenceSwitch.enabled = !isNaN(enable)
-        fenceSwitch.unlistedText = fenceSwitch.unknown && !isNaN(enable) ? text("vehicleChoice").arg(String(enable)) : ""
-        var action = param("FENCE_ACTION")
-        actionBox.showCode(action, actionCodes)
-        actionBox.enabled = !isNaN(action)
-        altitudeField.hold(param("FENCE_ALT_MAX"))
-        radiusField.hold(param("FENCE_RADIUS"))
         missing.refresh()
     }
 
@@ -71,24 +55,8 @@ Rectangle {
             say("portDisconnected")
             return
         }
-        var failure = FieldRules.firstFailure([
-            altitudeField.check(text("maxAltValueMsg")),
-            radiusField.check(text("maxRadiusvalueMsg"))
-        ])
-        if (failure !== "") {
-            show(failure)
-            return
-        }
-        outcome.begin()
-        // A switch or list showing no state (a value it cannot show, or a
-        // parameter the vehicle lacks) leaves the vehicle's as it is.
-        if (!fenceSwitch.unknown)
-            flightParameters.setFenceEnableDisable(fenceSwitch.checked ? 1 : 0)
-        if (actionBox.currentIndex >= 0)
-            safety.geoFence(actionCodes[actionBox.currentIndex], 0, 0)
-        safety.setFenceAlt(altitudeField.value())
-        safety.setFenceRadi(radiusField.value())
-        outcome.finish(text("parameterMessage"))
+        ParamBindings.update([fenceSwitch, actionBox, altitudeField, radiusField], outcome,
+                             text("parameterMessage"), show)
     }
 
     ParamConfirmation {
@@ -96,13 +64,8 @@ Rectangle {
         onReported: geoFence.show(message)
     }
 
-    ReadDatabase { id: params }
-    SafetyController { id: safety }
-    SetFlightParameters { id: flightParameters }
-
-    Component.onCompleted: refresh()
-
     Column {
+        id: content
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: StyleGlobalConsts.defaultButtonHeight()
@@ -114,7 +77,7 @@ Rectangle {
         }
         MissingParamsLine {
             id: missing
-            names: ["FENCE_ENABLE", "FENCE_ACTION", "FENCE_ALT_MAX", "FENCE_RADIUS"]
+            scopes: [content]
             maxWidth: geoFence.width * 0.9
         }
         Row {
@@ -129,6 +92,7 @@ Rectangle {
             GCSSwitch {
                 id: fenceSwitch
                 objectName: "fenceSwitch"
+                param: "FENCE_ENABLE"
             }
         }
         Row {
@@ -137,6 +101,8 @@ Rectangle {
             GenericComboBox {
                 id: actionBox
                 objectName: "fenceActionBox"
+                param: "FENCE_ACTION"
+                paramCodes: geoFence.actionCodes
                 titleText: geoFence.text("fenceAction")
                 model: [geoFence.text("reportOnly"), geoFence.text("rtlORland")]
                 currentIndex: -1
@@ -147,6 +113,8 @@ Rectangle {
             GenericRectangle {
                 id: altitudeField
                 objectName: "fenceAltitudeField"
+                param: "FENCE_ALT_MAX"
+                checkMessage: geoFence.text("maxAltValueMsg")
                 minimum: 10
                 maximum: 1000
                 titleText: geoFence.text("fenceMaxAltitude")
@@ -157,6 +125,8 @@ Rectangle {
             GenericRectangle {
                 id: radiusField
                 objectName: "fenceRadiusField"
+                param: "FENCE_RADIUS"
+                checkMessage: geoFence.text("maxRadiusvalueMsg")
                 minimum: 30
                 maximum: 10000
                 titleText: geoFence.text("fenceMaxRadius")

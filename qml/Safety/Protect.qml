@@ -3,14 +3,12 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
-import safetyLib 1.0
-import PowerSetupLib 1.0
 import UIUpdaterLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The protection page: the battery failsafe (low and critical actions,
@@ -71,12 +69,6 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    // The value of a parameter; NaN when the vehicle lacks it.
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
     function show(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
@@ -86,64 +78,41 @@ Rectangle {
         show(text(key))
     }
 
-    // Called by the tab container each time it shows the page.
+    function fourDecimals(value) {
+        return Number(value).toFixed(4)
+    }
+
+    // Called by the tab container each time it shows the page. Every field,
+    // list and option follows the vehicle by itself (its parameter binding);
+    // the return choice follows RTL_ALT here.
     function refresh() {
-        // A list, switch or choice of a parameter the vehicle lacks shows no
-        // state and writes nothing; a value a list has no entry for is said
-        // in it (with the vehicle's meaning) and never written by looking.
-        showAction(lowActionBox, param("BATT_FS_LOW_ACT"))
-        showAction(criticalActionBox, param("BATT_FS_CRT_ACT"))
-        var gcs = param("FS_GCS_ENABLE")
-        gcsActionBox.showCode(gcs)
-        gcsActionBox.enabled = !isNaN(gcs)
-        lowVoltField.hold(param("BATT_LOW_VOLT"))
-        criticalVoltField.hold(param("BATT_CRT_VOLT"))
-        lowMahField.hold(param("BATT_LOW_MAH"))
-        criticalMahField.hold(param("BATT_CRT_MAH"))
-        voltOffsetField.hold(param("BATT_VLT_OFFSET"))
-        ampOffsetField.hold(param("BATT_AMP_OFFSET"))
-        var options = param("FS_OPTIONS")
-        for (var i = 0; i < optionKeys.length; ++i) {
-            var option = optionSwitches.itemAt(i)
-            option.checked = !isNaN(options) && (options & (1 << i)) !== 0
-            option.unknown = isNaN(options)
-            option.enabled = !isNaN(options)
-        }
-        var altitude = param("RTL_ALT")
-        currentAltitudeChoice.enabled = !isNaN(altitude)
-        specificAltitudeChoice.enabled = !isNaN(altitude)
-        if (isNaN(altitude)) {
-            altitudeChoice.checkedButton = null
-            returnAltitudeField.hold(NaN)
-        } else if (altitude === 0) {
-            currentAltitudeChoice.checked = true
-            returnAltitudeField.hold(NaN)
-        } else {
-            specificAltitudeChoice.checked = true
-            returnAltitudeField.hold(altitude)
-        }
-        landSpeedField.hold(param("LAND_SPEED"))
-        readCalibration()
+        showAltitudeChoice()
+        sensorTimer.start()
         missing.refresh()
     }
 
-    function showAction(box, value) {
-        box.showCode(value, null, FailsafeActions.batteryActionText(value))
-        box.enabled = !isNaN(value)
+    // RTL_ALT 0 is a return at the current altitude; any other value the
+    // altitude to climb to; a name the vehicle lacks chooses nothing.
+    function showAltitudeChoice() {
+        var altitude = returnAltitudeField.paramBinding.value
+        if (isNaN(altitude))
+            altitudeChoice.checkedButton = null
+        else if (altitude === 0)
+            currentAltitudeChoice.checked = true
+        else
+            specificAltitudeChoice.checked = true
+    }
+
+    Connections {
+        target: returnAltitudeField.paramBinding
+        function onChanged() {
+            protect.showAltitudeChoice()
+        }
     }
 
     // The vehicle's battery voltage (V) and current (A), as last sent.
     property real vehicleVoltage: 0
     property real vehicleCurrent: 0
-
-    function readCalibration() {
-        sensorTimer.start()
-        PowerSetup.getUpdatedPowerSetupValues()
-        var multiplier = missing.isMissing("BATT_VOLT_MULT") ? NaN : PowerSetup.getVoltageMultiplierInPowerSetup()
-        var ampsPerVolt = missing.isMissing("BATT_AMP_PERVLT") ? NaN : PowerSetup.getAmpsPerVoltsInPowerSetup()
-        multiplierField.hold(multiplier, Number(multiplier).toFixed(4))
-        ampsPerVoltField.hold(ampsPerVolt, Number(ampsPerVolt).toFixed(4))
-    }
 
     // measured x shown factor / vehicle reading, when all make sense.
     function calculate(measuredField, factorField, reading, emptyKey, checkKey) {
@@ -160,40 +129,26 @@ Rectangle {
         factorField.text = (measured * factor / reading).toFixed(4)
     }
 
-    function updateVoltageCalibration() {
+    // Judges and sends the changed ones of these bound controls; the names
+    // sent (null: refused, nothing sent).
+    function update(controls) {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
-            return
+            return null
         }
-        var failure = FieldRules.firstFailure([multiplierField.check(), ampsPerVoltField.check()])
-        if (failure !== "") {
-            show(failure)
-            return
-        }
-        var multiplier = multiplierField.value()
-        var ampsPerVolt = ampsPerVoltField.value()
-        outcome.begin()
-        PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
-        PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
-        GCSLogs.logAction("current_Voltage " + vehicleVoltage)
-        outcome.finish(text("parameterMessage"))
+        return ParamBindings.update(controls, outcome, text("parameterMessage"), show)
+    }
+
+    function updateVoltageCalibration() {
+        var sent = update([multiplierField, ampsPerVoltField])
+        if (sent !== null && sent.length > 0)
+            GCSLogs.logAction("current_Voltage " + vehicleVoltage)
     }
 
     function updateCurrentCalibration() {
-        if (!MySerialPort.isSerialPortOpen()) {
-            say("portDisconnected")
-            return
-        }
-        var failure = ampsPerVoltField.check()
-        if (!failure.passed) {
-            show(failure.message)
-            return
-        }
-        var ampsPerVolt = ampsPerVoltField.value()
-        outcome.begin()
-        PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
-        GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
-        outcome.finish(text("parameterMessage"))
+        var sent = update([ampsPerVoltField])
+        if (sent !== null && sent.length > 0)
+            GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
     }
 
     Timer {
@@ -207,75 +162,47 @@ Rectangle {
         }
     }
 
-    Connections {
-        target: MySerialPort
-        function onParamDownloadSuccessfully() {
-            protect.readCalibration()
-        }
-    }
-
     function updateFailsafe() {
-        if (!MySerialPort.isSerialPortOpen()) {
-            say("portDisconnected")
+        var options = []
+        for (var i = 0; i < optionKeys.length; ++i)
+            options.push(optionSwitches.itemAt(i))
+        var sent = update([voltOffsetField, ampOffsetField, lowActionBox, criticalActionBox, lowVoltField,
+                           criticalVoltField, lowMahField, criticalMahField].concat(options).concat([gcsActionBox]))
+        if (sent === null)
             return
-        }
-        var fields = [lowVoltField, criticalVoltField, lowMahField, criticalMahField, voltOffsetField, ampOffsetField]
-        var failure = FieldRules.firstFailure(fields.map(function(f) { return f.check() }))
-        if (failure !== "") {
-            show(failure)
-            return
-        }
-        outcome.begin()
-        safety.batteryVoltOffset(voltOffsetField.value())
-        safety.batteryAmpOffset(ampOffsetField.value())
-        // A list showing no entry passes -1: that action is not written.
-        var low = lowActionBox.currentIndex
-        var critical = criticalActionBox.currentIndex
-        var gcs = gcsActionBox.currentIndex
-        safety.battery1FailSafeTriggers(low, critical, lowVoltField.value(), criticalVoltField.value(),
-                                        lowMahField.value(), criticalMahField.value())
-        if (!optionSwitches.itemAt(0).unknown) {
-            var bits = []
-            for (var b = 0; b < optionKeys.length; ++b)
-                bits.push(optionSwitches.itemAt(b).checked)
-            safety.setFailsafeOptions(bits[0], bits[1], bits[2], bits[3], bits[4], bits[5])
-        }
-        if (gcs >= 0)
-            safety.generalFailsafeTrigger(gcs)
         // The action log names only what was sent.
-        if (low >= 0)
-            GCSLogs.logAction(lowActionLog[low])
-        if (critical >= 0)
-            GCSLogs.logAction(criticalActionLog[critical])
-        if (gcs >= 0)
-            GCSLogs.logAction(gcsActionLog[gcs])
-        outcome.finish(text("parameterMessage"))
+        if (sent.indexOf("BATT_FS_LOW_ACT") >= 0)
+            GCSLogs.logAction(lowActionLog[lowActionBox.currentIndex])
+        if (sent.indexOf("BATT_FS_CRT_ACT") >= 0)
+            GCSLogs.logAction(criticalActionLog[criticalActionBox.currentIndex])
+        if (sent.indexOf("FS_GCS_ENABLE") >= 0)
+            GCSLogs.logAction(gcsActionLog[gcsActionBox.currentIndex])
     }
 
+    // The altitude field counts only with the chosen altitude; the current
+    // altitude is RTL_ALT 0, sent when the vehicle holds another.
     function updateReturn() {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
             return
         }
         var specific = specificAltitudeChoice.checked
-        var checks = [landSpeedField.check(text("landWithDescendMsg"))]
-        if (specific)
-            checks.unshift(returnAltitudeField.check(text("returnSpecificAltitudeMsg")))
-        var failure = FieldRules.firstFailure(checks)
-        if (failure !== "") {
-            show(failure)
+        var controls = specific ? [returnAltitudeField, landSpeedField] : [landSpeedField]
+        var refusal = ParamBindings.failure(controls)
+        if (refusal !== "") {
+            show(refusal)
             return
         }
+        var altitude = returnAltitudeField.paramBinding
         outcome.begin()
-        if (currentAltitudeChoice.checked)
-            safety.returnCurrentAltitude()
-        if (specific) {
-            safety.returnSpecificAltitude(returnAltitudeField.value())
+        var sent = currentAltitudeChoice.checked && altitude.present && altitude.value !== 0 && altitude.write(0)
+                   ? ["RTL_ALT"] : []
+        sent = sent.concat(ParamBindings.send(controls))
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
+        if (sent.indexOf("RTL_ALT") >= 0 && specific)
             GCSLogs.logAction("Return altitude updated")
-        }
-        safety.landWithDescend(landSpeedField.value())
-        GCSLogs.logAction("Land speed updated")
-        outcome.finish(text("parameterMessage"))
+        if (sent.indexOf("LAND_SPEED") >= 0)
+            GCSLogs.logAction("Land speed updated")
     }
 
     ParamConfirmation {
@@ -283,8 +210,6 @@ Rectangle {
         onReported: protect.show(message)
     }
 
-    ReadDatabase { id: params }
-    SafetyController { id: safety }
 
     // A field of a number that may have a sign and a fraction; Update
     // judges it against its range.
@@ -320,9 +245,7 @@ Rectangle {
 
             MissingParamsLine {
                 id: missing
-                names: ["BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH",
-                    "BATT_CRT_MAH", "BATT_VLT_OFFSET", "BATT_AMP_OFFSET", "FS_GCS_ENABLE", "FS_OPTIONS", "RTL_ALT",
-                    "LAND_SPEED", "BATT_VOLT_MULT", "BATT_AMP_PERVLT"]
+                scopes: [batterySection, gcsSection, returnSection, calibrationSection]
                 maxWidth: sections.width
             }
 
@@ -339,6 +262,8 @@ Rectangle {
                     GenericComboBox {
                         id: lowActionBox
                         objectName: "lowActionBox"
+                        param: "BATT_FS_LOW_ACT"
+                        paramMeaning: FailsafeActions.batteryActionText
                         titleText: protect.text("lowActi")
                         model: protect.batteryActionKeys.map(function(k) { return protect.text(k) })
                         currentIndex: -1
@@ -346,6 +271,8 @@ Rectangle {
                     GenericComboBox {
                         id: criticalActionBox
                         objectName: "criticalActionBox"
+                        param: "BATT_FS_CRT_ACT"
+                        paramMeaning: FailsafeActions.batteryActionText
                         titleText: protect.text("criticalActi")
                         model: protect.batteryActionKeys.map(function(k) { return protect.text(k) })
                         currentIndex: -1
@@ -353,18 +280,18 @@ Rectangle {
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowVoltField; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
-                    NumberField { id: criticalVoltField; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: lowVoltField; param: "BATT_LOW_VOLT"; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: criticalVoltField; param: "BATT_CRT_VOLT"; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowMahField; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
-                    NumberField { id: criticalMahField; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: lowMahField; param: "BATT_LOW_MAH"; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: criticalMahField; param: "BATT_CRT_MAH"; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: voltOffsetField; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
-                    NumberField { id: ampOffsetField; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: voltOffsetField; param: "BATT_VLT_OFFSET"; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: ampOffsetField; param: "BATT_AMP_OFFSET"; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
                 }
             }
 
@@ -381,6 +308,7 @@ Rectangle {
                     GenericComboBox {
                         id: gcsActionBox
                         objectName: "gcsActionBox"
+                        param: "FS_GCS_ENABLE"
                         titleText: protect.text("gcsFaultProtection")
                         model: protect.gcsActionKeys.map(function(k) { return protect.text(k) })
                         currentIndex: -1
@@ -392,6 +320,8 @@ Rectangle {
                     model: protect.optionKeys.length
                     delegate: GCSCheckbox {
                         objectName: "option_" + (1 << index)
+                        param: "FS_OPTIONS"
+                        paramBit: 1 << index
                         text: protect.text(protect.optionKeys[index])
                     }
                 }
@@ -414,18 +344,24 @@ Rectangle {
                 GenericRadioButton {
                     id: currentAltitudeChoice
                     objectName: "currentAltitudeChoice"
+                    enabled: returnAltitudeField.paramBinding.present
                     text: protect.text("returnCurrentAltitude")
                     ButtonGroup.group: altitudeChoice
                 }
                 GenericRadioButton {
                     id: specificAltitudeChoice
                     objectName: "specificAltitudeChoice"
+                    enabled: returnAltitudeField.paramBinding.present
                     text: protect.text("returnSpecificAltitude")
                     ButtonGroup.group: altitudeChoice
                 }
                 NumberField {
                     id: returnAltitudeField
                     objectName: "returnAltitudeField"
+                    param: "RTL_ALT"
+                    // 0 is the current altitude, said by the choice above.
+                    paramFormat: function(v) { return v === 0 ? "" : FieldRules.shown(v) }
+                    checkMessage: protect.text("returnSpecificAltitudeMsg")
                     minimum: 0
                     maximum: 8000
                     enabled: specificAltitudeChoice.checked
@@ -436,6 +372,8 @@ Rectangle {
                 NumberField {
                     id: landSpeedField
                     objectName: "landSpeedField"
+                    param: "LAND_SPEED"
+                    checkMessage: protect.text("landWithDescendMsg")
                     minimum: 30
                     maximum: 200
                     titleText: protect.text("landSpeed")
@@ -463,7 +401,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredVoltageField; objectName: "measuredVoltageField"; titleText: protect.text("measuredVoltage"); unitText: protect.text("voltUnit") }
-                    NumberField { id: multiplierField; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
+                    NumberField { id: multiplierField; param: "BATT_VOLT_MULT"; paramFormat: protect.fourDecimals; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
@@ -488,7 +426,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredCurrentField; objectName: "measuredCurrentField"; titleText: protect.text("measuredCurrent") }
-                    NumberField { id: ampsPerVoltField; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
+                    NumberField { id: ampsPerVoltField; param: "BATT_AMP_PERVLT"; paramFormat: protect.fourDecimals; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3

@@ -3,13 +3,14 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
+import ParamBindingLib 1.0
+import MavlinkAdapterLib 1.0
 import UIUpdaterLib 1.0
 import SprayingConfigurationLib 1.0
 import ParamConfirmationLib 1.0
 import CommandOutcomeLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The sprayer: spraying on or off, the pump on output 9 and the spinner on
@@ -17,9 +18,13 @@ import ".."
 // speed, the sprayer switch channel (function 15, moved with the shared
 // radio-option move), and the flow meter: its live counter (the vehicle's
 // second battery monitor), the calibration over 1 to 10 litres (Pump On, let
-// exactly that volume through, Pump Off, Calculate) and its scale. Every
-// Update checks all its fields before its first write. Texts from
+// exactly that volume through, Pump Off, Calculate) and its scale. Texts from
 // LocalStrings, sizes and colours from the theme.
+//
+// The switches and fields are bound to the vehicle's parameters: they show
+// its values (no state, and no typing, for a name it lacks) and follow its
+// answers. Every Update judges the fields the operator changed before its
+// first write, then sends only those.
 Rectangle {
     id: page
     objectName: "SprayingPumpConfiguration"
@@ -33,11 +38,6 @@ Rectangle {
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
-    }
-
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
     }
 
     function show(message) {
@@ -56,68 +56,74 @@ Rectangle {
     // container to refresh it: it shows the vehicle's values from the start.
     Component.onCompleted: refresh()
 
-    // A switch is on for the value `on`, off for 0; any other value (an
-    // output that drives something else, say) shows no position and is not
-    // written until the operator turns the switch; a parameter the vehicle
-    // lacks shows none and cannot be turned.
-    function showSwitch(control, value, on) {
-        control.checked = value === on
-        control.unknown = value !== on && value !== 0
-        control.enabled = !isNaN(value)
-        control.unlistedText = control.unknown && !isNaN(value) ? text("vehicleChoice").arg(String(value)) : ""
+    // The switch channel sits where the vehicle says: the box is read again
+    // whenever an option parameter is reported or a write of one is undone.
+    // A vehicle without the radio options (RCn_OPTION) has no channel to
+    // show or set.
+    ParamBinding { id: option }
+    property bool hasOptions: false
+    property int vehicleChannel: -1
+
+    function showChannel() {
+        var present = false
+        for (var n = 1; n <= 16 && !present; ++n) {
+            option.name = "RC" + n + "_OPTION"
+            present = option.present
+        }
+        hasOptions = present
+        var channel = SprayingConfiguration.findRCChannelWithValue15()
+        vehicleChannel = !present ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+        channelBox.currentIndex = vehicleChannel
+    }
+
+    function followOption(name) {
+        if (/^RC[0-9]+_OPTION$/.test(name))
+            Qt.callLater(showChannel)
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamUpdated(paramId, paramVal) { page.followOption(paramId) }
+        function onParamWriteUndone(paramId) { page.followOption(paramId) }
     }
 
     // Called by the tab container or the window each time it shows the page.
+    // The switches and fields are bound to the vehicle's values and follow
+    // them by themselves.
     function refresh() {
-        showSwitch(enableSwitch, param("SPRAY_ENABLE"), 1)
-        showSwitch(pumpSwitch, param("SERVO9_FUNCTION"), pumpFunction)
-        showSwitch(spinnerSwitch, param("SERVO10_FUNCTION"), spinnerFunction)
-        pumpMinField.hold(param("SERVO9_MIN"))
-        pumpMaxField.hold(param("SERVO9_MAX"))
-        spinnerMinField.hold(param("SERVO10_MIN"))
-        spinnerMaxField.hold(param("SERVO10_MAX"))
-        spinnerField.hold(param("SPRAY_SPINNER"))
-        speedMinField.hold(param("SPRAY_SPEED_MIN"))
-        ampsField.hold(param("BATT2_AMP_PERVLT"))
-        missing.refresh()
-        // A vehicle without the radio options (RCn_OPTION) has no switch
-        // channel to show or set.
-        var options = false
-        for (var n = 1; n <= 16 && !options; ++n)
-            options = !missing.isMissing("RC" + n + "_OPTION")
-        var channel = SprayingConfiguration.findRCChannelWithValue15()
-        channelBox.currentIndex = !options ? -1 : channel >= 1 && channel <= 16 ? channel : 0
-        channelBox.enabled = options
+        showChannel()
         flowCounter = UIUpdater.getConsumedVolume()
     }
 
+    // Sends what the operator changed and nothing else. Turning spraying on
+    // where the vehicle has not made the sprayer's own settings yet (they
+    // appear once SPRAY_ENABLE is 1) sends the switch alone and reads the
+    // list again.
     function update() {
         if (!linkOpen())
             return
-        var fields = [pumpMinField, pumpMaxField, spinnerMinField, spinnerMaxField, spinnerField, speedMinField]
-        var checks = fields.map(function(f) { return f.check() })
-        var failure = FieldRules.firstFailure(checks)
+        var controls = ParamBindings.controlsIn(setup)
+        var failure = ParamBindings.failure(controls)
         if (failure !== "") {
             show(failure)
             return
         }
+        if (enableSwitch.edited && enableSwitch.checked && !spinnerField.paramBinding.present) {
+            outcome.begin()
+            ParamBindings.send([enableSwitch])
+            outcome.finish(text("paramAfterEnable").arg("SPRAY_ENABLE").arg(""))
+            MavlinkAdapter.refreshParameters()
+            return
+        }
         outcome.begin()
-        if (!enableSwitch.unknown)
-            SprayingConfiguration.setParamToEnableSpray(enableSwitch.checked ? 1 : 0)
-        if (!pumpSwitch.unknown)
-            SprayingConfiguration.setServoAsPump(pumpSwitch.checked ? pumpFunction : 0)
-        SprayingConfiguration.setServoAsSprayingPumpMinValue(pumpMinField.value())
-        SprayingConfiguration.setServoAsSprayingPumpMaxValue(pumpMaxField.value())
-        if (!spinnerSwitch.unknown)
-            SprayingConfiguration.setServoAsSpinner(spinnerSwitch.checked ? spinnerFunction : 0)
-        SprayingConfiguration.setServoAsSprayingSpinnerMinValue(spinnerMinField.value())
-        SprayingConfiguration.setServoAsSprayingSpinnerMaxValue(spinnerMaxField.value())
-        SprayingConfiguration.setSpraySpinner(spinnerField.value())
-        SprayingConfiguration.setSpraySpeedMin(speedMinField.value())
+        var sent = ParamBindings.send(controls)
         var channel = channelBox.currentIndex
-        if (channel >= 0)
+        if (channel >= 0 && channel !== vehicleChannel) {
             SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
-        outcome.finish(text("parameterMessage"))
+            sent.push("RC_OPTION")
+        }
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
+        showChannel()
     }
 
     function pump(on) {
@@ -141,8 +147,8 @@ Rectangle {
         // "Calibrated" only once the vehicle echoed the new scale; a refused
         // calculation writes nothing and says so at once.
         outcome.begin()
+        // The scale field shows the write at once and the vehicle's word after.
         if (SprayingConfiguration.calculateAmpPerVolt()) {
-            ampsField.text = FieldRules.shown(SprayingConfiguration.getNewAmpperVolt())
             outcome.finish(text("flowCalibrated"))
         } else {
             outcome.finish(text("flowCalibrationRefused"))
@@ -152,23 +158,13 @@ Rectangle {
     function updateAmps() {
         if (!linkOpen())
             return
-        var failure = ampsField.check()
-        if (!failure.passed) {
-            show(failure.message)
-            return
-        }
-        var v = ampsField.value()
-        outcome.begin()
-        SprayingConfiguration.setBattAmp(v)
-        outcome.finish(text("parameterMessage"))
+        ParamBindings.update([ampsField], outcome, text("parameterMessage"), page.show)
     }
 
     ParamConfirmation {
         id: outcome
         onReported: page.show(message)
     }
-
-    ReadDatabase { id: params }
 
     Connections {
         target: UIUpdater
@@ -200,37 +196,50 @@ Rectangle {
             spacing: StyleGlobalConsts.defaultButtonHeight()
 
             Column {
+                id: setup
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.25
                 GenericRPAHeader { text: page.text("sprayerSetup") }
                 MissingParamsLine {
                     id: missing
-                    names: ["SPRAY_ENABLE", "SERVO9_FUNCTION", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_FUNCTION",
-                            "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT",
-                            "RC1_OPTION"]
+                    scopes: [setup, flowSection]
+                    names: ["RC1_OPTION"]
                     maxWidth: page.width * 0.4
                 }
-                GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable") }
-                GCSSwitch { id: pumpSwitch; objectName: "pumpSwitch"; text: page.text("sprayPumpOutput") }
-                Row {
-                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    PulseField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin") }
-                    PulseField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax") }
-                }
-                GCSSwitch { id: spinnerSwitch; objectName: "spinnerSwitch"; text: page.text("spraySpinnerOutput") }
-                Row {
-                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    PulseField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin") }
-                    PulseField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax") }
+                GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable"); param: "SPRAY_ENABLE" }
+                GCSSwitch {
+                    id: pumpSwitch
+                    objectName: "pumpSwitch"
+                    text: page.text("sprayPumpOutput")
+                    param: "SERVO9_FUNCTION"
+                    paramOn: page.pumpFunction
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    NumberField { id: spinnerField; minimum: 1000; maximum: 2000; objectName: "spinnerField"; titleText: page.text("spraySpinner") }
-                    NumberField { id: speedMinField; minimum: 0; maximum: 1000; objectName: "speedMinField"; titleText: page.text("spraySpeedMin") }
+                    PulseField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin"); param: "SERVO9_MIN" }
+                    PulseField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax"); param: "SERVO9_MAX" }
+                }
+                GCSSwitch {
+                    id: spinnerSwitch
+                    objectName: "spinnerSwitch"
+                    text: page.text("spraySpinnerOutput")
+                    param: "SERVO10_FUNCTION"
+                    paramOn: page.spinnerFunction
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    PulseField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin"); param: "SERVO10_MIN" }
+                    PulseField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax"); param: "SERVO10_MAX" }
+                }
+                Row {
+                    spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                    NumberField { id: spinnerField; minimum: 1000; maximum: 2000; objectName: "spinnerField"; titleText: page.text("spraySpinner"); param: "SPRAY_SPINNER" }
+                    NumberField { id: speedMinField; minimum: 0; maximum: 1000; objectName: "speedMinField"; titleText: page.text("spraySpeedMin"); param: "SPRAY_SPEED_MIN" }
                 }
                 Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.4 }
                 GenericComboBox {
                     id: channelBox
                     objectName: "sprayerChannelBox"
+                    enabled: page.hasOptions
                     titleText: page.text("sprayerChannel")
                     model: {
                         var list = [page.text("noassign")]
@@ -248,6 +257,7 @@ Rectangle {
             }
 
             Column {
+                id: flowSection
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
                 GenericRPAHeader { text: page.text("flowMeter") }
                 Text {
@@ -285,7 +295,7 @@ Rectangle {
                         onClicked: page.calculate()
                     }
                 }
-                NumberField { id: ampsField; minimum: 0.0001; maximum: 1000; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt") }
+                NumberField { id: ampsField; minimum: 0.0001; maximum: 1000; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt"); param: "BATT2_AMP_PERVLT" }
                 GenericRoundButton {
                     objectName: "updateAmpsButton"
                     textBtn: page.text("update")

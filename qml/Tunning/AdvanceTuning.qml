@@ -3,29 +3,28 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
-import BasictuningLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The advanced tuning page: the 49 rate, velocity, limit, angle, position
 // and motor parameters, each in a box titled with its parameter name and
-// read from the tables, its range below it. Update checks all 49 first
-// (each must hold a number within its range, else a message naming the
-// parameter and nothing is written; a box still holding the vehicle's own
-// value passes, as stock defaults such as PSC_VELZ_I 0 lie outside the
-// range offered), then calls BasicTuning's
-// setters in step order. Texts from LocalStrings, sizes and colours from the
+// bound to it (it follows the vehicle), its range below it. Update checks
+// the boxes the operator changed first (each must hold a number within its
+// range, a whole one where the vehicle holds an integer, else a message
+// naming the parameter and nothing is written; a box still holding the
+// vehicle's own value is not judged, as stock defaults such as PSC_VELZ_I 0
+// lie outside the range offered), then sends only those, in step order. Texts from LocalStrings, sizes and colours from the
 // theme.
 Rectangle {
     id: page
     objectName: "AdvanceTuning"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Sections in step order; each step is [parameter, BasicTuning setter,
-    // lowest, highest]. The range is the parameter's metadata range, except
+    // Sections in step order; each step is [parameter, the back end's setter
+    // (unused here: each box writes its own parameter), lowest, highest]. The range is the parameter's metadata range, except
     // MOT_SPIN_MAX and MOT_THST_HOVER, which take the range the motor page
     // shows for them (the metadata gives MOT_SPIN_MAX none).
     readonly property var sections: [
@@ -73,27 +72,14 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
-    function box(name) {
-        return boxes[name]
-    }
-
     function show(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
     }
 
-    // The boxes by parameter, filled as they are made.
-    property var boxes: ({})
-
-    // Called by the tab container each time it shows the page.
+    // Called by the tab container each time it shows the page; the boxes
+    // follow the vehicle by themselves.
     function refresh() {
-        for (var i = 0; i < steps.length; ++i)
-            box(steps[i][0]).hold(param(steps[i][0]))
         missing.refresh()
     }
 
@@ -102,21 +88,7 @@ Rectangle {
             show(text("advanceTuningNoLink"))
             return
         }
-        var values = []
-        var checks = []
-        for (var i = 0; i < steps.length; ++i) {
-            values.push(box(steps[i][0]).value())
-            checks.push(box(steps[i][0]).check())
-        }
-        var failure = FieldRules.firstFailure(checks)
-        if (failure !== "") {
-            show(failure)
-            return
-        }
-        outcome.begin()
-        for (var s = 0; s < steps.length; ++s)
-            BasicTuning[steps[s][1]](values[s])
-        outcome.finish(text("parameterMessage"))
+        ParamBindings.update(ParamBindings.controlsIn(column), outcome, text("parameterMessage"), show)
     }
 
     ParamConfirmation {
@@ -124,7 +96,6 @@ Rectangle {
         onReported: page.show(message)
     }
 
-    ReadDatabase { id: params }
 
     // The 49 boxes are taller than a 1366 x 768 window: they scroll under a
     // bar that stays in sight, and Update stays below them, always in reach.
@@ -154,7 +125,7 @@ Rectangle {
 
             MissingParamsLine {
                 id: missing
-                names: page.steps.map(function(s) { return s[0] })
+                scopes: [column]
                 maxWidth: column.width
             }
             Repeater {
@@ -170,13 +141,13 @@ Rectangle {
                             model: modelData.steps
                             delegate: GenericRectangle {
                                 objectName: "field_" + modelData[0]
+                                param: modelData[0]
                                 allowValidation: false
                                 textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.2
                                 titleText: modelData[0]
                                 minimum: modelData[2]
                                 maximum: modelData[3]
                                 rangeText: FieldRules.rangeText(modelData[2], modelData[3])
-                                Component.onCompleted: page.boxes[modelData[0]] = this
                             }
                         }
                     }

@@ -3,19 +3,22 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
+import ParamBindingLib 1.0
 import BasictuningLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // AutoTune and the in-flight tuning knob: the axes AutoTune adjusts
 // (AUTOTUNE_AXES), the gain the knob on RC channel 6 adjusts and its limits
 // (TUNE, TUNE_MIN, TUNE_MAX), and the channel, 7 to 12, of the AutoTune
 // switch, remembered in the settings file. The switch moves with the shared
-// radio-option move, so the vehicle never keeps a second one. Update checks
-// Min and Max first ("enterInput", nothing written). Texts from
+// radio-option move, so the vehicle never keeps a second one. The axes, the
+// knob and its limits are bound to their parameters and follow the vehicle;
+// Update checks what the operator changed first (nothing written on a
+// refusal) and sends only that. Texts from
 // LocalStrings, sizes and colours from the theme.
 Rectangle {
     id: page
@@ -38,48 +41,45 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
     function show(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
     }
 
+    // TUNE of each entry of the knob list.
+    readonly property var tuneCodes: {
+        var codes = []
+        for (var i = 0; i < tuningKeys.length; ++i)
+            codes.push(BasicTuning.tuningOptionValue(i))
+        return codes
+    }
+
+    // The switch channel and its option value as last read. They are no
+    // single bound parameter: the switch names a channel remembered in the
+    // settings file, and a write moves AutoTune's function from one
+    // channel's option to another's (the shared radio-option move). So the
+    // page reads them here and writes them only when the operator changed
+    // the channel or the value.
+    property int loadedSwitch: 0
+    property string loadedOption: "0"
+
     // Called by the tab container each time it shows the page, and after
-    // each parameter download.
+    // each parameter download. The axes, the knob and its limits follow the
+    // vehicle by themselves (their bindings).
     function refresh() {
         var index = BasicTuning.getAutoTuneRCxOptionIndex()
         switchBox.currentIndex = index === -7 ? 0 : (index >= 0 && index < switchKeys.length ? index : -1)
+        loadedSwitch = switchBox.currentIndex
         optionTitle = switchBox.currentIndex > 0 ? "RC" + (switchBox.currentIndex + 6) + " Option" : text("none")
         var title = BasicTuning.getAutoTuneRCxOptionTitle()
-        if (title === "" || title === "None")
-            optionField.text = "0"
-        else
-            optionField.hold(param(title))
-        // Choices of a parameter the vehicle lacks show no state and are not
-        // written; a knob function the list lacks is said in it, not replaced.
-        var axes = param("AUTOTUNE_AXES")
-        var axisBoxes = [rollBox, pitchBox, yawBox]
-        for (var a = 0; a < axisBoxes.length; ++a) {
-            axisBoxes[a].checked = !isNaN(axes) && (axes & (1 << a)) !== 0
-            axisBoxes[a].unknown = isNaN(axes)
-            axisBoxes[a].enabled = !isNaN(axes)
-        }
-        var tune = param("TUNE")
-        var tuneCodes = []
-        for (var i = 0; i < tuningKeys.length; ++i)
-            tuneCodes.push(BasicTuning.tuningOptionValue(i))
-        tuneBox.showCode(tune, tuneCodes)
-        tuneBox.enabled = !isNaN(tune)
-        tuneMinField.hold(param("TUNE_MIN"))
-        tuneMaxField.hold(param("TUNE_MAX"))
-        var names = ["AUTOTUNE_AXES", "TUNE", "TUNE_MIN", "TUNE_MAX"]
-        missing.names = title === "" || title === "None" ? names : names.concat([title])
+        optionBinding.name = title === "" || title === "None" ? "" : title
+        optionField.text = optionBinding.name === "" ? "0" : FieldRules.shown(optionBinding.value)
+        loadedOption = optionField.text
+        missing.names = optionBinding.name === "" ? [] : [optionBinding.name]
         missing.refresh()
     }
+
+    ParamBinding { id: optionBinding }
 
     function chooseSwitch(index) {
         if (index <= 0) {
@@ -96,24 +96,26 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
-        var failure = FieldRules.firstFailure([optionField.check(), tuneMinField.check(), tuneMaxField.check()])
+        var controls = ParamBindings.controlsIn(column)
+        var switchChanged = switchBox.currentIndex >= 0
+                && (switchBox.currentIndex !== loadedSwitch || FieldRules.textOf(optionField.text) !== loadedOption)
+        var failure = switchChanged ? FieldRules.firstFailure([optionField.check()]) : ""
+        if (failure === "")
+            failure = ParamBindings.failure(controls)
         if (failure !== "") {
             show(failure)
             return
         }
         outcome.begin()
-        if (!rollBox.unknown)
-            BasicTuning.sendAutoTuneAxes(rollBox.checked, pitchBox.checked, yawBox.checked)
-        if (tuneBox.currentIndex >= 0)
-            BasicTuning.setTuningType(tuneBox.currentIndex)
-        BasicTuning.setTuneMin(tuneMinField.value())
-        BasicTuning.setTuneMax(tuneMaxField.value())
-        if (switchBox.currentIndex >= 0) {
+        var sent = ParamBindings.send(controls)
+        if (switchChanged) {
             // The number the field's check read, not its text a second time.
             BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, String(optionField.value()))
             BasicTuning.storeAutoTuneRCxOption(switchBox.currentIndex)
+            loadedSwitch = switchBox.currentIndex
+            loadedOption = FieldRules.textOf(optionField.text)
         }
-        outcome.finish(text("parameterMessage"))
+        outcome.finish(ParamBindings.finishText(switchChanged ? ["RC_OPTION"] : sent, text("parameterMessage")))
     }
 
     ParamConfirmation {
@@ -121,7 +123,6 @@ Rectangle {
         onReported: page.show(message)
     }
 
-    ReadDatabase { id: params }
 
     Connections {
         target: MySerialPort
@@ -143,14 +144,17 @@ Rectangle {
 
             MissingParamsLine {
                 id: missing
+                scopes: [column]
                 maxWidth: page.width * 0.9
             }
             GenericRPAHeader { text: page.text("autoTuneAxes") }
             Row {
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                GCSCheckbox { id: rollBox; objectName: "rollBox"; text: page.text("roll") }
-                GCSCheckbox { id: pitchBox; objectName: "pitchBox"; text: page.text("pitch") }
-                GCSCheckbox { id: yawBox; objectName: "yawBox"; text: page.text("yaw") }
+                // Bits 1, 2 and 4 of AUTOTUNE_AXES; any other bit (8, yaw D)
+                // stays as the vehicle has it.
+                GCSCheckbox { id: rollBox; objectName: "rollBox"; text: page.text("roll"); param: "AUTOTUNE_AXES"; paramBit: 1 }
+                GCSCheckbox { id: pitchBox; objectName: "pitchBox"; text: page.text("pitch"); param: "AUTOTUNE_AXES"; paramBit: 2 }
+                GCSCheckbox { id: yawBox; objectName: "yawBox"; text: page.text("yaw"); param: "AUTOTUNE_AXES"; paramBit: 4 }
             }
             Row {
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
@@ -181,13 +185,16 @@ Rectangle {
                 GenericComboBox {
                     id: tuneBox
                     objectName: "tuningOptionBox"
+                    param: "TUNE"
+                    paramCodes: page.tuneCodes
                     titleText: page.text("tuningKnob")
                     model: page.tuningKeys.map(function(k) { return page.text(k) })
-                    currentIndex: 0
+                    currentIndex: -1
                 }
                 GenericRectangle {
                     id: tuneMinField
                     objectName: "tuneMinField"
+                    param: "TUNE_MIN"
                     anchors.bottom: tuneBox.bottom
                     allowValidation: false
                     titleText: page.text("tuneMin")
@@ -195,6 +202,7 @@ Rectangle {
                 GenericRectangle {
                     id: tuneMaxField
                     objectName: "tuneMaxField"
+                    param: "TUNE_MAX"
                     anchors.bottom: tuneBox.bottom
                     allowValidation: false
                     titleText: page.text("tuneMax")

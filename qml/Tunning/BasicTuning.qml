@@ -3,18 +3,18 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import BasictuningLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The basic tuning page: RC feel, the roll and pitch rate P and I, the climb
 // sensitivity P, I and D, and the armed and minimum motor spin, read from
-// the tables with six decimals. Update checks all ten boxes first (each must
-// hold a number within the range it shows, else a message naming the box
-// and nothing is written), then writes the ten as one set; its message waits
-// for the vehicle's echoes (ParamConfirmation). A parameter the vehicle lacks
+// the vehicle with six decimals (each box bound to its parameter). Update
+// checks the boxes the operator changed first (each must hold a number
+// within the range it shows, else a message naming the box and nothing is
+// written), then sends only those; its message waits for the vehicle's
+// echoes (ParamConfirmation). A parameter the vehicle lacks
 // shows an empty box and is named in the line above them. Texts from
 // LocalStrings, sizes and colours from the theme.
 Rectangle {
@@ -22,8 +22,9 @@ Rectangle {
     objectName: "BasicTuning"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Title key, range hint, getter, parameter and the range the hint
-    // shows, in the order of the basic set.
+    // Title key, range hint, the back end's getter (unused here: each box
+    // follows its parameter), parameter and the range the hint shows, in the
+    // order of the basic set.
     readonly property var boxes: [
         ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue", "ATC_INPUT_TC", 0, 1],
         ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels", "ATC_RAT_RLL_P", 0.01, 0.5],
@@ -50,13 +51,14 @@ Rectangle {
         pageMessage.show()
     }
 
-    // Called by the tab container each time it shows the page.
+    // Called by the tab container each time it shows the page; the boxes
+    // follow the vehicle by themselves.
     function refresh() {
-        for (var i = 0; i < boxes.length; ++i) {
-            var value = missing.isMissing(boxes[i][3]) ? NaN : Number(BasicTuning[boxes[i][2]]())
-            box(i).hold(value, value.toFixed(6))
-        }
         missing.refresh()
+    }
+
+    function sixDecimals(value) {
+        return Number(value).toFixed(6)
     }
 
     function update() {
@@ -64,19 +66,7 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
-        var v = []
-        var checks = []
-        for (var i = 0; i < boxes.length; ++i) {
-            v.push(box(i).value())
-            checks.push(box(i).check())
-        }
-        var failure = FieldRules.firstFailure(checks)
-        if (failure !== "") {
-            show(failure)
-            return
-        }
-        outcome.begin()
-        outcome.finish(BasicTuning.setBasicTuningParameters(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]))
+        ParamBindings.update(ParamBindings.controlsIn(column), outcome, text("basicTuningUpdated"), show)
     }
 
     ParamConfirmation {
@@ -96,7 +86,7 @@ Rectangle {
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
             MissingParamsLine {
                 id: missing
-                names: page.boxes.map(function(b) { return b[3] })
+                scopes: [column]
                 maxWidth: page.width * 0.9
             }
             Grid {
@@ -108,6 +98,8 @@ Rectangle {
                     model: page.boxes.length
                     delegate: GenericRectangle {
                         objectName: "box_" + index
+                        param: page.boxes[index][3]
+                        paramFormat: page.sixDecimals
                         allowValidation: false
                         titleText: page.text(page.boxes[index][0])
                         rangeText: page.boxes[index][1]

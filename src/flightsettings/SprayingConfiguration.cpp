@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "MavlinkAdapter.h"
+#include "MySerialPort.h"
 #include "ParamWrite.h"
 #include "RcOption.h"
+#include "ReportedParams.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
 
@@ -35,6 +37,9 @@ SprayingConfiguration *SprayingConfiguration::instance()
 SprayingConfiguration::SprayingConfiguration(QObject *parent)
     : QObject(parent)
 {
+    // The settings kept for Pump Off are the vehicle's on this link only.
+    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
+            [this]() { m_pumpBeforeOn.clear(); });
 }
 
 SprayingConfiguration::~SprayingConfiguration()
@@ -113,9 +118,23 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
         m_readingAtOn = counter;
     else
         m_readingAtOff = counter;
-    ParamWrite::writeAll(m_parameters,
-                         {{QStringLiteral("SPRAY_PUMP_RATE"), on ? 100.0 : 10.0, kPumpParamType},
-                          {QStringLiteral("SPRAY_PUMP_MIN"), on ? 100.0 : 0.0, kPumpParamType}});
+    // The calibration runs the pump at full rate; Pump Off then gives the
+    // vehicle back the rate and minimum it had before, rather than leaving
+    // the operator's spraying settings rewritten by a measurement.
+    const QStringList names {QStringLiteral("SPRAY_PUMP_RATE"), QStringLiteral("SPRAY_PUMP_MIN")};
+    if (on) {
+        if (m_pumpBeforeOn.isEmpty()) {
+            for (const QString &name : names) {
+                double held = 0;
+                if (ReportedParams::value(name, &held))
+                    m_pumpBeforeOn.append({name, held, kPumpParamType});
+            }
+        }
+        ParamWrite::writeAll(m_parameters, {{names.at(0), 100.0, kPumpParamType}, {names.at(1), 100.0, kPumpParamType}});
+    } else if (!m_pumpBeforeOn.isEmpty()) {
+        ParamWrite::writeAll(m_parameters, m_pumpBeforeOn);
+        m_pumpBeforeOn.clear();
+    }
     MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
 }
 

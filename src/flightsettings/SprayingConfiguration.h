@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "ParamWrite.h"
 #include "ReadDatabase.h"
 
 // The crop sprayer's set-up: spraying on or off, the pump (SERVO9) and
@@ -91,5 +92,9 @@ private:
     float m_newAmpPerVolt = 0;
     float m_readingAtOn = 0;
     float m_readingAtOff = 0;
+    // The vehicle's own pump settings while a flow calibration runs the pump
+    // at full rate; Pump Off gives them back. Empty when no calibration runs
+    // on this link.
+    QVector<ParamWrite::Value> m_pumpBeforeOn;
     ReadDatabase m_parameters;
 };

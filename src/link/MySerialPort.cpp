@@ -905,6 +905,7 @@ void MySerialPort::showParamWrite(const QString &name, double value)
 {
     updateParamValue(name, value);
     m_unconfirmedWrites.add(name, value);
+    emit paramWriteShown(name);
 }
 
 void MySerialPort::endParamWriteWaits(const QStringList &names)

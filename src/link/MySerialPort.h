@@ -330,6 +330,9 @@ signals:
     // A write's wait ended without the vehicle's word: the tables show the
     // vehicle's last value for the name again, or no longer hold it.
     void paramWriteUndone(QString paramId);
+    // A write went out and the tables show its value until the vehicle's
+    // word on it (showParamWrite).
+    void paramWriteShown(QString paramId);
     void gpsChanged();
     void obsDistChanged();
     void obsRangeFinderMsgChanged();

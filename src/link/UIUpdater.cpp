@@ -83,6 +83,7 @@ void UIUpdater::setSystemStatusData(int load, int present, int enabled, int heal
     m_obcsh = health;
     m_sysBattVoltage = voltage;
     m_sysBattRemaining = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(remaining)));
+    m_systemStatusHeard = true;
     emit systemStatusDataChanged();
 }
 
@@ -96,6 +97,7 @@ void UIUpdater::setGPSRawData(double latitude, double longitude, double altitude
     m_satellites = satellites;
     m_vdop = static_cast<uint16_t>(epv);
     m_hdop = eph * 0.01;
+    m_gpsHeard = true;
     emit gpsDataChanged();
 }
 
@@ -300,6 +302,8 @@ void UIUpdater::forgetVehicle()
     m_load = m_obcsp = m_obcse = m_obcsh = 0;
     m_sysBattVoltage = 0;
     m_sysBattRemaining = 0;
+    m_systemStatusHeard = false;
+    m_gpsHeard = false;
     m_armingStatus.clear();
     m_knownMode.clear();
     std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));

@@ -20,6 +20,11 @@ class UIUpdater : public QObject
     Q_PROPERTY(float accele_x READ accele_x WRITE set_accele_x NOTIFY sensorRawIMUChanged)
     Q_PROPERTY(float accele_y READ accele_y WRITE set_accele_y NOTIFY sensorRawIMUChanged)
     Q_PROPERTY(float accele_z READ accele_z WRITE set_accele_z NOTIFY sensorRawIMUChanged)
+    // The vehicle has sent its system status (battery) and GPS position on
+    // this link: until then the figures are no word of the vehicle's and a
+    // page shows none.
+    Q_PROPERTY(bool systemStatusHeard READ systemStatusHeard NOTIFY systemStatusDataChanged)
+    Q_PROPERTY(bool gpsHeard READ gpsHeard NOTIFY gpsDataChanged)
     Q_PROPERTY(float lat READ lat WRITE set_lat NOTIFY gpsDataChanged)
     Q_PROPERTY(float lon READ lon WRITE set_lon NOTIFY gpsDataChanged)
     Q_PROPERTY(float alt READ alt WRITE set_alt NOTIFY gpsDataChanged)
@@ -145,6 +150,8 @@ public:
     // vehicle spoke (the link manager calls it on every close), each change
     // signal emitted once.
     void forgetVehicle();
+    bool systemStatusHeard() const { return m_systemStatusHeard; }
+    bool gpsHeard() const { return m_gpsHeard; }
 
 public slots:
     void setSequenceNumberOfMissionWaypoint(int seq) { m_missionSeq = seq; }
@@ -208,6 +215,8 @@ private:
     double m_currMissionAltitude = 0;
     float m_vibeX = 0, m_vibeY = 0, m_vibeZ = 0;
     float m_accX = 0, m_accY = 0, m_accZ = 0;
+    bool m_systemStatusHeard = false;
+    bool m_gpsHeard = false;
     double m_lat = 0, m_lon = 0, m_alt = 0;
     int m_velocity = 0, m_satellites = 0;
     uint16_t m_vdop = 0;

@@ -84,10 +84,17 @@ QString altimeterCanText(int index)
     return index == 0 ? QStringLiteral("CAN 1") : index == 1 ? QStringLiteral("CAN 2") : QString();
 }
 
+// A type the station's table does not name is still the vehicle's sensor:
+// it is listed with the vehicle's own number, never left out.
+QString vehicleCodeText(int code)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleChoice")).arg(code);
+}
+
 QString gpsText(int code)
 {
     const SensorTables::Entry *e = SensorTables::find(SensorTables::kGpsTypes, code);
-    return e ? QString::fromLatin1(e->text) : QStringLiteral("0:None");
+    return e ? QString::fromLatin1(e->text) : vehicleCodeText(code);
 }
 
 } // namespace
@@ -116,9 +123,9 @@ void AllSensorListModel::addDroneSensorParamIntoList()
     const auto gpsRow = [&](const char *row, const char *name, const char *newName, int interfaceIndex) {
         float v = 0;
         const int type = param(name, &v) || param(newName, &v) ? int(v) : 0;
-        const QString typeText = gpsText(type);
-        if (typeText == QLatin1String("0:None"))
+        if (type == 0)
             return;
+        const QString typeText = gpsText(type);
         const QString leds = measured("NTF_LED_TYPES");
         add(QString::fromLatin1(row), typeText, interfaceIndex == 0 ? QStringLiteral("CAN") : QStringLiteral("Serial"),
             leds, QString(), QString(), QString());
@@ -132,8 +139,8 @@ void AllSensorListModel::addDroneSensorParamIntoList()
         const QString serial = serialText(m_flight.getSerialIndex());
         const QString can = altimeterCanText(m_flight.getCANIndex());
         const SensorTables::Entry *e = SensorTables::find(SensorTables::kAltimeterTypes, type);
-        const QString typeText = text(e ? e->key : "none");
-        if (typeText != text("none")) {
+        const QString typeText = e ? text(e->key) : vehicleCodeText(type);
+        if (type != 0) {
             const QString interfaceLabel = type == 11 || type == 19 || type == 27 ? serial : can;
             add(QStringLiteral("Altimeter"), typeText, interfaceLabel, orientation("RNGFND1_ORIENT"),
                 measured("RNGFND1_GNDCLEAR"), measured("RNGFND1_MIN_CM"), measured("RNGFND1_MAX_CM"));

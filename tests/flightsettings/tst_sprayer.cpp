@@ -41,6 +41,9 @@ QList<SimVehicle::Param> vehicleParameters()
     for (const char *n : {"SPRAY_ENABLE", "SERVO9_FUNCTION", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_FUNCTION",
                           "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"})
         list.append({QString::fromLatin1(n), 1, MAV_PARAM_TYPE_REAL32});
+    // The pump's own rate and minimum, as the sprayer's integer type.
+    list.append({QStringLiteral("SPRAY_PUMP_RATE"), 35, MAV_PARAM_TYPE_INT8});
+    list.append({QStringLiteral("SPRAY_PUMP_MIN"), 5, MAV_PARAM_TYPE_INT8});
     for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
         list.append({RcOption::parameterName(n), 0, MAV_PARAM_TYPE_REAL32});
     return list;
@@ -136,49 +139,58 @@ private slots:
         QCOMPARE(SprayingConfiguration::instance()->pumpFunction(), 22);
     }
 
-    // Two PARAM_SETs of type 2, then DO_SPRAYER with the value as given
-    // (header 255/0); the counter kept as the reading at on or off.
+    // DO_SPRAYER with the value as given (header 255/0) after the pump's
+    // writes, the counter kept as the reading at on or off. Pump On runs the
+    // pump at full rate (100, 100); Pump Off gives the vehicle back the rate
+    // and minimum it had before (35, 5), once; an Off without an On writes
+    // nothing.
     void pumpSwitch_data()
     {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<float>("rate");
-        QTest::addColumn<float>("min");
+        QTest::addColumn<QList<int>>("values");
+        QTest::addColumn<QList<Sent>>("writes");
         QTest::addColumn<bool>("on");
-        QTest::newRow("on") << 1 << 100.0f << 100.0f << true;
-        QTest::newRow("off") << 0 << 10.0f << 0.0f << false;
-        QTest::newRow("2 counts as off") << 2 << 10.0f << 0.0f << false;
+        const QList<Sent> full {{"SPRAY_PUMP_RATE", 100, 2}, {"SPRAY_PUMP_MIN", 100, 2}};
+        const QList<Sent> back {{"SPRAY_PUMP_RATE", 35, 2}, {"SPRAY_PUMP_MIN", 5, 2}};
+        QTest::newRow("on") << QList<int>{1} << full << true;
+        QTest::newRow("on, off") << QList<int>{1, 0} << full + back << false;
+        QTest::newRow("on, 2 counts as off") << QList<int>{1, 2} << full + back << false;
+        QTest::newRow("on, on, off") << QList<int>{1, 1, 0} << full + full + back << false;
+        QTest::newRow("on, off, off") << QList<int>{1, 0, 0} << full + back << false;
     }
 
     void pumpSwitch()
     {
-        QFETCH(int, value);
-        QFETCH(float, rate);
-        QFETCH(float, min);
+        QFETCH(QList<int>, values);
+        QFETCH(QList<Sent>, writes);
         QFETCH(bool, on);
         setCounter(4321);
-        startRecording();
         SprayingConfiguration *s = SprayingConfiguration::instance();
-        s->makeSprayerOnOff(value);
-        QCOMPARE(recorded(), (QList<Sent>{{"SPRAY_PUMP_RATE", rate, 2}, {"SPRAY_PUMP_MIN", min, 2}}));
+        // Whatever an earlier case left running is ended first.
+        s->makeSprayerOnOff(0);
+        startRecording();
+        for (int value : values)
+            s->makeSprayerOnOff(value);
+        QCOMPARE(recorded(), writes);
         QCOMPARE(on ? s->readingAtOn() : s->readingAtOff(), 4321.0f);
         QList<int> order;
         for (const SimVehicle::Received &r : m_sim->received())
             if (r.msg.msgid == MAVLINK_MSG_ID_PARAM_SET || r.msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG)
                 order << int(r.msg.msgid);
-        QCOMPARE(order, (QList<int>{MAVLINK_MSG_ID_PARAM_SET, MAVLINK_MSG_ID_PARAM_SET, MAVLINK_MSG_ID_COMMAND_LONG}));
-        const SimVehicle::Received command = m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).first();
+        QCOMPARE(order.first(), int(MAVLINK_MSG_ID_PARAM_SET));
+        QCOMPARE(order.last(), int(MAVLINK_MSG_ID_COMMAND_LONG));
+        QCOMPARE(order.count(int(MAVLINK_MSG_ID_COMMAND_LONG)), values.size());
+        const SimVehicle::Received command = m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).last();
         QCOMPARE(int(command.msg.sysid), 255);
         QCOMPARE(int(command.msg.compid), 0);
         mavlink_command_long_t c;
         mavlink_msg_command_long_decode(&command.msg, &c);
         QCOMPARE(int(c.command), MAV_CMD_DO_SPRAYER + linktest::wantedOffset());
-        QCOMPARE(c.param1, float(value));
+        QCOMPARE(c.param1, float(values.last()));
+        s->makeSprayerOnOff(0);
     }
 
-    // A vehicle without the pump's parameters answers none of their writes:
-    // every switch still carries the sprayer's type 2, as nothing the
-    // vehicle reported says otherwise; a parameter it reports as INT16 is
-    // written as INT16 whatever type the writer names.
+    // A parameter the vehicle reports as INT16 is written as INT16 whatever
+    // type the writer names.
     void typesOnlyFromTheVehicle()
     {
         QList<SimVehicle::Param> params = vehicleParameters();
@@ -190,9 +202,6 @@ private slots:
         QVERIFY(done.wait(kWait));
         SprayingConfiguration *s = SprayingConfiguration::instance();
         startRecording();
-        s->makeSprayerOnOff(1);
-        s->makeSprayerOnOff(0);
-        s->makeSprayerOnOff(1);
         s->setBattCapacityParamValue(12);
         const QList<Sent> sent = recorded();
         // The other cases' vehicle again.
@@ -200,10 +209,7 @@ private slots:
         m_sim->setParameters(vehicleParameters());
         MavlinkAdapter::getInstance()->refreshParameters();
         QVERIFY(done.wait(kWait));
-        QCOMPARE(sent, (QList<Sent>{{"SPRAY_PUMP_RATE", 100, 2}, {"SPRAY_PUMP_MIN", 100, 2},
-                                          {"SPRAY_PUMP_RATE", 10, 2}, {"SPRAY_PUMP_MIN", 0, 2},
-                                          {"SPRAY_PUMP_RATE", 100, 2}, {"SPRAY_PUMP_MIN", 100, 2},
-                                          {"BATT2_CAPACITY", 12000, MAV_PARAM_TYPE_INT16}}));
+        QCOMPARE(sent, (QList<Sent>{{"BATT2_CAPACITY", 12000, MAV_PARAM_TYPE_INT16}}));
     }
 
     // The flow meter's scale: written only when it is sound.

@@ -3,20 +3,20 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
-import ReadDatabaseLib 1.0
 import MotorTestLib 1.0
-import BasictuningLib 1.0
 import ParamConfirmationLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/FieldRules.js" as FieldRules
+import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../.."
 
 // The advanced motor settings: thrust expo, battery voltage compensation,
 // spin maximum, PWM range (0 and 0: the autopilot's own range) and hover
-// thrust. Update checks all seven with MotorTest's check (a blank field is
-// empty, one holding no number is invalid) and shows its text; only after a
-// pass are the seven written, in this order, and nothing at all after a
-// failure.
+// thrust. The fields are bound to the vehicle's values (empty and closed for
+// a name it lacks). Update checks the fields the operator changed with
+// MotorTest's check (a blank field is empty, one holding no number is
+// invalid) and shows its text; only after a pass are the changed ones
+// written, and nothing at all after a failure.
 Rectangle {
     id: page
     objectName: "MotorAdvanced"
@@ -38,11 +38,6 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
-    }
-
     function field(i) {
         return fields.itemAt(i)
     }
@@ -52,11 +47,17 @@ Rectangle {
         pageMessage.show()
     }
 
-    // Called by the tab container each time it shows the page.
+    // Called by the tab container each time it shows the page. The fields
+    // are bound to the vehicle's values and follow them by themselves.
     function refresh() {
-        for (var i = 0; i < settings.length; ++i)
-            field(i).hold(param(settings[i][0]))
         missing.refresh()
+    }
+
+    function controls() {
+        var list = []
+        for (var i = 0; i < settings.length; ++i)
+            list.push(field(i))
+        return list
     }
 
     function update() {
@@ -64,41 +65,34 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
-        // MotorTest judges what was typed: a blank field is empty, a text
-        // that holds no number ("abc", "1e999") is an invalid value (it
-        // goes in as infinity, outside every range, so the answer names
-        // the range); a field still holding the vehicle's own value is not
-        // judged (a stock default may lie outside the range offered) and
-        // goes in as its range's low end.
-        var v = []
+        // MotorTest judges what the operator typed: a blank field is empty,
+        // a text that holds no number ("abc", "1e999") is an invalid value
+        // (it goes in as infinity, outside every range, so the answer names
+        // the range). A field the operator left as the vehicle has it, or
+        // of a name the vehicle lacks, is neither judged (a stock default
+        // may lie outside the range offered: it goes in as its range's low
+        // end) nor sent.
         var judged = []
         for (var i = 0; i < settings.length; ++i) {
             var f = field(i)
-            v.push(f.value())
-            judged.push(f.holdsVehicleValue ? settings[i][3]
-                        : isNaN(v[i]) && !FieldRules.isBlank(f.text) ? Infinity : v[i])
+            var v = f.pendingValue()
+            judged.push(!f.edited ? settings[i][3]
+                        : isNaN(v) && !FieldRules.isBlank(f.text) ? Infinity : v)
         }
         var result = MotorTest.advancedMotorSettings(judged[0], judged[1], judged[2], judged[3], judged[4],
                                                      judged[5], judged[6])
-        outcome.begin()
-        if (result === text("otherParamsUpdated")) {
-            BasicTuning.setMotorThrustExpoValue(v[0])
-            BasicTuning.setMaxVoltCompensationValue(v[1])
-            BasicTuning.setMinVoltCompensationValue(v[2])
-            BasicTuning.setMotorSpinMaxValue(v[3])
-            BasicTuning.setMotorMinPWMValue(v[4])
-            BasicTuning.setMotorMaxPWMValue(v[5])
-            BasicTuning.setMotorThrustHoverValue(v[6])
+        if (result !== text("otherParamsUpdated")) {
+            show(result)
+            return
         }
-        outcome.finish(result)
+        // A fraction where the vehicle holds whole numbers (MOT_PWM_MIN).
+        ParamBindings.update(controls(), outcome, result, page.show)
     }
 
     ParamConfirmation {
         id: outcome
         onReported: page.show(message)
     }
-
-    ReadDatabase { id: params }
 
     Flickable {
         anchors.fill: parent
@@ -113,10 +107,11 @@ Rectangle {
 
             MissingParamsLine {
                 id: missing
-                names: page.settings.map(function(s) { return s[0] })
+                scopes: [fieldGrid]
                 maxWidth: page.width * 0.9
             }
             Grid {
+                id: fieldGrid
                 columns: 2
                 columnSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.6
                 rowSpacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
@@ -126,6 +121,7 @@ Rectangle {
                     delegate: GenericRectangle {
                         id: cell
                         objectName: "field_" + page.settings[index][0]
+                        param: page.settings[index][0]
                         allowValidation: false
                         titleText: page.text(page.settings[index][1]) + " (" + page.settings[index][0] + ")"
                         rangeText: page.settings[index][2]

@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import ParamConfirmationLib 1.0
 import MotorTestLib 1.0
 import SprayingConfigurationLib 1.0
 import CommandOutcomeLib 1.0
@@ -71,8 +72,7 @@ Rectangle {
         var t = param("FRAME_TYPE")
         frameClass = isNaN(c) ? 0 : c
         frameType = isNaN(t) ? -1 : t
-        var channel = SprayingConfiguration.findRCChannelWithValue31()
-        emergencyBox.currentIndex = px4 ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+        showEmergencyChannel()
         pwmRepeater.model = 0
         pwmRepeater.model = speedLevels.length
     }
@@ -109,13 +109,46 @@ Rectangle {
         }
     }
 
+    // The emergency stop sits where the vehicle says: the box is read again
+    // from the option parameters whenever one of them is reported or a write
+    // of one is undone, so a move the vehicle never took shows its own
+    // channel again, in sight, and never a stop the operator only chose.
+    function showEmergencyChannel() {
+        var channel = SprayingConfiguration.findRCChannelWithValue31()
+        emergencyBox.currentIndex = px4 ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+    }
+
+    function followOption(name) {
+        if (/^RC[0-9]+_OPTION$/.test(name))
+            Qt.callLater(showEmergencyChannel)
+    }
+
+    Connections {
+        target: MySerialPort
+        function onParamUpdated(paramId, paramVal) { page.followOption(paramId) }
+        function onParamWriteUndone(paramId) { page.followOption(paramId) }
+    }
+
+    // The move is a pair of writes (the old channel cleared, the new one
+    // set); the operator is told what the vehicle took of them.
+    ParamConfirmation {
+        id: emergencyOutcome
+        onReported: {
+            pageMessage.messageDescription = message
+            pageMessage.show()
+        }
+    }
+
     function chooseEmergencyChannel(index) {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
             refresh()
             return
         }
+        emergencyOutcome.begin()
         SprayingConfiguration.setMotorEmergRCOptionValue(index, index === 0 ? "0" : "31")
+        emergencyOutcome.finish(text("motorEmergencyStopSet"))
+        showEmergencyChannel()
     }
 
     ReadDatabase { id: params }

@@ -5,12 +5,12 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import FlightModesControllerLib 1.0
 import UIUpdaterLib 1.0
-import ReadDatabaseLib 1.0
+import ParamBindingLib 1.0
 import RCCalibrationControllerLib 1.0
 import RCCalibrationSettingsLib 1.0
 import ParamConfirmationLib 1.0
 import "../../GenericComp"
-import "../../GenericComp/FieldRules.js" as FieldRules
+import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../.."
 
 // The radio settings page: the attitude channels' live PWM, the throttle dead
@@ -26,8 +26,11 @@ import "../.."
 // not offer is never overwritten by looking at it. The same holds for an
 // RSSI type or channel the boxes do not list.
 //
-// Update checks the dead zone first: a value outside 0 to 300 writes nothing
-// at all.
+// The dead zone, safety switch, failsafe and signal-strength controls are
+// bound to the vehicle's values and follow them; a failsafe value the page
+// offers no choice for is said under the choices. Update judges what the
+// operator changed first (a dead zone outside 0 to 300 writes nothing at
+// all), then sends only that.
 Rectangle {
     id: attitudeChannelSettings
     objectName: "AttitudeChannelSettings"
@@ -38,10 +41,8 @@ Rectangle {
     readonly property bool flightModeChanged: flightModeEdited.indexOf(true) >= 0
     // The switch position (1 to 6) last highlighted.
     property int activeFlightModeSlot: 0
-    // Raised when the switch or a failsafe choice changes, refresh included.
-    property bool safetyChanged: false
+    // Raised by the operator's pick of a failsafe choice only.
     property bool failsafeChanged: false
-    property int safetyChoice: 0
     // The attitude channels as the controller read them (1-based).
     property int throttleChannel: 0
     property int rollChannel: 0
@@ -50,6 +51,9 @@ Rectangle {
     // FS_THR_ENABLE of each failsafe choice, in the order shown.
     readonly property var failsafeCodes: [0, 1, 3, 2, 7]
     readonly property var failsafeKeys: ["disable", "autoReturn", "autoLand", "autoStop", "stopThenLand"]
+    // What the firmware means by the values the page offers no choice for.
+    readonly property var failsafeMeanings: ({ 4: "fsThrSmartRtlOrRtl", 5: "fsThrSmartRtlOrLand",
+                                               6: "fsThrLandStartOrRtl" })
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -64,10 +68,39 @@ Rectangle {
             mainWindowWithStackView.navBar.onUpdateNavBarSubTitle(title)
     }
 
-    // The value of a parameter; NaN when the vehicle lacks it.
+    // The value of a parameter as the vehicle reported it (or a write
+    // awaiting its echo); NaN when the vehicle lacks it.
     function param(name) {
-        params.readFromDatabase(name)
-        return params.getParamId() === name && !missing.isMissing(name) ? params.getParamValue() : NaN
+        lookup.name = name
+        return lookup.value
+    }
+    ParamBinding { id: lookup }
+
+    // The failsafe choices follow the vehicle: the choice of its value is
+    // ticked; a value the page offers no choice for ticks none and is said
+    // under them with its meaning.
+    ParamBinding {
+        id: failsafeParam
+        name: "FS_THR_ENABLE"
+        onChanged: attitudeChannelSettings.showFailsafe()
+    }
+    property string failsafeVehicleText: ""
+
+    function showFailsafe() {
+        if (failsafeChoices.count < failsafeCodes.length)
+            return
+        var value = failsafeParam.value
+        var index = failsafeCodes.indexOf(value)
+        for (var c = 0; c < failsafeCodes.length; ++c) {
+            failsafeChoices.itemAt(c).checked = c === index
+            failsafeChoices.itemAt(c).enabled = failsafeParam.present
+        }
+        if (index < 0)
+            failsafeGroup.checkedButton = null
+        var meaning = failsafeMeanings[value]
+        failsafeVehicleText = isNaN(value) || index >= 0 ? ""
+                              : text("vehicleChoice").arg(meaning !== undefined ? value + " " + text(meaning) : String(value))
+        failsafeChanged = false
     }
 
     // Called by the tab container each time it shows the page.
@@ -80,26 +113,9 @@ Rectangle {
             pitchChannel = RCCalibrationController.getRCPitchChannel()
             yawChannel = RCCalibrationController.getRCYawChannel()
         }
-        deadZoneField.hold(param("THR_DZ"))
-        // A switch or choice of a parameter the vehicle lacks shows no state
-        // and writes nothing.
-        var behaviour = param("PILOT_THR_BHV")
-        safetyChoice = behaviour
-        safetySwitch.checked = behaviour === 1
-        safetySwitch.unknown = isNaN(behaviour)
-        safetySwitch.enabled = !isNaN(behaviour)
-        var failsafe = failsafeCodes.indexOf(param("FS_THR_ENABLE"))
-        if (failsafe >= 0)
-            failsafeChoices.itemAt(failsafe).checked = true
-        else
-            failsafeGroup.checkedButton = null
-        for (var c = 0; c < failsafeCodes.length; ++c)
-            failsafeChoices.itemAt(c).enabled = !missing.isMissing("FS_THR_ENABLE")
+        // The bound fields, switch and boxes follow the vehicle by themselves.
+        showFailsafe()
         refreshFlightModes()
-        rssiTypeBox.showCode(param("RSSI_TYPE"))
-        rssiChannelBox.showCode(param("RSSI_CHANNEL"))
-        rssiLowField.hold(param("RSSI_CHAN_LOW"))
-        rssiHighField.hold(param("RSSI_CHAN_HIGH"))
         missing.refresh()
     }
 
@@ -108,11 +124,6 @@ Rectangle {
         pitchBar.value = UIUpdater.getRCPitchPWMValue()
         yawBar.value = UIUpdater.getRCYawPWMValue()
         throttleBar.value = UIUpdater.getRCThrottlePWMValue()
-    }
-
-    function setSafetySwitch(on) {
-        safetyChanged = true
-        safetyChoice = on ? 1 : 0
     }
 
     function checkedFailsafe() {
@@ -205,44 +216,28 @@ Rectangle {
             pageMessage.show()
             return
         }
-        // A field of a name the vehicle lacks stays empty: neither judged nor
-        // sent, so the rest of the page can still be updated.
-        var deadZone = !missing.isMissing("THR_DZ")
-        var rssiLow = !missing.isMissing("RSSI_CHAN_LOW")
-        var rssiHigh = !missing.isMissing("RSSI_CHAN_HIGH")
-        var checks = []
-        if (deadZone)
-            checks.push(deadZoneField.check(text("thrdeadzoneMsg")))
-        if (rssiLow)
-            checks.push(rssiLowField.check())
-        if (rssiHigh)
-            checks.push(rssiHighField.check())
-        var failure = FieldRules.firstFailure(checks)
+        // Only what the operator changed is judged and sent: a field, switch
+        // or box of a name the vehicle lacks stays empty and the rest of the
+        // page can still be updated.
+        var bound = ParamBindings.controlsIn(inputSection).concat(ParamBindings.controlsIn(rssiSection))
+        var failure = ParamBindings.failure(bound)
         if (failure !== "") {
             pageMessage.messageDescription = failure
             pageMessage.show()
             return
         }
         outcome.begin()
-        if (deadZone)
-            RCCalibrationController.setRCThresDeadZone(deadZoneField.value())
-        if (safetyChanged && !safetySwitch.unknown)
-            RCCalibrationSettings.setRCSafetyEnable(safetyChoice)
+        var sent = ParamBindings.send(bound)
         var failsafe = checkedFailsafe()
-        if (failsafeChanged && failsafe >= 0)
+        if (failsafeChanged && failsafe >= 0 && failsafeCodes[failsafe] !== failsafeParam.value) {
             RCCalibrationController.setRCFailsafeTrigger(failsafeCodes[failsafe])
+            sent.push("FS_THR_ENABLE")
+        }
+        failsafeChanged = false
+        if (flightModeChanged)
+            sent.push("FLTMODE")
         updateFlightModes()
-        if (rssiTypeBox.currentIndex >= 0)
-            RCCalibrationSettings.setRSSIType(rssiTypeBox.currentIndex)
-        if (rssiChannelBox.currentIndex >= 0)
-            RCCalibrationSettings.setRSSIChannel(rssiChannelBox.currentIndex)
-        // Whole microseconds: the fields refuse a fraction, and what goes out
-        // is the number their check read.
-        if (rssiLow)
-            RCCalibrationSettings.setRSSIPWMLowValue(rssiLowField.value())
-        if (rssiHigh)
-            RCCalibrationSettings.setRSSIPWMHighValue(rssiHighField.value())
-        outcome.finish(text("parameterMessage"))
+        outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
     }
 
     ParamConfirmation {
@@ -266,8 +261,6 @@ Rectangle {
         function onRcPWMChannelSignal() { attitudeChannelSettings.readAttitudePwm() }
     }
 
-    ReadDatabase { id: params }
-
     // Left: the attitude channels, dead zone, safety switch and failsafe.
     Column {
         id: inputSection
@@ -282,8 +275,10 @@ Rectangle {
         }
         MissingParamsLine {
             id: missing
-            names: ["THR_DZ", "PILOT_THR_BHV", "FS_THR_ENABLE", "RSSI_TYPE", "RSSI_CHANNEL", "RSSI_CHAN_LOW",
-                "RSSI_CHAN_HIGH"]
+            scopes: [inputSection, rssiSection]
+            // Written without a bound control: the failsafe choices and the
+            // flight-mode slots.
+            names: ["FS_THR_ENABLE", "FLTMODE1", "FLTMODE2", "FLTMODE3", "FLTMODE4", "FLTMODE5", "FLTMODE6"]
             maxWidth: rollBar.width
         }
         RcChannelBar {
@@ -322,6 +317,8 @@ Rectangle {
             minimum: 0
             maximum: 300
             whole: true
+            param: "THR_DZ"
+            checkMessage: attitudeChannelSettings.text("thrdeadzoneMsg")
         }
 
         Row {
@@ -343,7 +340,7 @@ Rectangle {
             GCSSwitch {
                 id: safetySwitch
                 objectName: "safetySwitch"
-                onCheckedChanged: attitudeChannelSettings.setSafetySwitch(checked)
+                param: "PILOT_THR_BHV"
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -371,9 +368,19 @@ Rectangle {
                     objectName: "failsafe_" + attitudeChannelSettings.failsafeCodes[index]
                     text: attitudeChannelSettings.text(attitudeChannelSettings.failsafeKeys[index])
                     ButtonGroup.group: failsafeGroup
-                    onCheckedChanged: if (checked) attitudeChannelSettings.failsafeChanged = true
+                    onClicked: attitudeChannelSettings.failsafeChanged = true
                 }
             }
+        }
+        Text {
+            objectName: "failsafeVehicleText"
+            visible: text !== ""
+            width: rollBar.width
+            wrapMode: Text.WordWrap
+            text: attitudeChannelSettings.failsafeVehicleText
+            textFormat: Text.PlainText
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         }
     }
 
@@ -428,7 +435,7 @@ Rectangle {
                 model: [attitudeChannelSettings.text("disabled"), attitudeChannelSettings.text("rssiAnalogPin"),
                         attitudeChannelSettings.text("rssiRCChannelPwm"), attitudeChannelSettings.text("rssiReceiverProtocol"),
                         attitudeChannelSettings.text("rssiPWMInputPin"), attitudeChannelSettings.text("rssiTelemetryRadio")]
-                currentIndex: -1
+                param: "RSSI_TYPE"
             }
             GenericComboBox {
                 id: rssiChannelBox
@@ -440,7 +447,7 @@ Rectangle {
                         names.push(attitudeChannelSettings.text("chan" + n))
                     return names
                 }
-                currentIndex: -1
+                param: "RSSI_CHANNEL"
             }
         }
         Flow {
@@ -452,6 +459,7 @@ Rectangle {
                 minimum: 0
                 maximum: 2000
                 whole: true
+                param: "RSSI_CHAN_LOW"
                 titleText: attitudeChannelSettings.text("rssiPWMLVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("ms")
@@ -462,6 +470,7 @@ Rectangle {
                 minimum: 0
                 maximum: 2000
                 whole: true
+                param: "RSSI_CHAN_HIGH"
                 titleText: attitudeChannelSettings.text("rssiPWMHVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("ms")

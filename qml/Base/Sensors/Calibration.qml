@@ -4,10 +4,11 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SensorComponentControllerLib 1.0
 import CompassSensorParametersLib 1.0
-import ReadDatabaseLib 1.0
+import ParamBindingLib 1.0
+import ParamConfirmationLib 1.0
 import SerialPortLib 1.0
 import "../../GenericComp"
-import "../../GenericComp/FieldRules.js" as FieldRules
+import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../.."
 
 // The sensor overview: which sensors still need a calibration, the two
@@ -32,31 +33,42 @@ Rectangle {
     function refresh() {
         revision += 1
         CompassSensorParameters.getUpdatedCompassSensorParameters()
-        declinationField.text = CompassSensorParameters.getCompassDeclinationAngle().toString()
-        fitnessChooser.currentIndex = CompassSensorParameters.getCompassFitnessIndex()
         buildCompassList()
     }
 
-    // COMPASS_DEC takes the field's number unconverted, so the field takes
-    // the parameter's metadata range (-3.142 to 3.142).
-    function applyDeclination() {
-        var c = FieldRules.within(declinationField.text, -3.142, 3.142, LocalStrings.getLocalTextValue("fieldRangeMsg"),
-                                  LocalStrings.getLocalTextValue("sensorCalDeclination"))
-        if (!c.passed) {
-            declinationMessage.messageDescription = c.message
-            declinationMessage.show()
-            return
-        }
-        CompassSensorParameters.setCompassDeclinationAngle(FieldRules.number(declinationField.text))
+    function showSettingsOutcome(message) {
+        declinationMessage.messageDescription = message
+        declinationMessage.show()
     }
 
+    // The declination and the fitness are bound to the vehicle's values;
+    // each is sent alone, and what the vehicle took is said.
+    function applyDeclination() {
+        ParamBindings.update([declinationField], settingsOutcome,
+                             LocalStrings.getLocalTextValue("parameterMessage"), showSettingsOutcome)
+    }
+
+    function applyFitness() {
+        ParamBindings.update([fitnessChooser], settingsOutcome,
+                             LocalStrings.getLocalTextValue("parameterMessage"), showSettingsOutcome)
+    }
+
+    ParamConfirmation {
+        id: settingsOutcome
+        onReported: calibrationPage.showSettingsOutcome(message)
+    }
+
+    // The compasses the vehicle reported, by their device ids: a name it
+    // lacks (a vehicle without a second compass, a PX4 vehicle) has no row,
+    // never a made-up id 0.
+    ParamBinding { id: deviceIdParam }
     function buildCompassList() {
         compassModel.clear()
         var names = ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"]
         for (var i = 0; i < names.length; ++i) {
-            reader.readFromDatabase(names[i])
-            var id = reader.getParamId() === names[i] ? reader.getParamValue() : 0
-            compassModel.append({ "compassNumber": i + 1, "deviceId": id })
+            deviceIdParam.name = names[i]
+            if (deviceIdParam.present)
+                compassModel.append({ "compassNumber": i + 1, "deviceId": deviceIdParam.value })
         }
     }
 
@@ -87,7 +99,6 @@ Rectangle {
         target: controller.commandOutcome()
         function onRefused(message) { refusalMessage.messageDescription = message; refusalMessage.show() }
     }
-    ReadDatabase { id: reader }
 
     Connections {
         target: CompassSensorParameters
@@ -239,18 +250,22 @@ Rectangle {
                     font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                TextField {
+                // COMPASS_DEC takes the field's number unconverted, so the
+                // field takes the parameter's metadata range (-3.142 to 3.142).
+                GenericRectangle {
                     id: declinationField
                     objectName: "declinationField"
-                    width: 120
-                    color: StyleGlobalConsts.getTextPrimaryColor()
-                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                    // No filter: the text stays as typed; Apply judges it.
-                    background: Rectangle {
-                        color: StyleGlobalConsts.getBackgroundSecondaryColor()
-                        border.color: StyleGlobalConsts.getGenericBorderColor()
-                        radius: 4
-                    }
+                    anchors.verticalCenter: parent.verticalCenter
+                    textBoxwidth: 120
+                    textBoxTopMargin: 0
+                    allowValidation: false
+                    param: "COMPASS_DEC"
+                    minimum: -3.142
+                    maximum: 3.142
+                    checkMessage: LocalStrings.getLocalTextValue("fieldRangeMsg")
+                    titleText: ""
+                    titleTextColor: "transparent"
+                    rangeText: ""
                 }
                 GenericRoundButton {
                     objectName: "declinationApply"
@@ -264,29 +279,20 @@ Rectangle {
                     font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                ComboBox {
+                // The vehicle's fitness; another value than the four offered
+                // (24, say) is said in the box and never rewritten by looking.
+                GenericComboBox {
                     id: fitnessChooser
                     objectName: "fitnessChooser"
-                    width: 180
-                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                    background: Rectangle {
-                        color: StyleGlobalConsts.getBackgroundSecondaryColor()
-                        border.color: StyleGlobalConsts.getGenericBorderColor()
-                        radius: 4
-                    }
-                    contentItem: Text {
-                        leftPadding: 8
-                        text: fitnessChooser.displayText
-                        font: fitnessChooser.font
-                        textFormat: Text.PlainText
-                        color: StyleGlobalConsts.getTextPrimaryColor()
-                        verticalAlignment: Text.AlignVCenter
-                    }
+                    anchors.verticalCenter: parent.verticalCenter
+                    comboboxWidth: 180
                     model: [LocalStrings.getLocalTextValue("sensorCalFitnessVeryStrict"),
                             LocalStrings.getLocalTextValue("sensorCalFitnessStrict"),
                             LocalStrings.getLocalTextValue("sensorCalFitnessDefault"),
                             LocalStrings.getLocalTextValue("sensorCalFitnessRelaxed")]
-                    onActivated: CompassSensorParameters.setCompassFitnessIndex(index)
+                    param: "COMPASS_CAL_FIT"
+                    paramCodes: [4, 8, 16, 32]
+                    onActivated: calibrationPage.applyFitness()
                 }
             }
 

@@ -49,6 +49,7 @@
 #include "MavlinkAdapter.h"
 #include "MotorTest.h"
 #include "MySerialPort.h"
+#include "ParamBinding.h"
 #include "ParamConfirmation.h"
 #include "NetConnectivity.h"
 #include "NotificationDownload.h"
@@ -175,6 +176,7 @@ void registerQmlTypes()
     creatable<SetFlightParameters>("SetFlightParametersLib", "SetFlightParameters");
     creatable<ReadDatabase>("ReadDatabaseLib", "ReadDatabase");
     creatable<ParamConfirmation>("ParamConfirmationLib", "ParamConfirmation");
+    creatable<ParamBinding>("ParamBindingLib", "ParamBinding");
     creatable<CommandOutcome>("CommandOutcomeLib", "CommandOutcome");
     creatable<SensorsComponentController>("SensorComponentControllerLib", "SensorComponentController");
     creatable<ReaderThread>("ReaderThreadLib", "ReaderThread");

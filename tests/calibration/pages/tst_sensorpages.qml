@@ -470,6 +470,25 @@ TestCase {
         }
     }
 
+    // Compass settings the vehicle does not have (this one lacks the
+    // declination and the fitness) show nothing, never 0 or "Very strict",
+    // and take no choice; the compasses it reported are listed by their ids.
+    function test_settingsTheVehicleLacks() {
+        var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
+        tryVerify(function() { return findChild(page, "fitnessChooser") !== null }, kWait)
+        var fitness = findChild(page, "fitnessChooser")
+        compare(fitness.currentIndex, -1)
+        verify(!fitness.enabled)
+        var declination = findChild(page, "declinationField")
+        compare(declination.text, "")
+        verify(!declination.field.enabled)
+        tryVerify(function() { return findChild(page, "compassRow2") !== null }, kWait)
+        mouseClick(findChild(page, "declinationApply"))
+        var box = findChild(page, "declinationMessage")
+        tryCompare(box, "opened", true)
+        compare(box.messageDescription, "Nothing was changed: nothing was sent to the vehicle.")
+    }
+
     function test_overviewShowsEachState() {
         var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
         tryVerify(function() { return findChild(page, "sensorState_accelerometer") !== null }, kWait)

@@ -447,7 +447,11 @@ TestCase {
         tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
         compare(findChild(d, "frameClassText").text, "Undefined")
         compare(findChild(d, "frameTypeText").text, "Undefined")
-        compare(findChild(d, "batteryVoltageText").text, "0 V")
+        // Figures of no vehicle are empty, never 0.
+        compare(findChild(d, "batteryVoltageText").text, "")
+        compare(findChild(d, "batteryRemainingText").text, "")
+        compare(findChild(findChild(d, "gpsLocation"), "gpsValue").text, "")
+        compare(findChild(findChild(d, "gpsHdop"), "gpsValue").text, "")
         compare(findChild(d, "firmwareText").text.indexOf(MySerialPort.fmuvProperty) >= 0, true)
         compare(MySerialPort.fmuvProperty, "NA")
         compare(compassRows(), [])
@@ -539,6 +543,25 @@ TestCase {
         var ch6 = findChild(d, "rcCh6").channelLabel
         verify(ch7.channelLabel.substring(5) !== ch6.substring(5), ch7.channelLabel + " / " + ch6)
         compare(findChild(d, "rcCh11").channelLabel, "CH11: " + ch6.substring(5))
+    }
+
+    // The sticks and the mode switch are named where the vehicle maps them;
+    // with no vehicle the panel names no channel and tells no state.
+    function test_channelRolesFromTheVehicle() {
+        connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 2], ["RCMAP_PITCH", 1], ["RCMAP_THROTTLE", 3],
+                   ["RCMAP_YAW", 4], ["FLTMODE_CH", 6], ["RC6_OPTION", 0]])
+        var d = dashboard()
+        tryCompare(findChild(d, "rcCh1"), "channelLabel", "CH1: Pitch", 5000)
+        compare(findChild(d, "rcCh2").channelLabel, "CH2: Roll")
+        compare(findChild(d, "rcCh3").channelLabel, "CH3: Throttle")
+        compare(findChild(d, "rcCh5").channelLabel, "CH5: ")
+        compare(findChild(d, "rcCh6").channelLabel, "CH6: Flight Modes")
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        tryCompare(findChild(d, "rcCh1"), "channelLabel", "CH1: ", 5000)
+        compare(findChild(d, "rcCh6").channelLabel, "CH6: ")
+        compare(findChild(d, "rcStatusText").text, "")
+        compare(findChild(d, "accelStatus").text, "")
     }
 
     // With the receiver of the simulated vehicle sweeping its sticks, the RC

@@ -1,6 +1,8 @@
 #include "SafetyBench.h"
 
 #include <QElapsedTimer>
+#include <cmath>
+#include <limits>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSize>
@@ -105,6 +107,25 @@ bool SafetyBench::connectRefusingVehicle(const QVariantMap &params)
         sim->setCommandResult(MAV_RESULT_DENIED);
     });
     return m_vehicle != nullptr;
+}
+
+bool SafetyBench::connectClampingVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [](SimVehicle *sim) {
+        sim->setWriteFilter([](const QString &, float sent, float held) {
+            const float middle = (sent + held) / 2;
+            return std::trunc(sent) == sent && std::trunc(held) == held ? std::trunc(middle) : middle;
+        });
+    });
+    return m_vehicle != nullptr;
+}
+
+double SafetyBench::vehicleValue(const QString &name) const
+{
+    if (!m_vehicle || !m_vehicle->hasParameter(name))
+        return std::numeric_limits<double>::quiet_NaN();
+    return double(m_vehicle->parameterValue(name, 0));
 }
 
 bool SafetyBench::stockCopterAvailable() const

@@ -37,6 +37,14 @@ public:
     // answers one (no echo), and one that refuses every command.
     Q_INVOKABLE bool connectSilentVehicle(const QVariantMap &params);
     Q_INVOKABLE bool connectRefusingVehicle(const QVariantMap &params);
+    // A copter with these parameters that takes a write only halfway: it
+    // stores and echoes the middle of its value and the one sent (truncated
+    // to a whole number when both are whole), as an autopilot clamps or
+    // truncates what it is sent.
+    Q_INVOKABLE bool connectClampingVehicle(const QVariantMap &params);
+    // The value the connected vehicle holds now; NaN when it has no such
+    // parameter (or there is no vehicle).
+    Q_INVOKABLE double vehicleValue(const QString &name) const;
     // The stock copter: the autopilot's own defaults from the shared test
     // data (false, and no vehicle, when that file is not there).
     Q_INVOKABLE bool stockCopterAvailable() const;

@@ -520,7 +520,7 @@ void SimVehicle::handle(const mavlink_message_t &msg)
             m_params.append({name, value, s.param_type});
             index = m_params.size() - 1;
         } else {
-            m_params[index].value = value;
+            m_params[index].value = m_writeFilter ? m_writeFilter(name, value, m_params[index].value) : value;
         }
         sendParamValue(m_componentId, m_params, index);
         break;

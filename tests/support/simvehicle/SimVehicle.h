@@ -166,6 +166,11 @@ public:
     // new parameter and echoed; switched on (and always for a PX4 vehicle) it
     // is ignored without an answer, as a stock autopilot does.
     void setIgnoresUnknownParams(bool on) { m_ignoresUnknownParams = on; }
+    // What the vehicle makes of a value written to a parameter it has before
+    // it stores and echoes it, as an autopilot clamps a value to its range or
+    // truncates it to its type; none by default (the value as sent).
+    using WriteFilter = std::function<float(const QString &name, float sent, float held)>;
+    void setWriteFilter(WriteFilter filter) { m_writeFilter = std::move(filter); }
     // The MAVLink FTP server over a real folder (SimFtpServer.h), made on
     // first use. setFolder empties a vehicle folder and fills it with entries
     // "D<name>" or "F<name>\t<size>".
@@ -319,6 +324,7 @@ private:
     int32_t m_relativeAltMm = 0;
     bool m_px4 = false;
     bool m_ignoresUnknownParams = false;
+    WriteFilter m_writeFilter;
     bool m_answersAutopilotVersion = true;
 
     QTcpServer *m_server = nullptr;

@@ -5,9 +5,10 @@ import SerialPortLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The "RC Settings" tab over the real back end and the simulated vehicle on
-// TCP: what refresh shows, what Update writes and in which order (dead zone,
-// safety switch, failsafe, flight modes, signal strength), the dead-zone
-// check that writes nothing at all, and the attitude bars.
+// TCP: what refresh shows, what Update writes (only what the operator
+// changed, in the page's order: dead zone, safety switch, signal strength,
+// failsafe, flight modes), the dead-zone check that writes nothing at all,
+// and the attitude bars.
 Item {
     id: stage
     width: 1280
@@ -27,8 +28,6 @@ Item {
                                           "FLTMODE4": 6, "FLTMODE5": 9, "FLTMODE6": 9,
                                           "FLTMODE_CH": 5, "RCMAP_ROLL": 1, "RCMAP_PITCH": 2,
                                           "RCMAP_THROTTLE": 3, "RCMAP_YAW": 4 })
-        readonly property var rssiWrites: ["RSSI_TYPE=2", "RSSI_CHANNEL=5", "RSSI_CHAN_LOW=1000",
-                                           "RSSI_CHAN_HIGH=2000"]
 
         // The page over a vehicle with these values in place of the defaults.
         function open(changes) {
@@ -104,7 +103,8 @@ Item {
                 { tag: "301", text: "301", ok: false },
                 { tag: "-1", text: "-1", ok: false },
                 { tag: "empty", text: "", ok: false },
-                { tag: "a fraction", text: "10.5", ok: false },
+                { tag: "a fraction", text: "10.5", ok: false,
+                  said: "Mid Deadzone Throttle is incorrect: it takes a whole number, and 10.5 is not one." },
                 { tag: "0 accepted", text: "0", ok: true }
             ]
         }
@@ -115,18 +115,21 @@ Item {
             compare(child("deadZoneField").text, data.text)
             if (data.ok) {
                 compare(pressUpdate(), "Parameters are sent to device")
-                compare(writes(), ["THR_DZ=" + data.text].concat(rssiWrites))
+                compare(writes(), data.text === "100" ? [] : ["THR_DZ=" + data.text])
             } else {
-                compare(pressUpdate(), "Mid Deadzone Throttle value is incorrect. Please enter value between 0 to 300.")
+                compare(pressUpdate(), data.said !== undefined ? data.said
+                                                       : "Mid Deadzone Throttle value is incorrect. Please enter value between 0 to 300.")
                 compare(writes(), [])
             }
         }
 
         function test_failsafe_data() {
             return [
-                { tag: "2 is Auto-Stop, written back", value: 2, checked: "failsafe_2", written: ["FS_THR_ENABLE=2"] },
-                { tag: "4 checks nothing", value: 4, checked: "", written: [] },
-                { tag: "7 is Stop then Land", value: 7, checked: "failsafe_7", written: ["FS_THR_ENABLE=7"] }
+                { tag: "2 is Auto-Stop, not written back", value: 2, checked: "failsafe_2", written: [], said: "" },
+                { tag: "4 checks nothing and is said", value: 4, checked: "", written: [],
+                  said: "Vehicle: 4 (SmartRTL or RTL)" },
+                { tag: "5 is said", value: 5, checked: "", written: [], said: "Vehicle: 5 (SmartRTL or Land)" },
+                { tag: "7 is Brake or Land", value: 7, checked: "failsafe_7", written: [], said: "" }
             ]
         }
 
@@ -135,7 +138,11 @@ Item {
             var codes = [0, 1, 3, 2, 7]
             for (var i = 0; i < codes.length; ++i)
                 compare(child("failsafe_" + codes[i]).checked, "failsafe_" + codes[i] === data.checked)
-            compare(page.failsafeChanged, data.checked !== "")
+            compare(page.failsafeChanged, false)
+            compare(child("failsafeVehicleText").text, data.said)
+            compare(child("failsafeVehicleText").visible, data.said !== "")
+            if (data.checked !== "")
+                compare(child(data.checked).text, data.value === 7 ? "Brake or Land" : "Auto-Stop")
             pressUpdate()
             compare(writes().filter(function(w) { return w.indexOf("FS_THR_ENABLE") === 0 }), data.written)
         }
@@ -151,7 +158,7 @@ Item {
         function test_safety_data() {
             return [
                 { tag: "0 untouched", value: 0, toggle: false, written: [] },
-                { tag: "1 written again", value: 1, toggle: false, written: ["PILOT_THR_BHV=1"] },
+                { tag: "1 untouched", value: 1, toggle: false, written: [] },
                 { tag: "0 switched on", value: 0, toggle: true, written: ["PILOT_THR_BHV=1"] },
                 { tag: "1 switched off", value: 1, toggle: true, written: ["PILOT_THR_BHV=0"] }
             ]
@@ -179,7 +186,7 @@ Item {
             open({})
             pickEntry(child("rssiChannelBox"), data.index)
             pressUpdate()
-            compare(writes(), ["THR_DZ=100", "RSSI_TYPE=2", data.written, "RSSI_CHAN_LOW=1000", "RSSI_CHAN_HIGH=2000"])
+            compare(writes(), data.index === 5 ? [] : [data.written])
         }
 
         // The RSSI fields take what their range hint shows, and nothing is
@@ -190,7 +197,8 @@ Item {
                 { tag: "low above 2000", field: "rssiLowField", text: "2001", title: "RSSI PWM Low Value" },
                 { tag: "high 1e999", field: "rssiHighField", text: "1e999", title: "RSSI PWM High Value" },
                 // Whole microseconds: a fraction is refused, never cut to 1500.
-                { tag: "low 1500.7", field: "rssiLowField", text: "1500.7", title: "RSSI PWM Low Value" }
+                { tag: "low 1500.7", field: "rssiLowField", text: "1500.7", title: "RSSI PWM Low Value",
+                  said: "RSSI PWM Low Value is incorrect: it takes a whole number, and 1500.7 is not one." }
             ]
         }
 
@@ -198,19 +206,33 @@ Item {
             open({})
             Driver.typeInto(testCase, child(data.field), data.text)
             compare(child(data.field).text, data.text)
-            compare(pressUpdate(), data.title + " is incorrect. Please enter a value within [Min 0- Max 2000].")
+            compare(pressUpdate(), data.said !== undefined ? data.said
+                                   : data.title + " is incorrect. Please enter a value within [Min 0- Max 2000].")
             compare(writes(), [])
         }
 
-        // Everything changed at once: the whole order of Update.
+        // Several changes at once: only they are written, in the page's order.
         function test_updateOrder() {
             open({ "PILOT_THR_BHV": 1, "FS_THR_ENABLE": 2 })
             Driver.pick(testCase, child("flightModeSelector1"), 1)
             pickEntry(child("rssiTypeBox"), 5)
             Driver.typeInto(testCase, child("rssiHighField"), "1900")
+            Driver.pause(testCase)
+            mouseClick(child("failsafe_1"))
             compare(pressUpdate(), "Parameters are sent to device")
-            compare(writes(), ["THR_DZ=100", "PILOT_THR_BHV=1", "FS_THR_ENABLE=2", "FLTMODE1=6", "FLTMODE2=6",
-                               "RSSI_TYPE=5", "RSSI_CHANNEL=5", "RSSI_CHAN_LOW=1000", "RSSI_CHAN_HIGH=1900"])
+            compare(writes(), ["RSSI_TYPE=5", "RSSI_CHAN_HIGH=1900", "FS_THR_ENABLE=1", "FLTMODE1=6", "FLTMODE2=6"])
+        }
+
+        // A write the vehicle never took goes back to its value in sight.
+        function test_notTakenGoesBack() {
+            bench.setEchoWaitMs(300)
+            open({})
+            bench.ignoreWrites()
+            Driver.typeInto(testCase, child("deadZoneField"), "120")
+            var said = pressUpdate()
+            verify(said.indexOf("The vehicle did not confirm") === 0, said)
+            tryCompare(child("deadZoneField"), "text", "100")
+            bench.setEchoWaitMs(2000)
         }
 
         // Each slot against the copter's mode table: a pair shows what both of
@@ -239,8 +261,8 @@ Item {
                 var second = changes["FLTMODE" + (pair * 2 + 2)] === 5 ? "Loiter" : names[changes["FLTMODE" + (pair * 2 + 2)]]
                 compare(box.displayText, first === second ? first : first + " / " + second, "pair " + (pair + 1))
             }
-            compare(pressUpdate(), "Parameters are sent to device")
-            compare(writes().filter(function(w) { return w.indexOf("FLTMODE") === 0 }), [])
+            compare(pressUpdate(), "Nothing was changed: nothing was sent to the vehicle.")
+            compare(writes(), [])
         }
 
         // A pair the vehicle holds as one mode of the three shows that mode;

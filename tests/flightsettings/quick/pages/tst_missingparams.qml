@@ -6,8 +6,9 @@ import SerialPortLib 1.0
 // stock autopilots, ignore writes of names they do not have: the PX4
 // quadrotor of `skyhold-simvehicle --px4` and copters missing some of a
 // page's names, over the real back end on TCP. Fields of missing names stay
-// empty, one line names them, Update still sends, and the message claims
-// success only for what the vehicle echoed.
+// empty, one line names them; a page bound to the vehicle's parameters never
+// sends them, one that is not still does, and the message claims success
+// only for what the vehicle echoed.
 Item {
     id: stage
     width: 1280
@@ -46,13 +47,13 @@ Item {
         // case.
         function pages() {
             return [
-                { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
+                { tag: "basic tuning", bound: true, url: "qrc:/Tunning/BasicTuning.qml",
                   empty: tuningNames.map(function(n, i) { return "box_" + i }),
                   // Each within the range its box shows (climb P is 0.2 - 1.5).
                   fill: function() { for (var i = 0; i < 10; ++i) child("box_" + i).text = i === 5 ? "0.5" : "0.1" },
                   button: "updateButton", box: "basicTuningPageMessage", written: tuningNames,
                   success: "Basic Tuning parameters updated successfully." },
-                { tag: "geofence", url: "qrc:/Safety/GeoFence.qml",
+                { tag: "geofence", bound: true, url: "qrc:/Safety/GeoFence.qml",
                   empty: ["fenceAltitudeField", "fenceRadiusField"],
                   fill: function() {
                       child("fenceAltitudeField").text = "100"
@@ -62,7 +63,7 @@ Item {
                   written: ["FENCE_ALT_MAX", "FENCE_RADIUS"],
                   choices: { "fenceSwitch": "FENCE_ENABLE", "fenceActionBox": "FENCE_ACTION" },
                   success: "Parameters are sent to device" },
-                { tag: "protect failsafe", url: "qrc:/Safety/Protect.qml",
+                { tag: "protect failsafe", bound: true, url: "qrc:/Safety/Protect.qml",
                   empty: ["lowVoltField", "criticalVoltField", "lowMahField", "criticalMahField", "voltOffsetField",
                           "ampOffsetField", "landSpeedField", "multiplierField", "ampsPerVoltField"],
                   fill: function() {
@@ -75,7 +76,7 @@ Item {
                   choices: { "lowActionBox": "BATT_FS_LOW_ACT", "criticalActionBox": "BATT_FS_CRT_ACT",
                              "gcsActionBox": "FS_GCS_ENABLE", "option_1": "FS_OPTIONS" },
                   success: "Parameters are sent to device" },
-                { tag: "protect return", url: "qrc:/Safety/Protect.qml",
+                { tag: "protect return", bound: true, url: "qrc:/Safety/Protect.qml",
                   empty: ["returnAltitudeField", "landSpeedField"],
                   fill: function() {
                       child("landSpeedField").text = "50"
@@ -83,14 +84,14 @@ Item {
                   button: "updateReturnButton", box: "protectPageMessage", written: ["LAND_SPEED"],
                   choices: { "specificAltitudeChoice": "RTL_ALT", "currentAltitudeChoice": "RTL_ALT" },
                   success: "Parameters are sent to device" },
-                { tag: "power", url: "qrc:/Safety/BatteryPowerSetup.qml", empty: ["capacityField"],
+                { tag: "power", bound: true, url: "qrc:/Safety/BatteryPowerSetup.qml", empty: ["capacityField"],
                   fill: function() {
                       child("capacityField").text = "5000"
                   },
                   button: "updateButton", box: "powerPageMessage", written: ["BATT_CAPACITY"],
                   choices: { "monitorBox": "BATT_MONITOR" },
                   success: "Parameters are sent to device" },
-                { tag: "other parameters", url: "qrc:/AdSafety/OtherParams.qml",
+                { tag: "other parameters", bound: true, url: "qrc:/AdSafety/OtherParams.qml",
                   empty: ["field_LOIT_SPEED", "field_WPNAV_SPEED_UP", "field_AVOID_DIST_MAX", "field_AVOID_MARGIN"],
                   fill: function() {
                       child("field_LOIT_SPEED").text = "500"
@@ -102,7 +103,7 @@ Item {
                   choices: { "switch_FS_CRASH_CHECK": "FS_CRASH_CHECK", "switch_TERRAIN_ENABLE": "TERRAIN_ENABLE",
                              "yawBehaviourBox": "WP_YAW_BEHAVIOR" },
                   success: "Parameters are sent to device" },
-                { tag: "advanced tuning", url: "qrc:/Tunning/AdvanceTuning.qml",
+                { tag: "advanced tuning", bound: true, url: "qrc:/Tunning/AdvanceTuning.qml",
                   empty: advancedNames.map(function(n) { return "field_" + n }),
                   // Each at the lowest of its range.
                   fill: function() {
@@ -111,7 +112,7 @@ Item {
                   },
                   button: "updateButton", box: "advanceTuningPageMessage", written: advancedNames,
                   success: "Parameters are sent to device" },
-                { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml", empty: ["tuneMinField", "tuneMaxField"],
+                { tag: "autotune", bound: true, url: "qrc:/Tunning/AutoTuning.qml", empty: ["tuneMinField", "tuneMaxField"],
                   fill: function() {
                       child("tuneMinField").text = "0"
                       child("tuneMaxField").text = "1"
@@ -120,7 +121,7 @@ Item {
                   written: ["TUNE_MIN", "TUNE_MAX"],
                   choices: { "rollBox": "AUTOTUNE_AXES", "tuningOptionBox": "TUNE" },
                   success: "Parameters are sent to device" },
-                { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
+                { tag: "motor advanced", bound: true, url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
                   empty: motorNames.map(function(n) { return "field_" + n }),
                   fill: function() {
                       var values = ["0.65", "25.2", "19.8", "0.95", "1000", "2000", "0.35"]
@@ -129,7 +130,7 @@ Item {
                   },
                   button: "updateButton", box: "motorAdvancedPageMessage", written: motorNames,
                   success: "Other parameters settings updated successfully." },
-                { tag: "sprayer", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
+                { tag: "sprayer", bound: true, url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
                   empty: ["pumpMinField", "pumpMaxField", "spinnerMinField", "spinnerMaxField", "spinnerField",
                           "speedMinField", "ampsField"],
                   fill: function() {
@@ -231,8 +232,20 @@ Item {
             data.fill()
             child(data.button).clicked()
             var said = message(data.box)
-            // Update still sends what it sends; nothing of it is called done.
             var sent = sentNames()
+            if (data.bound) {
+                // Controls bound to names the vehicle lacks take no typing
+                // and are neither judged nor sent: nothing goes out, and
+                // the page says so.
+                compare(sent, [])
+                compare(said, "Nothing was changed: nothing was sent to the vehicle.")
+                // Their fields are closed to typing (the fill above is no
+                // operator's: a person cannot type into them).
+                for (var k = 0; k < data.empty.length; ++k)
+                    verify(!child(data.empty[k]).field.enabled, data.empty[k])
+                return
+            }
+            // Update still sends what it sends; nothing of it is called done.
             for (var w = 0; w < data.written.length; ++w) {
                 verify(sent.indexOf(data.written[w]) >= 0, data.written[w])
                 verify(said.indexOf(data.written[w]) >= 0, said)
@@ -303,7 +316,8 @@ Item {
                   filled: { "fenceAltitudeField": "100", "fenceRadiusField": "300" },
                   empty: ["fenceAltitudeField", "fenceRadiusField"], button: "updateButton", box: "geoFencePageMessage",
                   line: "This vehicle does not have: FENCE_ALT_MAX, FENCE_RADIUS",
-                  said: "Updated: FENCE_ENABLE, FENCE_ACTION. The vehicle did not confirm: FENCE_ALT_MAX, FENCE_RADIUS." },
+                  // Only the action was changed; the missing names are not sent.
+                  said: "Parameters are sent to device", sent: ["FENCE_ACTION"] },
                 { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
                   params: { "ATC_INPUT_TC": 0.15, "ATC_RAT_RLL_P": 0.135, "ATC_RAT_RLL_I": 0.135,
                             "ATC_RAT_PIT_P": 0.135, "ATC_RAT_PIT_I": 0.135, "PSC_ACCZ_P": 0.5, "PSC_ACCZ_I": 1,
@@ -312,8 +326,9 @@ Item {
                             "box_5": "0.5", "box_6": "1", "box_7": "0", "box_8": "0.1", "box_9": "0.15" },
                   empty: ["box_8", "box_9"], button: "updateButton", box: "basicTuningPageMessage",
                   line: "This vehicle does not have: MOT_SPIN_ARM, MOT_SPIN_MIN",
-                  said: "Updated: ATC_INPUT_TC, ATC_RAT_RLL_P, ATC_RAT_RLL_I, ATC_RAT_PIT_P, ATC_RAT_PIT_I, "
-                        + "PSC_ACCZ_P, PSC_ACCZ_I, PSC_ACCZ_D. The vehicle did not confirm: MOT_SPIN_ARM, MOT_SPIN_MIN." }
+                  // Boxes 5 to 7 hold the vehicle's own values; the missing names are not sent.
+                  said: "Basic Tuning parameters updated successfully.",
+                  sent: ["ATC_INPUT_TC", "ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I"] }
             ]
         }
 
@@ -329,6 +344,7 @@ Item {
                 child(name).text = data.filled[name]
             child(data.button).clicked()
             compare(message(data.box), data.said)
+            compare(sentNames(), data.sent)
         }
 
         // The pages as a PX4 vehicle leaves them, in both themes and at two

@@ -136,7 +136,8 @@ Item {
                 "LOIT_SPEED=1500", "LOIT_BRK_ACCEL=200", "LOIT_BRK_DELAY=0.5", "LOIT_ACC_MAX=400",
                 "LOIT_BRK_JERK=1000", "LOIT_ANG_MAX=30", "WPNAV_SPEED_UP=300", "WPNAV_SPEED_DN=120",
                 "RTL_SPEED=800", "PILOT_SPEED_UP=300", "PILOT_SPEED_DN=200", "ATC_THR_MIX_MAN=0.5",
-                "FS_CRASH_CHECK=0", "TERRAIN_ENABLE=1", "INS_HNTCH_ENABLE=1", "INS_HNTC2_ENABLE=0",
+                // Terrain following and the second notch were left as the vehicle has them.
+                "FS_CRASH_CHECK=0", "INS_HNTCH_ENABLE=1",
                 "WP_YAW_BEHAVIOR=3", "AHRS_ORIENTATION=2", "RC9_OPTION=0", "RC5_OPTION=40",
                 "AVOID_ALT=300", "AVOID_DIST_MAX=10", "AVOID_MARGIN=3"])
             compare(logged(), [
@@ -151,8 +152,9 @@ Item {
             compare(tables.getParamValue(), 10)
         }
 
-        // Unchanged values are written again, but nothing is logged; a blank
-        // optional field and a blank avoid altitude write nothing.
+        // Unchanged values are not written and nothing is logged; a blank
+        // optional field and a blank avoid altitude write nothing; only the
+        // proximity channel the operator cleared goes out.
         function test_unchangedUpdate() {
             child("field_LOIT_ANG_MAX").text = ""
             child("field_AVOID_ALT").text = ""
@@ -164,7 +166,7 @@ Item {
             compare(sent.indexOf("LOIT_ANG_MAX=0"), -1)
             compare(sent.filter(function(w) { return w.indexOf("AVOID_ALT") === 0 }), [])
             compare(sent.filter(function(w) { return w.indexOf("_OPTION") > 0 }), ["RC9_OPTION=0"])
-            compare(sent[sent.length - 1], "AVOID_MARGIN=2")
+            compare(sent, ["RC9_OPTION=0"])
             compare(logged(), [])
         }
 

@@ -95,7 +95,8 @@ Item {
             return [
                 { tag: "SMBus-Generic", index: 5, capacity: "3300", writes: ["BATT_MONITOR=7", "BATT_CAPACITY=3300"] },
                 { tag: "CAN-BMS-NEXUS", index: 12, capacity: "0", writes: ["BATT_MONITOR=41", "BATT_CAPACITY=0"] },
-                { tag: "Disabled", index: 0, capacity: "5000", writes: ["BATT_MONITOR=0", "BATT_CAPACITY=5000"] }
+                // The capacity the vehicle holds is not written again.
+                { tag: "Disabled", index: 0, capacity: "5000", writes: ["BATT_MONITOR=0"] }
             ]
         }
 
@@ -108,14 +109,18 @@ Item {
         }
 
         function test_capacityDigitsOnly_data() {
-            return [{ tag: "12a", text: "12a" }, { tag: "blank", text: "" }, { tag: "fraction", text: "1.5" },
-                    { tag: "sign", text: "-100" }]
+            var range = "Battery Capacity is incorrect. Please enter a value within 0 - 1000000."
+            return [{ tag: "12a", text: "12a", says: range }, { tag: "blank", text: "", says: range },
+                    // A fraction inside the range: the words say why, not a range it is in.
+                    { tag: "fraction", text: "1.5",
+                      says: "Battery Capacity is incorrect: it takes a whole number, and 1.5 is not one." },
+                    { tag: "sign", text: "-100", says: range }]
         }
 
         function test_capacityDigitsOnly(data) {
             child("capacityField").text = data.text
             child("updateButton").clicked()
-            compare(message(), "Battery Capacity is incorrect. Please enter a value within 0 - 1000000.")
+            compare(message(), data.says)
             compare(writes(), [])
         }
 
@@ -158,13 +163,14 @@ Item {
             flight.storeCANIndex(0)
         }
 
-        // A driver value outside the list selects nothing, and Update then
-        // refuses rather than write a driver the operator never chose.
+        // A driver value outside the list selects nothing and is said; an
+        // Update never writes a driver the operator never chose.
         function test_canUnknownDriverSelectsNothing() {
             makePage({ "BATT_MONITOR": 40, "CAN_P2_DRIVER": 7 })
             compare(child("can2DriverBox").currentIndex, -1)
+            compare(child("can2DriverBox").displayText, "Vehicle: 7")
             child("updateCanButton").clicked()
-            compare(message(), "Please enter all input parameters")
+            compare(message(), "Nothing was changed: nothing was sent to the vehicle.")
             compare(writes(), [])
         }
 
@@ -197,7 +203,9 @@ Item {
                 { tag: "infinity", field: "bitRate1Field", text: "1e999", says: can1Refused },
                 { tag: "below", field: "bitRate2Field", text: "9999", says: can2Refused },
                 { tag: "above", field: "bitRate1Field", text: "1000001", says: can1Refused },
-                { tag: "no driver", field: "can1DriverBox", index: -1, says: "Please enter all input parameters" }
+                // A list showing no entry is no choice: nothing to send.
+                { tag: "no driver", field: "can1DriverBox", index: -1,
+                  says: "Nothing was changed: nothing was sent to the vehicle.", port: 1 }
             ]
         }
 
@@ -212,7 +220,8 @@ Item {
             child("updateCanButton").clicked()
             compare(message(), data.says)
             compare(writes(), [])
-            compare(flight.getCANIndex(), 0)
+            compare(flight.getCANIndex(), data.port !== undefined ? data.port : 0)
+            flight.storeCANIndex(0)
         }
 
         function test_canRebootAsksTheVehicle() {

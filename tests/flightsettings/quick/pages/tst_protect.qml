@@ -174,10 +174,15 @@ Item {
             child("option_32").checked = true
             child("updateFailsafeButton").clicked()
             compare(message("protectPageMessage"), "Parameters are sent to device")
-            compare(writes(), ["BATT_VLT_OFFSET=0.3", "BATT_AMP_OFFSET=-0.1", "BATT_FS_LOW_ACT=" + data.low,
-                               "BATT_FS_CRT_ACT=" + data.critical, "BATT_LOW_VOLT=14.2", "BATT_CRT_VOLT=13.6",
-                               "BATT_LOW_MAH=1200", "BATT_CRT_MAH=600", "FS_OPTIONS=33", "FS_GCS_ENABLE=" + data.gcs])
-            compare(logged(), data.logs)
+            // Only what differs from the vehicle's value goes out (and is logged).
+            var chosen = [["BATT_VLT_OFFSET", 0.3], ["BATT_AMP_OFFSET", -0.1], ["BATT_FS_LOW_ACT", data.low],
+                          ["BATT_FS_CRT_ACT", data.critical], ["BATT_LOW_VOLT", 14.2], ["BATT_CRT_VOLT", 13.6],
+                          ["BATT_LOW_MAH", 1200], ["BATT_CRT_MAH", 600], ["FS_OPTIONS", 33], ["FS_GCS_ENABLE", data.gcs]]
+            compare(writes(), chosen.filter(function(c) { return c[1] !== vehicleParams[c[0]] })
+                                    .map(function(c) { return c[0] + "=" + c[1] }))
+            var actions = [data.low !== vehicleParams["BATT_FS_LOW_ACT"], data.critical !== vehicleParams["BATT_FS_CRT_ACT"],
+                           data.gcs !== vehicleParams["FS_GCS_ENABLE"]]
+            compare(logged(), data.logs.filter(function(l, i) { return actions[i] }))
         }
 
         function test_badFailsafeField_data() {
@@ -217,7 +222,8 @@ Item {
             compare(writes(), [])
             child("updateVoltageButton").clicked()
             compare(message("protectPageMessage"), "Parameters are sent to device")
-            compare(writes(), ["BATT_VOLT_MULT=10.605", "BATT_AMP_PERVLT=17"])
+            // The amps per volt the vehicle holds is not written again.
+            compare(writes(), ["BATT_VOLT_MULT=10.605"])
             compare(logged(), ["current_Voltage 12"])
         }
 

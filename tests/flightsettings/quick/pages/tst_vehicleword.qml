@@ -83,7 +83,8 @@ Item {
             child("capacityField").text = data.typed
             child("updateButton").clicked()
             compare(message("powerPageMessage"), "Parameters are sent to device")
-            compare(sent(), ["BATT_MONITOR=4", "BATT_CAPACITY=" + data.value])
+            // The monitor was not touched: only the capacity goes out.
+            compare(sent(), ["BATT_CAPACITY=" + data.value])
         }
 
         // A whole-number field refuses a fraction: nothing goes out.
@@ -104,7 +105,7 @@ Item {
                   params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 },
                   box: "fenceActionBox", shows: "Vehicle: 2", edit: { "fenceRadiusField": "350" },
                   button: "updateButton", dialog: "geoFencePageMessage", kept: "FENCE_ACTION",
-                  sent: ["FENCE_ENABLE=1", "FENCE_ALT_MAX=100", "FENCE_RADIUS=350"] },
+                  sent: ["FENCE_RADIUS=350"] },
                 { tag: "battery action terminate", url: "qrc:/Safety/Protect.qml",
                   params: { "BATT_FS_LOW_ACT": 5, "BATT_FS_CRT_ACT": 1, "BATT_LOW_VOLT": 10.5, "BATT_CRT_VOLT": 10,
                             "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0,
@@ -113,16 +114,14 @@ Item {
                             "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17 },
                   box: "lowActionBox", shows: "Vehicle: Terminate", edit: { "lowVoltField": "10.6" },
                   button: "updateFailsafeButton", dialog: "protectPageMessage", kept: "BATT_FS_LOW_ACT",
-                  sent: ["BATT_VLT_OFFSET=0", "BATT_AMP_OFFSET=0", "BATT_FS_CRT_ACT=1", "BATT_LOW_VOLT=10.6",
-                         "BATT_CRT_VOLT=10", "BATT_LOW_MAH=0", "BATT_CRT_MAH=0", "FS_OPTIONS=80", "FS_GCS_ENABLE=1"] },
+                  sent: ["BATT_LOW_VOLT=10.6"] },
                 { tag: "pump output of a motor", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
                   params: { "SPRAY_ENABLE": 1, "SERVO9_FUNCTION": 33, "SERVO10_FUNCTION": 23, "SERVO9_MIN": 1100,
                             "SERVO9_MAX": 1900, "SERVO10_MIN": 1100, "SERVO10_MAX": 1900, "SPRAY_SPINNER": 1500,
                             "SPRAY_SPEED_MIN": 100, "BATT2_AMP_PERVLT": 17 },
                   toggle: "pumpSwitch", shows: "Vehicle: 33", edit: { "pumpMinField": "1000" },
                   button: "updateButton", dialog: "sprayerPageMessage", kept: "SERVO9_FUNCTION",
-                  sent: ["SPRAY_ENABLE=1", "SERVO9_MIN=1000", "SERVO9_MAX=1900", "SERVO10_FUNCTION=23",
-                         "SERVO10_MIN=1100", "SERVO10_MAX=1900", "SPRAY_SPINNER=1500", "SPRAY_SPEED_MIN=100"] }
+                  sent: ["SERVO9_MIN=1000"] }
             ]
         }
 
@@ -163,30 +162,34 @@ Item {
 
         // Untouched pages on the autopilot's own defaults: the vehicle's
         // values are not refused (PSC_VELZ_I 0 lies below the 0.02 that
-        // advanced tuning offers), go back exactly, and the page's own
-        // success text comes once the vehicle echoed them.
+        // advanced tuning offers) and the page's own success text comes. A
+        // page whose controls follow the vehicle (bound) sends nothing at
+        // all; one that still writes its whole set sends it back exactly,
+        // and its text waits for the echoes.
         function test_stockCopterUntouched_data() {
             return [
                 { tag: "advanced tuning", url: "qrc:/Tunning/AdvanceTuning.qml", button: "updateButton",
-                  dialog: "advanceTuningPageMessage", success: "Parameters are sent to device" },
+                  dialog: "advanceTuningPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml", button: "updateButton",
-                  dialog: "basicTuningPageMessage", success: "Basic Tuning parameters updated successfully." },
+                  dialog: "basicTuningPageMessage", success: "Basic Tuning parameters updated successfully.",
+                  bound: true },
                 { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml", button: "updateButton",
-                  dialog: "motorAdvancedPageMessage", success: "Other parameters settings updated successfully." },
+                  dialog: "motorAdvancedPageMessage", success: "Other parameters settings updated successfully.",
+                  bound: true },
                 { tag: "protect failsafe", url: "qrc:/Safety/Protect.qml", button: "updateFailsafeButton",
-                  dialog: "protectPageMessage", success: "Parameters are sent to device" },
+                  dialog: "protectPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "protect return", url: "qrc:/Safety/Protect.qml", button: "updateReturnButton",
-                  dialog: "protectPageMessage", success: "Parameters are sent to device" },
+                  dialog: "protectPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "protect voltage", url: "qrc:/Safety/Protect.qml", button: "updateVoltageButton",
-                  dialog: "protectPageMessage", success: "Parameters are sent to device" },
+                  dialog: "protectPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "geofence", url: "qrc:/Safety/GeoFence.qml", button: "updateButton",
-                  dialog: "geoFencePageMessage", success: "Parameters are sent to device" },
+                  dialog: "geoFencePageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "power", url: "qrc:/Safety/BatteryPowerSetup.qml", button: "updateButton",
-                  dialog: "powerPageMessage", success: "Parameters are sent to device" },
+                  dialog: "powerPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "other parameters", url: "qrc:/AdSafety/OtherParams.qml", button: "updateButton",
-                  dialog: "otherParamsPageMessage", success: "Parameters are sent to device" },
+                  dialog: "otherParamsPageMessage", success: "Parameters are sent to device", bound: true },
                 { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml", button: "updateButton",
-                  dialog: "autoTuningPageMessage", success: "Parameters are sent to device" }
+                  dialog: "autoTuningPageMessage", success: "Parameters are sent to device", bound: true }
             ]
         }
 
@@ -198,8 +201,12 @@ Item {
             stockConnected = true
             makePage(data.url)
             child(data.button).clicked()
-            compare(message(data.dialog), data.success)
-            verify(bench.paramSets().length > 0)
+            compare(message(data.dialog), data.bound ? "Nothing was changed: nothing was sent to the vehicle."
+                                                     : data.success)
+            if (data.bound)
+                compare(bench.paramSets(), [])
+            else
+                verify(bench.paramSets().length > 0)
         }
 
         // A vehicle that holds every name but never echoes: no success text,
@@ -208,13 +215,18 @@ Item {
             return [
                 { tag: "geofence", url: "qrc:/Safety/GeoFence.qml", button: "updateButton",
                   dialog: "geoFencePageMessage",
-                  params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 1, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 } },
+                  params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 1, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 },
+                  edit: { "fenceAltitudeField": "120", "fenceRadiusField": "350" },
+                  names: ["FENCE_ALT_MAX", "FENCE_RADIUS"] },
                 { tag: "power", url: "qrc:/Safety/BatteryPowerSetup.qml", button: "updateButton",
-                  dialog: "powerPageMessage", params: { "BATT_MONITOR": 4, "BATT_CAPACITY": 3300 } },
+                  dialog: "powerPageMessage", params: { "BATT_MONITOR": 4, "BATT_CAPACITY": 3300 },
+                  edit: { "capacityField": "3400" }, names: ["BATT_CAPACITY"] },
                 { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml", button: "updateButton",
                   dialog: "motorAdvancedPageMessage",
                   params: { "MOT_THST_EXPO": 0.65, "MOT_BAT_VOLT_MAX": 25.2, "MOT_BAT_VOLT_MIN": 19.8,
-                            "MOT_SPIN_MAX": 0.95, "MOT_PWM_MIN": 1000, "MOT_PWM_MAX": 2000, "MOT_THST_HOVER": 0.35 } }
+                            "MOT_SPIN_MAX": 0.95, "MOT_PWM_MIN": 1000, "MOT_PWM_MAX": 2000, "MOT_THST_HOVER": 0.35 },
+                  edit: { "field_MOT_SPIN_MAX": "0.9", "field_MOT_PWM_MIN": "1100" },
+                  names: ["MOT_SPIN_MAX", "MOT_PWM_MIN"] }
             ]
         }
 
@@ -222,12 +234,14 @@ Item {
             bench.setEchoWaitMs(300)
             verify(connect("connectSilentVehicle", data.params))
             makePage(data.url)
+            for (var field in data.edit)
+                child(field).text = data.edit[field]
             child(data.button).clicked()
             var said = message(data.dialog)
             bench.setEchoWaitMs(2000)
             verify(said.indexOf(notConfirmed) === 0, said)
-            for (var name in data.params)
-                verify(said.indexOf(name) >= 0, name)
+            var names = data.names !== undefined ? data.names : Object.keys(data.params)
+            names.forEach(function(name) { verify(said.indexOf(name) >= 0, name) })
             verify(bench.paramSets().length > 0)
         }
 

@@ -87,7 +87,9 @@ Item {
                 child("field_" + steps[i]).text = texts[i]
             child("updateButton").clicked()
             compare(message(), "Parameters are sent to device")
-            compare(writes(), steps.map(function(n, i) { return n + "=" + Number(texts[i]) }))
+            // In step order; a box typed to the vehicle's own value (i + 1) is not sent.
+            compare(writes(), steps.filter(function(n, i) { return Number(texts[i]) !== i + 1 })
+                                   .map(function(n) { return n + "=" + Number(texts[steps.indexOf(n)]) }))
         }
 
         function test_refused_data() {

@@ -23,7 +23,8 @@ Item {
         readonly property var vehicleParams: ({
             "ESC_CALIBRATION": 0, "BATT2_AMP_PERVLT": 17, "SPRAY_ENABLE": 0, "SERVO9_FUNCTION": 0,
             "SERVO9_MIN": 1000, "SERVO9_MAX": 2000, "SERVO10_FUNCTION": 0, "SERVO10_MIN": 1000,
-            "SERVO10_MAX": 2000, "SPRAY_SPINNER": 1500, "SPRAY_SPEED_MIN": 100, "RC7_OPTION": 15
+            "SERVO10_MAX": 2000, "SPRAY_SPINNER": 1500, "SPRAY_SPEED_MIN": 100, "RC7_OPTION": 15, "RC9_OPTION": 0,
+            "SPRAY_PUMP_RATE": 35, "SPRAY_PUMP_MIN": 5
         })
 
         function init() {
@@ -139,7 +140,8 @@ Item {
             child("pumpOnButton").clicked()
             verify(bench.sendFlowCounter(data.atOff))
             child("pumpOffButton").clicked()
-            compare(writes(), ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100", "SPRAY_PUMP_RATE=10", "SPRAY_PUMP_MIN=0"])
+            // Full rate for the measurement, then the vehicle's own settings back.
+            compare(writes(), ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100", "SPRAY_PUMP_RATE=35", "SPRAY_PUMP_MIN=5"])
             compare(bench.commands().map(function(c) { return c.command + ":" + c.param1 }), ["216:1", "216:0"])
             bench.clearReceived()
             if (data.silent)
@@ -162,9 +164,27 @@ Item {
             child("sprayerChannelBox").currentIndex = 9
             child("updateButton").clicked()
             compare(message("sprayerPageMessage"), "Parameters are sent to device")
-            compare(writes(), ["SPRAY_ENABLE=1", "SERVO9_FUNCTION=22", "SERVO9_MIN=1100", "SERVO9_MAX=2000",
-                               "SERVO10_FUNCTION=23", "SERVO10_MIN=1000", "SERVO10_MAX=2000", "SPRAY_SPINNER=1500",
-                               "SPRAY_SPEED_MIN=100", "RC7_OPTION=0", "RC9_OPTION=15"])
+            // Only what the operator changed.
+            compare(writes(), ["SPRAY_ENABLE=1", "SERVO9_FUNCTION=22", "SERVO9_MIN=1100",
+                               "SERVO10_FUNCTION=23", "RC7_OPTION=0", "RC9_OPTION=15"])
+        }
+
+        // Turning spraying on where the vehicle has not made the sprayer's
+        // own settings yet sends the switch alone and says the rest comes
+        // once the vehicle has taken it.
+        function test_sprayerEnableAlone() {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle({ "SPRAY_ENABLE": 0, "SERVO9_FUNCTION": 0, "RC7_OPTION": 15 }))
+            bench.clearReceived()
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            verify(!child("spinnerField").field.enabled)
+            child("enableSwitch").checked = true
+            child("pumpSwitch").checked = true
+            child("updateButton").clicked()
+            var said = message("sprayerPageMessage")
+            verify(said.indexOf("Sent SPRAY_ENABLE alone") === 0, said)
+            compare(writes(), ["SPRAY_ENABLE=1"])
+            bench.disconnectVehicle()
         }
 
         function test_switchLabelsReadInBothThemes_data() {

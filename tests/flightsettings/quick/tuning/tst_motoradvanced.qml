@@ -4,9 +4,9 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 
 // The advanced motor settings page over the real back end and the simulated
-// vehicle on TCP: a passing check writes the seven values in order; a field
-// that is blank or holds no number, or a value out of range, shows the
-// check's text and writes none; 0 is a value.
+// vehicle on TCP: a passing check writes the values the operator changed, in
+// order; a field that is blank or holds no number, or a value out of range,
+// shows the check's text and writes none; 0 is a value.
 Item {
     id: stage
     width: 1280
@@ -74,13 +74,17 @@ Item {
             ]
         }
 
+        // Only the fields the operator changed from what the vehicle holds
+        // are written, in the page's order.
         function test_sevenWrites(data) {
+            var expected = []
+            for (var i = 0; i < names.length; ++i)
+                if (child("field_" + names[i]).text !== data.values[i])
+                    expected.push(names[i] + "=" + Number(data.values[i]))
+            verify(expected.length > 0)
             fill(data.values)
             child("updateButton").clicked()
             compare(message(), "Other parameters settings updated successfully.")
-            var expected = []
-            for (var i = 0; i < names.length; ++i)
-                expected.push(names[i] + "=" + Number(data.values[i]))
             compare(writes(), expected)
         }
 
@@ -107,14 +111,22 @@ Item {
             compare(writes(), [])
         }
 
-        // The vehicle's own values, untouched, are not judged (its battery
-        // compensation 0, "off", lies below the 6 V offered) and go back as
-        // they are.
+        // The vehicle's own values, untouched, are neither judged (its
+        // battery compensation 0, "off", lies below the 6 V offered) nor
+        // written again; one changed field goes alone.
         function test_vehicleOwnValues() {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(vehicleParams))
+            page = createTemporaryObject(Qt.createComponent("qrc:/Base/MotorTestFail/MotorAdvanced.qml"), stage,
+                                         { width: stage.width, height: stage.height })
+            bench.clearReceived()
+            child("updateButton").clicked()
+            compare(message(), "Nothing was changed: nothing was sent to the vehicle.")
+            compare(writes(), [])
+            child("field_MOT_SPIN_MAX").text = "0.9"
             child("updateButton").clicked()
             compare(message(), "Other parameters settings updated successfully.")
-            compare(writes(), ["MOT_THST_EXPO=0.65", "MOT_BAT_VOLT_MAX=0", "MOT_BAT_VOLT_MIN=0", "MOT_SPIN_MAX=0.95",
-                               "MOT_PWM_MIN=0", "MOT_PWM_MAX=0", "MOT_THST_HOVER=0.35"])
+            compare(writes(), ["MOT_SPIN_MAX=0.9"])
         }
 
         function test_closedLink() {

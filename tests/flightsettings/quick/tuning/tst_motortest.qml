@@ -200,6 +200,38 @@ Item {
             compare(bench.paramSets().map(function(p) { return p.name + "=" + p.value }), data.writes)
         }
 
+        // The box shows the vehicle's channel, not the operator's pick: a
+        // move the vehicle never took or answered otherwise goes back in
+        // sight, and the page says what came of it.
+        function test_emergencyStopFollowsTheVehicle_data() {
+            return [
+                { tag: "takes it", how: "connectVehicle", shown: 5, said: "Motor emergency stop channel updated." },
+                { tag: "never echoes", how: "connectSilentVehicle", shown: 8, said: "The vehicle did not confirm" },
+                { tag: "ignores writes", how: "ignore", shown: 8, said: "The vehicle did not confirm" }
+            ]
+        }
+
+        function test_emergencyStopFollowsTheVehicle(data) {
+            bench.disconnectVehicle()
+            bench.setEchoWaitMs(300)
+            verify(data.how === "ignore" ? bench.connectVehicle(vehicleParams) : bench[data.how](vehicleParams))
+            if (data.how === "ignore")
+                bench.ignoreWrites()
+            makePage()
+            var box = child("emergencyStopBox")
+            compare(box.currentIndex, 8)
+            var message = child("motorTestPageMessage")
+            box.currentIndex = 5
+            box.activated(5)
+            tryVerify(function() { return message.visible }, 5000)
+            bench.setEchoWaitMs(2000)
+            verify(message.messageDescription.indexOf(data.said) === 0, message.messageDescription)
+            tryCompare(box, "currentIndex", data.shown, 5000)
+            compare(bench.vehicleValue("RC8_OPTION"), data.shown === 8 ? 31 : 0)
+            message.hide()
+            bench.disconnectVehicle()
+        }
+
         function test_directionsApartInBothThemes_data() {
             return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
         }

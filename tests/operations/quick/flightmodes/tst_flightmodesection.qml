@@ -107,8 +107,8 @@ Item {
         }
 
         function test_updateWithoutChange() {
-            compare(pressUpdate(), "Parameters are sent to device")
-            compare(writes().filter(function(w) { return w.indexOf("FLTMODE") === 0 }), [])
+            compare(pressUpdate(), "Nothing was changed: nothing was sent to the vehicle.")
+            compare(writes(), [])
         }
 
         function test_updateOneChange() {

@@ -31,7 +31,8 @@ Item {
             "AVOID_ANGLE_MAX": 1000, "AVOID_DIST_MAX": 5, "AVOID_MARGIN": 2, "PRX1_MIN": 0, "PRX1_MAX": 0,
             "RNGFND2_MIN_CM": 20, "RNGFND2_MAX_CM": 700, "RNGFND2_GNDCLEAR": 10, "RNGFND3_MIN_CM": 20,
             "RNGFND3_MAX_CM": 700, "RNGFND3_GNDCLEAR": 10, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
-            "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0
+            "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0,
+            "RNGFND2_ORIENT": 0, "RNGFND2_MSGID": 0, "RNGFND2_MSGBYTE": 0
         })
 
         function init() {
@@ -102,13 +103,12 @@ Item {
             setUpR21Front()
             child("updateButton").clicked()
             compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
+            // Only what differs from the vehicle's values, then the type of the
+            // sensor chosen.
             compare(writes(), [
-                "CAN_P1_DRIVER=1", "CAN_D1_PROTOCOL=1", "CAN_P2_DRIVER=0", "CAN_D2_PROTOCOL=0",
-                "CAN_P1_DRIVER=1", "CAN_P2_DRIVER=0", "SERIAL0_BAUD=115", "SERIAL0_PROTOCOL=2",
-                "CAN_P1_BITRATE=500000", "PRX1_TYPE=4", "RNGFND2_TYPE=38",
-                "RNGFND2_ORIENT=0", "RNGFND2_MSGID=3", "RNGFND2_MSGBYTE=1", "RNGFND2_MIN_CM=20",
-                "RNGFND2_MAX_CM=700", "RNGFND2_GNDCLEAR=12",
-                "AVOID_ENABLE=2", "AVOID_BEHAVE=1", "AVOID_ANGLE_MAX=1500", "AVOID_DIST_MAX=6", "AVOID_MARGIN=3"])
+                "CAN_P1_BITRATE=500000", "PRX1_TYPE=4", "RNGFND2_MSGID=3", "RNGFND2_MSGBYTE=1",
+                "RNGFND2_GNDCLEAR=12", "AVOID_ENABLE=2", "AVOID_BEHAVE=1", "AVOID_ANGLE_MAX=1500",
+                "AVOID_DIST_MAX=6", "AVOID_MARGIN=3", "RNGFND2_TYPE=38", "RNGFND2_ORIENT=0"])
             compare(logged(), ["R21 Front sensor enable"])
             compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "interface"), "CAN1")
             compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "prxtype"), "4:Rangefinder")
@@ -263,13 +263,36 @@ Item {
             compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
             var sent = writes()
             verify(sent.indexOf("RNGFND1_TYPE=37") >= 0, sent)
-            verify(sent.indexOf("RNGFND1_ORIENT=25") >= 0, sent)
+            // Left as the vehicle has it: not written again.
+            verify(sent.indexOf("RNGFND1_ORIENT=25") < 0, sent)
+            verify(sent.indexOf("CAN_P1_BITRATE=1000000") < 0, sent)
+            verify(sent.indexOf("CAN_P2_BITRATE=500000") >= 0, sent)
             compare(AllSensorListModel.getAllSensorParameter("altimeter", "interface"), "CAN 2")
             choose("typeBox", 0)
             child("updateButton").clicked()
             compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
             compare(writes().slice(-1), ["RNGFND1_TYPE=0"])
             compare(logged(), ["Altimeter NEW_ALTIMETER sensor enable", "Altimeter sensor disable"])
+        }
+
+        // A type the list has no entry for (the stock analog rangefinder)
+        // is said and kept; the rest of the page still updates.
+        function test_altimeterOfAnotherType() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            params["RNGFND1_TYPE"] = 1
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/AltimeterES.qml")
+            compare(child("typeBox").currentIndex, -1)
+            compare(child("typeBox").displayText, "Vehicle: 1")
+            child("minField").text = "30"
+            child("updateButton").clicked()
+            compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
+            compare(writes(), ["RNGFND1_MIN_CM=30"])
+            bench.disconnectVehicle()
         }
 
         function test_altimeterValidation() {
@@ -282,19 +305,52 @@ Item {
             compare(writes(), [])
         }
 
-        function test_gps() {
+        // The GPS page writes the names the vehicle has and only what the
+        // operator changed; its serial port is the one the vehicle runs
+        // its GPS protocol on.
+        function test_gps_data() {
+            var serial = { "SERIAL3_BAUD": 57, "SERIAL3_PROTOCOL": 1, "SERIAL4_BAUD": 38, "SERIAL4_PROTOCOL": 1 }
+            function vehicle(extra) {
+                var params = {}
+                for (var k in vehicleParams)
+                    params[k] = vehicleParams[k]
+                for (var n in serial)
+                    params[n] = serial[n]
+                for (var e in extra)
+                    params[e] = extra[e]
+                return params
+            }
+            var newer = vehicle({ "GPS1_TYPE": 0, "GPS2_TYPE": 0 })
+            delete newer["GPS_TYPE"]
+            delete newer["GPS_TYPE2"]
+            return [
+                { tag: "older names", params: vehicle({}), port: -1,
+                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1], ["serialBox", 3], ["baudBox", 8], ["protocolBox", 5]],
+                  writes: ["GPS_TYPE=2", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"] },
+                { tag: "newer names", params: newer, port: -1,
+                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1], ["serialBox", 3], ["protocolBox", 5]],
+                  writes: ["GPS1_TYPE=2", "SERIAL3_PROTOCOL=5"] },
+                { tag: "port of the vehicle's gps", params: vehicle({ "SERIAL4_PROTOCOL": 5 }), port: 4,
+                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1]],
+                  writes: ["GPS_TYPE=2"] }
+            ]
+        }
+
+        function test_gps(data) {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(data.params))
+            bench.clearReceived()
             open("qrc:/ExternalSensors/GpsESSettings.qml")
-            choose("gps1Box", 2) // 2:uBlox
-            choose("gps1InterfaceBox", 1)
-            choose("serialBox", 3)
-            choose("baudBox", 8)
-            choose("protocolBox", 5)
+            if (data.port >= 0)
+                compare(child("serialBox").currentIndex, data.port)
+            data.picks.forEach(function(p) { choose(p[0], p[1]) })
             child("updateButton").clicked()
             compare(message("gpsPageMessage"), "Parameters are updated successfully.")
-            compare(writes(), ["GPS_TYPE=2", "GPS_TYPE2=0", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"])
+            compare(writes(), data.writes)
             var rows = AllSensorListModel.ModelDataList
             compare(rows[0].getSensorName, "GPS1")
             compare(rows[0].getLabel1, "Serial")
+            bench.disconnectVehicle()
         }
 
         // The summary of an R21 vehicle; its front switch turned off.
@@ -338,6 +394,52 @@ Item {
             compare(writes(), ["RNGFND1_TYPE=0"])
             compare(logged(), ["Altimeter sensor disable"])
             verify(!sw.checked)
+        }
+
+        // The summary is the vehicle's word: a switch turned off that the
+        // vehicle never took shows its sensor again, with the outcome said;
+        // sensor types the station has no name for are listed with the
+        // vehicle's number.
+        function test_summaryFollowsTheVehicle() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            params["RNGFND1_TYPE"] = 19
+            bench.disconnectVehicle()
+            bench.setEchoWaitMs(300)
+            verify(bench.connectVehicle(params))
+            bench.ignoreWrites()
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var sw = child("altimeterSwitch")
+            verify(sw.checked)
+            sw.checked = false
+            sw.operatorToggled(false)
+            var said = message("summaryPageMessage")
+            bench.setEchoWaitMs(2000)
+            verify(said.indexOf("The vehicle did not confirm") === 0, said)
+            tryVerify(function() { return sw.checked }, 5000)
+            compare(bench.vehicleValue("RNGFND1_TYPE"), 19)
+            bench.disconnectVehicle()
+        }
+
+        function test_summaryUnnamedTypes() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            delete params["GPS_TYPE"]
+            params["GPS1_TYPE"] = 24
+            params["RNGFND1_TYPE"] = 1
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            open("qrc:/ExternalSensors/SummeryES.qml")
+            var titles = []
+            for (var i = 0; i < AllSensorListModel.ModelDataList.length; ++i)
+                titles.push(findChild(child("sensorCard" + i), "cardTitle").text)
+            verify(titles.indexOf("GPS1 : Vehicle: 24") >= 0, titles.join(", "))
+            verify(titles.indexOf("Altimeter : Vehicle: 1") >= 0, titles.join(", "))
+            verify(child("altimeterSwitch").checked)
+            bench.disconnectVehicle()
         }
 
         function test_summaryIoTechOff() {

@@ -1,0 +1,153 @@
+.pragma library
+.import "FieldRules.js" as FieldRules
+.import LocalStringsLib 1.0 as Strings
+
+// What a settings page does with its bound controls (GenericRectangle,
+// GCSSwitch, GCSCheckbox, GenericComboBox with `param` set), and the
+// switches' and boxes' shared following of the vehicle.
+//
+// A page's Update: update(controls, outcome, successText, show) judges the
+// controls the operator changed (a field's check, a whole number where the
+// vehicle holds an integer) and, when all pass, sends each changed name once
+// (the bits of one bitmask together, from the vehicle's value) between
+// outcome.begin() and outcome.finish(successText). Untouched controls,
+// unlisted choices and names the vehicle lacks are neither judged nor sent.
+// controlsIn(item) finds the bound controls below an item.
+
+function bound(control) {
+    return control !== null && control !== undefined && typeof control.param === "string"
+           && control.param !== "" && control.paramBinding !== undefined
+}
+
+// The bound controls below an item (the item included), in tree order.
+function controlsIn(item) {
+    var found = []
+    function walk(node) {
+        if (node === null || node === undefined)
+            return
+        if (bound(node))
+            found.push(node)
+        var kids = node.children
+        if (kids === undefined)
+            return
+        for (var i = 0; i < kids.length; ++i)
+            walk(kids[i])
+    }
+    walk(item)
+    return found
+}
+
+// The names of the bound controls below each item, once each.
+function namesIn(items) {
+    var names = []
+    for (var i = 0; i < items.length; ++i)
+        controlsIn(items[i]).forEach(function(c) {
+            if (names.indexOf(c.param) < 0)
+                names.push(c.param)
+        })
+    return names
+}
+
+// The first refusal among the changed controls ("" when none).
+function failure(controls) {
+    var checks = []
+    controls.forEach(function(c) {
+        if (bound(c) && c.edited && c.check !== undefined)
+            checks.push(c.check())
+    })
+    return FieldRules.firstFailure(checks)
+}
+
+// Sends every changed name once; the names sent, in the controls' order.
+function send(controls) {
+    var groups = {}
+    var order = []
+    controls.forEach(function(c) {
+        if (!bound(c) || !c.paramBinding.present)
+            return
+        if (groups[c.param] === undefined) {
+            groups[c.param] = []
+            order.push(c.param)
+        }
+        groups[c.param].push(c)
+    })
+    var sent = []
+    order.forEach(function(name) {
+        var group = groups[name]
+        var binding = group[0].paramBinding
+        var value = binding.value
+        var changed = false
+        group.forEach(function(c) {
+            if (c.edited) {
+                value = c.pendingValue(value)
+                changed = true
+            }
+        })
+        if (changed && value !== binding.value && binding.write(value))
+            sent.push(name)
+    })
+    return sent
+}
+
+// Judges, then sends what changed inside the outcome's Update. The names
+// sent; null when a refusal was shown and nothing went out. With nothing
+// changed nothing goes out, and the message says so instead of a success.
+function update(controls, outcome, successText, show) {
+    var refusal = failure(controls)
+    if (refusal !== "") {
+        show(refusal)
+        return null
+    }
+    outcome.begin()
+    var sent = send(controls)
+    outcome.finish(finishText(sent, successText))
+    return sent
+}
+
+// The page's success text when something went out, else the words that
+// nothing did.
+function finishText(sent, successText) {
+    return sent.length > 0 ? successText : Strings.LocalStrings.getLocalTextValue("nothingChanged")
+}
+
+// A switch or check box of a parameter: on for paramOn, off for paramOff,
+// with paramBit the state of that bit of a bitmask; any other value (or a
+// name the vehicle lacks) shows no state, with the value said.
+function followSwitch(control, vehicleChoiceText) {
+    var v = control.paramBinding.value
+    if (control.followed !== undefined && (v === control.followed || (isNaN(v) && isNaN(control.followed))))
+        return
+    control.followed = v
+    control.unlistedText = ""
+    if (isNaN(v)) {
+        control.unknown = true
+        control.checked = false
+        return
+    }
+    if (control.paramBit > 0) {
+        control.unknown = false
+        control.checked = (v & control.paramBit) !== 0
+        return
+    }
+    control.unknown = v !== control.paramOn && v !== control.paramOff
+    control.checked = v === control.paramOn
+    if (control.unknown) {
+        var meaning = control.paramMeaning ? control.paramMeaning(v) : ""
+        control.unlistedText = vehicleChoiceText.arg(meaning !== undefined && meaning !== "" ? meaning : String(v))
+    }
+}
+
+function switchEdited(control) {
+    if (!bound(control) || !control.paramBinding.present || control.unknown)
+        return false
+    var v = control.paramBinding.value
+    if (control.paramBit > 0)
+        return control.checked !== ((v & control.paramBit) !== 0)
+    return (control.checked ? control.paramOn : control.paramOff) !== v
+}
+
+function switchValue(control, from) {
+    if (control.paramBit > 0)
+        return control.checked ? (from | control.paramBit) : (from & ~control.paramBit)
+    return control.checked ? control.paramOn : control.paramOff
+}

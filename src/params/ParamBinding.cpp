@@ -1,0 +1,92 @@
+#include "ParamBinding.h"
+
+#include <cmath>
+#include <limits>
+
+#include "MySerialPort.h"
+#include "ParamWrite.h"
+
+#include <skyhold/mavlink.h>
+
+namespace {
+double number(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+} // namespace
+
+ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    connect(link, &MySerialPort::paramUpdated, this, [this](const QString &name, float) { onParam(name); });
+    connect(link, &MySerialPort::paramWriteUndone, this, &ParamBinding::onParam);
+    connect(link, &MySerialPort::paramWriteShown, this, &ParamBinding::onParam);
+    connect(link, &MySerialPort::vehicleLinkClosed, this, &ParamBinding::changed);
+    connect(link, &MySerialPort::paramDownloadSuccessfully, this, &ParamBinding::changed);
+}
+
+void ParamBinding::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    emit nameChanged();
+    emit changed();
+}
+
+void ParamBinding::onParam(const QString &name)
+{
+    if (!m_name.isEmpty() && name == m_name)
+        emit changed();
+}
+
+bool ParamBinding::present() const
+{
+    return !m_name.isEmpty() && !MySerialPort::getInstance()->reportedValueText(m_name).isNull();
+}
+
+double ParamBinding::value() const
+{
+    if (!present())
+        return std::numeric_limits<double>::quiet_NaN();
+    const MySerialPort *link = MySerialPort::getInstance();
+    const int index = link->paramIndexOf(m_name);
+    return index < 0 ? reported() : number(link->paramValueText(index));
+}
+
+double ParamBinding::reported() const
+{
+    if (m_name.isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const QString text = MySerialPort::getInstance()->reportedValueText(m_name);
+    return text.isNull() ? std::numeric_limits<double>::quiet_NaN() : number(text);
+}
+
+bool ParamBinding::awaiting() const
+{
+    return !m_name.isEmpty() && MySerialPort::getInstance()->paramWriteUnconfirmed(m_name);
+}
+
+int ParamBinding::type() const
+{
+    return present() ? MySerialPort::getInstance()->paramTypeFor(m_name, 0) : 0;
+}
+
+bool ParamBinding::isWholeType(int type)
+{
+    return type >= MAV_PARAM_TYPE_UINT8 && type <= MAV_PARAM_TYPE_INT64;
+}
+
+bool ParamBinding::whole() const
+{
+    return isWholeType(type());
+}
+
+bool ParamBinding::write(double value)
+{
+    if (!present())
+        return false;
+    return ParamWrite::write(m_tables, m_name, value);
+}

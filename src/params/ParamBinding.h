@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "ReadDatabase.h"
+
+// One parameter of the vehicle as a settings control shows it: the value the
+// vehicle last reported, or a write of the station awaiting its echo, whether
+// the vehicle has the name at all, and the type it reported. It follows the
+// link live: a write shows at once, the vehicle's answer (its echo, a clamped
+// or truncated value, a value reported while a page is open) replaces it, and
+// a write whose wait ended unconfirmed goes back to the vehicle's word.
+//
+// A page does not make these itself: the controls (GenericRectangle,
+// GCSSwitch, GCSCheckbox, GenericComboBox) make one for their `param`. The
+// write goes through the shared write (ParamWrite), so its outcome counts for
+// the page's ParamConfirmation. A name the vehicle never reported is never
+// written from here.
+//
+// This is the only place the controls read the link's parameter record, so a
+// change of that record touches this file alone.
+//
+// GUI thread, as the link and the tables are.
+class ParamBinding : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    // The vehicle has the name: it reported it on this link.
+    Q_PROPERTY(bool present READ present NOTIFY changed)
+    // The value shown: a write awaiting its echo, else the vehicle's; NaN
+    // when the vehicle has not reported the name.
+    Q_PROPERTY(double value READ value NOTIFY changed)
+    // The vehicle's own last report, whatever a write shows meanwhile (NaN:
+    // none).
+    Q_PROPERTY(double reported READ reported NOTIFY changed)
+    // A write of the name is awaiting the vehicle's word.
+    Q_PROPERTY(bool awaiting READ awaiting NOTIFY changed)
+    // The MAV_PARAM_TYPE the vehicle reported (0: none yet).
+    Q_PROPERTY(int type READ type NOTIFY changed)
+    // The vehicle holds the name as an integer: no fraction can be written.
+    Q_PROPERTY(bool whole READ whole NOTIFY changed)
+
+public:
+    explicit ParamBinding(QObject *parent = nullptr);
+
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+
+    bool present() const;
+    double value() const;
+    double reported() const;
+    bool awaiting() const;
+    int type() const;
+    bool whole() const;
+
+    // Sends the value (PARAM_SET through the shared write) when the vehicle
+    // has the name; false, with nothing sent, when it has not or the write
+    // was refused.
+    Q_INVOKABLE bool write(double value);
+
+    // Whether the MAV_PARAM_TYPE holds integers only.
+    static bool isWholeType(int type);
+
+signals:
+    void nameChanged();
+    // Anything shown may have changed (a report, a write, a write undone, a
+    // closed link).
+    void changed();
+
+private:
+    void onParam(const QString &name);
+
+    QString m_name;
+    ReadDatabase m_tables;
+};

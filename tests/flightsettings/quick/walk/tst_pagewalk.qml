@@ -1,0 +1,278 @@
+import QtQuick 2.15
+import QtTest 1.15
+import LocalStringsLib 1.0
+import GCSLogsLib 1.0
+import "qrc:/GenericComp/FieldRules.js" as FieldRules
+
+// Every settings page bound to parameters, opened against the simulated
+// vehicle in five behaviours: it lacks one of the page's names, it never
+// echoes a write, it takes a write only halfway (answers another value), it
+// is PX4 with names of its own, and it echoes everything. Update with
+// nothing changed sends nothing; Update after one change sends that name
+// alone; no name the vehicle never reported is sent; once the vehicle had its
+// say every control shows the vehicle's value; the success text comes only
+// when every name sent was echoed with the value sent, and an unconfirmed
+// write leaves no action-log row.
+//
+// One row of `pages` per page: its file, the values the vehicle holds, the
+// controls by object name with the parameter each shows, its Update buttons
+// and message box, one change (a control, the text typed or the entry
+// chosen, its Update button) and one name of the page a vehicle may lack.
+Item {
+    id: stage
+    width: 1366
+    height: 768
+
+    readonly property var pages: [
+        { tag: "protect", url: "qrc:/Safety/Protect.qml",
+          params: { "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 1, "BATT_LOW_VOLT": 10.5, "BATT_CRT_VOLT": 10,
+                    "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0,
+                    "FS_OPTIONS": 16, "FS_GCS_ENABLE": 1, "RTL_ALT": 1500, "LAND_SPEED": 50,
+                    "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17 },
+          controls: { "lowActionBox": "BATT_FS_LOW_ACT", "criticalActionBox": "BATT_FS_CRT_ACT",
+                      "gcsActionBox": "FS_GCS_ENABLE", "lowVoltField": "BATT_LOW_VOLT",
+                      "criticalVoltField": "BATT_CRT_VOLT", "lowMahField": "BATT_LOW_MAH",
+                      "criticalMahField": "BATT_CRT_MAH", "voltOffsetField": "BATT_VLT_OFFSET",
+                      "ampOffsetField": "BATT_AMP_OFFSET", "option_1": "FS_OPTIONS", "option_16": "FS_OPTIONS",
+                      "returnAltitudeField": "RTL_ALT", "landSpeedField": "LAND_SPEED",
+                      "multiplierField": "BATT_VOLT_MULT", "ampsPerVoltField": "BATT_AMP_PERVLT" },
+          updates: ["updateFailsafeButton", "updateReturnButton", "updateVoltageButton", "updateCurrentButton"],
+          dialog: "protectPageMessage", success: "parameterMessage",
+          change: { control: "returnAltitudeField", text: "2000", name: "RTL_ALT", value: 2000,
+                    button: "updateReturnButton" },
+          lacks: "LAND_SPEED" },
+        { tag: "geofence", url: "qrc:/Safety/GeoFence.qml",
+          params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 1, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 },
+          controls: { "fenceSwitch": "FENCE_ENABLE", "fenceActionBox": "FENCE_ACTION",
+                      "fenceAltitudeField": "FENCE_ALT_MAX", "fenceRadiusField": "FENCE_RADIUS" },
+          updates: ["updateButton"], dialog: "geoFencePageMessage", success: "parameterMessage",
+          change: { control: "fenceRadiusField", text: "350", name: "FENCE_RADIUS", value: 350,
+                    button: "updateButton" },
+          lacks: "FENCE_ALT_MAX" },
+        { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
+          params: { "MOT_THST_EXPO": 0.65, "MOT_BAT_VOLT_MAX": 25, "MOT_BAT_VOLT_MIN": 20, "MOT_SPIN_MAX": 0.95,
+                    "MOT_PWM_MIN": 1000, "MOT_PWM_MAX": 2000, "MOT_THST_HOVER": 0.35 },
+          controls: { "field_MOT_THST_EXPO": "MOT_THST_EXPO", "field_MOT_BAT_VOLT_MAX": "MOT_BAT_VOLT_MAX",
+                      "field_MOT_BAT_VOLT_MIN": "MOT_BAT_VOLT_MIN", "field_MOT_SPIN_MAX": "MOT_SPIN_MAX",
+                      "field_MOT_PWM_MIN": "MOT_PWM_MIN", "field_MOT_PWM_MAX": "MOT_PWM_MAX",
+                      "field_MOT_THST_HOVER": "MOT_THST_HOVER" },
+          updates: ["updateButton"], dialog: "motorAdvancedPageMessage", success: "otherParamsUpdated",
+          change: { control: "field_MOT_PWM_MIN", text: "1100", name: "MOT_PWM_MIN", value: 1100,
+                    button: "updateButton" },
+          lacks: "MOT_THST_HOVER" },
+        { tag: "sprayer", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
+          params: { "SPRAY_ENABLE": 1, "SERVO9_FUNCTION": 22, "SERVO9_MIN": 1100, "SERVO9_MAX": 1900,
+                    "SERVO10_FUNCTION": 23, "SERVO10_MIN": 1100, "SERVO10_MAX": 1900, "SPRAY_SPINNER": 1500,
+                    "SPRAY_SPEED_MIN": 100, "BATT2_AMP_PERVLT": 17, "RC7_OPTION": 15 },
+          controls: { "enableSwitch": "SPRAY_ENABLE", "pumpMinField": "SERVO9_MIN", "pumpMaxField": "SERVO9_MAX",
+                      "spinnerMinField": "SERVO10_MIN", "spinnerMaxField": "SERVO10_MAX",
+                      "spinnerField": "SPRAY_SPINNER", "speedMinField": "SPRAY_SPEED_MIN",
+                      "ampsField": "BATT2_AMP_PERVLT" },
+          updates: ["updateButton", "updateAmpsButton"], dialog: "sprayerPageMessage", success: "parameterMessage",
+          change: { control: "pumpMinField", text: "1200", name: "SERVO9_MIN", value: 1200,
+                    button: "updateButton" },
+          lacks: "SPRAY_SPEED_MIN" },
+        { tag: "altimeter", url: "qrc:/ExternalSensors/AltimeterES.qml",
+          params: { "RNGFND1_TYPE": 37, "RNGFND1_ORIENT": 25, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
+                    "RNGFND1_MAX_CM": 700, "CAN_P1_DRIVER": 1, "CAN_D1_PROTOCOL": 1, "CAN_P2_DRIVER": 0,
+                    "CAN_D2_PROTOCOL": 0, "CAN_P1_BITRATE": 1000000, "CAN_P2_BITRATE": 1000000 },
+          controls: { "typeBox": "RNGFND1_TYPE", "orientBox": "RNGFND1_ORIENT", "groundField": "RNGFND1_GNDCLEAR",
+                      "minField": "RNGFND1_MIN_CM", "maxField": "RNGFND1_MAX_CM" },
+          updates: ["updateButton"], dialog: "altimeterPageMessage", success: "sensorUpdatedMsg",
+          change: { control: "minField", text: "30", name: "RNGFND1_MIN_CM", value: 30, button: "updateButton" },
+          lacks: "RNGFND1_GNDCLEAR" }
+    ]
+
+    // How each behaviour's vehicle is connected; `lacking` leaves out the
+    // row's name the vehicle lacks.
+    readonly property var behaviours: [
+        { tag: "lacks a name", connect: "connectStrictVehicle", lacking: true, echoes: true },
+        { tag: "never echoes", connect: "connectSilentVehicle", echoes: false },
+        { tag: "takes it halfway", connect: "connectClampingVehicle", echoes: false },
+        { tag: "px4", connect: "connectPx4Vehicle", echoes: false },
+        { tag: "stock", connect: "connectVehicle", echoes: true }
+    ]
+
+    TestCase {
+        name: "PageWalk"
+        when: windowShown
+
+        property var page: null
+
+        function cleanupTestCase() {
+            bench.disconnectVehicle()
+        }
+
+        function walkData() {
+            var rows = []
+            pages.forEach(function(p) {
+                behaviours.forEach(function(b) {
+                    rows.push({ tag: p.tag + ", " + b.tag, page: p, behaviour: b })
+                })
+            })
+            return rows
+        }
+
+        function connect(data) {
+            var params = {}
+            for (var name in data.page.params)
+                if (!(data.behaviour.lacking && name === data.page.lacks))
+                    params[name] = data.page.params[name]
+            verify(bench[data.behaviour.connect](params), "vehicle connected")
+        }
+
+        function makePage(url) {
+            var component = Qt.createComponent(url)
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            verify(page !== null)
+            if (page.refresh)
+                page.refresh()
+            bench.clearReceived()
+        }
+
+        function child(name) {
+            var item = findChild(page, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        // The page's message after an Update (waiting out the echoes).
+        function message(data) {
+            var dialog = child(data.page.dialog)
+            tryCompare(dialog, "opened", true, 15000)
+            var text = dialog.messageDescription
+            dialog.hide()
+            return text
+        }
+
+        function logged() {
+            return GCSLogs.readLogEntriesForCurrentDrone().length
+        }
+
+        // Whether the control shows the vehicle's value v (NaN: it has no
+        // such parameter): a field its number (in the field's own format
+        // when it has one), a list the entry of the value or none, a switch
+        // its state or none, and one of a bit the bit.
+        function showsValue(control, v) {
+            if (control.showCode !== undefined) {
+                if (isNaN(v))
+                    return control.currentIndex === -1
+                if (control.currentIndex < 0)
+                    return control.displayText.indexOf(String(v)) >= 0 || control.unlistedText !== ""
+                return control.codeAt !== undefined ? control.codeAt(control.currentIndex) === v
+                                                    : control.currentIndex === v
+            }
+            if (control.field !== undefined) {
+                if (isNaN(v))
+                    return FieldRules.textOf(control.text) === ""
+                var expected = control.paramFormat ? control.paramFormat(v) : FieldRules.shown(v)
+                return FieldRules.textOf(control.text) === expected
+            }
+            if (isNaN(v))
+                return control.unknown === true
+            if (control.paramBit > 0)
+                return control.checked === ((v & control.paramBit) !== 0)
+            return v === 1 ? control.checked && !control.unknown
+                           : v === 0 ? !control.checked && !control.unknown : control.unknown === true
+        }
+
+        // Every control shows the value the vehicle holds now.
+        function verifyShowsVehicle(data) {
+            for (var name in data.page.controls) {
+                var control = child(name)
+                var param = data.page.controls[name]
+                var v = bench.vehicleValue(param)
+                tryVerify(function() { return showsValue(control, v) }, 5000,
+                          name + " shows the vehicle's " + param + " " + v + " (shows " +
+                          (control.text !== undefined && control.text !== "" ? control.text : control.displayText) + ")")
+            }
+        }
+
+        // Types into a field as the operator would: a field closed to
+        // typing takes nothing.
+        function type(control, text) {
+            var box = control.field
+            box.forceActiveFocus()
+            if (!box.activeFocus)
+                return
+            box.selectAll()
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function sentNames() {
+            return bench.paramSets().map(function(p) { return p.name })
+        }
+
+        function verifyOnlyReported(data, names) {
+            names.forEach(function(n) {
+                verify(!isNaN(bench.vehicleValue(n)) || data.behaviour.connect === "connectSilentVehicle",
+                       n + " was sent but the vehicle does not have it")
+            })
+        }
+
+        function test_unchanged_data() {
+            return walkData()
+        }
+
+        // Update with nothing changed: nothing goes out, and every control
+        // still shows the vehicle's value.
+        function test_unchanged(data) {
+            connect(data)
+            makePage(data.page.url)
+            verifyShowsVehicle(data)
+            data.page.updates.forEach(function(button) {
+                child(button).clicked()
+                compare(message(data), LocalStrings.getLocalTextValue("nothingChanged"), button)
+            })
+            compare(sentNames(), [])
+            verifyShowsVehicle(data)
+        }
+
+        function test_oneChange_data() {
+            return walkData()
+        }
+
+        // One control changed: its name alone goes out; the success text
+        // only when the vehicle echoed it; then every control shows what the
+        // vehicle holds, and an unconfirmed write left no action-log row.
+        function test_oneChange(data) {
+            connect(data)
+            makePage(data.page.url)
+            var change = data.page.change
+            var control = child(change.control)
+            var had = bench.vehicleValue(change.name)
+            if (isNaN(had)) {
+                // A name the vehicle lacks takes no typing.
+                verify(!(control.field !== undefined ? control.field.enabled : control.enabled),
+                       change.control + " is closed to typing")
+            }
+            if (data.behaviour.lacking) {
+                var lacking = findChild(page, "missingParamsLine")
+                verify(lacking !== null && lacking.text.indexOf(data.page.lacks) >= 0, "the missing name is said")
+            }
+            var rows = logged()
+            if (change.text !== undefined)
+                type(control, change.text)
+            else if (control.enabled) {
+                control.currentIndex = change.index
+                control.activated(change.index)
+            }
+            child(change.button).clicked()
+            var said = message(data)
+            var names = sentNames()
+            verifyOnlyReported(data, names)
+            compare(names, isNaN(had) ? [] : [change.name])
+            var success = LocalStrings.getLocalTextValue(data.page.success)
+            if (data.behaviour.echoes && !isNaN(had)) {
+                compare(said, success)
+                compare(bench.vehicleValue(change.name), change.value)
+            } else if (!isNaN(had)) {
+                verify(said !== success, "no success for an unconfirmed write: " + said)
+                compare(logged(), rows, "no action-log row for an unconfirmed write")
+            }
+            verifyShowsVehicle(data)
+        }
+    }
+}
