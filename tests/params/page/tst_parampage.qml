@@ -261,7 +261,7 @@ TestCase {
         mouseClick(child("resetButton"))
         var question = child("resetQuestion")
         tryCompare(question, "opened", true)
-        compare(question.messageDescription, "All parameter will reset to default.<br>Do you want to reset parameters?")
+        compare(question.messageDescription, "All parameters will be reset to default.<br>Do you want to reset parameters?")
         shoot("reset-question")
         question.okButtonClickSignal()
         tryCompare(question, "opened", false)
