@@ -239,6 +239,13 @@ public:
         ServerApiConfig::instance()->setToken(valid ? QStringLiteral("page-operator")
                                                     : QStringLiteral("expired-operator"));
     }
+    // The software-version catalogue honours the station's key (or not).
+    Q_INVOKABLE void setCatalogueTokenValid(bool valid)
+    {
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareServers::kCatalogueTokenKey),
+                                                        valid ? QStringLiteral("page-catalogue")
+                                                              : QStringLiteral("stale-catalogue"));
+    }
     Q_INVOKABLE void setSignatureTimeout(int ms)
     {
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareUploader::kSignatureTimeoutKey), ms);

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
 import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
@@ -264,6 +265,23 @@ TestCase {
         verify(latest.visible)
         tryVerify(function() { return loggedActions().length > 0 }, 10000)
         compare(loggedActions(), ["Checked for the latest available firmware version"])
+    }
+
+    // The catalogue refuses "Check Latest Version": the page says so, and
+    // a version the check does not bring is not shown.
+    function test_automaticSaysTheLatestCheckWasRefused() {
+        useFreshDrone()
+        firmwareRig.setCatalogueTokenValid(false)
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        var latest = findChild(automatic, "latestVersionText")
+        verify(!latest.visible)
+        mouseClick(findChild(automatic, "checkLatestButton"))
+        tryCompare(latest, "text", LocalStrings.getLocalTextValue("cloudSignInRefused"), 10000)
+        verify(latest.visible)
+        verify(!automatic.checkingLatest)
+        firmwareRig.setCatalogueTokenValid(true)
+        page.close()
     }
 
     // The cloud refuses the operator's sign-in: the drone list and the log
@@ -752,6 +770,54 @@ TestCase {
                lastFlightNotification())
         firmwareRig.restoreTimings()
         page.close()
+    }
+
+    function sameColour(a, b) {
+        return String(a).toLowerCase() === String(b).toLowerCase()
+    }
+
+    // Both dialogs at both screen sizes in both themes: the choosers are the
+    // theme's field with its text colour, a Flash button that cannot be
+    // pressed drops the theme colour, and an empty "Flashed" bar shows its
+    // neutral track and no fill.
+    function test_dialogsFollowTheTheme_data() {
+        var rows = []
+        var pages = ["FirmwareUpgrade", "FlashFirmwareDialog"]
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var p = 0; p < pages.length; ++p)
+            for (var z = 0; z < sizes.length; ++z)
+                for (var d = 0; d < 2; ++d)
+                    rows.push({ tag: pages[p] + " " + sizes[z][0] + "x" + sizes[z][1] + (d ? " dark" : " light"),
+                                page: pages[p], width: sizes[z][0], height: sizes[z][1], dark: d === 1 })
+        return rows
+    }
+    function test_dialogsFollowTheTheme(data) {
+        firmwareRig.setScreenSize(data.width, data.height)
+        firmwareRig.applyTheme(data.dark)
+        var page = openPage(data.page)
+        var session = page.session
+        var flash = findChild(session, "flashButton")
+        verify(!flash.enabled)
+        verify(!sameColour(flash.background.color, StyleGlobalConsts.getThemeColor()), String(flash.background.color))
+        verify(sameColour(flash.background.color, StyleGlobalConsts.compsHovrColor()), String(flash.background.color))
+        verify(sameColour(flash.contentItem.color, StyleGlobalConsts.getTextSecondaryColor()), String(flash.contentItem.color))
+        var bar = session.statusLog.progressBar
+        compare(bar.value, 0)
+        verify(!findChild(bar, "progressFill").visible)
+        var track = findChild(bar, "progressTrack")
+        verify(sameColour(track.color, StyleGlobalConsts.compsHovrColor()), String(track.color))
+        verify(!sameColour(track.color, StyleGlobalConsts.getThemeColor()))
+        if (data.page === "FirmwareUpgrade") {
+            var combo = findChild(session.modePage, "firmwareChoice").combo
+            verify(sameColour(combo.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
+                   String(combo.background.color))
+            verify(sameColour(combo.contentItem.color, StyleGlobalConsts.getTextPrimaryColor()),
+                   String(combo.contentItem.color))
+        }
+        firmwareRig.screenshot(page.contentItem, "theme-" + data.page + "-" + data.width + (data.dark ? "-dark" : "-light"))
+        page.close()
+        firmwareRig.applyTheme(false)
+        firmwareRig.setScreenSize(0, 0)
     }
 
     // A flash that failed after the board had left: the header no longer
