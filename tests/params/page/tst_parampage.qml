@@ -223,7 +223,7 @@ TestCase {
         page.importFile(paramBench.paramFileUrl("NO_META,4\nTHR_MIN,150\n"))
         var outcome = child("uploadOutcome")
         tryCompare(outcome, "opened", true, kWait)
-        compare(outcome.messageDescription, "Parameters uploaded successfully.Please click OK to reboot the drone.")
+        compare(outcome.messageDescription, "Parameters uploaded successfully. Please click OK to reboot the drone.")
         compare(rowTexts("THR_MIN")[1], "150")
     }
 
