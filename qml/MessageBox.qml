@@ -129,6 +129,7 @@ Dialog {
 
             Button {
                 id: cancelButton
+                objectName: "messageCancelButton"
                 visible: false
                 width: messageBox.okButtonWidth
                 height: messageBox.okButtonHeight
@@ -152,6 +153,7 @@ Dialog {
 
             Button {
                 id: okButton
+                objectName: "messageOkButton"
                 width: messageBox.okButtonWidth
                 height: messageBox.okButtonHeight
                 text: LocalStrings.getLocalTextValue("ok")

@@ -182,8 +182,9 @@ Rectangle {
             }
             break
         case "Profile":
+            // Looking at the profile sends nothing: the drone's files go up
+            // at sign-out (and at exit), not each time the profile opens.
             profileDialog.open()
-            GCSLogs.logsTrackingapiCall(MySerialPort.droneIdProperty)
             break
         case "Wizard":
             if (!linkOpen())
@@ -433,6 +434,22 @@ Rectangle {
         id: serialDisconnectedMessage
         messageDescription: LocalStrings.getLocalTextValue("portDisconnected")
         onOkButtonClickSignal: hide()
+    }
+    // An upload run that failed or was refused says so, wherever it started.
+    MessageBox {
+        id: uploadOutcomeMessage
+        objectName: "uploadOutcomeMessage"
+        plainDescription: true
+        onOkButtonClickSignal: hide()
+    }
+    Connections {
+        target: GCSLogs
+        function onUploadsEnded(outcome, succeeded) {
+            if (succeeded)
+                return
+            uploadOutcomeMessage.messageDescription = outcome
+            uploadOutcomeMessage.show()
+        }
     }
     MessageBox {
         id: logOutMessagebox

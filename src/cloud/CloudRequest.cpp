@@ -4,6 +4,7 @@
 #include "SkyholdLogin.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,10 +12,41 @@
 #include <QPointer>
 
 namespace {
+// The answer to a request that was never sent for want of a sign-in: refused
+// as the service refuses a missing token, finished once control returns to
+// the event loop, with nothing to read.
+class UnsentRefusal : public QNetworkReply
+{
+public:
+    UnsentRefusal(const QNetworkRequest &request, const QByteArray &method, QObject *parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(method == "GET" ? QNetworkAccessManager::GetOperation
+                                     : method == "POST" ? QNetworkAccessManager::PostOperation
+                                                        : QNetworkAccessManager::CustomOperation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 401);
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QByteArrayLiteral("Unauthorized"));
+        setError(QNetworkReply::AuthenticationRequiredError, QStringLiteral("Not signed in: the request was not sent"));
+        open(QIODevice::ReadOnly);
+        QMetaObject::invokeMethod(this, [this] {
+            setFinished(true);
+            emit finished();
+        }, Qt::QueuedConnection);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
 QNetworkRequest cloudRequest(const QUrl &url, const QByteArray &authorization)
 {
     QNetworkRequest request(url);
-    request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
+    if (!authorization.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(ServerApiConfig::instance()->requestTimeoutMs());
     return request;
@@ -40,7 +72,9 @@ void sendCloudMultipart(const QUrl &url, const QByteArray &authorization, QHttpM
                         QObject *context, const std::function<void(QNetworkReply *)> &done)
 {
     auto *manager = new QNetworkAccessManager();
-    QNetworkReply *reply = manager->post(cloudRequest(url, authorization), body);
+    QNetworkReply *reply = cloudAuthorizationMissing(authorization)
+        ? new UnsentRefusal(cloudRequest(url, authorization), "POST", manager)
+        : manager->post(cloudRequest(url, authorization), body);
     body->setParent(reply);
     whenFinished(reply, manager, context, done);
 }
@@ -54,7 +88,10 @@ void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArra
 
     auto *manager = new QNetworkAccessManager();
     QNetworkReply *reply = nullptr;
-    if (method == "GET") {
+    if (cloudAuthorizationMissing(authorization)) {
+        qWarning() << "Cloud request not sent: no sign-in to present" << url.path();
+        reply = new UnsentRefusal(request, method, manager);
+    } else if (method == "GET") {
         reply = manager->get(request);
     } else {
         auto *buffer = new QBuffer(manager);
@@ -68,6 +105,14 @@ void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArra
 int cloudReplyStatus(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool cloudAuthorizationMissing(const QByteArray &authorization)
+{
+    const QByteArray value = authorization.trimmed();
+    const QByteArray scheme = QByteArrayLiteral("bearer");
+    return value.size() >= scheme.size() && value.left(scheme.size()).toLower() == scheme
+        && value.mid(scheme.size()).trimmed().isEmpty();
 }
 
 bool cloudSignInRefused(QNetworkReply *reply)

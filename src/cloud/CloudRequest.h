@@ -35,3 +35,9 @@ int cloudReplyStatus(QNetworkReply *reply);
 
 // The service refused the request's credentials (HTTP 401).
 bool cloudSignInRefused(QNetworkReply *reply);
+
+// A bearer authorization without its token ("Bearer " and nothing after it):
+// there is no sign-in to present. Such a request never leaves the station;
+// sendCloudRequest and sendCloudMultipart end it at once as the service
+// would, refused (HTTP 401), so its caller says so in its own words.
+bool cloudAuthorizationMissing(const QByteArray &authorization);

@@ -255,6 +255,9 @@ void GCSLogs::handleTrackingFileDownloadResponse(QNetworkReply *reply)
     if (status != 200 || reply->error() != QNetworkReply::NoError) {
         qWarning() << "Failed to get tracking file. Status:" << status;
         qWarning() << "Error:" << reply->errorString();
+        if (cloudSignInRefused(reply))
+            emit trackingDownloadRefused(
+                LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("cloudSignInRefused")));
         return;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(body);
@@ -407,10 +410,23 @@ void GCSLogs::logsTrackingapiCall(const QString &droneId)
     m_uploading = true;
     const QString end = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
     qDebug() << "Starting uploads for drone:" << droneId;
-    uploadFile(actionLogPath(droneId), droneId, m_sessionStart, end, false);
-    uploadFile(localTrackingFileName(droneId), droneId, m_sessionStart, end, true);
-    qDebug() << "All uploads completed for drone:" << droneId;
+    const Upload log = uploadFile(actionLogPath(droneId), droneId, m_sessionStart, end, false);
+    // A refused sign-in refuses the next file too: it is not offered.
+    const Upload tracking = log == Upload::Refused
+        ? Upload::Nothing
+        : uploadFile(localTrackingFileName(droneId), droneId, m_sessionStart, end, true);
     m_uploading = false;
+    if (log == Upload::Nothing && tracking == Upload::Nothing)
+        return;
+    const bool refused = log == Upload::Refused || tracking == Upload::Refused;
+    const bool failed = log == Upload::Failed || tracking == Upload::Failed;
+    const char *key = refused ? "cloudSignInRefused" : failed ? "cloudUploadsFailed" : "cloudUploadsDone";
+    m_lastOutcome = LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+    if (refused || failed)
+        qWarning() << "Uploads for drone" << droneId << "ended:" << m_lastOutcome;
+    else
+        qDebug() << "All uploads completed for drone:" << droneId;
+    emit uploadsEnded(m_lastOutcome, !refused && !failed);
 }
 
 void GCSLogs::uploadAtExit()
@@ -424,19 +440,24 @@ void GCSLogs::uploadAtExit()
     logsTrackingapiCall(droneId);
 }
 
-void GCSLogs::uploadFile(const QString &path, const QString &droneId, const QString &start,
-                         const QString &end, bool deleteAfterUpload)
+GCSLogs::Upload GCSLogs::uploadFile(const QString &path, const QString &droneId, const QString &start,
+                                    const QString &end, bool deleteAfterUpload)
 {
     const QFileInfo info(path);
     if (!info.exists() || info.size() == 0) {
         qWarning() << "File does not exist or is empty:" << path;
-        return;
+        return Upload::Nothing;
+    }
+    // Without a sign-in there is no token to present: nothing is sent.
+    if (cloudAuthorizationMissing(uploadAuthorization())) {
+        qWarning() << "Not signed in; the file is kept and not uploaded:" << path;
+        return Upload::Refused;
     }
     auto *file = new QFile(path);
     if (!file->open(QIODevice::ReadOnly)) {
         qWarning() << "Cannot open file:" << path;
         delete file;
-        return;
+        return Upload::Failed;
     }
     auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart filePart;
@@ -463,16 +484,23 @@ void GCSLogs::uploadFile(const QString &path, const QString &droneId, const QStr
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
+    Upload outcome = Upload::Failed;
+    const QByteArray sentAuthorization = uploadAuthorization();
     connect(reply, &QNetworkReply::finished, &loop, [&] {
         file->close();
         const QByteArray answer = reply->readAll();
         qDebug() << "Server replied with status code:" << cloudReplyStatus(reply);
+        if (cloudSignInRefused(reply))
+            outcome = Upload::Refused;
         // Sent outside CloudRequest: the sign-in learns of a refusal here.
-        SkyholdLogin::instance()->noteCloudReply(uploadAuthorization(), cloudReplyStatus(reply));
+        SkyholdLogin::instance()->noteCloudReply(sentAuthorization, cloudReplyStatus(reply));
         qDebug() << "Server response:" << answer;
         if (reply->error() != QNetworkReply::NoError) {
             qWarning() << "Failed to upload file:" << reply->errorString();
+        } else if (cloudReplyStatus(reply) < 200 || cloudReplyStatus(reply) > 299) {
+            qWarning() << "Upload not taken, status" << cloudReplyStatus(reply);
         } else {
+            outcome = Upload::Taken;
             qDebug() << "File uploaded successfully:" << path;
             if (deleteAfterUpload) {
                 if (QFile::remove(path))
@@ -493,4 +521,5 @@ void GCSLogs::uploadFile(const QString &path, const QString &droneId, const QStr
     limit.stop();
     reply->disconnect(&loop);
     delete reply;
+    return outcome;
 }

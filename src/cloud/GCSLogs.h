@@ -95,18 +95,31 @@ public:
 
     bool isUploading() const { return m_uploading; }
 
+    // How the last upload run ended, in the operator's words (empty before
+    // any): every file taken, a failure (the files stay for the next run), or
+    // the sign-in refused, after which nothing more is sent.
+    Q_INVOKABLE QString lastUploadOutcome() const { return m_lastOutcome; }
+
+signals:
+    // Each upload run that sent or meant to send something ends here once.
+    void uploadsEnded(const QString &outcome, bool succeeded);
+    // The cloud refused the sign-in the tracking file was asked with.
+    void trackingDownloadRefused(const QString &outcome);
+
 private slots:
     // The last upload, while the link manager is still there.
     void uploadAtExit();
 
 private:
     explicit GCSLogs(QObject *parent = nullptr);
-    void uploadFile(const QString &path, const QString &droneId, const QString &start,
-                    const QString &end, bool deleteAfterUpload);
+    enum class Upload { Nothing, Taken, Failed, Refused };
+    Upload uploadFile(const QString &path, const QString &droneId, const QString &start,
+                      const QString &end, bool deleteAfterUpload);
 
     static GCSLogs *s_instance;
     QString m_sessionStart;
     int m_oemFlag = 1;
     bool m_uploading = false;
+    QString m_lastOutcome;
     Timeouts m_timeouts;
 };

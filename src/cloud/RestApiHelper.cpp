@@ -2,6 +2,7 @@
 
 #include "CloudHooks.h"
 #include "CloudRequest.h"
+#include "LocalStrings.h"
 #include "MainWindowGlobalContext.h"
 #include "MySerialPort.h"
 #include "ServerApiConfig.h"
@@ -96,7 +97,10 @@ void RestApiHelper::handleCheckDroneRegistrationStatusAPIResponse(QNetworkReply 
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
     const QString message = document.object().value(QStringLiteral("message")).toString();
     qDebug() << "Drone registration status, HTTP status" << cloudReplyStatus(reply);
-    emit droneRegistrationStatus(message);
+    // A refused sign-in is said in the station's words, not the service's.
+    emit droneRegistrationStatus(cloudSignInRefused(reply)
+                                     ? LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("cloudSignInRefused"))
+                                     : message);
 }
 
 // ---- sign-in replies ---------------------------------------------------------

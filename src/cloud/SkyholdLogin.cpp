@@ -63,6 +63,10 @@ SkyholdLogin::~SkyholdLogin()
 
 QByteArray SkyholdLogin::bearer(const QString &token) const
 {
+    // No token yet (the one-time-password steps come before the sign-in):
+    // no Authorization at all, never a scheme without its token.
+    if (token.isEmpty())
+        return QByteArray();
     return (m_config->authScheme() + token).toLocal8Bit();
 }
 
@@ -185,6 +189,10 @@ void SkyholdLogin::handleUserDataAPIResponse(QNetworkReply *reply)
     m_signedIn = false;
     if (status == 0)
         emit loginUnreachable();
+    else if (status == 401)
+        // The credentials were good (a token came back); it is the service
+        // that refused the sign-in after them.
+        emit userDataRefused();
     else
         emit incorrectLoginMessageBox();
 }

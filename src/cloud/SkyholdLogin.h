@@ -137,6 +137,9 @@ signals:
     // refused, timed out): told apart from wrong credentials.
     void loginUnreachable();
     void signInRefusedChanged();
+    // The password was taken but the service refused the signed-in
+    // operator's user data (HTTP 401): not a wrong password.
+    void userDataRefused();
 
 private:
     explicit SkyholdLogin(QObject *parent = nullptr);

@@ -198,6 +198,9 @@ signals:
     void apjFileCreated(QString path);
     void uploadSucceeded(QString message);
     void uploadFailed(QString message);
+    // The cloud refused the sign-in (or there is none): trying again cannot
+    // help until the operator signs in again.
+    void uploadRefused(QString message);
 
 private:
     struct ReadGap
@@ -259,4 +262,7 @@ private:
 
     QString m_lastErrorText;
     QString m_backupFirmwarePath;
+    // extractExtfImageFromApj wrote the FRAM file in this run, and no
+    // later attempt failed: only then is it sent.
+    bool m_framCreated = false;
 };

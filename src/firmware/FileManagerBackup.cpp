@@ -204,6 +204,12 @@ bool FileManager::removeDownloadedFiles()
 bool FileManager::extractExtfImageFromApj(const QString &apjPath)
 {
     // The page shows why (getError); the FTP client's own errors go the same way.
+    // Whatever an earlier attempt (or an earlier run) left is not this
+    // file's FRAM: it goes first, so that nothing stale can be sent.
+    m_framCreated = false;
+    const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
+    if (QFile::exists(out) && !QFile::remove(out))
+        qWarning() << "An earlier FRAM file could not be removed:" << out;
     auto refuse = [this](const QString &why) {
         qWarning().noquote() << "FRAM image not extracted:" << why;
         m_lastErrorText = why;
@@ -235,15 +241,20 @@ bool FileManager::extractExtfImageFromApj(const QString &apjPath)
         != Z_OK)
         return refuse(QStringLiteral("the FRAM image does not decompress"));
     image.truncate(int(size));
-    const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
     if (!writeWhole(out, image))
         return refuse(QStringLiteral("cannot write %1").arg(out));
+    m_framCreated = true;
     emit extfImageExtracted(out);
     return true;
 }
 
 void FileManager::sendFirmwareFRAMFiletoSD()
 {
+    // Only a FRAM file "create" made in this run goes to the vehicle.
+    if (!m_framCreated) {
+        reportError(QStringLiteral("No FRAM file was created; create it first"));
+        return;
+    }
     upload(QString::fromLatin1(kBackupFolder), QFileInfo(workingFolder().filePath(QString::fromLatin1(kFramUploadName))));
 }
 
@@ -278,7 +289,7 @@ void FileManager::uploadFirmware(const QString &filePath, const QString &token)
                                ? doc.object().value(QLatin1String("message")).toString()
                                : QString::fromUtf8(answer);
                            if (cloudSignInRefused(reply)) {
-                               emit uploadFailed(LocalStrings::getInstance()->getLocalTextValue(
+                               emit uploadRefused(LocalStrings::getInstance()->getLocalTextValue(
                                    QStringLiteral("cloudSignInRefused")));
                                return;
                            }

@@ -189,9 +189,16 @@ void FirmUpHlpr::cancelWithError(const QString &message)
     emit error();
 }
 
+void FirmUpHlpr::setBoardWriting(bool writing)
+{
+    if (assignIfChanged(m_boardWriting, writing))
+        emit boardWritingChanged();
+}
+
 void FirmUpHlpr::endAttempt()
 {
     s_searchActive = false;
+    setBoardWriting(false);
     m_eraseTimer.stop();
     // The attempt is over: a firmware still on its way must not be flashed.
     dropFirmwareDownload();
@@ -406,20 +413,27 @@ void FirmUpHlpr::firmwareUpError(QString errorString)
     cancelWithError(QStringLiteral("    Error: %1").arg(errorString));
 }
 
+// A status line ends with one full stop, whether or not the worker gave it one.
+static QString sentence(const QString &text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
 void FirmUpHlpr::firmwareUpStatus(QString statusString)
 {
-    appendStatusLog(checkEntry(statusString + QLatin1Char('.')));
+    appendStatusLog(checkEntry(sentence(statusString)));
     emit status(statusString);
 }
 
 void FirmUpHlpr::firmwareUpFailure(QString failureString)
 {
-    appendStatusLog(failureEntry(failureString + QLatin1Char('.')));
+    appendStatusLog(failureEntry(sentence(failureString)));
     emit status(failureString);
 }
 
 void FirmUpHlpr::firmwareEraseStarted()
 {
+    setBoardWriting(true);
     m_eraseTickCount = 0;
     m_eraseTimer.start();
 }

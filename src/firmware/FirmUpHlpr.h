@@ -53,6 +53,10 @@ class FirmUpHlpr : public QObject
     // bar, so that a full download never reads as a flashed board; without
     // it the fetch goes to the progress bar.
     Q_PROPERTY(QQuickItem *downloadBar READ downloadBar WRITE setDownloadBar)
+    // The board is being erased or written: from the erase's start to the
+    // flash's end (complete, failed). A cancel cannot undo it, so the pages
+    // offer none meanwhile and wait for the outcome.
+    Q_PROPERTY(bool boardWriting READ boardWriting NOTIFY boardWritingChanged)
 public:
     enum AutoPilotStackType_t {
         AutoPilotStackPX4 = 0,
@@ -203,6 +207,7 @@ public:
     // decoded file, an empty gzFile reads jsonFile as it is.
     void loadManifest(const QString &jsonFile, const QString &gzFile);
     // Text of an entry of the status log, as the controller writes them.
+    bool boardWriting() const { return m_boardWriting; }
     static QString checkEntry(const QString &text);
     static QString failureEntry(const QString &text);
 
@@ -225,6 +230,7 @@ signals:
     void fileDownloaded(QString remoteFile, QString localFile, QString errorMsg);
     // A manifest parse has come back (applied or not); for pages and tests.
     void manifestParsed(bool ok, int entryCount);
+    void boardWritingChanged();
 
 public slots:
     // Worker owner reports.
@@ -335,6 +341,8 @@ private:
     // The rebuild of the lists loads the local manifest once, not after every
     // parse that yields nothing.
     bool m_localLoadTried = false;
+    bool m_boardWriting = false;
+    void setBoardWriting(bool writing);
 };
 
 using ManifestFirmwareEntry = FirmUpHlpr::ManifestFirmwareEntry;

@@ -5,6 +5,7 @@
 #include "FirmUpHlpr.h"
 #include "FirmwareCatalogue.h"
 #include "FirmwareServers.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ServerApiConfig.h"
 #include "SkyholdLogin.h"
@@ -447,24 +448,40 @@ QUrl FirmwareUploader::softwareVersionsUrl(int softType)
 void FirmwareUploader::getSoftwareVersions(int softType)
 {
     m_softType = softType;
+    // A station check starts afresh: what an earlier one (or a product
+    // firmware's check) announced is not offered while this one runs or
+    // after it fails.
+    if (softType == 0)
+        m_stationVersion.clear();
     const QByteArray authorization = "Bearer " + FirmwareServers::catalogueToken().toLatin1();
     sendCloudRequest("GET", softwareVersionsUrl(softType), authorization, {}, this,
-                     [this](QNetworkReply *reply) { handleSoftwareVersionsApi(reply); });
+                     [this, softType](QNetworkReply *reply) { handleSoftwareVersionsApi(reply, softType); });
 }
 
 void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply)
 {
+    handleSoftwareVersionsApi(reply, m_softType);
+}
+
+void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply, int softType)
+{
     const QByteArray body = reply->readAll();
     if (cloudReplyStatus(reply) != 200) {
-        qWarning() << "Error: API response indicates failure.";
+        qWarning() << "Software versions not received, HTTP status" << cloudReplyStatus(reply);
+        emit softwareVersionsFailed(LocalStrings::getInstance()->getLocalTextValue(
+                                        QLatin1String(cloudSignInRefused(reply) ? "cloudSignInRefused"
+                                                                                 : "cloudLatestRefused")),
+                                    softType);
         return;
     }
     const QJsonArray versions = QJsonDocument::fromJson(body).object().value(QLatin1String("versions")).toArray();
     for (const QJsonValue &v : versions) {
         setVersionName(textOf(v.toObject(), "version_number"));
+        if (softType == 0)
+            m_stationVersion = textOf(v.toObject(), "version_number");
         emit latestversionresponse();
     }
-    if (m_softType == 0)
+    if (softType == 0)
         SkyholdLogin::instance()->checkSoftWareUpdates();
 }
 
@@ -552,11 +569,16 @@ FirmwareUploader::SignedFile FirmwareUploader::splitSignature(QByteArray text)
 
 void FirmwareUploader::testFirmwareUploader()
 {
+    verifyFlashedFirmware(m_firmwareFilePath);
+}
+
+void FirmwareUploader::verifyFlashedFirmware(const QString &flashedPath)
+{
     QByteArray covered; // what the signature covers; nothing without a signature line
-    QFile file(m_firmwareFilePath);
-    if (!m_firmwareFilePath.isEmpty() && file.exists()) {
+    QFile file(flashedPath);
+    if (!flashedPath.isEmpty() && file.exists()) {
         if (file.size() > FileDownloads::kMaxDownloadBytes || !file.open(QIODevice::ReadOnly)) {
-            qWarning() << "Firmware file cannot be read for its signature:" << m_firmwareFilePath;
+            qWarning() << "Firmware file cannot be read for its signature:" << flashedPath;
         } else {
             const SignedFile signedFile = splitSignature(file.readAll());
             if (signedFile.found) {

@@ -104,6 +104,9 @@ public:
 
 public slots:
     void testFirmwareUploader();
+    // The signature check of the file a flash wrote (its path as the flash
+    // took it), whatever file has been chosen since.
+    void verifyFlashedFirmware(const QString &flashedPath);
     QString getFirmwareFilePath() const { return m_firmwareFilePath; }
     void downloadLatestFirmwareInfo(const QString &boardType);
     void getUASList();
@@ -120,9 +123,14 @@ public slots:
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void handleUASListFirmwareDownloadInfo(QNetworkReply *reply);
     void handleSoftwareVersionsApi(QNetworkReply *reply);
+    void handleSoftwareVersionsApi(QNetworkReply *reply, int softType);
     void getSoftwareVersions(int softType);
     QString getVersionName() const { return m_versionName; }
     void setVersionName(const QString &versionName);
+    // The station's own newest build as the last station check answered it;
+    // empty while a check runs, after one that failed or listed none. A
+    // product firmware's version is never taken for it.
+    QString getStationVersion() const { return m_stationVersion; }
     void setCheckBackupFirmware(bool hasBackFirm) { m_hasBackFirm = hasBackFirm; }
     // Set once a downloaded backup firmware file has been flashed to the
     // end (firmwareFlashed), not by its download: a flash that failed or was
@@ -142,6 +150,8 @@ signals:
     void availableUASListChanged();
     void versionNameChanged();
     void latestversionresponse();
+    // A version check ended without an answer to show: the words say why.
+    void softwareVersionsFailed(QString message, int softType);
     void selectedUASChanged();
 
 private:
@@ -166,6 +176,7 @@ private:
     QString m_dataChecksum;
     QString m_sha256Signature;
     QString m_versionName;
+    QString m_stationVersion;
     int m_softType = 0;
     QByteArray m_signature;
     QByteArray m_firmwareHash;

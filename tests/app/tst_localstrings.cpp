@@ -38,7 +38,7 @@ private slots:
         QTest::newRow("keys are case-sensitive") << "QuadPlane" << "";
         QTest::newRow("later occurrence") << "none" << "No Action";
         QTest::newRow("trailing tab") << "missingBody" << "Missing body parameters.\t";
-        QTest::newRow("markup") << "allResetMsg" << "All parameter will reset to default.<br>Do you want to reset parameters?";
+        QTest::newRow("markup") << "allResetMsg" << "All parameters will be reset to default.<br>Do you want to reset parameters?";
         QTest::newRow("leading blank") << "serialPortStatus" << " - Connected";
         QTest::newRow("hyphen key") << "sMBUS-SUI3" << "SMBUS-SUI3";
         QTest::newRow("ampersand key") << "syntheticI&AnalogV" << "Synthetic I & Anlg V";

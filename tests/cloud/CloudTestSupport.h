@@ -60,6 +60,7 @@ public:
         plain(&SkyholdLogin::softwareUpdateReady, "softwareUpdateReady");
         plain(&SkyholdLogin::serverBuildNO, "serverBuildNO");
         plain(&SkyholdLogin::loginUnreachable, "loginUnreachable");
+        plain(&SkyholdLogin::userDataRefused, "userDataRefused");
     }
     QStringList events;
 };

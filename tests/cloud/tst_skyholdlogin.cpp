@@ -105,8 +105,10 @@ private slots:
                                         << 30000 << "" << refused;
         QTest::newRow("user data 401") << redirect("code=XYZ") << tokenReply("T") << Reply::json(401, "{}") << 30000
                                        << "XYZ"
+                                       // The password was right: the refusal is the service's, not
+                                       // "Incorrect login credentials".
                                        << QStringList {QStringLiteral("dataReady:success"),
-                                                       QStringLiteral("incorrectLoginMessageBox")};
+                                                       QStringLiteral("userDataRefused")};
         QTest::newRow("closed without answer") << Reply::failing(SimCloud::Fault::Close) << tokenReply("T") << ok
                                                << 30000 << "" << unreachable;
         QTest::newRow("silent until the time limit") << Reply::failing(SimCloud::Fault::Silent) << tokenReply("T") << ok
@@ -269,7 +271,9 @@ private slots:
             + (sendOtp ? "true" : "false") + ",\n    \"sendOTPOnMobile\": " + (onMobile ? "true" : "false")
             + ",\n    \"username\": \"u@x.example\"\n}\n";
         QCOMPARE(request.body, expected);
-        QCOMPARE(request.header("Authorization"), QByteArray(" Bearer "));
+        // Before the sign-in there is no token: no Authorization, never a
+        // bearer without its token.
+        QCOMPARE(request.header("Authorization"), QByteArray());
         if (events.first() == QLatin1String("otpDataReady:4321"))
             QCOMPARE(login()->lastFourDigitPhone(), QStringLiteral("4321"));
     }

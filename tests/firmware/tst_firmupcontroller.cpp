@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -494,6 +495,9 @@ private slots:
             QVERIFY2(found > at, qPrintable(step));
             at = found;
         }
+        // Each step one sentence with one full stop.
+        for (const QString &entry : qAsConst(m_log->entries))
+            QVERIFY2(!entry.contains(QRegularExpression(QStringLiteral("[a-z]\\.\\.(?!\\.)"))), qPrintable(entry));
         QCOMPARE(m_log->entries.last(), kSeparator);
     }
 

@@ -450,6 +450,32 @@ private slots:
         QCOMPARE(built.count(), status == 200 && softType == 0 ? 1 : 0);
     }
 
+    // A product firmware's check offered a version; the station's own
+    // check is then refused: no build is announced to the station (the
+    // product's version is never taken for the station's).
+    void stationVersionIsNeverTheProducts()
+    {
+        m_cloud->setReply("GET", "/Marovine/getSoftwareVersions",
+                          SimCloud::Reply::json(200, json({{"versions", QJsonArray {QJsonObject {{"version_number", "4.5.1"}}}}})));
+        QSignalSpy latest(m_up, &FirmwareUploader::latestversionresponse);
+        m_up->getSoftwareVersions(1);
+        QTRY_COMPARE_WITH_TIMEOUT(latest.count(), 1, kWait);
+        QCOMPARE(m_up->getVersionName(), QStringLiteral("4.5.1"));
+        QVERIFY(SkyholdLogin::instance()->getUpdatedBuildVersion() != QLatin1String("4.5.1"));
+
+        m_cloud->setReply("GET", "/Marovine/getSoftwareVersions", SimCloud::Reply::json(401, "{}"));
+        QSignalSpy failed(m_up, &FirmwareUploader::softwareVersionsFailed);
+        QSignalSpy offer(SkyholdLogin::instance(), &SkyholdLogin::softwareUpdateReady);
+        m_up->getSoftwareVersions(0);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+        QCOMPARE(failed.first().at(1).toInt(), 0);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QCOMPARE(m_up->getStationVersion(), QString());
+        QCOMPARE(SkyholdLogin::instance()->getUpdatedBuildVersion(), QString());
+        QVERIFY(!SkyholdLogin::instance()->isUpdateAvailable());
+        QCOMPARE(offer.count(), 0);
+    }
+
     // ---------------------------------------------------------- signature
 
     void base64Decoder_data()

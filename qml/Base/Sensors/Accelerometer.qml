@@ -75,7 +75,7 @@ Rectangle {
         // reports it (a cancel counts when the vehicle confirms it).
         onAccelCalSuccessfullSignal: {
             accelDialog.failed = false
-            GCSLogs.logAction("Accelerometer is calibrated succesufully")
+            GCSLogs.logAction("Accelerometer is calibrated successfully")
         }
         onAccelCalFailedSignal: {
             startWait.stop()

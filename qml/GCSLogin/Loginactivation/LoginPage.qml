@@ -317,6 +317,10 @@ Rectangle {
                         loginPage.fail("otpFailed")
                 })
         }
+        function onUserDataRefused() {
+            loginPage.fail("cloudSignInRefused")
+            otpPage.close()
+        }
         function onIncorrectLoginMessageBox() {
             loginPage.fail("incorrctPassword")
             otpPage.close()

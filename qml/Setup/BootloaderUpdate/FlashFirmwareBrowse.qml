@@ -68,6 +68,8 @@ Column {
     }
 
     function flashFram() {
+        if (flashingFram)
+            return
         flashingFram = true
         AdvanceSetting.flashFramCommand()
         framAnswerWait.restart()
@@ -138,7 +140,9 @@ Column {
     Row {
         objectName: "framSteps"
         spacing: StyleGlobalConsts.defaultButtonRadius() * 2
-        enabled: flashBrowse.framEnabled
+        // One step at a time: a second press while the vehicle works would
+        // ask it again.
+        enabled: flashBrowse.framEnabled && !flashBrowse.flashingFram && !flashBrowse.sendingFram
         Repeater {
             model: [
                 { name: "createFramButton", key: "createFramFile", step: "createFram" },

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
+import FlightNotificationsLib 1.0
+import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
@@ -75,15 +77,32 @@ Popup {
 
             function flash() {
                 statusLog.resetBars()
+                cloud.flashEnded()
                 flashing = true
                 FirmUpHlpr.flashFirmwareUrl()
             }
 
             function cancelFlash() {
+                // Once the board is being written the flash runs to its end.
+                if (FirmUpHlpr.boardWriting)
+                    return
+                var started = flashing
                 FirmUpHlpr.cancel()
                 flashing = false
+                cloud.flashEnded()
                 cloud.entry(false, text("fwUpgradeCancelled"))
+                // A flash the operator started and stopped before the board
+                // was touched leaves its row too.
+                if (started) {
+                    GCSLogs.logAction("Firmware upgrade cancelled.")
+                    notify("Firmware upgrade cancelled.")
+                }
                 searchAgain()
+            }
+
+            function notify(message) {
+                var id = MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
+                FlightNotifications.addFlightLogs(id, "", "Flight", "", message)
             }
 
             // The board's connection is closed after a cancel or an error:
@@ -100,6 +119,16 @@ Popup {
             }
 
             Component.onCompleted: start()
+
+            // The link that held the port closed: the dialog no longer asks
+            // for a disconnect and looks for the board.
+            Connections {
+                target: MySerialPort
+                function onConnectionPropertyChanged() {
+                    if (flashSession.linkBlocks && !MySerialPort.isSerialPortOpen())
+                        flashSession.start()
+                }
+            }
 
             Connections {
                 target: FirmUpHlpr
@@ -127,12 +156,22 @@ Popup {
                         flashSession.line("fwPlugInToFlash")
                 }
                 function onError() {
+                    // Every flash the operator started leaves its row.
+                    if (flashSession.flashing) {
+                        GCSLogs.logAction("Firmware upgrade failed.")
+                        flashSession.notify("Firmware upgrade failed.")
+                    }
                     flashSession.flashing = false
+                    cloud.flashEnded()
                     flashSession.searchAgain()
                 }
                 function onFlashComplete() {
-                    if (flashSession.flashing)
+                    if (flashSession.flashing) {
+                        var version = FirmUpHlpr.flashedFirmwareVersion()
+                        GCSLogs.logAction("Firmware upgrade successfully with version " + version)
+                        flashSession.notify(flashSession.text("fwUpgradedTo") + version)
                         cloud.flashCompleted()
+                    }
                     flashSession.flashing = false
                 }
             }
@@ -182,12 +221,14 @@ Popup {
                     objectName: "cancelButton"
                     primary: false
                     visible: flashSession.flashing
+                    enabled: !FirmUpHlpr.boardWriting
                     text: flashSession.text("cancel")
                     onClicked: flashSession.cancelFlash()
                 }
                 FirmwareButton {
                     objectName: "closeButton"
                     primary: false
+                    enabled: !FirmUpHlpr.boardWriting
                     text: flashSession.text("fwClose")
                     onClicked: flashDialog.close()
                 }
@@ -195,7 +236,9 @@ Popup {
                     objectName: "verifySignButton"
                     primary: false
                     visible: cloud.canVerify
-                    enabled: !flashSession.flashing && !cloud.verifying
+                    // The vehicle judges the signature: only over its link,
+                    // which this dialog's board port excludes while it flashes.
+                    enabled: !flashSession.flashing && !cloud.verifying && MySerialPort.isPortOpen
                     text: flashSession.text("verifysg")
                     onClicked: cloud.verifySign()
                 }

@@ -57,6 +57,7 @@ Dialog {
         step = 0
         statusText = description
         resultMessage.retry = false
+        resultMessage.messageDetails = ""
         resultMessage.messageDescription = description
         resultMessage.show()
     }
@@ -163,6 +164,7 @@ Dialog {
             backupDialog.step = 0
             backupDialog.statusText = message
             resultMessage.retry = false
+            resultMessage.messageDetails = ""
             resultMessage.succeeded = true
             resultMessage.messageDescription = backupDialog.text("firmBackSuc")
             resultMessage.show()
@@ -172,9 +174,17 @@ Dialog {
                 return
             backupDialog.step = 0
             backupDialog.statusText = message
+            // A question: Yes tries again, No leaves it.
             resultMessage.retry = true
+            resultMessage.messageDetails = backupDialog.text("yes")
             resultMessage.messageDescription = backupDialog.text("firmBackFailed") + "\n" + message
             resultMessage.show()
+        }
+        // Sending again cannot help a refused sign-in: it is said, not retried.
+        function onUploadRefused(message) {
+            if (backupDialog.step !== 5)
+                return
+            backupDialog.fail(message)
         }
     }
 
@@ -185,6 +195,10 @@ Dialog {
         plainDescription: true
         property bool retry: false
         property bool succeeded: false
+        onCancelButtonClickSignal: {
+            hide()
+            retry = false
+        }
         onOkButtonClickSignal: {
             hide()
             if (retry) {

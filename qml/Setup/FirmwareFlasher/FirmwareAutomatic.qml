@@ -27,6 +27,8 @@ Column {
     readonly property bool ready: cloudChosen || selectedUrl !== ""
     property bool checkingLatest: false
     property string latestVersion: ""
+    // Why the last check brought no version, in the operator's words.
+    property string latestProblem: ""
     property alias backupDialog: backupDialog
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
@@ -50,6 +52,7 @@ Column {
 
     function checkLatest() {
         checkingLatest = true
+        latestProblem = ""
         FirmwareUploader.getSoftwareVersions(1)
     }
 
@@ -84,7 +87,14 @@ Column {
     Connections {
         target: FirmwareUploader
         // One announcement per published version; the last one stays.
+        function onSoftwareVersionsFailed(message, softType) {
+            if (softType !== 1 || !automaticMode.checkingLatest)
+                return
+            automaticMode.checkingLatest = false
+            automaticMode.latestProblem = message
+        }
         function onLatestversionresponse() {
+            automaticMode.latestProblem = ""
             automaticMode.latestVersion = FirmwareUploader.getVersionName()
             if (automaticMode.checkingLatest) {
                 automaticMode.checkingLatest = false
@@ -114,9 +124,10 @@ Column {
         Text {
             objectName: "latestVersionText"
             anchors.verticalCenter: parent.verticalCenter
-            visible: automaticMode.latestVersion !== ""
+            visible: automaticMode.latestVersion !== "" || automaticMode.latestProblem !== ""
             textFormat: Text.PlainText
-            text: automaticMode.text("fwLatestVersion").arg(automaticMode.latestVersion)
+            text: automaticMode.latestProblem !== "" ? automaticMode.latestProblem
+                                                      : automaticMode.text("fwLatestVersion").arg(automaticMode.latestVersion)
             color: StyleGlobalConsts.getTextPrimaryColor()
             font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }

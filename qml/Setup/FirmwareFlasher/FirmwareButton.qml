@@ -14,22 +14,26 @@ Button {
     font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
     font.family: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.skyholdDefaultFonts
                                                                 : Qt.application.font.family
-    opacity: enabled ? 1.0 : 0.5
+    // A button that cannot be pressed drops the theme colour altogether:
+    // a dimmed fill of it still reads as a live button on the dark theme.
+    opacity: enabled ? 1.0 : 0.6
 
     contentItem: Text {
         text: firmwareButton.text
         font: firmwareButton.font
         textFormat: Text.PlainText
-        color: firmwareButton.primary ? StyleGlobalConsts.whiteColor() : StyleGlobalConsts.getThemeColor()
+        color: !firmwareButton.enabled ? StyleGlobalConsts.getTextSecondaryColor()
+               : firmwareButton.primary ? StyleGlobalConsts.whiteColor() : StyleGlobalConsts.getThemeColor()
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
     background: Rectangle {
         radius: StyleGlobalConsts.defaultButtonRadius()
-        color: firmwareButton.primary
+        color: !firmwareButton.enabled ? StyleGlobalConsts.compsHovrColor()
+               : firmwareButton.primary
                ? (firmwareButton.hovered ? StyleGlobalConsts.buttonHovrColor() : StyleGlobalConsts.getThemeColor())
                : (firmwareButton.hovered ? StyleGlobalConsts.compsHovrColor() : StyleGlobalConsts.dialogBackgroundColor())
-        border.color: StyleGlobalConsts.getThemeColor()
+        border.color: firmwareButton.enabled ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getTextSecondaryColor()
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
+import "../../GenericComp"
 
 // A labelled choice of the firmware pages.
 Row {
@@ -28,9 +29,12 @@ Row {
         font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
     }
 
-    ComboBox {
+    // The station's chooser: the theme's field and text colours, in the
+    // dark theme too (the plain control keeps a light field).
+    GenericComboBox {
         id: combo
         width: firmwareChoice.width - firmwareChoice.labelWidth - firmwareChoice.spacing
+        comboboxWidth: width
         height: StyleGlobalConsts.defaultButtonHeight()
         font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         onActivated: firmwareChoice.activated(index)

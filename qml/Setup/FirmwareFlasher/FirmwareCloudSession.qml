@@ -20,6 +20,8 @@ Item {
     property bool verifying: false
     // A flash completed: the signature can be checked.
     property bool canVerify: false
+    // The file that flash wrote: the one whose signature is checked.
+    property string flashedPath: ""
     readonly property alias verifyTimer: verifyTimer
 
     // The cloud road ended without a file to flash.
@@ -59,15 +61,25 @@ Item {
     }
 
     function flashCompleted() {
+        flashedPath = FirmUpHlpr.getFirmwareFilePath()
         canVerify = true
         // Only a backup firmware flashed to the end lets its FRAM follow.
         FirmwareUploader.firmwareFlashed(FirmUpHlpr.getFirmwareFilePath())
         statusLog.appendLine(text("connetBordNormMode"))
     }
 
+    // A flash that starts, fails or is cancelled leaves nothing flashed to
+    // judge: a verdict still on its way is dropped, not shown after it.
+    function flashEnded() {
+        canVerify = false
+        flashedPath = ""
+        verifying = false
+        verifyTimer.stop()
+    }
+
     function verifySign() {
         verifying = true
-        FirmwareUploader.testFirmwareUploader()
+        FirmwareUploader.verifyFlashedFirmware(flashedPath)
         verifyTimer.interval = FirmwareUploader.signatureTimeoutMs()
         verifyTimer.restart()
     }

@@ -87,6 +87,7 @@ Popup {
                 if (!modeLoader.item)
                     return
                 statusLog.resetBars()
+                cloud.flashEnded()
                 // Flashing before the call: a local file can fail (or finish)
                 // within it, and its outcome must find the upgrade under way.
                 flashing = true
@@ -100,6 +101,12 @@ Popup {
             }
 
             function leave() {
+                // Closed while a flash waited (the board not yet written):
+                // the flash is cancelled, and that is recorded.
+                if (flashing) {
+                    GCSLogs.logAction("Firmware upgrade cancelled.")
+                    notify("Firmware upgrade cancelled.")
+                }
                 flashing = false
                 cloud.leave()
                 FirmUpHlpr.cancel()
@@ -135,6 +142,10 @@ Popup {
                         upgradeSession.notify("Firmware upgrade failed.")
                     }
                     upgradeSession.flashing = false
+                    cloud.flashEnded()
+                    // The board's connection is closed: the header names a
+                    // board again only when one answers.
+                    upgradeSession.boardName = ""
                     // The board's connection is closed: the next board
                     // plugged in is read afresh, with its own board id.
                     FirmUpHlpr.startBoardSearch()
@@ -145,7 +156,7 @@ Popup {
                         var version = cloud.cloudFlashed ? FirmwareUploader.getVersion()
                                                          : FirmUpHlpr.flashedFirmwareVersion()
                         GCSLogs.logAction("Firmware upgrade successfully with version " + version)
-                        upgradeSession.notify("Firmware upgrade completed successfully.Upgraded to V" + version)
+                        upgradeSession.notify(upgradeSession.text("fwUpgradedTo") + version)
                         if (cloud.cloudFlashed)
                             statusLog.appendLine(upgradeSession.text("fwUpgradedTo") + version)
                         cloud.flashCompleted()
@@ -257,6 +268,9 @@ Popup {
                 FirmwareButton {
                     objectName: "closeButton"
                     primary: false
+                    // A board being written is not left half-flashed: the
+                    // dialog stays until the flash's outcome.
+                    enabled: !FirmUpHlpr.boardWriting
                     text: upgradeSession.flashing ? upgradeSession.text("cancel") : upgradeSession.text("fwClose")
                     onClicked: firmwareUpgrade.close()
                 }
@@ -264,7 +278,8 @@ Popup {
                     objectName: "verifySignButton"
                     primary: false
                     visible: cloud.canVerify
-                    enabled: !upgradeSession.flashing && !cloud.verifying
+                    // The vehicle judges the signature: only over its link.
+                    enabled: !upgradeSession.flashing && !cloud.verifying && MySerialPort.isPortOpen
                     text: upgradeSession.text("verifysg")
                     onClicked: cloud.verifySign()
                 }

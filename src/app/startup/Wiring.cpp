@@ -143,7 +143,7 @@ void installSubsystemHooks()
 
     CloudHooks &cloud = CloudHooks::instance();
     cloud.notificationStore = []() -> QObject * { return FlightNotifications::instance(); };
-    cloud.announcedVersion = [] { return FirmwareUploader::instance()->getVersionName(); };
+    cloud.announcedVersion = [] { return FirmwareUploader::instance()->getStationVersion(); };
     cloud.vehicleFileNames = [] {
         QStringList names;
         for (const FileDetails &entry : FileManager::instance()->getListEntries())

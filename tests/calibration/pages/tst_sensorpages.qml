@@ -144,7 +144,7 @@ TestCase {
         compare(loggedActions(), [])
         mouseClick(next)
         tryCompare(dialog, "succeeded", true, kWait)
-        compare(loggedActions(), ["Accelerometer is calibrated succesufully"])
+        compare(loggedActions(), ["Accelerometer is calibrated successfully"])
         compare(next.text, "Reboot")
         // Nothing is left to cancel.
         verify(!findChild(dialog, "accelCancel").enabled)
@@ -249,7 +249,7 @@ TestCase {
     // How the vehicle ends a run decides the one entry in the drone's log.
     function test_accelOutcomeIsLogged_data() {
         return [
-            { tag: "success", text: "Calibration successful", action: "Accelerometer is calibrated succesufully" },
+            { tag: "success", text: "Calibration successful", action: "Accelerometer is calibrated successfully" },
             { tag: "failure", text: "Calibration FAILED", key: "accCalibrationFail" },
             { tag: "vehicle cancelled", text: "Calibration cancelled", key: "cancelAccCalibration" }
         ]

@@ -151,3 +151,26 @@ QString LoginBench::shotDir() const
 {
     return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
 }
+
+void LoginBench::setRefuseAll(bool on)
+{
+    m_demo->setRefuseAll(on);
+}
+
+int LoginBench::requestCount(const QString &path) const
+{
+    return m_cloud->requestsTo(path.toUtf8()).size();
+}
+
+int LoginBench::emptyBearerCount() const
+{
+    int count = 0;
+    for (const SimCloud::Request &r : m_cloud->requests())
+        count += r.header("Authorization").trimmed().toLower() == "bearer" ? 1 : 0;
+    return count;
+}
+
+bool LoginBench::localTrackingFileExists(const QString &droneId) const
+{
+    return QFile::exists(GCSLogs::localTrackingFileName(droneId));
+}

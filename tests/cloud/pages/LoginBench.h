@@ -50,6 +50,13 @@ public:
     // leaves it.
     Q_INVOKABLE bool writeLocalTrackingFile(const QString &droneId, const QString &content);
     Q_INVOKABLE QString shotDir() const;
+    // The cloud answers 401 to all but the sign-in itself (or stops doing so).
+    Q_INVOKABLE void setRefuseAll(bool on);
+    // Requests the cloud saw to a path, and those carrying a bearer without
+    // its token.
+    Q_INVOKABLE int requestCount(const QString &path) const;
+    Q_INVOKABLE int emptyBearerCount() const;
+    Q_INVOKABLE bool localTrackingFileExists(const QString &droneId) const;
 
 private:
     QTemporaryDir m_workDir;

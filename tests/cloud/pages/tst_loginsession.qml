@@ -36,6 +36,7 @@ TestCase {
     }
 
     function cleanup() {
+        bench.setRefuseAll(false)
         bench.applyTheme(false)
         bench.setScreen(0, 0)
         SkyholdLogin.removeMarovineLoginFile()
@@ -179,5 +180,66 @@ TestCase {
         tryCompare(page(), "visible", true, kWait)
         verify(!window.navBar.visible)
         MySerialPort.droneIdProperty = ""
+    }
+
+    // Opening the profile only shows it: the drone's files stay where they
+    // are until sign-out.
+    function test_profileSendsNothing() {
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(window.navBar, "visible", true, kWait)
+        MySerialPort.droneIdProperty = "PROFILE_1"
+        GCSLogs.logAction("Before the profile")
+        verify(bench.writeLocalTrackingFile("PROFILE_1", JSON.stringify({ DroneParam: [] })))
+        var uploads = bench.requestCount("/Marovine/oem/trackingFile")
+        Driver.pause(testCase)
+        mouseClick(findChild(window.navBar, "navAction_Profile"))
+        var profile = findChild(window, "profileDetails")
+        tryCompare(profile, "opened", true)
+        compare(bench.requestCount("/Marovine/oem/trackingFile"), uploads)
+        verify(bench.localTrackingFileExists("PROFILE_1"))
+        profile.close()
+        MySerialPort.droneIdProperty = ""
+    }
+
+    // The cloud refuses the sign-in at sign-out: the first file's refusal
+    // is said, the second is not offered (with or without a token), the
+    // tracking file stays for the next time.
+    function test_signOutRefusedIsSaid() {
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(window.navBar, "visible", true, kWait)
+        MySerialPort.droneIdProperty = "SIGNOUT_2"
+        GCSLogs.logAction("Refused at sign-out")
+        verify(bench.writeLocalTrackingFile("SIGNOUT_2", JSON.stringify({ DroneParam: [] })))
+        bench.setRefuseAll(true)
+        var uploads = bench.requestCount("/Marovine/oem/trackingFile")
+        var emptyBearers = bench.emptyBearerCount()
+        Driver.pause(testCase)
+        mouseClick(findChild(window.navBar, "navAction_Profile"))
+        var profile = findChild(window, "profileDetails")
+        tryCompare(profile, "opened", true)
+        Driver.pause(testCase)
+        mouseClick(findChild(profile.contentItem, "profileSignOut"))
+        var question = findChild(window, "logOutMessagebox")
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        var outcome = findChild(window, "uploadOutcomeMessage")
+        tryCompare(outcome, "opened", true, kWait)
+        compare(outcome.messageDescription, LocalStrings.getLocalTextValue("cloudSignInRefused"))
+        compare(GCSLogs.lastUploadOutcome(), LocalStrings.getLocalTextValue("cloudSignInRefused"))
+        compare(bench.requestCount("/Marovine/oem/trackingFile"), uploads + 1)
+        compare(bench.emptyBearerCount(), emptyBearers)
+        verify(bench.localTrackingFileExists("SIGNOUT_2"))
+        outcome.okButtonClickSignal()
+        tryCompare(page(), "visible", true, kWait)
+        MySerialPort.droneIdProperty = ""
+    }
+
+    // Good credentials, then the user data refused: the page says the
+    // cloud refused the sign-in, not that the password was wrong.
+    function test_userDataRefusedIsNotAWrongPassword() {
+        bench.setRefuseAll(true)
+        signIn(bench.demoUser(), bench.demoPassword())
+        tryCompare(page(), "message", LocalStrings.getLocalTextValue("cloudSignInRefused"), kWait)
+        verify(!window.navBar.visible)
     }
 }

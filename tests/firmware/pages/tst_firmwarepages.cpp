@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -113,8 +114,21 @@ public:
                                 QStringLiteral("4.5.1"));
         m_cloud.setHandler([this](const SimCloud::Request &r, SimCloud::Reply *reply) {
             if (r.method == "POST" && r.path == "/Marovine/Manufacturer/firmwares/firmwareBackup") {
+                if (r.header("Authorization") != "Bearer page-operator" || m_backupRefused) {
+                    *reply = SimCloud::Reply::json(401, "{\"message\":\"Unauthorized\"}");
+                    return true;
+                }
                 m_backups.append(r);
                 *reply = SimCloud::Reply::json(201, "{\"message\":\"Backup stored\"}");
+                return true;
+            }
+            // The operator's sign-in: a code, then the token the backup road honours.
+            if (r.method == "POST" && r.path == "/login") {
+                *reply = SimCloud::Reply::text(302, "Found. Redirecting to /callback?code=pagecode");
+                return true;
+            }
+            if (r.method == "GET" && r.path == "/token") {
+                *reply = SimCloud::Reply::json(200, "{\"access_token\":\"page-operator\",\"username\":\"pilot\"}");
                 return true;
             }
             return m_demo->handle(r, reply, m_cloud.scheme());
@@ -193,6 +207,30 @@ public:
         return QFile::exists(QStringLiteral("main_firm.bin")) || QFile::exists(QStringLiteral("tesk_fram.bin"))
             || QFile::exists(QStringLiteral("board_info.json"));
     }
+    // The operator signed in as the login page does it (its token kept by
+    // the sign-in, which the backup upload presents).
+    Q_INVOKABLE bool signInOperator()
+    {
+        QSignalSpy done(SkyholdLogin::instance(), &SkyholdLogin::dataReady);
+        SkyholdLogin::instance()->getMarovineUserLogin(QStringLiteral("pilot"), QStringLiteral("secret"));
+        return (done.wait(10000) || !done.isEmpty()) && done.first().first().toString() == QLatin1String("success");
+    }
+    Q_INVOKABLE void signOutOperator() { SkyholdLogin::instance()->removeMarovineLoginFile(); }
+    // The cloud refuses the backup upload's sign-in from now on (or not).
+    Q_INVOKABLE void setBackupRefused(bool refused) { m_backupRefused = refused; }
+    // Backup upload attempts that reached the cloud, and those that carried
+    // a bearer without its token.
+    Q_INVOKABLE int backupAttemptCount() const
+    {
+        return m_cloud.requestsTo("/Marovine/Manufacturer/firmwares/firmwareBackup").size();
+    }
+    Q_INVOKABLE int emptyBearerCount() const
+    {
+        int n = 0;
+        for (const SimCloud::Request &r : m_cloud.requests())
+            n += r.header("Authorization").trimmed().toLower() == "bearer" ? 1 : 0;
+        return n;
+    }
     Q_INVOKABLE int cloudRequestCount(const QString &path) const { return m_cloud.requestsTo(path.toUtf8()).size(); }
     // The operator's sign-in the station carries to the cloud: the one the
     // cloud honours, or one it no longer does.
@@ -200,6 +238,13 @@ public:
     {
         ServerApiConfig::instance()->setToken(valid ? QStringLiteral("page-operator")
                                                     : QStringLiteral("expired-operator"));
+    }
+    // The software-version catalogue honours the station's key (or not).
+    Q_INVOKABLE void setCatalogueTokenValid(bool valid)
+    {
+        SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareServers::kCatalogueTokenKey),
+                                                        valid ? QStringLiteral("page-catalogue")
+                                                              : QStringLiteral("stale-catalogue"));
     }
     Q_INVOKABLE void setSignatureTimeout(int ms)
     {
@@ -246,6 +291,23 @@ public:
                && FirmUpHlpr::instance()->manifestEntries().size() == 3;
     }
 
+    // A board whose bootloader takes its time over the erase (the worker
+    // waits long enough for it): the flash stays in its writing stage for
+    // that long, then runs to its end.
+    Q_INVOKABLE bool plugSlowEraseBoard(const QString &description, int eraseMs)
+    {
+        ThrHelperFirmUp::Timings t = rig::fastTimings();
+        t.bootloader.erase = 120000;
+        FirmUpHlpr::instance()->worker()->setTimings(t);
+        SimBootloader::Config config;
+        config.eraseDelayMs = eraseMs;
+        m_sim.reset(new SimBootloader(config));
+        if (!m_sim->start())
+            return false;
+        m_panel.plug(m_sim->portPath(), description);
+        return true;
+    }
+    Q_INVOKABLE void restoreTimings() { FirmUpHlpr::instance()->worker()->setTimings(rig::fastTimings()); }
     Q_INVOKABLE bool plugBoard(const QString &description, int boardId = 9)
     {
         SimBootloader::Config config;
@@ -296,6 +358,19 @@ public:
         return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), out, info);
     }
     static QByteArray framImage() { return fixtures::pattern(3000, 6); }
+    // What an earlier run's "create FRAM File" left in the working folder.
+    Q_INVOKABLE bool leaveEarlierFramFile() const
+    {
+        QFile earlier(QString::fromLatin1(FileManager::kFramUploadName));
+        return earlier.open(QIODevice::WriteOnly) && earlier.write(fixtures::pattern(2000, 7)) == 2000;
+    }
+    // The backup file of the station's own loses its FRAM image.
+    Q_INVOKABLE bool spoilBackupFile() const
+    {
+        QFile backup(backupFilePath());
+        return backup.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && backup.write("{\"board_id\": 9, \"image\": \"\"}") > 0;
+    }
     Q_INVOKABLE bool vehicleHoldsFram() const
     {
         return m_vehicle && m_vehicle->ftp()->fileBytes(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")) == framImage();
@@ -402,6 +477,7 @@ private:
     SimCommander *m_commander = nullptr;
     QTemporaryDir m_images;
     QList<SimCloud::Request> m_backups;
+    bool m_backupRefused = false;
     PortPanel m_panel;
     std::unique_ptr<SimBootloader> m_sim;
     int m_noBoardCount = 0;

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
 import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
@@ -183,7 +184,7 @@ TestCase {
         // The version the catalogue image declares.
         tryVerify(function() { return loggedActions().length > 0 }, 10000)
         compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.1"])
-        compare(lastFlightNotification(), "Firmware upgrade completed successfully.Upgraded to V4.5.1")
+        compare(lastFlightNotification(), "Firmware upgrade completed successfully. Upgraded to V4.5.1")
         compare(firmwareRig.requestCount("/Copter/stable-4.5.7/CubeBlack/arducopter.apj"), 1)
         compare(findChild(session, "firmwarePercentText").text, "100 %")
         var html = session.statusLog.logArea.text
@@ -223,7 +224,7 @@ TestCase {
         var log = logText(session)
         var order = ["Downloading firmware info from server.", "Downloading firmware file.",
                      "Firmware information received.", "Firmware parsing completed.", "Upgrade complete",
-                     "Firmware upgrade completed successfully.Upgraded to V4.5.1",
+                     "Firmware upgrade completed successfully. Upgraded to V4.5.1",
                      "Connect board in normal mode and verify signature."]
         var at = -1
         for (var i = 0; i < order.length; ++i) {
@@ -266,6 +267,23 @@ TestCase {
         compare(loggedActions(), ["Checked for the latest available firmware version"])
     }
 
+    // The catalogue refuses "Check Latest Version": the page says so, and
+    // a version the check does not bring is not shown.
+    function test_automaticSaysTheLatestCheckWasRefused() {
+        useFreshDrone()
+        firmwareRig.setCatalogueTokenValid(false)
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        var latest = findChild(automatic, "latestVersionText")
+        verify(!latest.visible)
+        mouseClick(findChild(automatic, "checkLatestButton"))
+        tryCompare(latest, "text", LocalStrings.getLocalTextValue("cloudSignInRefused"), 10000)
+        verify(latest.visible)
+        verify(!automatic.checkingLatest)
+        firmwareRig.setCatalogueTokenValid(true)
+        page.close()
+    }
+
     // The cloud refuses the operator's sign-in: the drone list and the log
     // say so, never that the account has no drone or that the firmware
     // information failed.
@@ -291,6 +309,8 @@ TestCase {
     function test_backupGoesToTheCloud() {
         // The vehicle first: its link asks for the drone id when it opens.
         verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupRefused(false)
+        verify(firmwareRig.signInOperator())
         useFreshDrone()
         var page = openPage("FirmwareUpgrade")
         var automatic = page.session.modePage
@@ -348,6 +368,49 @@ TestCase {
         signature.cancelButtonClickSignal()
         tryCompare(signature, "visible", false)
         firmwareRig.screenshot(win.page, "drone-details-bootlog")
+    }
+
+    // The backup made, its upload refused: the sign-in (none, or one the
+    // cloud no longer honours) is named, the box is a plain notice, and its
+    // Ok sends nothing again; no upload ever carries a bearer without token.
+    function test_backupUploadRefusedEndsInWords_data() {
+        return [
+            { tag: "signed in, then refused", signedIn: true, sentBefore: 1 },
+            { tag: "never signed in", signedIn: false, sentBefore: 0 },
+        ]
+    }
+    function test_backupUploadRefusedEndsInWords(data) {
+        verify(firmwareRig.prepareBackup(false))
+        if (data.signedIn)
+            verify(firmwareRig.signInOperator())
+        else
+            firmwareRig.signOutOperator()
+        firmwareRig.setBackupRefused(true)
+        var attempts = firmwareRig.backupAttemptCount()
+        var emptyBearers = firmwareRig.emptyBearerCount()
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 20000)
+        var refusal = LocalStrings.getLocalTextValue("cloudSignInRefused")
+        compare(findChild(box, "messageDescriptionText").text, refusal)
+        compare(findChild(box, "messageOkButton").text, LocalStrings.getLocalTextValue("ok"))
+        verify(!findChild(box, "messageCancelButton").visible)
+        compare(firmwareRig.backupAttemptCount() - attempts, data.sentBefore)
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        compare(firmwareRig.backupAttemptCount() - attempts, data.sentBefore)
+        compare(firmwareRig.emptyBearerCount(), emptyBearers)
+        compare(findChild(dialog.contentItem, "backupStatusText").text, refusal)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.setBackupRefused(false)
     }
 
     function test_backupFailureShowsItsText() {
@@ -655,6 +718,243 @@ TestCase {
         session.cancelFlash()
         waitLog(session, "Firmware upgrade cancelled.")
         compare(markOf(session, "Firmware upgrade cancelled."), "statusFailed")
+    }
+
+    // Once the board is being written neither dialog can be left nor the
+    // flash cancelled (a Cancel then would say "cancelled" while the board
+    // goes on to "Upgrade complete"); the flash ends in its outcome, with
+    // the action-log row and the notification.
+    function test_noCancelWhileTheBoardIsWritten_data() {
+        return [
+            { tag: "Firmware Upgrade", page: "FirmwareUpgrade", leave: "closeButton" },
+            { tag: "Flash Firmware", page: "FlashFirmwareDialog", leave: "closeButton", cancel: "cancelButton" }
+        ]
+    }
+    function test_noCancelWhileTheBoardIsWritten(data) {
+        useFreshDrone()
+        var page = openPage(data.page)
+        var session = page.session
+        var url = firmwareRig.writeFirmwareFile("written.apj")
+        if (data.page === "FirmwareUpgrade") {
+            mouseClick(findChild(session, "manualTab"))
+            tryCompare(session.modePage, "objectName", "firmwareManual")
+            session.modePage.chooseFile(url)
+        } else {
+            session.browse.chooseFile(url)
+        }
+        waitEmptyScan()
+        // The erase lasts long enough to be seen under way on a loaded machine.
+        verify(firmwareRig.plugSlowEraseBoard("PX4 BL FMU v2.x", 8000))
+        waitLog(session, "Connected to bootloader:")
+        var leave = findChild(session, data.leave)
+        verify(leave.enabled)
+        mouseClick(findChild(session, "flashButton"))
+        tryVerify(function() { return FirmUpHlpr.boardWriting === true }, 15000, "erase never started")
+        verify(!leave.enabled)
+        if (data.cancel !== undefined) {
+            verify(!findChild(session, data.cancel).enabled)
+            session.cancelFlash()
+        } else {
+            mouseClick(leave)
+        }
+        verify(page.visible)
+        firmwareRig.screenshot(page.contentItem, "firmware-writing-" + data.page)
+        waitLog(session, "Upgrade complete", 60000)
+        tryCompare(FirmUpHlpr, "boardWriting", false)
+        verify(leave.enabled)
+        verify(logText(session).indexOf("cancelled") < 0, logText(session))
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions().length, 1)
+        verify(loggedActions()[0].indexOf("Firmware upgrade successfully with version") === 0, loggedActions()[0])
+        verify(lastFlightNotification().indexOf("Firmware upgrade completed successfully. Upgraded to V") === 0,
+               lastFlightNotification())
+        firmwareRig.restoreTimings()
+        page.close()
+    }
+
+    function sameColour(a, b) {
+        return String(a).toLowerCase() === String(b).toLowerCase()
+    }
+
+    // Both dialogs at both screen sizes in both themes: the choosers are the
+    // theme's field with its text colour, a Flash button that cannot be
+    // pressed drops the theme colour, and an empty "Flashed" bar shows its
+    // neutral track and no fill.
+    function test_dialogsFollowTheTheme_data() {
+        var rows = []
+        var pages = ["FirmwareUpgrade", "FlashFirmwareDialog"]
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var p = 0; p < pages.length; ++p)
+            for (var z = 0; z < sizes.length; ++z)
+                for (var d = 0; d < 2; ++d)
+                    rows.push({ tag: pages[p] + " " + sizes[z][0] + "x" + sizes[z][1] + (d ? " dark" : " light"),
+                                page: pages[p], width: sizes[z][0], height: sizes[z][1], dark: d === 1 })
+        return rows
+    }
+    function test_dialogsFollowTheTheme(data) {
+        firmwareRig.setScreenSize(data.width, data.height)
+        firmwareRig.applyTheme(data.dark)
+        var page = openPage(data.page)
+        var session = page.session
+        var flash = findChild(session, "flashButton")
+        verify(!flash.enabled)
+        verify(!sameColour(flash.background.color, StyleGlobalConsts.getThemeColor()), String(flash.background.color))
+        verify(sameColour(flash.background.color, StyleGlobalConsts.compsHovrColor()), String(flash.background.color))
+        verify(sameColour(flash.contentItem.color, StyleGlobalConsts.getTextSecondaryColor()), String(flash.contentItem.color))
+        var bar = session.statusLog.progressBar
+        compare(bar.value, 0)
+        verify(!findChild(bar, "progressFill").visible)
+        var track = findChild(bar, "progressTrack")
+        verify(sameColour(track.color, StyleGlobalConsts.compsHovrColor()), String(track.color))
+        verify(!sameColour(track.color, StyleGlobalConsts.getThemeColor()))
+        if (data.page === "FirmwareUpgrade") {
+            var combo = findChild(session.modePage, "firmwareChoice").combo
+            verify(sameColour(combo.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
+                   String(combo.background.color))
+            verify(sameColour(combo.contentItem.color, StyleGlobalConsts.getTextPrimaryColor()),
+                   String(combo.contentItem.color))
+        }
+        firmwareRig.screenshot(page.contentItem, "theme-" + data.page + "-" + data.width + (data.dark ? "-dark" : "-light"))
+        page.close()
+        firmwareRig.applyTheme(false)
+        firmwareRig.setScreenSize(0, 0)
+    }
+
+    // A flash that failed after the board had left: the header no longer
+    // names it, and Verify Sign is not offered for the failed flash.
+    function test_upgradeFailureForgetsTheBoard() {
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        mouseClick(findChild(session, "manualTab"))
+        tryCompare(session.modePage, "objectName", "firmwareManual")
+        var url = firmwareRig.writeFirmwareFile("present.apj")
+        session.modePage.chooseFile(url.replace("present.apj", "gone.apj"))
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        waitLog(session, "Connected to bootloader:")
+        var header = findChild(session, "boardText")
+        verify(header.text.indexOf(LocalStrings.getLocalTextValue("fwNoBoard")) < 0, header.text)
+        firmwareRig.unplug()
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade cancelled")
+        tryVerify(function() { return header.text.indexOf(LocalStrings.getLocalTextValue("fwNoBoard")) >= 0 },
+                  10000, header.text)
+        verify(!findChild(session, "verifySignButton").visible)
+        compare(loggedActions(), ["Firmware upgrade failed."])
+        page.close()
+    }
+
+    // A flash completed in the Flash Firmware dialog leaves its row and its
+    // notification; Verify Sign is shown but off while no vehicle link is
+    // there to judge the signature.
+    function test_flashDialogFlashIsRecordedAndVerifyNeedsALink() {
+        useFreshDrone()
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        session.browse.chooseFile(firmwareRig.writeFirmwareFile("recorded.apj"))
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        waitLog(session, "Found device")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions().length, 1)
+        verify(loggedActions()[0].indexOf("Firmware upgrade successfully with version") === 0, loggedActions()[0])
+        verify(lastFlightNotification().indexOf("Firmware upgrade completed successfully. Upgraded to V") === 0,
+               lastFlightNotification())
+        var verifySign = findChild(session, "verifySignButton")
+        verify(verifySign.visible)
+        verify(!verifySign.enabled)
+        firmwareRig.screenshot(page.contentItem, "flash-firmware-verify-off")
+        page.close()
+    }
+
+    // Verify Sign judges the file the flash wrote: a file chosen afterwards
+    // (and never flashed) does not stand in for it.
+    function test_verifySignJudgesTheFlashedFile() {
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        chooseCloudDrone(session.modePage)
+        waitLog(session, "Connected to bootloader:")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("cloud"))
+        // Another file chosen in the manual mode, not flashed.
+        mouseClick(findChild(session, "manualTab"))
+        tryCompare(session.modePage, "objectName", "firmwareManual")
+        session.modePage.chooseFile(firmwareRig.writeFirmwareFile("chosen only.apj"))
+        var verifySign = findChild(session, "verifySignButton")
+        verify(verifySign.visible)
+        verify(firmwareRig.connectVehicle())
+        tryVerify(function() { return verifySign.enabled }, 10000)
+        mouseClick(verifySign)
+        waitLog(session, "Firmware signature: verify", 15000)
+        verify(logText(session).indexOf("Firmware signature: verify success") >= 0, logText(session))
+        verify(logText(session).indexOf("verify failed") < 0, logText(session))
+        firmwareRig.disconnectVehicle()
+        page.close()
+    }
+
+    // "Flash FRAM" is off while the vehicle works on the last request: a
+    // second press sends no second word.
+    function test_flashFramOnceWhileWaiting() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        firmwareRig.setVehicleFramSilent(true)
+        var words = firmwareRig.vehicleWords().length
+        var button = findChild(session.browse, "flashFramButton")
+        mouseClick(button)
+        waitLog(session, "FRAM flash asked of the vehicle.")
+        tryVerify(function() { return firmwareRig.vehicleWords().length === words + 1 }, 10000)
+        verify(!button.enabled)
+        mouseClick(button)
+        session.browse.flashFram()
+        firmwareRig.disconnectVehicle()
+        waitLog(session, "The link to the drone closed before the FRAM was written.")
+        compare(firmwareRig.vehicleWords().length, words + 1)
+        firmwareRig.setVehicleFramSilent(false)
+        page.close()
+    }
+
+    // "send FRAM SD" sends only what "create" made in this run: after a
+    // "create" that found no FRAM image, the file an earlier run left is
+    // not sent.
+    function test_sendFramAfterAFailedCreateSendsNothing() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        verify(firmwareRig.leaveEarlierFramFile())
+        verify(firmwareRig.spoilBackupFile())
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        verify(firmwareRig.clearVehicleFram())
+        mouseClick(findChild(session.browse, "createFramButton"))
+        waitLog(session, "FRAM file not created")
+        mouseClick(findChild(session.browse, "sendFramButton"))
+        waitLog(session, "FRAM file not sent")
+        verify(firmwareRig.ftpIdle())
+        verify(!firmwareRig.vehicleHoldsFram())
+        firmwareRig.disconnectVehicle()
+        page.close()
+    }
+
+    // The Flash Firmware dialog opened over a link: once the link closes it
+    // stops asking for a disconnect and looks for the board.
+    function test_flashDialogFollowsTheLinkClosing() {
+        verify(firmwareRig.connectVehicle())
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        waitLog(session, "All Skyhold connections to vehicles must be disconnected prior to firmware upgrade.")
+        verify(!findChild(session.browse, "browseButton").enabled)
+        firmwareRig.disconnectVehicle()
+        waitLog(session, "Searching for bootloader.")
+        tryVerify(function() { return findChild(session.browse, "browseButton").enabled }, 10000)
+        verify(!session.linkBlocks)
+        page.close()
     }
 
     // The cloud's failures in the log carry the failure mark.

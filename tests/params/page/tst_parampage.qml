@@ -223,7 +223,7 @@ TestCase {
         page.importFile(paramBench.paramFileUrl("NO_META,4\nTHR_MIN,150\n"))
         var outcome = child("uploadOutcome")
         tryCompare(outcome, "opened", true, kWait)
-        compare(outcome.messageDescription, "Parameters uploaded successfully.Please click OK to reboot the drone.")
+        compare(outcome.messageDescription, "Parameters uploaded successfully. Please click OK to reboot the drone.")
         compare(rowTexts("THR_MIN")[1], "150")
     }
 
@@ -261,7 +261,7 @@ TestCase {
         mouseClick(child("resetButton"))
         var question = child("resetQuestion")
         tryCompare(question, "opened", true)
-        compare(question.messageDescription, "All parameter will reset to default.<br>Do you want to reset parameters?")
+        compare(question.messageDescription, "All parameters will be reset to default.<br>Do you want to reset parameters?")
         shoot("reset-question")
         question.okButtonClickSignal()
         tryCompare(question, "opened", false)

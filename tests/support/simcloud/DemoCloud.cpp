@@ -57,6 +57,10 @@ bool DemoCloud::handle(const SimCloud::Request &r, SimCloud::Reply *reply)
 {
     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
     const QByteArray auth = r.header("Authorization");
+    if (m_refuseAll && !(r.method == "POST" && r.path == "/login") && !(r.method == "GET" && r.path == "/token")) {
+        *reply = message(401, "Unauthorized");
+        return true;
+    }
 
     if (r.method == "POST" && r.path == "/login") {
         if (auth != " Bearer " + m_deployment.loginApiToken.toLatin1()

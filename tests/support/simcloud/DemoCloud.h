@@ -53,6 +53,10 @@ public:
     // Every token issued so far expires: a request that carries one is
     // answered 401, as the service answers a sign-in it no longer honours.
     void expireTokens() { m_tokens.clear(); }
+    // A fault: every request but the sign-in's own (login and token
+    // exchange) is answered 401, whatever it carries, as a service answers
+    // that no longer honours any sign-in of the account.
+    void setRefuseAll(bool on) { m_refuseAll = on; }
     // Firmware backups received (POST firmwareBackup with "Bearer <token>"
     // of a token this cloud issued), by file name.
     QHash<QString, QByteArray> backups() const { return m_backups; }
@@ -72,6 +76,7 @@ private:
     QHash<QString, QString> m_codes;   // code -> account
     QHash<QString, QString> m_tokens;  // token -> account
     QHash<QString, QByteArray> m_backups;
+    bool m_refuseAll = false;
     QString m_otp;
     bool m_otpOnMobile = false;
     QDateTime m_otpExpiry;
