@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import SetFlightParametersLib 1.0
 import SafetySettingsLib 1.0
 import safetyLib 1.0
@@ -187,7 +188,7 @@ Rectangle {
                 continue
             fields[i].write(item.value())
             if (fields[i].log !== "" && FieldRules.number(t) !== FieldRules.number(loaded[fields[i].name]))
-                GCSLogs.logAction(fields[i].log)
+                ParamEchoRows.logOnEcho(fields[i].name, fields[i].log)
         }
     }
 
@@ -209,12 +210,12 @@ Rectangle {
             var on = switchItem(switches[s].name).checked
             switches[s].write(on ? 1 : 0)
             if (switches[s].logs && on !== loaded[switches[s].name])
-                GCSLogs.logAction(switches[s].logs[on ? 1 : 0])
+                ParamEchoRows.logOnEcho(switches[s].name, switches[s].logs[on ? 1 : 0])
         }
         if (yawBox.currentIndex >= 0) {
             flightParameters.wpYawBehavior(yawBox.currentIndex)
             if (yawBox.currentIndex !== loaded["WP_YAW_BEHAVIOR"])
-                GCSLogs.logAction(yawLogs[yawBox.currentIndex])
+                ParamEchoRows.logOnEcho("WP_YAW_BEHAVIOR", yawLogs[yawBox.currentIndex])
         }
         if (orientationBox.currentIndex >= 0)
             flightParameters.setAHRSOrient(orientationBox.currentIndex)

@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
@@ -129,7 +130,7 @@ Rectangle {
         outcome.begin()
         if (chosenCode === 0) {
             flight.setRFType(0)
-            GCSLogs.logAction("Altimeter sensor disable")
+            ParamEchoRows.logOnEcho("RNGFND1_TYPE", "Altimeter sensor disable")
             AllSensorListModel.addDroneSensorParamIntoList()
             outcome.finish(text("sensorUpdatedMsg"))
             return
@@ -162,7 +163,7 @@ Rectangle {
         flight.setRFGroundClearDist(groundField.value())
         flight.setRFMinDist(minField.value())
         flight.setRFMaxDist(maxField.value())
-        GCSLogs.logAction("Altimeter " + typeBox.currentText + " sensor enable")
+        ParamEchoRows.logOnEcho("RNGFND1_TYPE", "Altimeter " + typeBox.currentText + " sensor enable")
         AllSensorListModel.addSensorParamIntoList("Altimeter", typeBox.currentText,
             canShown ? canBox.currentText : serialShown ? serialBox.currentText : "DefaultStatus",
             orientBox.currentText, groundField.text, minField.text, maxField.text, " ", " ",

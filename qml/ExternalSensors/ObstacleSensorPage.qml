@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import MR72SensorLib 1.0
 import R21FrontSensorLib 1.0
@@ -314,7 +315,7 @@ Rectangle {
             }
         }
         if (chosen < enableLogs.length && enableLogs[chosen] !== "")
-            GCSLogs.logAction(enableLogs[chosen])
+            ParamEchoRows.logOnEcho("RNGFND" + rangefinder + "_TYPE", enableLogs[chosen])
         outcome.finish(text("sensorUpdatedMsg"))
     }
 

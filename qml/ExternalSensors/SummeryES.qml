@@ -5,6 +5,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import "../GenericComp"
@@ -93,22 +94,22 @@ Rectangle {
                 return
             }
             flight.setRFType(0)
-            GCSLogs.logAction("Altimeter sensor disable")
+            ParamEchoRows.logOnEcho("RNGFND1_TYPE", "Altimeter sensor disable")
         } else if (on) {
             obstaclePopup.openSide(which === "rear")
             return
         } else if (which === "front") {
             if (frontSensor === "IoTech Proximity") {
                 flight.setPRX1Type(0)
-                GCSLogs.logAction("IoTech Proximity sensor disable")
+                ParamEchoRows.logOnEcho("PRX1_TYPE", "IoTech Proximity sensor disable")
             } else {
                 flight.setRNGFND2Type(0)
-                GCSLogs.logAction("Front sensor disable")
+                ParamEchoRows.logOnEcho("RNGFND2_TYPE", "Front sensor disable")
             }
             forgetRadar(frontSensor)
         } else {
             flight.setRNGFND3Type(0)
-            GCSLogs.logAction("Back sensor disable")
+            ParamEchoRows.logOnEcho("RNGFND3_TYPE", "Back sensor disable")
             forgetRadar(rearSensor)
         }
         if (!frontSwitch.checked && !rearSwitch.checked)

@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import safetyLib 1.0
 import PowerSetupLib 1.0
 import UIUpdaterLib 1.0
@@ -175,7 +176,7 @@ Rectangle {
         outcome.begin()
         PowerSetup.setVoltageMultiplierInPowerSetup(multiplier)
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
-        GCSLogs.logAction("current_Voltage " + vehicleVoltage)
+        ParamEchoRows.logOnEcho("BATT_VOLT_MULT", "current_Voltage " + vehicleVoltage)
         outcome.finish(text("parameterMessage"))
     }
 
@@ -192,7 +193,7 @@ Rectangle {
         var ampsPerVolt = ampsPerVoltField.value()
         outcome.begin()
         PowerSetup.setAmpsPerVoltsInPowerSetup(ampsPerVolt)
-        GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
+        ParamEchoRows.logOnEcho("BATT_AMP_PERVLT", "Amps_Per_Volts_Current " + vehicleCurrent)
         outcome.finish(text("parameterMessage"))
     }
 
@@ -242,13 +243,13 @@ Rectangle {
         }
         if (gcs >= 0)
             safety.generalFailsafeTrigger(gcs)
-        // The action log names only what was sent.
+        // The action log names only what the vehicle took (its echo).
         if (low >= 0)
-            GCSLogs.logAction(lowActionLog[low])
+            ParamEchoRows.logOnEcho("BATT_FS_LOW_ACT", lowActionLog[low])
         if (critical >= 0)
-            GCSLogs.logAction(criticalActionLog[critical])
+            ParamEchoRows.logOnEcho("BATT_FS_CRT_ACT", criticalActionLog[critical])
         if (gcs >= 0)
-            GCSLogs.logAction(gcsActionLog[gcs])
+            ParamEchoRows.logOnEcho("FS_GCS_ENABLE", gcsActionLog[gcs])
         outcome.finish(text("parameterMessage"))
     }
 
@@ -271,10 +272,10 @@ Rectangle {
             safety.returnCurrentAltitude()
         if (specific) {
             safety.returnSpecificAltitude(returnAltitudeField.value())
-            GCSLogs.logAction("Return altitude updated")
+            ParamEchoRows.logOnEcho("RTL_ALT", "Return altitude updated")
         }
         safety.landWithDescend(landSpeedField.value())
-        GCSLogs.logAction("Land speed updated")
+        ParamEchoRows.logOnEcho("LAND_SPEED", "Land speed updated")
         outcome.finish(text("parameterMessage"))
     }
 

@@ -2,6 +2,7 @@
 
 #include "LinkConstants.h"
 #include "LinkHooks.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamValueCodec.h"
 #include "FramePacker.h"
@@ -49,10 +50,20 @@ void MavlinkAdapter::restartChecksumTimer()
         this, [this] { m_paramChecksumTimer.start(m_checksumDelayMs); }, Qt::QueuedConnection);
 }
 
+QString MavlinkAdapter::missingText(const QString &name)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("paramsMissing")).arg(name);
+}
+
 bool MavlinkAdapter::acceptsParamValue(const QString &name, double value, uint8_t paramType,
                                        QString *why) const
 {
     const MySerialPort *link = MySerialPort::getInstance();
+    if (!link->vehicleReported(name)) {
+        if (why)
+            *why = missingText(name);
+        return false;
+    }
     float field = 0;
     return ParamValueCodec::encode(value, link->paramTypeFor(name, paramType),
                                    link->paramEncoding(), &field, why);
@@ -67,6 +78,12 @@ bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t para
             Qt::QueuedConnection);
         return true;
     }
+    if (!link->vehicleReported(name)) {
+        const QString message = missingText(name);
+        qWarning().noquote() << "Parameter" << name << "not written:" << message;
+        emit paramWriteRefused(name, message);
+        return false;
+    }
     mavlink_param_set_t p {};
     p.param_type = link->paramTypeFor(name, paramType);
     QString why;
@@ -80,8 +97,8 @@ bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t para
     const QByteArray utf8 = name.toUtf8();
     std::memcpy(p.param_id, utf8.constData(),
                 qMin<size_t>(sizeof(p.param_id), static_cast<size_t>(utf8.size())));
-    p.target_system = 0;
-    p.target_component = 0;
+    p.target_system = VehicleIds::kSystem;
+    p.target_component = VehicleIds::kAutopilot;
     QByteArray frame =
         SK_PACK(MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(), PARAM_SET, p);
     link->sendMaskedBytes(frame);

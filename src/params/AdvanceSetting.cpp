@@ -17,6 +17,7 @@
 #include "ParamConfirmation.h"
 #include "ParamValueCodec.h"
 #include "ParamWrite.h"
+#include "ReportedParams.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 
@@ -237,6 +238,10 @@ bool AdvanceSetting::writeValue(QString name, QString value)
         qDebug() << "Parameter not written:" << name << "value" << value;
         return false;
     }
+    if (!writeRefusal(name, value).isEmpty()) {
+        qDebug() << "Parameter not written:" << name << "cannot hold" << value;
+        return false;
+    }
     return ParamWrite::write(m_db, name, v);
 }
 
@@ -250,13 +255,18 @@ QString AdvanceSetting::writeRefusal(QString name, QString value) const
     const auto text = [](const char *key) {
         return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
     };
+    // Whatever way the vehicle packs it, a parameter it reported as an
+    // integer holds whole numbers only: an ArduPilot vehicle would cut
+    // 1500.7 to 1500 and echo a value the operator never typed.
+    if (ReportedParams::holdsWholeNumbers(name) && std::trunc(v) != v)
+        return text("paramTypeWholeOnly").arg(name, value.trimmed());
     switch (ParamValueCodec::refusalOf(v, type, link->paramEncoding())) {
     case ParamValueCodec::Refusal::None:
         return QString();
     case ParamValueCodec::Refusal::BeyondFloat:
         return text("paramTypeBeyondFloat").arg(name, value);
     case ParamValueCodec::Refusal::NotWhole:
-        return text("paramTypeWholeOnly").arg(name, value);
+        return text("paramTypeWholeOnly").arg(name, value.trimmed());
     case ParamValueCodec::Refusal::OutsideType:
         return text("paramTypeRange")
             .arg(name, value, QString::number(ParamValueCodec::minimumOf(type), 'f', 0),
@@ -318,6 +328,7 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     m_readOnlyDropped = 0;
     m_notConfirmed.clear();
     m_skipped.clear();
+    m_missing.clear();
     setStatus(Idle);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Parameter file could not be opened:" << file.errorString();
@@ -355,9 +366,14 @@ bool AdvanceSetting::sendCurrentRow()
     // The shared write: a row the vehicle never confirms leaves the tables
     // after the wait, as every unconfirmed write does.
     if (!ParamWrite::write(m_db, row.name, row.value)) {
-        // The parameter's type on this vehicle cannot take the value (a
-        // fraction for an integer of a PX4 vehicle): nothing went out.
-        m_skipped.append(row.name + QLatin1Char(',') + row.valueText);
+        // The vehicle lacks the name, or the parameter's type on this
+        // vehicle cannot take the value (a fraction for an integer of a PX4
+        // vehicle): nothing went out.
+        const QString line = row.name + QLatin1Char(',') + row.valueText;
+        if (MySerialPort::getInstance()->vehicleReported(row.name))
+            m_skipped.append(line);
+        else
+            m_missing.append(line);
         return false;
     }
     ++m_sends;

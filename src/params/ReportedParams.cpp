@@ -1,65 +1,48 @@
 #include "ReportedParams.h"
 
-#include <QHash>
-#include <QObject>
-#include <QPointer>
+#include <skyhold/mavlink.h>
 
 #include "MySerialPort.h"
-#include "ReadDatabase.h"
-
-namespace {
-
-// Lives as long as the link manager whose signals it records.
-class Recorder : public QObject
-{
-public:
-    explicit Recorder(MySerialPort *link) : QObject(link)
-    {
-        // What the vehicle reported before recording began: a table entry
-        // carries a type only once the vehicle's PARAM_VALUE gave one.
-        for (int i = 0; i < link->paramTableSize(); ++i) {
-            const QString name = link->paramNameText(i);
-            bool ok = false;
-            const float v = link->paramValueText(i).toFloat(&ok);
-            if (!name.isEmpty() && ok && !link->paramTypeText(i).isEmpty())
-                m_values.insert(name, ReadDatabase::exactValueAt(i, v));
-        }
-        connect(link, &MySerialPort::paramUpdated, this, [this, link](const QString &name, float v) {
-            // The link's last value is exact where the signal's float is not
-            // (a 32-bit integer).
-            const double exact = link->getRequestedParam();
-            m_values.insert(name, float(exact) == v ? exact : double(v));
-        });
-        connect(link, &MySerialPort::vehicleLinkClosed, this, [this] { m_values.clear(); });
-    }
-
-    QHash<QString, double> m_values;
-};
-
-Recorder *recorder()
-{
-    static QPointer<Recorder> s_recorder;
-    if (!s_recorder)
-        s_recorder = new Recorder(MySerialPort::getInstance());
-    return s_recorder;
-}
-
-} // namespace
 
 namespace ReportedParams {
 
 void ensureRecording()
 {
-    recorder();
 }
 
 bool value(const QString &name, double *value)
 {
-    const auto it = recorder()->m_values.constFind(name);
-    if (it == recorder()->m_values.constEnd())
+    const QString text = MySerialPort::getInstance()->reportedParams().valueText(name);
+    if (text.isNull())
         return false;
-    *value = it.value();
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok)
+        return false;
+    *value = v;
     return true;
+}
+
+int type(const QString &name)
+{
+    return MySerialPort::getInstance()->reportedParams().type(name);
+}
+
+bool holdsWholeNumbers(const QString &name)
+{
+    switch (type(name)) {
+    case MAV_PARAM_TYPE_UINT8:
+    case MAV_PARAM_TYPE_INT8:
+    case MAV_PARAM_TYPE_UINT16:
+    case MAV_PARAM_TYPE_INT16:
+    case MAV_PARAM_TYPE_UINT32:
+    case MAV_PARAM_TYPE_INT32:
+    case MAV_PARAM_TYPE_UINT64:
+    case MAV_PARAM_TYPE_INT64:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace ReportedParams
