@@ -152,8 +152,7 @@ Rectangle {
         var lines = []
         var notConfirmed = AdvanceSetting.notConfirmedParams()
         var skipped = AdvanceSetting.skippedParams()
-        var missing = AdvanceSetting.missingParams()
-        if (notConfirmed.length === 0 && skipped.length === 0 && missing.length === 0)
+        if (notConfirmed.length === 0 && skipped.length === 0)
             return text("paramUploaded")
         lines.push(text("paramUploadIncomplete"))
         if (notConfirmed.length > 0) {
@@ -163,11 +162,6 @@ Rectangle {
         if (skipped.length > 0) {
             lines.push("", text("paramSkipped"))
             lines = lines.concat(skipped)
-        }
-        // Named, never sent: the vehicle does not have them.
-        if (missing.length > 0) {
-            lines.push("", text("paramsMissing").arg("").trim())
-            lines = lines.concat(missing)
         }
         return lines.join("\n")
     }
