@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import safetyLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
@@ -114,17 +115,18 @@ Rectangle {
         return null
     }
 
-    // The action-log texts of what was sent.
+    // The action-log texts of what was sent, written once the vehicle
+    // echoed the value (ParamEchoRows).
     function logSent(sent) {
         sent.forEach(function(name) {
             var field = entryOf(numberFields.concat(avoidFields), name)
             if (field !== null && field.log)
-                GCSLogs.logAction(field.log)
+                ParamEchoRows.logOnEcho(name, field.log)
             var toggle = entryOf(switches, name)
             if (toggle !== null && toggle.logs)
-                GCSLogs.logAction(toggle.logs[switchItem(name).checked ? 1 : 0])
+                ParamEchoRows.logOnEcho(name, toggle.logs[switchItem(name).checked ? 1 : 0])
             if (name === "WP_YAW_BEHAVIOR")
-                GCSLogs.logAction(yawLogs[yawBox.currentIndex])
+                ParamEchoRows.logOnEcho(name, yawLogs[yawBox.currentIndex])
         })
     }
 

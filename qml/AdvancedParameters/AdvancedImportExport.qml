@@ -8,6 +8,7 @@ import ParamConfirmationLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
 
 // The "Advanced" tab of the parameter setup: every parameter of the vehicle
@@ -79,15 +80,24 @@ Rectangle {
         valueField.forceActiveFocus()
     }
 
-    // The typed text: a number first, then the metadata's range or options.
+    // The typed text: a number as every page reads it (FieldRules), then
+    // what the parameter's type on this vehicle can hold (a fraction for an
+    // integer is refused in words, never asked about as out of range), then
+    // the metadata's range or options.
     function submitValue(textValue) {
-        if (!new RegExp(AdvanceSetting.valuePattern()).test(textValue)) {
+        var v = FieldRules.number(textValue)
+        if (isNaN(v)) {
             editError.text = text("paramNotANumber")
             return false
         }
         editDialog.close()
-        pendingValue = textValue
-        if (AdvanceSetting.validateParamValue(editName, textValue)) {
+        pendingValue = FieldRules.textOf(textValue)
+        var refusal = AdvanceSetting.writeRefusal(editName, pendingValue)
+        if (refusal !== "") {
+            showEditOutcome(refusal)
+            return true
+        }
+        if (AdvanceSetting.validateParamValue(editName, pendingValue)) {
             writePending()
         } else {
             rangeQuestion.messageDescription = "<b>" + escapeHtml(editName) + text("paramOutOfRange")
@@ -181,9 +191,10 @@ Rectangle {
         }
     }
 
-    // The tables changed under the list: a write taken back, or the vehicle's
-    // answer to the edited parameter. Many at once (an upload's end) make
-    // one refresh.
+    // The tables changed under the list: a write taken back, any value the
+    // vehicle reports while the page is open, or its link closed (the list
+    // then shows nothing of it). Many at once (a download, an upload's end)
+    // make one refresh.
     Timer {
         id: refreshSoon
         interval: 0
@@ -196,8 +207,11 @@ Rectangle {
             refreshSoon.restart()
         }
         function onParamUpdated(paramId, paramVal) {
-            if (paramId === page.editName && !AdvanceSetting.uploading)
+            if (!AdvanceSetting.uploading)
                 refreshSoon.restart()
+        }
+        function onVehicleLinkClosed() {
+            refreshSoon.restart()
         }
     }
 

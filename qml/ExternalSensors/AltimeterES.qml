@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
@@ -95,9 +96,9 @@ Rectangle {
         else if (canShown)
             flight.storeCANIndex(canBox.currentIndex)
         if (sent.length > 0 && chosenCode === 0) {
-            GCSLogs.logAction("Altimeter sensor disable")
+            ParamEchoRows.logOnEcho("RNGFND1_TYPE", "Altimeter sensor disable")
         } else if (sent.length > 0) {
-            GCSLogs.logAction("Altimeter " + typeBox.currentText + " sensor enable")
+            ParamEchoRows.logOnEcho("RNGFND1_TYPE", "Altimeter " + typeBox.currentText + " sensor enable")
             AllSensorListModel.addSensorParamIntoList("Altimeter", typeBox.currentText,
                 canShown ? canBox.currentText : serialShown ? serialBox.currentText : "DefaultStatus",
                 orientBox.currentText, groundField.text, minField.text, maxField.text, " ", " ",

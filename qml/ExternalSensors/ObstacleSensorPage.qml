@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ParamBindingLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import MR72SensorLib 1.0
 import R21FrontSensorLib 1.0
@@ -224,7 +225,7 @@ Rectangle {
             }
         }
         if (setupChanged && chosen < enableLogs.length && enableLogs[chosen] !== "")
-            GCSLogs.logAction(enableLogs[chosen])
+            ParamEchoRows.logOnEcho("RNGFND" + rangefinder + "_TYPE", enableLogs[chosen])
         shownSensor = chosen
         outcome.finish(ParamBindings.finishText(sent, text("sensorUpdatedMsg")))
     }

@@ -5,6 +5,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
@@ -110,19 +111,19 @@ Rectangle {
     function disable(which) {
         if (which === "altimeter") {
             flight.setRFType(0)
-            GCSLogs.logAction("Altimeter sensor disable")
+            ParamEchoRows.logOnEcho("RNGFND1_TYPE", "Altimeter sensor disable")
         } else if (which === "front") {
             if (frontSensor === "IoTech Proximity") {
                 flight.setPRX1Type(0)
-                GCSLogs.logAction("IoTech Proximity sensor disable")
+                ParamEchoRows.logOnEcho("PRX1_TYPE", "IoTech Proximity sensor disable")
             } else {
                 flight.setRNGFND2Type(0)
-                GCSLogs.logAction("Front sensor disable")
+                ParamEchoRows.logOnEcho("RNGFND2_TYPE", "Front sensor disable")
             }
             forgetRadar(frontSensor)
         } else {
             flight.setRNGFND3Type(0)
-            GCSLogs.logAction("Back sensor disable")
+            ParamEchoRows.logOnEcho("RNGFND3_TYPE", "Back sensor disable")
             forgetRadar(rearSensor)
         }
         if (!frontSwitch.checked && !rearSwitch.checked)

@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import ParamEchoRowsLib 1.0
 import UIUpdaterLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
@@ -142,13 +143,13 @@ Rectangle {
     function updateVoltageCalibration() {
         var sent = update([multiplierField, ampsPerVoltField])
         if (sent !== null && sent.length > 0)
-            GCSLogs.logAction("current_Voltage " + vehicleVoltage)
+            ParamEchoRows.logOnEcho("BATT_VOLT_MULT", "current_Voltage " + vehicleVoltage)
     }
 
     function updateCurrentCalibration() {
         var sent = update([ampsPerVoltField])
         if (sent !== null && sent.length > 0)
-            GCSLogs.logAction("Amps_Per_Volts_Current " + vehicleCurrent)
+            ParamEchoRows.logOnEcho("BATT_AMP_PERVLT", "Amps_Per_Volts_Current " + vehicleCurrent)
     }
 
     Timer {
@@ -170,13 +171,13 @@ Rectangle {
                            criticalVoltField, lowMahField, criticalMahField].concat(options).concat([gcsActionBox]))
         if (sent === null)
             return
-        // The action log names only what was sent.
+        // The action log names only what the vehicle took (its echo).
         if (sent.indexOf("BATT_FS_LOW_ACT") >= 0)
-            GCSLogs.logAction(lowActionLog[lowActionBox.currentIndex])
+            ParamEchoRows.logOnEcho("BATT_FS_LOW_ACT", lowActionLog[lowActionBox.currentIndex])
         if (sent.indexOf("BATT_FS_CRT_ACT") >= 0)
-            GCSLogs.logAction(criticalActionLog[criticalActionBox.currentIndex])
+            ParamEchoRows.logOnEcho("BATT_FS_CRT_ACT", criticalActionLog[criticalActionBox.currentIndex])
         if (sent.indexOf("FS_GCS_ENABLE") >= 0)
-            GCSLogs.logAction(gcsActionLog[gcsActionBox.currentIndex])
+            ParamEchoRows.logOnEcho("FS_GCS_ENABLE", gcsActionLog[gcsActionBox.currentIndex])
     }
 
     // The altitude field counts only with the chosen altitude; the current
@@ -200,9 +201,9 @@ Rectangle {
         sent = sent.concat(ParamBindings.send(controls))
         outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
         if (sent.indexOf("RTL_ALT") >= 0 && specific)
-            GCSLogs.logAction("Return altitude updated")
+            ParamEchoRows.logOnEcho("RTL_ALT", "Return altitude updated")
         if (sent.indexOf("LAND_SPEED") >= 0)
-            GCSLogs.logAction("Land speed updated")
+            ParamEchoRows.logOnEcho("LAND_SPEED", "Land speed updated")
     }
 
     ParamConfirmation {

@@ -80,8 +80,8 @@ bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t para
     const QByteArray utf8 = name.toUtf8();
     std::memcpy(p.param_id, utf8.constData(),
                 qMin<size_t>(sizeof(p.param_id), static_cast<size_t>(utf8.size())));
-    p.target_system = 0;
-    p.target_component = 0;
+    p.target_system = VehicleIds::kSystem;
+    p.target_component = VehicleIds::kAutopilot;
     QByteArray frame =
         SK_PACK(MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(), PARAM_SET, p);
     link->sendMaskedBytes(frame);

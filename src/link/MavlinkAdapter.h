@@ -16,8 +16,10 @@ public:
     explicit MavlinkAdapter(QObject *parent = nullptr);
     ~MavlinkAdapter() override;
 
-    // One PARAM_SET (target 0/0), the way every parameter write of the
-    // station reaches the vehicle; nothing waits for the echo. This is the one
+    // One PARAM_SET, addressed to the vehicle's autopilot (VehicleIds: a
+    // broadcast would be taken by every vehicle and component on a shared
+    // link), the way every parameter write of the station reaches the
+    // vehicle; nothing waits for the echo. This is the one
     // place where a value becomes wire bytes, so writers pass the true value
     // and nothing else:
     // - the type byte is the one the vehicle reported for the parameter;

@@ -282,6 +282,11 @@ void MySerialPort::forgetVehicle()
     m_uiUpdater->forgetVehicle();
     // No echo can come any more: the tables keep only what the vehicle said.
     m_unconfirmedWrites.expireAll();
+    // Nothing of this vehicle is its word any more; what runs after the
+    // close for it (the history at sign-out) reads the copy, with its id.
+    if (!m_reported.isEmpty())
+        m_reportAtClose = {m_droneId, m_reported, paramTableSize() > 0 && m_waitingParams.isEmpty()};
+    m_reported.clear();
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
     emit vehicleLinkClosed();
@@ -820,7 +825,7 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
     const int index = paramIndexOf(name);
     if (index >= 0) {
         m_paramTypes.insert(index, QString::number(pv.param_type));
-        m_reportedValues.insert(name, m_paramValues.value(index));
+        m_reported.note(name, m_paramValues.value(index), pv.param_type);
     }
     // The vehicle spoke of it: a write of the name waits no longer.
     m_unconfirmedWrites.remove(name);
@@ -878,7 +883,7 @@ void MySerialPort::clearParamTables()
     m_paramCounts.clear();
     m_paramTypes.clear();
     m_paramIndexByName.clear();
-    m_reportedValues.clear();
+    m_reported.clear();
     // The waits concern entries that are gone.
     m_unconfirmedWrites.clear();
 }
@@ -917,9 +922,9 @@ void MySerialPort::undoParamWrite(const QString &name)
 {
     const int index = paramIndexOf(name);
     if (index >= 0) {
-        const auto reported = m_reportedValues.constFind(name);
-        if (reported != m_reportedValues.constEnd())
-            m_paramValues.insert(index, reported.value());
+        const QString reported = m_reported.valueText(name);
+        if (!reported.isNull())
+            m_paramValues.insert(index, reported);
         else
             removeParam(index);
     }

@@ -18,6 +18,7 @@
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
+#include "ReportedParamRecord.h"
 #include "UnconfirmedParamWrites.h"
 
 class QTimer;
@@ -162,12 +163,26 @@ public:
     // reports "not confirmed" makes the tables agree with it first).
     void endParamWriteWaits(const QStringList &names);
     bool paramWriteUnconfirmed(const QString &name) const { return m_unconfirmedWrites.contains(name); }
+    // Whether a write of the name awaits the vehicle's word, and the value
+    // of its latest send in *sent.
+    bool paramWriteAwaited(const QString &name, double *sent) const
+    {
+        if (!m_unconfirmedWrites.contains(name))
+            return false;
+        *sent = m_unconfirmedWrites.sent(name);
+        return true;
+    }
     void setParamEchoWaitMs(int ms) { m_unconfirmedWrites.setWaitMs(ms); }
     int paramEchoWaitMs() const { return m_unconfirmedWrites.waitMs(); }
     // The value text of the vehicle's last PARAM_VALUE of the name on this
     // link, whatever a write shows meanwhile; a null text when it never
     // reported the name.
-    QString reportedValueText(const QString &name) const { return m_reportedValues.value(name); }
+    QString reportedValueText(const QString &name) const { return m_reported.valueText(name); }
+    // The one record of what the vehicle on the link reported (values and
+    // types); empty once its link closed.
+    const ReportedParamRecord &reportedParams() const { return m_reported; }
+    // The record at the last close of a link, with that vehicle's id.
+    const ClosedLinkReport &reportAtClose() const { return m_reportAtClose; }
     // Whether a value the vehicle reported for the name is the one a write
     // sent, both read as the wire carries them for the parameter's type on
     // this vehicle.
@@ -196,7 +211,7 @@ public:
     bool paramDownloadComplete() const { return m_progress >= 1.0f; }
     // Whether the vehicle itself reported the parameter (in the download or
     // in a PARAM_VALUE), not merely a local write that put it in the table.
-    bool vehicleReported(const QString &name) const { return m_reportedValues.contains(name); }
+    bool vehicleReported(const QString &name) const { return m_reported.contains(name); }
 
     QString fmuvProperty() const { return m_fmuv; }
     void setFmuvProperty(const QString &v);
@@ -476,7 +491,8 @@ private:
     QHash<int, QString> m_paramNames, m_paramValues, m_paramCounts, m_paramTypes;
     QHash<QString, int> m_paramIndexByName; // the name table the other way round
     // The vehicle's own value text of every name it reported on this link.
-    QHash<QString, QString> m_reportedValues;
+    ReportedParamRecord m_reported;
+    ClosedLinkReport m_reportAtClose;
     UnconfirmedParamWrites m_unconfirmedWrites;
     bool m_paramListRequested = false;
     int m_downloadCount = -1; // parameter count of the download under way

@@ -17,6 +17,7 @@
 #include "ParamConfirmation.h"
 #include "ParamValueCodec.h"
 #include "ParamWrite.h"
+#include "ReportedParams.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 
@@ -237,6 +238,10 @@ bool AdvanceSetting::writeValue(QString name, QString value)
         qDebug() << "Parameter not written:" << name << "value" << value;
         return false;
     }
+    if (!writeRefusal(name, value).isEmpty()) {
+        qDebug() << "Parameter not written:" << name << "cannot hold" << value;
+        return false;
+    }
     return ParamWrite::write(m_db, name, v);
 }
 
@@ -250,13 +255,18 @@ QString AdvanceSetting::writeRefusal(QString name, QString value) const
     const auto text = [](const char *key) {
         return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
     };
+    // Whatever way the vehicle packs it, a parameter it reported as an
+    // integer holds whole numbers only: an ArduPilot vehicle would cut
+    // 1500.7 to 1500 and echo a value the operator never typed.
+    if (ReportedParams::holdsWholeNumbers(name) && std::trunc(v) != v)
+        return text("paramTypeWholeOnly").arg(name, value.trimmed());
     switch (ParamValueCodec::refusalOf(v, type, link->paramEncoding())) {
     case ParamValueCodec::Refusal::None:
         return QString();
     case ParamValueCodec::Refusal::BeyondFloat:
         return text("paramTypeBeyondFloat").arg(name, value);
     case ParamValueCodec::Refusal::NotWhole:
-        return text("paramTypeWholeOnly").arg(name, value);
+        return text("paramTypeWholeOnly").arg(name, value.trimmed());
     case ParamValueCodec::Refusal::OutsideType:
         return text("paramTypeRange")
             .arg(name, value, QString::number(ParamValueCodec::minimumOf(type), 'f', 0),

@@ -78,14 +78,18 @@ public:
     Q_INVOKABLE void setData();
     Q_INVOKABLE QString getParamId(int id);
     Q_INVOKABLE float getValue(int id);
-    // Writes the parameter of listing row id; text that is not a number and a
-    // row outside the listing send nothing (false).
+    // Writes the parameter of listing row id; text that is not a number
+    // (FieldRules' reading: blanks around it and an exponent are fine), a
+    // value writeRefusal() refuses and a row outside the listing send
+    // nothing (false).
     Q_INVOKABLE bool updateValue(int id, QString value);
     // The same for a parameter named (the list page's edit): rows are found
     // by name, as a write that was taken back leaves a gap in the indexes.
     Q_INVOKABLE bool writeValue(QString name, QString value);
     // Why the value cannot be written to the parameter on this vehicle, in
-    // the operator's words (its type cannot carry it); empty when it can.
+    // the operator's words (its type cannot carry it: a fraction for a
+    // parameter the vehicle reported as an integer, whatever its firmware);
+    // empty when it can. writeValue refuses the same.
     Q_INVOKABLE QString writeRefusal(QString name, QString value) const;
     Q_INVOKABLE QStringList loadParameters(QString text);
     // The number text of the tables and parameter files.

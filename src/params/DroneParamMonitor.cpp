@@ -65,9 +65,34 @@ QJsonArray readTemplate()
     return doc.object().value(QStringLiteral("DroneParam")).toArray();
 }
 
-QString droneId()
+QString linkDroneId()
 {
     return MySerialPort::getInstance()->droneIdProperty();
+}
+
+// Whose word the history compares with: the vehicle on the link, or, once
+// its link closed (the history at sign-out runs then), the record of that
+// moment with the id of the vehicle it belongs to.
+struct Reported
+{
+    QString droneId;
+    const ReportedParamRecord *params = nullptr;
+    bool complete = false;
+};
+
+Reported reportedSource()
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    if (!link->reportedParams().isEmpty()) {
+        // While the download runs the tables hold part of the set: a
+        // parameter not there yet is not a parameter the vehicle lacks.
+        return {link->droneIdProperty(), &link->reportedParams(),
+                link->paramTableSize() > 0 && link->waitingParamCount() == 0};
+    }
+    const ClosedLinkReport &closed = link->reportAtClose();
+    if (!closed.params.isEmpty())
+        return {closed.droneId, &closed.params, closed.complete};
+    return {link->droneIdProperty(), &link->reportedParams(), false};
 }
 
 } // namespace
@@ -172,6 +197,7 @@ void DroneParamMonitor::clearListData()
 
 void DroneParamMonitor::readStaticParamJson()
 {
+    m_droneId = linkDroneId();
     m_defaultParamArray = readTemplate();
     clearListData();
     const QString loaded = now();
@@ -184,31 +210,35 @@ void DroneParamMonitor::readStaticParamJson()
 
 void DroneParamMonitor::readDroneParamfromJson()
 {
-    const QString id = droneId();
+    loadHistoryOf(linkDroneId());
+}
+
+bool DroneParamMonitor::loadHistoryOf(const QString &id)
+{
     if (!GCSLogs::isUsableDroneId(id)) {
         qWarning() << "No usable drone id; no tracking file is read";
-        return;
+        return false;
     }
     const QString path = GCSLogs::trackingFolder() + QLatin1Char('/') + GCSLogs::localTrackingFileName(id);
     QFile file(path);
     if (!file.exists()) {
         qWarning() << "Parameter file does not exist:" << path;
-        return;
+        return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Failed to open parameter file:" << path;
-        return;
+        return false;
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "JSON parsing error:" << error.errorString() << "at offset" << error.offset;
-        return;
+        return false;
     }
-    // Without a sign-in the template was never loaded; the tracked set
-    // still comes from it.
-    if (m_defaultParamArray.isEmpty())
-        m_defaultParamArray = readTemplate();
+    // The tracked set comes from the template, whatever another vehicle's
+    // history left here.
+    m_defaultParamArray = readTemplate();
+    m_droneId = id;
 
     const QJsonArray fileEntries = doc.object().value(QStringLiteral("DroneParam")).toArray();
     clearListData();
@@ -237,13 +267,26 @@ void DroneParamMonitor::readDroneParamfromJson()
         const QString pid = text(value.toObject(), "paramId");
         const QJsonObject source = byId.contains(pid) ? byId.value(pid) : value.toObject();
         ParamChangeRecord row = recordOf(source);
-        if (row.currentVal.isEmpty())
-            row.currentVal = QStringLiteral("0.0");
+        // A value never recorded stays empty: no made-up "0.0" is stored as
+        // if the vehicle had held it.
         if (row.previousVal.isEmpty())
             row.previousVal = row.currentVal;
         if (row.dateTime.isEmpty())
             row.dateTime = loaded;
         addparamData(row.paramId, row.paramName, row.currentVal, row.previousVal, row.dateTime);
+    }
+    return true;
+}
+
+void DroneParamMonitor::followVehicle(const QString &id)
+{
+    if (id == m_droneId && !m_defaultParamArray.isEmpty())
+        return;
+    // Another vehicle's rows (and a search typed over them) say nothing of
+    // this one: its own history, or the template's empty one.
+    if (!loadHistoryOf(id)) {
+        readStaticParamJson();
+        m_droneId = id;
     }
 }
 
@@ -256,10 +299,10 @@ void DroneParamMonitor::sortRows()
 
 void DroneParamMonitor::updateParamIntoList()
 {
-    const MySerialPort *link = MySerialPort::getInstance();
-    // While the download runs the tables hold part of the set: a parameter not
-    // there yet is not a parameter the vehicle lacks.
-    const bool complete = link->paramTableSize() > 0 && link->waitingParamCount() == 0;
+    const Reported reported = reportedSource();
+    const bool complete = reported.complete;
+    if (complete)
+        followVehicle(reported.droneId);
     if (complete && !m_rows.isEmpty()) {
         beginResetModel();
         const QString handled = now();
@@ -267,10 +310,10 @@ void DroneParamMonitor::updateParamIntoList()
             // The vehicle's own word: a write it has not confirmed yet is not
             // a change. A tracked parameter it does not report keeps its
             // history.
-            const QString reported = link->reportedValueText(row.paramId);
-            if (reported.isNull())
+            const QString value = reported.params->valueText(row.paramId);
+            if (value.isNull())
                 continue;
-            const QString fresh = valueText(reported);
+            const QString fresh = valueText(value);
             if (fresh != row.currentVal) {
                 row.previousVal = row.currentVal;
                 row.currentVal = fresh;
@@ -288,7 +331,7 @@ void DroneParamMonitor::updateParamIntoList()
 void DroneParamMonitor::updateTrackingFile()
 {
     // Without a drone id there is no file to write.
-    if (!GCSLogs::isUsableDroneId(droneId()))
+    if (!GCSLogs::isUsableDroneId(linkDroneId()))
         return;
     if (m_defaultParamArray.isEmpty())
         readDroneParamfromJson();
@@ -321,7 +364,8 @@ void DroneParamMonitor::storeAllParamOnConnect()
             m_defaultParamArray.replace(i, entry);
         }
     }
-    const QString id = droneId();
+    // The file of the vehicle whose history the rows are, never another's.
+    const QString id = m_droneId.isEmpty() ? linkDroneId() : m_droneId;
     if (!GCSLogs::isUsableDroneId(id)) {
         qWarning() << "No usable drone id; the tracking file is not written";
         return;
@@ -340,7 +384,7 @@ void DroneParamMonitor::filterParamByName(const QString &textIn)
         return;
     }
     const QString fragment = textIn.trimmed().toLower();
-    const MySerialPort *link = MySerialPort::getInstance();
+    const Reported reported = reportedSource();
     beginResetModel();
     m_rows.clear();
     // A name the vehicle never reported has no history to show: its entry
@@ -348,7 +392,7 @@ void DroneParamMonitor::filterParamByName(const QString &textIn)
     bool hidden = false;
     for (const QJsonValue &value : qAsConst(m_defaultParamArray)) {
         const QJsonObject entry = value.toObject();
-        if (!link->vehicleReported(text(entry, "paramId"))) {
+        if (reported.droneId != m_droneId || !reported.params->contains(text(entry, "paramId"))) {
             hidden = true;
             continue;
         }

@@ -30,6 +30,12 @@ struct ParamChangeRecord
 // Values are compared only once the vehicle's parameter download is complete,
 // and only as the vehicle reported them (a write it has not confirmed is no
 // change); a tracked parameter the vehicle does not report keeps its history.
+// The rows belong to one vehicle (droneId()): a comparison for another
+// vehicle first loads that vehicle's own history (or the empty template),
+// and the store writes the rows' vehicle's file only. After the link closed
+// the comparison reads the record of that moment (MySerialPort::
+// reportAtClose), so the history at sign-out still has the vehicle's word.
+// A value never recorded stays empty in the rows and the file.
 // The page's rows (filterParamByName) are those of the tracked parameters the
 // vehicle on the link reported: a name it never reported has no row.
 //
@@ -81,9 +87,17 @@ public:
     QJsonArray defaultParamArray() const { return m_defaultParamArray; }
     bool isFiltered() const { return m_filtered; }
 
+    // The vehicle whose history the rows and the backing array are.
+    QString droneId() const { return m_droneId; }
+
 private:
     explicit DroneParamMonitor(QObject *parent = nullptr);
     void sortRows();
+    // Reads the vehicle's tracking file into the rows; false (nothing
+    // changed) when it has none that can be read.
+    bool loadHistoryOf(const QString &id);
+    // Makes the rows the history of this vehicle, unless they already are.
+    void followVehicle(const QString &id);
 
     static DroneParamMonitor *s_instance;
     QVector<ParamChangeRecord> m_rows;
@@ -91,4 +105,5 @@ private:
     // The rows show a subset of the backing array (a search is active, or
     // names the vehicle did not report are left out).
     bool m_filtered = false;
+    QString m_droneId;
 };

@@ -17,6 +17,7 @@
 
 namespace {
 const QString kDrone = QStringLiteral("AB12");
+const QString kOther = QStringLiteral("CD34");
 
 QJsonObject entry(const QString &id, const QString &name, const QJsonValue &current,
                   const QJsonValue &previous = QString(), const QString &time = QString())
@@ -39,9 +40,9 @@ bool writeTrackingFile(const QJsonArray &entries)
     return writeTrackingFile(QJsonDocument(QJsonObject{{"DroneParam", entries}}).toJson());
 }
 
-QJsonArray storedEntries()
+QJsonArray storedEntries(const QString &drone = kDrone)
 {
-    QFile file(GCSLogs::localTrackingFileName(kDrone));
+    QFile file(GCSLogs::localTrackingFileName(drone));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value("DroneParam").toArray();
@@ -103,6 +104,7 @@ private slots:
         delete DroneParamMonitor::instance();
         QDir(GCSLogs::trackingFolder()).removeRecursively();
         QFile::remove(GCSLogs::localTrackingFileName(kDrone));
+        QFile::remove(GCSLogs::localTrackingFileName(kOther));
     }
 
     void templateLoad()
@@ -142,9 +144,9 @@ private slots:
         QTest::addColumn<QString>("time"); // empty: the time of the load
         QTest::newRow("the file's texts") << "FRAME_CLASS" << "Frame Class" << "2" << "1" << "2025-01-01 10:00:00";
         QTest::newRow("first of two entries wins") << "RTL_ALT" << "Return(RTL) Altitude" << "1500" << "1500" << "";
-        QTest::newRow("a number where a string belongs") << "LAND_SPEED" << "Land Speed" << "0.0" << "0.0" << "";
+        QTest::newRow("a number where a string belongs") << "LAND_SPEED" << "Land Speed" << "" << "" << "";
         QTest::newRow("display name from the file") << "FENCE_RADIUS" << "Fence radius (m)" << "100" << "80" << "";
-        QTest::newRow("absent from the file") << "FRAME_TYPE" << "Frame Type" << "0.0" << "0.0" << "";
+        QTest::newRow("absent from the file") << "FRAME_TYPE" << "Frame Type" << "" << "" << "";
     }
     void trackingFileLoad()
     {
@@ -195,7 +197,7 @@ private slots:
         monitor()->readDroneParamfromJson();
         QCOMPARE(monitor()->rowCount(), rows);
         if (rows == 177)
-            QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("0.0"));
+            QCOMPARE(row("FRAME_CLASS").currentVal, QString());
     }
 
     void updatePass_data()
@@ -272,7 +274,7 @@ private slots:
         monitor()->updateParamIntoList();
         QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("2.00"));
         QCOMPARE(row("FRAME_CLASS").dateTime, QStringLiteral("2025-01-01 10:00:00"));
-        QCOMPARE(row("RTL_ALT").currentVal, QStringLiteral("0.0"));
+        QCOMPARE(row("RTL_ALT").currentVal, QString());
         // The store still ran.
         QCOMPARE(storedEntries().size(), 178);
     }
@@ -335,7 +337,7 @@ private slots:
                 QCOMPARE(now.value("PreviousVal").toString(), QStringLiteral("0.00"));
             } else if (id.startsWith(QLatin1String("COMPASS_USE"))) {
                 QCOMPARE(now.value("currentVal").toString(), QStringLiteral("0.00"));
-                QCOMPARE(now.value("PreviousVal").toString(), QStringLiteral("0.0"));
+                QCOMPARE(now.value("PreviousVal").toString(), QString());
             } else {
                 // Hidden by the search: exactly as before (RTL_ALT included,
                 // though the vehicle changed it).
@@ -415,6 +417,81 @@ private slots:
         monitor()->updateParamIntoList();
         QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("1.00"));
         QCOMPARE(row("FRAME_CLASS").dateTime, before.dateTime);
+    }
+
+    // A value never recorded is stored empty, never as a made-up "0.0".
+    void neverReportedIsStoredEmpty()
+    {
+        monitor()->readStaticParamJson();
+        QVERIFY(writeTrackingFile(QJsonArray{}));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        int checked = 0;
+        for (const QJsonValue &v : storedEntries()) {
+            const QJsonObject e = v.toObject();
+            if (e.value("paramId").toString() == QLatin1String("FRAME_CLASS"))
+                continue;
+            QCOMPARE(e.value("currentVal").toString(), QString());
+            QCOMPARE(e.value("PreviousVal").toString(), QString());
+            ++checked;
+        }
+        QVERIFY(checked > 100);
+    }
+
+    // A second vehicle's history compares it only with its own earlier
+    // values, whatever the first vehicle held and whether a search was typed
+    // over the first one's rows; each vehicle's file holds its own history.
+    void secondVehicleHasItsOwnHistory_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no search") << QString();
+        QTest::newRow("a search typed") << QStringLiteral("frame");
+    }
+    void secondVehicleHasItsOwnHistory()
+    {
+        QFETCH(QString, search);
+        monitor()->readStaticParamJson();
+        vehicleHolds({{"FRAME_CLASS", 19}, {"RTL_ALT", 1500}});
+        monitor()->updateParamIntoList();
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("19.00"));
+        const QJsonArray first = storedEntries(kDrone);
+        QVERIFY(!first.isEmpty());
+        if (!search.isEmpty())
+            monitor()->filterParamByName(search);
+
+        m_link->closeSerialPort(0);
+        m_link->setDroneIdProperty(kOther);
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        QCOMPARE(monitor()->droneId(), kOther);
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("1.00"));
+        QCOMPARE(row("FRAME_CLASS").previousVal, QString());
+        // Its own file, with nothing of the first vehicle's.
+        const QJsonArray second = storedEntries(kOther);
+        QCOMPARE(second.size(), first.size());
+        for (const QJsonValue &v : second) {
+            const QJsonObject e = v.toObject();
+            const QString id = e.value("paramId").toString();
+            QCOMPARE(e.value("currentVal").toString(), id == QLatin1String("FRAME_CLASS") ? QStringLiteral("1.00") : QString());
+        }
+        // The first vehicle's file is as it was.
+        QCOMPARE(storedEntries(kDrone), first);
+    }
+
+    // After the link closed (the history at sign-out runs then) the
+    // comparison still has the vehicle's last word.
+    void comparedAfterTheLinkClosed()
+    {
+        monitor()->readStaticParamJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        vehicleHolds({{"FRAME_CLASS", 2}});
+        m_link->closeSerialPort(0);
+        QVERIFY(m_link->reportedParams().isEmpty());
+        monitor()->updateTrackingFile();
+        QCOMPARE(row("FRAME_CLASS").currentVal, QStringLiteral("2.00"));
+        QCOMPARE(row("FRAME_CLASS").previousVal, QStringLiteral("1.00"));
     }
 
     void noDroneIdWritesNothing()

@@ -526,19 +526,31 @@ private slots:
         m_sim->clearReceived();
         QCOMPARE(m_link->paramEncoding(), Encoding::CCast);
         const QStringList texts{"4002", "2", "6", "-3", "50000", "-300", "3000000000", "4002.5", "0.25"};
-        for (int i = 0; i < px4Rows().size(); ++i)
-            QVERIFY(m_editor->updateValue(listRow(px4Rows().at(i).name), texts.at(i)));
+        // A fraction for a parameter the vehicle reported as an integer is
+        // refused by the list's edit, whatever way the vehicle packs values.
+        QList<int> written;
+        for (int i = 0; i < px4Rows().size(); ++i) {
+            const double v = texts.at(i).toDouble();
+            const bool whole = px4Rows().at(i).type == MAV_PARAM_TYPE_REAL32 || v == std::trunc(v);
+            QCOMPARE(m_editor->updateValue(listRow(px4Rows().at(i).name), texts.at(i)), whole);
+            if (whole)
+                written << i;
+        }
         channeltest::settle(m_sim);
         const QList<mavlink_param_set_t> sets = paramSets();
-        QCOMPARE(sets.size(), px4Rows().size());
-        for (int i = 0; i < sets.size(); ++i) {
+        QCOMPARE(sets.size(), written.size());
+        for (int k = 0; k < sets.size(); ++k) {
+            const int i = written.at(k);
             const Row &r = px4Rows().at(i);
-            // What the station sent before types were looked up.
+            // What the station sent before types were looked up, addressed
+            // to the vehicle's autopilot.
             mavlink_param_set_t before {};
+            before.target_system = 1;
+            before.target_component = 1;
             before.param_value = texts.at(i).toFloat();
             std::memcpy(before.param_id, r.name, strnlen(r.name, 16));
             before.param_type = 0;
-            mavlink_param_set_t now = sets.at(i);
+            mavlink_param_set_t now = sets.at(k);
             QCOMPARE(now.param_type, r.type);
             now.param_type = 0;
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(&now), sizeof(now)).toHex(),
@@ -546,7 +558,7 @@ private slots:
         }
         // The vehicle took the floats as they are.
         QCOMPARE(simValue("SYS_AUTOSTART"), 4002.0f);
-        QCOMPARE(simValue("SENS_TEST_I32"), 4002.5f);
+        QCOMPARE(simValue("SENS_TEST_I32"), -5.0f);
     }
 
     // ------------------------------------------------ independent decoder

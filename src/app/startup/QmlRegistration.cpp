@@ -51,6 +51,7 @@
 #include "MySerialPort.h"
 #include "ParamBinding.h"
 #include "ParamConfirmation.h"
+#include "ParamEchoRows.h"
 #include "NetConnectivity.h"
 #include "NotificationDownload.h"
 #include "ObstacleHandler.h"
@@ -166,6 +167,7 @@ void registerQmlTypes()
     singleton<MR72Sensor>("MR72SensorLib", "MR72Sensor");
     singleton<LogParser>("LogParserLib", "LogParser");
     singleton<DroneParamMonitor>("DroneParamMonitorLib", "DroneParamMonitor");
+    singleton<ParamEchoRows>("ParamEchoRowsLib", "ParamEchoRows");
     singleton<BluetoothLink>("BluetoothLinkLib", "BluetoothLink");
     singleton<BluetoothConfiguration>("BluetoothConfiguration", "BluetoothConfiguration");
     creatable<SerialPortSettings>("SerialPortSettingsLib", "SerialPortSettings");

@@ -49,7 +49,7 @@ bool ParamPageBench::start(bool px4)
                                     {QStringLiteral("MPC_XY_VEL_P"), 4.05f, MAV_PARAM_TYPE_REAL32}}
         : QList<SimVehicle::Param> {{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
                                     {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
-                                    {QStringLiteral("NO_META"), 2}};
+                                    {QStringLiteral("NO_META"), 2, MAV_PARAM_TYPE_INT32}};
     m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4](SimVehicle *sim) {
         sim->setPx4(px4);
         sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
@@ -75,6 +75,21 @@ void ParamPageBench::stopVehicle()
 void ParamPageBench::silence(const QString &name)
 {
     m_silenced.insert(name);
+}
+
+void ParamPageBench::vehicleChanges(const QString &name, double value)
+{
+    if (!m_sim)
+        return;
+    for (const SimVehicle::Param &p : m_sim->parameters())
+        if (p.name == name)
+            m_sim->putParameter(name, float(value), p.type);
+    m_sim->reportParameter(name);
+}
+
+bool ParamPageBench::drain() const
+{
+    return dispatchtest::drain(m_sim, kWaitMs);
 }
 
 int ParamPageBench::setCount(const QString &name) const

@@ -19,8 +19,9 @@ class ParamPageBench : public QObject
 public:
     void prepare();
 
-    // Connects the station to a new vehicle and waits for its parameters;
-    // the vehicle type is then "QuadCopter". False when that fails.
+    // Connects the station to a new vehicle and waits for its parameters
+    // (NO_META an INT32, as an ArduPilot vehicle reports its integers); the
+    // vehicle type is then "QuadCopter". False when that fails.
     Q_INVOKABLE bool startVehicle() { return start(false); }
     // The same with a PX4 vehicle (integers packed bytewise): SYS_AUTOSTART
     // 4001 (INT32), CAL_TEST_I16 -5 (INT16) and MPC_ACC_HOR 0.5 (REAL32).
@@ -28,7 +29,11 @@ public:
     Q_INVOKABLE void stopVehicle();
     // The vehicle no longer echoes writes of this parameter.
     Q_INVOKABLE void silence(const QString &name);
+    // The vehicle changes the parameter by itself and reports it unasked.
+    Q_INVOKABLE void vehicleChanges(const QString &name, double value);
     Q_INVOKABLE int setCount(const QString &name) const;
+    // Everything the station wrote so far has reached the vehicle.
+    Q_INVOKABLE bool drain() const;
     // The value of the last PARAM_SET of the name, as the vehicle reads it;
     // NaN when there was none.
     Q_INVOKABLE double lastSet(const QString &name) const;

@@ -136,9 +136,9 @@ TestCase {
     }
 
     // A PX4 vehicle's integers are listed as numbers and its floats as the
-    // shortest text of the float; a fraction for an integer is asked about as
-    // out of range and, confirmed, still not sent; a whole number is written
-    // at once, since no range is known for it.
+    // shortest text of the float; a fraction for an integer is refused in
+    // words, never asked about as out of range, and not sent; a whole number
+    // is written at once, since no range is known for it.
     function test_px4IntegersReadAndWritten() {
         verify(paramBench.startPx4Vehicle())
         load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
@@ -158,16 +158,14 @@ TestCase {
         tryCompare(child("changeValueDialog"), "opened", true)
         child("valueField").text = "4002.5"
         mouseClick(child("editOk"))
+        // Refused in words at once: a fraction for an integer is no question
+        // of range.
         var question = child("rangeQuestion")
-        tryCompare(question, "opened", true)
-        compare(question.messageDescription,
-                "<b>SYS_AUTOSTART value is out of range.</b><br>Do you want to continue?")
-        question.okButtonClickSignal()
-        // Not in silence: the page says why nothing was written.
         var refusal = child("editOutcome")
         tryCompare(refusal, "opened", true)
         compare(refusal.messageDescription,
                 "SYS_AUTOSTART was not written: on this vehicle it holds whole numbers only, and 4002.5 is not one.")
+        compare(question.opened, false)
         shoot("px4-type-refusal")
         refusal.okButtonClickSignal()
         wait(100)
@@ -300,6 +298,81 @@ TestCase {
         compare(notice.messageDescription, data.text)
         shoot("reset-" + data.tag.replace(" ", "-"))
         compare(paramBench.commands().slice(before), [245])
+    }
+
+    // A value the vehicle reports while the page is open shows at once,
+    // whichever row it is.
+    function test_reportedValueShowsAtOnce() {
+        compare(rowTexts("NO_META")[1], "2")
+        paramBench.vehicleChanges("NO_META", 99)
+        tryVerify(function () { return rowTexts("NO_META")[1] === "99" }, kWait)
+        paramBench.vehicleChanges("MOT_THR_MAX", 0.9)
+        tryVerify(function () { return rowTexts("MOT_THR_MAX")[1] === "0.9" }, kWait)
+    }
+
+    // The edit reads a number as every settings page does.
+    function test_numbersReadAsPagesDo_data() {
+        return [
+            { tag: "exponent", typed: "5.2e3", sent: 5200 },
+            { tag: "blanks around", typed: " 12 ", sent: 12 },
+            { tag: "leading point", typed: ".5e1", sent: 5 }
+        ]
+    }
+
+    function test_numbersReadAsPagesDo(data) {
+        mouseClick(child("row_NO_META"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = data.typed
+        mouseClick(child("editOk"))
+        compare(child("editError").text, "")
+        tryVerify(function () { return paramBench.lastSet("NO_META") === data.sent }, kWait)
+        tryVerify(function () { return rowTexts("NO_META")[1] === String(data.sent) }, kWait)
+    }
+
+    // A fraction for a parameter the vehicle reported as an integer is
+    // refused in words that say "whole number", never asked about as out of
+    // range, and nothing is sent, whichever way the vehicle packs values.
+    function test_fractionForAnInteger_data() {
+        return [
+            { tag: "ArduPilot INT32", px4: false, name: "NO_META", typed: "1500.7", held: "2" },
+            { tag: "ArduPilot INT32, blanks", px4: false, name: "NO_META", typed: " 3.5 ", held: "2" },
+            { tag: "PX4 INT32", px4: true, name: "SYS_AUTOSTART", typed: "4001.5", held: "4001" }
+        ]
+    }
+
+    function test_fractionForAnInteger(data) {
+        if (data.px4) {
+            verify(paramBench.startPx4Vehicle())
+            load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
+        }
+        mouseClick(child("row_" + data.name))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = data.typed
+        mouseClick(child("editOk"))
+        var refusal = child("editOutcome")
+        tryCompare(refusal, "opened", true)
+        compare(refusal.messageDescription, data.name + " was not written: on this vehicle it holds whole numbers only, and "
+                + data.typed.trim() + " is not one.")
+        verify(refusal.messageDescription.indexOf("whole number") >= 0)
+        verify(refusal.messageDescription.indexOf("out of range") < 0)
+        compare(child("rangeQuestion").opened, false)
+        refusal.okButtonClickSignal()
+        verify(paramBench.drain())
+        compare(paramBench.setCount(data.name), 0)
+        compare(rowTexts(data.name)[1], data.held)
+    }
+
+    // Once the link closed the list shows nothing of that vehicle; the next
+    // vehicle's list is its own.
+    function test_nothingAfterTheLinkClosed() {
+        compare(child("parameterList").count, 5)
+        paramBench.stopVehicle()
+        tryCompare(child("parameterList"), "count", 0, kWait)
+        compare(child("noData").visible, true)
+        verify(paramBench.startPx4Vehicle())
+        tryCompare(child("parameterList"), "count", 4, kWait)
+        verify(findChild(page, "row_THR_MIN") === null)
+        verify(findChild(page, "row_SYS_AUTOSTART") !== null)
     }
 
     function test_darkTheme() {

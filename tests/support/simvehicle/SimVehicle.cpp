@@ -383,6 +383,13 @@ void SimVehicle::sendParamValue(uint8_t componentId, const QList<Param> &set, in
     asComponent(componentId, [&] { SIM_SEND(*this, PARAM_VALUE, v); });
 }
 
+void SimVehicle::reportParameter(const QString &name)
+{
+    for (int i = 0; i < m_params.size(); ++i)
+        if (m_params.at(i).name == name)
+            sendParamValue(m_componentId, m_params, i);
+}
+
 void SimVehicle::sendParamValueOf(uint8_t componentId, int index)
 {
     sendParamValue(componentId, m_components.value(componentId).params, index);
@@ -512,8 +519,14 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         }
         if (!addressed(s.target_component, m_componentId))
             break;
+        // Addressed to another system: a vehicle leaves it to that one.
+        if (s.target_system != 0 && s.target_system != m_systemId)
+            break;
         int index = indexIn(m_params);
-        const float value = paramFromField(s.param_value, s.param_type);
+        float value = paramFromField(s.param_value, s.param_type);
+        const auto clamp = m_clamps.constFind(name);
+        if (clamp != m_clamps.constEnd())
+            value = qBound(clamp.value().first, value, clamp.value().second);
         if (index < 0 && (m_ignoresUnknownParams || m_px4))
             break;
         if (index < 0) {

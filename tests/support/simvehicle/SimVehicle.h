@@ -161,6 +161,10 @@ public:
     // Sets the named parameter, which keeps the type it was served with; a
     // name the vehicle lacks is added with `type`.
     void putParameter(const QString &name, float value, uint8_t type);
+    // The autopilot's PARAM_VALUE of its own parameter, unasked, as when
+    // another station or the vehicle itself changed it; nothing for a name
+    // it does not have.
+    void reportParameter(const QString &name);
     void setCommandResult(uint8_t result) { m_commandResult = result; }
     // A PARAM_SET of a name the vehicle does not have: by default kept as a
     // new parameter and echoed; switched on (and always for a PX4 vehicle) it
@@ -171,6 +175,11 @@ public:
     // truncates it to its type; none by default (the value as sent).
     using WriteFilter = std::function<float(const QString &name, float sent, float held)>;
     void setWriteFilter(WriteFilter filter) { m_writeFilter = std::move(filter); }
+    // A vehicle that clamps: a PARAM_SET of the name is taken as the
+    // nearest value within [min, max] and echoed with it (a firmware's own
+    // limits); clearClamps() takes every limit away.
+    void setClamp(const QString &name, float min, float max) { m_clamps.insert(name, {min, max}); }
+    void clearClamps() { m_clamps.clear(); }
     // The MAVLink FTP server over a real folder (SimFtpServer.h), made on
     // first use. setFolder empties a vehicle folder and fills it with entries
     // "D<name>" or "F<name>\t<size>".
@@ -323,6 +332,7 @@ private:
     int32_t m_altMm = 0;
     int32_t m_relativeAltMm = 0;
     bool m_px4 = false;
+    QHash<QString, QPair<float, float>> m_clamps;
     bool m_ignoresUnknownParams = false;
     WriteFilter m_writeFilter;
     bool m_answersAutopilotVersion = true;

@@ -1,0 +1,274 @@
+// Parameter writes against the simulated vehicle over TCP in its behaviours
+// (stock, lacks names, never echoes, clamps, PX4): what goes out is
+// addressed to the vehicle's autopilot; the one record of reported values
+// keeps the vehicle's types and forgets the vehicle when its link closes;
+// action-log rows are written from the echo of the write, with nothing for
+// a write the vehicle did not take.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AdvanceSetting.h"
+#include "ChannelTestSupport.h"
+#include "GCSLogs.h"
+#include "ParamConfirmation.h"
+#include "ParamEchoRows.h"
+#include "ParamWrite.h"
+#include "ReadDatabase.h"
+#include "ReportedParams.h"
+#include "VehicleIds.h"
+#include "Wiring.h"
+
+using channeltest::kWait;
+
+namespace {
+// Short enough for many cases, long enough for a loaded machine's echo.
+constexpr int kEchoWaitMs = 1500;
+const QString kDrone = QStringLiteral("AB12");
+
+QString paramName(const char *id)
+{
+    return QString::fromLatin1(id, int(strnlen(id, 16)));
+}
+
+enum class Vehicle { Stock, Px4 };
+
+// How the vehicle treats a write of the row's name.
+enum class Answer {
+    Echoes,      // takes it and echoes
+    NeverEchoes, // ignores the write
+    Clamps,      // takes it within its own limits and echoes what it took
+    Lacks        // does not have the name
+};
+} // namespace
+Q_DECLARE_METATYPE(Vehicle)
+Q_DECLARE_METATYPE(Answer)
+
+class TestParamGuard : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    MySerialPort *m_link = nullptr;
+    Vehicle m_vehicle = Vehicle::Stock;
+    QSet<QString> m_silenced;
+
+    static QList<SimVehicle::Param> stockParams()
+    {
+        return {{"RTL_ALT", 1500, MAV_PARAM_TYPE_INT32},
+                {"ATC_INPUT_TC", 0.15f},
+                {"BAT1_N_CELLS", 4, MAV_PARAM_TYPE_INT8},
+                {"WPNAV_SPEED", 500}};
+    }
+
+    // The station on a fresh vehicle of the kind, its list downloaded and
+    // the drone's id known (the action log needs it).
+    bool connectTo(Vehicle vehicle)
+    {
+        if (!channeltest::closeLink())
+            return false;
+        delete m_sim;
+        m_silenced.clear();
+        m_vehicle = vehicle;
+        m_sim = channeltest::makeVehicle(this, vehicle == Vehicle::Px4 ? SimVehicle::px4Parameters()
+                                                                      : stockParams());
+        if (!m_sim)
+            return false;
+        m_sim->setPx4(vehicle == Vehicle::Px4);
+        m_sim->setIgnoresUnknownParams(true);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&msg, &s);
+            return m_silenced.contains(paramName(s.param_id));
+        });
+        if (!channeltest::openAndDownload())
+            return false;
+        m_link->setDroneIdProperty(kDrone);
+        return true;
+    }
+
+    QList<mavlink_param_set_t> setsOf(const QString &name) const
+    {
+        QList<mavlink_param_set_t> sets;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&r.msg, &s);
+            if (paramName(s.param_id) == name)
+                sets.append(s);
+        }
+        return sets;
+    }
+
+    // The rows of the drone's action log, oldest first.
+    static QStringList actionRows()
+    {
+        QFile file(GCSLogs::actionLogPath(kDrone));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList rows;
+        const QJsonArray actions =
+            QJsonDocument::fromJson(file.readAll()).object().value("CONFIG_ACTION").toArray();
+        for (const QJsonValue &a : actions)
+            rows.append(a.toObject().value("action").toString());
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        ParamConfirmation::setDefaultTimeouts({kEchoWaitMs});
+        m_link = MySerialPort::getInstance();
+        QVERIFY(connectTo(Vehicle::Stock));
+    }
+
+    void init()
+    {
+        if (m_vehicle != Vehicle::Stock || !m_link->isSerialPortOpen())
+            QVERIFY(connectTo(Vehicle::Stock));
+        m_silenced.clear();
+        m_sim->clearClamps();
+        channeltest::settle(m_sim);
+        m_sim->clearReceived();
+        QFile::remove(GCSLogs::actionLogPath(kDrone));
+    }
+
+    void cleanupTestCase()
+    {
+        channeltest::closeLink();
+    }
+
+    // Every write is addressed to the vehicle's autopilot, never broadcast
+    // to every vehicle and component on the link, and is confirmed.
+    void addressed_data()
+    {
+        QTest::addColumn<Vehicle>("vehicle");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("stock copter") << Vehicle::Stock << "RTL_ALT";
+        QTest::newRow("PX4") << Vehicle::Px4 << "MPC_XY_VEL_MAX";
+    }
+
+    void addressed()
+    {
+        QFETCH(Vehicle, vehicle);
+        QFETCH(QString, name);
+        if (vehicle != m_vehicle)
+            QVERIFY(connectTo(vehicle));
+        m_sim->clearReceived();
+        ParamConfirmation page;
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        page.begin();
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, name, 7));
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
+        QCOMPARE(reported.first().first().toString(), QStringLiteral("Parameters are sent to device"));
+        channeltest::settle(m_sim);
+        const QList<mavlink_param_set_t> sets = setsOf(name);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(int(sets.first().target_system), int(VehicleIds::kSystem));
+        QCOMPARE(int(sets.first().target_component), int(VehicleIds::kAutopilot));
+    }
+
+    // The record keeps the type the vehicle reported with each value.
+    void recordKeepsTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("INT32") << "RTL_ALT" << int(MAV_PARAM_TYPE_INT32) << true;
+        QTest::newRow("INT8") << "BAT1_N_CELLS" << int(MAV_PARAM_TYPE_INT8) << true;
+        QTest::newRow("REAL32") << "ATC_INPUT_TC" << int(MAV_PARAM_TYPE_REAL32) << false;
+        QTest::newRow("never reported") << "LAND_SPEED" << -1 << false;
+    }
+
+    void recordKeepsTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(bool, whole);
+        QCOMPARE(ReportedParams::type(name), type);
+        QCOMPARE(ReportedParams::holdsWholeNumbers(name), whole);
+        double v = -1;
+        QCOMPARE(ReportedParams::value(name, &v), type >= 0);
+    }
+
+    // Action-log rows come from the echo: the row for a write the vehicle
+    // took, with the value it confirmed; none for one it ignored, clamped
+    // or could not take.
+    void rowsFromEchoes_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("written");
+        QTest::addColumn<QString>("row"); // empty: no row
+        QTest::newRow("stock echo: the row") << Answer::Echoes << "RTL_ALT" << 2000.0 << "Return altitude 2000";
+        QTest::newRow("never echoes: no row") << Answer::NeverEchoes << "RTL_ALT" << 2000.0 << "";
+        QTest::newRow("clamped to 1000: no row") << Answer::Clamps << "RTL_ALT" << 2000.0 << "";
+        QTest::newRow("lacks the name, no answer: no row") << Answer::Lacks << "LAND_SPEED" << 50.0 << "";
+    }
+
+    void rowsFromEchoes()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(QString, name);
+        QFETCH(double, written);
+        QFETCH(QString, row);
+        if (answer == Answer::NeverEchoes)
+            m_silenced.insert(name);
+        if (answer == Answer::Clamps)
+            m_sim->setClamp(name, 0, 1000);
+        ParamEchoRows *rows = ParamEchoRows::instance();
+        QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, name, written));
+        QVERIFY(rows->logOnEcho(name, QStringLiteral("Return altitude %1")));
+        // Nothing before the vehicle's word.
+        QCOMPARE(actionRows(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(rows->waitingCount(), 0, kWait);
+        QCOMPARE(actionRows(), row.isEmpty() ? QStringList() : QStringList{row});
+        if (answer == Answer::NeverEchoes || answer == Answer::Lacks)
+            QCOMPARE(undone.count(), 1);
+        if (answer == Answer::Clamps)
+            QCOMPARE(ReportedParams::type(name), int(MAV_PARAM_TYPE_INT32));
+
+        // The vehicle's own value back for the next case.
+        m_silenced.clear();
+        m_sim->clearClamps();
+        if (answer != Answer::Lacks) {
+            QVERIFY(ParamWrite::write(db, name, 1500));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed(name), kWait);
+        }
+    }
+
+    // A closed link leaves nothing of the vehicle in the record, the list or
+    // the export; the history at sign-out reads the copy taken at the close,
+    // with that vehicle's id.
+    void closedLinkForgetsTheVehicle()
+    {
+        double v = 0;
+        QVERIFY(ReportedParams::value("RTL_ALT", &v));
+        QVERIFY(!AdvanceSetting::instance()->dataList().isEmpty());
+        QVERIFY(channeltest::closeLink());
+        QVERIFY(!ReportedParams::value("RTL_ALT", &v));
+        QCOMPARE(ReportedParams::type("RTL_ALT"), -1);
+        QVERIFY(AdvanceSetting::instance()->dataList().isEmpty());
+        const ClosedLinkReport &closed = m_link->reportAtClose();
+        QCOMPARE(closed.droneId, kDrone);
+        QVERIFY(closed.complete);
+        QCOMPARE(closed.params.valueText("RTL_ALT"), QStringLiteral("1500"));
+        QCOMPARE(closed.params.type("BAT1_N_CELLS"), int(MAV_PARAM_TYPE_INT8));
+    }
+};
+
+QTEST_MAIN(TestParamGuard)
+#include "tst_paramguard.moc"
