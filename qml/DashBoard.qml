@@ -249,6 +249,13 @@ Rectangle {
         isCompass3Calibrated = false
         compassWindowModel.clear()
         pendingCompassPlan = null
+        // The radio state and the compass question were the closed link's
+        // vehicle's: neither is said of the next one.
+        rcStatusText = ""
+        rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
+            mainWindowWithStackView.withdrawInTurn(compassQuestion)
+        compassQuestion.hide()
         accelerometerState(true)
         setArmingLabel()
     }

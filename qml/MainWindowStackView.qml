@@ -124,6 +124,10 @@ ApplicationWindow {
     function nextModal() {
         if (modalsHeld || (modalOnView && modalOnView.visible))
             return
+        // A firmware dialog is a job of its own: the boxes of the link and
+        // the wizard wait until it is closed.
+        if (firmwareDialogOpen())
+            return
         // A box whose page went away meanwhile has nothing more to say, and
         // one that could not open does not hold up the others.
         var queue = modalQueue.filter(function(e) { return e.box })
@@ -142,6 +146,13 @@ ApplicationWindow {
 
     function firmwareDialogOpen() {
         return firmwareUpgradeDialog.visible || firmwareUpgradeNoVerDialog.visible
+    }
+
+    // Every way a link is lost (closed, dropped, silent, Bluetooth gone)
+    // says so in one box with one wording, in its turn among the others.
+    function showLinkLost() {
+        mainWndwMessageBox.messageDescription = text("portDisconnected")
+        showInTurn(mainWndwMessageBox, mainWndwMessageBox.show)
     }
 
     function refreshLinkStatus() {
@@ -204,10 +215,11 @@ ApplicationWindow {
     }
     MessageBox {
         id: mainWndwMessageBox
+        objectName: "linkLostMessage"
         visible: false
         onOkButtonClickSignal: {
             hide()
-            if (!MySerialPort.isSerialPortOpen())
+            if (!MySerialPort.isSerialPortOpen() && !mainWindowWithStackView.firmwareDialogOpen())
                 serialPortDialog.showSerialPort()
         }
     }
@@ -279,8 +291,14 @@ ApplicationWindow {
         }
     }
 
-    FirmwareUpgrade { id: firmwareUpgradeDialog }
-    FlashFirmwareDialog { id: firmwareUpgradeNoVerDialog }
+    FirmwareUpgrade {
+        id: firmwareUpgradeDialog
+        onClosed: Qt.callLater(mainWindowWithStackView.nextModal)
+    }
+    FlashFirmwareDialog {
+        id: firmwareUpgradeNoVerDialog
+        onClosed: Qt.callLater(mainWindowWithStackView.nextModal)
+    }
     MyserilPort { id: serialPortDialog }
 
     Rectangle {
@@ -338,7 +356,7 @@ ApplicationWindow {
             AudioModule.speak("Drone Disconnected")
             mainWindowWithStackView.notify("serialDisconn")
             MySerialPort.setSerialPortParamFlag(false)
-            mainWindowWithStackView.showMessage(mainWndwMessageBox, "portDisconnected")
+            mainWindowWithStackView.showLinkLost()
         }
     }
 
@@ -356,23 +374,20 @@ ApplicationWindow {
             mainWindowWithStackView.notify(MySerialPort.isSerialPortOpen() ? "deviceIsDisconnected"
                                                                            : "serialDisconn")
             MySerialPort.setSerialPortParamFlag(false)
-            var view = mainWindowWithStackView.getCurrentViewName()
-            var onVehiclePage = view === "Flyview"
-                    || view === LocalStrings.getLocalTextValue("rPAStackView")
-            mainWindowWithStackView.showMessage(onVehiclePage ? sensorsStackViewDisconnectMessgebox
-                                                              : mainWndwMessageBox, "portDisconnected")
+            mainWindowWithStackView.showLinkLost()
         }
         function onManualRebootSignal() {
             MySerialPort.resetGps()
             AudioModule.speak("Communication link not established. Please wait")
             mainWindowWithStackView.notify("rebootVehicle")
-            mainWindowWithStackView.showMessage(rebootVehicleMessage, "commLinkNotEstPleaseWait")
+            rebootVehicleMessage.messageDescription = mainWindowWithStackView.text("commLinkNotEstPleaseWait")
+            mainWindowWithStackView.showInTurn(rebootVehicleMessage, rebootVehicleMessage.show)
         }
         function onCommLostFromTransmitter() {
             if (!MySerialPort.getSerialPortParamFlag())
                 return
             AudioModule.speak(mainWindowWithStackView.text("deviceIsDisconnected"))
-            mainWindowWithStackView.showMessage(flyviewDisconnectMessage, "deviceIsDisconnected")
+            mainWindowWithStackView.showLinkLost()
             mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatusdis")
             mainWindowWithStackView.notify("deviceIsDisconnected")
         }
@@ -380,6 +395,11 @@ ApplicationWindow {
             AudioModule.speak(mainWindowWithStackView.text("portConnected"))
             mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatus")
             mainWindowWithStackView.notify("portConnected")
+            // The vehicle is back: a link-lost box not yet read has nothing
+            // more to say.
+            mainWindowWithStackView.withdrawInTurn(mainWndwMessageBox)
+            if (mainWndwMessageBox.visible)
+                mainWndwMessageBox.hide()
             mainWindowWithStackView.showMessage(flyviewDisconnectMessage, "portConnected")
         }
         function onCommLinkError() {

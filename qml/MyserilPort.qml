@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SettingsHandlerLib 1.0
 import SerialPortLib 1.0
+import LinkLifetimeLib 1.0
 import CommLinkSettingsLib 1.0
 import SerialPortSettingsLib 1.0
 import SensorComponentControllerLib 1.0
@@ -232,6 +233,19 @@ Popup {
         btConfig.setDevName(btConfig.getDeviceNameAt(row))
         scanShown = false
     }
+
+    // The download's box and its disconnect question belong to the link:
+    // a closed link ends both (the root window says the link is lost), so
+    // no "40 %" stays and no question asks to disconnect a link gone.
+    function endDownloadBox() {
+        disconnectQuestion.hide()
+        if (progressBar.visible || progressBar.running) {
+            progressBar.end()
+            releaseModals()
+        }
+    }
+
+    LinkLifetime.onEnded: endDownloadBox()
 
     // After the download, or when the operator keeps the link.
     function comp() {
@@ -658,7 +672,13 @@ Popup {
         updateInterval: 200
         updateProgress: function() { return MySerialPort.updateProgressBarValue() }
         callAfterComplete: function() { serialUpdateTimer.stop() }
-        cancelButton: function() { disconnectQuestion.show() }
+        // Nothing to disconnect once the link is gone: the box just ends.
+        cancelButton: function() {
+            if (LinkLifetime.open)
+                disconnectQuestion.show()
+            else
+                mainWindowSerialPort.endDownloadBox()
+        }
     }
 
     MessageBox {

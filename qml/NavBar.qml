@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import MainWindowGlobalContextLib 1.0
 import SettingsHandlerLib 1.0
 import SerialPortLib 1.0
+import LinkLifetimeLib 1.0
 import UIUpdaterLib 1.0
 import DroneParamMonitorLib 1.0
 import GCSLogsLib 1.0
@@ -471,6 +472,9 @@ Rectangle {
         objectName: "disconnectConfirmationMessagebox"
         messageDescription: LocalStrings.getLocalTextValue("disconnectConfirmation")
         messageDetails: LocalStrings.getLocalTextValue("yes")
+        // A question about the link open when it was asked: gone with that
+        // link, so its Yes never closes the next vehicle's.
+        LinkLifetime.onEnded: hide()
         onOkButtonClickSignal: {
             hide()
             SettingsHandler.setSerialCloseFlag(true)

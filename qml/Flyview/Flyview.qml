@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
+import LinkLifetimeLib 1.0
 import UIUpdaterLib 1.0
 import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
@@ -68,7 +69,10 @@ Rectangle {
             return
         shownMode = name
         modeSelector.currentIndex = Flightflyplanning.changeFlightModePopupIndex(name)
-        FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text("modeChngeTo") + name)
+        // Only a mode the vehicle named is a change it made: a closed link
+        // empties the mode, and that is no row.
+        if (name !== "" && LinkLifetime.open)
+            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text("modeChngeTo") + name)
     }
 
     Component.onCompleted: {

@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import LogDownloadControllerLib 1.0
+import LinkLifetimeLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -19,6 +20,8 @@ Popup {
     signal cancelButtonClickSignal()
 
     property bool busy: false
+    // How the last download ended when it did not end with its file.
+    property string outcome: ""
     readonly property bool hasRows: binList.count > 0
 
     parent: Overlay.overlay
@@ -40,6 +43,7 @@ Popup {
     }
 
     function show() {
+        outcome = ""
         open()
         downloadButton.forceActiveFocus()
         LogDownloadController.refresh()
@@ -60,10 +64,21 @@ Popup {
         if (binList.currentIndex <= 0)
             binList.selectRow(0)
         okButtonClickSignal()
+        outcome = ""
         LogDownloadController.download()
         // A download that ended at once (an empty log, a file that cannot
         // be made) has nothing to wait for.
         busy = LogDownloadController.downloadingLogs
+    }
+
+    // The download belongs to its link: when the link closes the spinner
+    // ends with words and the dialog is usable again (Cancel closes it, so
+    // Connect is in reach).
+    LinkLifetime.onEnded: {
+        if (!busy)
+            return
+        busy = false
+        outcome = text("logDownloadLinkClosed")
     }
 
     function stopDownload() {
@@ -150,8 +165,10 @@ Popup {
             width: parent.width
             elide: Text.ElideMiddle
             textFormat: Text.PlainText
-            text: binDialog.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
-            color: StyleGlobalConsts.getTextSecondaryColor()
+            text: binDialog.outcome !== "" ? binDialog.outcome
+                  : binDialog.text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder()
+            wrapMode: binDialog.outcome !== "" ? Text.WordWrap : Text.NoWrap
+            color: binDialog.outcome !== "" ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextSecondaryColor()
             font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         }
 

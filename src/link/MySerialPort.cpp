@@ -6,6 +6,7 @@
 #include "HandleMavlinkResponse.h"
 #include "LinkConstants.h"
 #include "LinkHooks.h"
+#include "LinkLifetime.h"
 #include "MainWindowGlobalContext.h"
 #include "MavlinkAdapter.h"
 #include "SerialTransport.h"
@@ -260,6 +261,9 @@ void MySerialPort::stopConnectionTimers()
 
 void MySerialPort::forgetVehicle()
 {
+    // Every dialog, question and wait of the closed link ends first: what
+    // the reset below announces is then no longer the vehicle's word.
+    LinkLifetime::getInstance()->end();
     setFmuvProperty(QStringLiteral("NA"));
     resetGps();
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
@@ -409,6 +413,7 @@ void MySerialPort::openSerialPort()
     m_commLost = 0;
     m_connected = true;
     emit connectionPropertyChanged();
+    LinkLifetime::getInstance()->begin();
     resetParamDownload();
     // Nor does the last vehicle's parameter encoding: C cast until this one
     // declares otherwise.

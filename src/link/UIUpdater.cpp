@@ -12,7 +12,9 @@
 
 UIUpdater *UIUpdater::s_instance = nullptr;
 int UIUpdater::s_baseMode = 0;
-int UIUpdater::s_customMode = 0;
+// -1 until a heartbeat of the vehicle names its mode: no mode is derived from
+// the reset value (0 is MANUAL in a plane's list).
+int UIUpdater::s_customMode = -1;
 
 namespace {
 QString vehicleTypeText(const char *key)
@@ -284,7 +286,7 @@ QStringList UIUpdater::getCustomeModeList()
 void UIUpdater::forgetVehicle()
 {
     s_baseMode = 0;
-    s_customMode = 0;
+    s_customMode = -1;
     m_currMissionAltitude = 0;
     m_vibeX = m_vibeY = m_vibeZ = 0;
     m_accX = m_accY = m_accZ = 0;

@@ -12,10 +12,13 @@
 #include <QTcpServer>
 
 #include "DispatchTestSupport.h"
+#include "FlightNotificationList.h"
+#include "FlightNotifications.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
+#include "SimCommander.h"
 #include "SimVehicle.h"
 #include "SimVehicleRadio.h"
 #include "StyleGlobalConsts.h"
@@ -103,6 +106,31 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
     sim->setParamPacing(20, 2);
     sim->setBanner(m_nextBanner);
     m_nextBanner.clear();
+    if (!m_nextDroneId.isEmpty()) {
+        m_commander = new SimCommander(sim.get(), 1, 1, sim.get());
+        m_commander->setDroneId(m_nextDroneId.toLatin1());
+        m_nextDroneId.clear();
+    }
+    if (m_nextStall >= 0) {
+        const QList<SimVehicle::Param> params = sim->parameters();
+        SimVehicle *vehicle = sim.get();
+        const int sent = m_nextStall;
+        sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [vehicle, params, sent](const mavlink_message_t &) {
+            for (int i = 0; i < sent && i < params.size(); ++i) {
+                mavlink_param_value_t v {};
+                const QByteArray name = params.at(i).name.toLatin1();
+                memcpy(v.param_id, name.constData(), size_t(qMin(name.size(), 16)));
+                v.param_value = params.at(i).value;
+                v.param_type = MAV_PARAM_TYPE_REAL32;
+                v.param_count = uint16_t(params.size());
+                v.param_index = uint16_t(i);
+                SIM_SEND(*vehicle, PARAM_VALUE, v);
+            }
+            return true;
+        });
+        sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [](const mavlink_message_t &) { return true; });
+        m_nextStall = -1;
+    }
     if (!sim->listenTcp())
         return false;
     sim->startHeartbeats(1000);
@@ -116,9 +144,50 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
     return true;
 }
 
+QStringList ConfigBench::notificationRows() const
+{
+    FlightNotifications::instance()->readFlightLogs();
+    const FlightNotificationList *list = FlightNotificationList::instance();
+    QStringList rows;
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const QModelIndex at = list->index(i);
+        rows << list->data(at, FlightNotificationList::DroneIdRole).toString() + QLatin1Char('|')
+                    + list->data(at, FlightNotificationList::TextRole).toString();
+    }
+    return rows;
+}
+
+void ConfigBench::silenceWord(int word)
+{
+    if (m_commander)
+        m_commander->setSilent(uint16_t(word), true);
+}
+
+int ConfigBench::commanderCommands(int word) const
+{
+    int n = 0;
+    if (!m_vehicle)
+        return n;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMANDER_COMMAND))
+        n += SimCommander::decode(r.msg).word == word;
+    return n;
+}
+
+bool ConfigBench::vehicleHeard() const
+{
+    return MySerialPort::getInstance()->vehicleHeard();
+}
+
+void ConfigBench::pullLink()
+{
+    if (m_vehicle)
+        m_vehicle->closePeer();
+}
+
 void ConfigBench::disconnectVehicle()
 {
     MySerialPort::getInstance()->closeSerialPort(0);
+    m_commander = nullptr; // the vehicle's own
     m_vehicle.reset();
 }
 

@@ -59,6 +59,23 @@ public:
     Q_INVOKABLE void playRadioSweep(int channels);
     // Status texts the next vehicle sends before its parameter list.
     Q_INVOKABLE void setNextBanner(const QStringList &texts) { m_nextBanner = texts; }
+    // The next vehicle answers the command channel's id request with this
+    // id (none: it has no command channel, as before).
+    Q_INVOKABLE void setNextDroneId(const QString &id) { m_nextDroneId = id; }
+    // The next vehicle sends only the first `sent` of its parameters to the
+    // list request and answers no read: the download stalls part way.
+    Q_INVOKABLE void setNextParamStall(int sent) { m_nextStall = sent; }
+    // The notification store's rows, newest first, as "drone id|text".
+    Q_INVOKABLE QStringList notificationRows() const;
+    // The vehicle on the link records the word but never answers it.
+    Q_INVOKABLE void silenceWord(int word);
+    // COMMANDER_COMMANDs of the word the vehicle on the link received.
+    Q_INVOKABLE int commanderCommands(int word) const;
+    // The station heard a heartbeat of the vehicle on this link.
+    Q_INVOKABLE bool vehicleHeard() const;
+    // The vehicle drops its end of the link, as a pulled cable: the station
+    // finds the link lost by itself.
+    Q_INVOKABLE void pullLink();
 
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE QStringList openedUrls() const { return m_openedUrls; }
@@ -92,5 +109,8 @@ private:
     std::unique_ptr<SimVehicle> m_vehicle;
     QStringList m_openedUrls;
     QStringList m_nextBanner;
+    QString m_nextDroneId;
+    class SimCommander *m_commander = nullptr;
+    int m_nextStall = -1;
     int m_downloads = 0;
 };

@@ -17,6 +17,7 @@
 #include "GCSLogEntry.h"
 #include "GCSLogModel.h"
 #include "LinkHooks.h"
+#include "LinkLifetime.h"
 #include "LogDownloadController.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
@@ -248,6 +249,44 @@ private slots:
     }
 
     // A connect that fails after a vehicle was shown leaves nothing of it.
+    // A question takes the token of the link it was asked on: it holds while
+    // that link is open and never again, neither with no link nor on the
+    // next vehicle's; each member hears the close once, and the next opening.
+    void questionBelongsToItsLink_data()
+    {
+        QTest::addColumn<bool>("peerCloses");
+        QTest::newRow("operator disconnects") << false;
+        QTest::newRow("vehicle goes away") << true;
+    }
+    void questionBelongsToItsLink()
+    {
+        QFETCH(bool, peerCloses);
+        LinkLifetime *lifetime = LinkLifetime::getInstance();
+        const int beforeAny = lifetime->token();
+        QVERIFY(!lifetime->holds(beforeAny));
+        QVERIFY(connectTo(kFirst));
+        const int askedOnFirst = lifetime->token();
+        QVERIFY(lifetime->holds(askedOnFirst));
+        QVERIFY(!lifetime->holds(beforeAny));
+        QSignalSpy ended(lifetime, &LinkLifetime::ended);
+        QSignalSpy began(lifetime, &LinkLifetime::began);
+        if (peerCloses)
+            m_sim->closePeer();
+        else
+            link()->closeSerialPort(1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+        QVERIFY(!lifetime->isOpen());
+        QVERIFY(!lifetime->holds(askedOnFirst));
+        const int askedWithoutLink = lifetime->token();
+        QVERIFY(!lifetime->holds(askedWithoutLink));
+        QVERIFY(connectTo(kSecond));
+        QCOMPARE(began.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!lifetime->holds(askedOnFirst));
+        QVERIFY(!lifetime->holds(askedWithoutLink));
+        QVERIFY(lifetime->holds(lifetime->token()));
+    }
+
     void failedConnectShowsNoVehicle()
     {
         QVERIFY(connectTo(kFirst));

@@ -34,6 +34,8 @@ Rectangle {
     // start may still never begin).
     property int startWaitMs: 10000
     property int logLines: 0
+    // A calibration runs while its Cancel is offered (off at every end).
+    readonly property bool running: cancelButton.enabled
     property var steps: []
 
     color: StyleGlobalConsts.dialogBackgroundColor()

@@ -7,6 +7,7 @@ import CompassSensorParametersLib 1.0
 import ParamBindingLib 1.0
 import ParamConfirmationLib 1.0
 import SerialPortLib 1.0
+import LinkLifetimeLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../.."
@@ -26,6 +27,8 @@ Rectangle {
     readonly property bool compassNeeded: { revision; return controller.compassSetupNeeded }
     readonly property bool levelNeeded: { revision; return controller.levelHorizonSetupNeeded }
     readonly property bool pressureNeeded: { revision; return controller.pressureSetupNeeded }
+    // Without a vehicle no sensor is ready or in need: the rows say so.
+    readonly property bool linked: LinkLifetime.open
     readonly property real rowHeight: StyleGlobalConsts.defaultButtonHeight() * 1.3
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
@@ -80,6 +83,23 @@ Rectangle {
             compassNote.text = LocalStrings.getLocalTextValue("compassCompleteMessage")
         else if (calType === SensorComponentController.CalTypeOnboardCompass)
             compassNote.text = LocalStrings.getLocalTextValue("calibrationCompleted")
+    }
+
+    // What the page holds of a vehicle belongs to its link. When it closes
+    // the outcome notes go, and a dialog with nothing running closes; a
+    // running calibration ends itself with the link-lost words. When the
+    // next link opens, whatever the last vehicle's dialog still shows goes,
+    // so none of it stands over the new vehicle's pages.
+    LinkLifetime.onEnded: {
+        accelNote.text = ""
+        compassNote.text = ""
+        revision += 1
+        if (dialogLoader.item && !dialogLoader.item.running)
+            dialogPopup.close()
+    }
+    LinkLifetime.onBegan: {
+        dialogPopup.close()
+        revision += 1
     }
 
     function movePriority(place, direction) {
@@ -163,7 +183,8 @@ Rectangle {
                     // An alarm only where this page offers the calibration: a
                     // state the operator cannot act on here is said plainly,
                     // with the reason.
-                    readonly property bool alarm: needed && modelData.dialog !== ""
+                    readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
+                    readonly property bool vehicleless: !calibrationPage.linked
                     objectName: "sensorRow_" + modelData.name
                     width: column.width
                     height: calibrationPage.rowHeight
@@ -171,7 +192,7 @@ Rectangle {
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
                     // Neither alarm nor "calibrated" for a state no page changes.
                     readonly property color stateColor: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                                        : needed ? StyleGlobalConsts.getGenericBorderColor()
+                                                        : needed || vehicleless ? StyleGlobalConsts.getGenericBorderColor()
                                                         : StyleGlobalConsts.getsensorCalibrateBorderColor()
                     border.color: stateColor
                     // The state's colour as a stripe, readable in both themes.
@@ -195,12 +216,13 @@ Rectangle {
                     }
                     Text {
                         objectName: "sensorState_" + modelData.name
-                        text: parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
+                        text: parent.vehicleless ? LocalStrings.getLocalTextValue("sensorCalNoVehicle")
+                              : parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
                               : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
                               : LocalStrings.getLocalTextValue("sensorCalReady")
                         textFormat: Text.PlainText
                         color: parent.alarm ? StyleGlobalConsts.redColor()
-                             : parent.needed ? StyleGlobalConsts.getTextSecondaryColor()
+                             : parent.needed || parent.vehicleless ? StyleGlobalConsts.getTextSecondaryColor()
                              : StyleGlobalConsts.getThemeColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         font.family: calibrationPage.fontFamily

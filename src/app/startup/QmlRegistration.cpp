@@ -40,6 +40,7 @@
 #include "GPSUpdate.h"
 #include "HandleMavlinkResponse.h"
 #include "InstallerLauncher.h"
+#include "LinkLifetime.h"
 #include "LocalStrings.h"
 #include "CommandOutcome.h"
 #include "LogDownloadController.h"
@@ -186,4 +187,7 @@ void registerQmlTypes()
     creatable<CameraTriggerController>("CameraTriggerControllerLib", "CameraTriggerController");
     creatable<GCSLogEntry>("GCSLogEntryLib", "GCSLogEntry");
     creatable<CustomPlotItem>("CustomPlot", "CustomPlotItem");
+    // Reached only as an attached object: `LinkLifetime.onEnded` in a dialog.
+    qmlRegisterUncreatableType<LinkLifetime>("LinkLifetimeLib", 1, 0, "LinkLifetime",
+                                             QStringLiteral("LinkLifetime is an attached object"));
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+class LinkLifetimeAttached;
+
+// One lifetime per vehicle link. Every dialog, question, progress box and
+// busy state that belongs to a vehicle joins the link it started on:
+//
+// - `ended` is heard by every member when the link closes (the one reset,
+//   just before `MySerialPort::vehicleLinkClosed`); a member then ends with
+//   words or closes;
+// - `began` is heard when the next link opens: what the old vehicle left on
+//   screen (a failure in words) closes, so nothing of it shows over the new
+//   vehicle's pages;
+// - a question takes a token when it is asked (`join`); its answer is sent
+//   only while `holds(token)`, so an answer to the old vehicle never reaches
+//   the new one, whatever the operator clicks afterwards.
+//
+// The link manager calls begin() and end(); QML reaches the lifetime through
+// the attached object (`LinkLifetime.onEnded`, `LinkLifetime.join()`),
+// C++ through getInstance().
+class LinkLifetime : public QObject
+{
+    Q_OBJECT
+    // Counts every opening and closing: a token is the count at the moment
+    // it was taken.
+    Q_PROPERTY(int token READ token NOTIFY changed)
+    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+public:
+    static LinkLifetime *getInstance();
+    ~LinkLifetime() override;
+
+    int token() const { return m_token; }
+    bool isOpen() const { return m_open; }
+    // True while the link that was open when `token` was taken is still open.
+    Q_INVOKABLE bool holds(int token) const { return m_open && token == m_token; }
+
+    // Called by the link manager only.
+    void begin();
+    void end();
+
+    static LinkLifetimeAttached *qmlAttachedProperties(QObject *object);
+
+signals:
+    void began();
+    void ended();
+    void changed();
+
+private:
+    explicit LinkLifetime(QObject *parent = nullptr);
+    static LinkLifetime *s_instance;
+    int m_token = 0;
+    bool m_open = false;
+};
+
+// What a QML item sees of the lifetime: the two moments, and a token of its
+// own taken with join().
+class LinkLifetimeAttached : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    // True while the link the item joined is still open.
+    Q_PROPERTY(bool held READ held NOTIFY changed)
+public:
+    explicit LinkLifetimeAttached(QObject *parent);
+
+    bool isOpen() const { return LinkLifetime::getInstance()->isOpen(); }
+    bool held() const { return m_joined >= 0 && LinkLifetime::getInstance()->holds(m_joined); }
+    // Ties the item to the link open now (to none when no link is open).
+    Q_INVOKABLE void join();
+    Q_INVOKABLE void leave();
+
+signals:
+    void began();
+    void ended();
+    void changed();
+
+private:
+    int m_joined = -1;
+};
+
+QML_DECLARE_TYPEINFO(LinkLifetime, QML_HAS_ATTACHED_PROPERTIES)

@@ -1,0 +1,411 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import LocalStringsLib 1.0
+import FileManagerLib 1.0
+import FlightNotificationsLib 1.0
+import SensorComponentControllerLib 1.0
+
+// Every dialog, question, progress box and busy state of a vehicle when its
+// link closes, in the real root window against the simulated vehicle over
+// TCP: vehicle A connected, the dialog opened, A's link pulled (or closed
+// with Disconnect), then vehicle B (other values, another drone id)
+// connected. Each ends in words or closes, and nothing of A is shown to B
+// or sent to B. A new dialog of a vehicle is one row of the walk.
+TestCase {
+    id: testCase
+    name: "LinkLifetime"
+    when: windowShown
+
+    property var window: null
+    readonly property int kWait: 30000
+
+    readonly property var vehicleA: [["FRAME_CLASS", 1], ["FRAME_TYPE", 1], ["BATT_LOW_VOLT", 10.5],
+                                     ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
+                                     ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", 0.1], ["INS_ACCOFFS_Z", 0.1]]
+                                    .concat(calibratedRadio())
+    readonly property var vehicleB: [["FRAME_CLASS", 2], ["FRAME_TYPE", 0], ["BATT_LOW_VOLT", 21.0],
+                                     ["COMPASS_DEV_ID", 131874], ["COMPASS_USE", 1],
+                                     ["INS_ACCOFFS_X", 0], ["INS_ACCOFFS_Y", 0], ["INS_ACCOFFS_Z", 0]]
+
+    // Every channel's ends inside the ranges of a calibrated radio.
+    function calibratedRadio() {
+        var params = []
+        for (var k = 1; k <= 8; ++k)
+            params.push(["RC" + k + "_MIN", 1100], ["RC" + k + "_MAX", 1900])
+        return params
+    }
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function init() {
+        bench.resetSettings()
+        bench.applyTheme(false)
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = createTemporaryObject(component, testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(window.navBar, "visible", true)
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+    }
+
+    function cleanup() {
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        window = null
+    }
+
+    // As the operator connects: from the connection page, whose download
+    // box follows.
+    function startVehicle(params, droneId) {
+        var port = child(window, "mainWindowSerialPort")
+        if (!port.opened) {
+            port.showSerialPort()
+            tryCompare(port, "opened", true)
+        }
+        bench.setNextDroneId(droneId)
+        verify(bench.connectToParams(params), "vehicle started")
+    }
+
+    function connectTo(params, droneId) {
+        startVehicle(params, droneId)
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait)
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
+        tryVerify(function() { return bench.vehicleHeard() }, kWait, "a heartbeat")
+    }
+
+    function loseLink(how) {
+        if (how === "disconnect")
+            MySerialPort.closeSerialPort(1)
+        else
+            bench.pullLink()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "link closed")
+    }
+
+    // A page of the configuration window made over the root window's content.
+    function makePage(url) {
+        var component = Qt.createComponent(url)
+        compare(component.status, Component.Ready, component.errorString())
+        var page = createTemporaryObject(component, window.contentItem,
+                                         { width: window.width * 0.8, height: window.height * 0.8 })
+        verify(page !== null)
+        return page
+    }
+
+    function child(item, name) {
+        var found = findChild(item, name)
+        verify(found, name)
+        return found
+    }
+
+    function dashboard() {
+        var config = findChild(window, "RPAStackView")
+        mouseClick(findChild(config, "group_dashboard"))
+        var stack = findChild(config, "configStack")
+        tryVerify(function() { return stack.currentItem && stack.currentItem.objectName === "DashBoard" })
+        return stack.currentItem
+    }
+
+    // The download box of a vehicle that sent part of its list and stopped.
+    function stalledDownloadBox() {
+        var box = child(child(window, "mainWindowSerialPort"), "connectionProgress")
+        tryCompare(box, "visible", true, kWait)
+        tryVerify(function() { return box.progress > 0 }, kWait, "progress shown")
+        return box
+    }
+
+    function sensorStates(page) {
+        return ["accelerometer", "compass"].map(function(n) { return child(page, "sensorState_" + n).text })
+    }
+
+    // Each row: the page it lives on (or none), how it is opened on A, how
+    // A's link ends, what it shows once the link closed, and what stands
+    // after B connected (answering whatever is still on screen).
+    function test_walk_data() {
+        return [
+            { tag: "parameter download box, link pulled at 40 %", stall: 5, lose: "pull",
+              open: function(t, page) { return t.stalledDownloadBox() },
+              ended: function(t, box) {
+                  t.tryCompare(box, "visible", false)
+                  t.compare(t.child(t.child(t.window, "mainWindowSerialPort"), "disconnectQuestion").visible, false)
+              },
+              // B's own download box has come and gone.
+              afterB: function(t, box) { t.tryCompare(box, "visible", false) } },
+            { tag: "parameter download box's Cancel question, link pulled", stall: 5, lose: "pull",
+              open: function(t, page) {
+                  var box = t.stalledDownloadBox()
+                  box.cancelButton()
+                  var question = t.child(t.child(t.window, "mainWindowSerialPort"), "disconnectQuestion")
+                  t.tryCompare(question, "visible", true)
+                  return question
+              },
+              ended: function(t, question) {
+                  t.tryCompare(question, "visible", false)
+                  t.compare(t.child(t.child(t.window, "mainWindowSerialPort"), "connectionProgress").visible, false)
+              },
+              afterB: function(t, question) { t.compare(question.visible, false) } },
+            { tag: "boot log signature question", lose: "pull", page: "qrc:/DroneDetailWin.qml",
+              open: function(t, page) {
+                  var box = t.child(page, "bootLogSignature")
+                  box.prepare()
+                  FileManager.bootlogDownloadComplete()
+                  t.tryCompare(box, "visible", true)
+                  t.compare(box.sts, 1)
+                  return box
+              },
+              ended: function(t, box) {
+                  t.compare(box.messageDescription, t.text("logSignLinkClosed"))
+                  t.verify(box.visible)
+              },
+              afterB: function(t, box) {
+                  box.okButtonClickSignal()
+                  t.tryCompare(box, "visible", false)
+                  t.compare(bench.commanderCommands(515), 0)
+              } },
+            { tag: "boot log signature wait, Disconnect", lose: "disconnect", page: "qrc:/DroneDetailWin.qml",
+              open: function(t, page) {
+                  var box = t.child(page, "bootLogSignature")
+                  box.prepare()
+                  FileManager.bootlogDownloadComplete()
+                  t.tryCompare(box, "visible", true)
+                  bench.silenceWord(515)
+                  box.okButtonClickSignal()
+                  t.tryVerify(function() { return bench.commanderCommands(515) === 1 }, t.kWait)
+                  t.verify(box.waiting)
+                  return box
+              },
+              ended: function(t, box) {
+                  t.compare(box.messageDescription, t.text("logSignLinkClosed"))
+                  t.verify(!box.waiting)
+              },
+              afterB: function(t, box) {
+                  box.okButtonClickSignal()
+                  t.compare(bench.commanderCommands(515), 0)
+              } },
+            { tag: "log signature question", lose: "pull", page: "qrc:/LogAnalyzer/LogAnalysisWin.qml",
+              open: function(t, page) {
+                  var dialog = t.child(page, "binfilesMessageBox")
+                  dialog.show()
+                  var box = t.child(dialog, "binSignatureBox")
+                  box.ask("/logs")
+                  t.tryCompare(box, "visible", true)
+                  return box
+              },
+              ended: function(t, box) {
+                  t.compare(box.messageDescription, t.text("logSignLinkClosed"))
+              },
+              afterB: function(t, box) {
+                  // Whatever the operator clicks now, log 1 of A is not B's.
+                  box.okButtonClickSignal()
+                  box.ask("/logs")
+                  t.compare(bench.commanderCommands(522), 0)
+                  box.cancelButtonClickSignal()
+              } },
+            { tag: "log download spinner", lose: "pull", page: "qrc:/LogAnalyzer/LogAnalysisWin.qml",
+              open: function(t, page) {
+                  var dialog = t.child(page, "binfilesMessageBox")
+                  dialog.show()
+                  dialog.startDownload()
+                  t.verify(t.child(dialog.contentItem, "binBusy").visible)
+                  return dialog
+              },
+              ended: function(t, dialog) {
+                  t.compare(dialog.busy, false)
+                  t.compare(t.child(dialog.contentItem, "binBusy").visible, false)
+                  t.compare(t.child(dialog.contentItem, "binSaveFolder").text, t.text("logDownloadLinkClosed"))
+                  // Usable: Cancel closes it, and Connect is in reach.
+                  t.child(dialog.contentItem, "binCancelButton").clicked()
+                  t.tryCompare(dialog, "visible", false)
+              },
+              afterB: function(t, dialog) { t.compare(dialog.busy, false) } },
+            { tag: "compass calibration dialog, running", lose: "pull",
+              page: "qrc:/Base/Sensors/SensorCalibration.qml",
+              open: function(t, page) {
+                  t.child(page, "calibrate_compass").clicked()
+                  var popup = t.child(page, "sensorDialogPopup")
+                  t.tryCompare(popup, "opened", true)
+                  var dialog = t.child(popup.contentItem, "compassDialog")
+                  t.child(dialog, "compassCalibrate").clicked()
+                  t.tryCompare(dialog, "running", true, t.kWait)
+                  return popup
+              },
+              ended: function(t, popup) {
+                  var dialog = t.child(popup.contentItem, "compassDialog")
+                  t.tryCompare(dialog, "failed", true, t.kWait)
+                  t.compare(t.child(dialog, "compassHelp").text, t.text("sensorCalLinkLost"))
+                  t.verify(popup.visible)
+              },
+              afterB: function(t, popup) { t.tryCompare(popup, "visible", false) } },
+            { tag: "compass calibration dialog, idle", lose: "disconnect",
+              page: "qrc:/Base/Sensors/SensorCalibration.qml",
+              open: function(t, page) {
+                  t.child(page, "calibrate_compass").clicked()
+                  var popup = t.child(page, "sensorDialogPopup")
+                  t.tryCompare(popup, "opened", true)
+                  return popup
+              },
+              ended: function(t, popup) { t.tryCompare(popup, "visible", false) },
+              afterB: function(t, popup) { t.compare(popup.visible, false) } },
+            { tag: "sensor overview outcome and states", lose: "pull",
+              page: "qrc:/Base/Sensors/SensorCalibration.qml",
+              open: function(t, page) {
+                  var overview = t.child(page, "Calibration")
+                  overview.calibrationCompleted(SensorComponentController.CalTypeOffboardCompass)
+                  t.compare(t.child(page, "compassNote").text, t.text("compassCompleteMessage"))
+                  return overview
+              },
+              ended: function(t, overview) {
+                  t.compare(t.child(overview, "compassNote").text, "")
+                  t.compare(t.child(overview, "accelNote").text, "")
+                  t.compare(t.sensorStates(overview), [t.text("sensorCalNoVehicle"), t.text("sensorCalNoVehicle")])
+              },
+              afterB: function(t, overview) {
+                  t.compare(t.child(overview, "compassNote").text, "")
+                  // B's accelerometer offsets are all 0: it needs a calibration.
+                  t.tryCompare(t.child(overview, "sensorState_accelerometer"), "text", t.text("calibrationRequire"))
+              } },
+            { tag: "bar's disconnect question", lose: "pull",
+              open: function(t, page) {
+                  t.window.navBar.handAction("Connect")
+                  var question = t.child(t.window.navBar, "disconnectConfirmationMessagebox")
+                  t.tryCompare(question, "visible", true)
+                  return question
+              },
+              ended: function(t, question) { t.tryCompare(question, "visible", false) },
+              afterB: function(t, question) {
+                  t.compare(question.visible, false)
+                  t.verify(MySerialPort.isSerialPortOpen())
+              } },
+            { tag: "dashboard radio state", lose: "disconnect",
+              open: function(t, page) {
+                  var d = t.dashboard()
+                  t.verify(bench.sendChannels([1500, 1500, 1100, 1500, 1500, 1500, 1500, 1500]))
+                  t.tryCompare(d, "rcStatusText", "Status: " + t.text("rcCalReady"))
+                  return d
+              },
+              ended: function(t, d) { t.compare(d.rcStatusText, "") },
+              afterB: function(t, d) { t.verify(d.rcStatusText.indexOf(t.text("rcCalReady")) < 0) } }
+        ]
+    }
+
+    function test_walk(data) {
+        if (data.stall)
+            bench.setNextParamStall(data.stall)
+        if (data.stall) {
+            startVehicle(vehicleA, "VEHICLE_A")
+        } else {
+            connectTo(vehicleA, "VEHICLE_A")
+        }
+        var page = data.page ? makePage(data.page) : null
+        var item = data.open(testCase, page)
+        loseLink(data.lose)
+        data.ended(testCase, item)
+        connectTo(vehicleB, "VEHICLE_B")
+        data.afterB(testCase, item)
+    }
+
+    function modeRows(rows) {
+        return rows.filter(function(r) { return r.split("|")[1].indexOf(text("modeChngeTo")) === 0 })
+    }
+
+    // A closed link empties the mode; that is no change the vehicle made,
+    // so it leaves no "Mode change to" row (empty, or the list's first mode).
+    function test_linkLossAddsNoModeRows() {
+        connectTo(vehicleA, "VEHICLE_A")
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        var before = modeRows(bench.notificationRows()).length
+        loseLink("pull")
+        var after = modeRows(bench.notificationRows())
+        compare(after.length, before, "rows: " + after)
+    }
+
+    // Answers the boxes the root window opens in turn until the named one
+    // comes; returns it.
+    function answerUntil(name) {
+        for (var i = 0; i < 6; ++i) {
+            tryVerify(function() { return window.modalOnView !== null && window.modalOnView.opened }, kWait,
+                      "a box in turn")
+            var box = window.modalOnView
+            if (box.objectName === name)
+                return box
+            if (box.okButtonClickSignal)
+                box.okButtonClickSignal()
+            else
+                box.close()
+            tryCompare(box, "visible", false)
+        }
+        fail("no " + name)
+    }
+
+    // An open firmware dialog holds the boxes of the link and the wizard:
+    // none opens over it; once it is closed they come one at a time, the
+    // link-lost box in the one wording.
+    function test_boxesWaitForTheFirmwareDialog() {
+        var firmware = child(window, "firmwareUpgradeDialog")
+        firmware.open()
+        tryCompare(firmware, "opened", true)
+        connectTo(vehicleA, "VEHICLE_A")
+        loseLink("pull")
+        var port = child(window, "mainWindowSerialPort")
+        compare(child(port, "portConnectedMessage").visible, false)
+        compare(child(window, "linkLostMessage").visible, false)
+        compare(window.modalOnView, null)
+        firmware.close()
+        tryCompare(firmware, "visible", false)
+        var box = answerUntil("linkLostMessage")
+        compare(box.messageDescription, text("portDisconnected"))
+        box.okButtonClickSignal()
+    }
+
+    function test_shots_data() {
+        var rows = []
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var d = 0; d < 2; ++d) {
+            for (var i = 0; i < sizes.length; ++i)
+                rows.push({ tag: (d ? "dark " : "light ") + sizes[i][0] + "x" + sizes[i][1],
+                            dark: d === 1, width: sizes[i][0], height: sizes[i][1] })
+        }
+        return rows
+    }
+
+    // The dialogs as the link left them, for looking at by hand.
+    function test_shots(data) {
+        if (!bench.hasShotDir())
+            skip("no SKYHOLD_SHOT_DIR")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        window = createTemporaryObject(component, testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+        var name = (data.dark ? "dark-" : "light-") + data.width + "x" + data.height
+        connectTo(vehicleA, "VEHICLE_A")
+        var sensors = makePage("qrc:/Base/Sensors/SensorCalibration.qml")
+        var logs = makePage("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+        var dialog = child(logs, "binfilesMessageBox")
+        dialog.show()
+        dialog.startDownload()
+        loseLink("pull")
+        var lost = answerUntil("linkLostMessage")
+        bench.shoot(window, "lifetime-link-lost-" + name)
+        lost.hide()
+        tryCompare(lost, "visible", false)
+        bench.shoot(window, "lifetime-log-download-" + name)
+        dialog.hide()
+        var box = child(dialog, "binSignatureBox")
+        box.ask("/home/operator/Downloads")
+        tryCompare(box, "opened", true)
+        box.endInWords("logSignLinkClosed")
+        tryCompare(box, "opened", true)
+        bench.shoot(window, "lifetime-signature-" + name)
+        box.hide()
+        logs.visible = false
+        tryCompare(box, "visible", false)
+        bench.shoot(window, "lifetime-sensors-" + name)
+        bench.setScreenSize(0, 0)
+        bench.applyTheme(false)
+    }
+}
