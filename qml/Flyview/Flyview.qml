@@ -99,7 +99,13 @@ Rectangle {
             model: flyview.modeList
             visible: !MySerialPort.px4Vehicle
             // The pick alone commands; following the vehicle never does.
-            onActivated: Flightflyplanning.changeFlightMode(index)
+            // The selector goes back to the vehicle's mode at once: it moves
+            // only when a heartbeat reports the new one, and the root window
+            // says a refusal or no answer.
+            onActivated: {
+                Flightflyplanning.changeFlightMode(index)
+                currentIndex = flyview.modeList.indexOf(flyview.shownMode)
+            }
         }
         // The mode names are ArduPilot's: a PX4 vehicle gets none of them.
         Text {

@@ -265,6 +265,10 @@ private slots:
         QCOMPARE(controller.calTypeInProgress(), int(C::CalTypeNone));
         QVERIFY(!logLines(controller).contains(QStringLiteral("Calibration failed")));
         QCOMPARE(logLines(controller).contains(QStringLiteral("Calibration cancelled")), vehicleAnswers);
+        // A cancel the vehicle never confirmed is said so.
+        QCOMPARE(logLines(controller).contains(QStringLiteral(
+                     "The vehicle did not confirm the cancel: check it before flying, and calibrate again.")),
+                 !vehicleAnswers);
 
         // The stop command on the wire: all seven parameters 0, to the vehicle.
         QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);

@@ -42,6 +42,7 @@
 #include "InstallerLauncher.h"
 #include "LocalStrings.h"
 #include "CommandOutcome.h"
+#include "CommandSender.h"
 #include "LogDownloadController.h"
 #include "LogParser.h"
 #include "MR72Sensor.h"
@@ -136,6 +137,7 @@ void registerQmlTypes()
     singleton<DroneDetailsHelper>("DroneDetailsHelperLib", "DroneDetailsHelper");
     singleton<SprayingConfiguration>("SprayingConfigurationLib", "SprayingConfiguration");
     singleton<MavlinkAdapter>("MavlinkAdapterLib", "MavlinkAdapter");
+    singleton<CommandSender>("CommandSenderLib", "CommandSender");
     singleton<BatterySafeRTL>("BatterySafeRTLLib", "BatterySafeRTL");
     singleton<Flightflyplanning>("FlightflyplanningLib", "Flightflyplanning");
     singleton<FlightModesController>("FlightModesControllerLib", "FlightModesController");
