@@ -8,6 +8,7 @@ import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
 import FlightNotificationsLib 1.0
 import CommandOutcomeLib 1.0
+import CommandSenderLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -99,13 +100,7 @@ Rectangle {
             model: flyview.modeList
             visible: !MySerialPort.px4Vehicle
             // The pick alone commands; following the vehicle never does.
-            // The selector goes back to the vehicle's mode at once: it moves
-            // only when a heartbeat reports the new one, and the root window
-            // says a refusal or no answer.
-            onActivated: {
-                Flightflyplanning.changeFlightMode(index)
-                currentIndex = flyview.modeList.indexOf(flyview.shownMode)
-            }
+            onActivated: Flightflyplanning.changeFlightMode(index)
         }
         // The mode names are ArduPilot's: a PX4 vehicle gets none of them.
         Text {
@@ -256,6 +251,16 @@ Rectangle {
                 serialPortDialog.showSerialPort()
         }
         onCancelButtonClickSignal: hide()
+    }
+
+    // A mode change the vehicle refused or never answered: the selector goes
+    // back to the heartbeat's mode (the root window says why).
+    Connections {
+        target: CommandSender
+        function onEnded(command, outcome, result, words) {
+            if (command === 11 && outcome !== CommandSender.Accepted) // SET_MODE
+                modeSelector.currentIndex = flyview.modeList.indexOf(flyview.shownMode)
+        }
     }
 
     Connections {

@@ -450,12 +450,13 @@ void SensorsComponentController::cancelWaitExpired()
     if (!m_waitingForCancel
         || (m_calTypeInProgress != CalTypeAccel && m_calTypeInProgress != CalTypePressure))
         return;
+    finishCalibration(FinishCancelled);
     // The vehicle never said it stopped: the station stops waiting, and says
-    // that the vehicle's own state is not known.
+    // that the vehicle's own state is not known (a note of the station's,
+    // after the run: no word of the vehicle).
     appendStatusLog(LocalStrings::getInstance()->getLocalTextValue(
                         QStringLiteral("sensorCalCancelNotConfirmed")),
                     true);
-    finishCalibration(FinishCancelled);
     emit accelCalCancelSignal();
     disconnectLinkSignals();
 }

@@ -153,10 +153,13 @@ int CommandSender::send(const Command &c)
             if (n.command != kSetMode && LinkConstants::wireCommand(uint16_t(n.command)) == wire)
                 own = n.command;
     }
+    MySerialPort *link = MySerialPort::getInstance();
+    const bool mavlink1 = c.channelVersion && link->outboundMavlinkVersion() < 200;
     const QByteArray frame = FramePacker::packCommandLongAsSent(
-        systemId, componentId, c.targetSystem, c.targetComponent, wire, c.params, c.confirmation);
+        systemId, componentId, c.targetSystem, c.targetComponent, wire, c.params, c.confirmation,
+        mavlink1);
     registerPending(wire, own, c.what.isEmpty() ? commandName(own) : c.what, c.quiet, c.slow);
-    MySerialPort::getInstance()->sendMaskedBytes(frame);
+    link->sendMaskedBytes(frame);
     return own;
 }
 

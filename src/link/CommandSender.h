@@ -67,6 +67,10 @@ public:
         // A request the operator did not ask for (the autopilot's version at
         // connection): its end is told by ended() but not shown.
         bool quiet = false;
+        // Framed in the link channel's MAVLink version (the link's own
+        // requests, which must reach a vehicle that speaks MAVLink 1),
+        // rather than always MAVLink 2.
+        bool channelVersion = false;
         // The vehicle answers only once its work is done: the timings' slow
         // bound.
         bool slow = false;

@@ -534,6 +534,7 @@ void MySerialPort::sendCommandLong(uint16_t standardCommand, float p1, float p2)
     c.command = standardCommand;
     c.params = {p1, p2, 0, 0, 0, 0, 0};
     c.quiet = true;
+    c.channelVersion = true;
     CommandSender::instance()->send(c);
 }
 

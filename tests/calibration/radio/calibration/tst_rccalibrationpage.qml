@@ -216,6 +216,7 @@ Item {
             verify(bench.sendChannels(ends(true)))
             verify(bench.sendChannels(ends(false)))
             tryCompare(child("rcCalCancelButton"), "visible", true)
+            Driver.pause(testCase)
             mouseClick(child("rcCalCancelButton"))
             compare(page.calibrationStep, 0)
             compare(child("rcStatusText").text, LocalStrings.getLocalTextValue("rcCalCancelled"))
