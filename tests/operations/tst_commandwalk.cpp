@@ -6,7 +6,11 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QDir>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -183,6 +187,8 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("SkyholdCommandWalk"));
         installSubsystemHooks();
         registerQmlTypes();
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         QVERIFY(channeltest::openAndDownload());
@@ -342,6 +348,54 @@ private slots:
         QCOMPARE(asked, resetAnswer == Accept);
         if (asked)
             QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+    }
+
+    // Pictures of the outcome line over a window of the operator's sizes in
+    // both themes, under SKYHOLD_SHOT_DIR (none without it).
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("SKYHOLD_SHOT_DIR not set");
+        CommandSender::Timings t;
+        t.answerWaitMs = 60000;
+        CommandSender::setDefaultTimings(t);
+        answerWith(buttons().first(), Refuse);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        QObject owner;
+        buttons().first().press(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
+        LocalStrings *strings = LocalStrings::getInstance();
+        for (const bool dark : {false, true}) {
+            if (dark)
+                strings->readMirokGCSThemeFile();
+            else
+                strings->readGCSThemeFile();
+            strings->setThemeData(QString());
+            for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+                QQuickWindow window;
+                window.resize(size);
+                window.setColor(QColor(dark ? "#2b2b2b" : "#fafafa"));
+                QQmlComponent component(m_engine,
+                                        QUrl(QStringLiteral("qrc:/CommandOutcomeBanner.qml")));
+                auto *banner = qobject_cast<QQuickItem *>(component.create());
+                QVERIFY2(banner, qPrintable(component.errorString()));
+                banner->setParentItem(window.contentItem());
+                banner->setX((size.width() - banner->width()) / 2);
+                banner->setY(size.height() - banner->height() - 40);
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                const QImage shot = window.grabWindow();
+                QVERIFY(shot.save(QDir(dir).filePath(
+                    QStringLiteral("command-outcome-%1-%2x%3.png")
+                        .arg(dark ? "dark" : "light")
+                        .arg(size.width())
+                        .arg(size.height()))));
+                delete banner;
+            }
+        }
+        strings->readGCSThemeFile();
+        strings->setThemeData(QString());
     }
 };
 
