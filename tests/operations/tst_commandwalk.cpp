@@ -381,10 +381,13 @@ private slots:
                 auto *banner = qobject_cast<QQuickItem *>(component.create());
                 QVERIFY2(banner, qPrintable(component.errorString()));
                 banner->setParentItem(window.contentItem());
-                banner->setX((size.width() - banner->width()) / 2);
-                banner->setY(size.height() - banner->height() - 40);
                 window.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&window));
+                // Placed as the root window places it, once its width follows
+                // the window's.
+                QTRY_VERIFY(banner->width() > 0 && banner->width() <= size.width() * 0.6 + 1);
+                banner->setX((size.width() - banner->width()) / 2);
+                banner->setY(size.height() - banner->height() - 40);
                 const QImage shot = window.grabWindow();
                 QVERIFY(shot.save(QDir(dir).filePath(
                     QStringLiteral("command-outcome-%1-%2x%3.png")
