@@ -291,6 +291,15 @@ ApplicationWindow {
         }
     }
 
+    // Every command's end, over every page and box.
+    CommandOutcomeBanner {
+        id: commandOutcomeBanner
+        parent: Overlay.overlay
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: StyleGlobalConsts.defaultButtonHeight() * 0.5
+    }
+
     FirmwareUpgrade {
         id: firmwareUpgradeDialog
         onClosed: Qt.callLater(mainWindowWithStackView.nextModal)

@@ -9,6 +9,7 @@ import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
 import FlightNotificationsLib 1.0
 import CommandOutcomeLib 1.0
+import CommandSenderLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -254,6 +255,16 @@ Rectangle {
                 serialPortDialog.showSerialPort()
         }
         onCancelButtonClickSignal: hide()
+    }
+
+    // A mode change the vehicle refused or never answered: the selector goes
+    // back to the heartbeat's mode (the root window says why).
+    Connections {
+        target: CommandSender
+        function onEnded(command, outcome, result, words) {
+            if (command === 11 && outcome !== CommandSender.Accepted) // SET_MODE
+                modeSelector.currentIndex = flyview.modeList.indexOf(flyview.shownMode)
+        }
     }
 
     Connections {

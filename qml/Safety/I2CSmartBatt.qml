@@ -16,8 +16,8 @@ import ".."
 // batteries the vehicle reports: one panel (I2CSBData.qml) per row of
 // BatteryModel, filled again by the vehicle's next battery messages after
 // each refresh. Update writes the changed rows only; Reset clears the last
-// battery's monitor and restarts the vehicle at once. Nothing is written,
-// and the page says so, while the link is closed.
+// battery's monitor and restarts the vehicle once it confirmed the writes.
+// Nothing is written, and the page says so, while the link is closed.
 Rectangle {
     id: page
     objectName: "I2CSmartBatt"
@@ -70,9 +70,25 @@ Rectangle {
             return
         }
         var i = rows.count - 1
+        // The reboot waits for the vehicle's echo of every write: a reboot
+        // sent with them may restart the vehicle before it stored them.
+        resetOutcome.begin()
         PowerSetup.resetBattery(i)
         rows.set(i, { "addr": "0", "bus": "0", "monitor": 0, "modified": true })
-        controller.rebootVehicle()
+        resetOutcome.finish(text("writesConfirmedRebooting"))
+    }
+
+    ParamConfirmation {
+        id: resetOutcome
+        objectName: "smartBatteryResetOutcome"
+        onReported: {
+            if (message === page.text("writesConfirmedRebooting")) {
+                page.say(message)
+                controller.rebootVehicle()
+            } else {
+                page.say(message + " " + page.text("notRebootedUnconfirmed"))
+            }
+        }
     }
 
     // A row's field by its name prefix ("addrField_", "busField_").

@@ -45,7 +45,10 @@ void CompassCal::requestRawSensorStream(int streamId, int rate)
     r.target_system = VehicleIds::kSystem;
     r.target_component = VehicleIds::kAutopilot;
     r.req_stream_id = static_cast<uint8_t>(streamId);
-    r.start_stop = 1;
+    // A negative rate: the stream is stopped (the operator asks for none).
+    r.start_stop = rate < 0 ? 0 : 1;
+    if (rate < 0)
+        r.req_message_rate = 0;
     m_link->sendMaskedBytes(SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
                                     kStreamRequestComponent, REQUEST_DATA_STREAM, r));
 }
@@ -57,8 +60,10 @@ void CompassCal::endStream(bool tellVehicle)
                &CompassCal::handleMavlinkScaledImu2);
     disconnect(m_link, &MySerialPort::mavlinkScaledImu3, this,
                &CompassCal::handleMavlinkScaledImu3);
+    // Back to the rate the operator chose in the link settings, or stopped
+    // when the operator asks for none.
     if (m_streamRaised && tellVehicle)
-        requestRawSensorStream(kRawSensorStream, kIdleRateHz);
+        requestRawSensorStream(kRawSensorStream, m_link->rawSensorsStreamRate());
     m_streamRaised = false;
 }
 

@@ -32,6 +32,7 @@ public:
     // The raw-sensor stream and its rates while calibrating and afterwards.
     static constexpr int kRawSensorStream = 1;
     static constexpr int kCalibrationRateHz = 10;
+    // The link's default raw-sensor rate; a run ends at the operator's own.
     static constexpr int kIdleRateHz = 2;
     // Component id in the header of the stream requests.
     static constexpr uint8_t kStreamRequestComponent = 9;

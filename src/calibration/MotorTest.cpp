@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "CommandSender.h"
 #include "FramePacker.h"
 #include "MySerialPort.h"
 #include "ParamWrite.h"
@@ -66,12 +67,13 @@ MotorTest::~MotorTest()
 void MotorTest::startMotor(int motor, int speed)
 {
     qDebug() << "speed:" << speed;
-    const QByteArray frame = FramePacker::packCommandLong(
-        MySerialPort::getMavlinkSystemIDValue(), kHeaderComponent, MAV_CMD_DO_MOTOR_TEST,
-        {float(motor), float(MOTOR_TEST_THROTTLE_PERCENT), float(speed), kTimeoutSeconds,
-         kMotorCount, 0, 0},
-        1);
-    MySerialPort::getInstance()->sendMaskedBytes(frame);
+    CommandSender::Command c;
+    c.command = MAV_CMD_DO_MOTOR_TEST;
+    c.params = {float(motor), float(MOTOR_TEST_THROTTLE_PERCENT), float(speed), kTimeoutSeconds,
+                kMotorCount, 0, 0};
+    c.confirmation = 1;
+    c.componentId = kHeaderComponent;
+    CommandSender::instance()->send(c);
     qDebug() << "Sending motor test command";
 }
 

@@ -53,9 +53,10 @@ public:
     Q_INVOKABLE void validateRCCalibratedPWMValues();
     Q_INVOKABLE void writeRCCalibratedPWMValues();
     bool capturing() const { return m_capturing; }
-    // The link closed: a capture of its vehicle's sticks ends unwritten, and
-    // nothing of it is left for the next vehicle's calibration.
-    void forgetCapture();
+    // The link closed, or the operator cancelled: a capture of the vehicle's
+    // sticks ends unwritten, and nothing of it is left for the next
+    // calibration.
+    Q_INVOKABLE void forgetCapture();
 
     Q_INVOKABLE int getChannel1PwmValue() const { return m_channelValues[0]; }
     Q_INVOKABLE int getChannel2PwmValue() const { return m_channelValues[1]; }

@@ -1,6 +1,7 @@
 #include "SensorsComponentController.h"
 
 #include "CompassCalWorkerThread.h"
+#include "CommandSender.h"
 #include "FramePacker.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
@@ -61,7 +62,25 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
             finishCalibration(FinishFailed);
             emit accelCalFailedSignal();
             disconnectLinkSignals();
+        } else if (command == MAV_CMD_DO_START_MAG_CAL
+                   && m_calTypeInProgress == CalTypeOnboardCompass) {
+            // The vehicle runs no calibration: none to wait for.
+            failCalibration(QStringLiteral("sensorCalStartRefused"));
         }
+    });
+    // A compass request the vehicle never answered (the question whether it
+    // calibrates on board, or the start) ends the run with words, and
+    // Calibrate works again.
+    connect(&m_commands, &CommandOutcome::unanswered, this, [this](const QString &, int command) {
+        const bool asking = command == MAV_CMD_DO_CANCEL_MAG_CAL && m_compassAsked
+                            && m_calTypeInProgress == CalTypeNone;
+        const bool starting = command == MAV_CMD_DO_START_MAG_CAL
+                              && m_calTypeInProgress == CalTypeOnboardCompass;
+        if (!asking && !starting)
+            return;
+        m_compassAsked = false;
+        m_calTypeInProgress = CalTypeOnboardCompass;
+        failCalibration(QStringLiteral("sensorCalCompassNoAnswer"));
     });
 }
 
@@ -144,10 +163,10 @@ void SensorsComponentController::sendCommand(uint16_t standardCommand,
 {
     // Numbered by the link's writer with every other frame of the station's
     // identity (one counter per identity), not by a counter of this class.
-    const QByteArray frame = FramePacker::packCommandLong(
-        MySerialPort::getMavlinkSystemIDValue(), MySerialPort::getMavlinkComponentID(),
-        standardCommand, params);
-    m_link->sendMaskedBytes(frame);
+    CommandSender::Command c;
+    c.command = standardCommand;
+    c.params = params;
+    CommandSender::instance()->send(c);
 }
 
 void SensorsComponentController::sendMagCalCommand()
@@ -286,7 +305,9 @@ void SensorsComponentController::calibrateCompass()
     setCompassFailureKey(QStringLiteral("sensorCalFailed"));
     connectLinkSignals();
     // The calibration itself starts when the vehicle answers this command.
+    m_compassAsked = true;
     sendMagCalCommand();
+    m_commands.expect(MAV_CMD_DO_CANCEL_MAG_CAL);
 }
 
 void SensorsComponentController::mavlinkCommandResult(int command, int result)
@@ -295,6 +316,7 @@ void SensorsComponentController::mavlinkCommandResult(int command, int result)
         return;
     disconnect(m_link, &MySerialPort::mavlinkCommandResult, this,
                &SensorsComponentController::mavlinkCommandResult);
+    m_compassAsked = false;
 
     if (result != MAV_RESULT_ACCEPTED) {
         // The vehicle runs no compass calibration of its own: the station's
@@ -334,6 +356,7 @@ void SensorsComponentController::mavlinkCommandResult(int command, int result)
         return;
     }
     sendStartMagCal(static_cast<float>(mask));
+    m_commands.expect(MAV_CMD_DO_START_MAG_CAL);
 }
 
 void SensorsComponentController::handleLevelHorizonMessage(int command, int result)
@@ -385,7 +408,9 @@ void SensorsComponentController::cancelCalibration()
         break;
     case CalTypeOnboardCompass:
         sendMagCalCommand();
-        emit magCalFailedSignal();
+        // Ended by the operator: said as cancelled, not as a failure.
+        setCompassFailureKey(QStringLiteral("sensorCalCancelled"));
+        emit magCalCancelledSignal();
         finishCalibration(FinishCancelled);
         appendStatusLog(QStringLiteral("Compass calibration cancel"), true);
         disconnectLinkSignals();
@@ -426,6 +451,12 @@ void SensorsComponentController::cancelWaitExpired()
         || (m_calTypeInProgress != CalTypeAccel && m_calTypeInProgress != CalTypePressure))
         return;
     finishCalibration(FinishCancelled);
+    // The vehicle never said it stopped: the station stops waiting, and says
+    // that the vehicle's own state is not known (a note of the station's,
+    // after the run: no word of the vehicle).
+    appendStatusLog(LocalStrings::getInstance()->getLocalTextValue(
+                        QStringLiteral("sensorCalCancelNotConfirmed")),
+                    true);
     emit accelCalCancelSignal();
     disconnectLinkSignals();
 }
@@ -433,7 +464,16 @@ void SensorsComponentController::cancelWaitExpired()
 void SensorsComponentController::rebootVehicle()
 {
     disconnectLinkSignals();
-    SettingsHandler::getInstance()->setManualRebootFlag(1);
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    settings->setManualRebootFlag(1);
+    // A refused or unanswered reboot leaves the vehicle up: a later link loss
+    // is no reboot. Told by the sender, as this controller may be gone by
+    // then (the parameter reset's is destroyed at once).
+    CommandSender::instance()->whenEnded(
+        MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, settings, [settings](int outcome, int, const QString &) {
+            if (outcome == CommandSender::Refused || outcome == CommandSender::Unanswered)
+                settings->setManualRebootFlag(0);
+        });
     sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0});
     m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
     // The link is let go only after the command has left: a write handed over

@@ -203,6 +203,8 @@ signals:
     void accelCalCancelSignal();
     void magCalSuccessfullSignal();
     void magCalFailedSignal();
+    // The operator cancelled the vehicle's own compass calibration.
+    void magCalCancelledSignal();
     void levelHorizonCompletedSignal();
     void pressureCalCompletedSignal();
     void accelTextAppendSignal();
@@ -291,5 +293,8 @@ private:
     QQuickItem m_placeholderCancelButton;
 
     QTimer m_cancelWait;
+    // Calibrate asked the vehicle whether it calibrates its compass itself
+    // and waits for the answer.
+    bool m_compassAsked = false;
     CommandOutcome m_commands {this};
 };

@@ -1,7 +1,9 @@
 #include "FlightModesController.h"
 
+#include "CommandSender.h"
 #include "FramePacker.h"
 #include "MySerialPort.h"
+#include "LocalStrings.h"
 #include "ParamWrite.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
@@ -178,11 +180,8 @@ void FlightModesController::setFlightMode(QString name)
     const int customMode = UIUpdater::getInstance()->getCustomeModeList().indexOf(name);
     if (customMode < 0)
         return;
-    mavlink_set_mode_t m {};
-    m.custom_mode = static_cast<uint32_t>(customMode);
-    m.target_system = VehicleIds::kSystem;
-    m.base_mode = static_cast<uint8_t>(UIUpdater::getInstance()->getBaseModeValue() & 0xFF);
-    MySerialPort *link = MySerialPort::getInstance();
-    link->sendMaskedBytes(SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
-                                  link->getMavlinkComponentID(), SET_MODE, m));
+    CommandSender::instance()->sendSetMode(
+        static_cast<uint32_t>(customMode),
+        static_cast<uint8_t>(UIUpdater::getInstance()->getBaseModeValue() & 0xFF), -1, -1,
+        LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("cmdNameFlightMode")).arg(name));
 }

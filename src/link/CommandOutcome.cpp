@@ -1,5 +1,7 @@
 #include "CommandOutcome.h"
 
+#include "CommandSender.h"
+
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -10,6 +12,7 @@ CommandOutcome::CommandOutcome(QObject *parent) : QObject(parent)
 {
     connect(MySerialPort::getInstance(), &MySerialPort::mavlinkCommandResult, this,
             &CommandOutcome::onAck);
+    connect(CommandSender::instance(), &CommandSender::ended, this, &CommandOutcome::onEnded);
 }
 
 void CommandOutcome::expect(int command)
@@ -58,4 +61,16 @@ void CommandOutcome::onAck(int command, int result)
         emit refused(refusal, given);
     else
         emit accepted(given);
+}
+
+void CommandOutcome::onEnded(int command, int outcome, int, const QString &text)
+{
+    if (outcome != CommandSender::Unanswered && outcome != CommandSender::LinkClosed)
+        return;
+    const int at = m_given.indexOf(command);
+    if (at < 0)
+        return;
+    m_expected.remove(at);
+    m_given.remove(at);
+    emit unanswered(text, command);
 }

@@ -13,7 +13,8 @@
 // accepted(), for a page that says so only once the vehicle answered; any
 // other result (in progress, cancelled) leaves the command expected. Only
 // acknowledgements of commands this object was told about count, so a page
-// never shows another page's refusal.
+// never shows another page's refusal. A command that ends without an answer
+// (CommandSender's bound, or the link closing) becomes unanswered().
 //
 // GUI thread, as the link's dispatcher is.
 class CommandOutcome : public QObject
@@ -32,9 +33,13 @@ signals:
     // that must undo what it assumed when it sent the command.
     void refused(const QString &message, int command);
     void accepted(int command);
+    // The command ended without the vehicle's answer: not answered within
+    // the sender's bound, or the link closed first. The words name it.
+    void unanswered(const QString &message, int command);
 
 private:
     void onAck(int command, int result);
+    void onEnded(int command, int outcome, int result, const QString &text);
 
     QVector<int> m_expected; // numbers as sent
     QVector<int> m_given;    // the same, as given to expect()

@@ -18,10 +18,11 @@
 namespace FramePacker {
 
 // Packs the message payload (the generated payload struct of the message)
-// and returns the serialised frame.
+// and returns the serialised frame; MAVLink 1 framing when asked (a link's
+// own request to a vehicle that speaks MAVLink 1).
 template <typename Payload>
 QByteArray pack(uint8_t systemId, uint8_t componentId, uint32_t msgId, const Payload &payload,
-                uint8_t minLength, uint8_t length, uint8_t crcExtra)
+                uint8_t minLength, uint8_t length, uint8_t crcExtra, bool mavlink1 = false)
 {
     static_assert(sizeof(Payload) <= MAVLINK_MAX_PAYLOAD_LEN, "payload too large");
     mavlink_message_t msg;
@@ -30,6 +31,8 @@ QByteArray pack(uint8_t systemId, uint8_t componentId, uint32_t msgId, const Pay
     msg.msgid = msgId;
     mavlink_status_t status;
     std::memset(&status, 0, sizeof(status));
+    if (mavlink1)
+        status.flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
     mavlink_finalize_message_buffer(&msg, systemId, componentId, &status, minLength, length,
                                     crcExtra);
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
@@ -43,7 +46,7 @@ QByteArray pack(uint8_t systemId, uint8_t componentId, uint32_t msgId, const Pay
 inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
                                         uint8_t targetSystem, uint8_t targetComponent,
                                         uint16_t wireCommand, const std::array<float, 7> &params,
-                                        uint8_t confirmation = 0)
+                                        uint8_t confirmation = 0, bool mavlink1 = false)
 {
     mavlink_command_long_t c {};
     c.param1 = params[0];
@@ -59,7 +62,7 @@ inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
     c.confirmation = confirmation;
     return pack(systemId, componentId, MAVLINK_MSG_ID_COMMAND_LONG, c,
                 MAVLINK_MSG_ID_COMMAND_LONG_MIN_LEN, MAVLINK_MSG_ID_COMMAND_LONG_LEN,
-                MAVLINK_MSG_ID_COMMAND_LONG_CRC);
+                MAVLINK_MSG_ID_COMMAND_LONG_CRC, mavlink1);
 }
 
 // The same to the vehicle's autopilot.

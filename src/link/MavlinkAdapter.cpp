@@ -4,6 +4,7 @@
 #include "LinkHooks.h"
 #include "MySerialPort.h"
 #include "ParamValueCodec.h"
+#include "CommandSender.h"
 #include "FramePacker.h"
 #include "VehicleIds.h"
 
@@ -31,6 +32,16 @@ MavlinkAdapter::MavlinkAdapter(QObject *parent) : QObject(parent)
     m_resetAnswerWait.setSingleShot(true);
     m_resetAnswerWait.setInterval(3000); // an autopilot answers at once
     connect(&m_resetAnswerWait, &QTimer::timeout, this, &MavlinkAdapter::parameterResetUnanswered);
+    // Back after the reboot that followed a reset: the list again. A closed
+    // link downloads at its next opening anyway.
+    connect(MySerialPort::getInstance(), &MySerialPort::resendheartbeatSignal, this, [this] {
+        if (!m_downloadOnReturn)
+            return;
+        m_downloadOnReturn = false;
+        refreshParameters();
+    });
+    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
+            [this] { m_downloadOnReturn = false; });
 }
 
 MavlinkAdapter::~MavlinkAdapter()
@@ -115,10 +126,12 @@ void MavlinkAdapter::sendCommandLong(uint8_t componentId, uint16_t command, floa
                                      float p3, float p4, float p5, float p6, float p7,
                                      uint8_t confirmation)
 {
-    const QByteArray frame =
-        FramePacker::packCommandLong(MySerialPort::getMavlinkSystemIDValue(), componentId, command,
-                                     {p1, p2, p3, p4, p5, p6, p7}, confirmation);
-    MySerialPort::getInstance()->sendMaskedBytes(frame);
+    CommandSender::Command c;
+    c.command = command;
+    c.params = {p1, p2, p3, p4, p5, p6, p7};
+    c.confirmation = confirmation;
+    c.componentId = componentId;
+    CommandSender::instance()->send(c);
 }
 
 void MavlinkAdapter::restoreParameters()
@@ -135,10 +148,21 @@ void MavlinkAdapter::restoreParameters()
 
 void MavlinkAdapter::requestBootloaderUpdate()
 {
-    qDebug() << "Update bootoader send";
-    MySerialPort *link = MySerialPort::getInstance();
-    sendCommandLong(link->getMavlinkComponentID(), MAV_CMD_FLASH_BOOTLOADER, 0, 0, 0, 0, 290876,
-                    0, 0, 1);
+    // The vehicle answers once the bootloader is written: a slow bound, and
+    // every end (no answer, the link closing) reaches the page.
+    CommandSender::Command c;
+    c.command = MAV_CMD_FLASH_BOOTLOADER;
+    c.params = {0, 0, 0, 0, 290876, 0, 0};
+    c.confirmation = 1;
+    c.slow = true;
+    CommandSender *sender = CommandSender::instance();
+    sender->whenEnded(MAV_CMD_FLASH_BOOTLOADER, this,
+                      [this](int outcome, int result, const QString &text) {
+                          const bool accepted = outcome == CommandSender::Accepted;
+                          emit bootloaderFlashResult(accepted, accepted ? 0 : result);
+                          emit bootloaderUpdateEnded(accepted, text);
+                      });
+    sender->send(c);
 }
 
 void MavlinkAdapter::handleCmdAck(int cmd, int res)
@@ -149,17 +173,14 @@ void MavlinkAdapter::handleCmdAck(int cmd, int res)
         if (res == MAV_RESULT_IN_PROGRESS)
             return;
         m_resetAnswerWait.stop();
+        // The vehicle's list is the defaults now: downloaded again once it
+        // is back from its reboot.
+        if (res == MAV_RESULT_ACCEPTED)
+            m_downloadOnReturn = true;
         if (res == MAV_RESULT_ACCEPTED && LinkHooks::instance().rebootVehicle)
             LinkHooks::instance().rebootVehicle();
         return;
     }
-    if (cmd != LinkConstants::wireCommand(MAV_CMD_FLASH_BOOTLOADER))
-        return;
-    qDebug() << "resgsh" << res;
-    if (res == MAV_RESULT_ACCEPTED)
-        emit bootloaderFlashResult(true, 0);
-    else
-        emit bootloaderFlashResult(false, res);
 }
 
 void MavlinkAdapter::sendDoSprayerCommand(int sprayTrigg)

@@ -65,7 +65,11 @@ public slots:
     void handleCmdAck(int cmd, int res);
 
 signals:
+    // The end of a bootloader update: res the vehicle's MAV_RESULT, 0 when
+    // it did not answer (within the sender's slow bound, or the link closed).
     void bootloaderFlashResult(bool status, int res);
+    // The same end in words naming the command.
+    void bootloaderUpdateEnded(bool accepted, const QString &text);
     void parameterResetUnanswered();
 
 private:
@@ -80,5 +84,7 @@ private:
     // Runs while a parameter reset waits for the vehicle's answer.
     QTimer m_resetAnswerWait;
     bool m_paramRefreshRequested = false;
+    // A reset was accepted: the list is downloaded when the vehicle is back.
+    bool m_downloadOnReturn = false;
     int m_checksumDelayMs = 1000;
 };

@@ -1,5 +1,7 @@
 #include "MySerialPort.h"
 
+#include "CommandSender.h"
+
 #include "BluetoothLink.h"
 #include "BluetoothTransport.h"
 #include "CommLinkSettings.h"
@@ -537,11 +539,13 @@ void MySerialPort::setDataStreamRate(int streamRawSensors, int streamRcChannel, 
 
 void MySerialPort::sendCommandLong(uint16_t standardCommand, float p1, float p2)
 {
-    mavlink_message_t msg;
-    mavlink_msg_command_long_pack_chan(s_systemId, getMavlinkComponentID(), getMavlinkChannel(),
-                                       &msg, 1, 1, LinkConstants::wireCommand(standardCommand), 0,
-                                       p1, p2, 0, 0, 0, 0, 0);
-    writeOwnFrame(msg);
+    // Asked at every connection, not by the operator: its end is not shown.
+    CommandSender::Command c;
+    c.command = standardCommand;
+    c.params = {p1, p2, 0, 0, 0, 0, 0};
+    c.quiet = true;
+    c.channelVersion = true;
+    CommandSender::instance()->send(c);
 }
 
 void MySerialPort::requestAutopilotVersion()

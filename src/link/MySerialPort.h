@@ -83,6 +83,8 @@ public:
 
     // A negative rate leaves that stream out of the requests (the vehicle
     // keeps its own rate); 0 stops it; above 255 only the low byte goes out.
+    // The raw-sensor stream rate the operator chose (-1: not asked for).
+    int rawSensorsStreamRate() const { return m_streamRawSensors; }
     Q_INVOKABLE void setDataStreamRate(int streamRawSensors, int streamRcChannel, int streamPosition,
                                        int streamAttitude, int streamExtendedStatus, int streamExtra3);
     Q_INVOKABLE void setTelemTimeOut(int telemTimeout);

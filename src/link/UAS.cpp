@@ -2,7 +2,7 @@
 
 #include "LinkConstants.h"
 #include "MySerialPort.h"
-#include "FramePacker.h"
+#include "CommandSender.h"
 
 #include <QDebug>
 
@@ -27,19 +27,18 @@ void UAS::startCalibration(UAS::StartCalibrationType calType)
     case 10: p[5] = 1; break;
     default: break;
     }
-    MySerialPort *link = MySerialPort::getInstance();
-    const QByteArray frame = FramePacker::packCommandLong(
-        MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(),
-        MAV_CMD_PREFLIGHT_CALIBRATION, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
-    qDebug() << "Calibration command length" << frame.size();
-    link->sendMaskedBytes(frame);
+    CommandSender::Command c;
+    c.command = MAV_CMD_PREFLIGHT_CALIBRATION;
+    c.params = {p[0], p[1], p[2], p[3], p[4], p[5], p[6]};
+    CommandSender::instance()->send(c);
 }
 
 void UAS::stopCalibration()
 {
     // Addressed to the vehicle, as the start command is.
-    MySerialPort *link = MySerialPort::getInstance();
-    const QByteArray frame = FramePacker::packCommandLong(MySerialPort::getMavlinkSystemIDValue(),
-                                                          9, MAV_CMD_PREFLIGHT_CALIBRATION, {});
-    link->sendMaskedBytes(frame);
+    CommandSender::Command c;
+    c.command = MAV_CMD_PREFLIGHT_CALIBRATION;
+    c.componentId = 9;
+    c.what = CommandSender::commandName(MAV_CMD_PREFLIGHT_CALIBRATION);
+    CommandSender::instance()->send(c);
 }

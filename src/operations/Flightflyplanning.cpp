@@ -1,6 +1,7 @@
 #include "Flightflyplanning.h"
 
 #include "AudioModule.h"
+#include "CommandSender.h"
 #include "FramePacker.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
@@ -176,25 +177,24 @@ Flightflyplanning::ModeChange Flightflyplanning::modeChangeFor(Family family, in
 
 // ------------------------------------------------------------------ frames
 
-void Flightflyplanning::sendSetMode(uint32_t customMode, uint8_t baseMode, uint8_t componentId)
+void Flightflyplanning::sendSetMode(uint32_t customMode, uint8_t baseMode, uint8_t componentId,
+                                    const QString &what)
 {
-    mavlink_set_mode_t m {};
-    m.custom_mode = customMode;
-    m.target_system = VehicleIds::kSystem;
-    m.base_mode = baseMode;
     const uint8_t systemId = componentId == kReturnComponentId
                                  ? kReturnSystemId
                                  : MySerialPort::getMavlinkSystemIDValue();
-    MySerialPort::getInstance()->sendMaskedBytes(SK_PACK(systemId, componentId, SET_MODE, m));
+    CommandSender::instance()->sendSetMode(customMode, baseMode, systemId, componentId, what);
 }
 
 void Flightflyplanning::sendCommand(uint16_t wireCommand, const std::array<float, 7> &params,
                                     uint8_t confirmation)
 {
-    MySerialPort *link = MySerialPort::getInstance();
-    link->sendMaskedBytes(FramePacker::packCommandLongAsSent(
-        MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(), wireCommand,
-        params, confirmation));
+    CommandSender::Command c;
+    c.command = wireCommand;
+    c.asSent = true;
+    c.params = params;
+    c.confirmation = confirmation;
+    CommandSender::instance()->send(c);
 }
 
 void Flightflyplanning::sendFixedMode(const char *what, uint32_t copterMode, uint32_t planeMode,
@@ -310,7 +310,12 @@ void Flightflyplanning::changeFlightMode(int position)
                                          : "(no mode of this vehicle there)");
         return;
     }
-    sendSetMode(change.customMode, change.baseMode, MySerialPort::getMavlinkComponentID());
+    const QString name = UIUpdater::getInstance()->getCustomeModeList().value(position);
+    sendSetMode(change.customMode, change.baseMode, MySerialPort::getMavlinkComponentID(),
+                name.isEmpty() ? QString()
+                               : LocalStrings::getInstance()
+                                     ->getLocalTextValue(QStringLiteral("cmdNameFlightMode"))
+                                     .arg(name));
 }
 
 int Flightflyplanning::changeFlightModePopupIndex(QString name)

@@ -80,7 +80,8 @@ private:
     Family family() const;
     // A fixed mode per family; nothing with no vehicle type.
     void sendFixedMode(const char *what, uint32_t copterMode, uint32_t planeMode, uint8_t baseMode);
-    void sendSetMode(uint32_t customMode, uint8_t baseMode, uint8_t componentId);
+    void sendSetMode(uint32_t customMode, uint8_t baseMode, uint8_t componentId,
+                     const QString &what = QString());
     void sendCommand(uint16_t wireCommand, const std::array<float, 7> &params,
                      uint8_t confirmation);
 

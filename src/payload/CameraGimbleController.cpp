@@ -16,6 +16,7 @@
 #include "AtomicFile.h"
 #include "CloudRequest.h"
 #include "EncoderCommand.h"
+#include "CommandSender.h"
 #include "FramePacker.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
@@ -369,10 +370,13 @@ void CameraGimbleController::sendRCchannForCameraTrigg(QString channel)
 void CameraGimbleController::sendCommand(uint8_t targetSystem, uint8_t targetComponent,
                                          uint16_t command, const std::array<float, 7> &params)
 {
-    MySerialPort *link = MySerialPort::getInstance();
-    link->sendMaskedBytes(FramePacker::packCommandLongTo(MySerialPort::getMavlinkSystemIDValue(),
-                                                         kCommandComponent, targetSystem,
-                                                         targetComponent, command, params));
+    CommandSender::Command c;
+    c.command = command;
+    c.params = params;
+    c.componentId = kCommandComponent;
+    c.targetSystem = targetSystem;
+    c.targetComponent = targetComponent;
+    CommandSender::instance()->send(c);
 }
 
 void CameraGimbleController::gimbalControlValue(double pitch, double yaw)

@@ -1,6 +1,6 @@
 #include "CameraTriggerController.h"
 
-#include "FramePacker.h"
+#include "CommandSender.h"
 #include "MavlinkAdapter.h"
 #include "ParamWrite.h"
 #include "MySerialPort.h"
@@ -23,10 +23,13 @@ void CameraTriggerController::send(uint16_t command, const std::array<float, 7> 
                                    uint8_t targetSystem, uint8_t targetComponent,
                                    uint8_t confirmation)
 {
-    MySerialPort *link = MySerialPort::getInstance();
-    link->sendMaskedBytes(FramePacker::packCommandLongTo(
-        MySerialPort::getMavlinkSystemIDValue(), MySerialPort::getMavlinkComponentID(),
-        targetSystem, targetComponent, command, params, confirmation));
+    CommandSender::Command c;
+    c.command = command;
+    c.params = params;
+    c.confirmation = confirmation;
+    c.targetSystem = targetSystem;
+    c.targetComponent = targetComponent;
+    CommandSender::instance()->send(c);
 }
 
 void CameraTriggerController::sendCameraStartImageCap()

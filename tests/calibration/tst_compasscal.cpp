@@ -642,21 +642,33 @@ private slots:
         QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty());
     }
 
-    // The raw-sensor stream raised for a run goes back to its idle rate at
-    // every end, once: a cancel, a run that found no compass, one that
-    // failed its fit, and one that succeeded.
+    // The raw-sensor stream raised for a run goes back to the rate the
+    // operator chose in the link settings at every end, once: a cancel, a run
+    // that found no compass, one that failed its fit, and one that succeeded;
+    // the link's default (2 Hz), 5 Hz, or stopped when the operator asks for
+    // none (-1).
     void streamRestoredAtEveryEnd_data()
     {
         QTest::addColumn<int>("end");
-        QTest::newRow("cancelled") << int(W::Cancelled);
-        QTest::newRow("no compass") << int(W::NoCompass);
-        QTest::newRow("unsound fit") << int(W::Failed);
-        QTest::newRow("done") << int(W::Done);
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("cancelled") << int(W::Cancelled) << 2;
+        QTest::newRow("no compass") << int(W::NoCompass) << 2;
+        QTest::newRow("unsound fit") << int(W::Failed) << 2;
+        QTest::newRow("done") << int(W::Done) << 2;
+        QTest::newRow("done, operator's 5 Hz") << int(W::Done) << 5;
+        QTest::newRow("cancelled, operator's 5 Hz") << int(W::Cancelled) << 5;
+        QTest::newRow("done, operator's none") << int(W::Done) << -1;
+        QTest::newRow("no compass, operator's none") << int(W::NoCompass) << -1;
     }
 
     void streamRestoredAtEveryEnd()
     {
         QFETCH(int, end);
+        QFETCH(int, chosen);
+        MySerialPort *link = MySerialPort::getInstance();
+        const int before = link->rawSensorsStreamRate();
+        link->setDataStreamRate(chosen, 2, 3, 4, 2, 2);
+        const auto restoreRate = qScopeGuard([&] { link->setDataStreamRate(before, 2, 3, 4, 2, 2); });
         m_sim->calibration()->setMotion(end == W::Cancelled ? held(1000, 0, 0)
                                                             : SimCalibration::sixSideMotion(kSideMs));
         if (end == W::NoCompass)
@@ -679,11 +691,15 @@ private slots:
                            &m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).last().msg)
                            == 5);
         QList<int> rates;
+        QList<int> starts;
         for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM))
             if (r.msg.compid == CompassCal::kStreamRequestComponent
-                && mavlink_msg_request_data_stream_get_req_stream_id(&r.msg) == 1)
+                && mavlink_msg_request_data_stream_get_req_stream_id(&r.msg) == 1) {
                 rates.append(mavlink_msg_request_data_stream_get_req_message_rate(&r.msg));
-        QCOMPARE(rates, (QList<int> {CompassCal::kCalibrationRateHz, CompassCal::kIdleRateHz}));
+                starts.append(mavlink_msg_request_data_stream_get_start_stop(&r.msg));
+            }
+        QCOMPARE(rates, (QList<int> {CompassCal::kCalibrationRateHz, qMax(0, chosen)}));
+        QCOMPARE(starts, (QList<int> {1, chosen < 0 ? 0 : 1}));
         // And no IMU message reaches a finished run.
         QVERIFY(!QObject::disconnect(MySerialPort::getInstance(), &MySerialPort::mavlinkRawImu,
                                      run.cal.get(), &CompassCal::handleMavlinkRawImu));

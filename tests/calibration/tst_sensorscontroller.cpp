@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "CalibrationTestSupport.h"
+#include "CommandSender.h"
 #include "CompassCal.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -265,6 +266,10 @@ private slots:
         QCOMPARE(controller.calTypeInProgress(), int(C::CalTypeNone));
         QVERIFY(!logLines(controller).contains(QStringLiteral("Calibration failed")));
         QCOMPARE(logLines(controller).contains(QStringLiteral("Calibration cancelled")), vehicleAnswers);
+        // A cancel the vehicle never confirmed is said so.
+        QCOMPARE(logLines(controller).contains(QStringLiteral(
+                     "The vehicle did not confirm the cancel: check it before flying, and calibrate again.")),
+                 !vehicleAnswers);
 
         // The stop command on the wire: all seven parameters 0, to the vehicle.
         QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);
@@ -410,6 +415,77 @@ private slots:
         QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);
         for (const mavlink_command_long_t &c : caltest::commands(*m_sim))
             QCOMPARE(c.command, caltest::wire(MAV_CMD_DO_CANCEL_MAG_CAL));
+    }
+
+    // The vehicle's own compass calibration: a question (42426) or start
+    // (42424) it never answers, or a start it refuses, ends the run at once
+    // with words and Calibrate works again; the operator's Cancel of a run
+    // on board reads as cancelled, not as a failure.
+    void compassRequestEnds_data()
+    {
+        QTest::addColumn<int>("silentCommand");  // swallowed by the vehicle; 0 none
+        QTest::addColumn<int>("refusedCommand"); // refused (result 4); 0 none
+        QTest::addColumn<bool>("operatorCancels");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("whether it calibrates itself, never answered")
+            << int(MAV_CMD_DO_CANCEL_MAG_CAL) << 0 << false << "sensorCalCompassNoAnswer";
+        QTest::newRow("start never answered")
+            << int(MAV_CMD_DO_START_MAG_CAL) << 0 << false << "sensorCalCompassNoAnswer";
+        QTest::newRow("start refused")
+            << 0 << int(MAV_CMD_DO_START_MAG_CAL) << false << "sensorCalStartRefused";
+        QTest::newRow("cancelled by the operator") << 0 << 0 << true << "sensorCalCancelled";
+    }
+
+    void compassRequestEnds()
+    {
+        QFETCH(int, silentCommand);
+        QFETCH(int, refusedCommand);
+        QFETCH(bool, operatorCancels);
+        QFETCH(QString, key);
+        CommandSender::Timings t;
+        t.answerWaitMs = silentCommand ? 200 : 60000;
+        CommandSender::setDefaultTimings(t);
+        m_link->updateParamValue(QStringLiteral("COMPASS_DEV_ID"), 97539);
+        m_link->updateParamValue(QStringLiteral("COMPASS_USE"), 1);
+        SimVehicle *sim = m_sim;
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [=](const mavlink_message_t &msg) {
+            mavlink_command_long_t c;
+            mavlink_msg_command_long_decode(&msg, &c);
+            if (silentCommand && c.command == caltest::wire(uint16_t(silentCommand)))
+                return true;
+            if (refusedCommand && c.command == caltest::wire(uint16_t(refusedCommand))) {
+                mavlink_command_ack_t ack {};
+                ack.command = c.command;
+                ack.result = MAV_RESULT_FAILED;
+                SIM_SEND(*sim, COMMAND_ACK, ack);
+                return true;
+            }
+            return false;
+        });
+        C controller;
+        QQuickItem cancel;
+        controller.setCancelButton(&cancel);
+        QSignalSpy failed(&controller, &C::magCalFailedSignal);
+        QSignalSpy cancelled(&controller, &C::magCalCancelledSignal);
+        QSignalSpy buttons(&controller, &C::setAllCalButtonsEnabled);
+        controller.calibrateCompass();
+        if (operatorCancels) {
+            QTRY_COMPARE(controller.calTypeInProgress(), int(C::CalTypeOnboardCompass));
+            controller.cancelCalibration();
+            QCOMPARE(cancelled.size(), 1);
+        } else {
+            QTRY_COMPARE(failed.size(), 1);
+        }
+        QCOMPARE(failed.size(), operatorCancels ? 0 : 1);
+        QCOMPARE(controller.compassFailureKey(), key);
+        QCOMPARE(controller.failureText(), LocalStrings::getInstance()->getLocalTextValue(key));
+        QCOMPARE(controller.calTypeInProgress(), int(C::CalTypeNone));
+        QVERIFY(!buttons.isEmpty());
+        QCOMPARE(buttons.last().first().toBool(), true);
+        QVERIFY(!cancel.isEnabled());
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
+        CommandSender::setDefaultTimings(CommandSender::Timings {});
+        m_link->updateParamValue(QStringLiteral("COMPASS_DEV_ID"), 0);
     }
 
     void compassRefusedFallsBack()

@@ -125,6 +125,19 @@ Rectangle {
         statusText = text("rcCalLinkLost")
     }
 
+    // The operator's way out before the write: the capture is dropped and
+    // nothing is written.
+    function cancelCalibration() {
+        if (calibrationStep === 0 || calibrationStep > 4)
+            return
+        samplingTimer.stop()
+        calMessage.hide()
+        RCCalibrationController.forgetCapture()
+        calibrationStep = 0
+        statusRequired = true
+        statusText = text("rcCalCancelled")
+    }
+
     function clickWhenDone() {
         calibrationStep = 4
         showMessage(text("rcCalInst2"))
@@ -253,6 +266,12 @@ Rectangle {
             visible: monitor.calibrationStep === 3
             textBtn: monitor.text("clickWdone")
             onClicked: monitor.clickWhenDone()
+        }
+        GenericRoundButton {
+            objectName: "rcCalCancelButton"
+            visible: monitor.calibrationStep === 3
+            textBtn: monitor.text("cancel")
+            onClicked: monitor.cancelCalibration()
         }
         GenericRoundButton {
             objectName: "nextButton"

@@ -103,10 +103,32 @@ Rectangle {
     }
 
     function movePriority(place, direction) {
+        // The vehicle takes a new priority order at its next start: the
+        // reboot follows once it echoed every COMPASS_PRIO*_ID written.
+        priorityOutcome.begin()
         CompassSensorParameters.setCompassPriority(place, direction)
-        // The vehicle takes a new priority order at its next start.
-        controller.rebootVehicle()
+        priorityOutcome.finish(LocalStrings.getLocalTextValue("writesConfirmedRebooting"))
         buildCompassList()
+    }
+
+    ParamConfirmation {
+        id: priorityOutcome
+        objectName: "compassPriorityOutcome"
+        onReported: {
+            var rebooting = message === LocalStrings.getLocalTextValue("writesConfirmedRebooting")
+            priorityMessage.messageDescription = rebooting
+                    ? message : message + " " + LocalStrings.getLocalTextValue("notRebootedUnconfirmed")
+            priorityMessage.show()
+            if (rebooting)
+                controller.rebootVehicle()
+        }
+    }
+
+    MessageBox {
+        id: priorityMessage
+        objectName: "compassPriorityMessage"
+        plainDescription: true
+        onOkButtonClickSignal: hide()
     }
 
     SensorComponentController {

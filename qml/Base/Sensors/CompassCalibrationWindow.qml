@@ -24,6 +24,8 @@ Rectangle {
     property bool running: false
     property bool succeeded: false
     property bool failed: false
+    // The run ended by the operator's Cancel (failed stays true: not done).
+    property bool cancelled: false
     property bool cancelling: false
     property int progress: 0
 
@@ -49,6 +51,13 @@ Rectangle {
             compassDialog.running = false
         }
         onMagCalFailedSignal: {
+            GCSLogs.logAction(controller.failureText())
+            compassDialog.failed = true
+            compassDialog.running = false
+        }
+        // Cancelled by the operator: said in plain colour.
+        onMagCalCancelledSignal: {
+            compassDialog.cancelled = true
             compassDialog.failed = true
             compassDialog.running = false
         }
@@ -85,7 +94,8 @@ Rectangle {
               : LocalStrings.getLocalTextValue("sensorCalCompassHelp")
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        color: compassDialog.failed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextPrimaryColor()
+        color: compassDialog.failed && !compassDialog.cancelled ? StyleGlobalConsts.redColor()
+                                                                : StyleGlobalConsts.getTextPrimaryColor()
         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         anchors.left: parent.left
         anchors.right: parent.right
@@ -168,6 +178,7 @@ Rectangle {
             onClicked: {
                 compassDialog.succeeded = false
                 compassDialog.failed = false
+                compassDialog.cancelled = false
                 compassDialog.progress = 0
                 UIUpdater.setcompassProgressVal(0)
                 controller.calibrateCompass()

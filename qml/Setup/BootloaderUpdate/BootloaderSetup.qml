@@ -19,7 +19,9 @@ Rectangle {
     readonly property real gap: StyleGlobalConsts.defaultButtonHeight() * 0.5
     // "", "requested", "done" or "failed"
     property string updateState: ""
-    property int updateResult: 0
+    // The end in words, naming the command (refused, not answered, link
+    // closed).
+    property string updateText: ""
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -42,7 +44,7 @@ Rectangle {
         switch (updateState) {
         case "requested": return text("blUpdateRequested")
         case "done": return text("blUpdateDone")
-        case "failed": return text("blUpdateFailed").arg(updateResult)
+        case "failed": return updateText
         }
         return ""
     }
@@ -51,11 +53,11 @@ Rectangle {
 
     Connections {
         target: MavlinkAdapter
-        function onBootloaderFlashResult(status, res) {
+        function onBootloaderUpdateEnded(accepted, words) {
             if (bootloaderSetup.updateState !== "requested")
                 return
-            bootloaderSetup.updateResult = res
-            bootloaderSetup.updateState = status ? "done" : "failed"
+            bootloaderSetup.updateText = words
+            bootloaderSetup.updateState = accepted ? "done" : "failed"
         }
     }
 

@@ -43,6 +43,7 @@
 #include "LinkLifetime.h"
 #include "LocalStrings.h"
 #include "CommandOutcome.h"
+#include "CommandSender.h"
 #include "LogDownloadController.h"
 #include "LogParser.h"
 #include "MR72Sensor.h"
@@ -139,6 +140,7 @@ void registerQmlTypes()
     singleton<DroneDetailsHelper>("DroneDetailsHelperLib", "DroneDetailsHelper");
     singleton<SprayingConfiguration>("SprayingConfigurationLib", "SprayingConfiguration");
     singleton<MavlinkAdapter>("MavlinkAdapterLib", "MavlinkAdapter");
+    singleton<CommandSender>("CommandSenderLib", "CommandSender");
     singleton<BatterySafeRTL>("BatterySafeRTLLib", "BatterySafeRTL");
     singleton<Flightflyplanning>("FlightflyplanningLib", "Flightflyplanning");
     singleton<FlightModesController>("FlightModesControllerLib", "FlightModesController");

@@ -343,7 +343,8 @@ TestCase {
         compare(findChild(dialog, "compassHelp").text, LocalStrings.getLocalTextValue("sensorCalNoCompass"))
         verify(findChild(dialog, "compassHelp").text !== LocalStrings.getLocalTextValue("sensorCalSuccess"))
         verify(findChild(dialog, "compassLog").text.indexOf("[cal] ERROR: no compass present") >= 0)
-        compare(loggedActions(), [])
+        // The failure goes into the action log, as the accelerometer's does.
+        compare(loggedActions(), [LocalStrings.getLocalTextValue("sensorCalNoCompass")])
         verify(isNaN(bench.lastWrite("COMPASS_OFS_X")))
         verify(isNaN(bench.lastWrite("COMPASS_LEARN")))
         shoot(dialog, "compass-no-compass")
@@ -390,7 +391,7 @@ TestCase {
         verify(help.indexOf("COMPASS_OFS_X") >= 0 && help.indexOf("COMPASS_OFS2_Z") >= 0, help)
         verify(help !== LocalStrings.getLocalTextValue("sensorCalSuccess"))
         verify(findChild(dialog, "compassLog").text.indexOf("requires reboot") < 0)
-        compare(loggedActions(), [])
+        compare(loggedActions(), [help])
         verify(!findChild(dialog, "compassCancel").enabled)
         shoot(dialog, "compass-not-confirmed-" + data.width)
     }
@@ -409,7 +410,7 @@ TestCase {
         verify(!findChild(dialog, "compassCancel").enabled)
         verify(findChild(dialog, "compassCalibrate").enabled)
         compare(bench.commandsReceived(kStartMagCal), 0)
-        compare(loggedActions(), [])
+        compare(loggedActions(), [LocalStrings.getLocalTextValue("sensorCalNoCompass")])
     }
 
     function test_linkLostEndsTheCalibration_data() {

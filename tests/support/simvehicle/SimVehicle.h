@@ -308,7 +308,9 @@ private:
     // Flight state (SimVehicleFlight.cpp): COMMAND_LONG ARM_DISARM sets or
     // clears the armed bit of the heartbeat (arming with a position sends
     // HOME_POSITION); SET_MODE takes the base mode
-    // (the armed bit stays the vehicle's own) and the custom mode.
+    // (the armed bit stays the vehicle's own) and the custom mode, and is
+    // answered as an autopilot does: a COMMAND_ACK of the message number (11)
+    // with the command result; a refused one changes nothing.
     void applyArmDisarm(const mavlink_command_long_t &command);
     // An autopilot's answer to DO_MOTOR_TEST: refused while armed or for a
     // motor beyond its eight outputs; the given result otherwise.

@@ -38,6 +38,12 @@ void SimVehicle::applySetMode(const mavlink_message_t &msg)
     mavlink_msg_set_mode_decode(&msg, &m);
     if (m.target_system != m_systemId)
         return;
+    mavlink_command_ack_t ack {};
+    ack.command = MAVLINK_MSG_ID_SET_MODE;
+    ack.result = m_commandResult;
+    SIM_SEND(*this, COMMAND_ACK, ack);
+    if (m_commandResult != MAV_RESULT_ACCEPTED)
+        return;
     // As an autopilot: a mode change neither arms nor disarms.
     const uint8_t armed = m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED;
     m_baseMode = static_cast<uint8_t>((m.base_mode & ~MAV_MODE_FLAG_SAFETY_ARMED) | armed);

@@ -205,6 +205,27 @@ Item {
             compare(child("nextButton").visible, true)
         }
 
+        // Cancel after Calibrate: the calibration stops, nothing is written
+        // and the page says so; the next Calibrate starts over.
+        function test_cancelWritesNothing() {
+            open({})
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels(ends(true)))
+            verify(bench.sendChannels(ends(false)))
+            tryCompare(child("rcCalCancelButton"), "visible", true)
+            Driver.pause(testCase)
+            mouseClick(child("rcCalCancelButton"))
+            compare(page.calibrationStep, 0)
+            compare(child("rcStatusText").text, LocalStrings.getLocalTextValue("rcCalCancelled"))
+            verify(!page.samplingTimer.running)
+            verify(child("calibrateButton").visible)
+            verify(!child("rcCalCancelButton").visible)
+            compare(writes(), [])
+        }
+
         // The link goes before the write: the calibration stops unwritten
         // and says why, and the next vehicle's calibration starts from its
         // own sticks, nothing of the last one's capture.

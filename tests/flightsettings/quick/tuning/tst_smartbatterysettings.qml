@@ -117,6 +117,39 @@ Item {
             compare(page.batteryRows.get(2).modified, true)
         }
 
+        // The reboot after Reset waits for the vehicle's echo of the three
+        // writes: a vehicle that never echoes them is not rebooted, and the
+        // page says so.
+        function test_resetRebootsOnlyAfterTheEchoes_data() {
+            return [{ tag: "echoed", ignore: false }, { tag: "never echoed", ignore: true }]
+        }
+
+        function test_resetRebootsOnlyAfterTheEchoes(data) {
+            bench.setEchoWaitMs(300)
+            var component = Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml")
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            page.refresh()
+            if (data.ignore)
+                bench.ignoreWrites()
+            bench.clearReceived()
+            child("resetButton_2").clicked()
+            var text = message()
+            var rebooted = function() {
+                return bench.commandsSoFar().some(function(c) { return c.command === 246 })
+            }
+            if (data.ignore) {
+                verify(text.indexOf("The vehicle did not confirm") === 0, text)
+                verify(text.indexOf("The vehicle was not rebooted.") > 0, text)
+                compare(bench.commands().filter(function(c) { return c.command === 246 }), [])
+                // The next case starts with a vehicle that takes writes.
+                bench.disconnectVehicle()
+            } else {
+                compare(text, "The vehicle confirmed the new settings. Rebooting the vehicle.")
+                tryVerify(rebooted)
+            }
+            bench.setEchoWaitMs(3000)
+        }
+
         function test_noLink_data() {
             return [{ tag: "Update", button: "updateRowsButton" }, { tag: "Reset", button: "resetButton_2" },
                     { tag: "Reboot", button: "rebootRowsButton" }]

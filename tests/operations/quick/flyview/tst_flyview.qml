@@ -5,6 +5,7 @@ import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import SettingsHandlerLib 1.0
 import FlightStatesticsLib 1.0
+import CommandSenderLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The fly view over the real back end and the simulated vehicle on TCP: the
@@ -217,6 +218,24 @@ Item {
             compare(bench.notifications("Flight").length, recorded + 1)
             // Following the vehicle commanded nothing.
             compare(sent(kSetMode).length, 0)
+        }
+
+        // The selector shows the vehicle's mode, never the pick alone: a
+        // refused SET_MODE leaves it on the heartbeat's mode, and the root
+        // window's outcome line says so, naming the mode asked for.
+        function test_refusedModeChangeShowsTheVehicleMode() {
+            var selector = child("flightModeSelector")
+            compare(selector.currentText, "STABILIZE")
+            bench.setCommandResult(4)
+            Driver.pick(testCase, selector, 5)
+            tryCompare(CommandSender, "lastText",
+                       "The vehicle refused: flight mode LOITER. Its answer: it could not carry it out.")
+            compare(sent(kSetMode).length, 1)
+            bench.sendHeartbeat(0x51, 0)
+            verify(bench.drain())
+            compare(selector.currentIndex, 0)
+            compare(selector.currentText, "STABILIZE")
+            compare(bench.vehicleCustomMode(), 0)
         }
 
         // ---- flight figures ----

@@ -1,0 +1,286 @@
+#include "CommandSender.h"
+
+#include "FramePacker.h"
+#include "LinkConstants.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "VehicleIds.h"
+
+#include <QThread>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+CommandSender::Timings s_defaultTimings;
+
+QString local(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+// The commands the station sends, each with the key of its name in words.
+struct Name
+{
+    int command;
+    const char *key;
+};
+
+constexpr Name kNames[] = {
+    {CommandSender::kSetMode, "cmdNameSetMode"},
+    {MAV_CMD_NAV_RETURN_TO_LAUNCH, "cmdNameReturn"},
+    {MAV_CMD_NAV_LAND, "cmdNameLand"},
+    {MAV_CMD_NAV_TAKEOFF, "cmdNameTakeoff"},
+    {MAV_CMD_DO_SET_MODE, "cmdNameSetMode"},
+    {MAV_CMD_DO_MOUNT_CONTROL, "cmdNameGimbal"},
+    {MAV_CMD_DO_MOTOR_TEST, "cmdNameMotorTest"},
+    {MAV_CMD_DO_SPRAYER, "cmdNameSprayer"},
+    {MAV_CMD_DO_DIGICAM_CONTROL, "cmdNameCamera"},
+    {MAV_CMD_DO_TRIGGER_CONTROL, "cmdNameCameraTrigger"},
+    {MAV_CMD_PREFLIGHT_CALIBRATION, "cmdNameCalibration"},
+    {MAV_CMD_PREFLIGHT_STORAGE, "cmdNameParamReset"},
+    {MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, "cmdNameReboot"},
+    {MAV_CMD_COMPONENT_ARM_DISARM, "cmdNameArm"},
+    {MAV_CMD_REQUEST_MESSAGE, "cmdNameRequestMessage"},
+    {MAV_CMD_REQUEST_CAMERA_CAPTURE_STATUS, "cmdNameCameraStatus"},
+    {MAV_CMD_IMAGE_START_CAPTURE, "cmdNameImageStart"},
+    {MAV_CMD_IMAGE_STOP_CAPTURE, "cmdNameImageStop"},
+    {MAV_CMD_VIDEO_START_CAPTURE, "cmdNameVideoStart"},
+    {MAV_CMD_VIDEO_STOP_CAPTURE, "cmdNameVideoStop"},
+    {MAV_CMD_DO_START_MAG_CAL, "cmdNameCompassStart"},
+    {MAV_CMD_DO_ACCEPT_MAG_CAL, "cmdNameCompassAccept"},
+    {MAV_CMD_DO_CANCEL_MAG_CAL, "cmdNameCompassCancel"},
+    {MAV_CMD_FLASH_BOOTLOADER, "cmdNameBootloader"},
+};
+
+} // namespace
+
+CommandSender *CommandSender::s_instance = nullptr;
+
+void CommandSender::setDefaultTimings(const Timings &t)
+{
+    s_defaultTimings = t;
+    if (s_instance)
+        s_instance->m_timings = t;
+}
+
+CommandSender::Timings CommandSender::defaultTimings()
+{
+    return s_defaultTimings;
+}
+
+CommandSender *CommandSender::instance()
+{
+    if (!s_instance)
+        s_instance = new CommandSender();
+    return s_instance;
+}
+
+CommandSender::CommandSender(QObject *parent) : QObject(parent), m_timings(s_defaultTimings)
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &CommandSender::expire);
+    MySerialPort *link = MySerialPort::getInstance();
+    connect(link, &MySerialPort::mavlinkCommandResult, this, &CommandSender::onAck);
+    connect(link, &MySerialPort::vehicleLinkClosed, this, &CommandSender::onLinkClosed);
+}
+
+CommandSender::~CommandSender()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+QString CommandSender::commandName(int command)
+{
+    for (const Name &n : kNames)
+        if (n.command == command)
+            return local(n.key);
+    return local("cmdNameNumbered").arg(command);
+}
+
+QString CommandSender::resultWords(int result)
+{
+    switch (result) {
+    case MAV_RESULT_TEMPORARILY_REJECTED:
+        return local("cmdResultTemporarilyRejected");
+    case MAV_RESULT_DENIED:
+        return local("cmdResultDenied");
+    case MAV_RESULT_UNSUPPORTED:
+        return local("cmdResultUnsupported");
+    case MAV_RESULT_FAILED:
+        return local("cmdResultFailed");
+    case MAV_RESULT_CANCELLED:
+        return local("cmdResultCancelled");
+    default:
+        return QString();
+    }
+}
+
+QString CommandSender::outcomeText(Outcome outcome, const QString &what, int result)
+{
+    switch (outcome) {
+    case Accepted:
+        return local("cmdOutcomeAccepted").arg(what);
+    case Refused:
+        return local("cmdOutcomeRefused").arg(what, resultWords(result));
+    case Unanswered:
+        return local("cmdOutcomeUnanswered").arg(what);
+    case LinkClosed:
+        return local("cmdOutcomeLinkClosed").arg(what);
+    }
+    return QString();
+}
+
+int CommandSender::send(const Command &c)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, c] { send(c); }, Qt::QueuedConnection);
+        return -1;
+    }
+    const uint8_t systemId = c.systemId < 0 ? MySerialPort::getMavlinkSystemIDValue()
+                                            : uint8_t(c.systemId);
+    const uint8_t componentId = c.componentId < 0 ? MySerialPort::getMavlinkComponentID()
+                                                  : uint8_t(c.componentId);
+    const uint16_t wire = c.asSent ? c.command : LinkConstants::wireCommand(c.command);
+    // A number given as sent is known by its own number where it is one of
+    // the station's commands, so that a page expecting it finds it.
+    int own = c.command;
+    if (c.asSent) {
+        for (const Name &n : kNames)
+            if (n.command != kSetMode && LinkConstants::wireCommand(uint16_t(n.command)) == wire)
+                own = n.command;
+    }
+    MySerialPort *link = MySerialPort::getInstance();
+    const bool mavlink1 = c.channelVersion && link->outboundMavlinkVersion() < 200;
+    const QByteArray frame = FramePacker::packCommandLongAsSent(
+        systemId, componentId, c.targetSystem, c.targetComponent, wire, c.params, c.confirmation,
+        mavlink1);
+    registerPending(wire, own, c.what.isEmpty() ? commandName(own) : c.what, c.quiet, c.slow);
+    link->sendMaskedBytes(frame);
+    return own;
+}
+
+void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int systemId,
+                                int componentId, const QString &what)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [=] { sendSetMode(customMode, baseMode, systemId, componentId, what); },
+            Qt::QueuedConnection);
+        return;
+    }
+    mavlink_set_mode_t m {};
+    m.custom_mode = customMode;
+    m.target_system = VehicleIds::kSystem;
+    m.base_mode = baseMode;
+    const uint8_t sys = systemId < 0 ? MySerialPort::getMavlinkSystemIDValue() : uint8_t(systemId);
+    const uint8_t comp = componentId < 0 ? MySerialPort::getMavlinkComponentID()
+                                         : uint8_t(componentId);
+    registerPending(kSetMode, kSetMode, what.isEmpty() ? commandName(kSetMode) : what, false,
+                    false);
+    MySerialPort::getInstance()->sendMaskedBytes(SK_PACK(sys, comp, SET_MODE, m));
+}
+
+bool CommandSender::isWaiting(int command) const
+{
+    for (const Pending &p : m_pending)
+        if (p.command == command)
+            return true;
+    return false;
+}
+
+int CommandSender::waitOf(bool slow) const
+{
+    return qMax(1, slow ? m_timings.slowAnswerWaitMs : m_timings.answerWaitMs);
+}
+
+void CommandSender::registerPending(int wire, int command, const QString &what, bool quiet,
+                                    bool slow)
+{
+    m_pending.append({wire, command, what, quiet, slow, m_clock.elapsed() + waitOf(slow)});
+    armTimer();
+}
+
+void CommandSender::whenEnded(int command, QObject *context,
+                              std::function<void(int, int, const QString &)> then)
+{
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = connect(this, &CommandSender::ended, context,
+                    [link, command, then](int ended, int outcome, int result, const QString &text) {
+                        if (ended != command)
+                            return;
+                        QObject::disconnect(*link);
+                        then(outcome, result, text);
+                    });
+}
+
+void CommandSender::armTimer()
+{
+    if (m_pending.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    qint64 first = std::numeric_limits<qint64>::max();
+    for (const Pending &p : m_pending)
+        first = qMin(first, p.deadline);
+    m_timer.start(int(qBound<qint64>(0, first - m_clock.elapsed(), 24 * 3600 * 1000)));
+}
+
+void CommandSender::onAck(int command, int result)
+{
+    // The oldest command of that number takes the answer: a vehicle answers
+    // in order.
+    int at = -1;
+    for (int i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).wire == command) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return;
+    if (result == MAV_RESULT_IN_PROGRESS) {
+        // Still at work: its answer comes later, within a new bound.
+        m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at).slow);
+        armTimer();
+        return;
+    }
+    finish(at, result == MAV_RESULT_ACCEPTED ? Accepted : Refused, result);
+}
+
+void CommandSender::expire()
+{
+    const qint64 now = m_clock.elapsed();
+    for (int i = 0; i < m_pending.size();) {
+        if (m_pending.at(i).deadline <= now)
+            finish(i, Unanswered, 0);
+        else
+            ++i;
+    }
+    armTimer();
+}
+
+void CommandSender::onLinkClosed()
+{
+    while (!m_pending.isEmpty())
+        finish(0, LinkClosed, 0);
+    armTimer();
+}
+
+void CommandSender::finish(int at, Outcome outcome, int result)
+{
+    const Pending p = m_pending.takeAt(at);
+    const QString text = outcomeText(outcome, p.what, result);
+    if (!p.quiet) {
+        m_lastText = text;
+        m_lastGood = outcome == Accepted;
+        ++m_serial;
+        emit lastTextChanged();
+    }
+    emit ended(p.command, int(outcome), result, text);
+    armTimer();
+}

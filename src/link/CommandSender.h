@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// The one way a command leaves the station: every COMMAND_LONG and SET_MODE
+// is packed and sent here, and each is held until it ends in exactly one
+// outcome: accepted, refused (the vehicle's COMMAND_ACK with a refusing
+// MAV_RESULT), not answered within its bound, or ended by the link closing.
+// Each end is told by ended() and kept as the words of the last end
+// (lastText), which the root window shows, so a command a page forgets to
+// report is still said. Pages that show their own words listen to ended() or
+// to a CommandOutcome.
+//
+// The answer to a SET_MODE is a COMMAND_ACK carrying the message number (11);
+// a vehicle that sends none leaves it unanswered, and the flight-mode
+// selector follows the heartbeat either way.
+//
+// GUI thread, as the link's dispatcher is; a call from another thread is
+// handed over.
+class CommandSender : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString lastText READ lastText NOTIFY lastTextChanged)
+    Q_PROPERTY(bool lastGood READ lastGood NOTIFY lastTextChanged)
+    Q_PROPERTY(int lastSerial READ lastSerial NOTIFY lastTextChanged)
+public:
+    enum Outcome { Accepted, Refused, Unanswered, LinkClosed };
+    Q_ENUM(Outcome)
+
+    // The number a SET_MODE is registered and answered with.
+    static constexpr int kSetMode = 11;
+
+    struct Timings
+    {
+        int answerWaitMs = 3000; // an autopilot answers at once
+        // A command the vehicle answers only once its work is done (the
+        // bootloader is written before the answer).
+        int slowAnswerWaitMs = 60000;
+    };
+    // For every sender made afterwards and the shared one; tests shorten it.
+    static void setDefaultTimings(const Timings &t);
+    static Timings defaultTimings();
+    void setTimings(const Timings &t) { m_timings = t; }
+
+    struct Command
+    {
+        uint16_t command = 0;            // its own number
+        std::array<float, 7> params {};
+        uint8_t confirmation = 0;
+        int componentId = -1;            // the header's; -1 the station's
+        int systemId = -1;               // the header's; -1 the station's
+        uint8_t targetSystem = 1;
+        uint8_t targetComponent = 1;
+        // The number already carries the command offset (the vehicle
+        // type's take-off and landing numbers): not shifted again.
+        bool asSent = false;
+        // What was asked, in words ("reboot"); empty: named from the number.
+        QString what;
+        // A request the operator did not ask for (the autopilot's version at
+        // connection): its end is told by ended() but not shown.
+        bool quiet = false;
+        // Framed in the link channel's MAVLink version (the link's own
+        // requests, which must reach a vehicle that speaks MAVLink 1),
+        // rather than always MAVLink 2.
+        bool channelVersion = false;
+        // The vehicle answers only once its work is done: the timings' slow
+        // bound.
+        bool slow = false;
+    };
+
+    static CommandSender *instance();
+    explicit CommandSender(QObject *parent = nullptr);
+    ~CommandSender() override;
+
+    // Sends and registers a COMMAND_LONG; answers the number it was
+    // registered with (its own number), -1 when handed over from another
+    // thread.
+    int send(const Command &c);
+    // Sends and registers a SET_MODE to the vehicle.
+    void sendSetMode(uint32_t customMode, uint8_t baseMode, int systemId, int componentId,
+                     const QString &what);
+
+    // The command's name in words, for a number the station sends.
+    static QString commandName(int command);
+    // The MAV_RESULT in words ("denied"); empty for one that does not refuse.
+    static QString resultWords(int result);
+    // The words of an end, naming what was asked.
+    static QString outcomeText(Outcome outcome, const QString &what, int result = 0);
+
+    // Calls `then` once, at the next end of a command of this number (its
+    // own number), unless `context` is gone by then.
+    void whenEnded(int command, QObject *context,
+                   std::function<void(int outcome, int result, const QString &text)> then);
+
+    // Whether a command of this number waits for its answer.
+    Q_INVOKABLE bool isWaiting(int command) const;
+    QString lastText() const { return m_lastText; }
+    bool lastGood() const { return m_lastGood; }
+    int lastSerial() const { return m_serial; }
+
+signals:
+    // One per command sent: its own number, the outcome, the vehicle's
+    // MAV_RESULT (0 when it did not answer), and the words of the end.
+    void ended(int command, int outcome, int result, const QString &text);
+    void lastTextChanged();
+
+private:
+    struct Pending
+    {
+        int wire;      // the number as sent, offset included
+        int command;   // its own number
+        QString what;
+        bool quiet;
+        bool slow;
+        qint64 deadline;
+    };
+    void registerPending(int wire, int command, const QString &what, bool quiet, bool slow);
+    int waitOf(bool slow) const;
+    void onAck(int command, int result);
+    void onLinkClosed();
+    void expire();
+    void finish(int at, Outcome outcome, int result);
+    void armTimer();
+
+    static CommandSender *s_instance;
+    Timings m_timings;
+    QVector<Pending> m_pending;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QString m_lastText;
+    bool m_lastGood = false;
+    int m_serial = 0;
+};
