@@ -579,6 +579,10 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
                             .arg((s >> 16) & 0xFF)
                             .arg((s >> 8) & 0xFF);
         emit firmwaVerSion();
+        if (m_fmuvSource == VersionSource::None || m_fmuvSource == VersionSource::AutopilotVersion) {
+            setFmuvProperty(m_firmVersion);
+            m_fmuvSource = VersionSource::AutopilotVersion;
+        }
     } else if (m_fmuvSource == VersionSource::None) {
         m_fmuv = QStringLiteral("NA");
         emit firmwareVersionReceived(m_fmuv);

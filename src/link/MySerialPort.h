@@ -481,9 +481,10 @@ private:
     QString m_firmVersion;
     QString m_fmuv;
     // The maker's text names the version in its own words; a stock banner
-    // only fills in for it, and a version-less AUTOPILOT_VERSION never
-    // overwrites either.
-    enum class VersionSource { None, StockBanner, Maker };
+    // only fills in for it; AUTOPILOT_VERSION's number is shown while no
+    // text named one (a PX4 vehicle sends no banner), and a version-less
+    // AUTOPILOT_VERSION never overwrites any.
+    enum class VersionSource { None, AutopilotVersion, StockBanner, Maker };
     VersionSource m_fmuvSource = VersionSource::None;
     QString m_droneId;
     QString m_codeChecksum;

@@ -260,6 +260,26 @@ private slots:
         QCOMPARE(MySerialPort::versionFromStockBanner(QStringLiteral("ArduPlane V4.4.0 (x)")), QStringLiteral("4.4.0"));
     }
 
+    // A vehicle that names its firmware only in AUTOPILOT_VERSION (PX4 sends
+    // no banner) shows that version; a banner's own text wins over it.
+    void autopilotVersionFillsInOnly()
+    {
+        m_link->setFmuvProperty(QStringLiteral("NA"));
+        QSignalSpy versions(m_link, &MySerialPort::firmwareVersionReceived);
+        m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
+        QSignalSpy texts(m_link, &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
+        QVERIFY(texts.wait(kWait));
+        QCOMPARE(m_link->fmuvProperty(), QStringLiteral("4.5.7"));
+        const int before = versions.count();
+        m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        m_sim->sendStatusText(QStringLiteral("ping"));
+        QVERIFY(texts.wait(kWait));
+        QCOMPARE(m_link->fmuvProperty(), QStringLiteral("4.5.7"));
+        QCOMPARE(versions.count(), before);
+    }
+
     void versionFromText()
     {
         QFETCH(QString, text);
