@@ -75,7 +75,9 @@ ComboBox {
     }
 
     // Bound to a parameter (param: its name): the box follows the vehicle's
-    // value by itself with showCode(value, paramCodes, paramMeaning(value))
+    // value by itself with showCode(value, paramCodes, paramMeaning(value)
+    // or, without paramMeaning, the meaning the parameter documentation
+    // gives)
     // and is disabled for a name the vehicle lacks. edited: the operator
     // chose an entry whose code is not the vehicle's value; a box showing
     // no entry is never edited, so an unlisted value is never rewritten.
@@ -99,7 +101,9 @@ ComboBox {
         if (!force && followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
             return
         followed = v
-        showCode(v, paramCodes, paramMeaning && !isNaN(v) ? paramMeaning(v) : undefined)
+        // The page's own words for a value, else the vehicle documentation's.
+        var meaning = isNaN(v) ? undefined : paramMeaning ? paramMeaning(v) : bound.meaningOf(v)
+        showCode(v, paramCodes, meaning)
     }
     enabled: param === "" || bound.present
     ParamBinding {
