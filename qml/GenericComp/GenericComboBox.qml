@@ -106,6 +106,8 @@ ComboBox {
         showCode(v, paramCodes, meaning)
     }
     enabled: param === "" || bound.present
+    // A bound box of a name the vehicle lacks looks closed.
+    opacity: param !== "" && !bound.present ? 0.5 : 1
     ParamBinding {
         id: bound
         name: control.param

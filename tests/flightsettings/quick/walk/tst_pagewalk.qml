@@ -321,5 +321,34 @@ Item {
             }
             verifyShowsVehicle(data)
         }
+
+        // Pictures of every page of the table on a vehicle that lacks one of
+        // its names, at two screen sizes in both themes, for a person to look
+        // at (when SKYHOLD_SHOT_DIR is set).
+        function test_zz_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var sizes = [[1920, 1080], [1366, 768]]
+            pages.forEach(function(p) {
+                connect({ page: p, behaviour: behaviours[0] })
+                for (var s = 0; s < sizes.length; ++s) {
+                    stage.width = sizes[s][0]
+                    stage.height = sizes[s][1]
+                    bench.setScreen(sizes[s][0], sizes[s][1])
+                    for (var t = 0; t < 2; ++t) {
+                        bench.applyTheme(t === 1)
+                        makePage(p.url)
+                        wait(300)
+                        grabImage(stage).save(bench.shotDir() + "/walk-" + p.tag.replace(/ /g, "") + "-"
+                                              + sizes[s][0] + "-" + (t === 1 ? "dark" : "light") + ".png")
+                        page.destroy()
+                    }
+                }
+            })
+            bench.setScreen(0, 0)
+            bench.applyTheme(false)
+            stage.width = 1366
+            stage.height = 768
+        }
     }
 }
