@@ -75,7 +75,9 @@ ComboBox {
     }
 
     // Bound to a parameter (param: its name): the box follows the vehicle's
-    // value by itself with showCode(value, paramCodes, paramMeaning(value))
+    // value by itself with showCode(value, paramCodes, paramMeaning(value)
+    // or, without paramMeaning, the meaning the parameter documentation
+    // gives)
     // and is disabled for a name the vehicle lacks. edited: the operator
     // chose an entry whose code is not the vehicle's value; a box showing
     // no entry is never edited, so an unlisted value is never rewritten.
@@ -99,9 +101,13 @@ ComboBox {
         if (!force && followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
             return
         followed = v
-        showCode(v, paramCodes, paramMeaning && !isNaN(v) ? paramMeaning(v) : undefined)
+        // The page's own words for a value, else the vehicle documentation's.
+        var meaning = isNaN(v) ? undefined : paramMeaning ? paramMeaning(v) : bound.meaningOf(v)
+        showCode(v, paramCodes, meaning)
     }
     enabled: param === "" || bound.present
+    // A bound box of a name the vehicle lacks looks closed.
+    opacity: param !== "" && !bound.present ? 0.5 : 1
     ParamBinding {
         id: bound
         name: control.param

@@ -174,8 +174,9 @@ Rectangle {
         height: root.textBoxHeight
         rightPadding: unit.visible ? unit.width + root.textboxUnitrightMargin * 2 : leftPadding
         inputMethodHints: Qt.ImhDigitsOnly
-        // A name the vehicle lacks takes no typing.
+        // A name the vehicle lacks takes no typing, and looks so.
         enabled: root.param === "" || bound.present
+        opacity: enabled ? 1 : 0.5
         validator: root.allowValidation ? root.valid1 : root.valid2
         echoMode: root.echoModeChange
         selectByMouse: true

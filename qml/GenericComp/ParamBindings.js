@@ -132,7 +132,7 @@ function followSwitch(control, vehicleChoiceText) {
     control.unknown = v !== control.paramOn && v !== control.paramOff
     control.checked = v === control.paramOn
     if (control.unknown) {
-        var meaning = control.paramMeaning ? control.paramMeaning(v) : ""
+        var meaning = control.paramMeaning ? control.paramMeaning(v) : control.paramBinding.meaningOf(v)
         control.unlistedText = vehicleChoiceText.arg(meaning !== undefined && meaning !== "" ? meaning : String(v))
     }
 }

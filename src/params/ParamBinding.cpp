@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "MySerialPort.h"
+#include "ParamMetaData.h"
 #include "ParamWrite.h"
+#include "VehicleTypeManager.h"
 
 #include <skyhold/mavlink.h>
 
@@ -14,6 +16,22 @@ double number(const QString &text)
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The parameter documentation of the vehicle's type, read again only when
+// the type changes.
+const ParamMetaData &documentation()
+{
+    static ParamMetaData data;
+    static QString loadedType;
+    static bool tried = false;
+    const QString type = VehicleTypeManager::instance()->getVehicleType();
+    if (!tried || type != loadedType) {
+        tried = true;
+        loadedType = type;
+        data.load(ParamMetaData::resourcePath(), type);
+    }
+    return data;
 }
 } // namespace
 
@@ -82,6 +100,24 @@ bool ParamBinding::isWholeType(int type)
 bool ParamBinding::whole() const
 {
     return isWholeType(type());
+}
+
+QString ParamBinding::meaningOf(double value) const
+{
+    // The documentation is ArduPilot's: a PX4 vehicle's codes mean other things.
+    if (m_name.isEmpty() || !std::isfinite(value) || MySerialPort::getInstance()->px4Vehicle())
+        return QString();
+    const QString values = documentation().record(m_name).values;
+    for (const QString &pair : values.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int colon = pair.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        bool ok = false;
+        const double code = pair.left(colon).trimmed().toDouble(&ok);
+        if (ok && code == value)
+            return QStringLiteral("%1 (%2)").arg(QString::number(value, 'g', 7), pair.mid(colon + 1).trimmed());
+    }
+    return QString();
 }
 
 bool ParamBinding::write(double value)

@@ -54,6 +54,11 @@ public:
     int type() const;
     bool whole() const;
 
+    // What the value means on the vehicle, as its parameter documentation
+    // lists it: "5 (Enabled always SmartRTL or Land)"; empty when the
+    // station knows no meaning (no list, another autopilot's names).
+    Q_INVOKABLE QString meaningOf(double value) const;
+
     // Sends the value (PARAM_SET through the shared write) when the vehicle
     // has the name; false, with nothing sent, when it has not or the write
     // was refused.

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "AdvanceSetting.h"
 #include "DispatchTestSupport.h"
 #include "LinkConstants.h"
 #include "MavlinkAdapter.h"
@@ -21,6 +22,7 @@
 #include "StationQmlSetup.h"
 #include "StyleGlobalConsts.h"
 #include "UIUpdater.h"
+#include "VehicleTypeManager.h"
 #include "../../operations/StoredNotifications.h"
 
 namespace {
@@ -31,11 +33,19 @@ QString stockCopterFile()
     return QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param");
 }
 
+// A value is a number (a REAL32 parameter) or {value, type} for a parameter
+// of another MAV_PARAM_TYPE.
 QList<SimVehicle::Param> paramList(const QVariantMap &params)
 {
     QList<SimVehicle::Param> list;
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+        const QVariantMap typed = it.value().toMap();
+        if (typed.contains(QStringLiteral("type")))
+            list.append({it.key(), typed.value(QStringLiteral("value")).toFloat(),
+                         uint8_t(typed.value(QStringLiteral("type")).toInt())});
+        else
+            list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
+    }
     return list;
 }
 } // namespace
@@ -57,6 +67,9 @@ void SafetyBench::prepare()
                               QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
     MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+    // As the station's start does: the parameter documentation, whose value
+    // lists give a value no list entry stands for its meaning.
+    AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR));
     // Every echo of the simulated vehicle comes within this; a page waits
     // it out only for a row the vehicle never answers.
     ParamConfirmation::setDefaultTimeouts({2000});
@@ -164,6 +177,11 @@ void SafetyBench::setArmed(bool armed)
     const uint8_t mode = m_vehicle->baseMode();
     m_vehicle->setBaseMode(armed ? uint8_t(mode | MAV_MODE_FLAG_SAFETY_ARMED)
                                  : uint8_t(mode & ~MAV_MODE_FLAG_SAFETY_ARMED));
+}
+
+void SafetyBench::setVehicleType(const QString &type)
+{
+    VehicleTypeManager::instance()->setCurrentVehicleType(type);
 }
 
 void SafetyBench::setEchoWaitMs(int ms)

@@ -24,8 +24,9 @@ public:
 
     void prepare();
 
-    // A vehicle with these parameters (name -> value), the link opened and
-    // its download done; false when that did not happen.
+    // A vehicle with these parameters (name -> value, REAL32; or name ->
+    // {value, type} with a MAV_PARAM_TYPE), the link opened and its download
+    // done; false when that did not happen.
     Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
     Q_INVOKABLE void disconnectVehicle();
     // Vehicles that, as stock autopilots, ignore a write of a name they do
@@ -53,6 +54,9 @@ public:
     Q_INVOKABLE void ignoreWrites();
     // The connected vehicle answers every command with this MAV_RESULT.
     Q_INVOKABLE void setCommandResult(int result);
+    // The vehicle type the station takes the vehicle for ("QuadCopter"), as
+    // its firmware banner would set it.
+    Q_INVOKABLE void setVehicleType(const QString &type);
     // The vehicle's own armed bit (it refuses a motor test while armed).
     Q_INVOKABLE void setArmed(bool armed);
     // How long the pages made from now on wait for the vehicle's echoes.

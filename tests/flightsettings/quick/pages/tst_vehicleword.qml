@@ -24,6 +24,11 @@ Item {
         property bool stockConnected: false
         readonly property string notConfirmed: "The vehicle did not confirm: "
 
+        // A case that took the vehicle for a type leaves none behind.
+        function cleanup() {
+            bench.setVehicleType("")
+        }
+
         function cleanupTestCase() {
             // The other page suites connect a vehicle of their own.
             bench.disconnectVehicle()
@@ -106,6 +111,12 @@ Item {
                   box: "fenceActionBox", shows: "Vehicle: 2", edit: { "fenceRadiusField": "350" },
                   button: "updateButton", dialog: "geoFencePageMessage", kept: "FENCE_ACTION",
                   sent: ["FENCE_RADIUS=350"] },
+                // The documentation's meaning; a capacity-only Update leaves it.
+                { tag: "battery monitor 13", url: "qrc:/Safety/BatteryPowerSetup.qml",
+                  params: { "BATT_MONITOR": 13, "BATT_CAPACITY": 3300 }, vehicleType: "QuadCopter",
+                  box: "monitorBox", shows: "Vehicle: 13 (SMBUS-SUI3)", edit: { "capacityField": "5000" },
+                  button: "updateButton", dialog: "powerPageMessage", kept: "BATT_MONITOR",
+                  sent: ["BATT_CAPACITY=5000"] },
                 { tag: "battery action terminate", url: "qrc:/Safety/Protect.qml",
                   params: { "BATT_FS_LOW_ACT": 5, "BATT_FS_CRT_ACT": 1, "BATT_LOW_VOLT": 10.5, "BATT_CRT_VOLT": 10,
                             "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0,
@@ -127,6 +138,8 @@ Item {
 
         function test_unlistedChoiceKept(data) {
             verify(connect("connectVehicle", data.params))
+            if (data.vehicleType)
+                bench.setVehicleType(data.vehicleType)
             makePage(data.url)
             if (data.box) {
                 compare(child(data.box).currentIndex, -1)
@@ -144,6 +157,47 @@ Item {
             var out = sent().filter(function(s) { return s.indexOf("RC") !== 0 })
             compare(out, data.sent)
             verify(sentNames().indexOf(data.kept) < 0)
+        }
+
+        // A fraction typed for a parameter the vehicle holds as an integer is
+        // refused in words that say so, whatever the page's own range; nothing
+        // goes out.
+        function test_wholeForIntegerParam_data() {
+            return [
+                { tag: "return altitude INT32", url: "qrc:/Safety/Protect.qml",
+                  params: { "RTL_ALT": { value: 1500, type: 6 }, "LAND_SPEED": 50 },
+                  choose: "specificAltitudeChoice", field: "returnAltitudeField", text: "1500.5",
+                  button: "updateReturnButton", dialog: "protectPageMessage" },
+                { tag: "motor PWM INT16", url: "qrc:/Tunning/AdvanceTuning.qml",
+                  params: { "MOT_PWM_MIN": { value: 1000, type: 4 }, "MOT_PWM_MAX": { value: 2000, type: 4 } },
+                  field: "field_MOT_PWM_MIN", text: "1100.7", button: "updateButton",
+                  dialog: "advanceTuningPageMessage" }
+            ]
+        }
+
+        function test_wholeForIntegerParam(data) {
+            verify(connect("connectVehicle", data.params))
+            makePage(data.url)
+            if (data.choose)
+                child(data.choose).checked = true
+            child(data.field).text = data.text
+            child(data.button).clicked()
+            var said = message(data.dialog)
+            verify(said.indexOf("whole number") >= 0, said)
+            verify(said.indexOf(data.text) >= 0, said)
+            compare(sent(), [])
+        }
+
+        // Bits of a bitmask no box shows stay as the vehicle has them: yaw D
+        // (8) of AUTOTUNE_AXES 15 is kept when yaw is unticked.
+        function test_bitsKept() {
+            verify(connect("connectVehicle", { "AUTOTUNE_AXES": 15, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 }))
+            makePage("qrc:/Tunning/AutoTuning.qml")
+            verify(child("rollBox").checked && child("pitchBox").checked && child("yawBox").checked)
+            child("yawBox").checked = false
+            child("updateButton").clicked()
+            compare(message("autoTuningPageMessage"), "Parameters are sent to device")
+            compare(sent(), ["AUTOTUNE_AXES=11"])
         }
 
         // The operator's pick replaces the vehicle's unlisted value.

@@ -49,6 +49,63 @@ Item {
           change: { control: "fenceRadiusField", text: "350", name: "FENCE_RADIUS", value: 350,
                     button: "updateButton" },
           lacks: "FENCE_ALT_MAX" },
+        { tag: "power", url: "qrc:/Safety/BatteryPowerSetup.qml",
+          params: { "BATT_MONITOR": 4, "BATT_CAPACITY": 3300, "BATT_I2C_ADDR": 11, "BATT_I2C_BUS": 1,
+                    "CAN_P1_DRIVER": 1, "CAN_P2_DRIVER": 0, "CAN_P1_BITRATE": 1000000, "CAN_P2_BITRATE": 500000 },
+          controls: { "monitorBox": "BATT_MONITOR", "capacityField": "BATT_CAPACITY",
+                      "i2cAddressField": "BATT_I2C_ADDR", "i2cBusField": "BATT_I2C_BUS",
+                      "can1DriverBox": "CAN_P1_DRIVER", "can2DriverBox": "CAN_P2_DRIVER",
+                      "bitRate1Field": "CAN_P1_BITRATE", "bitRate2Field": "CAN_P2_BITRATE" },
+          updates: ["updateButton", "updateI2CButton", "updateCanButton"], dialog: "powerPageMessage",
+          success: "parameterMessage",
+          change: { control: "capacityField", text: "3400", name: "BATT_CAPACITY", value: 3400,
+                    button: "updateButton" },
+          lacks: "BATT_MONITOR" },
+        { tag: "other parameters", url: "qrc:/AdSafety/OtherParams.qml",
+          params: { "LOIT_SPEED": 1250, "LOIT_BRK_ACCEL": 250, "LOIT_BRK_DELAY": 1, "LOIT_ACC_MAX": 500,
+                    "LOIT_BRK_JERK": 500, "LOIT_ANG_MAX": 0, "WPNAV_SPEED_UP": 250, "WPNAV_SPEED_DN": 150,
+                    "RTL_SPEED": 0, "PILOT_SPEED_UP": 250, "PILOT_SPEED_DN": 0, "ATC_THR_MIX_MAN": 0.1,
+                    "FS_CRASH_CHECK": 1, "TERRAIN_ENABLE": 1, "INS_HNTCH_ENABLE": 0, "INS_HNTC2_ENABLE": 0,
+                    "WP_YAW_BEHAVIOR": 2, "AHRS_ORIENTATION": 0, "AVOID_ALT": 200, "AVOID_DIST_MAX": 5,
+                    "AVOID_MARGIN": 2 },
+          controls: { "field_LOIT_SPEED": "LOIT_SPEED", "field_LOIT_BRK_ACCEL": "LOIT_BRK_ACCEL",
+                      "field_LOIT_BRK_DELAY": "LOIT_BRK_DELAY", "field_LOIT_ACC_MAX": "LOIT_ACC_MAX",
+                      "field_LOIT_BRK_JERK": "LOIT_BRK_JERK", "field_LOIT_ANG_MAX": "LOIT_ANG_MAX",
+                      "field_WPNAV_SPEED_UP": "WPNAV_SPEED_UP", "field_WPNAV_SPEED_DN": "WPNAV_SPEED_DN",
+                      "field_RTL_SPEED": "RTL_SPEED", "field_PILOT_SPEED_UP": "PILOT_SPEED_UP",
+                      "field_PILOT_SPEED_DN": "PILOT_SPEED_DN", "field_ATC_THR_MIX_MAN": "ATC_THR_MIX_MAN",
+                      "switch_FS_CRASH_CHECK": "FS_CRASH_CHECK", "switch_TERRAIN_ENABLE": "TERRAIN_ENABLE",
+                      "switch_INS_HNTCH_ENABLE": "INS_HNTCH_ENABLE", "switch_INS_HNTC2_ENABLE": "INS_HNTC2_ENABLE",
+                      "yawBehaviourBox": "WP_YAW_BEHAVIOR", "orientationBox": "AHRS_ORIENTATION",
+                      "field_AVOID_ALT": "AVOID_ALT", "field_AVOID_DIST_MAX": "AVOID_DIST_MAX",
+                      "field_AVOID_MARGIN": "AVOID_MARGIN" },
+          updates: ["updateButton"], dialog: "otherParamsPageMessage", success: "parameterMessage",
+          change: { control: "field_LOIT_SPEED", text: "1300", name: "LOIT_SPEED", value: 1300,
+                    button: "updateButton" },
+          lacks: "RTL_SPEED" },
+        { tag: "basic tuning", url: "qrc:/Tunning/BasicTuning.qml",
+          params: { "ATC_INPUT_TC": 0.15, "ATC_RAT_RLL_P": 0.135, "ATC_RAT_RLL_I": 0.135, "ATC_RAT_PIT_P": 0.135,
+                    "ATC_RAT_PIT_I": 0.135, "PSC_ACCZ_P": 0.5, "PSC_ACCZ_I": 1, "PSC_ACCZ_D": 0,
+                    "MOT_SPIN_ARM": 0.1, "MOT_SPIN_MIN": 0.15 },
+          controls: { "box_0": "ATC_INPUT_TC", "box_1": "ATC_RAT_RLL_P", "box_2": "ATC_RAT_RLL_I",
+                      "box_3": "ATC_RAT_PIT_P", "box_4": "ATC_RAT_PIT_I", "box_5": "PSC_ACCZ_P",
+                      "box_6": "PSC_ACCZ_I", "box_7": "PSC_ACCZ_D", "box_8": "MOT_SPIN_ARM", "box_9": "MOT_SPIN_MIN" },
+          updates: ["updateButton"], dialog: "basicTuningPageMessage", success: "basicTuningUpdated",
+          change: { control: "box_0", text: "0.2", name: "ATC_INPUT_TC", value: 0.2, button: "updateButton" },
+          lacks: "MOT_SPIN_MIN" },
+        { tag: "advanced tuning", url: "qrc:/Tunning/AdvanceTuning.qml",
+          params: valuesOf(advancedNames, 1), controls: fieldsOf(advancedNames),
+          updates: ["updateButton"], dialog: "advanceTuningPageMessage", success: "parameterMessage",
+          change: { control: "field_ATC_RAT_RLL_P", text: "0.2", name: "ATC_RAT_RLL_P", value: 0.2,
+                    button: "updateButton" },
+          lacks: "ATC_RAT_RLL_I" },
+        { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml",
+          params: { "AUTOTUNE_AXES": 7, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 },
+          controls: { "rollBox": "AUTOTUNE_AXES", "pitchBox": "AUTOTUNE_AXES", "yawBox": "AUTOTUNE_AXES",
+                      "tuningOptionBox": "TUNE", "tuneMinField": "TUNE_MIN", "tuneMaxField": "TUNE_MAX" },
+          updates: ["updateButton"], dialog: "autoTuningPageMessage", success: "parameterMessage",
+          change: { control: "tuneMaxField", text: "2", name: "TUNE_MAX", value: 2, button: "updateButton" },
+          lacks: "TUNE_MIN" },
         { tag: "motor advanced", url: "qrc:/Base/MotorTestFail/MotorAdvanced.qml",
           params: { "MOT_THST_EXPO": 0.65, "MOT_BAT_VOLT_MAX": 25, "MOT_BAT_VOLT_MIN": 20, "MOT_SPIN_MAX": 0.95,
                     "MOT_PWM_MIN": 1000, "MOT_PWM_MAX": 2000, "MOT_THST_HOVER": 0.35 },
@@ -82,6 +139,28 @@ Item {
           change: { control: "minField", text: "30", name: "RNGFND1_MIN_CM", value: 30, button: "updateButton" },
           lacks: "RNGFND1_GNDCLEAR" }
     ]
+
+    readonly property var advancedNames: ["ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_RLL_D", "ATC_RAT_RLL_FLTE",
+        "ATC_RAT_RLL_FLTD", "ATC_RAT_RLL_FLTT", "ATC_RAT_RLL_IMAX", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I",
+        "ATC_RAT_PIT_D", "ATC_RAT_PIT_FLTE", "ATC_RAT_PIT_FLTD", "ATC_RAT_PIT_FLTT", "ATC_RAT_PIT_IMAX",
+        "ATC_RAT_YAW_P", "ATC_RAT_YAW_I", "ATC_RAT_YAW_D", "ATC_RAT_YAW_FLTE", "ATC_RAT_YAW_FLTD",
+        "ATC_RAT_YAW_FLTT", "ATC_RAT_YAW_IMAX", "PSC_VELZ_P", "PSC_VELZ_I", "PSC_VELZ_D", "PSC_VELZ_FLTE",
+        "PSC_VELZ_FLTD", "PSC_VELXY_P", "PSC_VELXY_I", "PSC_VELXY_D", "ATC_ACCEL_P_MAX", "ATC_ACCEL_R_MAX",
+        "ATC_ACCEL_Y_MAX", "ACRO_Y_RATE", "ATC_SLEW_YAW", "ATC_RATE_P_MAX", "ATC_RATE_R_MAX", "ATC_RATE_Y_MAX",
+        "ATC_ANG_RLL_P", "ATC_ANG_PIT_P", "ATC_ANG_YAW_P", "PSC_POSZ_P", "PSC_POSXY_P", "MOT_THST_EXPO",
+        "MOT_BAT_VOLT_MAX", "MOT_BAT_VOLT_MIN", "MOT_SPIN_MAX", "MOT_PWM_MIN", "MOT_PWM_MAX", "MOT_THST_HOVER"]
+
+    // Each name with the same value; each name's field ("field_" + name).
+    function valuesOf(names, value) {
+        var map = {}
+        names.forEach(function(n) { map[n] = value })
+        return map
+    }
+    function fieldsOf(names) {
+        var map = {}
+        names.forEach(function(n) { map["field_" + n] = n })
+        return map
+    }
 
     // How each behaviour's vehicle is connected; `lacking` leaves out the
     // row's name the vehicle lacks.
@@ -273,6 +352,35 @@ Item {
                 compare(logged(), rows, "no action-log row for an unconfirmed write")
             }
             verifyShowsVehicle(data)
+        }
+
+        // Pictures of every page of the table on a vehicle that lacks one of
+        // its names, at two screen sizes in both themes, for a person to look
+        // at (when SKYHOLD_SHOT_DIR is set).
+        function test_zz_shot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var sizes = [[1920, 1080], [1366, 768]]
+            pages.forEach(function(p) {
+                connect({ page: p, behaviour: behaviours[0] })
+                for (var s = 0; s < sizes.length; ++s) {
+                    stage.width = sizes[s][0]
+                    stage.height = sizes[s][1]
+                    bench.setScreen(sizes[s][0], sizes[s][1])
+                    for (var t = 0; t < 2; ++t) {
+                        bench.applyTheme(t === 1)
+                        makePage(p.url)
+                        wait(300)
+                        grabImage(stage).save(bench.shotDir() + "/walk-" + p.tag.replace(/ /g, "") + "-"
+                                              + sizes[s][0] + "-" + (t === 1 ? "dark" : "light") + ".png")
+                        page.destroy()
+                    }
+                }
+            })
+            bench.setScreen(0, 0)
+            bench.applyTheme(false)
+            stage.width = 1366
+            stage.height = 768
         }
     }
 }
