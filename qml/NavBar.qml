@@ -437,9 +437,12 @@ Rectangle {
         onOkButtonClickSignal: hide()
     }
     // An upload run that failed or was refused says so, wherever it started.
+    // The uploads run in the background at every link change: their word
+    // must not hold the operator's hands (no modal box over a connection).
     MessageBox {
         id: uploadOutcomeMessage
         objectName: "uploadOutcomeMessage"
+        modal: false
         plainDescription: true
         onOkButtonClickSignal: hide()
     }

@@ -154,7 +154,9 @@ private slots:
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
             if (mo.method(i).methodType() == QMetaMethod::Signal)
                 signalNames.append(QString::fromLatin1(mo.method(i).name()));
-        QCOMPARE(signalNames.size(), 40);
+        // 40, and the station's own: the vehicle's compass calibration cancelled.
+        QCOMPARE(signalNames.size(), 41);
+        QVERIFY(signalNames.contains(QStringLiteral("magCalCancelledSignal")));
         QCOMPARE(signalNames.first(), QStringLiteral("showGyroCalAreaChanged"));
         QCOMPARE(signalNames.at(9), QStringLiteral("calibrationComplete"));
         QCOMPARE(signalNames.last(), QStringLiteral("emptyImage"));

@@ -1,5 +1,8 @@
 #include "ConfigBench.h"
 
+#include "ServerApiConfig.h"
+#include "SimLogServer.h"
+
 #include <QClipboard>
 #include <QDebug>
 #include <QDesktopServices>
@@ -59,6 +62,11 @@ void ConfigBench::resetSettings()
     closed.listen(QHostAddress::LocalHost, 0);
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
                               QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    // The cloud too: the uploads a closed link starts fail here, at once.
+    settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kSchemeKey), QStringLiteral("http"));
+    settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"));
+    settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), int(closed.serverPort()));
+    ServerApiConfig::instance()->resetFromSettings();
 }
 
 void ConfigBench::setKeyedText(const QString &key, const QString &value)
@@ -328,4 +336,18 @@ void ConfigBench::shoot(QObject *window, const QString &name)
     const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
     if (!quickWindow->grabWindow().save(file))
         qWarning() << "Could not save" << file;
+}
+
+void ConfigBench::giveStalledOnboardLog()
+{
+    if (!m_vehicle)
+        return;
+    m_vehicle->logs()->setLogs({{QByteArray(90000, 'x'), 0}});
+    m_vehicle->logs()->setRandomLoss(1.0);
+}
+
+void ConfigBench::forgetDroneFiles(const QString &droneId)
+{
+    QFile::remove(QStringLiteral("TrackingFiles/%1_DroneParam.json").arg(droneId));
+    QFile::remove(QStringLiteral("DroneLogs/%1.json").arg(droneId));
 }

@@ -76,6 +76,11 @@ public:
     // The vehicle drops its end of the link, as a pulled cable: the station
     // finds the link lost by itself.
     Q_INVOKABLE void pullLink();
+    // The connected vehicle holds one onboard log whose data never arrives:
+    // a download of it runs until something ends it.
+    Q_INVOKABLE void giveStalledOnboardLog();
+    // Removes the drone's history and action-log files from the working folder.
+    Q_INVOKABLE void forgetDroneFiles(const QString &droneId);
 
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE QStringList openedUrls() const { return m_openedUrls; }

@@ -263,7 +263,8 @@ private slots:
         QTest::newRow("200 empty") << SimCloud::Reply::text(200, "") << true << "Firmware upload succeeded.";
         QTest::newRow("413 with text") << SimCloud::Reply::text(413, "too large") << false
                                        << "Upload failed with HTTP 413\nError: %1\nMessage: too large";
-        // A refused sign-in is said as such, not as an upload error.
+        // A refused sign-in is said as such (its own signal: trying again
+        // cannot help), not as an upload error.
         QTest::newRow("401 refused sign-in")
             << SimCloud::Reply::json(401, "{\"message\":\"Unauthorized\"}") << false
             << LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("cloudSignInRefused"));
@@ -283,11 +284,14 @@ private slots:
         QVERIFY(writeFile("OX_01012026000000.apj", bytes));
         QSignalSpy ok(fm(), &FileManager::uploadSucceeded);
         QSignalSpy failed(fm(), &FileManager::uploadFailed);
+        QSignalSpy refused(fm(), &FileManager::uploadRefused);
         fm()->uploadFirmware(QDir::current().absoluteFilePath("OX_01012026000000.apj"), "token-123");
-        QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(ok.count() + failed.count() + refused.count() == 1, kWait);
         QTest::qWait(50);
-        QCOMPARE(ok.count() + failed.count(), 1);
-        const QString got = (succeeds ? ok : failed).first().first().toString();
+        QCOMPARE(ok.count() + failed.count() + refused.count(), 1);
+        const bool signInRefused = reply.status == 401;
+        QCOMPARE(refused.count(), signInRefused ? 1 : 0);
+        const QString got = (succeeds ? ok : signInRefused ? refused : failed).first().first().toString();
         if (message.contains("%1")) {
             // The network's own error text sits in the middle.
             const QStringList lines = got.split('\n');

@@ -446,7 +446,11 @@ private slots:
         QTest::newRow("battery monitor 0: no row") << vehicle({{"BATT2_MONITOR", 0}}) << QByteArray() << QString() << Rows {};
         QTest::newRow("battery monitor 4") << vehicle({{"BATT2_MONITOR", 4}}) << QByteArray() << QString()
             << Rows {{"Flow", "Analog V & I", "Battery 2", "53: Aux 4", "Servo 12", "Amps2 Per Volt", "Low2 Volt"}};
-        QTest::newRow("GPS type 12: no row") << vehicle({{"GPS_TYPE", 12}}) << QByteArray() << QString() << Rows {};
+        // A receiver type the station has no name for is still the vehicle's
+        // receiver: listed with the vehicle's number.
+        QTest::newRow("GPS type 12: listed by its number") << vehicle({{"GPS_TYPE", 12}, {"NTF_LED_TYPES", 199}})
+            << QByteArray() << QString() << Rows {{"GPS1", "Vehicle: 12", "Serial", "199", "", "", ""}};
+        QTest::newRow("GPS type 0: no row") << vehicle({{"GPS_TYPE", 0}}) << QByteArray() << QString() << Rows {};
         QTest::newRow("GPS type 2, no interface stored") << vehicle({{"GPS_TYPE", 2}, {"NTF_LED_TYPES", 199}}) << QByteArray() << QString()
             << Rows {{"GPS1", "2:uBlox", "Serial", "199", "", "", ""}};
         QTest::newRow("GPS 1 and 2 on CAN, LED types missing")

@@ -141,10 +141,19 @@ class TestVideoStreaming : public QObject
         return text.split(QLatin1Char('\n'));
     }
 
+    // A signed-in operator: a request without a token never leaves the
+    // station (it is answered as refused at once).
+    static void signedIn()
+    {
+        if (ServerApiConfig::instance()->authorizationValue().isEmpty())
+            ServerApiConfig::instance()->setToken(QStringLiteral("token-stream"));
+    }
+
     // The cloud answers the next key request with this reply; returns what
     // the controller emitted (empty when nothing came before the key did).
     void receive(const SimCloud::Reply &reply)
     {
+        signedIn();
         m_cloud->setReply("GET", "/getStreamKey/SIM0001", reply);
         QSignalSpy got(m_ctl, &CameraGimbleController::streamKeyReceived);
         m_ctl->getStreamingKey(QStringLiteral("SIM0001"));

@@ -287,13 +287,6 @@ Rectangle {
             // Compass settings.
             Row {
                 spacing: 16
-                Text {
-                    text: LocalStrings.getLocalTextValue("sensorCalDeclination")
-                    textFormat: Text.PlainText
-                    color: StyleGlobalConsts.getTextSecondaryColor()
-                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                    anchors.verticalCenter: parent.verticalCenter
-                }
                 // COMPASS_DEC takes the field's number unconverted, so the
                 // field takes the parameter's metadata range (-3.142 to 3.142).
                 GenericRectangle {
@@ -306,9 +299,7 @@ Rectangle {
                     param: "COMPASS_DEC"
                     minimum: -3.142
                     maximum: 3.142
-                    checkMessage: LocalStrings.getLocalTextValue("fieldRangeMsg")
-                    titleText: ""
-                    titleTextColor: "transparent"
+                    titleText: LocalStrings.getLocalTextValue("sensorCalDeclination")
                     rangeText: ""
                 }
                 GenericRoundButton {

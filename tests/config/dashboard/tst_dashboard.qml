@@ -510,6 +510,10 @@ TestCase {
         compare(row.cells[2], "1500.00")
         compare(row.cells[3], "1750.00")
         MySerialPort.droneIdProperty = ""
+        // The files of this drone would go up at every later link close (the
+        // bench's cloud answers nobody, and the station says so in a box):
+        // the next cases start without them.
+        bench.forgetDroneFiles("HIST01")
     }
 
     // The sprayer page opened from the window shows the vehicle's flow

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import LogDownloadControllerLib 1.0
 import LocalStringsLib 1.0
 import FileManagerLib 1.0
 import FlightNotificationsLib 1.0
@@ -206,7 +207,12 @@ TestCase {
             { tag: "log download spinner", lose: "pull", page: "qrc:/LogAnalyzer/LogAnalysisWin.qml",
               open: function(t, page) {
                   var dialog = t.child(page, "binfilesMessageBox")
+                  bench.giveStalledOnboardLog()
                   dialog.show()
+                  // A download starts only from the vehicle's list.
+                  t.tryVerify(function() {
+                      return !LogDownloadController.requestingList && LogDownloadController.model.count > 0
+                  }, 10000, "the vehicle's log list")
                   dialog.startDownload()
                   t.verify(t.child(dialog.contentItem, "binBusy").visible)
                   return dialog

@@ -193,7 +193,10 @@ TestCase {
             { tag: "above", text: "1.5", passed: false },
             { tag: "exponent", text: "1e999", passed: false },
             { tag: "blank", text: "", passed: false },
-            { tag: "fraction where whole", text: "0.5", whole: true, passed: false },
+            // A fraction where only whole numbers go is said as such, never
+            // with a range the number lies in.
+            { tag: "fraction where whole", text: "0.5", whole: true, passed: false,
+              message: "RC Feel is incorrect: it takes a whole number, and 0.5 is not one." },
             { tag: "shown range", text: "2", range: "[Min 0 - Max 1]", passed: false,
               message: "RC Feel is incorrect. Please enter a value within [Min 0 - Max 1]." },
             { tag: "own message", text: "2", own: "RC Feel must lie from 0 to 1.", passed: false,

@@ -151,16 +151,16 @@ TestCase {
         return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
     }
 
-    // Without a link the accelerometer reads "Not Calibrated" in the state's
-    // own colour, the colour of its row's border, never in the theme's accent
-    // (green in the dark theme).
+    // Without a link the accelerometer says nothing (no vehicle has said
+    // anything), neither in alarm red nor in the theme's accent (green in
+    // the dark theme).
     function test_dashboardAccelerometerState(data) {
         bench.applyTheme(data.dark)
         window = makeWindow()
         tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
         var status = findChild(pageOnView(), "accelStatus")
-        tryCompare(status, "text", "Not Calibrated")
-        compare(status.color, status.parent.border.color)
+        tryCompare(status, "text", "")
+        verify(!Qt.colorEqual(status.color, StyleGlobalConsts.redColor()), "no alarm")
         verify(!Qt.colorEqual(status.color, StyleGlobalConsts.getThemeColor()), "not the accent colour")
     }
 
