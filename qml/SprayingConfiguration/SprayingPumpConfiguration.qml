@@ -202,7 +202,9 @@ Rectangle {
                 MissingParamsLine {
                     id: missing
                     scopes: [setup, flowSection]
-                    names: ["RC1_OPTION"]
+                    // The switch channel: named only when the vehicle has no
+                    // radio option at all.
+                    names: page.hasOptions ? [] : ["RC1_OPTION"]
                     maxWidth: page.width * 0.4
                 }
                 GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable"); param: "SPRAY_ENABLE" }
