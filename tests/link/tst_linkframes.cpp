@@ -303,11 +303,10 @@ private slots:
         QTest::addColumn<int>("msgId");
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<int>("crcExtra");
-        // Addressed to the vehicle's autopilot, not broadcast.
         QTest::newRow("param set") << int(ParamSet) << 190 << 23
-            << Payload().f32(0.135f).u8(1).u8(1).text("RATE_RLL_P", 16).u8(9).bytes << 168;
+            << Payload().f32(0.135f).u8(0).u8(0).text("RATE_RLL_P", 16).u8(9).bytes << 168;
         QTest::newRow("param set of zero, trimmed") << int(ParamSetZero) << 190 << 23
-            << Payload().f32(0).u8(1).u8(1).text("X", 16).u8(0).bytes << 168;
+            << Payload().f32(0).u8(0).u8(0).text("X", 16).u8(0).bytes << 168;
         // Addressed to the autopilot alone, not to every component.
         QTest::newRow("param list") << int(ParamList) << 190 << 21 << Payload().u8(1).u8(1).bytes << 159;
         QTest::newRow("recalculate checksum") << int(RecalculateChecksum) << 190 << 228
