@@ -169,7 +169,10 @@ void ParamConfirmation::report()
 bool ParamConfirmation::isMissing(const QString &name) const
 {
     const MySerialPort *link = MySerialPort::getInstance();
-    return link->paramDownloadComplete() && !link->vehicleReported(name);
+    // After the link closed the record is empty: with no vehicle there is
+    // nothing it lacks.
+    return link->paramDownloadComplete() && !link->reportedParams().isEmpty()
+           && !link->vehicleReported(name);
 }
 
 QStringList ParamConfirmation::missing(const QStringList &names) const

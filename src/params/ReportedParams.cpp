@@ -1,8 +1,7 @@
 #include "ReportedParams.h"
 
-#include <skyhold/mavlink.h>
-
 #include "MySerialPort.h"
+#include "ParamValueCodec.h"
 
 namespace ReportedParams {
 
@@ -30,19 +29,8 @@ int type(const QString &name)
 
 bool holdsWholeNumbers(const QString &name)
 {
-    switch (type(name)) {
-    case MAV_PARAM_TYPE_UINT8:
-    case MAV_PARAM_TYPE_INT8:
-    case MAV_PARAM_TYPE_UINT16:
-    case MAV_PARAM_TYPE_INT16:
-    case MAV_PARAM_TYPE_UINT32:
-    case MAV_PARAM_TYPE_INT32:
-    case MAV_PARAM_TYPE_UINT64:
-    case MAV_PARAM_TYPE_INT64:
-        return true;
-    default:
-        return false;
-    }
+    const int t = type(name);
+    return t >= 0 && ParamValueCodec::isIntegerType(uint8_t(t));
 }
 
 } // namespace ReportedParams
