@@ -108,7 +108,12 @@ Item {
             if (data.vehicle === "px4") {
                 verify(bench.connectPx4Vehicle())
             } else {
-                verify(bench.connectVehicle(rcFailsafe))
+                // The copter has every name the failsafe writes: one it
+                // never reported would not be sent at all.
+                var params = { "BATT_FS_CRT_ACT": 0, "BATT_CRT_VOLT": 0, "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0 }
+                for (var name in rcFailsafe)
+                    params[name] = rcFailsafe[name]
+                verify(bench.connectVehicle(params))
                 if (data.vehicle === "silent")
                     bench.ignoreWrites()
             }
