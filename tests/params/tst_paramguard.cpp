@@ -141,7 +141,10 @@ private slots:
 
     void init()
     {
-        if (m_vehicle != Vehicle::Stock || !m_link->isSerialPortOpen())
+        // The stock vehicle as it came: the name a case had it report later
+        // is missing again.
+        if (m_vehicle != Vehicle::Stock || !m_link->isSerialPortOpen()
+            || m_sim->hasParameter(QStringLiteral("LAND_SPEED")))
             QVERIFY(connectTo(Vehicle::Stock));
         m_silenced.clear();
         m_sim->clearClamps();
@@ -239,6 +242,36 @@ private slots:
         QCOMPARE(setsOf("LAND_SPEED").size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->parameterValue("RTL_ALT", 0), 1800.0f, kWait);
         QVERIFY(ParamWrite::write(db, "RTL_ALT", 1500));
+    }
+
+    // A name the vehicle reports only later (a feature's settings appear
+    // once it is enabled) is refused before its PARAM_VALUE and sent after
+    // it, with the page's success.
+    void nameReportedLaterIsSent()
+    {
+        const QString name = QStringLiteral("LAND_SPEED");
+        ReadDatabase db;
+        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QVERIFY(!ParamWrite::write(db, name, 50));
+        QCOMPARE(refused.count(), 1);
+
+        m_sim->putParameter(name, 30, MAV_PARAM_TYPE_INT16);
+        m_sim->reportParameter(name);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleReported(name), kWait);
+
+        ParamConfirmation page;
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        page.begin();
+        QVERIFY(ParamWrite::write(db, name, 50));
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
+        QCOMPARE(reported.first().first().toString(), QStringLiteral("Parameters are sent to device"));
+        QCOMPARE(refused.count(), 1);
+        channeltest::settle(m_sim);
+        const QList<mavlink_param_set_t> sets = setsOf(name);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(int(sets.first().param_type), int(MAV_PARAM_TYPE_INT16));
+        QCOMPARE(m_sim->parameterValue(name, 0), 50.0f);
     }
 
     // A file's rows of names the vehicle lacks are listed and never sent;
