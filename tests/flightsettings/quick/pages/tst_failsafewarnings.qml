@@ -95,7 +95,9 @@ Item {
         }
 
         // Protect's battery failsafe (low action 2 at 16.0 V) written to a
-        // vehicle at 15.8 V: a warning only once the vehicle took it.
+        // vehicle at 15.8 V: a warning only once the vehicle took it. PX4
+        // has none of the names: each is refused where the write leaves,
+        // and nothing is sent.
         function test_onlyConfirmedSettingsWarn_data() {
             return [
                 { tag: "PX4 lacks the names", vehicle: "px4", count: 0 },
@@ -121,6 +123,8 @@ Item {
             writer.battery1FailSafeTriggers(2, 0, 16.0, 0, 0, 0)
             if (data.vehicle === "echoes")
                 verify(bench.paramSets().length > 0)
+            if (data.vehicle === "px4")
+                compare(bench.paramSets(), [])
             makePage()
             var start = bench.notifications("Flight").filter(function(t) { return t === batteryText }).length
             verify(bench.sendSystemVoltage(15800))
