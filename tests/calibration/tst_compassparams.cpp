@@ -59,10 +59,7 @@ private:
                                        {QStringLiteral("COMPASS_CAL_FIT"), 16}};
         for (const char *name : {"COMPASS_PRIO1_ID", "COMPASS_PRIO2_ID", "COMPASS_PRIO3_ID"})
             list.append({QString::fromLatin1(name), 0});
-        for (const char *offsets : {"COMPASS_OFS", "COMPASS_OFS2", "COMPASS_OFS3"})
-            for (const char *axis : {"_X", "_Y", "_Z"})
-                list.append({QString::fromLatin1(offsets) + QLatin1String(axis), 0});
-        return list;
+        return list + caltest::compassCalibrationParams();
     }
 
     float table(const char *name)
