@@ -152,7 +152,8 @@ Rectangle {
         var lines = []
         var notConfirmed = AdvanceSetting.notConfirmedParams()
         var skipped = AdvanceSetting.skippedParams()
-        if (notConfirmed.length === 0 && skipped.length === 0)
+        var missing = AdvanceSetting.missingParams()
+        if (notConfirmed.length === 0 && skipped.length === 0 && missing.length === 0)
             return text("paramUploaded")
         lines.push(text("paramUploadIncomplete"))
         if (notConfirmed.length > 0) {
@@ -162,6 +163,11 @@ Rectangle {
         if (skipped.length > 0) {
             lines.push("", text("paramSkipped"))
             lines = lines.concat(skipped)
+        }
+        // Named, never sent: the vehicle does not have them.
+        if (missing.length > 0) {
+            lines.push("", text("paramsMissing").arg("").trim())
+            lines = lines.concat(missing)
         }
         return lines.join("\n")
     }

@@ -2,6 +2,7 @@
 
 #include "LinkConstants.h"
 #include "LinkHooks.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamValueCodec.h"
 #include "CommandSender.h"
@@ -60,10 +61,20 @@ void MavlinkAdapter::restartChecksumTimer()
         this, [this] { m_paramChecksumTimer.start(m_checksumDelayMs); }, Qt::QueuedConnection);
 }
 
+QString MavlinkAdapter::missingText(const QString &name)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("paramsMissing")).arg(name);
+}
+
 bool MavlinkAdapter::acceptsParamValue(const QString &name, double value, uint8_t paramType,
                                        QString *why) const
 {
     const MySerialPort *link = MySerialPort::getInstance();
+    if (!link->vehicleReported(name)) {
+        if (why)
+            *why = missingText(name);
+        return false;
+    }
     float field = 0;
     return ParamValueCodec::encode(value, link->paramTypeFor(name, paramType),
                                    link->paramEncoding(), &field, why);
@@ -77,6 +88,12 @@ bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t para
             this, [this, name, value, paramType] { sendMavlinkMessage(name, value, paramType); },
             Qt::QueuedConnection);
         return true;
+    }
+    if (!link->vehicleReported(name)) {
+        const QString message = missingText(name);
+        qWarning().noquote() << "Parameter" << name << "not written:" << message;
+        emit paramWriteRefused(name, message);
+        return false;
     }
     mavlink_param_set_t p {};
     p.param_type = link->paramTypeFor(name, paramType);

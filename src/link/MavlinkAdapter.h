@@ -19,9 +19,13 @@ public:
     // One PARAM_SET, addressed to the vehicle's autopilot (VehicleIds: a
     // broadcast would be taken by every vehicle and component on a shared
     // link), the way every parameter write of the station reaches the
-    // vehicle; nothing waits for the echo. This is the one
-    // place where a value becomes wire bytes, so writers pass the true value
-    // and nothing else:
+    // vehicle; nothing waits for the echo. This is the one place where a
+    // value becomes wire bytes, so writers pass the true value and nothing
+    // else:
+    // - a name the vehicle never reported on this link is refused: nothing
+    //   is sent, paramWriteRefused() gives the operator's words ("This
+    //   vehicle does not have: NAME") and the answer is false; no page can
+    //   write a parameter the vehicle lacks or a name of another firmware;
     // - the type byte is the one the vehicle reported for the parameter;
     //   `paramType` only while it has reported none;
     // - the value is packed as the vehicle on the link declared
@@ -71,8 +75,12 @@ signals:
     // The same end in words naming the command.
     void bootloaderUpdateEnded(bool accepted, const QString &text);
     void parameterResetUnanswered();
+    // A parameter write was refused here because the vehicle never reported
+    // the name; `message` is the text a page shows.
+    void paramWriteRefused(const QString &name, const QString &message);
 
 private:
+    static QString missingText(const QString &name);
     void sendCommandLong(uint8_t componentId, uint16_t command, float p1, float p2, float p3,
                          float p4, float p5, float p6, float p7, uint8_t confirmation);
     // The checksum timer belongs to the thread that made this object; a write

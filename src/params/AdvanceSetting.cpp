@@ -328,6 +328,7 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     m_readOnlyDropped = 0;
     m_notConfirmed.clear();
     m_skipped.clear();
+    m_missing.clear();
     setStatus(Idle);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Parameter file could not be opened:" << file.errorString();
@@ -365,9 +366,14 @@ bool AdvanceSetting::sendCurrentRow()
     // The shared write: a row the vehicle never confirms leaves the tables
     // after the wait, as every unconfirmed write does.
     if (!ParamWrite::write(m_db, row.name, row.value)) {
-        // The parameter's type on this vehicle cannot take the value (a
-        // fraction for an integer of a PX4 vehicle): nothing went out.
-        m_skipped.append(row.name + QLatin1Char(',') + row.valueText);
+        // The vehicle lacks the name, or the parameter's type on this
+        // vehicle cannot take the value (a fraction for an integer of a PX4
+        // vehicle): nothing went out.
+        const QString line = row.name + QLatin1Char(',') + row.valueText;
+        if (MySerialPort::getInstance()->vehicleReported(row.name))
+            m_skipped.append(line);
+        else
+            m_missing.append(line);
         return false;
     }
     ++m_sends;

@@ -135,6 +135,9 @@ public:
     // rows of the file refused before sending (as written).
     Q_INVOKABLE QStringList notConfirmedParams() const { return m_notConfirmed; }
     Q_INVOKABLE QStringList skippedParams() const { return m_skipped; }
+    // Rows of names the vehicle never reported, refused before sending (as
+    // "NAME,VALUE" of the file); not among skippedParams().
+    Q_INVOKABLE QStringList missingParams() const { return m_missing; }
     Q_INVOKABLE int uploadTotal() const { return m_uploadRows.size(); }
     // Read-only rows left out of the last import.
     int readOnlyDropped() const { return m_readOnlyDropped; }
@@ -202,4 +205,5 @@ private:
     int m_readOnlyDropped = 0;
     QStringList m_notConfirmed;
     QStringList m_skipped;
+    QStringList m_missing;
 };

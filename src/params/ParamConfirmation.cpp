@@ -1,6 +1,7 @@
 #include "ParamConfirmation.h"
 
 #include "LocalStrings.h"
+#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 
 #include <algorithm>
@@ -36,6 +37,11 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
                     if (row.name == name && !row.confirmed)
                         row.undone = true;
             });
+    connect(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused, this,
+            [this](const QString &name) {
+                if (m_open && !m_refused.contains(name))
+                    m_refused.append(name);
+            });
 }
 
 ParamConfirmation::~ParamConfirmation()
@@ -67,6 +73,7 @@ void ParamConfirmation::begin()
     // A new Update replaces one still waiting: its outcome is no longer asked.
     m_timer.stop();
     m_rows.clear();
+    m_refused.clear();
     close();
     openBatches().append(this);
     m_open = true;
@@ -92,7 +99,7 @@ void ParamConfirmation::finish(const QString &successText)
     close();
     m_successText = successText;
     if (m_rows.isEmpty()) {
-        emit reported(m_successText);
+        report();
         return;
     }
     m_timer.start(m_timeouts.echoMs);
@@ -138,19 +145,25 @@ void ParamConfirmation::report()
     for (const Row &row : qAsConst(m_rows))
         (row.confirmed ? confirmed : unconfirmed).append(row.name);
     m_rows.clear();
-    if (unconfirmed.isEmpty()) {
+    const QStringList refused = m_refused;
+    m_refused.clear();
+    if (unconfirmed.isEmpty() && refused.isEmpty()) {
         emit reported(m_successText);
         return;
     }
     // The tables agree with the message before the page reads them again:
     // what the vehicle did not confirm no longer shows.
-    MySerialPort::getInstance()->endParamWriteWaits(unconfirmed);
-    const QString notConfirmed =
-        text("paramsNotConfirmed").arg(unconfirmed.join(QStringLiteral(", ")));
-    emit reported(confirmed.isEmpty()
-                      ? notConfirmed
-                      : text("paramsConfirmedOnly").arg(confirmed.join(QStringLiteral(", ")))
-                            + QLatin1Char(' ') + notConfirmed);
+    if (!unconfirmed.isEmpty())
+        MySerialPort::getInstance()->endParamWriteWaits(unconfirmed);
+    const QString comma = QStringLiteral(", ");
+    QStringList lines;
+    if (!confirmed.isEmpty())
+        lines.append(text("paramsConfirmedOnly").arg(confirmed.join(comma)));
+    if (!unconfirmed.isEmpty())
+        lines.append(text("paramsNotConfirmed").arg(unconfirmed.join(comma)));
+    if (!refused.isEmpty())
+        lines.append(text("paramsMissing").arg(refused.join(comma)));
+    emit reported(lines.join(QLatin1Char(' ')));
 }
 
 bool ParamConfirmation::isMissing(const QString &name) const

@@ -22,6 +22,11 @@
 //   no longer show the unconfirmed values (MySerialPort::endParamWriteWaits):
 //   a page that reads them again on reported() shows the vehicle's word.
 //
+// - A write refused by the sender because the vehicle never reported the
+//   name (MavlinkAdapter::paramWriteRefused) between begin() and finish()
+//   makes the outcome name it: "This vehicle does not have: NAME", after
+//   the confirmed and unconfirmed rows, never the page's success text.
+//
 // missing()/missingLine() tell a page which of its parameters the vehicle
 // does not have: only once a download ran to its end (before that, an absent
 // name may still arrive), and a name that a local write alone put into the
@@ -86,6 +91,8 @@ private:
     Timeouts m_timeouts;
     QTimer m_timer;
     QVector<Row> m_rows;
+    // Names of this Update the sender refused: the vehicle lacks them.
+    QStringList m_refused;
     QString m_successText;
     bool m_open = false;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MavlinkAdapter.h"
+#include "MySerialPort.h"
 #include "ParamConfirmation.h"
 #include "ReadDatabase.h"
 
@@ -26,7 +27,12 @@ bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type
 bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
 {
     const MavlinkAdapter *adapter = MavlinkAdapter::getInstance();
+    const MySerialPort *link = MySerialPort::getInstance();
     for (const Value &v : values) {
+        // A name the vehicle lacks is refused on its own when it is written
+        // (the sender says so): it does not hold back the names it has.
+        if (!link->vehicleReported(v.name))
+            continue;
         QString why;
         if (!std::isfinite(v.value) || !adapter->acceptsParamValue(v.name, v.value, v.type, &why)) {
             qWarning().noquote() << "No parameter of the set written:" << v.name << v.value

@@ -29,7 +29,10 @@ class ReadDatabase;
 //   parameter has such a value, and the tables must never show one the
 //   vehicle was not sent;
 // - a value the link refuses for the parameter's type (a fraction for an
-//   integer of a PX4 vehicle), logged by the link.
+//   integer of a PX4 vehicle), logged by the link;
+// - a name the vehicle never reported on this link: the sender signals it
+//   (MavlinkAdapter::paramWriteRefused) and ParamConfirmation names it in
+//   the page's outcome ("This vehicle does not have: NAME").
 //
 // Each PARAM_SET that went out is reported to ParamConfirmation, which tells
 // a page whether the vehicle took it.
@@ -48,7 +51,9 @@ struct Value
 
 // A set that belongs together (a failsafe's actions and levels, the channel
 // map): every value is checked as write() would check it before the first is
-// sent, and one refusal writes none of them. True when all went out.
+// sent, and one refusal writes none of them. A name the vehicle lacks is the
+// exception: it is refused alone (and named in the outcome), the names it
+// has are written. True when all went out.
 bool writeAll(ReadDatabase &tables, const QVector<Value> &values);
 
 // The last code a list setter took from its table; empty until a position

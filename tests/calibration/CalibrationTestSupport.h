@@ -38,6 +38,18 @@ inline QList<QPair<QString, float>> paramSets(const SimVehicle &sim)
     return out;
 }
 
+// What a compass calibration writes, each at 0: the three compasses'
+// offsets and COMPASS_LEARN. A vehicle lacking one would not be sent it.
+inline QList<SimVehicle::Param> compassCalibrationParams()
+{
+    QList<SimVehicle::Param> list;
+    for (const char *offsets : {"COMPASS_OFS", "COMPASS_OFS2", "COMPASS_OFS3"})
+        for (const char *axis : {"_X", "_Y", "_Z"})
+            list.append({QString::fromLatin1(offsets) + QLatin1String(axis), 0});
+    list.append({QStringLiteral("COMPASS_LEARN"), 0});
+    return list;
+}
+
 inline QList<mavlink_command_long_t> commands(const SimVehicle &sim)
 {
     QList<mavlink_command_long_t> out;

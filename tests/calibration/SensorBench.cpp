@@ -39,10 +39,17 @@ bool SensorBench::startVehicle()
     stopVehicle();
     m_sim = dispatchtest::connectToVehicle(
         this,
-        {{QStringLiteral("COMPASS_DEV_ID"), 97539}, {QStringLiteral("COMPASS_DEV_ID2"), 131874},
-         {QStringLiteral("COMPASS_DEV_ID3"), 0}, {QStringLiteral("COMPASS_USE"), 1},
-         {QStringLiteral("COMPASS_USE2"), 1}, {QStringLiteral("INS_ACCOFFS_X"), 0},
-         {QStringLiteral("INS_ACCOFFS_Y"), 0}, {QStringLiteral("INS_ACCOFFS_Z"), 0}},
+        QList<SimVehicle::Param> {{QStringLiteral("COMPASS_DEV_ID"), 97539},
+                                  {QStringLiteral("COMPASS_DEV_ID2"), 131874},
+                                  {QStringLiteral("COMPASS_DEV_ID3"), 0},
+                                  {QStringLiteral("COMPASS_USE"), 1},
+                                  {QStringLiteral("COMPASS_USE2"), 1},
+                                  {QStringLiteral("INS_ACCOFFS_X"), 0},
+                                  {QStringLiteral("INS_ACCOFFS_Y"), 0},
+                                  {QStringLiteral("INS_ACCOFFS_Z"), 0}}
+            // What a compass calibration writes: a name the vehicle never
+            // reported would not be sent at all.
+            + caltest::compassCalibrationParams(),
         caltest::kWait);
     if (!m_sim)
         return false;

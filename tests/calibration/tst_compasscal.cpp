@@ -178,8 +178,11 @@ private slots:
         QVERIFY(linktest::enterWorkdir(m_dir));
         m_sim = dispatchtest::connectToVehicle(
             this,
-            {{QStringLiteral("COMPASS_DEV_ID"), 97539}, {QStringLiteral("COMPASS_DEV_ID2"), 131874},
-             {QStringLiteral("COMPASS_DEV_ID3"), 0}, {QStringLiteral("COMPASS_USE"), 1}},
+            QList<SimVehicle::Param> {{QStringLiteral("COMPASS_DEV_ID"), 97539},
+                                      {QStringLiteral("COMPASS_DEV_ID2"), 131874},
+                                      {QStringLiteral("COMPASS_DEV_ID3"), 0},
+                                      {QStringLiteral("COMPASS_USE"), 1}}
+                + caltest::compassCalibrationParams(),
             caltest::kWait);
         QVERIFY(m_sim);
     }

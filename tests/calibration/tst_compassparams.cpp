@@ -48,6 +48,20 @@ private:
         return caltest::paramSets(*m_sim);
     }
 
+    // Every name the cases write, as a compass vehicle reports them: a name
+    // the vehicle never reported would not be sent at all.
+    static QList<SimVehicle::Param> vehicleParameters()
+    {
+        QList<SimVehicle::Param> list {{QStringLiteral("COMPASS_DEC"), 0.25f},
+                                       {QStringLiteral("COMPASS_DEV_ID"), kD1},
+                                       {QStringLiteral("COMPASS_DEV_ID2"), kD2},
+                                       {QStringLiteral("COMPASS_DEV_ID3"), kD3},
+                                       {QStringLiteral("COMPASS_CAL_FIT"), 16}};
+        for (const char *name : {"COMPASS_PRIO1_ID", "COMPASS_PRIO2_ID", "COMPASS_PRIO3_ID"})
+            list.append({QString::fromLatin1(name), 0});
+        return list + caltest::compassCalibrationParams();
+    }
+
     float table(const char *name)
     {
         ReadDatabase db;
@@ -59,8 +73,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
-        m_sim = dispatchtest::connectToVehicle(this, {{QStringLiteral("COMPASS_DEC"), 0.25f}},
-                                               caltest::kWait);
+        m_sim = dispatchtest::connectToVehicle(this, vehicleParameters(), caltest::kWait);
         QVERIFY(m_sim);
         m_link = MySerialPort::getInstance();
         m_params = CompassSensorParameters::instance();

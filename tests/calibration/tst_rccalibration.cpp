@@ -102,12 +102,22 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
-        m_sim = dispatchtest::connectToVehicle(
-            this,
-            {{QStringLiteral("FRAME_CLASS"), 1.0f}, {QStringLiteral("RCMAP_ROLL"), 1.0f},
-             {QStringLiteral("RCMAP_PITCH"), 2.0f}, {QStringLiteral("RCMAP_THROTTLE"), 3.0f},
-             {QStringLiteral("RCMAP_YAW"), 4.0f}, {QStringLiteral("RC2_OPTION"), 9.0f}},
-            caltest::kWait);
+        QList<SimVehicle::Param> params {
+            {QStringLiteral("FRAME_CLASS"), 1.0f}, {QStringLiteral("RCMAP_ROLL"), 1.0f},
+            {QStringLiteral("RCMAP_PITCH"), 2.0f}, {QStringLiteral("RCMAP_THROTTLE"), 3.0f},
+            {QStringLiteral("RCMAP_YAW"), 4.0f}, {QStringLiteral("RC2_OPTION"), 9.0f}};
+        // Every name the calibration and the input settings write: a name the
+        // vehicle never reported would not be sent at all. Its channels end
+        // at 17, as the tables' do.
+        for (int n = 1; n <= 17; ++n) {
+            params.append({QStringLiteral("RC%1_MIN").arg(n), 1100.0f});
+            params.append({QStringLiteral("RC%1_MAX").arg(n), 1900.0f});
+            params.append({QStringLiteral("RC%1_TRIM").arg(n), 1500.0f});
+        }
+        for (const char *n : {"FS_THR_ENABLE", "PILOT_THR_BHV", "RSSI_CHANNEL", "RSSI_CHAN_HIGH",
+                              "RSSI_CHAN_LOW", "RSSI_TYPE", "THR_DZ"})
+            params.append({QString::fromLatin1(n), 0.0f});
+        m_sim = dispatchtest::connectToVehicle(this, params, caltest::kWait);
         QVERIFY(m_sim);
         m_radio = new SimRadio(m_sim);
         m_link = MySerialPort::getInstance();

@@ -179,13 +179,21 @@ private:
         return p.bytes;
     }
 
+    static constexpr int kBurstWrites = 20;
+
 private slots:
     void initTestCase()
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         m_mask = linktest::wantedMask();
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        // With the names the cases write: a name the vehicle never reported
+        // would not be sent at all.
+        QList<SimVehicle::Param> params {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                         {QStringLiteral("RTL_ALT"), 1500, MAV_PARAM_TYPE_REAL32}};
+        for (int i = 0; i < kBurstWrites; ++i)
+            params.append({QStringLiteral("BURST_%1").arg(i), 0, MAV_PARAM_TYPE_REAL32});
+        m_sim = channeltest::makeVehicle(this, params);
         QVERIFY(m_sim);
         m_commander = new SimCommander(m_sim, 1, 1, this);
         // Only the frames matter here: no replies.
@@ -350,7 +358,7 @@ private slots:
     {
         MavlinkAdapter *adapter = MavlinkAdapter::getInstance();
         adapter->setChecksumDelayMs(300);
-        constexpr int kWrites = 20;
+        constexpr int kWrites = kBurstWrites;
         for (int i = 0; i < kWrites; ++i) {
             adapter->sendMavlinkMessage(QStringLiteral("BURST_%1").arg(i), float(i));
             QCoreApplication::processEvents();

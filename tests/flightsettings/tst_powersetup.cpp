@@ -30,18 +30,25 @@ namespace {
 
 const int kReal = MAV_PARAM_TYPE_REAL32;
 
+// Which per-instance monitors the vehicle has.
+enum class Monitors {
+    All,          // every name the cases write: one it never reported would not be sent at all
+    FirstAndThird // BATT_MONITOR and BATT3_MONITOR only, so that the surveys meet absent ones
+};
+
 // The first monitor's parameters and every per-instance I2C and capacity
-// name are on the vehicle; of the per-instance monitors only BATT3_MONITOR,
-// so that the surveys meet absent ones.
-QList<SimVehicle::Param> vehicleParameters()
+// name are on the vehicle, with the monitors asked for.
+QList<SimVehicle::Param> vehicleParameters(Monitors monitors)
 {
     QList<SimVehicle::Param> list;
-    for (const char *n : {"BATT_MONITOR", "BATT_CAPACITY", "BATT_ARM_VOLT", "BATT_AMP_PERVLT", "BATT_VOLT_MULT",
-                          "BATT_AMP_OFFSET", "BATT_CURR_PIN", "BATT_VOLT_PIN", "BATT_LOW_TIMER", "BATT3_MONITOR"})
+    for (const char *n : {"BATT_CAPACITY", "BATT_ARM_VOLT", "BATT_AMP_PERVLT", "BATT_VOLT_MULT",
+                          "BATT_AMP_OFFSET", "BATT_CURR_PIN", "BATT_VOLT_PIN", "BATT_LOW_TIMER"})
         list.append({QString::fromLatin1(n), 0, MAV_PARAM_TYPE_REAL32});
     for (int b = 0; b < PowerSetup::kBatteries; ++b) {
         for (PowerSetup::Kind k : {PowerSetup::Kind::Capacity, PowerSetup::Kind::I2CAddr, PowerSetup::Kind::I2CBus})
             list.append({PowerSetup::instanceName(k, b), 0, MAV_PARAM_TYPE_REAL32});
+        if (monitors == Monitors::All || b == 0 || b == 2)
+            list.append({PowerSetup::instanceName(PowerSetup::Kind::Monitor, b), 0, MAV_PARAM_TYPE_REAL32});
     }
     return list;
 }
@@ -116,11 +123,29 @@ private:
         store.sync();
     }
 
+    // The station on a new vehicle with the monitors asked for.
+    bool relink(Monitors monitors)
+    {
+        if (!channeltest::closeLink())
+            return false;
+        delete m_sim;
+        m_sim = channeltest::makeVehicle(this, vehicleParameters(monitors));
+        return m_sim && channeltest::openAndDownload();
+    }
+
 private slots:
     void initTestCase()
     {
-        m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
+        m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters(Monitors::All));
         QVERIFY(m_sim);
+    }
+
+    // Every case but the surveys on the vehicle with every monitor, whatever
+    // the last case left.
+    void init()
+    {
+        if (!m_sim->hasParameter(PowerSetup::instanceName(PowerSetup::Kind::Monitor, 1)))
+            QVERIFY(relink(Monitors::All));
     }
 
     // ---- the first monitor ----
@@ -417,6 +442,7 @@ private slots:
 
     void surveys()
     {
+        QVERIFY(relink(Monitors::FirstAndThird));
         clearStore();
         setMonitors({{0, 7}, {2, 40}});
         PowerSetup *p = fresh();

@@ -206,19 +206,19 @@ private slots:
         QCOMPARE(tableValue(QStringLiteral("LAND_SPEED")), 50.0f);
     }
 
-    // The caller's type counts only for a name the tables lack: the
-    // vehicle's own type wins.
+    // The vehicle's own type wins over the caller's. A name the vehicle
+    // never reported is refused where the write leaves: nothing is sent and
+    // the tables never hold it.
     void sharedWriteType()
     {
         ReadDatabase db;
         startRecording();
         QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 60));
         QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), 70, MAV_PARAM_TYPE_REAL32));
-        QVERIFY(ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1, MAV_PARAM_TYPE_UINT8));
+        QVERIFY(!ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1, MAV_PARAM_TYPE_UINT8));
         QCOMPARE(recorded(), (QList<Sent>{{"LAND_SPEED", 60, MAV_PARAM_TYPE_INT16},
-                                          {"LAND_SPEED", 70, MAV_PARAM_TYPE_INT16},
-                                          {"NOT_ON_VEHICLE", 1, MAV_PARAM_TYPE_UINT8}}));
-        QCOMPARE(tableValue(QStringLiteral("NOT_ON_VEHICLE")), 1.0f);
+                                          {"LAND_SPEED", 70, MAV_PARAM_TYPE_INT16}}));
+        QVERIFY(qIsNaN(tableValue(QStringLiteral("NOT_ON_VEHICLE"))));
     }
 
     // Which channel holds proximity avoidance, and what a move writes.

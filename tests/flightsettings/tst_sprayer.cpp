@@ -33,8 +33,8 @@ using paramsets::Sent;
 
 namespace {
 
-// On the vehicle as REAL32; the pump and capacity parameters are not, so
-// their writes carry the sprayer's own type 2.
+// On the vehicle as REAL32; the pump's are INT8 and the capacity INT16,
+// and their writes carry the vehicle's types.
 QList<SimVehicle::Param> vehicleParameters()
 {
     QList<SimVehicle::Param> list;
@@ -44,6 +44,7 @@ QList<SimVehicle::Param> vehicleParameters()
     // The pump's own rate and minimum, as the sprayer's integer type.
     list.append({QStringLiteral("SPRAY_PUMP_RATE"), 35, MAV_PARAM_TYPE_INT8});
     list.append({QStringLiteral("SPRAY_PUMP_MIN"), 5, MAV_PARAM_TYPE_INT8});
+    list.append({QStringLiteral("BATT2_CAPACITY"), 5000, MAV_PARAM_TYPE_INT16});
     for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
         list.append({RcOption::parameterName(n), 0, MAV_PARAM_TYPE_REAL32});
     return list;
@@ -111,9 +112,9 @@ private slots:
                                          << QList<Sent>{{"SPRAY_SPEED_MIN", 100, real}};
         QTest::newRow("BATT2_AMP_PERVLT") << Call([](SprayingConfiguration *s) { s->setBattAmp(17.5f); })
                                           << QList<Sent>{{"BATT2_AMP_PERVLT", 17.5f, real}};
-        QTest::newRow("BATT2_CAPACITY 12000 with type 2")
+        QTest::newRow("BATT2_CAPACITY 12000")
             << Call([](SprayingConfiguration *s) { s->setBattCapacityParamValue(12); })
-            << QList<Sent>{{"BATT2_CAPACITY", 12000, 2}};
+            << QList<Sent>{{"BATT2_CAPACITY", 12000, MAV_PARAM_TYPE_INT16}};
         QTest::newRow("no number writes nothing")
             << Call([](SprayingConfiguration *s) {
                    s->setSpraySpinner(std::numeric_limits<float>::quiet_NaN());
@@ -193,9 +194,7 @@ private slots:
     // type the writer names.
     void typesOnlyFromTheVehicle()
     {
-        QList<SimVehicle::Param> params = vehicleParameters();
-        params.append({QStringLiteral("BATT2_CAPACITY"), 5000, MAV_PARAM_TYPE_INT16});
-        m_sim->setParameters(params);
+        m_sim->setParameters(vehicleParameters());
         m_sim->setIgnoresUnknownParams(true);
         QSignalSpy done(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
         MavlinkAdapter::getInstance()->refreshParameters();

@@ -61,11 +61,23 @@ private:
     int m_offset = 0;
     int m_mask = 0;
 
+    static constexpr int kPerThread = 25;
+
     QList<SimVehicle::Param> params() const
     {
-        return {{QStringLiteral("RATE_RLL_P"), 0.135f, MAV_PARAM_TYPE_REAL32},
-                {QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
-                {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8}};
+        QList<SimVehicle::Param> list {{QStringLiteral("RATE_RLL_P"), 0.135f, MAV_PARAM_TYPE_REAL32},
+                                       {QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                       {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8},
+                                       {QStringLiteral("GUI_LAST"), 0, MAV_PARAM_TYPE_REAL32}};
+        // A type byte of 0: the frame of its write ends in zeros to trim.
+        list.append({QStringLiteral("X"), 0, 0});
+        // The names the threads write: a name the vehicle never reported
+        // would not be sent at all.
+        for (int i = 0; i < kPerThread; ++i) {
+            list.append({QStringLiteral("GUI_%1").arg(i), 0, MAV_PARAM_TYPE_REAL32});
+            list.append({QStringLiteral("WORKER_%1").arg(i), 0, MAV_PARAM_TYPE_REAL32});
+        }
+        return list;
     }
 
     void connectStation()
@@ -76,6 +88,8 @@ private:
         QVERIFY(peer.wait(kWait));
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().contains(MAVLINK_MSG_ID_PARAM_REQUEST_LIST),
                                  kWait);
+        // Writes go only to names the vehicle reported.
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->paramDownloadComplete(), kWait);
     }
 
     bool isOpen() const { return m_link->isSerialPortOpen() && m_sim->hasPeer(); }
@@ -239,7 +253,7 @@ private slots:
 
         // The lost parameter is asked for again and the download completes.
         QVERIFY(downloaded.count() == 1 || downloaded.wait(kWait));
-        QCOMPARE(m_link->paramTableSize(), 3);
+        QCOMPARE(m_link->paramTableSize(), params().size());
         QCOMPARE(m_link->updateProgressBarValue(), 1.0f);
         QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_SYSTEM_TIME).isEmpty(), kWait);
@@ -398,7 +412,7 @@ private slots:
         m_sim->clearReceived();
         // No checksum request during the burst, however the threads run.
         MavlinkAdapter::getInstance()->setChecksumDelayMs(kSlowUnitMs);
-        constexpr int perThread = 25;
+        constexpr int perThread = kPerThread;
         QThread *worker = QThread::create([] {
             for (int i = 0; i < perThread; ++i)
                 MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("WORKER_%1").arg(i), float(i));

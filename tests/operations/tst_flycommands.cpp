@@ -170,7 +170,11 @@ private slots:
         AudioModule::getInstance()->setSpeechOutput(m_speech);
         m_offset = linktest::wantedOffset();
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        // With the speed and radius the operations write: a name the vehicle
+        // never reported would not be sent at all.
+        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("WPNAV_SPEED"), 500, MAV_PARAM_TYPE_REAL32},
+                                                {QStringLiteral("WP_RADIUS"), 2, MAV_PARAM_TYPE_REAL32}});
         QVERIFY(m_sim);
         m_link = MySerialPort::getInstance();
         QVERIFY(channeltest::openAndDownload());
@@ -481,7 +485,8 @@ private slots:
         mavlink_msg_param_set_decode(&got.first(), &p);
         QCOMPARE(QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))), QStringLiteral("WPNAV_SPEED"));
         QCOMPARE(p.param_value, written);
-        QCOMPARE(p.param_type, uint8_t(0));
+        // The type the vehicle reported.
+        QCOMPARE(p.param_type, uint8_t(MAV_PARAM_TYPE_REAL32));
         ReadDatabase table;
         table.readFromDatabase(QStringLiteral("WPNAV_SPEED"));
         QCOMPARE(table.getParamValue(), written);

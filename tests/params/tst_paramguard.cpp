@@ -1,9 +1,11 @@
-// Parameter writes against the simulated vehicle over TCP in its behaviours
-// (stock, lacks names, never echoes, clamps, PX4): what goes out is
-// addressed to the vehicle's autopilot; the one record of reported values
-// keeps the vehicle's types and forgets the vehicle when its link closes;
-// action-log rows are written from the echo of the write, with nothing for
-// a write the vehicle did not take.
+// The one place every parameter write leaves, against the simulated vehicle
+// over TCP in its behaviours (stock, lacks names, never echoes, clamps, PX4):
+// a name the vehicle never reported is refused there and named in the
+// page's outcome, nothing of it reaches the vehicle (nor from a set, nor
+// from a file's upload); what goes out is addressed to the vehicle's
+// autopilot; the one record of reported values keeps the vehicle's types and
+// forgets the vehicle when its link closes; action-log rows are written from
+// the echo of the write, with nothing for a write the vehicle did not take.
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include "AdvanceSetting.h"
 #include "ChannelTestSupport.h"
 #include "GCSLogs.h"
+#include "LocalStrings.h"
 #include "ParamConfirmation.h"
 #include "ParamEchoRows.h"
 #include "ParamWrite.h"
@@ -35,6 +38,11 @@ const QString kDrone = QStringLiteral("AB12");
 QString paramName(const char *id)
 {
     return QString::fromLatin1(id, int(strnlen(id, 16)));
+}
+
+QString text(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
 }
 
 enum class Vehicle { Stock, Px4 };
@@ -133,7 +141,10 @@ private slots:
 
     void init()
     {
-        if (m_vehicle != Vehicle::Stock || !m_link->isSerialPortOpen())
+        // The stock vehicle as it came: the name a case had it report later
+        // is missing again.
+        if (m_vehicle != Vehicle::Stock || !m_link->isSerialPortOpen()
+            || m_sim->hasParameter(QStringLiteral("LAND_SPEED")))
             QVERIFY(connectTo(Vehicle::Stock));
         m_silenced.clear();
         m_sim->clearClamps();
@@ -147,36 +158,144 @@ private slots:
         channeltest::closeLink();
     }
 
-    // Every write is addressed to the vehicle's autopilot, never broadcast
-    // to every vehicle and component on the link, and is confirmed.
-    void addressed_data()
+    // One Update's writes, some of names the vehicle has and some it lacks:
+    // only the held names go out, each addressed to the vehicle's autopilot,
+    // and the outcome names what the vehicle does not have.
+    void guard_data()
     {
         QTest::addColumn<Vehicle>("vehicle");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("stock copter") << Vehicle::Stock << "RTL_ALT";
-        QTest::newRow("PX4") << Vehicle::Px4 << "MPC_XY_VEL_MAX";
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("outcome");
+        const QString ok = QStringLiteral("Parameters are sent to device");
+        QTest::newRow("stock copter: held name sent")
+            << Vehicle::Stock << QStringList{"RTL_ALT"} << QStringList{"RTL_ALT"} << ok;
+        QTest::newRow("copter lacks the name: refused")
+            << Vehicle::Stock << QStringList{"MOT_THST_EXPO"} << QStringList{}
+            << text("paramsMissing").arg("MOT_THST_EXPO");
+        QTest::newRow("copter lacks one of two: the other sent")
+            << Vehicle::Stock << QStringList{"LAND_SPEED", "WPNAV_SPEED"} << QStringList{"WPNAV_SPEED"}
+            << text("paramsConfirmedOnly").arg("WPNAV_SPEED") + " " + text("paramsMissing").arg("LAND_SPEED");
+        QTest::newRow("PX4: an ArduPilot name refused")
+            << Vehicle::Px4 << QStringList{"GPS_TYPE", "GPS_TYPE2"} << QStringList{}
+            << text("paramsMissing").arg("GPS_TYPE, GPS_TYPE2");
+        QTest::newRow("PX4: its own name sent")
+            << Vehicle::Px4 << QStringList{"MPC_XY_VEL_MAX"} << QStringList{"MPC_XY_VEL_MAX"} << ok;
     }
 
-    void addressed()
+    void guard()
     {
         QFETCH(Vehicle, vehicle);
-        QFETCH(QString, name);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, outcome);
         if (vehicle != m_vehicle)
             QVERIFY(connectTo(vehicle));
         m_sim->clearReceived();
+
+        ParamConfirmation page;
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        page.begin();
+        ReadDatabase db;
+        for (const QString &name : names)
+            QCOMPARE(ParamWrite::write(db, name, 7), sent.contains(name));
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
+        QCOMPARE(reported.first().first().toString(), outcome);
+
+        QStringList refusedNames;
+        for (const QList<QVariant> &r : refused) {
+            refusedNames << r.at(0).toString();
+            QCOMPARE(r.at(1).toString(), text("paramsMissing").arg(r.at(0).toString()));
+        }
+        for (const QString &name : names) {
+            QCOMPARE(refusedNames.contains(name), !sent.contains(name));
+            // A refused name never enters the tables either.
+            if (!sent.contains(name))
+                QVERIFY(!m_link->paramWriteUnconfirmed(name));
+        }
+
+        channeltest::settle(m_sim);
+        for (const QString &name : names) {
+            const QList<mavlink_param_set_t> sets = setsOf(name);
+            QCOMPARE(sets.size(), sent.contains(name) ? 1 : 0);
+            for (const mavlink_param_set_t &s : sets) {
+                QCOMPARE(int(s.target_system), int(VehicleIds::kSystem));
+                QCOMPARE(int(s.target_component), int(VehicleIds::kAutopilot));
+            }
+        }
+    }
+
+    // A set that belongs together writes the names the vehicle has and
+    // refuses only the one it lacks.
+    void setSkipsOnlyTheMissingName()
+    {
+        ReadDatabase db;
+        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QVERIFY(!ParamWrite::writeAll(db, {{"RTL_ALT", 1800}, {"LAND_SPEED", 50}, {"WPNAV_SPEED", 600}}));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().first().toString(), QStringLiteral("LAND_SPEED"));
+        channeltest::settle(m_sim);
+        QCOMPARE(setsOf("RTL_ALT").size(), 1);
+        QCOMPARE(setsOf("WPNAV_SPEED").size(), 1);
+        QCOMPARE(setsOf("LAND_SPEED").size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->parameterValue("RTL_ALT", 0), 1800.0f, kWait);
+        QVERIFY(ParamWrite::write(db, "RTL_ALT", 1500));
+    }
+
+    // A name the vehicle reports only later (a feature's settings appear
+    // once it is enabled) is refused before its PARAM_VALUE and sent after
+    // it, with the page's success.
+    void nameReportedLaterIsSent()
+    {
+        const QString name = QStringLiteral("LAND_SPEED");
+        ReadDatabase db;
+        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QVERIFY(!ParamWrite::write(db, name, 50));
+        QCOMPARE(refused.count(), 1);
+
+        m_sim->putParameter(name, 30, MAV_PARAM_TYPE_INT16);
+        m_sim->reportParameter(name);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleReported(name), kWait);
+
         ParamConfirmation page;
         QSignalSpy reported(&page, &ParamConfirmation::reported);
         page.begin();
-        ReadDatabase db;
-        QVERIFY(ParamWrite::write(db, name, 7));
+        QVERIFY(ParamWrite::write(db, name, 50));
         page.finish(QStringLiteral("Parameters are sent to device"));
         QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
         QCOMPARE(reported.first().first().toString(), QStringLiteral("Parameters are sent to device"));
+        QCOMPARE(refused.count(), 1);
         channeltest::settle(m_sim);
         const QList<mavlink_param_set_t> sets = setsOf(name);
         QCOMPARE(sets.size(), 1);
-        QCOMPARE(int(sets.first().target_system), int(VehicleIds::kSystem));
-        QCOMPARE(int(sets.first().target_component), int(VehicleIds::kAutopilot));
+        QCOMPARE(int(sets.first().param_type), int(MAV_PARAM_TYPE_INT16));
+        QCOMPARE(m_sim->parameterValue(name, 0), 50.0f);
+    }
+
+    // A file's rows of names the vehicle lacks are listed and never sent;
+    // the others are.
+    void uploadListsMissingNames()
+    {
+        const QString path = m_dir.filePath("guard.param");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("WPNAV_SPEED,650\nNOT_ON_VEHICLE,5\nLAND_SPEED,50\n");
+        f.close();
+        AdvanceSetting *editor = AdvanceSetting::instance();
+        editor->setTimings({300, 2});
+        editor->uploadParamToDevice(path);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->paramStatus(), int(AdvanceSetting::Finished), 4 * kWait);
+        QCOMPARE(editor->missingParams(), (QStringList{"NOT_ON_VEHICLE,5", "LAND_SPEED,50"}));
+        QVERIFY(editor->notConfirmedParams().isEmpty());
+        channeltest::settle(m_sim);
+        QCOMPARE(setsOf("NOT_ON_VEHICLE").size(), 0);
+        QCOMPARE(setsOf("LAND_SPEED").size(), 0);
+        QCOMPARE(setsOf("WPNAV_SPEED").size(), 1);
+        QCOMPARE(m_sim->parameterValue("WPNAV_SPEED", 0), 650.0f);
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, "WPNAV_SPEED", 500));
     }
 
     // The record keeps the type the vehicle reported with each value.
@@ -214,7 +333,7 @@ private slots:
         QTest::newRow("stock echo: the row") << Answer::Echoes << "RTL_ALT" << 2000.0 << "Return altitude 2000";
         QTest::newRow("never echoes: no row") << Answer::NeverEchoes << "RTL_ALT" << 2000.0 << "";
         QTest::newRow("clamped to 1000: no row") << Answer::Clamps << "RTL_ALT" << 2000.0 << "";
-        QTest::newRow("lacks the name, no answer: no row") << Answer::Lacks << "LAND_SPEED" << 50.0 << "";
+        QTest::newRow("lacks the name: no row") << Answer::Lacks << "LAND_SPEED" << 50.0 << "";
     }
 
     void rowsFromEchoes()
@@ -230,13 +349,13 @@ private slots:
         ParamEchoRows *rows = ParamEchoRows::instance();
         QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
         ReadDatabase db;
-        QVERIFY(ParamWrite::write(db, name, written));
-        QVERIFY(rows->logOnEcho(name, QStringLiteral("Return altitude %1")));
+        QCOMPARE(ParamWrite::write(db, name, written), answer != Answer::Lacks);
+        QCOMPARE(rows->logOnEcho(name, QStringLiteral("Return altitude %1")), answer != Answer::Lacks);
         // Nothing before the vehicle's word.
         QCOMPARE(actionRows(), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(rows->waitingCount(), 0, kWait);
         QCOMPARE(actionRows(), row.isEmpty() ? QStringList() : QStringList{row});
-        if (answer == Answer::NeverEchoes || answer == Answer::Lacks)
+        if (answer == Answer::NeverEchoes)
             QCOMPARE(undone.count(), 1);
         if (answer == Answer::Clamps)
             QCOMPARE(ReportedParams::type(name), int(MAV_PARAM_TYPE_INT32));
@@ -267,6 +386,9 @@ private slots:
         QVERIFY(closed.complete);
         QCOMPARE(closed.params.valueText("RTL_ALT"), QStringLiteral("1500"));
         QCOMPARE(closed.params.type("BAT1_N_CELLS"), int(MAV_PARAM_TYPE_INT8));
+        // A write now has no vehicle to go to.
+        ReadDatabase db;
+        QVERIFY(!ParamWrite::write(db, "RTL_ALT", 1600));
     }
 };
 

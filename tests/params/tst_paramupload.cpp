@@ -112,8 +112,11 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
+        // The files' rows name parameters the vehicle has: a name it never
+        // reported would not be sent at all.
         m_sim = channeltest::makeVehicle(this, {{"RTL_ALT", 1500}, {"WPNAV_SPEED", 500},
-                                                {"FS_THR_ENABLE", 1}, {"ATC_RAT_RLL_P", 0.135f}});
+                                                {"FS_THR_ENABLE", 1}, {"ATC_RAT_RLL_P", 0.135f},
+                                                {"A_ONE", 0}, {"B_TWO", 0}, {"C_THREE", 0}, {"D_FOUR", 0}});
         QVERIFY(m_sim);
         QVERIFY(channeltest::openAndDownload());
         // Only the upload's own checksum request may reach the vehicle here.
@@ -137,7 +140,7 @@ private slots:
         upload("A_ONE,1\nB_TWO,2\nC_THREE,3\nD_FOUR,4\n", 20);
         QCOMPARE(sentNames(), (QStringList{"A_ONE", "A_ONE", "A_ONE", "B_TWO", "B_TWO", "B_TWO",
                                            "C_THREE", "C_THREE", "C_THREE", "D_FOUR", "D_FOUR", "D_FOUR"}));
-        QCOMPARE(paramSets().first(), (Sent{"A_ONE", 1.0f, 0}));
+        QCOMPARE(paramSets().first(), (Sent{"A_ONE", 1.0f, MAV_PARAM_TYPE_REAL32}));
         QCOMPARE(seen, (QList<int>{25, 50, 75, 100}));
         QCOMPARE(m_editor->notConfirmedParams(), (QStringList{"A_ONE,1", "B_TWO,2", "C_THREE,3", "D_FOUR,4"}));
         // The request comes after the last row.

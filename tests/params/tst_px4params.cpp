@@ -324,16 +324,18 @@ private slots:
 
     // A page's writes count as done only when echoed: every type of the
     // PX4 vehicle, its integers echoed as their bytes, confirms; a name it
-    // lacks is named as not confirmed.
+    // never reported is refused where the write leaves, nothing is sent, and
+    // the outcome says the vehicle does not have it.
     void px4PageWritesConfirmed_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("sent");
         for (const Row &r : px4Rows())
-            QTest::newRow(r.name) << QString::fromLatin1(r.name) << r.next << "done";
-        QTest::newRow("a copter name") << "ATC_INPUT_TC" << 0.15
-                                       << "The vehicle did not confirm: ATC_INPUT_TC.";
+            QTest::newRow(r.name) << QString::fromLatin1(r.name) << r.next << "done" << true;
+        QTest::newRow("a copter name: refused") << "ATC_INPUT_TC" << 0.15
+                                                << "This vehicle does not have: ATC_INPUT_TC" << false;
     }
 
     void px4PageWritesConfirmed()
@@ -341,15 +343,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(double, value);
         QFETCH(QString, said);
+        QFETCH(bool, sent);
         ReadDatabase db;
         ParamConfirmation page;
         page.setTimeouts({500});
         QSignalSpy reported(&page, &ParamConfirmation::reported);
+        m_sim->clearReceived();
         page.begin();
-        QVERIFY(ParamWrite::write(db, name, value));
+        QCOMPARE(ParamWrite::write(db, name, value), sent);
         page.finish(QStringLiteral("done"));
         QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
         QCOMPARE(reported.first().at(0).toString(), said);
+        if (!sent)
+            QVERIFY(paramSets().isEmpty());
     }
 
     void px4UploadConfirmsEveryRow()

@@ -117,7 +117,19 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{"GPS_TYPE", 1}, {"SERIAL1_PROTOCOL", 2}});
+        // The vehicle has every name the setters write: a name it never
+        // reported would not be sent at all.
+        QList<SimVehicle::Param> params {{"GPS_TYPE", 1}, {"SERIAL1_PROTOCOL", 2}};
+        QStringList names {"GPS_TYPE", "SERIAL1_PROTOCOL"};
+        for (const SetterCase &c : setterCases()) {
+            for (const Sent &s : c.sent) {
+                if (!names.contains(s.name)) {
+                    names.append(s.name);
+                    params.append({s.name, 0});
+                }
+            }
+        }
+        m_sim = channeltest::makeVehicle(this, params);
         QVERIFY(m_sim);
         QVERIFY(channeltest::openAndDownload());
     }

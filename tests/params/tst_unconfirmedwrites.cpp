@@ -1,8 +1,9 @@
 // The vehicle's word in the parameter tables, against the simulated vehicle
 // over TCP: a write shows at once, and without its echo the tables go back
 // to what the vehicle holds (read back), or to its last report when it does
-// not answer, and a name it never reported leaves the list and the export;
-// a page's "did not confirm" finds the tables already agreeing with it.
+// not answer; a name it never reported is refused where the write leaves and
+// never enters the list or the export; a page's "did not confirm" finds the
+// tables already agreeing with it.
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,10 @@ private slots:
 
     // One page Update of one parameter, as the pages write: the value shows at
     // once; what the tables, the list and the export hold once the page's
-    // outcome came, and whether the parameter was read back.
+    // outcome came, and whether the parameter was read back. A name the
+    // vehicle never reported is refused where the write leaves: nothing is
+    // sent, the tables never show it, nothing is read back, and the outcome
+    // says the vehicle does not have it.
     void outcome_data()
     {
         QTest::addColumn<Vehicle>("vehicle");
@@ -154,7 +158,7 @@ private slots:
         QTest::newRow("took it, echo lost: its answer kept")
             << Vehicle::TakesSilently << "BAT1_N_CELLS" << 5.0 << 5.0 << false << true;
         QTest::newRow("answers nothing: its last report") << Vehicle::Mute << "BAT1_N_CELLS" << 5.0 << 4.0 << false << true;
-        QTest::newRow("lacks the name: it leaves") << Vehicle::LacksName << "MOT_THST_EXPO" << 0.65 << qQNaN() << false << true;
+        QTest::newRow("lacks the name: refused") << Vehicle::LacksName << "MOT_THST_EXPO" << 0.65 << qQNaN() << false << false;
     }
 
     void outcome()
@@ -176,25 +180,35 @@ private slots:
             atReport = shown(name);
         });
         QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
+        const bool lacks = vehicle == Vehicle::LacksName;
         page.begin();
         ReadDatabase db;
-        QVERIFY(ParamWrite::write(db, name, written));
+        QCOMPARE(ParamWrite::write(db, name, written), !lacks);
         page.finish(QStringLiteral("Parameters are sent to device"));
-        QCOMPARE(shown(name), double(float(written)));
-        QVERIFY(AdvanceSetting::instance()->dataList().join('\n').contains(name + QLatin1Char(',')));
+        if (lacks)
+            QVERIFY(qIsNaN(shown(name)));
+        else
+            QCOMPARE(shown(name), double(float(written)));
+        QCOMPARE(AdvanceSetting::instance()->dataList().join('\n').contains(name + QLatin1Char(',')), !lacks);
 
         QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), kWait);
         QCOMPARE(message, confirmed ? QStringLiteral("Parameters are sent to device")
+                          : lacks   ? text("paramsMissing").arg(name)
                                     : text("paramsNotConfirmed").arg(name));
-        if (confirmed) {
+        if (lacks) {
+            // Nothing to take back: the write never left.
+            QVERIFY(qIsNaN(atReport));
+            QCOMPARE(undone.count(), 0);
+            channeltest::settle(m_sim);
+            QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).isEmpty());
+        } else if (confirmed) {
             QCOMPARE(atReport, double(float(written)));
             QCOMPARE(undone.count(), 0);
         } else {
             // The tables agree with the page the moment it speaks: the
-            // vehicle's last report, or no entry at all.
-            const double last = vehicle == Vehicle::LacksName ? qQNaN() : (name == "BAT1_N_CELLS" ? 4.0 : 0.15);
-            QVERIFY2(qIsNaN(last) ? qIsNaN(atReport) : atReport == double(float(last)),
-                     qPrintable(QString::number(atReport)));
+            // vehicle's last report.
+            const double last = name == "BAT1_N_CELLS" ? 4.0 : 0.15;
+            QVERIFY2(atReport == double(float(last)), qPrintable(QString::number(atReport)));
             QCOMPARE(undone.count(), 1);
             QCOMPARE(undone.first().first().toString(), name);
         }
@@ -212,17 +226,18 @@ private slots:
     }
 
     // While a write waits for its echo, the list shows it, but an export
-    // holds what the vehicle last reported; a name it never reported is not
-    // exported at all.
+    // holds what the vehicle last reported; a name it never reported is
+    // refused where the write leaves, so neither the list nor the export
+    // holds it.
     void exportHoldsTheVehiclesWord()
     {
         behave(Vehicle::NeverEchoes, QStringLiteral("RTL_ALT"));
         m_link->setParamEchoWaitMs(60000);
         ReadDatabase db;
         QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 3000));
-        QVERIFY(ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
+        QVERIFY(!ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
         QCOMPARE(shown(QStringLiteral("RTL_ALT")), 3000.0);
-        QCOMPARE(shown(QStringLiteral("NOT_ON_VEHICLE")), 1.0);
+        QVERIFY(qIsNaN(shown(QStringLiteral("NOT_ON_VEHICLE"))));
         const QMap<QString, QString> rows = exported();
         m_link->endParamWriteWaits({QStringLiteral("RTL_ALT"), QStringLiteral("NOT_ON_VEHICLE")});
         m_link->setParamEchoWaitMs(kEchoWaitMs);
@@ -245,14 +260,16 @@ private slots:
         QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.15f));
     }
 
-    // The link closing ends every wait: no echo can come any more.
+    // The link closing ends every wait: no echo can come any more. (A name
+    // the vehicle never reported is refused where the write leaves: it has
+    // no wait to end and never shows.)
     void closingTheLinkTakesWritesBack()
     {
         behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
         m_link->setParamEchoWaitMs(60000);
         ReadDatabase db;
         QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.3));
-        QVERIFY(ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
+        QVERIFY(!ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
         QVERIFY(channeltest::closeLink());
         m_link->setParamEchoWaitMs(kEchoWaitMs);
         QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.15f));

@@ -47,6 +47,17 @@ private:
 
     void settle() { channeltest::settle(m_sim); }
 
+    // A vehicle that has every parameter the type manager writes: a name it
+    // never reported would not be sent at all.
+    void reconnectWithWrittenNames()
+    {
+        QList<SimVehicle::Param> params;
+        for (const char *n : {"ARSPD_FBW_MIN", "ARSPD_FBW_MAX", "Q_ENABLE", "Q_RTL_MODE", "WP_RADIUS"})
+            params.append({QString::fromLatin1(n), 0, MAV_PARAM_TYPE_REAL32});
+        reconnect(params);
+        m_sim->clearReceived();
+    }
+
     QList<ParamSet> paramSets() const
     {
         QList<ParamSet> sets;
@@ -294,6 +305,7 @@ private slots:
         QFETCH(int, unitIndex);
         QFETCH(double, radius);
         QFETCH(float, sent);
+        reconnectWithWrittenNames();
         SettingsHandler::getInstance()->setUnitDistance(unitIndex);
         m_types->setWPRadiusParam(radius);
         QCOMPARE(m_types->getWPRadius(), radius);
@@ -303,12 +315,14 @@ private slots:
         QCOMPARE(sets.size(), 1);
         QCOMPARE(sets.first().name, QStringLiteral("WP_RADIUS"));
         QCOMPARE(sets.first().value, sent);
-        QCOMPARE(sets.first().type, 0);
+        // The type the vehicle reported.
+        QCOMPARE(sets.first().type, int(MAV_PARAM_TYPE_REAL32));
         QCOMPARE(tableValue(QStringLiteral("WP_RADIUS")), sent);
     }
 
     void parameterWrites()
     {
+        reconnectWithWrittenNames();
         m_types->setVTOLEnableParam(1);
         m_types->setRTLModeValue(3);
         settle();
@@ -339,6 +353,7 @@ private slots:
         QFETCH(QJsonValue, minSpeed);
         QFETCH(QJsonValue, maxSpeed);
         QFETCH(bool, sent);
+        reconnectWithWrittenNames();
         SettingsHandler *settings = SettingsHandler::getInstance();
         QVERIFY(settings->writeKeyedValue(SettingsHandler::planeFlightMinSpeedKey(), minSpeed));
         QVERIFY(settings->writeKeyedValue(SettingsHandler::planeFlightMaxSpeedKey(), maxSpeed));

@@ -24,9 +24,12 @@ Item {
         function open(changes) {
             var params = { "FRAME_CLASS": 1, "RC6_OPTION": 15, "RC8_OPTION": 56, "RCMAP_ROLL": 1,
                            "RCMAP_PITCH": 2, "RCMAP_THROTTLE": 3, "RCMAP_YAW": 4 }
+            // The calibration writes each channel's trim too: a name the
+            // vehicle never reported would not be sent at all.
             for (var n = 1; n <= 8; ++n) {
                 params["RC" + n + "_MIN"] = 1000
                 params["RC" + n + "_MAX"] = 2000
+                params["RC" + n + "_TRIM"] = 1500
             }
             for (var c in changes)
                 params[c] = changes[c]

@@ -95,7 +95,9 @@ Item {
         }
 
         // Protect's battery failsafe (low action 2 at 16.0 V) written to a
-        // vehicle at 15.8 V: a warning only once the vehicle took it.
+        // vehicle at 15.8 V: a warning only once the vehicle took it. PX4
+        // has none of the names: each is refused where the write leaves,
+        // and nothing is sent.
         function test_onlyConfirmedSettingsWarn_data() {
             return [
                 { tag: "PX4 lacks the names", vehicle: "px4", count: 0 },
@@ -108,7 +110,12 @@ Item {
             if (data.vehicle === "px4") {
                 verify(bench.connectPx4Vehicle())
             } else {
-                verify(bench.connectVehicle(rcFailsafe))
+                // The copter has every name the failsafe writes: one it
+                // never reported would not be sent at all.
+                var params = { "BATT_FS_CRT_ACT": 0, "BATT_CRT_VOLT": 0, "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0 }
+                for (var name in rcFailsafe)
+                    params[name] = rcFailsafe[name]
+                verify(bench.connectVehicle(params))
                 if (data.vehicle === "silent")
                     bench.ignoreWrites()
             }
@@ -116,6 +123,8 @@ Item {
             writer.battery1FailSafeTriggers(2, 0, 16.0, 0, 0, 0)
             if (data.vehicle === "echoes")
                 verify(bench.paramSets().length > 0)
+            if (data.vehicle === "px4")
+                compare(bench.paramSets(), [])
             makePage()
             var start = bench.notifications("Flight").filter(function(t) { return t === batteryText }).length
             verify(bench.sendSystemVoltage(15800))

@@ -30,9 +30,21 @@ Item {
             "AVOID_MARGIN": 2, "RC9_OPTION": 40
         })
 
+        // The page's names and every channel's option, which the avoidance
+        // channel writes: a name the vehicle never reported would not be
+        // sent at all.
+        function vehicle() {
+            var params = {}
+            for (var name in vehicleParams)
+                params[name] = vehicleParams[name]
+            for (var n = 1; n <= 16; ++n)
+                params["RC" + n + "_OPTION"] = n === 9 ? 40 : 0
+            return params
+        }
+
         function init() {
             if (!MySerialPort.isSerialPortOpen())
-                verify(bench.connectVehicle(vehicleParams))
+                verify(bench.connectVehicle(vehicle()))
             MySerialPort.droneIdProperty = "OTHERPARAMS_" + (++caseNumber) + "_" + Date.now()
             // Every case starts from the vehicle's values.
             for (var name in vehicleParams)

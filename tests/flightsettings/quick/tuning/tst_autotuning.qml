@@ -20,9 +20,21 @@ Item {
         when: windowShown
 
         property var page: null
-        readonly property var vehicleParams: ({
-            "AUTOTUNE_AXES": 5, "TUNE": 26, "TUNE_MIN": 0.1, "TUNE_MAX": 0.4, "RC9_OPTION": 17
-        })
+        readonly property var vehicleParams: withChannelOptions({
+            "AUTOTUNE_AXES": 5, "TUNE": 26, "TUNE_MIN": 0.1, "TUNE_MAX": 0.4
+        }, 9, 17)
+
+        // With every channel's option, the one given holding `option`: a
+        // move of the channel writes two of them, and a name the vehicle
+        // never reported would not be sent at all.
+        function withChannelOptions(params, channel, option) {
+            var all = {}
+            for (var name in params)
+                all[name] = params[name]
+            for (var n = 1; n <= 16; ++n)
+                all["RC" + n + "_OPTION"] = n === channel ? option : 0
+            return all
+        }
 
         function init() {
             if (!MySerialPort.isSerialPortOpen())

@@ -21,9 +21,21 @@ Item {
 
         property var page: null
         readonly property int motorTestCommand: 209
-        readonly property var vehicleParams: ({
-            "FRAME_CLASS": 1, "FRAME_TYPE": 1, "SERVO1_MIN": 1000, "SERVO1_MAX": 2000, "RC8_OPTION": 31
-        })
+        readonly property var vehicleParams: withChannelOptions({
+            "FRAME_CLASS": 1, "FRAME_TYPE": 1, "SERVO1_MIN": 1000, "SERVO1_MAX": 2000
+        }, 8, 31)
+
+        // With every channel's option, the one given holding `option`: a
+        // move of the channel writes two of them, and a name the vehicle
+        // never reported would not be sent at all.
+        function withChannelOptions(params, channel, option) {
+            var all = {}
+            for (var name in params)
+                all[name] = params[name]
+            for (var n = 1; n <= 16; ++n)
+                all["RC" + n + "_OPTION"] = n === channel ? option : 0
+            return all
+        }
 
         function init() {
             if (!MySerialPort.isSerialPortOpen())

@@ -21,16 +21,26 @@ Item {
 
         property var page: null
 
-        function init() {
-            if (!MySerialPort.isSerialPortOpen())
-                verify(bench.connectVehicle({ "BATT_MONITOR": 7 }))
-            // Batteries 1 and 3 smart, the others disabled.
+        // Batteries 1 and 3 smart, the others disabled; every battery's
+        // monitor, address and bus are on the vehicle, as the rows write
+        // them: a name the vehicle never reported would not be sent at all.
+        function vehicleParams() {
+            var params = {}
             for (var b = 0; b < 9; ++b) {
                 var prefix = b === 0 ? "BATT_" : "BATT" + (b + 1) + "_"
-                tables.updateValueInDatabase(prefix + "MONITOR", b === 0 ? 7 : (b === 2 ? 40 : 0))
-                tables.updateValueInDatabase(prefix + "I2C_ADDR", b === 0 ? 11 : 0)
-                tables.updateValueInDatabase(prefix + "I2C_BUS", b === 0 ? 1 : 0)
+                params[prefix + "MONITOR"] = b === 0 ? 7 : (b === 2 ? 40 : 0)
+                params[prefix + "I2C_ADDR"] = b === 0 ? 11 : 0
+                params[prefix + "I2C_BUS"] = b === 0 ? 1 : 0
             }
+            return params
+        }
+
+        function init() {
+            var params = vehicleParams()
+            if (!MySerialPort.isSerialPortOpen())
+                verify(bench.connectVehicle(params))
+            for (var name in params)
+                tables.updateValueInDatabase(name, params[name])
             var component = Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
