@@ -118,7 +118,8 @@ private slots:
         QTest::newRow("neither: not a number") << "NEITHER" << "abc" << false;
         QTest::newRow("neither: empty") << "NEITHER" << "" << false;
         QTest::newRow("one-piece range") << "HALF_RANGE" << "5" << false;
-        // No range is known: any number is taken, nothing else.
+        // The metadata knows no range of the name: any number is taken,
+        // nothing else.
         QTest::newRow("absent") << "NOT_THERE" << "1" << true;
         QTest::newRow("absent: not a number") << "NOT_THERE" << "abc" << false;
     }
@@ -128,6 +129,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
+        // The vehicle has the name (the edited row is one it listed): what is
+        // judged here is the text against the metadata alone.
+        fill({{name.toLatin1().constData(), 0}});
         QCOMPARE(m_editor->validateParamValue(name, text), accepted);
     }
 
@@ -153,6 +157,7 @@ private slots:
         delete AdvanceSetting::instance();
         m_editor = AdvanceSetting::instance();
         m_editor->setMetaDataPath(kFixture);
+        fill({{"RANGE_0_3", 1}, {"NEITHER", 0}});
         // No range known yet: nothing is called out of range.
         QVERIFY(m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("3.5")));
         QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
