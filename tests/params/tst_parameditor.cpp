@@ -135,6 +135,41 @@ private slots:
         QCOMPARE(m_editor->validateParamValue(name, text), accepted);
     }
 
+    // What the edit says before anything is asked or sent: a name the
+    // vehicle never reported is refused in words, whether or not the value
+    // is in the metadata's range; for a name it has, the range is a
+    // question, not a refusal.
+    void writeRefusal_data()
+    {
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal");
+        const QString missing = QStringLiteral("This vehicle does not have: RANGE_0_3");
+        QTest::newRow("reported, in range") << true << "2" << QString();
+        QTest::newRow("reported, out of range: asked, not refused") << true << "3.5" << QString();
+        QTest::newRow("never reported, in range") << false << "2" << missing;
+        QTest::newRow("never reported, out of range") << false << "3.5" << missing;
+        QTest::newRow("never reported, blanks around") << false << " 1 " << missing;
+        QTest::newRow("never reported, not a number: the edit's own words") << false << "abc" << QString();
+    }
+
+    void writeRefusal()
+    {
+        QFETCH(bool, reported);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        fill({{"NEITHER", 0}});
+        if (reported)
+            fill({{"RANGE_0_3", 1}});
+        m_editor->dataList();
+        QCOMPARE(m_editor->writeRefusal(QStringLiteral("RANGE_0_3"), text), refusal);
+        // Refused: nothing is written, and the tables keep what they had.
+        if (!refusal.isEmpty()) {
+            QVERIFY(!m_editor->writeValue(QStringLiteral("RANGE_0_3"), text));
+            QVERIFY(!m_editor->dataList().join(QLatin1Char('\n')).contains(QStringLiteral("RANGE_0_3")));
+        }
+    }
+
     void readOnlyMark_data()
     {
         QTest::addColumn<QString>("name");
