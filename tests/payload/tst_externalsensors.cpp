@@ -253,12 +253,7 @@ private slots:
         QFETCH(Operation, operation);
         QFETCH(QList<ParamSet>, expected);
         const Params params = setterVehicle();
-        for (ParamSet &e : expected) {
-            for (const SimVehicle::Param &p : params) {
-                if (p.name == e.name)
-                    e.type = p.type;
-            }
-        }
+        expected = payloadtest::withVehicleTypes(expected, params);
         QVERIFY(useVehicle(params));
         QList<ParamSet> got = writes([&] {
             operation();

@@ -103,20 +103,6 @@ private:
         return m_sim && channeltest::openAndDownload();
     }
 
-    // The type byte a PARAM_SET carries is the one the vehicle reported for
-    // the name, whatever type the writer passes (a name the vehicle never
-    // reported is not sent at all).
-    static QList<ParamSet> withTableTypes(QList<ParamSet> expected, const Params &vehicleParams)
-    {
-        for (ParamSet &e : expected) {
-            for (const SimVehicle::Param &p : vehicleParams) {
-                if (p.name == e.name)
-                    e.type = p.type;
-            }
-        }
-        return expected;
-    }
-
     QList<ParamSet> writes(const std::function<void()> &operation)
     {
         channeltest::settle(m_sim);
@@ -329,7 +315,7 @@ private slots:
         CameraGimbleController *g = freshGimbal();
         if (refresh)
             g->getAllUpdateValueFromDatabase();
-        QCOMPARE(writes([&] { operation(g); }), withTableTypes(expected, params));
+        QCOMPARE(writes([&] { operation(g); }), payloadtest::withVehicleTypes(expected, params));
         check(g);
     }
 
@@ -357,7 +343,26 @@ private slots:
                  QList<ParamSet> {});
         // An output chosen now is written without clearing the old vehicle's.
         QCOMPARE(writes([g] { g->setTiltOutChannel(1); }),
-                 withTableTypes({{"SERVO5_FUNCTION", 7, 2}}, second));
+                 payloadtest::withVehicleTypes({{"SERVO5_FUNCTION", 7, 2}}, second));
+    }
+
+    // A vehicle without a mount's settings (no MNT1_ names): the angle
+    // limits are not sent, and the sender says which names it lacks.
+    void angleLimitsOnAVehicleWithoutAMount()
+    {
+        QVERIFY(useVehicle(vehicle({})));
+        CameraGimbleController *g = freshGimbal();
+        g->getAllUpdateValueFromDatabase();
+        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QCOMPARE(writes([g] {
+                     g->setTiltMinAngleLimit(-90.5);
+                     g->setPanMaxAngleLimit(170);
+                 }),
+                 QList<ParamSet> {});
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, kWait);
+        QCOMPARE(refused.at(0), (QVariantList {QStringLiteral("MNT1_PITCH_MIN"),
+                                               QStringLiteral("This vehicle does not have: MNT1_PITCH_MIN")}));
+        QCOMPARE(refused.at(1).at(0).toString(), QStringLiteral("MNT1_YAW_MAX"));
     }
 };
 

@@ -241,6 +241,30 @@ Item {
             compare(logged(), ["R21 Back sensor enable", "Back sensor disable"])
         }
 
+        // A vehicle without the rear rangefinder's orientation: the rest of
+        // the page is written, the orientation is not sent, and the page says
+        // what the vehicle took and what it does not have.
+        function test_rearWithoutOrientation() {
+            var params = {}
+            for (var k in vehicleParams)
+                if (k !== "RNGFND3_ORIENT")
+                    params[k] = vehicleParams[k]
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/R21BackPopup.qml")
+            choose("sensorBox", 1)
+            choose("proximityBox", 4)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"),
+                    "Updated: PRX1_TYPE, RNGFND3_TYPE. This vehicle does not have: RNGFND3_ORIENT")
+            var sent = writes()
+            verify(sent.indexOf("RNGFND3_TYPE=39") >= 0, sent)
+            compare(sent.filter(function(w) { return w.indexOf("RNGFND3_ORIENT") === 0 }), [])
+            bench.disconnectVehicle()
+        }
+
         function test_frontDisableAndCan() {
             open("qrc:/ExternalSensors/ObsParam.qml")
             compare(child("pageTitle").text, "Obstacle Avoidance Front Sensor")
