@@ -255,6 +255,11 @@ QString AdvanceSetting::writeRefusal(QString name, QString value) const
     const auto text = [](const char *key) {
         return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
     };
+    // The sender refuses a name the vehicle never reported on this link; the
+    // edit says so at once rather than asking whether to write a value "out
+    // of range" (the range judgement knows no such name either).
+    if (!link->vehicleReported(name))
+        return text("paramsMissing").arg(name);
     // Whatever way the vehicle packs it, a parameter it reported as an
     // integer holds whole numbers only: an ArduPilot vehicle would cut
     // 1500.7 to 1500 and echo a value the operator never typed.

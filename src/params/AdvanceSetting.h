@@ -87,9 +87,10 @@ public:
     // by name, as a write that was taken back leaves a gap in the indexes.
     Q_INVOKABLE bool writeValue(QString name, QString value);
     // Why the value cannot be written to the parameter on this vehicle, in
-    // the operator's words (its type cannot carry it: a fraction for a
-    // parameter the vehicle reported as an integer, whatever its firmware);
-    // empty when it can. writeValue refuses the same.
+    // the operator's words (the vehicle never reported the name; its type
+    // cannot carry it: a fraction for a parameter the vehicle reported as an
+    // integer, whatever its firmware); empty when it can. writeValue refuses
+    // the same.
     Q_INVOKABLE QString writeRefusal(QString name, QString value) const;
     Q_INVOKABLE QStringList loadParameters(QString text);
     // The number text of the tables and parameter files.

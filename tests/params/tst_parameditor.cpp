@@ -118,7 +118,8 @@ private slots:
         QTest::newRow("neither: not a number") << "NEITHER" << "abc" << false;
         QTest::newRow("neither: empty") << "NEITHER" << "" << false;
         QTest::newRow("one-piece range") << "HALF_RANGE" << "5" << false;
-        // No range is known: any number is taken, nothing else.
+        // The metadata knows no range of the name: any number is taken,
+        // nothing else.
         QTest::newRow("absent") << "NOT_THERE" << "1" << true;
         QTest::newRow("absent: not a number") << "NOT_THERE" << "abc" << false;
     }
@@ -128,7 +129,45 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
+        // The vehicle has the name (the edited row is one it listed): what is
+        // judged here is the text against the metadata alone.
+        fill({{name.toLatin1().constData(), 0}});
         QCOMPARE(m_editor->validateParamValue(name, text), accepted);
+    }
+
+    // What the edit says before anything is asked or sent: a name the
+    // vehicle never reported is refused in words, whether or not the value
+    // is in the metadata's range; for a name it has, the range is a
+    // question, not a refusal.
+    void writeRefusal_data()
+    {
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal");
+        const QString missing = QStringLiteral("This vehicle does not have: RANGE_0_3");
+        QTest::newRow("reported, in range") << true << "2" << QString();
+        QTest::newRow("reported, out of range: asked, not refused") << true << "3.5" << QString();
+        QTest::newRow("never reported, in range") << false << "2" << missing;
+        QTest::newRow("never reported, out of range") << false << "3.5" << missing;
+        QTest::newRow("never reported, blanks around") << false << " 1 " << missing;
+        QTest::newRow("never reported, not a number: the edit's own words") << false << "abc" << QString();
+    }
+
+    void writeRefusal()
+    {
+        QFETCH(bool, reported);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        fill({{"NEITHER", 0}});
+        if (reported)
+            fill({{"RANGE_0_3", 1}});
+        m_editor->dataList();
+        QCOMPARE(m_editor->writeRefusal(QStringLiteral("RANGE_0_3"), text), refusal);
+        // Refused: nothing is written, and the tables keep what they had.
+        if (!refusal.isEmpty()) {
+            QVERIFY(!m_editor->writeValue(QStringLiteral("RANGE_0_3"), text));
+            QVERIFY(!m_editor->dataList().join(QLatin1Char('\n')).contains(QStringLiteral("RANGE_0_3")));
+        }
     }
 
     void readOnlyMark_data()
@@ -153,6 +192,7 @@ private slots:
         delete AdvanceSetting::instance();
         m_editor = AdvanceSetting::instance();
         m_editor->setMetaDataPath(kFixture);
+        fill({{"RANGE_0_3", 1}, {"NEITHER", 0}});
         // No range known yet: nothing is called out of range.
         QVERIFY(m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("3.5")));
         QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));

@@ -64,6 +64,20 @@ inline QList<ParamSet> paramSets(const QList<mavlink_message_t> &frames)
     return out;
 }
 
+// The expected writes with the type byte the vehicle reported for each name:
+// the byte a PARAM_SET carries, whatever type its writer passes (a name the
+// vehicle never reported is not sent at all).
+inline QList<ParamSet> withVehicleTypes(QList<ParamSet> expected, const QList<SimVehicle::Param> &vehicle)
+{
+    for (ParamSet &e : expected) {
+        for (const SimVehicle::Param &p : vehicle) {
+            if (p.name == e.name)
+                e.type = p.type;
+        }
+    }
+    return expected;
+}
+
 } // namespace payloadtest
 
 inline char *toString(const payloadtest::ParamSet &p)

@@ -45,6 +45,37 @@ Params vehicle(std::initializer_list<std::pair<const char *, float>> values)
     return out;
 }
 
+// A vehicle that has every name the sensor setters write, with its own
+// types (an enumeration as a small integer, a baud or bit rate as INT32,
+// distances and margins as floats) and values none of the cases writes.
+Params setterVehicle()
+{
+    Params out {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}};
+    const struct
+    {
+        const char *name;
+        float value;
+        uint8_t type;
+    } names[] = {
+        {"SERIAL0_PROTOCOL", 2, MAV_PARAM_TYPE_INT8}, {"SERIAL1_PROTOCOL", 2, MAV_PARAM_TYPE_INT8},
+        {"SERIAL0_BAUD", 115, MAV_PARAM_TYPE_INT32}, {"SERIAL6_BAUD", 57, MAV_PARAM_TYPE_INT32},
+        {"PRX1_TYPE", 0, MAV_PARAM_TYPE_INT8}, {"PRX1_MIN", 0, MAV_PARAM_TYPE_REAL32},
+        {"PRX1_MAX", 0, MAV_PARAM_TYPE_REAL32}, {"AVOID_ENABLE", 0, MAV_PARAM_TYPE_INT8},
+        {"AVOID_BEHAVE", 0, MAV_PARAM_TYPE_INT8}, {"AVOID_MARGIN", 2, MAV_PARAM_TYPE_REAL32},
+        {"AVOID_ANGLE_MAX", 3000, MAV_PARAM_TYPE_REAL32}, {"OA_TYPE", 0, MAV_PARAM_TYPE_INT8},
+        {"OA_MARGIN_MAX", 5, MAV_PARAM_TYPE_REAL32}, {"CAN_P1_DRIVER", 0, MAV_PARAM_TYPE_INT8},
+        {"CAN_D2_PROTOCOL", 1, MAV_PARAM_TYPE_INT8}, {"CAN_P1_BITRATE", 1000000, MAV_PARAM_TYPE_INT32},
+        {"CAN_P2_BITRATE", 1000000, MAV_PARAM_TYPE_INT32}, {"RNGFND2_TYPE", 0, MAV_PARAM_TYPE_INT8},
+        {"RNGFND3_TYPE", 0, MAV_PARAM_TYPE_INT8}, {"RNGFND2_ORIENT", 0, MAV_PARAM_TYPE_INT8},
+        {"RNGFND3_ORIENT", 0, MAV_PARAM_TYPE_INT8}, {"RNGFND2_MSGID", 0, MAV_PARAM_TYPE_REAL32},
+        {"RNGFND3_MSGBYTE", 0, MAV_PARAM_TYPE_REAL32}, {"RNGFND2_GNDCLEAR", 0, MAV_PARAM_TYPE_INT8},
+        {"RNGFND2_MAX_CM", 0, MAV_PARAM_TYPE_INT16},
+    };
+    for (const auto &n : names)
+        out.append({QLatin1String(n.name), n.value, n.type});
+    return out;
+}
+
 // Fresh singletons: no last choices.
 void freshSensors()
 {
@@ -157,9 +188,8 @@ private slots:
         const auto m = [] { return MR72Sensor::instance(); };
         const auto f = [] { return R21FrontSensor::instance(); };
         const auto b = [] { return R21BackSensor::instance(); };
-        // A name the vehicle never reported goes out with the writer's own
-        // type every time, not a type the station's earlier write implied.
-        const int r = 0;
+        // The type byte (0 here) is the one the vehicle reported for the
+        // name, every time: setters() takes it from the vehicle's list.
 
         QTest::newRow("radar: serial 1 protocol 0 sends -1") << Operation([=] { m()->setMR72SerialOneProtocol(0); })
             << QList<ParamSet> {{"SERIAL1_PROTOCOL", -1, 0}};
@@ -170,15 +200,15 @@ private slots:
             << QList<ParamSet> {{"SERIAL0_BAUD", 256, 0}, {"SERIAL6_BAUD", 1500, 0}};
         QTest::newRow("radar: proximity 1 sends 7, 11 sends 14")
             << Operation([=] { m()->setMR72PRX1Type(1); m()->setMR72PRX1Type(11); })
-            << QList<ParamSet> {{"PRX1_TYPE", 7, 0}, {"PRX1_TYPE", 14, r}};
+            << QList<ParamSet> {{"PRX1_TYPE", 7, 0}, {"PRX1_TYPE", 14, 0}};
         QTest::newRow("radar: avoid enable 3 sends 4, 4 sends 3")
             << Operation([=] { m()->setMR72AvoidEnable(3); m()->setMR72AvoidEnable(4); })
-            << QList<ParamSet> {{"AVOID_ENABLE", 4, 0}, {"AVOID_ENABLE", 3, r}};
+            << QList<ParamSet> {{"AVOID_ENABLE", 4, 0}, {"AVOID_ENABLE", 3, 0}};
         QTest::newRow("radar: CAN 2 protocol 7 sends 10") << Operation([=] { m()->setCan2ProtocolValue(7); })
             << QList<ParamSet> {{"CAN_D2_PROTOCOL", 10, 0}};
         QTest::newRow("radar: CAN 1 driver 2, then 4 and -1 resend 2")
             << Operation([=] { m()->setCan1Value(2); m()->setCan1Value(4); m()->setCan1Value(-1); })
-            << QList<ParamSet> {{"CAN_P1_DRIVER", 2, 0}, {"CAN_P1_DRIVER", 2, r}, {"CAN_P1_DRIVER", 2, r}};
+            << QList<ParamSet> {{"CAN_P1_DRIVER", 2, 0}, {"CAN_P1_DRIVER", 2, 0}, {"CAN_P1_DRIVER", 2, 0}};
         QTest::newRow("radar: first call out of the table sends nothing")
             << Operation([=] { m()->setCan1Value(4); m()->setMR72AvoidBehave(2); }) << QList<ParamSet> {};
         QTest::newRow("radar: OA type 3, no choice kept")
@@ -189,19 +219,19 @@ private slots:
             << QList<ParamSet> {{"AVOID_ANGLE_MAX", 1234.5f, 0}, {"OA_MARGIN_MAX", 2.25f, 0}};
         QTest::newRow("front: type 1 sends 38, 3 sends 0, 4 sends 37")
             << Operation([=] { f()->setR21FType(1); f()->setR21FType(3); f()->setR21FType(4); })
-            << QList<ParamSet> {{"RNGFND2_TYPE", 38, 0}, {"RNGFND2_TYPE", 0, r}, {"RNGFND2_TYPE", 37, r}};
+            << QList<ParamSet> {{"RNGFND2_TYPE", 38, 0}, {"RNGFND2_TYPE", 0, 0}, {"RNGFND2_TYPE", 37, 0}};
         QTest::newRow("rear: type 1 sends 39") << Operation([=] { b()->setR21BType(1); })
             << QList<ParamSet> {{"RNGFND3_TYPE", 39, 0}};
         QTest::newRow("rear: 3 sends 37, then 2 (no type) resends it")
             << Operation([=] { b()->setR21BType(3); b()->setR21BType(2); })
-            << QList<ParamSet> {{"RNGFND3_TYPE", 37, 0}, {"RNGFND3_TYPE", 37, r}};
+            << QList<ParamSet> {{"RNGFND3_TYPE", 37, 0}, {"RNGFND3_TYPE", 37, 0}};
         QTest::newRow("rear: 2 first sends nothing") << Operation([=] { b()->setR21BType(2); }) << QList<ParamSet> {};
         QTest::newRow("orientations: 8 sends 24, 9 sends 25, 10 resends")
             << Operation([=] { f()->setR21FOrient(8); b()->setR21BOrient(9); f()->setR21FOrient(10); })
-            << QList<ParamSet> {{"RNGFND2_ORIENT", 24, 0}, {"RNGFND3_ORIENT", 25, 0}, {"RNGFND2_ORIENT", 24, r}};
+            << QList<ParamSet> {{"RNGFND2_ORIENT", 24, 0}, {"RNGFND3_ORIENT", 25, 0}, {"RNGFND2_ORIENT", 24, 0}};
         QTest::newRow("front and rear keep their codes apart")
             << Operation([=] { f()->setR21FPRX1Type(1); b()->setR21BPRX1Type(4); f()->setR21FPRX1Type(99); b()->setR21BPRX1Type(99); })
-            << QList<ParamSet> {{"PRX1_TYPE", 7, 0}, {"PRX1_TYPE", 4, r}, {"PRX1_TYPE", 7, r}, {"PRX1_TYPE", 4, r}};
+            << QList<ParamSet> {{"PRX1_TYPE", 7, 0}, {"PRX1_TYPE", 4, 0}, {"PRX1_TYPE", 7, 0}, {"PRX1_TYPE", 4, 0}};
         QTest::newRow("bit rates on either object")
             << Operation([=] { f()->setCANP1BITRATE(500000); b()->setCANP2BITRATE(250000); })
             << QList<ParamSet> {{"CAN_P1_BITRATE", 500000, 0}, {"CAN_P2_BITRATE", 250000, 0}};
@@ -214,7 +244,7 @@ private slots:
         QTest::newRow("rear: CAN drivers, protocol table C, avoidance")
             << Operation([=] { b()->setR21BCan1Value(1); b()->setR21BCan2ProtocolValue(8); b()->setR21BCan2ProtocolValue(9);
                                b()->setR21BAvoidEnable(7); b()->setR21BAvoidBehave(1); b()->setR21BAvoidanceMargin(3); })
-            << QList<ParamSet> {{"CAN_P1_DRIVER", 1, 0}, {"CAN_D2_PROTOCOL", 11, 0}, {"CAN_D2_PROTOCOL", 11, r},
+            << QList<ParamSet> {{"CAN_P1_DRIVER", 1, 0}, {"CAN_D2_PROTOCOL", 11, 0}, {"CAN_D2_PROTOCOL", 11, 0},
                                 {"AVOID_ENABLE", 7, 0}, {"AVOID_BEHAVE", 1, 0}, {"AVOID_MARGIN", 3, 0}};
     }
 
@@ -222,7 +252,9 @@ private slots:
     {
         QFETCH(Operation, operation);
         QFETCH(QList<ParamSet>, expected);
-        QVERIFY(useVehicle(vehicle({})));
+        const Params params = setterVehicle();
+        expected = payloadtest::withVehicleTypes(expected, params);
+        QVERIFY(useVehicle(params));
         QList<ParamSet> got = writes([&] {
             operation();
             // The tables hold the last value before any echo can arrive.

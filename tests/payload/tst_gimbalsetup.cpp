@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "CameraGimbleController.h"
@@ -32,12 +33,29 @@ struct Check
 };
 using Params = QList<SimVehicle::Param>;
 
-// A vehicle's parameters: the frame class and the given ones.
+// A vehicle's parameters: the frame class, every output's function and
+// every channel's option (none), the relay pin (none) and the trigger type
+// (servo), as a copter reports them, then the given ones (which replace
+// those). The station writes only names the vehicle reported, so the
+// outputs and channels a case moves an axis to must be there.
 Params vehicle(std::initializer_list<std::pair<const char *, float>> values)
 {
     Params out {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}};
-    for (const auto &v : values)
-        out.append({QLatin1String(v.first), v.second, MAV_PARAM_TYPE_INT16});
+    for (int i = 1; i <= 16; ++i)
+        out.append({QStringLiteral("SERVO%1_FUNCTION").arg(i), 0, MAV_PARAM_TYPE_INT16});
+    for (int i = 1; i <= 16; ++i)
+        out.append({QStringLiteral("RC%1_OPTION").arg(i), 0, MAV_PARAM_TYPE_INT16});
+    out.append({QStringLiteral("RELAY_PIN"), -1, MAV_PARAM_TYPE_INT16});
+    out.append({QStringLiteral("CAM_TRIGG_TYPE"), 0, MAV_PARAM_TYPE_INT16});
+    for (const auto &v : values) {
+        const QString name = QLatin1String(v.first);
+        const auto kept = std::find_if(out.begin(), out.end(),
+                                       [&](const SimVehicle::Param &p) { return p.name == name; });
+        if (kept != out.end())
+            kept->value = v.second;
+        else
+            out.append({name, v.second, MAV_PARAM_TYPE_INT16});
+    }
     return out;
 }
 
@@ -48,7 +66,7 @@ Params gimbalVehicle()
     return vehicle({{"SERVO9_FUNCTION", 8}, {"SERVO9_MIN", 1000}, {"SERVO9_MAX", 2000},
                     {"SERVO10_FUNCTION", 7}, {"SERVO10_MIN", 1050}, {"SERVO10_MAX", 1950},
                     {"SERVO10_REVERSED", 1}, {"SERVO11_FUNCTION", 6}, {"SERVO11_MIN", 1200},
-                    {"SERVO11_MAX", 1800}, {"RC9_OPTION", 213}, {"RC10_OPTION", 214},
+                    {"SERVO11_MAX", 1800}, {"SERVO11_REVERSED", 0}, {"RC9_OPTION", 213}, {"RC10_OPTION", 214},
                     {"MNT1_PITCH_MIN", -90}, {"MNT1_PITCH_MAX", 20}, {"MNT1_TYPE", 1},
                     {"CAM_TRIGG_TYPE", 1}, {"RELAY_PIN", 13}});
 }
@@ -83,20 +101,6 @@ private:
         delete m_sim;
         m_sim = channeltest::makeVehicle(this, params);
         return m_sim && channeltest::openAndDownload();
-    }
-
-    // The type byte a PARAM_SET carries is the one the vehicle reported for
-    // the name; the writer's own type for a name the vehicle never reported,
-    // however often the station itself wrote it.
-    static QList<ParamSet> withTableTypes(QList<ParamSet> expected, const Params &vehicleParams)
-    {
-        for (ParamSet &e : expected) {
-            for (const SimVehicle::Param &p : vehicleParams) {
-                if (p.name == e.name)
-                    e.type = p.type;
-            }
-        }
-        return expected;
     }
 
     QList<ParamSet> writes(const std::function<void()> &operation)
@@ -231,7 +235,7 @@ private slots:
             << QList<ParamSet> {{"CAM_TRIGG_TYPE", 1, 2}} << none;
         QTest::newRow("angle default: nothing") << plain << false
             << Operation([](CameraGimbleController *g) { g->setTiltMinAngleLimit(-45.0); }) << QList<ParamSet> {} << none;
-        QTest::newRow("angle limits, type 4") << plain << false
+        QTest::newRow("angle limits, type 4") << vehicle({{"MNT1_PITCH_MIN", -45}, {"MNT1_YAW_MAX", 45}}) << false
             << Operation([](CameraGimbleController *g) { g->setTiltMinAngleLimit(-90.5); g->setPanMaxAngleLimit(170); })
             << QList<ParamSet> {{"MNT1_PITCH_MIN", -90.5f, 4}, {"MNT1_YAW_MAX", 170, 4}}
             << Check([](CameraGimbleController *) {
@@ -311,7 +315,7 @@ private slots:
         CameraGimbleController *g = freshGimbal();
         if (refresh)
             g->getAllUpdateValueFromDatabase();
-        QCOMPARE(writes([&] { operation(g); }), withTableTypes(expected, params));
+        QCOMPARE(writes([&] { operation(g); }), payloadtest::withVehicleTypes(expected, params));
         check(g);
     }
 
@@ -323,7 +327,8 @@ private slots:
         CameraGimbleController *g = freshGimbal();
         g->getAllUpdateValueFromDatabase();
         QCOMPARE(g->getTiltOutChannel(), 6);
-        QVERIFY(useVehicle(vehicle({{"SERVO10_FUNCTION", 33}, {"SERVO11_FUNCTION", 34}})));
+        const Params second = vehicle({{"SERVO10_FUNCTION", 33}, {"SERVO11_FUNCTION", 34}});
+        QVERIFY(useVehicle(second));
         g->getAllUpdateValueFromDatabase();
         QCOMPARE(g->getTiltOutChannel(), 0);
         QCOMPARE(g->getIsTiltEnabled(), false);
@@ -337,7 +342,27 @@ private slots:
                  }),
                  QList<ParamSet> {});
         // An output chosen now is written without clearing the old vehicle's.
-        QCOMPARE(writes([g] { g->setTiltOutChannel(1); }), (QList<ParamSet> {{"SERVO5_FUNCTION", 7, 2}}));
+        QCOMPARE(writes([g] { g->setTiltOutChannel(1); }),
+                 payloadtest::withVehicleTypes({{"SERVO5_FUNCTION", 7, 2}}, second));
+    }
+
+    // A vehicle without a mount's settings (no MNT1_ names): the angle
+    // limits are not sent, and the sender says which names it lacks.
+    void angleLimitsOnAVehicleWithoutAMount()
+    {
+        QVERIFY(useVehicle(vehicle({})));
+        CameraGimbleController *g = freshGimbal();
+        g->getAllUpdateValueFromDatabase();
+        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QCOMPARE(writes([g] {
+                     g->setTiltMinAngleLimit(-90.5);
+                     g->setPanMaxAngleLimit(170);
+                 }),
+                 QList<ParamSet> {});
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, kWait);
+        QCOMPARE(refused.at(0), (QVariantList {QStringLiteral("MNT1_PITCH_MIN"),
+                                               QStringLiteral("This vehicle does not have: MNT1_PITCH_MIN")}));
+        QCOMPARE(refused.at(1).at(0).toString(), QStringLiteral("MNT1_YAW_MAX"));
     }
 };
 

@@ -179,7 +179,8 @@ private slots:
                                                 {QStringLiteral("RELAY_DEFAULT"), 1, MAV_PARAM_TYPE_INT8},
                                                 {QStringLiteral("RELAY_PIN"), 13, MAV_PARAM_TYPE_INT8},
                                                 {QStringLiteral("CAM_RELAY_ON"), 1, MAV_PARAM_TYPE_INT8},
-                                                {QStringLiteral("CAM_TRIGG_DIST"), 25, MAV_PARAM_TYPE_REAL32}});
+                                                {QStringLiteral("CAM_TRIGG_DIST"), 25, MAV_PARAM_TYPE_REAL32},
+                                                {QStringLiteral("CAM_DURATION"), 10, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         m_gimbal = new SimGimbal(m_sim);
         m_link = MySerialPort::getInstance();

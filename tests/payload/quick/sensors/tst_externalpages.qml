@@ -32,7 +32,7 @@ Item {
             "RNGFND2_MIN_CM": 20, "RNGFND2_MAX_CM": 700, "RNGFND2_GNDCLEAR": 10, "RNGFND3_MIN_CM": 20,
             "RNGFND3_MAX_CM": 700, "RNGFND3_GNDCLEAR": 10, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
             "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0,
-            "RNGFND2_ORIENT": 0, "RNGFND2_MSGID": 0, "RNGFND2_MSGBYTE": 0
+            "RNGFND2_ORIENT": 0, "RNGFND2_MSGID": 0, "RNGFND2_MSGBYTE": 0, "RNGFND3_ORIENT": 0
         })
 
         function init() {
@@ -64,6 +64,13 @@ Item {
 
         function logged() {
             return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+        }
+
+        // The rows once the vehicle's echoes are in: a row is written when
+        // the vehicle confirms, which can be after its write has arrived.
+        function loggedOnEcho(expected) {
+            tryVerify(function() { return JSON.stringify(logged()) === JSON.stringify(expected) }, 5000)
+            compare(logged(), expected)
         }
 
         function message(name) {
@@ -234,6 +241,30 @@ Item {
             compare(logged(), ["R21 Back sensor enable", "Back sensor disable"])
         }
 
+        // A vehicle without the rear rangefinder's orientation: the rest of
+        // the page is written, the orientation is not sent, and the page says
+        // what the vehicle took and what it does not have.
+        function test_rearWithoutOrientation() {
+            var params = {}
+            for (var k in vehicleParams)
+                if (k !== "RNGFND3_ORIENT")
+                    params[k] = vehicleParams[k]
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/R21BackPopup.qml")
+            choose("sensorBox", 1)
+            choose("proximityBox", 4)
+            child("bitRateField").text = "1000000"
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"),
+                    "Updated: PRX1_TYPE, RNGFND3_TYPE. This vehicle does not have: RNGFND3_ORIENT")
+            var sent = writes()
+            verify(sent.indexOf("RNGFND3_TYPE=39") >= 0, sent)
+            compare(sent.filter(function(w) { return w.indexOf("RNGFND3_ORIENT") === 0 }), [])
+            bench.disconnectVehicle()
+        }
+
         function test_frontDisableAndCan() {
             open("qrc:/ExternalSensors/ObsParam.qml")
             compare(child("pageTitle").text, "Obstacle Avoidance Front Sensor")
@@ -379,7 +410,7 @@ Item {
             front.checked = false
             front.operatorToggled(false)
             compare(writes(), ["RNGFND2_TYPE=0"])
-            compare(logged(), ["Front sensor disable"])
+            loggedOnEcho(["Front sensor disable"])
             compare(AllSensorListModel.ModelDataList.length, 1)
             verify(!front.checked)
         }
@@ -392,7 +423,7 @@ Item {
             sw.checked = false
             sw.operatorToggled(false)
             compare(writes(), ["RNGFND1_TYPE=0"])
-            compare(logged(), ["Altimeter sensor disable"])
+            loggedOnEcho(["Altimeter sensor disable"])
             verify(!sw.checked)
         }
 
@@ -450,7 +481,7 @@ Item {
             sw.checked = false
             sw.operatorToggled(false)
             compare(writes(), ["PRX1_TYPE=0"])
-            compare(logged(), ["IoTech Proximity sensor disable"])
+            loggedOnEcho(["IoTech Proximity sensor disable"])
         }
 
         function test_summaryBackOffAltimeterOn() {
@@ -469,7 +500,7 @@ Item {
             tryCompare(popup, "opened", true)
             popup.close()
             // Turning the altimeter on sends nothing, so it logs nothing.
-            compare(logged(), ["Back sensor disable"])
+            loggedOnEcho(["Back sensor disable"])
             compare(writes(), ["RNGFND3_TYPE=0"])
         }
 
