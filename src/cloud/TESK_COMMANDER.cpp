@@ -385,7 +385,9 @@ void TESK_COMMANDER::handleDroneId(const Command &reply)
                    << MySerialPort::kMaxDroneIdLength;
         return;
     }
-    m_link->setDroneIdProperty(id);
+    // One drone per link: an id the link does not take is no news.
+    if (!m_link->learnDroneId(id, LinkDroneId::Source::Vehicle))
+        return;
     DroneDetailsHelper::instance()->getDroneRegisteredStatus(id);
     emit droneIdReceived(id);
 }

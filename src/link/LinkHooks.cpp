@@ -2,7 +2,7 @@
 
 // Every member is a hook: one that is added without its line in missing()
 // would go unchecked.
-static_assert(sizeof(LinkHooks) == 31 * sizeof(std::function<void()>),
+static_assert(sizeof(LinkHooks) == 32 * sizeof(std::function<void()>),
               "a hook was added or removed: update LinkHooks::missing()");
 
 QStringList LinkHooks::missing() const
@@ -39,6 +39,7 @@ QStringList LinkHooks::missing() const
         {"vehicleTypeFromText", bool(vehicleTypeFromText)},
         {"warningNotification", bool(warningNotification)},
         {"currentDroneName", bool(currentDroneName)},
+        {"droneIdLearned", bool(droneIdLearned)},
     };
     QStringList names;
     for (const auto &hook : hooks)

@@ -84,6 +84,9 @@ struct LinkHooks
     std::function<void(const QString &droneId, const QString &droneName, const QString &text)>
         warningNotification;
     std::function<QString()> currentDroneName;
+    // The link learned its drone id: the rows it wrote under `held` (none,
+    // or a banner's stand-in) now carry `learned`.
+    std::function<void(const QString &held, const QString &learned)> droneIdLearned;
 
     // Names of the hooks nobody installed; the start-up suite wants none.
     QStringList missing() const;

@@ -1153,8 +1153,24 @@ void MySerialPort::setFmuvProperty(const QString &v)
 
 void MySerialPort::setDroneIdProperty(const QString &v)
 {
+    m_droneIdLearned.forget();
     m_droneId = v;
     emit droneIdPropertyChanged(v);
+}
+
+bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
+{
+    if (!m_droneIdLearned.take(id, source))
+        return false;
+    const QString held = m_droneId;
+    m_droneId = id;
+    emit droneIdPropertyChanged(id);
+    // The rows this link wrote before it knew the drone (none, or the
+    // banner's stand-in) are the same drone's rows.
+    const LinkHooks &hooks = LinkHooks::instance();
+    if (held != id && hooks.droneIdLearned)
+        hooks.droneIdLearned(held, id);
+    return true;
 }
 
 void MySerialPort::setFirmVersion(const QString &v)

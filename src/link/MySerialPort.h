@@ -13,6 +13,7 @@
 
 #include <skyhold/mavlink.h>
 
+#include "LinkDroneId.h"
 #include "LinkTransport.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
@@ -218,7 +219,12 @@ public:
     QString fmuvProperty() const { return m_fmuv; }
     void setFmuvProperty(const QString &v);
     QString droneIdProperty() const { return m_droneId; }
+    // Sets the id outright: nothing is learned of it (see LinkDroneId).
     void setDroneIdProperty(const QString &v);
+    // The id the board's banner or the vehicle's reply names, applied as
+    // LinkDroneId allows; the rows written under the id held before move to
+    // it. True when the link took it.
+    bool learnDroneId(const QString &id, LinkDroneId::Source source);
     QString firmVersion() const { return m_firmVersion; }
     void setFirmVersion(const QString &v);
     void setIsPortOpen(bool open);
@@ -487,6 +493,7 @@ private:
     enum class VersionSource { None, AutopilotVersion, StockBanner, Maker };
     VersionSource m_fmuvSource = VersionSource::None;
     QString m_droneId;
+    LinkDroneId m_droneIdLearned;
     QString m_codeChecksum;
     QString m_dataChecksum;
 

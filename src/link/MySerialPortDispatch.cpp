@@ -408,8 +408,11 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
                        << kMaxDroneIdLength;
             return;
         }
-        setDroneIdProperty(droneId);
         setSerialNumProperty(serialNumber);
+        // A banner after the vehicle's own id, or a second one, names no
+        // second drone.
+        if (!learnDroneId(droneId, LinkDroneId::Source::Board))
+            return;
         if (hooks.oemFlag && hooks.oemFlag() == 0)
             SettingsHandler::getInstance()->setDroneID(droneId);
         if (hooks.droneIdFromBoard)

@@ -85,6 +85,31 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     m_insertFailing = !stored;
 }
 
+void FlightNotifications::beginLinkRows()
+{
+    m_linkRowsAfter = -1;
+    if (!storeOpen())
+        return;
+    QSqlQuery last(databaseoperations::instance()->database());
+    if (last.exec(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM FlightLogs")) && last.next())
+        m_linkRowsAfter = last.value(0).toLongLong();
+}
+
+void FlightNotifications::rekeyLinkRows(const QString &held, const QString &learned)
+{
+    if (m_linkRowsAfter < 0 || !storeOpen())
+        return;
+    QSqlQuery rekey(databaseoperations::instance()->database());
+    rekey.prepare(QStringLiteral("UPDATE FlightLogs SET droneId = :learned WHERE rowid > :after "
+                                 "AND (droneId = :held OR droneId = '')"));
+    rekey.bindValue(QStringLiteral(":learned"), storedText(learned));
+    rekey.bindValue(QStringLiteral(":after"), m_linkRowsAfter);
+    rekey.bindValue(QStringLiteral(":held"), storedText(held));
+    if (!rekey.exec())
+        qWarning().noquote() << "Notifications keep the id they were written with:"
+                             << rekey.lastError().text();
+}
+
 void FlightNotifications::deleteOldLogEntries()
 {
     if (!storeOpen())

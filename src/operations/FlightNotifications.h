@@ -38,6 +38,13 @@ public:
     Q_INVOKABLE void getLogsAsPerDroneName(QString droneName);
     Q_INVOKABLE void getLogsAsPerDroneNameAndType(QString droneName, QString flightType);
     Q_INVOKABLE void deleteOldLogEntries();
+    // One drone per link. beginLinkRows() marks where a new link's rows
+    // start; rekeyLinkRows() gives the rows written since then under `held`,
+    // or under no id, the id the link learned. Rows of earlier links keep
+    // theirs (a board may have flown as another drone before). Without a
+    // mark (the store could not be read when the link began) nothing moves.
+    void beginLinkRows();
+    void rekeyLinkRows(const QString &held, const QString &learned);
     Q_INVOKABLE void scheduleLogCleanup();
 
     // Tests shorten the hourly clean-up: applies to every clean-up timer,
@@ -67,6 +74,8 @@ private:
     // once, not once per notification.
     bool m_insertFailing = false;
     int m_warningsCount = 0;
+    // The last row before the current link's first; -1: no mark.
+    qint64 m_linkRowsAfter = -1;
     int m_cleanupIntervalMs = kCleanupIntervalMs;
     QList<QTimer *> m_cleanupTimers;
 };

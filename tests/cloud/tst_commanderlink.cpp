@@ -2,7 +2,9 @@
 // vehicle's side scripted (SimCommander): the start-of-link exchange and the
 // drone registry, drone-id replies from the vehicle and from elsewhere, the
 // reply codes, log and boot-log signatures in chunks, the public key in
-// blocks, and what a second connection starts with.
+// blocks, and what a second connection starts with; the one drone id each
+// link's notification rows carry, whether the board's banner or the vehicle's
+// reply named it first.
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +15,10 @@
 #include "ChannelTestSupport.h"
 #include "DroneDetailsHelper.h"
 #include "FlightNotifications.h"
+#include "HandleMavlinkResponse.h"
 #include "SimCommander.h"
 #include "SimVehicle.h"
+#include "StoredNotifications.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
@@ -174,32 +178,53 @@ private slots:
     {
         QTest::addColumn<QByteArray>("id");
         QTest::addColumn<int>("system");
+        QTest::addColumn<QString>("learnedBefore"); // "" (set outright: nothing learned), "banner", "reply"
         QTest::addColumn<bool>("taken");
-        QTest::newRow("registered") << QByteArray("AB12") << 1 << true;
-        QTest::newRow("letters, digits, - and _") << QByteArray("SKY-0042_a") << 1 << true;
-        QTest::newRow("100 characters") << QByteArray(100, 'A') << 1 << true;
-        QTest::newRow("one zero byte") << QByteArray() << 1 << true;
-        QTest::newRow("from system 7") << QByteArray("AB12") << 7 << false;
-        QTest::newRow("a path") << QByteArray("../x") << 1 << false;
-        QTest::newRow("blank inside") << QByteArray("AB 12") << 1 << false;
-        QTest::newRow("not ASCII") << QByteArray("AB\xC3\xA9") << 1 << false;
+        QTest::newRow("registered") << QByteArray("AB12") << 1 << "" << true;
+        QTest::newRow("letters, digits, - and _") << QByteArray("SKY-0042_a") << 1 << "" << true;
+        QTest::newRow("100 characters") << QByteArray(100, 'A') << 1 << "" << true;
+        QTest::newRow("one zero byte") << QByteArray() << 1 << "" << true;
+        QTest::newRow("from system 7") << QByteArray("AB12") << 7 << "" << false;
+        QTest::newRow("a path") << QByteArray("../x") << 1 << "" << false;
+        QTest::newRow("blank inside") << QByteArray("AB 12") << 1 << "" << false;
+        QTest::newRow("not ASCII") << QByteArray("AB\xC3\xA9") << 1 << "" << false;
+        // The vehicle's own id names the drone over the board's banner; once
+        // the vehicle named it, the link keeps it.
+        QTest::newRow("registered, after a banner") << QByteArray("AB12") << 1 << "banner" << true;
+        QTest::newRow("one zero byte, after a banner") << QByteArray() << 1 << "banner" << false;
+        QTest::newRow("a path, after a banner") << QByteArray("../x") << 1 << "banner" << false;
+        QTest::newRow("after the vehicle's own id") << QByteArray("AB12") << 1 << "reply" << false;
+        QTest::newRow("the vehicle's own id again") << QByteArray("EARLY1") << 1 << "reply" << true;
     }
 
-    // A refused id, or one from another system, stores nothing, looks
-    // nothing up and tells nobody.
+    // A refused id, one from another system, or one the link does not take
+    // (it holds the vehicle's id already, or an empty one after a banner's)
+    // stores nothing, looks nothing up and tells nobody.
     void droneIdReplies()
     {
         QFETCH(QByteArray, id);
         QFETCH(int, system);
+        QFETCH(QString, learnedBefore);
         QFETCH(bool, taken);
         m_link->setDroneIdProperty(QStringLiteral("BEFORE"));
+        QString before = QStringLiteral("BEFORE");
+        if (learnedBefore == QLatin1String("banner")) {
+            m_sim->sendStatusText(QStringLiteral("CubeOrange 004E0031 3137510A 39393638"));
+            before = QStringLiteral("004E00313137510A39393638");
+        } else if (learnedBefore == QLatin1String("reply")) {
+            m_commander->sendReply(reply(0, "EARLY1"));
+            before = QStringLiteral("EARLY1");
+        }
+        settle();
+        QCOMPARE(m_link->retrieveDroneId(), before);
+        m_signals.clear();
         DroneDetailsHelper::instance()->setCurrentDroneID(QStringLiteral("BEFORE"), QStringLiteral("Before"));
         QSignalSpy property(m_link, &MySerialPort::droneIdPropertyChanged);
         m_commander->setReplySystem(uint8_t(system));
         m_commander->sendReply(reply(0, id));
         settle();
         if (!taken) {
-            QCOMPARE(m_link->retrieveDroneId(), QStringLiteral("BEFORE"));
+            QCOMPARE(m_link->retrieveDroneId(), before);
             QCOMPARE(property.count(), 0);
             QVERIFY(m_signals.isEmpty());
             QCOMPARE(DroneDetailsHelper::instance()->currentDroneId(), QStringLiteral("BEFORE"));
@@ -210,6 +235,90 @@ private slots:
         QCOMPARE(m_signals, QStringList {"droneIdReceived:" + QString::fromLatin1(id)});
         QCOMPARE(DroneDetailsHelper::instance()->getCurrentDroneName(),
                  id == "AB12" ? QStringLiteral("Alpha") : QStringLiteral("Before"));
+    }
+
+    // Every notification row a link writes carries one drone id: the
+    // vehicle's reply when it gives one (rows written before it, under the
+    // banner's id or none, take it), else the first banner's; a later banner
+    // or reply names no second drone. The next link starts afresh, and the
+    // rows of the last one keep theirs. Steps: "banner <text>", "reply <id>",
+    // "text <status text>", "link" (a new link).
+    void oneDronePerLink_data()
+    {
+        const QString banner1 = QStringLiteral("banner CubeOrange 004E0031 3137510A 39393638");
+        const QString board1 = QStringLiteral("004E00313137510A39393638");
+        const QString banner2 = QStringLiteral("banner CubeOrange 11110000 22220000 33330000");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("linkIds");
+        QTest::newRow("banner, then the vehicle's id")
+            << QStringList {"text before all", banner1, "text after the banner", "reply AB12", "text after the reply"}
+            << QStringList {"AB12"};
+        QTest::newRow("the vehicle's id, then a banner")
+            << QStringList {"text before all", "reply AB12", "text after the reply", banner1, "text after the banner"}
+            << QStringList {"AB12"};
+        QTest::newRow("two banners")
+            << QStringList {banner1, "text after the first", banner2, "text after the second"}
+            << QStringList {board1};
+        QTest::newRow("two replies")
+            << QStringList {"reply AB12", "text after the first", "reply D1", "text after the second"}
+            << QStringList {"AB12"};
+        QTest::newRow("an empty reply after a banner")
+            << QStringList {banner1, "text after the banner", "reply ", "text after the reply"}
+            << QStringList {board1};
+        QTest::newRow("no id at all") << QStringList {"text one", "text two"} << QStringList {""};
+        QTest::newRow("the next link starts afresh")
+            << QStringList {"reply AB12", "text of vehicle A", "link", "text of vehicle B", banner1,
+                            "text after B's banner"}
+            << QStringList {"AB12", board1};
+        QTest::newRow("the next link's vehicle names its id")
+            << QStringList {banner1, "text of vehicle A", "link", "text of vehicle B", "reply D1",
+                            "text after B's reply", banner1}
+            << QStringList {board1, "D1"};
+    }
+
+    void oneDronePerLink()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, linkIds);
+        HandleMavlinkResponse::getInstance(); // the warnings' writer, as the station makes it
+        // Only the scripted replies name the drone.
+        m_commander->setSilent(0, true);
+        QList<int> firstRows; // each link's first row in the store
+        const auto newLink = [&] {
+            QVERIFY(channeltest::closeLink());
+            firstRows.append(storedNotifications().size());
+            QVERIFY(channeltest::openAndDownload());
+        };
+        newLink();
+        for (const QString &step : steps) {
+            const QString word = step.section(QLatin1Char(' '), 0, 0);
+            const QString rest = step.section(QLatin1Char(' '), 1);
+            if (word == QLatin1String("link"))
+                newLink();
+            else if (word == QLatin1String("reply"))
+                m_commander->sendReply(reply(0, rest.toLatin1()));
+            else
+                m_sim->sendStatusText(rest);
+            if (QTest::currentTestFailed())
+                return;
+            settle();
+        }
+        QCOMPARE(m_link->droneIdProperty(), linkIds.last());
+        const QList<FlightNotificationRow> rows = storedNotifications();
+        firstRows.append(rows.size());
+        QCOMPARE(firstRows.size(), linkIds.size() + 1);
+        for (int link = 0; link < linkIds.size(); ++link) {
+            QStringList texts, ids;
+            for (int r = firstRows.at(link); r < firstRows.at(link + 1); ++r) {
+                texts << rows.at(r).text;
+                if (!ids.contains(rows.at(r).droneId))
+                    ids << rows.at(r).droneId;
+            }
+            QVERIFY2(!texts.isEmpty(), qPrintable(QStringLiteral("link %1 wrote no row").arg(link)));
+            QVERIFY2(ids == QStringList {linkIds.at(link)},
+                     qPrintable(QStringLiteral("link %1: ids %2 on rows %3")
+                                    .arg(link).arg(ids.join(QLatin1Char(','))).arg(texts.join(QLatin1String(" | ")))));
+        }
     }
 
     void droneIdLength_data()

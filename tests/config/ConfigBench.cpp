@@ -114,9 +114,12 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
     sim->setParamPacing(20, 2);
     sim->setBanner(m_nextBanner);
     m_nextBanner.clear();
+    const bool holdDroneId = m_holdDroneId;
+    m_holdDroneId = false;
     if (!m_nextDroneId.isEmpty()) {
         m_commander = new SimCommander(sim.get(), 1, 1, sim.get());
         m_commander->setDroneId(m_nextDroneId.toLatin1());
+        m_commander->setSilent(0, holdDroneId);
         m_nextDroneId.clear();
     }
     if (m_nextStall >= 0) {
@@ -163,6 +166,18 @@ QStringList ConfigBench::notificationRows() const
                     + list->data(at, FlightNotificationList::TextRole).toString();
     }
     return rows;
+}
+
+void ConfigBench::setVehicleMode(int mode)
+{
+    if (m_vehicle)
+        m_vehicle->setCustomMode(uint32_t(mode));
+}
+
+void ConfigBench::sendDroneId()
+{
+    if (m_commander)
+        m_commander->sendDroneId();
 }
 
 void ConfigBench::silenceWord(int word)

@@ -62,6 +62,12 @@ public:
     // The next vehicle answers the command channel's id request with this
     // id (none: it has no command channel, as before).
     Q_INVOKABLE void setNextDroneId(const QString &id) { m_nextDroneId = id; }
+    // The next vehicle's id (setNextDroneId) comes only with sendDroneId(),
+    // not as the answer to the request.
+    Q_INVOKABLE void holdNextDroneId() { m_holdDroneId = true; }
+    // The flight mode (custom mode) the vehicle's next heartbeats name.
+    Q_INVOKABLE void setVehicleMode(int mode);
+    Q_INVOKABLE void sendDroneId();
     // The next vehicle sends only the first `sent` of its parameters to the
     // list request and answers no read: the download stalls part way.
     Q_INVOKABLE void setNextParamStall(int sent) { m_nextStall = sent; }
@@ -115,6 +121,7 @@ private:
     QStringList m_openedUrls;
     QStringList m_nextBanner;
     QString m_nextDroneId;
+    bool m_holdDroneId = false;
     class SimCommander *m_commander = nullptr;
     int m_nextStall = -1;
     int m_downloads = 0;

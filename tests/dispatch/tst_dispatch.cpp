@@ -171,32 +171,41 @@ private slots:
         QTest::addColumn<QString>("fmuv");
         QTest::addColumn<int>("backup");
         QTest::addColumn<QString>("signal");
+        // The drone id the vehicle's reply gave on this link before the text;
+        // empty: nothing learned (the id was set outright).
+        QTest::addColumn<QString>("vehicleIdFirst");
         const QString none = QStringLiteral("BEFORE");
         const QString sn = QStringLiteral("SN0");
         const QString na = QStringLiteral("NA");
         // The backup percentage changes only with a backup progress text.
         const int kUnchanged = -1;
         QTest::newRow("board line") << "CubeOrange 004E0031 3137510A 39393638"
-                                    << "004E00313137510A39393638" << "004E00313137510A39393638" << na << kUnchanged << "droneIdReceived";
-        QTest::newRow("board line, one group") << "fmuv3 0123ABCD" << "" << "0123ABCD" << na << kUnchanged << "droneIdReceived";
-        QTest::newRow("ordinary text with a board name") << "Hitting the edge of the fence" << none << sn << na << kUnchanged << "";
-        QTest::newRow("ordinary text with a short name") << "Global position ok" << none << sn << na << kUnchanged << "";
-        QTest::newRow("board name, then words") << "CubeOrange booting now" << none << sn << na << kUnchanged << "";
-        QTest::newRow("prearm failure") << "PreArm: Compass not calibrated" << none << sn << na << kUnchanged << "";
-        QTest::newRow("calibration text") << "Mag(0) good orientation: 0 ROTATION_NONE" << none << sn << na << kUnchanged << "";
-        QTest::newRow("desk line refused") << "Dk 12 34" << none << sn << na << kUnchanged << "";
-        QTest::newRow("firmware version") << "Tillwin v2.3.1_beta" << none << sn << "2.3.1" << kUnchanged << "";
-        QTest::newRow("stock banner's version") << "ArduCopter V4.5.7 (2a3dc4b7)" << none << sn << "4.5.7" << kUnchanged << "";
-        QTest::newRow("stock banner without a version") << "Frame: QUAD/X" << none << sn << na << kUnchanged << "";
-        QTest::newRow("backup progress") << "backup finished : 45.9" << none << sn << na << 45 << "";
-        QTest::newRow("backup complete") << "backup finished :100.0" << none << sn << na << 100 << "backupComplete";
-        QTest::newRow("backup not a number") << "backup finished : abc" << none << sn << na << kUnchanged << "";
-        QTest::newRow("backup beyond an int") << "backup finished : 1e300" << none << sn << na << kUnchanged << "";
-        QTest::newRow("backup not a finite number") << "backup finished : nan" << none << sn << na << kUnchanged << "";
-        QTest::newRow("backup failed") << "backup failed at block 3" << none << sn << na << kUnchanged << "backUpFailed";
-        QTest::newRow("capital Backup") << "Backup failed" << none << sn << na << kUnchanged << "";
-        QTest::newRow("fram") << "FRAM write finished" << none << sn << na << kUnchanged << "framFinish";
-        QTest::newRow("fifty characters") << QString(50, QLatin1Char('x')) << none << sn << na << kUnchanged << "";
+                                    << "004E00313137510A39393638" << "004E00313137510A39393638" << na << kUnchanged << "droneIdReceived" << "";
+        QTest::newRow("board line, one group") << "fmuv3 0123ABCD" << "" << "0123ABCD" << na << kUnchanged << "droneIdReceived" << "";
+        QTest::newRow("ordinary text with a board name") << "Hitting the edge of the fence" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("ordinary text with a short name") << "Global position ok" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("board name, then words") << "CubeOrange booting now" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("prearm failure") << "PreArm: Compass not calibrated" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("calibration text") << "Mag(0) good orientation: 0 ROTATION_NONE" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("desk line refused") << "Dk 12 34" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("firmware version") << "Tillwin v2.3.1_beta" << none << sn << "2.3.1" << kUnchanged << "" << "";
+        QTest::newRow("stock banner's version") << "ArduCopter V4.5.7 (2a3dc4b7)" << none << sn << "4.5.7" << kUnchanged << "" << "";
+        QTest::newRow("stock banner without a version") << "Frame: QUAD/X" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("backup progress") << "backup finished : 45.9" << none << sn << na << 45 << "" << "";
+        QTest::newRow("backup complete") << "backup finished :100.0" << none << sn << na << 100 << "backupComplete" << "";
+        QTest::newRow("backup not a number") << "backup finished : abc" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("backup beyond an int") << "backup finished : 1e300" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("backup not a finite number") << "backup finished : nan" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("backup failed") << "backup failed at block 3" << none << sn << na << kUnchanged << "backUpFailed" << "";
+        QTest::newRow("capital Backup") << "Backup failed" << none << sn << na << kUnchanged << "" << "";
+        QTest::newRow("fram") << "FRAM write finished" << none << sn << na << kUnchanged << "framFinish" << "";
+        // The vehicle named the drone: a banner after it names no second one
+        // (its serial number is still the board's).
+        QTest::newRow("board line after the vehicle's id") << "CubeOrange 004E0031 3137510A 39393638"
+            << "VEH-1" << "004E00313137510A39393638" << na << kUnchanged << "" << "VEH-1";
+        QTest::newRow("board line, one group, after the vehicle's id") << "fmuv3 0123ABCD"
+            << "VEH-1" << "0123ABCD" << na << kUnchanged << "" << "VEH-1";
+        QTest::newRow("fifty characters") << QString(50, QLatin1Char('x')) << none << sn << na << kUnchanged << "" << "";
     }
 
     void statusTexts()
@@ -207,7 +216,18 @@ private slots:
         QFETCH(QString, fmuv);
         QFETCH(int, backup);
         QFETCH(QString, signal);
+        QFETCH(QString, vehicleIdFirst);
         m_link->setDroneIdProperty(QStringLiteral("BEFORE"));
+        if (!vehicleIdFirst.isEmpty()) {
+            TESK_COMMANDER::instance(); // the channel's reader, as the station makes it
+            mavlink_commander_command_t reply {};
+            reply.command = TESK_COMMANDER::kCmdDroneId;
+            const QByteArray id = vehicleIdFirst.toLatin1();
+            std::memcpy(reply.data, id.constData(), size_t(id.size()));
+            SIM_SEND(*m_sim, COMMANDER_COMMAND, reply);
+            QTRY_COMPARE_WITH_TIMEOUT(m_link->droneIdProperty(), vehicleIdFirst, kWait);
+        }
+        const QString settingBefore = SettingsHandler::getInstance()->getDroneID();
         m_link->setSerialNumProperty(QStringLiteral("SN0"));
         m_link->setFmuvProperty(QStringLiteral("NA"));
         QSignalSpy texts(m_link, &MySerialPort::mavlinkStatusText);
@@ -236,6 +256,8 @@ private slots:
         QCOMPARE(fram.count(), signal == QLatin1String("framFinish") ? 1 : 0);
         if (droneIds.count() == 1 && !droneId.isEmpty())
             QCOMPARE(SettingsHandler::getInstance()->getDroneID(), droneId);
+        if (droneIds.count() == 0)
+            QCOMPARE(SettingsHandler::getInstance()->getDroneID(), settingBefore);
     }
 
     void versionFromText_data()

@@ -732,6 +732,51 @@ private slots:
         QCOMPARE(listTexts(), QStringList {QStringLiteral("no ids")});
     }
 
+    // One drone per link: when the link learns its drone id, the rows it
+    // wrote under the id it held (a banner's, or none yet) take it; rows of
+    // earlier links, and rows under another id, keep theirs.
+    void linkRowsTakeTheLearnedId_data()
+    {
+        QTest::addColumn<QStringList>("earlier");
+        QTest::addColumn<QStringList>("thisLink");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("learned");
+        QTest::addColumn<QStringList>("thisLinkAfter");
+        QTest::newRow("the banner's rows take the vehicle's id")
+            << QStringList {"B1", "", "V9"} << QStringList {"", "B1", "B1"} << "B1" << "V1"
+            << QStringList {"V1", "V1", "V1"};
+        QTest::newRow("rows before any id take the first one")
+            << QStringList {""} << QStringList {"", ""} << "" << "B1" << QStringList {"B1", "B1"};
+        QTest::newRow("first link of an empty store")
+            << QStringList {} << QStringList {"", "B1"} << "B1" << "V1" << QStringList {"V1", "V1"};
+        QTest::newRow("rows under another id keep it")
+            << QStringList {"B1"} << QStringList {"B1", "X2", ""} << "B1" << "V1"
+            << QStringList {"V1", "X2", "V1"};
+    }
+
+    void linkRowsTakeTheLearnedId()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(QStringList, thisLink);
+        QFETCH(QString, held);
+        QFETCH(QString, learned);
+        QFETCH(QStringList, thisLinkAfter);
+        FlightNotifications *store = FlightNotifications::instance();
+        int n = 0;
+        const auto write = [&](const QStringList &ids) {
+            for (const QString &id : ids)
+                add(id, QString(), QStringLiteral("Warnings"), QStringLiteral("row %1").arg(++n));
+        };
+        write(earlier);
+        store->beginLinkRows();
+        write(thisLink);
+        store->rekeyLinkRows(held, learned);
+        QStringList ids;
+        for (const FlightNotificationRow &row : storedNotifications())
+            ids << row.droneId;
+        QCOMPARE(ids, earlier + thisLinkAfter);
+    }
+
     // ---- driver ----
 
     void plainWithoutKey()

@@ -18,6 +18,7 @@
 #include "FlightStatestics.h"
 #include "GCSLogs.h"
 #include "LinkHooks.h"
+#include "LinkLifetime.h"
 #include "MySerialPort.h"
 #include "ObstacleHandler.h"
 #include "RestApiHelper.h"
@@ -140,6 +141,11 @@ void installSubsystemHooks()
                                                        QString(), text);
     };
     hooks.currentDroneName = [] { return DroneDetailsHelper::instance()->getCurrentDroneName(); };
+    hooks.droneIdLearned = [](const QString &held, const QString &learned) {
+        FlightNotifications::instance()->rekeyLinkRows(held, learned);
+    };
+    QObject::connect(LinkLifetime::getInstance(), &LinkLifetime::began, FlightNotifications::instance(),
+                     &FlightNotifications::beginLinkRows, Qt::UniqueConnection);
 
     CloudHooks &cloud = CloudHooks::instance();
     cloud.notificationStore = []() -> QObject * { return FlightNotifications::instance(); };

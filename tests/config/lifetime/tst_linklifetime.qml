@@ -317,15 +317,61 @@ TestCase {
     }
 
     // A closed link empties the mode; that is no change the vehicle made,
-    // so it leaves no "Mode change to" row (empty, or the list's first mode).
-    function test_linkLossAddsNoModeRows() {
+    // so it leaves no "Mode change to" row (empty, or the list's first mode:
+    // MANUAL for a plane): the only mode rows are the one the vehicle named.
+    function test_linkLossAddsNoModeRows_data() {
+        return [
+            { tag: "copter in LOITER", banner: ["ArduCopter V4.5.7 (2a3dc4b7)"], mode: 5, name: "LOITER" },
+            { tag: "plane in FBW A", banner: ["ArduPlane V4.4.0 (2a3dc4b7)"], mode: 5, name: "FBW A" }
+        ]
+    }
+
+    function test_linkLossAddsNoModeRows(data) {
+        var before = modeRows(bench.notificationRows()).length
+        bench.setNextBanner(data.banner)
         connectTo(vehicleA, "VEHICLE_A")
         window.navBar.handAction("Flyview")
         tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
-        var before = modeRows(bench.notificationRows()).length
+        // The vehicle changes its mode while the fly view is up: one row.
+        bench.setVehicleMode(data.mode)
+        var named = text("modeChngeTo") + data.name
+        tryVerify(function() { return modeRows(bench.notificationRows()).length > before }, kWait,
+                  "the vehicle's mode row")
         loseLink("pull")
-        var after = modeRows(bench.notificationRows())
-        compare(after.length, before, "rows: " + after)
+        var rows = modeRows(bench.notificationRows())
+        var after = rows.slice(0, rows.length - before)
+        compare(after.map(function(r) { return r.split("|")[1] }), [named], "rows: " + after)
+    }
+
+    // Every row a link writes names one drone: the vehicle's own id, though
+    // the board's banner named another one on the same link first (the rows
+    // written before the vehicle's id came, by the link and by the window,
+    // take it); vehicle B's rows name B, and none of A's comes after them.
+    function test_oneDronePerLink() {
+        var before = bench.notificationRows().length
+        bench.setNextBanner(["CubeOrange 004E0031 3137510A 39393638"])
+        bench.holdNextDroneId()
+        connectTo(vehicleA, "VEHICLE_A")
+        tryCompare(MySerialPort, "droneIdProperty", "004E00313137510A39393638", kWait)
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        bench.sendStatusText("A before its id")
+        tryVerify(function() { return bench.notificationRows()[0] === "004E00313137510A39393638|A before its id" },
+                  kWait, "a row under the banner's id")
+        bench.sendDroneId()
+        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        bench.sendStatusText("A after its id")
+        loseLink("pull")
+        bench.setNextBanner(["CubeOrange 11110000 22220000 33330000"])
+        connectTo(vehicleB, "VEHICLE_B")
+        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_B", kWait)
+        var rows = bench.notificationRows().slice(0, bench.notificationRows().length - before)
+        // The list is newest first.
+        var ids = rows.slice().reverse().map(function(r) { return r.split("|")[0] })
+        verify(/^VEHICLE_A(,VEHICLE_A)*(,VEHICLE_B)+$/.test(ids.join(",")),
+               "drone ids in the order written: " + ids.join(",") + "\nrows: " + rows)
+        verify(rows.indexOf("VEHICLE_A|A before its id") >= 0, rows)
+        verify(rows.indexOf("VEHICLE_A|A after its id") >= 0, rows)
     }
 
     // Answers the boxes the root window opens in turn until the named one
