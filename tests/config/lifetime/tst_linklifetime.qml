@@ -21,12 +21,17 @@ TestCase {
     property var window: null
     readonly property int kWait: 30000
 
+    // Each with the compass priorities the sensors page moves when a second
+    // compass is missing: a name the vehicle never reported would not be
+    // sent at all.
     readonly property var vehicleA: [["FRAME_CLASS", 1], ["FRAME_TYPE", 1], ["BATT_LOW_VOLT", 10.5],
                                      ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
+                                     ["COMPASS_PRIO1_ID", 97539], ["COMPASS_PRIO2_ID", 0], ["COMPASS_PRIO3_ID", 0],
                                      ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", 0.1], ["INS_ACCOFFS_Z", 0.1]]
                                     .concat(calibratedRadio())
     readonly property var vehicleB: [["FRAME_CLASS", 2], ["FRAME_TYPE", 0], ["BATT_LOW_VOLT", 21.0],
                                      ["COMPASS_DEV_ID", 131874], ["COMPASS_USE", 1],
+                                     ["COMPASS_PRIO1_ID", 131874], ["COMPASS_PRIO2_ID", 0], ["COMPASS_PRIO3_ID", 0],
                                      ["INS_ACCOFFS_X", 0], ["INS_ACCOFFS_Y", 0], ["INS_ACCOFFS_Z", 0]]
 
     // Every channel's ends inside the ranges of a calibrated radio.
