@@ -307,6 +307,32 @@ public:
         m_panel.plug(m_sim->portPath(), description);
         return true;
     }
+    // A board whose answer to this bootloader command waits until
+    // releaseBoard() (or until it is pulled).
+    Q_INVOKABLE bool plugHoldingBoard(const QString &description, int command)
+    {
+        SimBootloader::Config config;
+        config.holdCommand = command;
+        m_sim.reset(new SimBootloader(config));
+        if (!m_sim->start())
+            return false;
+        m_panel.plug(m_sim->portPath(), description);
+        return true;
+    }
+    Q_INVOKABLE bool boardHolding() const { return m_sim && m_sim->holding(); }
+    Q_INVOKABLE void releaseBoard()
+    {
+        if (m_sim)
+            m_sim->release();
+    }
+    // The board unplugged: gone from the listing, then its line dead.
+    Q_INVOKABLE void pullBoard()
+    {
+        m_panel.unplug();
+        if (m_sim)
+            m_sim->stop();
+    }
+    Q_INVOKABLE int eraseCommand() const { return FirmBootloaderHlpr::PROTO_CHIP_ERASE; }
     Q_INVOKABLE void restoreTimings() { FirmUpHlpr::instance()->worker()->setTimings(rig::fastTimings()); }
     Q_INVOKABLE bool plugBoard(const QString &description, int boardId = 9)
     {
