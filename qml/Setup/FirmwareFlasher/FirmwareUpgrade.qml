@@ -250,6 +250,10 @@ Popup {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 source: firmwareUpgrade.mode === 0 ? "FirmwareAutomatic.qml" : "FirmwareManual.qml"
+                // A flash under way, or waiting for its board, keeps its
+                // choice: another file chosen meanwhile dropped the waiting
+                // flash while the dialog still showed it under way.
+                enabled: !upgradeSession.flashing
                 onLoaded: {
                     item.width = Qt.binding(function() { return modeLoader.width })
                     item.statusLog = statusLog

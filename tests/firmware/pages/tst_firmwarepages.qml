@@ -807,6 +807,14 @@ TestCase {
         var track = findChild(bar, "progressTrack")
         verify(sameColour(track.color, StyleGlobalConsts.compsHovrColor()), String(track.color))
         verify(!sameColour(track.color, StyleGlobalConsts.getThemeColor()))
+        if (data.page === "FlashFirmwareDialog") {
+            // The file field is the theme's too, not a light field.
+            var field = findChild(session.browse, "firmwareFileField")
+            verify(field.enabled)
+            verify(sameColour(field.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
+                   String(field.background.color))
+            verify(sameColour(field.color, StyleGlobalConsts.getTextPrimaryColor()), String(field.color))
+        }
         if (data.page === "FirmwareUpgrade") {
             var combo = findChild(session.modePage, "firmwareChoice").combo
             verify(sameColour(combo.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
@@ -913,6 +921,15 @@ TestCase {
             verify(flash.enabled)
             mouseClick(flash)
             waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+            // The waiting flash keeps its file: no other can be chosen meanwhile.
+            var browseButton = findChild(data.page === "FirmwareUpgrade" ? session.modePage : session.browse,
+                                         "browseButton")
+            verify(!browseButton.enabled)
+            var field = findChild(data.page === "FirmwareUpgrade" ? session.modePage : session.browse,
+                                  "firmwareFileField")
+            verify(sameColour(field.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
+                   String(field.background.color))
+            verify(sameColour(field.color, StyleGlobalConsts.getTextSecondaryColor()), String(field.color))
             firmwareRig.screenshot(page.contentItem, "pulled-waiting-" + tag)
             verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
             waitLog(session, "Upgrade complete")
