@@ -195,8 +195,13 @@ void FirmUpHlpr::appendStatusLog(const QString &text)
 
 void FirmUpHlpr::cancelWithError(const QString &message)
 {
+    failWith(message, tr("    Upgrade cancelled"));
+}
+
+void FirmUpHlpr::failWith(const QString &message, const QString &outcome)
+{
     appendStatusLog(failureEntry(message));
-    appendStatusLog(failureEntry(tr("    Upgrade cancelled")));
+    appendStatusLog(failureEntry(outcome));
     appendStatusLog(QLatin1String(kSeparator));
     // Ended before it is announced: a page may start the next search at once.
     endAttempt();
@@ -415,11 +420,8 @@ void FirmUpHlpr::boardNotAvailableNow()
 
 void FirmUpHlpr::boardLeftDuringFlash(QString detail)
 {
-    appendStatusLog(failureEntry(QStringLiteral("    Error: %1").arg(detail)));
-    appendStatusLog(failureEntry(localText("fwBoardLeftMidFlash")));
-    appendStatusLog(QLatin1String(kSeparator));
-    endAttempt();
-    emit error();
+    // Not "cancelled": the operator did not stop it, the board went.
+    failWith(QStringLiteral("    Error: %1").arg(detail), localText("fwBoardLeftMidFlash"));
     // The header names no board: the one written has gone.
     forgetBoard();
 }

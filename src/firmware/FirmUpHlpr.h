@@ -273,6 +273,8 @@ private:
 
     void appendStatusLog(const QString &text);
     void cancelWithError(const QString &message);
+    // A failure entry, the outcome's words, the end of the attempt, error().
+    void failWith(const QString &message, const QString &outcome);
     // Ends the search, the fetch and the board's connection; a later flash
     // request waits for the next board's bootloader facts.
     void endAttempt();

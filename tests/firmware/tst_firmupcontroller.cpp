@@ -963,6 +963,40 @@ private slots:
         QVERIFY(!m_log->contains("No bootloader connection"));
     }
 
+    // A board unplugged while its firmware is still being fetched: the fetch
+    // is dropped and the flash waits for the next board, which gets the
+    // firmware fetched afresh; no "Bootloader not found" when the file lands.
+    void boardPulledWhileFetching()
+    {
+        const QByteArray image = pattern(3300, 61);
+        HttpServer::Reply held = ok(firmwareJson(9, image));
+        held.held = true;
+        m_server.setReply("/held/fw.apj", held);
+        makeController();
+        QVERIFY(catalogueSettled());
+        QVERIFY(boardInBootloader());
+        QSignalSpy errors(m_up, &FU::error);
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        QSignalSpy waiting(m_up, &FU::waitingForBoard);
+        QSignalSpy gone(m_up, &FU::boardGone);
+        m_up->flashFirmwareUrl(m_server.baseUrl() + "/held/fw.apj");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWait);
+        pullBoard();
+        QVERIFY(gone.wait(kWait) || !gone.isEmpty());
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(m_up->isFlashPending());
+        QVERIFY(waitLog(text("fwBoardLeft")));
+        m_server.setReply("/held/fw.apj", ok(firmwareJson(9, image)));
+        m_server.releaseHeld();
+        m_sim.reset(new SimBootloader);
+        QVERIFY(m_sim->start());
+        m_panel->plug(m_sim->portPath());
+        QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+        QVERIFY(flashHoldsImage(image));
+        QCOMPARE(errors.size(), 0);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+    }
+
     // A board unplugged while it is erased or written: red words that it
     // left and the flash did not complete, one error (the pages record the
     // failed flash on it), nothing green after the failure, no board named.

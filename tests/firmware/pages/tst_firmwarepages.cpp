@@ -301,11 +301,7 @@ public:
         FirmUpHlpr::instance()->worker()->setTimings(t);
         SimBootloader::Config config;
         config.eraseDelayMs = eraseMs;
-        m_sim.reset(new SimBootloader(config));
-        if (!m_sim->start())
-            return false;
-        m_panel.plug(m_sim->portPath(), description);
-        return true;
+        return plugSimulatedBoard(config, description);
     }
     // A board whose answer to this bootloader command waits until
     // releaseBoard() (or until it is pulled).
@@ -313,11 +309,7 @@ public:
     {
         SimBootloader::Config config;
         config.holdCommand = command;
-        m_sim.reset(new SimBootloader(config));
-        if (!m_sim->start())
-            return false;
-        m_panel.plug(m_sim->portPath(), description);
-        return true;
+        return plugSimulatedBoard(config, description);
     }
     Q_INVOKABLE bool boardHolding() const { return m_sim && m_sim->holding(); }
     Q_INVOKABLE void releaseBoard()
@@ -338,11 +330,7 @@ public:
     {
         SimBootloader::Config config;
         config.boardId = quint32(boardId);
-        m_sim.reset(new SimBootloader(config));
-        if (!m_sim->start())
-            return false;
-        m_panel.plug(m_sim->portPath(), description);
-        return true;
+        return plugSimulatedBoard(config, description);
     }
     // The cloud's firmware of the drone becomes a backup firmware file (its
     // FRAM image inside) for a board of this id, or the signed firmware again.
@@ -495,6 +483,16 @@ public:
     }
 
 private:
+    // A simulated board of this kind in place of the last one, plugged in.
+    bool plugSimulatedBoard(const SimBootloader::Config &config, const QString &description)
+    {
+        m_sim.reset(new SimBootloader(config));
+        if (!m_sim->start())
+            return false;
+        m_panel.plug(m_sim->portPath(), description);
+        return true;
+    }
+
     HttpServer m_server;
     SimCloud m_cloud;
     signing::TestKey m_key;
