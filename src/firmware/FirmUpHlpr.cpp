@@ -4,6 +4,7 @@
 #include "FirmFileDecoder.h"
 #include "FirmwareCatalogue.h"
 #include "FirmwareServers.h"
+#include "LocalStrings.h"
 #include "ThreaderFirUp.h"
 
 #include <QDebug>
@@ -36,6 +37,17 @@ using namespace FirmwareCatalogue;
 const char *const kCheckIcon = "<br><img src='qrc:/assets/statusCheck.png' width='17' height='17'>";
 const char *const kFailedIcon = "<br><img src='qrc:/assets/statusFailed.png' width='17' height='17'>";
 const char *const kSeparator = "------------------------------------------";
+
+QString localText(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+// A line of the log without a mark: neither a step done nor a failure.
+QString plainEntry(const QString &text)
+{
+    return QStringLiteral("<br>") + text.toHtmlEscaped();
+}
 
 // Property writes announce only a value that differs from the stored one.
 template <typename T>
@@ -88,6 +100,8 @@ FirmUpHlpr::FirmUpHlpr(QObject *parent)
     connect(m_worker, &ThreaderFirUp::sigBoardEraseFinished, this, &FirmUpHlpr::firmwareEraseFinished);
     connect(m_worker, &ThreaderFirUp::signBoardFlashFinished, this, &FirmUpHlpr::fimwareFlashingCompleted);
     connect(m_worker, &ThreaderFirUp::sigUpdateProgress, this, &FirmUpHlpr::updateProgressFrmUp);
+    connect(m_worker, &ThreaderFirUp::sigBoardLeftMidFlash, this, &FirmUpHlpr::boardLeftDuringFlash);
+    connect(m_worker, &ThreaderFirUp::sigFlashStoppedUntouched, this, &FirmUpHlpr::flashStoppedUntouched);
 
     m_eraseTimer.setInterval(kEraseTickMs);
     connect(&m_eraseTimer, &QTimer::timeout, this, &FirmUpHlpr::increaseEraseCount);
@@ -181,8 +195,13 @@ void FirmUpHlpr::appendStatusLog(const QString &text)
 
 void FirmUpHlpr::cancelWithError(const QString &message)
 {
+    failWith(message, tr("    Upgrade cancelled"));
+}
+
+void FirmUpHlpr::failWith(const QString &message, const QString &outcome)
+{
     appendStatusLog(failureEntry(message));
-    appendStatusLog(failureEntry(tr("    Upgrade cancelled")));
+    appendStatusLog(failureEntry(outcome));
     appendStatusLog(QLatin1String(kSeparator));
     // Ended before it is announced: a page may start the next search at once.
     endAttempt();
@@ -249,9 +268,16 @@ void FirmUpHlpr::forgetBoard()
     emit boardGone();
 }
 
-void FirmUpHlpr::cancel()
+bool FirmUpHlpr::cancel()
 {
+    // The worker may be at its first write this very instant: the gate
+    // decides, so that a "cancelled" is never followed by a written board.
+    if (!m_worker->cancelFlash()) {
+        appendStatusLog(plainEntry(localText("fwCancelRefused")));
+        return false;
+    }
     endAttempt();
+    return true;
 }
 
 void FirmUpHlpr::flash(AutoPilotStackType_t stackType, FirmwareBuildType_t firmwareType,
@@ -376,8 +402,34 @@ void FirmUpHlpr::boardNotFound()
 
 void FirmUpHlpr::boardNotAvailableNow()
 {
-    m_boardNeedsReplug = false;
-    emit boardGone();
+    if (m_bootloaderFound) {
+        // The opened board was unplugged before its flash: the worker closed
+        // its connection and looks for the next one; a flash asked from now
+        // on, or one still fetching its file, waits for it.
+        m_bootloaderFound = false;
+        appendStatusLog(plainEntry(localText("fwBoardLeft")));
+        if (m_firmwareReply) {
+            dropFirmwareDownload();
+            m_pendingIsPath = true;
+            m_flashPending = true;
+            emit waitingForBoard();
+        }
+    }
+    forgetBoard();
+}
+
+void FirmUpHlpr::boardLeftDuringFlash(QString detail)
+{
+    // Not "cancelled": the operator did not stop it, the board went.
+    failWith(QStringLiteral("    Error: %1").arg(detail), localText("fwBoardLeftMidFlash"));
+    // The header names no board: the one written has gone.
+    forgetBoard();
+}
+
+void FirmUpHlpr::flashStoppedUntouched()
+{
+    appendStatusLog(checkEntry(localText("fwNothingWritten")));
+    emit flashStoppedBeforeWriting();
 }
 
 void FirmUpHlpr::setFoundBoardInfo(int bootloaderVersion, int boardID, int flashSize)

@@ -179,7 +179,9 @@ public:
 
     // ---- invokables ----
     Q_INVOKABLE void startBoardSearch();
-    Q_INVOKABLE void cancel();
+    // Ends the attempt; false (and the flash goes on, said in the log) once
+    // the worker has begun writing the board.
+    Q_INVOKABLE bool cancel();
     Q_INVOKABLE void flash(FirmUpHlpr::AutoPilotStackType_t stackType,
                            FirmUpHlpr::FirmwareBuildType_t firmwareType = StableFirmware,
                            FirmUpHlpr::FirmwareVehicleType_t vehicleType = DefaultVehicleFirmware);
@@ -221,6 +223,8 @@ signals:
     void waitingForBoard();
     void flashComplete();
     void flashCancelled();
+    // The worker confirmed that a cancelled flash wrote nothing to the board.
+    void flashStoppedBeforeWriting();
     void error();
     void selectedFirmwareBuildTypeChanged(FirmUpHlpr::FirmwareBuildType_t firmwareType);
     void apmFirmwareNamesChanged();
@@ -246,6 +250,10 @@ public slots:
     void firmwareEraseStarted();
     void firmwareEraseFinished();
     void fimwareFlashingCompleted();
+    // The board was unplugged while the worker wrote it.
+    void boardLeftDuringFlash(QString detail);
+    // A Cancel came before the worker's first write to the board.
+    void flashStoppedUntouched();
     void updateProgressFrmUp(int curr, int total);
     void increaseEraseCount();
 
@@ -265,6 +273,8 @@ private:
 
     void appendStatusLog(const QString &text);
     void cancelWithError(const QString &message);
+    // A failure entry, the outcome's words, the end of the attempt, error().
+    void failWith(const QString &message, const QString &outcome);
     // Ends the search, the fetch and the board's connection; a later flash
     // request waits for the next board's bootloader facts.
     void endAttempt();

@@ -15,6 +15,8 @@
 #include <QPair>
 #include <QSerialPort>
 
+#include <algorithm>
+
 static void initFirmwareResources()
 {
     Q_INIT_RESOURCE(firmware_data);
@@ -212,6 +214,13 @@ void GCSerialPortInfo::addSimulatedBoard(const QString &path)
         }
         return ports;
     });
+}
+
+bool GCSerialPortInfo::isListed(const QString &portName)
+{
+    const QList<GCSerialPortInfo> ports = listPorts();
+    return std::any_of(ports.cbegin(), ports.cend(),
+                       [&portName](const GCSerialPortInfo &port) { return port.portName() == portName; });
 }
 
 QList<GCSerialPortInfo> GCSerialPortInfo::listPorts()

@@ -63,6 +63,8 @@ public:
     bool hasProductIdentifier() const { return m_desc.hasProductId; }
 
     static QList<GCSerialPortInfo> listPorts();
+    // Whether a port of this name is in the listing now (a board unplugged is not).
+    static bool isListed(const QString &portName);
     static bool isExcludedPort(const GCSerialPortInfo &port);
 
     bool lookUpBoard(int &boardType, QString &name) const;

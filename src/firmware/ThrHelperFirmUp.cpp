@@ -48,6 +48,10 @@ void ThrHelperFirmUp::lookingForBootloader()
 
 void ThrHelperFirmUp::lookForBootloaderOneTime()
 {
+    if (m_connected) {
+        _watchOpenedBoard();
+        return;
+    }
     GCSerialPortInfo flashable;
     int type = GCSerialPortInfo::OtherBoard;
     QString name;
@@ -78,7 +82,11 @@ void ThrHelperFirmUp::lookForBootloaderOneTime()
         // unplugged and plugged back.
         if (!m_firstAttempt) {
             _openFoundBoard();
-            return; // the search ends with the board opened
+            // An opened board is watched until the flash: one pulled
+            // meanwhile is said at once, and the search goes on for the next.
+            if (m_connected)
+                _armSearch();
+            return; // a board that did not answer ends the search
         }
     }
     _armSearch();
@@ -110,7 +118,8 @@ void ThrHelperFirmUp::_openFoundBoard()
                 emit error(m_bootloader->errorString());
         } else {
             quint32 rev = 0, boardId = 0, flashSize = 0;
-            if (m_bootloader->readBoardInfo(rev, boardId, flashSize))
+            m_connected = m_bootloader->readBoardInfo(rev, boardId, flashSize);
+            if (m_connected)
                 emit foundBoardInfo(static_cast<int>(rev), static_cast<int>(boardId),
                                     static_cast<int>(flashSize));
             else
@@ -118,6 +127,35 @@ void ThrHelperFirmUp::_openFoundBoard()
         }
         QThread::msleep(static_cast<unsigned long>(qMax(0, t.openRetryPauseMs)));
     }
+}
+
+void ThrHelperFirmUp::_watchOpenedBoard()
+{
+    if (GCSerialPortInfo::isListed(m_foundPort.portName())) {
+        _armSearch();
+        return;
+    }
+    // Nothing is sent to a board that has gone; the next one plugged in is
+    // opened at once (the operator has just plugged it).
+    _endConnection(false);
+    m_boardFound = false;
+    emit boardGone();
+    _armSearch();
+}
+
+void ThrHelperFirmUp::_flashFailed(bool reboot)
+{
+    const QString why = m_bootloader->errorString();
+    m_owner->gate().finish();
+    if (!GCSerialPortInfo::isListed(m_foundPort.portName())) {
+        _endConnection(false);
+        m_boardFound = false;
+        emit boardLeft(why);
+        return;
+    }
+    emit error(why);
+    // Said as the failure it is: a reboot after it is no step of a flash.
+    _endConnection(reboot);
 }
 
 void ThrHelperFirmUp::checkFlash()
@@ -133,18 +171,26 @@ void ThrHelperFirmUp::checkFlash()
         return;
     }
 
+    m_owner->beforeBoardWrite();
+    if (!m_owner->gate().beginWriting()) {
+        // Cancelled before anything reached the board; the cancel that came
+        // with it ends the connection.
+        emit stoppedUntouched();
+        return;
+    }
+
     if (!m_bootloader->enterRadioBootloader()) {
-        emit error(m_bootloader->errorString());
+        _flashFailed(false);
         return;
     }
 
     emit eraseStarted();
     emit status(tr("    Erasing previous program."));
     if (!m_bootloader->eraseFlash()) {
-        emit error(m_bootloader->errorString());
-        emit status(tr("    Rebooting board"));
-        m_bootloader->rebootBoard();
-        cnacelBootloader(); // sends the reboot once more and ends the connection
+        const bool present = GCSerialPortInfo::isListed(m_foundPort.portName());
+        if (present)
+            m_bootloader->rebootBoard(); // sent twice: the second by the end below
+        _flashFailed(present);
         return;
     }
     emit status(tr("    Erase complete"));
@@ -152,8 +198,7 @@ void ThrHelperFirmUp::checkFlash()
 
     emit status(tr("    Programming new version."));
     if (!m_bootloader->programImage(image)) {
-        emit error(m_bootloader->errorString());
-        _endConnection(true);
+        _flashFailed(true);
         return;
     }
     emit status(tr("    Program complete"));
@@ -161,12 +206,12 @@ void ThrHelperFirmUp::checkFlash()
     // A board is complete only once what it holds has been compared with the image.
     emit status(tr("    Verifying program."));
     if (!m_bootloader->verifyImage(image)) { // reboots the board whatever the outcome
-        emit error(m_bootloader->errorString());
-        _endConnection(false);
+        _flashFailed(false);
         return;
     }
     emit status(tr("    Verify complete"));
     cnacelBootloader(); // the second reboot, and the end of the connection
+    m_owner->gate().finish();
     emit flashComplete();
 }
 
@@ -174,6 +219,7 @@ void ThrHelperFirmUp::_endConnection(bool reboot)
 {
     if (!m_bootloader)
         return;
+    m_connected = false;
     if (reboot)
         m_bootloader->rebootBoard();
     m_bootloader->closePort();

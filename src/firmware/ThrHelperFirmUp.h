@@ -40,6 +40,11 @@ signals:
     void eraseStarted();
     void eraseComplete();
     void flashComplete();
+    // The board is no longer listed after a step failed: it was unplugged
+    // while being written. The detail is the failed step's own words.
+    void boardLeft(QString detail);
+    // A Cancel came before the first write: nothing reached the board.
+    void stoppedUntouched();
 
 public slots:
     void initialize();
@@ -54,6 +59,12 @@ private:
     void _openFoundBoard();
     void _endConnection(bool reboot);
     void _armSearch();
+    // While the opened board waits for a flash: whether it is still plugged in.
+    void _watchOpenedBoard();
+    // A step of the flash failed: said as the board leaving when it is no
+    // longer listed (and then nothing more is sent to it), else as the step's
+    // failure, after which the board is told to reboot when `reboot`.
+    void _flashFailed(bool reboot);
 
     ThreaderFirUp *m_owner;
     FirmBootloaderHlpr *m_bootloader = nullptr;
@@ -61,6 +72,8 @@ private:
     bool m_boardFound = false;
     bool m_firstAttempt = true;
     bool m_searchStopped = true;
+    // The opened board answered with its facts; its presence is watched.
+    bool m_connected = false;
     GCSerialPortInfo m_foundPort;
 
     mutable QMutex m_timingsMutex;

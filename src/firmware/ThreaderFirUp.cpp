@@ -24,6 +24,8 @@ ThreaderFirUp::ThreaderFirUp(QObject *parent) : QObject(parent)
     connect(m_worker, &ThrHelperFirmUp::eraseComplete, this, &ThreaderFirUp::sltBoardEraseFinished);
     connect(m_worker, &ThrHelperFirmUp::flashComplete, this, &ThreaderFirUp::sltBoardFlashFinished);
     connect(m_worker, &ThrHelperFirmUp::updateProgress, this, &ThreaderFirUp::sltUpdateProgress);
+    connect(m_worker, &ThrHelperFirmUp::boardLeft, this, &ThreaderFirUp::sigBoardLeftMidFlash);
+    connect(m_worker, &ThrHelperFirmUp::stoppedUntouched, this, &ThreaderFirUp::sigFlashStoppedUntouched);
 
     m_thread->start(QThread::InheritPriority);
     emit sigInitFrmThrWorkr();
@@ -49,6 +51,7 @@ void ThreaderFirUp::cancelWorker()
 void ThreaderFirUp::flashImage(FirmFileDecoder *image)
 {
     m_image = image;
+    m_gate.arm();
     emit sigFlashThr();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "FlashGate.h"
 #include "GCSerialPortInfo.h"
 #include "ThrHelperFirmUp.h"
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class FirmFileDecoder;
 class QThread;
@@ -23,6 +26,19 @@ public:
     // The image must be loaded and must stay alive until the flash ends.
     void flashImage(FirmFileDecoder *image);
     FirmFileDecoder *image() const { return m_image; }
+    // The operator's Cancel of a flash handed over: false (and nothing
+    // changes) once the worker has begun writing the board.
+    bool cancelFlash() { return m_gate.cancel(); }
+    FlashGate &gate() { return m_gate; }
+
+    // Run on the worker's thread right before its first write to the board;
+    // lets a test hold the worker at that instant.
+    void setBeforeBoardWrite(std::function<void()> hook) { m_beforeBoardWrite = std::move(hook); }
+    void beforeBoardWrite() const
+    {
+        if (m_beforeBoardWrite)
+            m_beforeBoardWrite();
+    }
 
     // Shortens or restores the waits of the search and of the protocol.
     void setTimings(const ThrHelperFirmUp::Timings &timings) { m_worker->setTimings(timings); }
@@ -45,6 +61,10 @@ signals:
     void sigRebootThr();
     void sigFlashThr();
     void sigCancelThr();
+    // The board left while it was being written; the detail is the worker's.
+    void sigBoardLeftMidFlash(QString detail);
+    // A Cancel came before the first write: the board was not touched.
+    void sigFlashStoppedUntouched();
 
 public slots:
     void sltBoardFound(bool firstAttempt, GCSerialPortInfo portInfo, int boardType, QString boardName);
@@ -61,4 +81,6 @@ private:
     ThrHelperFirmUp *m_worker;
     QThread *m_thread;
     FirmFileDecoder *m_image = nullptr;
+    FlashGate m_gate;
+    std::function<void()> m_beforeBoardWrite;
 };

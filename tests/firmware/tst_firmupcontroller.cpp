@@ -6,6 +6,7 @@
 #include "FirmwareFixtures.h"
 #include "FirmwareRig.h"
 #include "HttpServer.h"
+#include "LocalStrings.h"
 #include "PortPanel.h"
 #include "SimBootloader.h"
 #include "SyntheticManifest.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +105,21 @@ class TestFirmUpController : public QObject
     std::unique_ptr<rig::StatusLog> m_log;
     std::unique_ptr<rig::ProgressBar> m_bar;
     FU *m_up = nullptr;
+    // The worker held right before its first write to the board.
+    QSemaphore m_atFirstWrite;
+    QSemaphore m_goOn;
+
+    static QString text(const char *key)
+    {
+        return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key)).trimmed();
+    }
+
+    // The board is unplugged: gone from the listing, then its line dead.
+    void pullBoard()
+    {
+        m_panel->unplug();
+        m_sim->stop();
+    }
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString write(const QString &name, const QByteArray &bytes) const
@@ -197,6 +214,7 @@ private slots:
 
     void cleanup()
     {
+        m_goOn.release(1000); // a worker still held goes on (and finds its line gone)
         if (m_up)
             m_up->cancel();
         delete m_up; // joins the flashing thread and any parse
@@ -207,6 +225,8 @@ private slots:
         m_bar.reset();
         QDir::setCurrent(m_oldCwd);
         m_dir.reset();
+        m_atFirstWrite.acquire(m_atFirstWrite.available());
+        m_goOn.acquire(m_goOn.available());
     }
 
     // ---- status log ----
@@ -907,6 +927,177 @@ private slots:
         QVERIFY(flashHoldsImage(second));
         QCOMPARE(errors.size(), 0);
         QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+    }
+
+    // A board unplugged after it answered and before Flash: the controller
+    // says it left and names no board; Flash waits for the next board and
+    // flashes it with one plug, nothing failed on the way.
+    void boardPulledBeforeFlashWaits()
+    {
+        const QByteArray image = pattern(2400, 31);
+        makeController();
+        QVERIFY(catalogueSettled());
+        QVERIFY(boardInBootloader());
+        QSignalSpy gone(m_up, &FU::boardGone);
+        QSignalSpy errors(m_up, &FU::error);
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        pullBoard();
+        QVERIFY(gone.wait(kWait) || !gone.isEmpty());
+        QVERIFY(waitLog(text("fwBoardLeft")));
+        QCOMPARE(m_up->boardType(), QString());
+        QCOMPARE(m_up->boardPort(), QString());
+        QVERIFY(!m_up->bootloaderIsFound());
+        QVERIFY(FU::isSearchActive());
+
+        QSignalSpy waiting(m_up, &FU::waitingForBoard);
+        m_up->flashFirmwareUrl(write("after.bin", image));
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(m_up->isFlashPending());
+        m_sim.reset(new SimBootloader);
+        QVERIFY(m_sim->start());
+        m_panel->plug(m_sim->portPath());
+        QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+        QVERIFY(flashHoldsImage(image));
+        QCOMPARE(errors.size(), 0);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(!m_log->contains("No bootloader connection"));
+    }
+
+    // A board unplugged while its firmware is still being fetched: the fetch
+    // is dropped and the flash waits for the next board, which gets the
+    // firmware fetched afresh; no "Bootloader not found" when the file lands.
+    void boardPulledWhileFetching()
+    {
+        const QByteArray image = pattern(3300, 61);
+        HttpServer::Reply held = ok(firmwareJson(9, image));
+        held.held = true;
+        m_server.setReply("/held/fw.apj", held);
+        makeController();
+        QVERIFY(catalogueSettled());
+        QVERIFY(boardInBootloader());
+        QSignalSpy errors(m_up, &FU::error);
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        QSignalSpy waiting(m_up, &FU::waitingForBoard);
+        QSignalSpy gone(m_up, &FU::boardGone);
+        m_up->flashFirmwareUrl(m_server.baseUrl() + "/held/fw.apj");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.heldCount(), 1, kWait);
+        pullBoard();
+        QVERIFY(gone.wait(kWait) || !gone.isEmpty());
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(m_up->isFlashPending());
+        QVERIFY(waitLog(text("fwBoardLeft")));
+        m_server.setReply("/held/fw.apj", ok(firmwareJson(9, image)));
+        m_server.releaseHeld();
+        m_sim.reset(new SimBootloader);
+        QVERIFY(m_sim->start());
+        m_panel->plug(m_sim->portPath());
+        QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+        QVERIFY(flashHoldsImage(image));
+        QCOMPARE(errors.size(), 0);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+    }
+
+    // A board unplugged while it is erased or written: red words that it
+    // left and the flash did not complete, one error (the pages record the
+    // failed flash on it), nothing green after the failure, no board named.
+    void boardPulledMidFlash_data()
+    {
+        QTest::addColumn<int>("holdCommand");
+        QTest::addColumn<int>("holdAt");
+        QTest::newRow("mid-erase") << int(FirmBootloaderHlpr::PROTO_CHIP_ERASE) << 1;
+        QTest::newRow("mid-write") << int(FirmBootloaderHlpr::PROTO_PROG_MULTI) << 5;
+    }
+    void boardPulledMidFlash()
+    {
+        QFETCH(int, holdCommand);
+        QFETCH(int, holdAt);
+        makeController();
+        QVERIFY(catalogueSettled());
+        SimBootloader::Config config;
+        config.holdCommand = holdCommand;
+        config.holdAt = holdAt;
+        QVERIFY(boardInBootloader(config));
+        QSignalSpy errors(m_up, &FU::error);
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        m_up->flashFirmwareUrl(write("pulled.bin", pattern(6000, 41)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->holding(), kWait);
+        pullBoard();
+        QVERIFY(errors.wait(kWait) || !errors.isEmpty());
+        QVERIFY(waitLog(text("fwBoardLeftMidFlash")));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(complete.size(), 0);
+        QVERIFY(!m_log->contains("Rebooting board"));
+        QVERIFY(!m_log->contains("Upgrade complete"));
+        int firstFailure = -1;
+        for (int i = 0; i < m_log->entries.size() && firstFailure < 0; ++i)
+            firstFailure = m_log->entries.at(i).startsWith(kFailed) ? i : -1;
+        QVERIFY(firstFailure >= 0);
+        for (int i = firstFailure; i < m_log->entries.size(); ++i)
+            QVERIFY2(!m_log->entries.at(i).startsWith(kCheck), qPrintable(m_log->entries.at(i)));
+        QCOMPARE(m_up->boardType(), QString());
+        QCOMPARE(m_up->boardPort(), QString());
+        QVERIFY(!m_up->boardWriting());
+        QVERIFY(!m_up->bootloaderIsFound());
+    }
+
+    // A Cancel in the instant the flash reaches the board: taken before the
+    // worker's first write, nothing reaches the board and the worker says
+    // so; once the erase was sent, the Cancel is refused with words and the
+    // flash runs to its outcome. Never "cancelled" and a written board.
+    void cancelAtTheFirstWrite_data()
+    {
+        QTest::addColumn<bool>("beforeTheWrite");
+        QTest::newRow("before the first write") << true;
+        QTest::newRow("erase sent") << false;
+    }
+    void cancelAtTheFirstWrite()
+    {
+        QFETCH(bool, beforeTheWrite);
+        makeController();
+        QVERIFY(catalogueSettled());
+        SimBootloader::Config config;
+        if (!beforeTheWrite)
+            config.holdCommand = FirmBootloaderHlpr::PROTO_CHIP_ERASE;
+        QVERIFY(boardInBootloader(config));
+        if (beforeTheWrite) {
+            m_up->worker()->setBeforeBoardWrite([this] {
+                m_atFirstWrite.release();
+                m_goOn.acquire();
+            });
+        }
+        QSignalSpy errors(m_up, &FU::error);
+        QSignalSpy complete(m_up, &FU::flashComplete);
+        QSignalSpy untouched(m_up, &FU::flashStoppedBeforeWriting);
+        const QByteArray image = pattern(2000, 51);
+        const QByteArray before = m_sim->flash();
+        const int sentBefore = m_sim->received().size();
+        m_up->flashFirmwareUrl(write("cancelled.bin", image));
+        if (beforeTheWrite) {
+            QVERIFY(m_atFirstWrite.tryAcquire(1, kWait));
+            QVERIFY(m_up->cancel());
+            m_goOn.release();
+            QVERIFY(untouched.wait(kWait) || !untouched.isEmpty());
+            QVERIFY(waitLog(text("fwNothingWritten")));
+            QCOMPARE(m_sim->eraseCount(), 0);
+            QCOMPARE(m_sim->programChunkSizes(), QList<int>());
+            QCOMPARE(m_sim->flash(), before);
+            // Only the reboot of the closed connection reached the board.
+            QVERIFY(!m_sim->received().mid(sentBefore).contains(char(FirmBootloaderHlpr::PROTO_CHIP_ERASE)));
+            QCOMPARE(complete.size(), 0);
+            QVERIFY(!m_log->contains("Upgrade complete"));
+            QVERIFY(!m_log->contains("Erasing"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_sim->holding(), kWait);
+            QVERIFY(!m_up->cancel());
+            QVERIFY(m_log->contains(text("fwCancelRefused")));
+            m_sim->release();
+            QVERIFY(complete.wait(kWait) || !complete.isEmpty());
+            QVERIFY(flashHoldsImage(image));
+            QVERIFY(waitLog("Upgrade complete"));
+            QVERIFY(!m_log->contains("cancelled"));
+            QCOMPARE(untouched.size(), 0);
+        }
+        QCOMPARE(errors.size(), 0);
     }
 
     void boardsAndSmallInvokables()

@@ -185,7 +185,7 @@ private slots:
         QTest::newRow("stall during erase") << "f.bin" << image << 51u << 5u << 65536u << false << 0x23
             << qint64(-1) << qint64(-1)
             << "Erase failed: Send Command: Get Command Response: Timeout waiting for bytes to be available"
-            << QStringList{"    Erasing previous program.", "    Rebooting board"} << 2;
+            << QStringList{"    Erasing previous program."} << 2;
         QTest::newRow("mismatch on CRC verify") << "g.bin" << image << 51u << 4u << 65536u << false << -1
             << qint64(1234) << qint64(-1) << "CRC mismatch: board(0x" << QStringList(full.mid(0, 5)) << 1;
         QTest::newRow("mismatch on read-back verify") << "h.bin" << image << 51u << 2u << 65536u << false << -1

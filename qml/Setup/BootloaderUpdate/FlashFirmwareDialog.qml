@@ -83,11 +83,11 @@ Popup {
             }
 
             function cancelFlash() {
-                // Once the board is being written the flash runs to its end.
-                if (FirmUpHlpr.boardWriting)
-                    return
+                // Once the board is being written the flash runs to its end
+                // (the controller says so in the log).
                 var started = flashing
-                FirmUpHlpr.cancel()
+                if (!FirmUpHlpr.cancel())
+                    return
                 flashing = false
                 cloud.flashEnded()
                 cloud.entry(false, text("fwUpgradeCancelled"))

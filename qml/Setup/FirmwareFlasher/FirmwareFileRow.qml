@@ -38,6 +38,17 @@ Row {
         text: fileRow.path
         placeholderText: fileRow.text("fwNoFile")
         font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        // The theme's field, in the dark theme too (the plain control keeps
+        // a light field, grey with pale text once disabled).
+        color: enabled ? StyleGlobalConsts.getTextPrimaryColor() : StyleGlobalConsts.getTextSecondaryColor()
+        placeholderTextColor: StyleGlobalConsts.getTextSecondaryColor()
+        background: Rectangle {
+            objectName: "firmwareFileFieldBackground"
+            color: StyleGlobalConsts.getBackgroundSecondaryColor()
+            border.width: 1
+            border.color: StyleGlobalConsts.getGenericBorderColor()
+            radius: StyleGlobalConsts.defaultButtonRadius()
+        }
     }
 
     FirmwareButton {

@@ -100,16 +100,24 @@ Popup {
                 }
             }
 
+            // Cancel (or Close): refused, and the dialog stays, once the
+            // board is being written; the flash then ends in its outcome.
+            function closeAsked() {
+                if (flashing && !FirmUpHlpr.cancel())
+                    return
+                firmwareUpgrade.close()
+            }
+
             function leave() {
                 // Closed while a flash waited (the board not yet written):
                 // the flash is cancelled, and that is recorded.
-                if (flashing) {
+                var cancelled = FirmUpHlpr.cancel()
+                if (flashing && cancelled) {
                     GCSLogs.logAction("Firmware upgrade cancelled.")
                     notify("Firmware upgrade cancelled.")
                 }
                 flashing = false
                 cloud.leave()
-                FirmUpHlpr.cancel()
             }
 
             Component.onCompleted: FirmUpHlpr.startBoardSearch()
@@ -242,6 +250,10 @@ Popup {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 source: firmwareUpgrade.mode === 0 ? "FirmwareAutomatic.qml" : "FirmwareManual.qml"
+                // A flash under way, or waiting for its board, keeps its
+                // choice: another file chosen meanwhile dropped the waiting
+                // flash while the dialog still showed it under way.
+                enabled: !upgradeSession.flashing
                 onLoaded: {
                     item.width = Qt.binding(function() { return modeLoader.width })
                     item.statusLog = statusLog
@@ -272,7 +284,7 @@ Popup {
                     // dialog stays until the flash's outcome.
                     enabled: !FirmUpHlpr.boardWriting
                     text: upgradeSession.flashing ? upgradeSession.text("cancel") : upgradeSession.text("fwClose")
-                    onClicked: firmwareUpgrade.close()
+                    onClicked: upgradeSession.closeAsked()
                 }
                 FirmwareButton {
                     objectName: "verifySignButton"

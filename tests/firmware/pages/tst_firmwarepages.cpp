@@ -301,22 +301,36 @@ public:
         FirmUpHlpr::instance()->worker()->setTimings(t);
         SimBootloader::Config config;
         config.eraseDelayMs = eraseMs;
-        m_sim.reset(new SimBootloader(config));
-        if (!m_sim->start())
-            return false;
-        m_panel.plug(m_sim->portPath(), description);
-        return true;
+        return plugSimulatedBoard(config, description);
     }
+    // A board whose answer to this bootloader command waits until
+    // releaseBoard() (or until it is pulled).
+    Q_INVOKABLE bool plugHoldingBoard(const QString &description, int command)
+    {
+        SimBootloader::Config config;
+        config.holdCommand = command;
+        return plugSimulatedBoard(config, description);
+    }
+    Q_INVOKABLE bool boardHolding() const { return m_sim && m_sim->holding(); }
+    Q_INVOKABLE void releaseBoard()
+    {
+        if (m_sim)
+            m_sim->release();
+    }
+    // The board unplugged: gone from the listing, then its line dead.
+    Q_INVOKABLE void pullBoard()
+    {
+        m_panel.unplug();
+        if (m_sim)
+            m_sim->stop();
+    }
+    Q_INVOKABLE int eraseCommand() const { return FirmBootloaderHlpr::PROTO_CHIP_ERASE; }
     Q_INVOKABLE void restoreTimings() { FirmUpHlpr::instance()->worker()->setTimings(rig::fastTimings()); }
     Q_INVOKABLE bool plugBoard(const QString &description, int boardId = 9)
     {
         SimBootloader::Config config;
         config.boardId = quint32(boardId);
-        m_sim.reset(new SimBootloader(config));
-        if (!m_sim->start())
-            return false;
-        m_panel.plug(m_sim->portPath(), description);
-        return true;
+        return plugSimulatedBoard(config, description);
     }
     // The cloud's firmware of the drone becomes a backup firmware file (its
     // FRAM image inside) for a board of this id, or the signed firmware again.
@@ -469,6 +483,16 @@ public:
     }
 
 private:
+    // A simulated board of this kind in place of the last one, plugged in.
+    bool plugSimulatedBoard(const SimBootloader::Config &config, const QString &description)
+    {
+        m_sim.reset(new SimBootloader(config));
+        if (!m_sim->start())
+            return false;
+        m_panel.plug(m_sim->portPath(), description);
+        return true;
+    }
+
     HttpServer m_server;
     SimCloud m_cloud;
     signing::TestKey m_key;

@@ -807,6 +807,14 @@ TestCase {
         var track = findChild(bar, "progressTrack")
         verify(sameColour(track.color, StyleGlobalConsts.compsHovrColor()), String(track.color))
         verify(!sameColour(track.color, StyleGlobalConsts.getThemeColor()))
+        if (data.page === "FlashFirmwareDialog") {
+            // The file field is the theme's too, not a light field.
+            var field = findChild(session.browse, "firmwareFileField")
+            verify(field.enabled)
+            verify(sameColour(field.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
+                   String(field.background.color))
+            verify(sameColour(field.color, StyleGlobalConsts.getTextPrimaryColor()), String(field.color))
+        }
         if (data.page === "FirmwareUpgrade") {
             var combo = findChild(session.modePage, "firmwareChoice").combo
             verify(sameColour(combo.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
@@ -820,27 +828,137 @@ TestCase {
         firmwareRig.setScreenSize(0, 0)
     }
 
-    // A flash that failed after the board had left: the header no longer
-    // names it, and Verify Sign is not offered for the failed flash.
-    function test_upgradeFailureForgetsTheBoard() {
+    // A Cancel asked of the dialog once the erase was sent (the board holds
+    // its answer): refused with words, the dialog stays, nothing is recorded
+    // as cancelled, and the flash ends in its outcome, recorded.
+    function test_cancelRefusedOnceTheEraseWasSent_data() {
+        return [
+            { tag: "Firmware Upgrade", page: "FirmwareUpgrade" },
+            { tag: "Flash Firmware", page: "FlashFirmwareDialog" }
+        ]
+    }
+    function test_cancelRefusedOnceTheEraseWasSent(data) {
         useFreshDrone()
-        var page = openPage("FirmwareUpgrade")
+        var page = openPage(data.page)
         var session = page.session
-        mouseClick(findChild(session, "manualTab"))
-        tryCompare(session.modePage, "objectName", "firmwareManual")
-        var url = firmwareRig.writeFirmwareFile("present.apj")
-        session.modePage.chooseFile(url.replace("present.apj", "gone.apj"))
-        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        var url = firmwareRig.writeFirmwareFile("refused.apj")
+        if (data.page === "FirmwareUpgrade") {
+            mouseClick(findChild(session, "manualTab"))
+            tryCompare(session.modePage, "objectName", "firmwareManual")
+            session.modePage.chooseFile(url)
+        } else {
+            session.browse.chooseFile(url)
+        }
+        waitEmptyScan()
+        verify(firmwareRig.plugHoldingBoard("PX4 BL FMU v2.x", firmwareRig.eraseCommand()))
+        waitLog(session, "Connected to bootloader:")
+        mouseClick(findChild(session, "flashButton"))
+        tryVerify(function() { return firmwareRig.boardHolding() }, 15000, "erase never reached the board")
+        if (data.page === "FirmwareUpgrade")
+            session.closeAsked()
+        else
+            session.cancelFlash()
+        waitLog(session, LocalStrings.getLocalTextValue("fwCancelRefused").trim())
+        verify(page.visible)
+        verify(session.flashing)
+        firmwareRig.releaseBoard()
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.flashHolds("operator file"))
+        verify(logText(session).indexOf("cancelled") < 0, logText(session))
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions().length, 1)
+        verify(loggedActions()[0].indexOf("Firmware upgrade successfully with version") === 0, loggedActions()[0])
+        page.close()
+    }
+
+    // The board unplugged after it answered, in both dialogs: before Flash
+    // the dialog says it left, names no board, and Flash waits for the next
+    // one, which it flashes with one plug; during the erase the flash ends in
+    // red words that the board left and the flash did not complete, recorded
+    // as failed, the header names no board and Verify Sign is not offered.
+    function test_boardPulled_data() {
+        var rows = []
+        var pages = ["FirmwareUpgrade", "FlashFirmwareDialog"]
+        for (var p = 0; p < pages.length; ++p) {
+            rows.push({ tag: pages[p] + " before Flash", page: pages[p], midErase: false })
+            rows.push({ tag: pages[p] + " mid-erase", page: pages[p], midErase: true })
+        }
+        return rows
+    }
+    function test_boardPulled(data) {
+        useFreshDrone()
+        var page = openPage(data.page)
+        var session = page.session
+        var url = firmwareRig.writeFirmwareFile("pulled.apj")
+        if (data.page === "FirmwareUpgrade") {
+            mouseClick(findChild(session, "manualTab"))
+            tryCompare(session.modePage, "objectName", "firmwareManual")
+            session.modePage.chooseFile(url)
+        } else {
+            session.browse.chooseFile(url)
+        }
+        waitEmptyScan()
+        if (data.midErase)
+            verify(firmwareRig.plugHoldingBoard("PX4 BL FMU v2.x", firmwareRig.eraseCommand()))
+        else
+            verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
         waitLog(session, "Connected to bootloader:")
         var header = findChild(session, "boardText")
-        verify(header.text.indexOf(LocalStrings.getLocalTextValue("fwNoBoard")) < 0, header.text)
-        firmwareRig.unplug()
-        mouseClick(findChild(session, "flashButton"))
-        waitLog(session, "Upgrade cancelled")
-        tryVerify(function() { return header.text.indexOf(LocalStrings.getLocalTextValue("fwNoBoard")) >= 0 },
-                  10000, header.text)
-        verify(!findChild(session, "verifySignButton").visible)
-        compare(loggedActions(), ["Firmware upgrade failed."])
+        var noBoard = LocalStrings.getLocalTextValue("fwNoBoard")
+        if (header)
+            tryVerify(function() { return header.text.indexOf(noBoard) < 0 }, 10000, header.text)
+        var flash = findChild(session, "flashButton")
+        var tag = data.page + (data.midErase ? "-mid-erase" : "-before-flash")
+
+        if (!data.midErase) {
+            firmwareRig.pullBoard()
+            var left = LocalStrings.getLocalTextValue("fwBoardLeft").trim()
+            waitLog(session, left)
+            compare(markOf(session, left), "")
+            if (header)
+                tryVerify(function() { return header.text.indexOf(noBoard) >= 0 }, 10000, header.text)
+            firmwareRig.screenshot(page.contentItem, "pulled-" + tag)
+            verify(flash.enabled)
+            mouseClick(flash)
+            waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+            // The waiting flash keeps its file: no other can be chosen meanwhile.
+            var browseButton = findChild(data.page === "FirmwareUpgrade" ? session.modePage : session.browse,
+                                         "browseButton")
+            verify(!browseButton.enabled)
+            var field = findChild(data.page === "FirmwareUpgrade" ? session.modePage : session.browse,
+                                  "firmwareFileField")
+            verify(sameColour(field.background.color, StyleGlobalConsts.getBackgroundSecondaryColor()),
+                   String(field.background.color))
+            verify(sameColour(field.color, StyleGlobalConsts.getTextSecondaryColor()), String(field.color))
+            firmwareRig.screenshot(page.contentItem, "pulled-waiting-" + tag)
+            verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
+            waitLog(session, "Upgrade complete")
+            verify(firmwareRig.flashHolds("operator file"))
+            verify(logText(session).indexOf("Upgrade cancelled") < 0, logText(session))
+            verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0, logText(session))
+            tryVerify(function() { return loggedActions().length > 0 }, 10000)
+            compare(loggedActions().length, 1)
+            verify(loggedActions()[0].indexOf("Firmware upgrade successfully with version") === 0, loggedActions()[0])
+        } else {
+            mouseClick(flash)
+            tryVerify(function() { return firmwareRig.boardHolding() }, 15000, "erase never reached the board")
+            firmwareRig.pullBoard()
+            var failed = LocalStrings.getLocalTextValue("fwBoardLeftMidFlash").trim()
+            waitLog(session, failed)
+            compare(markOf(session, failed), "statusFailed")
+            tryCompare(session, "flashing", false)
+            tryCompare(FirmUpHlpr, "boardWriting", false)
+            verify(logText(session).indexOf("Rebooting board") < 0, logText(session))
+            verify(logText(session).indexOf("Upgrade complete") < 0, logText(session))
+            if (header)
+                tryVerify(function() { return header.text.indexOf(noBoard) >= 0 }, 10000, header.text)
+            verify(!findChild(session, "verifySignButton").visible)
+            tryVerify(function() { return loggedActions().length > 0 }, 10000)
+            compare(loggedActions(), ["Firmware upgrade failed."])
+            compare(lastFlightNotification(), "Firmware upgrade failed.")
+            verify(findChild(session, "closeButton").enabled)
+            firmwareRig.screenshot(page.contentItem, "pulled-" + tag)
+        }
         page.close()
     }
 

@@ -163,6 +163,19 @@ void SimBootloader::process()
         bool drop = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_holding) {
+                if (!m_releaseAsked)
+                    return; // busy with the held command
+                m_holding = false;
+                out = m_heldReply;
+            }
+        }
+        if (!out.isEmpty()) {
+            reply(out);
+            out.clear();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (m_input.isEmpty() || m_master < 0)
                 return;
             if (m_config.silent) {
@@ -298,6 +311,12 @@ void SimBootloader::process()
                         m_booted = true;
                         break;
                     }
+                    if (op == m_config.holdCommand && ++m_holdSeen == m_config.holdAt) {
+                        m_holding = true;
+                        m_releaseAsked = false;
+                        m_heldReply = out;
+                        out.clear();
+                    }
                 }
             }
         }
@@ -319,6 +338,18 @@ void SimBootloader::restart()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_booted = false;
     m_input.clear();
+}
+
+bool SimBootloader::holding() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holding;
+}
+
+void SimBootloader::release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_releaseAsked = true;
 }
 
 QByteArray SimBootloader::flash() const

@@ -32,6 +32,10 @@ public:
         bool corruptCrc = false;         // GET_CRC reports a wrong value
         qint64 corruptWriteAt = -1;      // this flash offset keeps a flipped bit
         qint64 dropAfterProgramBytes = -1; // the line goes dead after this many bytes
+        // The answer to this command byte (its holdAt-th time, from 1) waits
+        // until release(); the board takes nothing more meanwhile.
+        int holdCommand = -1;
+        int holdAt = 1;
     };
 
     SimBootloader();
@@ -45,6 +49,10 @@ public:
 
     // Plugged in again: the bootloader runs once more, the flash is kept.
     void restart();
+    // The held command has arrived (and was carried out) and its answer waits.
+    bool holding() const;
+    // The held answer goes out.
+    void release();
 
     QByteArray flash() const;
     QList<int> programChunkSizes() const;
@@ -85,4 +93,8 @@ private:
     int m_radioReboots = 0;
     bool m_booted = false;
     bool m_dropped = false;
+    int m_holdSeen = 0;
+    bool m_holding = false;
+    bool m_releaseAsked = false;
+    QByteArray m_heldReply;
 };
