@@ -91,9 +91,16 @@ ApplicationWindow {
     // "established" comes first.
     property var modalQueue: []
     property var modalOnView: null
+    // The `ready` of the box on view, kept should it step aside.
+    property var modalOnViewReady: null
     property bool modalsHeld: false
 
-    function showInTurn(box, opener, first) {
+    // `first`: before the boxes already waiting (the outcome of what the
+    // operator just did). Such a box does not wait behind a greeting on
+    // view either: the greeting steps aside and comes back after it.
+    // `ready`: a function that says whether the box may show now (the
+    // greeting waits while a job of the link runs); it waits in its place.
+    function showInTurn(box, opener, first, ready) {
         if (box === modalOnView && box.visible)
             return
         for (var i = 0; i < modalQueue.length; ++i) {
@@ -101,13 +108,26 @@ ApplicationWindow {
                 return
         }
         var queue = modalQueue.slice()
-        var entry = { box: box, opener: opener }
+        var entry = { box: box, opener: opener, ready: ready }
         if (first)
             queue.unshift(entry)
         else
             queue.push(entry)
+        if (first && modalOnView && modalOnView.visible && stepsAside(modalOnView)) {
+            var greeting = { box: modalOnView, opener: modalOnView.welcomePopshow,
+                             ready: modalOnViewReady }
+            queue.splice(1, 0, greeting)
+            modalQueue = queue
+            modalOnView.close()
+            return
+        }
         modalQueue = queue
         nextModal()
+    }
+
+    // The wizard's greeting gives way to the outcome of a job.
+    function stepsAside(box) {
+        return box === welcmPopup
     }
 
     // A box whose page goes away leaves the queue with it.
@@ -131,17 +151,24 @@ ApplicationWindow {
         // A box whose page went away meanwhile has nothing more to say, and
         // one that could not open does not hold up the others.
         var queue = modalQueue.filter(function(e) { return e.box })
+        var waiting = []
         modalOnView = null
         while (queue.length > 0 && modalOnView === null) {
             var entry = queue.shift()
+            if (entry.ready && !entry.ready()) {
+                waiting.push(entry)
+                continue
+            }
             if (entry.opener)
                 entry.opener()
             else
                 entry.box.open()
-            if (entry.box.visible)
+            if (entry.box.visible) {
                 modalOnView = entry.box
+                modalOnViewReady = entry.ready
+            }
         }
-        modalQueue = queue
+        modalQueue = waiting.concat(queue)
     }
 
     function firmwareDialogOpen() {

@@ -53,6 +53,16 @@ Popup {
     // answer, and the flash command for the vehicle's "FRAM write finished".
     property int rebootAnswerMs: 5000
     property int framAnswerMs: 60000
+    // A job the operator runs on this link: the FRAM flash, then its
+    // outcome with the reboot question, the reboot's wait and its answer.
+    // The wizard's greeting waits until it is over: the operator reads what
+    // became of the job first.
+    readonly property bool jobRunning: framJob || framDialog.visible || framSuccessMessage.visible
+                                       || rebootWait.running || rebootOutcomeMessage.visible
+    onJobRunningChanged: {
+        if (!jobRunning && inRootWindow())
+            Qt.callLater(mainWindowWithStackView.nextModal)
+    }
 
     readonly property var btConfig: BluetoothLink.m_config
     readonly property real gap: StyleGlobalConsts.defaultButtonHeight() * 0.45
@@ -281,14 +291,16 @@ Popup {
     }
 
     // Until the first setup is done, the wizard greets the operator once a
-    // connection, in its turn after the connection's other boxes.
+    // connection, in its turn after the connection's other boxes and once a
+    // job the operator runs on the link (the FRAM flash) is over.
     function offerWizard() {
         if (welcomePopupShown || typeof welcmPopup === "undefined"
                 || SettingsHandler.getSoftwareInitialSetupFlag() !== 0)
             return
         welcomePopupShown = true
         if (inRootWindow())
-            mainWindowWithStackView.showInTurn(welcmPopup, welcmPopup.welcomePopshow)
+            mainWindowWithStackView.showInTurn(welcmPopup, welcmPopup.welcomePopshow, false,
+                                               function() { return !mainWindowSerialPort.jobRunning })
         else
             welcmPopup.welcomePopshow()
     }

@@ -2,8 +2,10 @@
 
 #include "AtomicFile.h"
 #include "CloudHooks.h"
+#include "CommandSender.h"
 #include "CommanderMessages.h"
 #include "DroneDetailsHelper.h"
+#include "LocalStrings.h"
 #include "VehicleIds.h"
 
 #include <QDebug>
@@ -41,6 +43,52 @@ QByteArray littleEndian64(qint64 value)
     return bytes;
 }
 
+// Every request leaves through the station's one command sender. Those the
+// vehicle answers wait there for their answer; the backup and the FRAM
+// flash are answered only once the vehicle has done its work.
+CommandSender::Exchange exchangeOf(uint16_t word)
+{
+    CommandSender::Exchange e;
+    e.number = CommandSender::commanderNumber(word);
+    switch (word) {
+    case TESK_COMMANDER::kCmdDroneId:
+    case TESK_COMMANDER::kCmdPublicKey:
+    case TESK_COMMANDER::kCmdPublicKeyStatus:
+    case TESK_COMMANDER::kCmdBootLogSignature:
+    case TESK_COMMANDER::kCmdLogSignature:
+    case TESK_COMMANDER::kCmdFirmwareChecksums:
+        break;
+    case TESK_COMMANDER::kCmdFirmwareBackup:
+    case TESK_COMMANDER::kCmdFlashFram:
+        e.slow = true;
+        break;
+    default:
+        e.answered = false;
+        break;
+    }
+    return e;
+}
+
+void answer(uint16_t word, bool accepted, const QString &words = QString())
+{
+    CommandSender::instance()->answerExchange(CommandSender::commanderNumber(word), accepted, words);
+}
+
+KeyBlock keyBlock(uint8_t type, uint8_t index, uint16_t length, const QByteArray &data)
+{
+    KeyBlock b;
+    b.type = type;
+    b.block = index;
+    b.dataLen = length;
+    b.data = data;
+    return b;
+}
+
+QString local(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
 } // namespace
 
 TESK_COMMANDER *TESK_COMMANDER::instance()
@@ -72,6 +120,19 @@ TESK_COMMANDER::TESK_COMMANDER(QObject *parent) : QObject(parent)
             &TESK_COMMANDER::handleCommandAck);
     connect(m_link, &MySerialPort::mavlinkKeyReceive, this, &TESK_COMMANDER::parseKey);
     connect(m_link, &MySerialPort::serialPortConnected, this, &TESK_COMMANDER::actionOnEveryConnect);
+    connect(m_link, &MySerialPort::mavlinkStatusText, this, &TESK_COMMANDER::judgeStatusText);
+    // A signature the vehicle stopped answering, or whose link closed, ends
+    // as a failure: its page is not left waiting.
+    connect(CommandSender::instance(), &CommandSender::ended, this, [this](int number, int outcome) {
+        if (outcome != CommandSender::Unanswered && outcome != CommandSender::LinkClosed)
+            return;
+        if (number == CommandSender::commanderNumber(kCmdLogSignature)
+            && m_signatureKind == SignatureKind::Log)
+            endSignature(SignatureKind::Log, signatureFailureText(), -1);
+        else if (number == CommandSender::commanderNumber(kCmdBootLogSignature)
+                 && m_signatureKind == SignatureKind::BootLog)
+            endSignature(SignatureKind::BootLog, signatureFailureText(), -1);
+    });
 }
 
 TESK_COMMANDER::~TESK_COMMANDER()
@@ -83,21 +144,24 @@ TESK_COMMANDER::~TESK_COMMANDER()
 
 // ------------------------------------------------------------------ senders
 
-void TESK_COMMANDER::send(const Command &command)
+void TESK_COMMANDER::send(const Command &command, bool quiet, bool continues)
 {
-    m_link->sendMaskedBytes(CommanderMessages::packCommand(command));
+    CommandSender::Exchange e = exchangeOf(command.word);
+    e.quiet = quiet;
+    e.continues = continues;
+    CommandSender::instance()->sendCommander(command, e);
 }
 
-void TESK_COMMANDER::sendWord(uint16_t word)
+void TESK_COMMANDER::sendWord(uint16_t word, bool quiet)
 {
     Command c;
     c.word = word;
-    send(c);
+    send(c, quiet);
 }
 
-void TESK_COMMANDER::requestDroneId()
+void TESK_COMMANDER::requestDroneId(bool quiet)
 {
-    sendWord(kCmdDroneId);
+    sendWord(kCmdDroneId, quiet);
 }
 
 void TESK_COMMANDER::sendRecalculateChecksum()
@@ -111,7 +175,8 @@ void TESK_COMMANDER::requestFirmwareChecksums()
     c.word = kCmdFirmwareChecksums;
     c.totalLen = 64;
     c.chunk = 2;
-    send(c);
+    // Asked at every link opening, not by the operator.
+    send(c, true);
 }
 
 void TESK_COMMANDER::requestPublicKeyStatus()
@@ -203,6 +268,9 @@ void TESK_COMMANDER::sendFirmwareBackupRequest()
 
 void TESK_COMMANDER::cancelFirmwareBackupRequest()
 {
+    // The operator called the backup off: its page says so, the vehicle
+    // does not answer the cancel.
+    CommandSender::instance()->withdrawExchange(CommandSender::commanderNumber(kCmdFirmwareBackup));
     sendWord(kCmdCancelFirmwareBackup);
 }
 
@@ -218,8 +286,12 @@ void TESK_COMMANDER::sendKeyBlock(const QByteArray &digest)
                    << kFirmwareDigestSize;
         return;
     }
-    m_link->sendMaskedBytes(CommanderMessages::packKeyBlock(kBlockFirmwareDigest, 0,
-                                                            kFirmwareDigestSize, digest));
+    // The digest opens the question whose answer is the vehicle's verdict
+    // on the signature blocks that follow.
+    CommandSender::Exchange e;
+    e.number = CommandSender::kFirmwareSignatureCheck;
+    CommandSender::instance()->sendKeyBlocks(
+        {keyBlock(kBlockFirmwareDigest, 0, kFirmwareDigestSize, digest)}, e);
 }
 
 void TESK_COMMANDER::sendKeyBlocks(const QByteArray &signature)
@@ -229,17 +301,22 @@ void TESK_COMMANDER::sendKeyBlocks(const QByteArray &signature)
                    << kFirmwareSignatureSize;
         return;
     }
+    // The same question as the digest's, waited for anew.
+    QList<KeyBlock> blocks;
     for (uint8_t block = 0; block < 2; ++block)
-        m_link->sendMaskedBytes(CommanderMessages::packKeyBlock(
-            kBlockFirmwareSignature, block, kSignatureBlockSize,
-            signature.mid(block * kSignatureBlockSize, kSignatureBlockSize)));
+        blocks.append(keyBlock(kBlockFirmwareSignature, block, kSignatureBlockSize,
+                               signature.mid(block * kSignatureBlockSize, kSignatureBlockSize)));
+    CommandSender::Exchange e;
+    e.number = CommandSender::kFirmwareSignatureCheck;
+    e.continues = true;
+    CommandSender::instance()->sendKeyBlocks(blocks, e);
 }
 
 // ------------------------------------------------------- start of a link
 
 void TESK_COMMANDER::actionOnEveryConnect(QString)
 {
-    requestDroneId();
+    requestDroneId(true);
     m_link->setFirmwareChecksums(QStringLiteral("NA"), QStringLiteral("NA"));
     requestFirmwareChecksums();
 }
@@ -266,6 +343,8 @@ void TESK_COMMANDER::requestSignature(SignatureKind kind, int logNumber, int chu
         m_signatureText.clear();
         m_signatureRequests = 0;
     }
+    // A further chunk continues the exchange the first one started.
+    const bool continues = chunk > 0 && m_signatureKind == kind;
     m_signatureKind = kind;
     ++m_signatureRequests;
 
@@ -280,11 +359,14 @@ void TESK_COMMANDER::requestSignature(SignatureKind kind, int logNumber, int chu
         c.word = kCmdBootLogSignature;
         c.data = QByteArray(kBootLogName);
     }
-    send(c);
+    send(c, false, continues);
 }
 
 void TESK_COMMANDER::endSignature(SignatureKind kind, const QString &text, int fileId)
 {
+    // The exchange's end first: a receiver may start the next one.
+    answer(kind == SignatureKind::Log ? kCmdLogSignature : kCmdBootLogSignature, fileId >= 0,
+           fileId >= 0 ? QString() : text);
     // Ended before the signal: a receiver may start the next transfer.
     m_signatureKind = SignatureKind::None;
     if (kind == SignatureKind::Log)
@@ -353,6 +435,7 @@ void TESK_COMMANDER::parseCommand(mavlink_message_t message)
         emit isPriKepresentReceived(QString::number(static_cast<uint8_t>(reply.data.at(0))));
         break;
     case kReplyPublicKeyPresence:
+        answer(kCmdPublicKeyStatus, true);
         emit isPubKepresentReceived(QString::number(static_cast<uint8_t>(reply.data.at(0))));
         break;
     case kReplyLogSignature:
@@ -363,6 +446,7 @@ void TESK_COMMANDER::parseCommand(mavlink_message_t message)
         break;
     case kReplyFirmwareChecksums: {
         const QString hex = QString::fromLatin1(reply.data.toHex());
+        answer(kCmdFirmwareChecksums, true);
         m_link->setFirmwareChecksums(hex.left(64), hex.mid(64, 64));
         break;
     }
@@ -381,10 +465,15 @@ void TESK_COMMANDER::handleDroneId(const Command &reply)
     const QString id = QString::fromUtf8(untilZero(reply.data, kDataSize));
     // The id names files and goes into URLs: a refused one changes nothing.
     if (!MySerialPort::isAcceptableDroneId(id)) {
+        answer(kCmdDroneId, false, local("cmdAnswerUnusableDroneId"));
         qWarning() << "Drone id refused: only letters, digits, '_' and '-', at most"
                    << MySerialPort::kMaxDroneIdLength;
         return;
     }
+    if (id.isEmpty())
+        answer(kCmdDroneId, false, local("cmdAnswerNoDroneId"));
+    else
+        answer(kCmdDroneId, true);
     // One drone per link: an id the link does not take is no news.
     if (!m_link->learnDroneId(id, LinkDroneId::Source::Vehicle))
         return;
@@ -394,13 +483,39 @@ void TESK_COMMANDER::handleDroneId(const Command &reply)
 
 void TESK_COMMANDER::handleCommandAck(mavlink_message_t) {}
 
+void TESK_COMMANDER::judgeStatusText(int, const QString &text)
+{
+    // The vehicle reports the end of its longer work in status texts.
+    static const QString backupPrefix = QStringLiteral("backup finished :");
+    if (text.startsWith(backupPrefix)) {
+        const int number = CommandSender::commanderNumber(kCmdFirmwareBackup);
+        if (text.mid(backupPrefix.size()).trimmed() == QLatin1String("100"))
+            CommandSender::instance()->answerExchange(number, true);
+        else
+            CommandSender::instance()->renewExchange(number);
+    } else if (text.startsWith(QLatin1String("backup failed"))) {
+        answer(kCmdFirmwareBackup, false, text);
+    } else if (text.startsWith(QLatin1String("FRAM write finished"))) {
+        answer(kCmdFlashFram, true);
+    } else if (text.startsWith(QLatin1String("FRAM write failed"))) {
+        answer(kCmdFlashFram, false, text);
+    } else if (text.contains(QLatin1String("signature: verify success"))) {
+        CommandSender::instance()->answerExchange(CommandSender::kFirmwareSignatureCheck, true);
+    } else if (text.contains(QLatin1String("signature: verify failed"))) {
+        CommandSender::instance()->answerExchange(CommandSender::kFirmwareSignatureCheck, false,
+                                                  text);
+    }
+}
+
 // -------------------------------------------------------------- public key
 
 void TESK_COMMANDER::requestPublicKey()
 {
     // Polling runs outside a connection too: the link is opened first.
     m_link->ensureLinkOpen();
-    sendWord(kCmdPublicKey);
+    // Asked again and again while the vehicle restarts: each end is told,
+    // the key's arrival is what the pages show.
+    sendWord(kCmdPublicKey, true);
 }
 
 void TESK_COMMANDER::parseKey(mavlink_message_t message)
@@ -451,6 +566,7 @@ void TESK_COMMANDER::receivePublicKeyBlock(const KeyBlock &block)
         return;
     }
     m_publicKeyTimer->stop();
+    answer(kCmdPublicKey, true);
     emit publicKeyReceived(key);
 }
 

@@ -94,7 +94,9 @@ public:
     void setTimings(const Timings &timings) { m_timings = timings; }
     Timings timings() const { return m_timings; }
 
-    void requestDroneId();
+    // Quiet: asked by the station itself (at a link's opening), its end not
+    // shown.
+    void requestDroneId(bool quiet = false);
     void sendRecalculateChecksum();
     void requestFirmwareChecksums();
     // A log number of 0 or less asks for nothing. Chunk 0 starts a transfer.
@@ -104,6 +106,8 @@ public:
     // The firmware uploader's SHA-256 digest (32 bytes) as one type-4 block,
     // and its signature (256 bytes) as two type-3 blocks. Any other size
     // sends nothing: the vehicle would check the firmware against garbage.
+    // The digest and the signature that follows it are one question,
+    // answered by the vehicle's verdict.
     void sendKeyBlock(const QByteArray &digest);
     void sendKeyBlocks(const QByteArray &signature);
     // Mode 1 starts a request for the named file (the name up to its first
@@ -159,8 +163,10 @@ private:
     enum class SignatureKind { None, Log, BootLog };
 
     explicit TESK_COMMANDER(QObject *parent = nullptr);
-    void send(const CommanderMessages::Command &command);
-    void sendWord(uint16_t word);
+    void send(const CommanderMessages::Command &command, bool quiet = false,
+              bool continues = false);
+    void sendWord(uint16_t word, bool quiet = false);
+    void judgeStatusText(int severity, const QString &text);
     void sendValue(uint16_t word, qint64 value);
     void requestSignature(SignatureKind kind, int logNumber, int chunk);
     void handleSignatureChunk(SignatureKind kind, const CommanderMessages::Command &reply);

@@ -52,6 +52,20 @@ constexpr Name kNames[] = {
     {MAV_CMD_DO_ACCEPT_MAG_CAL, "cmdNameCompassAccept"},
     {MAV_CMD_DO_CANCEL_MAG_CAL, "cmdNameCompassCancel"},
     {MAV_CMD_FLASH_BOOTLOADER, "cmdNameBootloader"},
+    // The vehicle command channel's requests.
+    {CommandSender::commanderNumber(0), "cmdNameDroneId"},
+    {CommandSender::commanderNumber(1), "cmdNameKeyGeneration"},
+    {CommandSender::commanderNumber(2), "cmdNamePublicKey"},
+    {CommandSender::commanderNumber(4), "cmdNamePublicKeyStatus"},
+    {CommandSender::commanderNumber(10), "cmdNameLogFile"},
+    {CommandSender::commanderNumber(16), "cmdNameParamChecksum"},
+    {CommandSender::commanderNumber(30), "cmdNameFirmwareBackup"},
+    {CommandSender::commanderNumber(31), "cmdNameFirmwareBackupCancel"},
+    {CommandSender::commanderNumber(33), "cmdNameFramFlash"},
+    {CommandSender::commanderNumber(515), "cmdNameBootLogSignature"},
+    {CommandSender::commanderNumber(522), "cmdNameLogSignature"},
+    {CommandSender::commanderNumber(526), "cmdNameFirmwareChecksums"},
+    {CommandSender::kFirmwareSignatureCheck, "cmdNameFirmwareSignature"},
 };
 
 } // namespace
@@ -98,6 +112,8 @@ QString CommandSender::commandName(int command)
     for (const Name &n : kNames)
         if (n.command == command)
             return local(n.key);
+    if (command >= kCommanderBase && command < kFirmwareSignatureCheck)
+        return local("cmdNameCommanderWord").arg(command - kCommanderBase);
     return local("cmdNameNumbered").arg(command);
 }
 
@@ -119,13 +135,14 @@ QString CommandSender::resultWords(int result)
     }
 }
 
-QString CommandSender::outcomeText(Outcome outcome, const QString &what, int result)
+QString CommandSender::outcomeText(Outcome outcome, const QString &what, int result,
+                                   const QString &answer)
 {
     switch (outcome) {
     case Accepted:
         return local("cmdOutcomeAccepted").arg(what);
     case Refused:
-        return local("cmdOutcomeRefused").arg(what, resultWords(result));
+        return local("cmdOutcomeRefused").arg(what, answer.isEmpty() ? resultWords(result) : answer);
     case Unanswered:
         return local("cmdOutcomeUnanswered").arg(what);
     case LinkClosed:
@@ -150,7 +167,8 @@ int CommandSender::send(const Command &c)
     int own = c.command;
     if (c.asSent) {
         for (const Name &n : kNames)
-            if (n.command != kSetMode && LinkConstants::wireCommand(uint16_t(n.command)) == wire)
+            if (n.command != kSetMode && n.command < kCommanderBase
+                && LinkConstants::wireCommand(uint16_t(n.command)) == wire)
                 own = n.command;
     }
     MySerialPort *link = MySerialPort::getInstance();
@@ -183,6 +201,76 @@ void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int syste
     registerPending(kSetMode, kSetMode, what.isEmpty() ? commandName(kSetMode) : what, false,
                     false);
     MySerialPort::getInstance()->sendMaskedBytes(SK_PACK(sys, comp, SET_MODE, m));
+}
+
+int CommandSender::sendCommander(const CommanderMessages::Command &c, const Exchange &e)
+{
+    return sendFrames(e, [c] { return QList<QByteArray> {CommanderMessages::packCommand(c)}; });
+}
+
+int CommandSender::sendKeyBlocks(const QList<CommanderMessages::KeyBlock> &blocks,
+                                 const Exchange &e)
+{
+    return sendFrames(e, [blocks] {
+        QList<QByteArray> frames;
+        for (const CommanderMessages::KeyBlock &b : blocks)
+            frames.append(CommanderMessages::packKeyBlock(b.type, b.block, b.dataLen, b.data));
+        return frames;
+    });
+}
+
+int CommandSender::sendFrames(const Exchange &e, std::function<QList<QByteArray>()> frames)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, e, frames] { sendFrames(e, frames); },
+                                  Qt::QueuedConnection);
+        return -1;
+    }
+    if (e.answered) {
+        const int at = e.continues ? pendingOf(e.number) : -1;
+        if (at >= 0) {
+            m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at).slow);
+            armTimer();
+        } else {
+            registerPending(e.number, e.number,
+                            e.what.isEmpty() ? commandName(e.number) : e.what, e.quiet, e.slow);
+        }
+    }
+    // Registered first: an answer read while the frames are written finds it.
+    for (const QByteArray &frame : frames())
+        MySerialPort::getInstance()->sendMaskedBytes(frame);
+    return e.number;
+}
+
+int CommandSender::pendingOf(int number) const
+{
+    for (int i = 0; i < m_pending.size(); ++i)
+        if (m_pending.at(i).wire == number)
+            return i;
+    return -1;
+}
+
+void CommandSender::answerExchange(int number, bool accepted, const QString &answer)
+{
+    const int at = pendingOf(number);
+    if (at >= 0)
+        finish(at, accepted ? Accepted : Refused, 0, answer);
+}
+
+void CommandSender::renewExchange(int number)
+{
+    const int at = pendingOf(number);
+    if (at < 0)
+        return;
+    m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at).slow);
+    armTimer();
+}
+
+void CommandSender::withdrawExchange(int number)
+{
+    for (int at = pendingOf(number); at >= 0; at = pendingOf(number))
+        m_pending.removeAt(at);
+    armTimer();
 }
 
 bool CommandSender::isWaiting(int command) const
@@ -271,10 +359,10 @@ void CommandSender::onLinkClosed()
     armTimer();
 }
 
-void CommandSender::finish(int at, Outcome outcome, int result)
+void CommandSender::finish(int at, Outcome outcome, int result, const QString &answer)
 {
     const Pending p = m_pending.takeAt(at);
-    const QString text = outcomeText(outcome, p.what, result);
+    const QString text = outcomeText(outcome, p.what, result, answer);
     if (!p.quiet) {
         m_lastText = text;
         m_lastGood = outcome == Accepted;

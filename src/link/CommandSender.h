@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "CommanderMessages.h"
+
 // The one way a command leaves the station: every COMMAND_LONG and SET_MODE
 // is packed and sent here, and each is held until it ends in exactly one
 // outcome: accepted, refused (the vehicle's COMMAND_ACK with a refusing
@@ -18,6 +20,16 @@
 // (lastText), which the root window shows, so a command a page forgets to
 // report is still said. Pages that show their own words listen to ended() or
 // to a CommandOutcome.
+//
+// The vehicle command channel's requests (COMMANDER_COMMAND and the
+// station's COMMANDER_KEY_DATA blocks) leave here as well, each known by
+// kCommanderBase plus its word, apart from every COMMAND_LONG number. A
+// request the vehicle answers waits like a command; a multi-frame exchange
+// (a signature fetched chunk by chunk, the firmware digest and its two
+// signature blocks) is one wait, started again by each further request and
+// ended by the exchange's last answer, which the channel reading the
+// replies reports with answerExchange(). A request the vehicle never
+// answers is only sent.
 //
 // The answer to a SET_MODE is a COMMAND_ACK carrying the message number (11);
 // a vehicle that sends none leaves it unanswered, and the flight-mode
@@ -37,6 +49,13 @@ public:
 
     // The number a SET_MODE is registered and answered with.
     static constexpr int kSetMode = 11;
+
+    // The number a vehicle command channel request is registered with.
+    static constexpr int kCommanderBase = 0x10000;
+    static constexpr int commanderNumber(uint16_t word) { return kCommanderBase + word; }
+    // The firmware digest and signature blocks, answered by the vehicle's
+    // verdict on the signature.
+    static constexpr int kFirmwareSignatureCheck = kCommanderBase + 0x10000;
 
     struct Timings
     {
@@ -76,6 +95,19 @@ public:
         bool slow = false;
     };
 
+    struct Exchange
+    {
+        int number = 0; // commanderNumber(word), or kFirmwareSignatureCheck
+        QString what;   // what was asked, in words
+        bool quiet = false;
+        bool slow = false;
+        // The vehicle answers it: held until its end. Otherwise only sent.
+        bool answered = true;
+        // A further request of an exchange under way (the next chunk): its
+        // wait starts again rather than a second one.
+        bool continues = false;
+    };
+
     static CommandSender *instance();
     explicit CommandSender(QObject *parent = nullptr);
     ~CommandSender() override;
@@ -88,12 +120,29 @@ public:
     void sendSetMode(uint32_t customMode, uint8_t baseMode, int systemId, int componentId,
                      const QString &what);
 
+    // Sends a vehicle command channel request, and registers it as the
+    // exchange says; answers its number.
+    int sendCommander(const CommanderMessages::Command &c, const Exchange &e);
+    // Sends the blocks in order as one exchange.
+    int sendKeyBlocks(const QList<CommanderMessages::KeyBlock> &blocks, const Exchange &e);
+    // The end of the oldest exchange of this number the vehicle's replies
+    // tell: accepted, or refused with the vehicle's own words. Nothing when
+    // none waits.
+    void answerExchange(int number, bool accepted, const QString &answer = QString());
+    // An exchange still at work (a backup's progress): its wait starts again.
+    void renewExchange(int number);
+    // The operator called the exchange off (its page says so): it ends
+    // without an outcome of the vehicle's.
+    void withdrawExchange(int number);
+
     // The command's name in words, for a number the station sends.
     static QString commandName(int command);
     // The MAV_RESULT in words ("denied"); empty for one that does not refuse.
     static QString resultWords(int result);
     // The words of an end, naming what was asked.
-    static QString outcomeText(Outcome outcome, const QString &what, int result = 0);
+    // A refusal with the vehicle's own words names them instead of its result.
+    static QString outcomeText(Outcome outcome, const QString &what, int result = 0,
+                               const QString &answer = QString());
 
     // Calls `then` once, at the next end of a command of this number (its
     // own number), unless `context` is gone by then.
@@ -127,7 +176,9 @@ private:
     void onAck(int command, int result);
     void onLinkClosed();
     void expire();
-    void finish(int at, Outcome outcome, int result);
+    void finish(int at, Outcome outcome, int result, const QString &answer = QString());
+    int pendingOf(int number) const;
+    int sendFrames(const Exchange &e, std::function<QList<QByteArray>()> frames);
     void armTimer();
 
     static CommandSender *s_instance;

@@ -19,18 +19,24 @@
 #include <functional>
 #include <memory>
 
+#include "AdvanceSetting.h"
 #include "CameraGimbleController.h"
 #include "CameraTriggerController.h"
 #include "ChannelTestSupport.h"
 #include "CommandSender.h"
+#include "FirmwareSigning.h"
 #include "FlightModesController.h"
 #include "Flightflyplanning.h"
 #include "FlyTestSupport.h"
 #include "LocalStrings.h"
+#include "LogDownloadController.h"
 #include "MotorTest.h"
 #include "QmlRegistration.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
+#include "SimCommander.h"
+#include "SimFtpServer.h"
+#include "TESK_COMMANDER.h"
 #include "UIUpdater.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
@@ -111,6 +117,66 @@ const QList<Button> &buttons()
     return list;
 }
 
+// The buttons that speak over the vehicle command channel: each press is
+// one exchange of that channel (a signature of several chunks, the
+// firmware digest and its signature blocks), which ends once. `word` is the
+// request the simulated vehicle silences or refuses (-1: the key blocks),
+// `refusal` the vehicle's own words of its refusal.
+struct ChannelButton
+{
+    const char *name;
+    int number;
+    int word;
+    const char *what;
+    const char *refusal;
+    std::function<void()> press;
+};
+
+// The firmware the key-block row asks about, and its signature by the
+// run's key.
+signing::TestKey &firmwareKey()
+{
+    static signing::TestKey key;
+    return key;
+}
+
+const QByteArray &firmwareDigest()
+{
+    static const QByteArray digest = QByteArray(32, '\x5a');
+    return digest;
+}
+
+const QList<ChannelButton> &channelButtons()
+{
+    static const QList<ChannelButton> list {
+        {"Flash FRAM (firmware page, the connection's FRAM job)",
+         CommandSender::commanderNumber(TESK_COMMANDER::kCmdFlashFram), TESK_COMMANDER::kCmdFlashFram,
+         "FRAM flash", "FRAM write failed: refused",
+         [] { AdvanceSetting::instance()->flashFramCommand(); }},
+        {"firmware backup", CommandSender::commanderNumber(TESK_COMMANDER::kCmdFirmwareBackup),
+         TESK_COMMANDER::kCmdFirmwareBackup, "firmware backup", "backup failed: refused",
+         [] { AdvanceSetting::instance()->sendFirmwareBackupRq(); }},
+        {"log signature", CommandSender::commanderNumber(TESK_COMMANDER::kCmdLogSignature),
+         TESK_COMMANDER::kCmdLogSignature, "log signature", "Failed to calculate signature",
+         [] { LogDownloadController::instance()->signature(2); }},
+        {"boot log signature", CommandSender::commanderNumber(TESK_COMMANDER::kCmdBootLogSignature),
+         TESK_COMMANDER::kCmdBootLogSignature, "boot log signature", "Failed to calculate signature",
+         [] { LogDownloadController::instance()->bootLogSignature(0); }},
+        {"drone id", CommandSender::commanderNumber(TESK_COMMANDER::kCmdDroneId),
+         TESK_COMMANDER::kCmdDroneId, "drone id request", "it sent no drone id",
+         [] { TESK_COMMANDER::instance()->requestDroneId(); }},
+        {"Verify Sign (firmware digest and signature blocks)", CommandSender::kFirmwareSignatureCheck,
+         -1, "firmware signature check", "Firmware signature: verify failed",
+         [] {
+             TESK_COMMANDER::instance()->sendKeyBlock(firmwareDigest());
+             TESK_COMMANDER::instance()->sendKeyBlocks(firmwareKey().sign(firmwareDigest()));
+         }},
+    };
+    return list;
+}
+
+enum ChannelAnswer { ChannelAccept, ChannelRefuse, ChannelSilent, ChannelLinkClosed };
+
 QString expectedWords(Answer answer, const QString &what)
 {
     switch (answer) {
@@ -173,6 +239,34 @@ class TestCommandWalk : public QObject
                           });
     }
 
+    SimCommander *m_commander = nullptr;
+    QTemporaryDir m_images;
+
+    // The simulated vehicle answers the channel button's exchange as asked.
+    void channelAnswers(const ChannelButton &b, ChannelAnswer answer)
+    {
+        const bool silent = answer == ChannelSilent || answer == ChannelLinkClosed;
+        if (b.word >= 0) {
+            m_commander->setSilent(uint16_t(b.word), silent);
+            m_commander->setRefusing(uint16_t(b.word), answer == ChannelRefuse);
+        }
+        m_commander->setSignatureSilent(silent);
+        // Only the run's key makes the signature good.
+        m_commander->setFirmwarePublicKey(answer == ChannelRefuse ? QByteArray()
+                                                                  : firmwareKey().publicPem());
+    }
+
+    void quietChannel()
+    {
+        for (const ChannelButton &b : channelButtons()) {
+            if (b.word >= 0) {
+                m_commander->setSilent(uint16_t(b.word), false);
+                m_commander->setRefusing(uint16_t(b.word), false);
+            }
+        }
+        m_commander->setSignatureSilent(false);
+    }
+
     void quiet()
     {
         m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
@@ -191,6 +285,23 @@ private slots:
             QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
+        // The vehicle's side of the command channel: a drone id, a signature
+        // of three chunks, the images a backup copies, the image a FRAM
+        // flash takes.
+        m_commander = new SimCommander(m_sim, 1, 1, this);
+        m_commander->setDroneId("SKY-WALK-7");
+        m_commander->setSignature(QByteArray(250, 's'));
+        QVERIFY(firmwareKey().make());
+        QVERIFY(m_images.isValid());
+        for (const char *name : {"main_firm.bin", "tesk_fram.bin"}) {
+            QFile image(QDir(m_images.path()).filePath(QLatin1String(name)));
+            QVERIFY(image.open(QIODevice::WriteOnly));
+            image.write(QByteArray(512, name[0]));
+        }
+        m_commander->setBackupImages(m_images.path());
+        m_commander->setBackupStepMs(5);
+        QVERIFY(m_sim->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin"),
+                                      QByteArray(256, 'f')));
         QVERIFY(channeltest::openAndDownload());
         // The root window's outcome line, over the real sender.
         m_engine = new QQmlEngine(this);
@@ -222,6 +333,10 @@ private slots:
         // A failed case leaves its watch behind: its list is gone.
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
         quiet();
+        quietChannel();
+        // A case that closed the link leaves it open again.
+        if (!MySerialPort::getInstance()->isSerialPortOpen())
+            QVERIFY(channeltest::openAndDownload());
         CommandSender::setDefaultTimings(CommandSender::Timings {});
         SettingsHandler::getInstance()->setManualRebootFlag(0);
     }
@@ -272,6 +387,128 @@ private slots:
         QCOMPARE(ends, 1 + b.skip);
         QVERIFY(m_banner->property("shown").toBool());
         QVERIFY(m_banner->isVisible());
+    }
+
+    // Every request of the vehicle command channel leaves through the one
+    // sender: each press ends once, in words naming what was asked, shown
+    // by the outcome line, whether the vehicle accepts (after the last
+    // answer of an exchange of several), refuses (in its own words), never
+    // answers (within the bound) or the link closes first.
+    void channelWalk_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("answer");
+        const char *answers[] = {"accepts", "refuses", "never answers", "is cut off"};
+        for (int i = 0; i < channelButtons().size(); ++i)
+            for (int a = ChannelAccept; a <= ChannelLinkClosed; ++a)
+                QTest::addRow("%s, the vehicle %s", channelButtons().at(i).name, answers[a]) << i << a;
+    }
+
+    void channelWalk()
+    {
+        QFETCH(int, button);
+        QFETCH(int, answer);
+        const ChannelButton &b = channelButtons().at(button);
+        // The link's own requests at its opening have ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(b.number), kWait);
+        CommandSender::Timings t;
+        t.answerWaitMs = answer == ChannelSilent ? 150 : 60000;
+        t.slowAnswerWaitMs = t.answerWaitMs;
+        CommandSender::setDefaultTimings(t);
+        channelAnswers(b, ChannelAnswer(answer));
+        m_commander->clear();
+        m_commander->clearKeyBlocks();
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        QStringList shown;
+        connect(CommandSender::instance(), &CommandSender::lastTextChanged, &m_walkGuard,
+                [this, &shown] { shown.append(m_banner->property("text").toString()); });
+        b.press();
+        QString words;
+        const QString what = QString::fromLatin1(b.what);
+        switch (answer) {
+        case ChannelAccept:
+            words = QStringLiteral("The vehicle accepted: %1.").arg(what);
+            break;
+        case ChannelRefuse:
+            words = QStringLiteral("The vehicle refused: %1. Its answer: %2.")
+                        .arg(what, QString::fromLatin1(b.refusal));
+            break;
+        case ChannelSilent:
+            words = QStringLiteral("The vehicle did not answer: %1.").arg(what);
+            break;
+        case ChannelLinkClosed:
+            words = QStringLiteral("The link closed before the vehicle answered: %1.").arg(what);
+            // Pulled once the request has reached the vehicle.
+            if (b.word >= 0)
+                QTRY_VERIFY_WITH_TIMEOUT(m_commander->words().contains(uint16_t(b.word)), kWait);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(m_commander->keyBlocks().size(), 3, kWait);
+            QVERIFY(CommandSender::instance()->isWaiting(b.number));
+            QVERIFY(channeltest::closeLink());
+            break;
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(shown.contains(words), qPrintable(shown.join(" | ")), kWait);
+        disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
+        int ends = 0;
+        for (const QList<QVariant> &e : ended)
+            if (e.at(0).toInt() == b.number)
+                ++ends;
+        QCOMPARE(ends, 1);
+        QVERIFY(!CommandSender::instance()->isWaiting(b.number));
+        QVERIFY(m_banner->property("shown").toBool());
+        // A signature accepted came in all its chunks, each asked once.
+        if (answer == ChannelAccept && (b.word == TESK_COMMANDER::kCmdLogSignature
+                                        || b.word == TESK_COMMANDER::kCmdBootLogSignature))
+            QCOMPARE(m_commander->words().count(uint16_t(b.word)), 3);
+        // No signature transfer is left running after any end.
+        QVERIFY(!TESK_COMMANDER::instance()->isSignatureTransferRunning());
+    }
+
+    // A signature is one exchange of several chunks: its wait ends on the
+    // last chunk, not on the first answer. A vehicle that stops answering
+    // half-way leaves it unanswered, and the page's transfer ends with it.
+    void signatureStopsHalfWay_data()
+    {
+        QTest::addColumn<int>("word");
+        QTest::newRow("log signature") << int(TESK_COMMANDER::kCmdLogSignature);
+        QTest::newRow("boot log signature") << int(TESK_COMMANDER::kCmdBootLogSignature);
+    }
+
+    void signatureStopsHalfWay()
+    {
+        QFETCH(int, word);
+        const int number = CommandSender::commanderNumber(uint16_t(word));
+        QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(number), kWait);
+        CommandSender::Timings t;
+        t.answerWaitMs = 300;
+        CommandSender::setDefaultTimings(t);
+        m_commander->clear();
+        // The second chunk's request is the first one not answered.
+        QObject guard;
+        connect(m_commander, &SimCommander::commandReceived, &guard, [this, word](uint16_t w) {
+            if (w == word && m_commander->words().count(w) == 2)
+                m_commander->setSilent(w, true);
+        });
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        QSignalSpy failed(TESK_COMMANDER::instance(), word == TESK_COMMANDER::kCmdLogSignature
+                                                          ? &TESK_COMMANDER::sinatureReceived
+                                                          : &TESK_COMMANDER::bootLogsinatureReceived);
+        if (word == TESK_COMMANDER::kCmdLogSignature)
+            LogDownloadController::instance()->signature(4);
+        else
+            LogDownloadController::instance()->bootLogSignature(4);
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), kWait);
+        QCOMPARE(failed.first().at(0).toString(), TESK_COMMANDER::signatureFailureText());
+        QList<int> outcomes;
+        for (const QList<QVariant> &e : ended)
+            if (e.at(0).toInt() == number)
+                outcomes.append(e.at(1).toInt());
+        QCOMPARE(outcomes, QList<int> {int(CommandSender::Unanswered)});
+        QCOMPARE(CommandSender::instance()->lastText(),
+                 QStringLiteral("The vehicle did not answer: %1.")
+                     .arg(word == TESK_COMMANDER::kCmdLogSignature ? "log signature"
+                                                                   : "boot log signature"));
+        QCOMPARE(m_commander->words().count(uint16_t(word)), 2);
     }
 
     // The parameter reset says each of its ends, the reboot that follows an

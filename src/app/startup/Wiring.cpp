@@ -62,7 +62,7 @@ void installSubsystemHooks()
     };
 
     hooks.recalculateChecksum = [] { TESK_COMMANDER::instance()->sendRecalculateChecksum(); };
-    hooks.requestDroneId = [] { TESK_COMMANDER::instance()->requestDroneId(); };
+    hooks.requestDroneId = [] { TESK_COMMANDER::instance()->requestDroneId(true); };
 
     hooks.deriveVehicleType = [] { VehicleTypeManager::instance()->setVehicleType(); };
     hooks.resetVehicleType = [] { VehicleTypeManager::instance()->forgetVehicle(); };

@@ -423,9 +423,10 @@ TestCase {
         compare(mostOpen, 1)
     }
 
-    // The FRAM outcome of a connection waits for the box on view (here the
-    // wizard's greeting), then comes before the boxes still waiting.
-    function test_framOutcomeWaitsItsTurn() {
+    // The outcome of the FRAM job the operator just ran comes before the
+    // wizard's greeting: a greeting on view steps aside for it and comes
+    // back, once, after it was answered.
+    function test_framOutcomeComesBeforeTheGreeting() {
         window = makeWindow()
         // As after a connection: the connection page was open, and closed.
         var port = findChild(window, "mainWindowSerialPort")
@@ -436,19 +437,58 @@ TestCase {
         port.offerWizard()
         tryCompare(welcome(), "opened", true)
         var fram = findChild(port, "framSuccessMessage")
+        shown = []
         // The page's own FRAM job is the one the vehicle's report ends.
         port.framJob = true
         MySerialPort.framFinish()
-        verify(!fram.visible, "FRAM box over the greeting")
-        compare(window.modalQueue.length, 1)
-        pause()
-        mouseClick(findChild(welcome().contentItem, "welcomeSkip"))
         tryCompare(fram, "opened", true)
-        verify(!welcome().visible)
+        verify(!welcome().visible, "greeting over the FRAM outcome")
         compare(fram.messageDescription, LocalStrings.getLocalTextValue("framFlashAskReboot"))
+        compare(openBoxes().length, 1)
         // Not a real flash: no reboot to send.
+        pause()
         fram.cancelButtonClickSignal()
-        tryCompare(fram, "visible", false)
+        tryCompare(welcome(), "opened", true)
+        compare(shown, ["framSuccessMessage", "welcomePopup"])
+        compare(window.modalQueue.length, 0)
+    }
+
+    // In the order a connection brings them: the FRAM dialog, then the
+    // greeting. The greeting waits for the whole job: its outcome, the
+    // reboot the operator said yes to, and the reboot's answer (here none
+    // within the page's bound), and only then greets.
+    function test_greetingWaitsForTheFramJob() {
+        window = makeWindow()
+        var port = findChild(window, "mainWindowSerialPort")
+        // As after a connection: the connection page was open, and closed.
+        window.navBar.handAction("Connect")
+        tryCompare(port, "opened", true)
+        port.close()
+        tryCompare(port, "visible", false)
+        port.rebootAnswerMs = 300
+        var dialog = findChild(port, "framDialog")
+        var fram = findChild(port, "framSuccessMessage")
+        var rebootOutcome = findChild(port, "framRebootOutcomeMessage")
+        shown = []
+        window.showInTurn(dialog, dialog.open)
+        port.offerWizard()
+        tryCompare(dialog, "opened", true)
+        verify(!welcome().visible)
+        port.framJob = true
+        MySerialPort.framFinish()
+        tryCompare(fram, "opened", true)
+        verify(!dialog.visible)
+        pause()
+        fram.okButtonClickSignal()
+        tryCompare(rebootOutcome, "opened", true)
+        compare(rebootOutcome.messageDescription, LocalStrings.getLocalTextValue("framRebootNoAnswer"))
+        verify(!welcome().visible, "greeting over the reboot's outcome")
+        pause()
+        rebootOutcome.okButtonClickSignal()
+        tryCompare(welcome(), "opened", true)
+        // The greeting never came between the job's boxes.
+        compare(shown, ["framDialog", "framSuccessMessage", "framRebootOutcomeMessage", "welcomePopup"])
+        port.rebootAnswerMs = 5000
     }
 
     // An error of the cloud helper's jobs (a terrain upload the vehicle

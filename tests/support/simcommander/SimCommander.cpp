@@ -148,6 +148,40 @@ void SimCommander::setSilent(uint16_t word, bool silent)
         m_silent.append(word);
 }
 
+void SimCommander::setRefusing(uint16_t word, bool refusing)
+{
+    m_refusing.removeAll(word);
+    if (refusing)
+        m_refusing.append(word);
+}
+
+bool SimCommander::refuse(const Command &request)
+{
+    if (!m_refusing.contains(request.word))
+        return false;
+    switch (request.word) {
+    case 0: {
+        Command reply;
+        reply.word = 0;
+        sendReply(reply);
+        break;
+    }
+    case 515:
+    case 522: {
+        Command reply;
+        reply.word = uint16_t((request.word == 515 ? 3 : 10) | kSignatureSubCode);
+        sendReply(reply);
+        break;
+    }
+    case kWordBackup: m_vehicle->sendStatusText(QStringLiteral("backup failed: refused")); break;
+    case kWordFlashFram:
+        m_vehicle->sendStatusText(QStringLiteral("FRAM write failed: refused"));
+        break;
+    default: break;
+    }
+    return true;
+}
+
 QList<uint16_t> SimCommander::words() const
 {
     QList<uint16_t> words;
@@ -175,7 +209,7 @@ bool SimCommander::onCommand(const mavlink_message_t &msg)
     const Command request = decode(msg);
     m_commands.append(request);
     emit commandReceived(request.word);
-    if (m_silent.contains(request.word))
+    if (m_silent.contains(request.word) || refuse(request))
         return true;
     switch (request.word) {
     case 0: sendDroneId(); break;

@@ -53,6 +53,11 @@ public:
     void setPublicKey(const QByteArray &key) { m_publicKey = key; }
     // A word that is recorded but not answered.
     void setSilent(uint16_t word, bool silent);
+    // A word that is recorded and refused in the way of its answer: the
+    // drone id request gets an empty id, a signature request the failure
+    // reply, the backup "backup failed: refused", the FRAM word "FRAM write
+    // failed: refused".
+    void setRefusing(uint16_t word, bool refusing);
     // PEM public key that firmware signatures are checked with; without one
     // every signature fails. Silent: the blocks are taken, no verdict sent.
     void setFirmwarePublicKey(const QByteArray &pem) { m_firmwareKey = pem; }
@@ -127,6 +132,8 @@ private:
     QByteArray m_signature;
     QByteArray m_publicKey;
     QList<uint16_t> m_silent;
+    QList<uint16_t> m_refusing;
+    bool refuse(const Command &request);
     QList<Command> m_commands;
     QByteArray m_firmwareKey;
     bool m_signatureSilent = false;
