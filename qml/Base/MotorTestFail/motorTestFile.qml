@@ -145,6 +145,24 @@ Rectangle {
             refresh()
             return
         }
+        // The channel the vehicle holds the stop on is no change; a move
+        // that needs a name the vehicle lacks sends nothing at all (clearing
+        // the old channel alone would leave no stop).
+        var holder = SprayingConfiguration.findRCChannelWithValue31()
+        var held = holder >= 1 && holder <= 16 ? holder : 0
+        var names = []
+        if (held > 0)
+            names.push("RC" + held + "_OPTION")
+        if (index > 0)
+            names.push("RC" + index + "_OPTION")
+        var lacking = emergencyOutcome.missing(names)
+        if (index === held || lacking.length > 0) {
+            pageMessage.messageDescription = index === held ? text("nothingChanged")
+                                                            : emergencyOutcome.missingLine(lacking)
+            pageMessage.show()
+            showEmergencyChannel()
+            return
+        }
         emergencyOutcome.begin()
         SprayingConfiguration.setMotorEmergRCOptionValue(index, index === 0 ? "0" : "31")
         emergencyOutcome.finish(text("motorEmergencyStopSet"))

@@ -65,6 +65,20 @@ Rectangle {
     // lacks (a vehicle without a second compass, a PX4 vehicle) has no row,
     // never a made-up id 0.
     ParamBinding { id: deviceIdParam }
+
+    // Whether the vehicle reported any of these names (read anew at each
+    // revision): a sensor whose parameters it never reported (a PX4
+    // vehicle's accelerometer offsets, say) is neither judged nor offered a
+    // calibration here.
+    function reportedAny(names) {
+        revision
+        for (var i = 0; i < names.length; ++i) {
+            deviceIdParam.name = names[i]
+            if (deviceIdParam.present)
+                return true
+        }
+        return false
+    }
     function buildCompassList() {
         compassModel.clear()
         var names = ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"]
@@ -188,10 +202,12 @@ Rectangle {
             Repeater {
                 id: sensorRows
                 model: [
-                    { key: "accelerometer", name: "accelerometer", dialog: "accel" },
-                    { key: "sensorCalCompass", name: "compass", dialog: "compass" },
-                    { key: "sensorCalLevelHorizon", name: "levelHorizon", dialog: "" },
-                    { key: "sensorCalPressure", name: "pressure", dialog: "" }
+                    { key: "accelerometer", name: "accelerometer", dialog: "accel",
+                      names: ["INS_ACCOFFS_X", "INS_ACCOFFS_Y", "INS_ACCOFFS_Z"] },
+                    { key: "sensorCalCompass", name: "compass", dialog: "compass",
+                      names: ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"] },
+                    { key: "sensorCalLevelHorizon", name: "levelHorizon", dialog: "", names: [] },
+                    { key: "sensorCalPressure", name: "pressure", dialog: "", names: [] }
                 ]
                 Rectangle {
                     readonly property bool needed: {
@@ -205,8 +221,12 @@ Rectangle {
                     // An alarm only where this page offers the calibration: a
                     // state the operator cannot act on here is said plainly,
                     // with the reason.
-                    readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
                     readonly property bool vehicleless: !calibrationPage.linked
+                    // The vehicle never reported this sensor's parameters.
+                    readonly property bool unreported: !vehicleless && modelData.names.length > 0
+                                                       && !calibrationPage.reportedAny(modelData.names)
+                    readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
+                                                  && !unreported
                     objectName: "sensorRow_" + modelData.name
                     width: column.width
                     height: calibrationPage.rowHeight
@@ -214,7 +234,7 @@ Rectangle {
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
                     // Neither alarm nor "calibrated" for a state no page changes.
                     readonly property color stateColor: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                                        : needed || vehicleless ? StyleGlobalConsts.getGenericBorderColor()
+                                                        : needed || vehicleless || unreported ? StyleGlobalConsts.getGenericBorderColor()
                                                         : StyleGlobalConsts.getsensorCalibrateBorderColor()
                     border.color: stateColor
                     // The state's colour as a stripe, readable in both themes.
@@ -239,12 +259,14 @@ Rectangle {
                     Text {
                         objectName: "sensorState_" + modelData.name
                         text: parent.vehicleless ? LocalStrings.getLocalTextValue("sensorCalNoVehicle")
+                              : parent.unreported ? LocalStrings.getLocalTextValue("notAvailableForVehicle")
                               : parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
                               : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
                               : LocalStrings.getLocalTextValue("sensorCalReady")
                         textFormat: Text.PlainText
                         color: parent.alarm ? StyleGlobalConsts.redColor()
-                             : parent.needed || parent.vehicleless ? StyleGlobalConsts.getTextSecondaryColor()
+                             : parent.needed || parent.vehicleless || parent.unreported
+                               ? StyleGlobalConsts.getTextSecondaryColor()
                              : StyleGlobalConsts.getThemeColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         font.family: calibrationPage.fontFamily
@@ -253,7 +275,7 @@ Rectangle {
                     }
                     GenericRoundButton {
                         objectName: "calibrate_" + modelData.name
-                        visible: modelData.dialog !== ""
+                        visible: modelData.dialog !== "" && !parent.unreported
                         textBtn: LocalStrings.getLocalTextValue("sensorCalCalibrate")
                         anchors.right: parent.right
                         anchors.rightMargin: 12
@@ -284,8 +306,14 @@ Rectangle {
                 visible: text !== ""
             }
 
-            // Compass settings.
+            // Compass settings, and the names of them this vehicle lacks.
+            MissingParamsLine {
+                id: missing
+                scopes: [compassSettings]
+                maxWidth: column.width
+            }
             Row {
+                id: compassSettings
                 spacing: 16
                 // COMPASS_DEC takes the field's number unconverted, so the
                 // field takes the parameter's metadata range (-3.142 to 3.142).
