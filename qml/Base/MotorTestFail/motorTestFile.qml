@@ -9,6 +9,7 @@ import MotorTestLib 1.0
 import SprayingConfigurationLib 1.0
 import CommandOutcomeLib 1.0
 import "../../GenericComp"
+import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../AirFrame"
 import "../.."
 
@@ -116,6 +117,7 @@ Rectangle {
     function showEmergencyChannel() {
         var channel = SprayingConfiguration.findRCChannelWithValue31()
         emergencyBox.currentIndex = px4 ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+        emergencyBox.unlistedText = px4 ? text("notAvailableForVehicle") : ""
     }
 
     function followOption(name) {
@@ -150,12 +152,7 @@ Rectangle {
         // the old channel alone would leave no stop).
         var holder = SprayingConfiguration.findRCChannelWithValue31()
         var held = holder >= 1 && holder <= 16 ? holder : 0
-        var names = []
-        if (held > 0)
-            names.push("RC" + held + "_OPTION")
-        if (index > 0)
-            names.push("RC" + index + "_OPTION")
-        var lacking = emergencyOutcome.missing(names)
+        var lacking = emergencyOutcome.missing(ParamBindings.optionMoveNames(held, index))
         if (index === held || lacking.length > 0) {
             pageMessage.messageDescription = index === held ? text("nothingChanged")
                                                             : emergencyOutcome.missingLine(lacking)

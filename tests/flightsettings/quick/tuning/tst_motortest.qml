@@ -22,7 +22,8 @@ Item {
         property var page: null
         readonly property int motorTestCommand: 209
         readonly property var vehicleParams: ({
-            "FRAME_CLASS": 1, "FRAME_TYPE": 1, "SERVO1_MIN": 1000, "SERVO1_MAX": 2000, "RC8_OPTION": 31
+            "FRAME_CLASS": 1, "FRAME_TYPE": 1, "SERVO1_MIN": 1000, "SERVO1_MAX": 2000, "RC5_OPTION": 0,
+            "RC8_OPTION": 31
         })
 
         function init() {

@@ -257,11 +257,7 @@ Item {
         { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
           params: optionParams(7), lacks: "RC9_OPTION",
           dialog: "motorTestPageMessage", success: "motorEmergencyStopSet",
-          shows: function(page) {
-              var box = walk.findChild(page, "emergencyStopBox")
-              var at = stopChannel()
-              return box.currentIndex === (at < 0 ? (isNaN(bench.vehicleValue("RC1_OPTION")) ? -1 : 0) : at)
-          },
+          shows: function(page) { return showsOption(walk.findChild(page, "emergencyStopBox"), 31) },
           same: function(page) {
               var box = walk.findChild(page, "emergencyStopBox")
               if (box.enabled)
@@ -296,22 +292,89 @@ Item {
               toggle.toggled()
               return true
           },
-          names: ["RNGFND1_TYPE"], values: [0] }
+          names: ["RNGFND1_TYPE"], values: [0] },
+        { tag: "other parameters proximity channel", url: "qrc:/AdSafety/OtherParams.qml",
+          params: optionParams(7, 40), lacks: "RC9_OPTION",
+          dialog: "otherParamsPageMessage", success: "parameterMessage",
+          shows: function(page) { return showsOption(walk.findChild(page, "proximityChannelBox"), 40) },
+          same: function(page) { walk.findChild(page, "updateButton").clicked(); return true },
+          sameSays: "nothingChanged",
+          change: function(page) {
+              var box = walk.findChild(page, "proximityChannelBox")
+              if (!box.enabled)
+                  return false
+              box.currentIndex = 9
+              box.activated(9)
+              walk.findChild(page, "updateButton").clicked()
+              return true
+          },
+          names: ["RC7_OPTION", "RC9_OPTION"], values: [0, 40] }
     ]
 
-    // Every radio channel's option 0 but the emergency stop (31) on one.
-    function optionParams(stop) {
+    // What a PX4 vehicle is told on the pages and places that only make
+    // sense for ArduPilot, and what these show of names it never reported:
+    // each row a page (or `make`: how it is made) and `says`, the pairs of
+    // what is shown and what should be.
+    readonly property var px4Places: [
+        { tag: "sensors", url: "qrc:/Base/Sensors/Calibration.qml",
+          says: function(page) {
+              var no = LocalStrings.getLocalTextValue("notAvailableForVehicle")
+              var fitness = walk.findChild(page, "fitnessChooser")
+              return [["accelerometer state", walk.findChild(page, "sensorState_accelerometer").text, no],
+                      ["compass state", walk.findChild(page, "sensorState_compass").text, no],
+                      ["accelerometer run offered", walk.findChild(page, "calibrate_accelerometer").visible, false],
+                      ["compass run offered", walk.findChild(page, "calibrate_compass").visible, false],
+                      ["a compass listed", walk.findChild(page, "compassRow0") !== null, false],
+                      ["declination", walk.findChild(page, "declinationField").text, ""],
+                      ["fitness", fitness.currentIndex, -1],
+                      ["fitness words", fitness.displayText, ""]]
+          } },
+        { tag: "other parameters proximity channel", url: "qrc:/AdSafety/OtherParams.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "proximityChannelBox")
+              return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["channel open", box.enabled, false]]
+          } },
+        { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "emergencyStopBox")
+              return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["channel open", box.enabled, false]]
+          } },
+        { tag: "sensor summary", url: "qrc:/ExternalSensors/SummeryES.qml",
+          says: function(page) {
+              return [["summary", walk.findChild(page, "noSensorsText").text,
+                       LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["altimeter switch open", walk.findChild(page, "altimeterSwitch").toggle.enabled, false],
+                      ["front switch open", walk.findChild(page, "frontSwitch").toggle.enabled, false],
+                      ["rear switch open", walk.findChild(page, "rearSwitch").toggle.enabled, false]]
+          } },
+        { tag: "wizard airframe task", url: "qrc:/Vizard/VizardStatusPopup.qml",
+          says: function(popup) {
+              popup.resetVizModel()
+              return [["airframe task", popup.detailsOf(1, popup.vizModel.get(1).details),
+                       LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["firmware task", popup.detailsOf(0, "as it is"), "as it is"]]
+          } }
+    ]
+
+    // Whether an option's channel box shows the channel the vehicle holds
+    // the function on (none: "No assign"; no options at all: no entry).
+    function showsOption(box, code) {
+        var at = -1
+        for (var n = 16; n >= 1; --n)
+            if (bench.vehicleValue("RC" + n + "_OPTION") === code)
+                at = n
+        return box.currentIndex === (at > 0 ? at : isNaN(bench.vehicleValue("RC1_OPTION")) ? -1 : 0)
+    }
+
+    // Every radio channel's option 0 but one function (by default the
+    // emergency stop, 31) on one channel.
+    function optionParams(channel, code) {
         var map = { "FRAME_CLASS": 1, "FRAME_TYPE": 1 }
         for (var n = 1; n <= 16; ++n)
-            map["RC" + n + "_OPTION"] = n === stop ? 31 : 0
+            map["RC" + n + "_OPTION"] = n === channel ? (code !== undefined ? code : 31) : 0
         return map
-    }
-    // The channel the vehicle holds the emergency stop on; -1 for none.
-    function stopChannel() {
-        for (var n = 1; n <= 16; ++n)
-            if (bench.vehicleValue("RC" + n + "_OPTION") === 31)
-                return n
-        return -1
     }
 
     // Each name with the same value; each name's field ("field_" + name).
@@ -587,6 +650,23 @@ Item {
                 compare(logged(), rows, "no action-log row for an unconfirmed write")
             }
             tryVerify(function() { return row.shows(page) }, 5000, "the page shows the vehicle's values after")
+        }
+
+        function test_px4Words_data() {
+            return px4Places.map(function(p) { return { tag: p.tag, place: p } })
+        }
+
+        // On PX4, the places that only make sense for ArduPilot say so, and
+        // nothing the vehicle did not say is shown.
+        function test_px4Words(data) {
+            connect({ page: { params: {} }, behaviour: { connect: "connectPx4Vehicle" } })
+            makePage(data.place.url)
+            var wrong = function() {
+                return data.place.says(page).filter(function(s) { return s[1] !== s[2] })
+                                            .map(function(s) { return s[0] + ": " + s[1] })
+            }
+            tryVerify(function() { return wrong().length === 0 }, 5000,
+                      "every place says what it should (at first: " + wrong().join("; ") + ")")
         }
 
         // Pictures of every page of the table on a vehicle that lacks one of
