@@ -314,6 +314,7 @@ Rectangle {
                     id: channelBox
                     objectName: "proximityChannelBox"
                     enabled: otherParams.optionsReported
+                    opacity: enabled ? 1 : 0.5
                     titleText: otherParams.text("proximityAvoidanceChannel")
                     model: {
                         var names = [otherParams.text("noassign")]

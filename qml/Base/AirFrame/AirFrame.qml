@@ -149,13 +149,6 @@ Rectangle {
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
 
-            MissingParamsLine {
-                id: missing
-                visible: text !== "" && !page.px4
-                scopes: [choices]
-                maxWidth: classBox.width
-            }
-
             GenericComboBox {
                 id: classBox
                 objectName: "frameClassBox"
@@ -192,6 +185,13 @@ Rectangle {
                 textBtn: page.text("update")
                 Component.onCompleted: setActive(true)
                 onClicked: page.update()
+            }
+            // Below the lists: a list's title is drawn above it.
+            MissingParamsLine {
+                id: missing
+                visible: text !== "" && !page.px4
+                scopes: [choices]
+                maxWidth: classBox.width
             }
         }
 

@@ -220,6 +220,7 @@ Rectangle {
                 id: emergencyBox
                 objectName: "emergencyStopBox"
                 enabled: !page.px4
+                opacity: enabled ? 1 : 0.5
                 titleText: page.text("motorEmergencyStop")
                 model: {
                     var list = [page.text("noassign")]

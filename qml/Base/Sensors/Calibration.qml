@@ -222,9 +222,12 @@ Rectangle {
                     // state the operator cannot act on here is said plainly,
                     // with the reason.
                     readonly property bool vehicleless: !calibrationPage.linked
-                    // The vehicle never reported this sensor's parameters.
-                    readonly property bool unreported: !vehicleless && modelData.names.length > 0
-                                                       && !calibrationPage.reportedAny(modelData.names)
+                    // The vehicle never reported this sensor's parameters
+                    // (a state judged from no names of the vehicle's own: on
+                    // PX4, which has none of them).
+                    readonly property bool unreported: !vehicleless
+                        && (modelData.names.length > 0 ? !calibrationPage.reportedAny(modelData.names)
+                                                       : MySerialPort.px4Vehicle)
                     readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
                                                   && !unreported
                     objectName: "sensorRow_" + modelData.name

@@ -322,6 +322,8 @@ Item {
               var fitness = walk.findChild(page, "fitnessChooser")
               return [["accelerometer state", walk.findChild(page, "sensorState_accelerometer").text, no],
                       ["compass state", walk.findChild(page, "sensorState_compass").text, no],
+                      ["level state", walk.findChild(page, "sensorState_levelHorizon").text, no],
+                      ["pressure state", walk.findChild(page, "sensorState_pressure").text, no],
                       ["accelerometer run offered", walk.findChild(page, "calibrate_accelerometer").visible, false],
                       ["compass run offered", walk.findChild(page, "calibrate_compass").visible, false],
                       ["a compass listed", walk.findChild(page, "compassRow0") !== null, false],
@@ -669,15 +671,23 @@ Item {
                       "every place says what it should (at first: " + wrong().join("; ") + ")")
         }
 
-        // Pictures of every page of the table on a vehicle that lacks one of
-        // its names, at two screen sizes in both themes, for a person to look
-        // at (when SKYHOLD_SHOT_DIR is set).
+        // Pictures of every page of the tables on a vehicle that lacks one of
+        // its names, and of the pages a PX4 vehicle is told about, at two
+        // screen sizes in both themes, for a person to look at (when
+        // SKYHOLD_SHOT_DIR is set).
         function test_zz_shot() {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
             var sizes = [[1920, 1080], [1366, 768]]
-            pages.forEach(function(p) {
-                connect({ page: p, behaviour: behaviours[0] })
+            var shots = pages.concat(buttonPages).map(function(p) { return { page: p, behaviour: behaviours[0] } })
+            px4Places.forEach(function(p) {
+                if (p.url.indexOf("Vizard") < 0)
+                    shots.push({ page: { tag: "px4 " + p.tag, url: p.url, params: {} },
+                                 behaviour: { connect: "connectPx4Vehicle" } })
+            })
+            shots.forEach(function(shot) {
+                var p = shot.page
+                connect(shot)
                 for (var s = 0; s < sizes.length; ++s) {
                     stage.width = sizes[s][0]
                     stage.height = sizes[s][1]
