@@ -190,12 +190,12 @@ Item {
           updates: ["updateButton"], dialog: "obstaclePageMessage", success: "sensorUpdatedMsg",
           change: { control: "angleField", text: "1500", name: "AVOID_ANGLE_MAX", value: 1500,
                     button: "updateButton" },
-          lacks: "AVOID_MARGIN" },
+          lacks: "AVOID_MARGIN", px4Says: "notAvailableForVehicle" },
         { tag: "obstacle rear", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml", props: { side: "rear" },
           params: obstacleParams(3), controls: obstacleControls,
           updates: ["updateButton"], dialog: "obstaclePageMessage", success: "sensorUpdatedMsg",
           change: { control: "marginField", text: "3", name: "AVOID_MARGIN", value: 3, button: "updateButton" },
-          lacks: "AVOID_BEHAVE" },
+          lacks: "AVOID_BEHAVE", px4Says: "notAvailableForVehicle" },
         { tag: "frame", url: "qrc:/Base/AirFrame/AirFrame.qml", vehicleType: "quadCopter",
           params: { "FRAME_CLASS": 1, "FRAME_TYPE": 0 },
           controls: { "frameClassBox": "FRAME_CLASS", "frameTypeBox": "FRAME_TYPE" },
@@ -336,6 +336,12 @@ Item {
               var box = walk.findChild(page, "proximityChannelBox")
               return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
                       ["channel open", box.enabled, false]]
+          } },
+        { tag: "obstacle front", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "sensorBox")
+              return [["sensor", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["sensor open", box.enabled, false]]
           } },
         { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
           says: function(page) {
