@@ -379,6 +379,8 @@ Item {
             front.checked = false
             front.operatorToggled(false)
             compare(writes(), ["RNGFND2_TYPE=0"])
+            // The row is written from the echo: the outcome says it came.
+            compare(message("summaryPageMessage"), "Parameters are updated successfully.")
             compare(logged(), ["Front sensor disable"])
             compare(AllSensorListModel.ModelDataList.length, 1)
             verify(!front.checked)
@@ -392,6 +394,8 @@ Item {
             sw.checked = false
             sw.operatorToggled(false)
             compare(writes(), ["RNGFND1_TYPE=0"])
+            // The row is written from the echo: the outcome says it came.
+            compare(message("summaryPageMessage"), "Parameters are updated successfully.")
             compare(logged(), ["Altimeter sensor disable"])
             verify(!sw.checked)
         }
@@ -450,6 +454,8 @@ Item {
             sw.checked = false
             sw.operatorToggled(false)
             compare(writes(), ["PRX1_TYPE=0"])
+            // The row is written from the echo: the outcome says it came.
+            compare(message("summaryPageMessage"), "Parameters are updated successfully.")
             compare(logged(), ["IoTech Proximity sensor disable"])
         }
 
@@ -462,6 +468,8 @@ Item {
             rear.checked = false
             rear.operatorToggled(false)
             compare(writes(), ["RNGFND3_TYPE=0"])
+            // The row is written from the echo: the outcome says it came.
+            compare(message("summaryPageMessage"), "Parameters are updated successfully.")
             var altimeter = child("altimeterSwitch")
             altimeter.checked = true
             altimeter.operatorToggled(true)
