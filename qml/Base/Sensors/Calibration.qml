@@ -34,6 +34,7 @@ Rectangle {
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
 
     function refresh() {
+        readReported()
         revision += 1
         CompassSensorParameters.getUpdatedCompassSensorParameters()
         buildCompassList()
@@ -66,18 +67,34 @@ Rectangle {
     // never a made-up id 0.
     ParamBinding { id: deviceIdParam }
 
-    // Whether the vehicle reported any of these names (read anew at each
-    // revision): a sensor whose parameters it never reported (a PX4
-    // vehicle's accelerometer offsets, say) is neither judged nor offered a
-    // calibration here.
-    function reportedAny(names) {
-        revision
-        for (var i = 0; i < names.length; ++i) {
-            deviceIdParam.name = names[i]
-            if (deviceIdParam.present)
-                return true
+    // The sensors whose parameters the vehicle never reported (a PX4
+    // vehicle's accelerometer offsets, say), by row name, read anew at each
+    // refresh and link change: such a sensor is neither judged nor offered
+    // a calibration here. A state judged from no names of the vehicle's own
+    // (level, pressure) is not shown on PX4, which has none of them.
+    readonly property var sensorNames: ({
+        "accelerometer": ["INS_ACCOFFS_X", "INS_ACCOFFS_Y", "INS_ACCOFFS_Z"],
+        "compass": ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"],
+        "levelHorizon": [],
+        "pressure": []
+    })
+    property var unreported: ({})
+    function readReported() {
+        var found = {}
+        for (var row in sensorNames) {
+            var names = sensorNames[row]
+            var any = false
+            for (var i = 0; i < names.length && !any; ++i) {
+                deviceIdParam.name = names[i]
+                any = deviceIdParam.present
+            }
+            found[row] = names.length > 0 ? !any : MySerialPort.px4Vehicle
         }
-        return false
+        unreported = found
+    }
+    Connections {
+        target: MySerialPort
+        function onAutopilotKindChanged() { calibrationPage.refresh() }
     }
     function buildCompassList() {
         compassModel.clear()
@@ -105,6 +122,7 @@ Rectangle {
     // next link opens, whatever the last vehicle's dialog still shows goes,
     // so none of it stands over the new vehicle's pages.
     LinkLifetime.onEnded: {
+        readReported()
         accelNote.text = ""
         compassNote.text = ""
         revision += 1
@@ -112,6 +130,7 @@ Rectangle {
             dialogPopup.close()
     }
     LinkLifetime.onBegan: {
+        readReported()
         dialogPopup.close()
         revision += 1
     }
@@ -202,12 +221,10 @@ Rectangle {
             Repeater {
                 id: sensorRows
                 model: [
-                    { key: "accelerometer", name: "accelerometer", dialog: "accel",
-                      names: ["INS_ACCOFFS_X", "INS_ACCOFFS_Y", "INS_ACCOFFS_Z"] },
-                    { key: "sensorCalCompass", name: "compass", dialog: "compass",
-                      names: ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"] },
-                    { key: "sensorCalLevelHorizon", name: "levelHorizon", dialog: "", names: [] },
-                    { key: "sensorCalPressure", name: "pressure", dialog: "", names: [] }
+                    { key: "accelerometer", name: "accelerometer", dialog: "accel" },
+                    { key: "sensorCalCompass", name: "compass", dialog: "compass" },
+                    { key: "sensorCalLevelHorizon", name: "levelHorizon", dialog: "" },
+                    { key: "sensorCalPressure", name: "pressure", dialog: "" }
                 ]
                 Rectangle {
                     readonly property bool needed: {
@@ -222,12 +239,9 @@ Rectangle {
                     // state the operator cannot act on here is said plainly,
                     // with the reason.
                     readonly property bool vehicleless: !calibrationPage.linked
-                    // The vehicle never reported this sensor's parameters
-                    // (a state judged from no names of the vehicle's own: on
-                    // PX4, which has none of them).
+                    // The vehicle never reported this sensor's parameters.
                     readonly property bool unreported: !vehicleless
-                        && (modelData.names.length > 0 ? !calibrationPage.reportedAny(modelData.names)
-                                                       : MySerialPort.px4Vehicle)
+                                                       && calibrationPage.unreported[modelData.name] === true
                     readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
                                                   && !unreported
                     objectName: "sensorRow_" + modelData.name
