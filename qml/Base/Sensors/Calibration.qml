@@ -184,11 +184,9 @@ Rectangle {
         function onParamDownloadSuccessfully() { calibrationPage.refresh() }
     }
 
-    Component.onCompleted: {
-        if (MySerialPort.isSerialPortOpen())
-            CompassSensorParameters.adjustCompassPriorityIfDevId1IsZero()
-        refresh()
-    }
+    // Opening the page changes nothing on the vehicle: the priority order
+    // is the vehicle's until the operator moves a compass.
+    Component.onCompleted: refresh()
 
     ListModel { id: compassModel }
 

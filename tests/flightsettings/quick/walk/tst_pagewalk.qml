@@ -440,7 +440,10 @@ Item {
                                  ? LocalStrings.getLocalTextValue(data.page.vehicleType) : "")
         }
 
+        // Opening a page sends nothing: what the vehicle receives is counted
+        // from before the page is made.
         function makePage(url, props) {
+            bench.clearReceived()
             var component = Qt.createComponent(url)
             compare(component.status, Component.Ready, component.errorString())
             var made = { width: stage.width, height: stage.height }
@@ -450,7 +453,6 @@ Item {
             verify(page !== null)
             if (page.refresh)
                 page.refresh()
-            bench.clearReceived()
         }
 
         function child(name) {
