@@ -86,6 +86,8 @@ Rectangle {
             airframe.setAirframeClass(frameClass)
         if (!copter)
             classBox.currentIndex = indexOfValue(classChoices, frameClass)
+        // The lists' names follow the vehicle type read just now.
+        missing.refresh()
     }
 
     function sayText(message) {
