@@ -288,6 +288,15 @@ Rectangle {
                 names: ["PRX1_TYPE", page.rf("TYPE")]
                 maxWidth: parent.width
             }
+            // In full: the sensor list is too narrow for these words.
+            Text {
+                objectName: "notAvailableText"
+                visible: page.px4
+                text: page.text("notAvailableForVehicle")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            }
             Flow {
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
