@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import ParamEchoRowsLib 1.0
 import safetyLib 1.0
+import ParamBindingLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
@@ -101,11 +102,34 @@ Rectangle {
     // Every field, switch and list follows the vehicle by itself; the
     // proximity channel is read here.
     function refresh() {
+        refreshChannel()
+        missing.refresh()
+    }
+
+    // The radio options are ArduPilot's: a vehicle without them (PX4) shows
+    // no channel, closed, and says why.
+    ParamBinding { id: firstOption; name: "RC1_OPTION" }
+    readonly property bool optionsReported: firstOption.present
+
+    function refreshChannel() {
         var channel = safety.findRCChannelWithValue40()
         loadedChannel = channel < 0 ? 0 : channel
-        channelBox.currentIndex = loadedChannel
+        channelBox.currentIndex = optionsReported ? loadedChannel : -1
+        channelBox.unlistedText = optionsReported ? "" : text("notAvailableForVehicle")
         proximityValue = channel < 0 ? "0" : "40"
-        missing.refresh()
+    }
+
+    // The channel follows the vehicle: an option reported while the page is
+    // open, or a move the vehicle never took, shows where the function is,
+    // unless the operator has picked a channel not sent yet.
+    function followOption(name) {
+        if (/^RC[0-9]+_OPTION$/.test(name) && channelBox.currentIndex === loadedChannel)
+            Qt.callLater(refreshChannel)
+    }
+    Connections {
+        target: MySerialPort
+        function onParamUpdated(paramId, paramVal) { otherParams.followOption(paramId) }
+        function onParamWriteUndone(paramId) { otherParams.followOption(paramId) }
     }
 
     function entryOf(list, name) {
@@ -146,13 +170,23 @@ Rectangle {
         var avoid = ParamBindings.controlsIn(avoidFlow)
         var controls = ParamBindings.controlsIn(content).filter(function(c) { return avoid.indexOf(c) < 0 })
         var failure = ParamBindings.failure(controls.concat(avoid))
+        var switchMoved = channelBox.currentIndex >= 0 && channelBox.currentIndex !== loadedChannel
         if (failure !== "") {
             say(failure)
             return
         }
+        // A move needing a channel the vehicle lacks is refused like a
+        // field out of range: nothing at all is written, and the box shows
+        // the vehicle's channel again.
+        var lacking = switchMoved ? outcome.missingLine(ParamBindings.optionMoveNames(loadedChannel, channelBox.currentIndex))
+                                  : ""
+        if (lacking !== "") {
+            say(lacking)
+            refreshChannel()
+            return
+        }
         outcome.begin()
         var sent = ParamBindings.send(controls)
-        var switchMoved = channelBox.currentIndex !== loadedChannel
         if (switchMoved) {
             safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
             loadedChannel = channelBox.currentIndex
@@ -279,6 +313,8 @@ Rectangle {
                 GenericComboBox {
                     id: channelBox
                     objectName: "proximityChannelBox"
+                    enabled: otherParams.optionsReported
+                    opacity: enabled ? 1 : 0.5
                     titleText: otherParams.text("proximityAvoidanceChannel")
                     model: {
                         var names = [otherParams.text("noassign")]

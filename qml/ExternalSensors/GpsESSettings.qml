@@ -129,6 +129,11 @@ Rectangle {
             objectName: "pageTitle"
             text: page.text("gpsSettingsTitle")
         }
+        MissingParamsLine {
+            id: missing
+            scopes: [content]
+            maxWidth: content.width
+        }
         Flow {
             width: parent.width
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7

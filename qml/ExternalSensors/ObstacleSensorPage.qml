@@ -77,6 +77,10 @@ Rectangle {
     }
     ParamBinding { id: lookup }
 
+    // These sensors are ArduPilot's: a PX4 vehicle is told so, and no
+    // sensor is chosen or set up for it.
+    readonly property bool px4: MySerialPort.px4Vehicle
+
     // The sensor the vehicle's values stood for when the page last read
     // them: the type parameters are written only when the operator chose
     // another sensor or proximity type.
@@ -108,7 +112,8 @@ Rectangle {
             chosen = 1
         else if (type === 37)
             chosen = canSensorIndex
-        sensorBox.currentIndex = chosen
+        sensorBox.currentIndex = px4 ? -1 : chosen
+        sensorBox.unlistedText = px4 ? text("notAvailableForVehicle") : ""
         shownSensor = chosen
         var iface = AllSensorListModel.getOASensorParameter("oa", sensorNames[chosen], "interface")
         var stored = sensor[front ? "getR21FCANIndex" : "getR21BCANIndex"]()
@@ -151,6 +156,10 @@ Rectangle {
     function update() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
+            return
+        }
+        if (px4) {
+            say(text("notAvailableForVehicle"))
             return
         }
         var failure = ParamBindings.failure(updatable())
@@ -279,6 +288,15 @@ Rectangle {
                 names: ["PRX1_TYPE", page.rf("TYPE")]
                 maxWidth: parent.width
             }
+            // In full: the sensor list is too narrow for these words.
+            Text {
+                objectName: "notAvailableText"
+                visible: page.px4
+                text: page.text("notAvailableForVehicle")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            }
             Flow {
                 width: parent.width
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
@@ -286,6 +304,8 @@ Rectangle {
                 Box {
                     id: sensorBox
                     objectName: "sensorBox"
+                    enabled: !page.px4
+                    opacity: enabled ? 1 : 0.5
                     titleText: page.text("sensorLabel")
                     model: page.sensorNames.map(function(n, i) { return i === 0 ? page.text("noSensor") : n })
                 }

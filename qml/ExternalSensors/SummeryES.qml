@@ -9,6 +9,7 @@ import ParamEchoRowsLib 1.0
 import AllSensorListModelLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -46,6 +47,14 @@ Rectangle {
     property string frontSensor: ""
     property string rearSensor: ""
     property bool altimeterSet: false
+    // The sensors' type parameters as the vehicle reported them: a switch
+    // of a sensor whose type the vehicle lacks (every one on PX4) is closed.
+    ParamBinding { id: altimeterType; name: "RNGFND1_TYPE" }
+    ParamBinding { id: frontType; name: "RNGFND2_TYPE" }
+    ParamBinding { id: proximityType; name: "PRX1_TYPE" }
+    ParamBinding { id: rearType; name: "RNGFND3_TYPE" }
+    // These sensors are ArduPilot's: a PX4 vehicle is told so.
+    readonly property bool px4: MySerialPort.px4Vehicle
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -195,18 +204,21 @@ Rectangle {
             SensorSwitch {
                 id: altimeterSwitch
                 objectName: "altimeterSwitch"
+                toggle.enabled: altimeterType.present
                 label: page.text("altimeterTitle")
                 onOperatorToggled: page.switched("altimeter", on)
             }
             SensorSwitch {
                 id: frontSwitch
                 objectName: "frontSwitch"
+                toggle.enabled: frontType.present || proximityType.present
                 label: page.text("frontSensor")
                 onOperatorToggled: page.switched("front", on)
             }
             SensorSwitch {
                 id: rearSwitch
                 objectName: "rearSwitch"
+                toggle.enabled: rearType.present
                 label: page.text("backSensor")
                 onOperatorToggled: page.switched("rear", on)
             }
@@ -225,7 +237,7 @@ Rectangle {
         Text {
             objectName: "noSensorsText"
             visible: sensorRepeater.count === 0
-            text: page.text("noExternalSensors")
+            text: page.text(page.px4 ? "notAvailableForVehicle" : "noExternalSensors")
             textFormat: Text.PlainText
             color: StyleGlobalConsts.getTextSecondaryColor()
             font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()

@@ -19,6 +19,19 @@ function bound(control) {
            && control.param !== "" && control.paramBinding !== undefined
 }
 
+// The radio-option parameters a move of a function from channel `held` to
+// `channel` writes (0: none): the old channel cleared, the new one set. A
+// move is whole or nothing: clearing the old channel alone would leave the
+// function on no channel.
+function optionMoveNames(held, channel) {
+    var names = []
+    if (held > 0)
+        names.push("RC" + held + "_OPTION")
+    if (channel > 0)
+        names.push("RC" + channel + "_OPTION")
+    return names
+}
+
 // The bound controls below an item (the item included), in tree order.
 function controlsIn(item) {
     var found = []

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SettingsHandlerLib 1.0
+import SerialPortLib 1.0
 import "../GenericComp"
 
 // The wizard's task list: nine tasks in order, only the reached ones open;
@@ -39,6 +40,14 @@ Popup {
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
+    }
+
+    // A task's words for the connected vehicle: the airframe is ArduPilot's
+    // (a PX4 vehicle has no frame class or type the station sets), so on
+    // PX4 it is said not to be available rather than configured.
+    function detailsOf(index, details) {
+        return tasks[index][2] === "optionAirframeSettingsIndex" && MySerialPort.px4Vehicle
+                ? text("notAvailableForVehicle") : details
     }
 
     function resetVizModel() {
@@ -107,7 +116,7 @@ Popup {
         window.selectEntry(window[tasks[index][2]])
         mainWindowWithStackView.navBar.navItemClicked(vizModel.get(index).qmlUri)
         var row = vizModel.get(index)
-        window.modelClickedName(row.name, row.details, row.isCompleted, index, vizModel.count)
+        window.modelClickedName(row.name, detailsOf(index, row.details), row.isCompleted, index, vizModel.count)
     }
 
     function minimise() {
@@ -230,7 +239,7 @@ Popup {
                             }
                             Text {
                                 width: parent.width
-                                text: details
+                                text: statusPopup.detailsOf(index, details)
                                 textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
                                 color: StyleGlobalConsts.getTextSecondaryColor()

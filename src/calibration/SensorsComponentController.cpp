@@ -80,7 +80,11 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
             return;
         m_compassAsked = false;
         m_calTypeInProgress = CalTypeOnboardCompass;
-        failCalibration(QStringLiteral("sensorCalCompassNoAnswer"));
+        // A request cut off by the link's end was not left unanswered by
+        // the vehicle: the words say the link was lost.
+        failCalibration(MySerialPort::getInstance()->isSerialPortOpen()
+                            ? QStringLiteral("sensorCalCompassNoAnswer")
+                            : QStringLiteral("sensorCalLinkLost"));
     });
 }
 

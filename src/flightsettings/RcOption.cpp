@@ -15,7 +15,12 @@ QString parameterName(int channel)
 int findChannel(ReadDatabase &tables, int function)
 {
     for (int n = kFirstChannel; n <= kLastChannel; ++n) {
-        tables.readFromDatabase(parameterName(n));
+        const QString name = parameterName(n);
+        tables.readFromDatabase(name);
+        // Only this very name's record: a channel the vehicle lacks must
+        // never be read as the value looked up before it.
+        if (tables.getParamId() != name)
+            continue;
         // Compared as a double: a float beyond an int's range has no
         // defined conversion and is no function code anyway.
         if (std::trunc(double(tables.getParamValue())) == double(function))

@@ -8,6 +8,7 @@ import AirFrameLib 1.0
 import VehicleTypeManagerLib 1.0
 import ParamConfirmationLib 1.0
 import "../../GenericComp"
+import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../.."
 
 // The frame class and type. A multicopter chooses its class (Quadcopter,
@@ -16,7 +17,10 @@ import "../.."
 // turning directions. A plane has no FRAME_CLASS of its own: the page
 // records 4 (plane) or 3 (quad-plane) in the tables only and writes Q_ENABLE
 // (VTOL motors on or off) instead. A PX4 vehicle has none of these: the page
-// says it is not available. The message after Update says what the vehicle
+// says it is not available. A copter's class and type lists are bound to
+// the vehicle's values (an unlisted value is said in the box, a name the
+// vehicle lacks leaves its list empty and closed) and Update sends only the
+// one the operator changed. The message after Update says what the vehicle
 // confirmed (ParamConfirmation). Texts from LocalStrings, sizes and colours
 // from the theme.
 Rectangle {
@@ -76,11 +80,19 @@ Rectangle {
             frameClass = 3
         else
             frameClass = isNaN(c) ? 0 : c
-        // A plane's class lives in the tables only.
-        if ((planeOnly && qEnable === 0) || (quadPlane && qEnable === 1) || (copter && !isNaN(c)))
+        // A plane's class lives in the tables only; a copter's lists
+        // follow the vehicle by themselves.
+        if ((planeOnly && qEnable === 0) || (quadPlane && qEnable === 1))
             airframe.setAirframeClass(frameClass)
-        classBox.currentIndex = indexOfValue(classChoices, frameClass)
-        typeBox.currentIndex = indexOfValue(typeChoices, frameType)
+        if (!copter)
+            classBox.currentIndex = indexOfValue(classChoices, frameClass)
+        // The lists' names follow the vehicle type read just now.
+        missing.refresh()
+    }
+
+    function sayText(message) {
+        pageMessage.messageDescription = message
+        pageMessage.show()
     }
 
     function update() {
@@ -92,25 +104,22 @@ Rectangle {
             say("notAvailableForVehicle")
             return
         }
-        if (classBox.currentIndex < 0 || (copter && typeBox.currentIndex < 0)) {
+        if (copter) {
+            ParamBindings.update([classBox, typeBox], outcome, text("parameterMessage"), sayText)
+            return
+        }
+        if (classBox.currentIndex < 0) {
             say("enterInput")
             return
         }
         var chosenClass = classChoices[classBox.currentIndex][0]
         outcome.begin()
-        if (quadPlane || planeOnly) {
-            airframe.setAirframeClass(chosenClass)
-            if (quadPlane)
-                VehicleTypeManager.setVTOLEnableParam(chosenClass === 3 ? 1 : qEnable)
-            else
-                VehicleTypeManager.setVTOLEnableParam(chosenClass === 4 ? 0 : qEnable)
-        } else {
-            airframe.setAirframeClass(chosenClass, true)
-            airframe.setAirframeType(typeChoices[typeBox.currentIndex][0])
-        }
+        airframe.setAirframeClass(chosenClass)
+        if (quadPlane)
+            VehicleTypeManager.setVTOLEnableParam(chosenClass === 3 ? 1 : qEnable)
+        else
+            VehicleTypeManager.setVTOLEnableParam(chosenClass === 4 ? 0 : qEnable)
         frameClass = chosenClass
-        if (copter)
-            frameType = typeChoices[typeBox.currentIndex][0]
         outcome.finish(text("parameterMessage"))
     }
 
@@ -138,6 +147,7 @@ Rectangle {
         spacing: StyleGlobalConsts.defaultButtonHeight()
 
         Column {
+            id: choices
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
 
@@ -148,6 +158,8 @@ Rectangle {
                 titleText: page.text("frameClass")
                 model: page.classChoices.map(function(c) { return page.text(c[1]) })
                 currentIndex: -1
+                param: page.copter ? "FRAME_CLASS" : ""
+                paramCodes: page.classChoices.map(function(c) { return c[0] })
             }
             Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.3 }
             GenericComboBox {
@@ -157,6 +169,8 @@ Rectangle {
                 titleText: page.text("frameType")
                 model: page.typeChoices.map(function(c) { return page.text(c[1]) })
                 currentIndex: -1
+                param: page.copter ? "FRAME_TYPE" : ""
+                paramCodes: page.typeChoices.map(function(c) { return c[0] })
             }
             Text {
                 objectName: "vehicleTypeLabel"
@@ -174,6 +188,13 @@ Rectangle {
                 Component.onCompleted: setActive(true)
                 onClicked: page.update()
             }
+            // Below the lists: a list's title is drawn above it.
+            MissingParamsLine {
+                id: missing
+                visible: text !== "" && !page.px4
+                scopes: [choices]
+                maxWidth: classBox.width
+            }
         }
 
         FrameDrawing {
@@ -181,8 +202,10 @@ Rectangle {
             width: Math.min(page.width * 0.45, page.height * 0.8)
             height: width
             visible: page.copter
-            frameClass: classBox.currentIndex >= 0 && page.copter ? page.classChoices[classBox.currentIndex][0] : 0
-            frameType: typeBox.currentIndex >= 0 ? page.typeChoices[typeBox.currentIndex][0] : -1
+            frameClass: classBox.currentIndex >= 0 && classBox.currentIndex < page.classChoices.length && page.copter
+                        ? page.classChoices[classBox.currentIndex][0] : 0
+            frameType: typeBox.currentIndex >= 0 && typeBox.currentIndex < page.typeChoices.length
+                       ? page.typeChoices[typeBox.currentIndex][0] : -1
         }
     }
 

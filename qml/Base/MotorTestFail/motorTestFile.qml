@@ -9,6 +9,7 @@ import MotorTestLib 1.0
 import SprayingConfigurationLib 1.0
 import CommandOutcomeLib 1.0
 import "../../GenericComp"
+import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../AirFrame"
 import "../.."
 
@@ -116,6 +117,7 @@ Rectangle {
     function showEmergencyChannel() {
         var channel = SprayingConfiguration.findRCChannelWithValue31()
         emergencyBox.currentIndex = px4 ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+        emergencyBox.unlistedText = px4 ? text("notAvailableForVehicle") : ""
     }
 
     function followOption(name) {
@@ -143,6 +145,19 @@ Rectangle {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
             refresh()
+            return
+        }
+        // The channel the vehicle holds the stop on is no change; a move
+        // that needs a name the vehicle lacks sends nothing at all (clearing
+        // the old channel alone would leave no stop).
+        var holder = SprayingConfiguration.findRCChannelWithValue31()
+        var held = holder >= 1 && holder <= 16 ? holder : 0
+        var lacking = emergencyOutcome.missing(ParamBindings.optionMoveNames(held, index))
+        if (index === held || lacking.length > 0) {
+            pageMessage.messageDescription = index === held ? text("nothingChanged")
+                                                            : emergencyOutcome.missingLine(lacking)
+            pageMessage.show()
+            showEmergencyChannel()
             return
         }
         emergencyOutcome.begin()
@@ -205,6 +220,7 @@ Rectangle {
                 id: emergencyBox
                 objectName: "emergencyStopBox"
                 enabled: !page.px4
+                opacity: enabled ? 1 : 0.5
                 titleText: page.text("motorEmergencyStop")
                 model: {
                     var list = [page.text("noassign")]

@@ -146,17 +146,29 @@ Rectangle {
         return mode >= 0 && mode < names.length ? names[mode] : String(mode)
     }
 
-    // What a slot holds: its entry among the three offered (-1: none), its
-    // mode number and the name the page shows for it.
-    function slotMode(index, slot) {
+    // The modes the three entries stand for (Loiter, RTL, Land).
+    readonly property var offeredModes: [5, 6, 9]
+
+    // What a slot holds as the vehicle reported it (or a write awaiting its
+    // echo): its entry among the three offered (-1: none), its mode number
+    // (-1: the vehicle lacks the slot) and the name the page shows for it.
+    function slotMode(slot) {
         var value = param("FLTMODE" + slot)
         var mode = isNaN(value) ? -1 : Math.trunc(value)
+        var index = isNaN(value) ? -1 : offeredModes.indexOf(mode)
         var offered = [text("loit"), text("rtl"), text("land1")]
         return { index: index, mode: mode,
                  name: index >= 0 ? offered[index] : isNaN(value) ? "" : vehicleModeName(mode) }
     }
 
+    // A pair shows both slots as they are; a slot the vehicle lacks is left
+    // out, and a pair it lacks altogether shows nothing and is closed.
     function showPair(selector, first, second) {
+        if (first.mode < 0)
+            first = second
+        else if (second.mode < 0)
+            second = first
+        selector.present = first.mode >= 0
         var same = first.index === second.index && first.mode === second.mode
         if (same && first.index >= 0) {
             selector.vehicleText = ""
@@ -164,7 +176,14 @@ Rectangle {
             return
         }
         selector.vehicleText = same ? first.name : first.name + " / " + second.name
-        selector.currentIndex = selector.offeredCount
+        selector.currentIndex = selector.present ? selector.offeredCount : -1
+    }
+
+    function showFlightModePair(pair) {
+        showPair(flightModeSelectors()[pair], slotMode(pair * 2 + 1), slotMode(pair * 2 + 2))
+        var edited = flightModeEdited.slice()
+        edited[pair] = false
+        flightModeEdited = edited
     }
 
     function refreshFlightModes() {
@@ -172,14 +191,25 @@ Rectangle {
         highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
         flightModeTimer.start()
         // Each selector stands for a pair of slots and shows both as they are.
-        showPair(flightModeSelector1, slotMode(FlightModesController.getFlightMode1(), 1),
-                 slotMode(FlightModesController.getFlightMode2(), 2))
-        showPair(flightModeSelector2, slotMode(FlightModesController.getFlightMode3(), 3),
-                 slotMode(FlightModesController.getFlightMode4(), 4))
-        showPair(flightModeSelector3, slotMode(FlightModesController.getFlightMode5(), 5),
-                 slotMode(FlightModesController.getFlightMode6(), 6))
-        flightModeEdited = [false, false, false]
+        for (var pair = 0; pair < 3; ++pair)
+            showFlightModePair(pair)
         highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
+    }
+
+    // The selectors follow the vehicle: a slot reported while the page is
+    // open, or a write of one the vehicle never took, shows what it holds.
+    function followSlot(name) {
+        var slot = /^FLTMODE([1-6])$/.exec(name)
+        if (slot !== null) {
+            var pair = Math.floor((Number(slot[1]) - 1) / 2)
+            Qt.callLater(showFlightModePair, pair)
+        }
+    }
+    Connections {
+        target: MySerialPort
+        function onParamUpdated(paramId, paramVal) { attitudeChannelSettings.followSlot(paramId) }
+        function onParamWriteUndone(paramId) { attitudeChannelSettings.followSlot(paramId) }
+        function onParamWriteShown(paramId) { attitudeChannelSettings.followSlot(paramId) }
     }
 
     function markFlightModeEdited(selector) {
@@ -188,26 +218,27 @@ Rectangle {
         flightModeEdited = edited
     }
 
-    // The pairs the operator changed; a selector showing no entry writes nothing.
+    // The slots the operator changed that the vehicle has; a selector
+    // showing no entry writes nothing. Returns the names sent.
     function updateFlightModes() {
         var selectors = flightModeSelectors()
+        var edited = flightModeEdited
+        flightModeEdited = [false, false, false]
+        var sent = []
         for (var i = 0; i < 3; ++i) {
             var index = selectors[i].currentIndex
             // The vehicle's own entry stands for what is there already.
-            if (!flightModeEdited[i] || index < 0 || index >= selectors[i].offeredCount)
+            if (!edited[i] || index < 0 || index >= selectors[i].offeredCount)
                 continue
-            if (i === 0) {
-                FlightModesController.setFlightMode1(index)
-                FlightModesController.setFlightMode2(index)
-            } else if (i === 1) {
-                FlightModesController.setFlightMode3(index)
-                FlightModesController.setFlightMode4(index)
-            } else {
-                FlightModesController.setFlightMode5(index)
-                FlightModesController.setFlightMode6(index)
+            for (var slot = i * 2 + 1; slot <= i * 2 + 2; ++slot) {
+                var name = "FLTMODE" + slot
+                if (isNaN(param(name)) || param(name) === offeredModes[index])
+                    continue
+                FlightModesController["setFlightMode" + slot](index)
+                sent.push(name)
             }
         }
-        flightModeEdited = [false, false, false]
+        return sent
     }
 
     function update() {
@@ -234,9 +265,7 @@ Rectangle {
             sent.push("FS_THR_ENABLE")
         }
         failsafeChanged = false
-        if (flightModeChanged)
-            sent.push("FLTMODE")
-        updateFlightModes()
+        sent = sent.concat(updateFlightModes())
         outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
     }
 
@@ -485,6 +514,10 @@ Rectangle {
         titleText: attitudeChannelSettings.text("flightMode" + (pair + 1))
         // The pair as the vehicle has it, when that is not one of the three.
         property string vehicleText: ""
+        // Whether the vehicle has either slot of the pair.
+        property bool present: true
+        enabled: present
+        opacity: present ? 1 : 0.5
         readonly property int offeredCount: 3
         model: [attitudeChannelSettings.text("loit"), attitudeChannelSettings.text("rtl"),
                 attitudeChannelSettings.text("land1")].concat(vehicleText !== "" ? [vehicleText] : [])

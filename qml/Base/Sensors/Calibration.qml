@@ -34,6 +34,7 @@ Rectangle {
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
 
     function refresh() {
+        readReported()
         revision += 1
         CompassSensorParameters.getUpdatedCompassSensorParameters()
         buildCompassList()
@@ -65,6 +66,36 @@ Rectangle {
     // lacks (a vehicle without a second compass, a PX4 vehicle) has no row,
     // never a made-up id 0.
     ParamBinding { id: deviceIdParam }
+
+    // The sensors whose parameters the vehicle never reported (a PX4
+    // vehicle's accelerometer offsets, say), by row name, read anew at each
+    // refresh and link change: such a sensor is neither judged nor offered
+    // a calibration here. A state judged from no names of the vehicle's own
+    // (level, pressure) is not shown on PX4, which has none of them.
+    readonly property var sensorNames: ({
+        "accelerometer": ["INS_ACCOFFS_X", "INS_ACCOFFS_Y", "INS_ACCOFFS_Z"],
+        "compass": ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"],
+        "levelHorizon": [],
+        "pressure": []
+    })
+    property var unreported: ({})
+    function readReported() {
+        var found = {}
+        for (var row in sensorNames) {
+            var names = sensorNames[row]
+            var any = false
+            for (var i = 0; i < names.length && !any; ++i) {
+                deviceIdParam.name = names[i]
+                any = deviceIdParam.present
+            }
+            found[row] = names.length > 0 ? !any : MySerialPort.px4Vehicle
+        }
+        unreported = found
+    }
+    Connections {
+        target: MySerialPort
+        function onAutopilotKindChanged() { calibrationPage.refresh() }
+    }
     function buildCompassList() {
         compassModel.clear()
         var names = ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"]
@@ -91,6 +122,7 @@ Rectangle {
     // next link opens, whatever the last vehicle's dialog still shows goes,
     // so none of it stands over the new vehicle's pages.
     LinkLifetime.onEnded: {
+        readReported()
         accelNote.text = ""
         compassNote.text = ""
         revision += 1
@@ -98,6 +130,7 @@ Rectangle {
             dialogPopup.close()
     }
     LinkLifetime.onBegan: {
+        readReported()
         dialogPopup.close()
         revision += 1
     }
@@ -151,11 +184,9 @@ Rectangle {
         function onParamDownloadSuccessfully() { calibrationPage.refresh() }
     }
 
-    Component.onCompleted: {
-        if (MySerialPort.isSerialPortOpen())
-            CompassSensorParameters.adjustCompassPriorityIfDevId1IsZero()
-        refresh()
-    }
+    // Opening the page changes nothing on the vehicle: the priority order
+    // is the vehicle's until the operator moves a compass.
+    Component.onCompleted: refresh()
 
     ListModel { id: compassModel }
 
@@ -205,8 +236,12 @@ Rectangle {
                     // An alarm only where this page offers the calibration: a
                     // state the operator cannot act on here is said plainly,
                     // with the reason.
-                    readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
                     readonly property bool vehicleless: !calibrationPage.linked
+                    // The vehicle never reported this sensor's parameters.
+                    readonly property bool unreported: !vehicleless
+                                                       && calibrationPage.unreported[modelData.name] === true
+                    readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
+                                                  && !unreported
                     objectName: "sensorRow_" + modelData.name
                     width: column.width
                     height: calibrationPage.rowHeight
@@ -214,7 +249,7 @@ Rectangle {
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
                     // Neither alarm nor "calibrated" for a state no page changes.
                     readonly property color stateColor: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                                        : needed || vehicleless ? StyleGlobalConsts.getGenericBorderColor()
+                                                        : needed || vehicleless || unreported ? StyleGlobalConsts.getGenericBorderColor()
                                                         : StyleGlobalConsts.getsensorCalibrateBorderColor()
                     border.color: stateColor
                     // The state's colour as a stripe, readable in both themes.
@@ -239,12 +274,14 @@ Rectangle {
                     Text {
                         objectName: "sensorState_" + modelData.name
                         text: parent.vehicleless ? LocalStrings.getLocalTextValue("sensorCalNoVehicle")
+                              : parent.unreported ? LocalStrings.getLocalTextValue("notAvailableForVehicle")
                               : parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
                               : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
                               : LocalStrings.getLocalTextValue("sensorCalReady")
                         textFormat: Text.PlainText
                         color: parent.alarm ? StyleGlobalConsts.redColor()
-                             : parent.needed || parent.vehicleless ? StyleGlobalConsts.getTextSecondaryColor()
+                             : parent.needed || parent.vehicleless || parent.unreported
+                               ? StyleGlobalConsts.getTextSecondaryColor()
                              : StyleGlobalConsts.getThemeColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         font.family: calibrationPage.fontFamily
@@ -253,7 +290,7 @@ Rectangle {
                     }
                     GenericRoundButton {
                         objectName: "calibrate_" + modelData.name
-                        visible: modelData.dialog !== ""
+                        visible: modelData.dialog !== "" && !parent.unreported
                         textBtn: LocalStrings.getLocalTextValue("sensorCalCalibrate")
                         anchors.right: parent.right
                         anchors.rightMargin: 12
@@ -284,8 +321,14 @@ Rectangle {
                 visible: text !== ""
             }
 
-            // Compass settings.
+            // Compass settings, and the names of them this vehicle lacks.
+            MissingParamsLine {
+                id: missing
+                scopes: [compassSettings]
+                maxWidth: column.width
+            }
             Row {
+                id: compassSettings
                 spacing: 16
                 // COMPASS_DEC takes the field's number unconverted, so the
                 // field takes the parameter's metadata range (-3.142 to 3.142).

@@ -27,7 +27,10 @@ Item {
             "RTL_SPEED": 0, "PILOT_SPEED_UP": 250, "PILOT_SPEED_DN": 0, "ATC_THR_MIX_MAN": 0.1,
             "FS_CRASH_CHECK": 1, "TERRAIN_ENABLE": 1, "INS_HNTCH_ENABLE": 0, "INS_HNTC2_ENABLE": 0,
             "WP_YAW_BEHAVIOR": 2, "AHRS_ORIENTATION": 0, "AVOID_ALT": 200, "AVOID_DIST_MAX": 5,
-            "AVOID_MARGIN": 2, "RC9_OPTION": 40
+            "AVOID_MARGIN": 2, "RC1_OPTION": 0, "RC2_OPTION": 0, "RC3_OPTION": 0, "RC4_OPTION": 0,
+            "RC5_OPTION": 0, "RC6_OPTION": 0, "RC7_OPTION": 0, "RC8_OPTION": 0, "RC9_OPTION": 40,
+            "RC10_OPTION": 0, "RC11_OPTION": 0, "RC12_OPTION": 0, "RC13_OPTION": 0, "RC14_OPTION": 0,
+            "RC15_OPTION": 0, "RC16_OPTION": 0
         })
 
         // The page's names and every channel's option, which the avoidance

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
 import GCSLogsLib 1.0
+import SerialPortLib 1.0
 import "qrc:/GenericComp/FieldRules.js" as FieldRules
 
 // Every settings page bound to parameters, opened against the simulated
@@ -14,10 +15,17 @@ import "qrc:/GenericComp/FieldRules.js" as FieldRules
 // when every name sent was echoed with the value sent, and an unconfirmed
 // write leaves no action-log row.
 //
-// One row of `pages` per page: its file, the values the vehicle holds, the
-// controls by object name with the parameter each shows, its Update buttons
-// and message box, one change (a control, the text typed or the entry
-// chosen, its Update button) and one name of the page a vehicle may lack.
+// One row of `pages` per page (or per kind of change on a page): its file
+// (and the properties it is made with, the vehicle type the station takes
+// the vehicle for), the values the vehicle holds, the controls by object
+// name with the parameter each shows (or {param, codes}: a list whose
+// entries stand for these codes, an entry past them for a value it does
+// not offer; {param, is}: a choice ticked for that value alone), its Update
+// buttons and message box, one change (a control, the text typed, the entry
+// chosen or the choice clicked, the name or names it sends, its Update
+// button, none when the choice itself sends), one name of the page a
+// vehicle may lack, and for a page that only makes sense for ArduPilot what
+// its Update says on PX4.
 Item {
     id: stage
     width: 1366
@@ -137,8 +145,95 @@ Item {
                       "minField": "RNGFND1_MIN_CM", "maxField": "RNGFND1_MAX_CM" },
           updates: ["updateButton"], dialog: "altimeterPageMessage", success: "sensorUpdatedMsg",
           change: { control: "minField", text: "30", name: "RNGFND1_MIN_CM", value: 30, button: "updateButton" },
-          lacks: "RNGFND1_GNDCLEAR" }
+          lacks: "RNGFND1_GNDCLEAR" },
+        { tag: "radio settings", url: "qrc:/Base/RcCalibration/AttitudeChannelSettings.qml",
+          params: radioParams, controls: radioControls,
+          updates: ["updateButton"], dialog: "attitudePageMessage", success: "parameterMessage",
+          change: { control: "deadZoneField", text: "120", name: "THR_DZ", value: 120, button: "updateButton" },
+          lacks: "RSSI_CHAN_LOW" },
+        { tag: "radio settings, flight mode", url: "qrc:/Base/RcCalibration/AttitudeChannelSettings.qml",
+          params: radioParams, controls: radioControls,
+          updates: ["updateButton"], dialog: "attitudePageMessage", success: "parameterMessage",
+          change: { control: "flightModeSelector2", index: 2, names: ["FLTMODE3", "FLTMODE4"], value: 9,
+                    button: "updateButton" },
+          lacks: "FLTMODE4" },
+        { tag: "radio settings, failsafe", url: "qrc:/Base/RcCalibration/AttitudeChannelSettings.qml",
+          params: radioParams, controls: radioControls,
+          updates: ["updateButton"], dialog: "attitudePageMessage", success: "parameterMessage",
+          change: { control: "failsafe_3", click: true, name: "FS_THR_ENABLE", value: 3, button: "updateButton" },
+          lacks: "FS_THR_ENABLE" },
+        { tag: "sensors", url: "qrc:/Base/Sensors/Calibration.qml",
+          params: { "COMPASS_DEC": 0.1, "COMPASS_CAL_FIT": 16, "COMPASS_DEV_ID": 97539, "COMPASS_USE": 1,
+                    "INS_ACCOFFS_X": 0.01, "INS_ACCOFFS_Y": 0.02, "INS_ACCOFFS_Z": 0.03 },
+          controls: { "declinationField": "COMPASS_DEC", "fitnessChooser": "COMPASS_CAL_FIT" },
+          updates: ["declinationApply"], dialog: "declinationMessage", success: "parameterMessage",
+          change: { control: "declinationField", text: "0.2", name: "COMPASS_DEC", value: 0.2,
+                    button: "declinationApply" },
+          lacks: "COMPASS_CAL_FIT" },
+        { tag: "sensors, fitness", url: "qrc:/Base/Sensors/Calibration.qml",
+          params: { "COMPASS_DEC": 0.1, "COMPASS_CAL_FIT": 16, "COMPASS_DEV_ID": 97539, "COMPASS_USE": 1 },
+          controls: { "declinationField": "COMPASS_DEC", "fitnessChooser": "COMPASS_CAL_FIT" },
+          updates: ["declinationApply"], dialog: "declinationMessage", success: "parameterMessage",
+          change: { control: "fitnessChooser", index: 1, name: "COMPASS_CAL_FIT", value: 8 },
+          lacks: "COMPASS_DEC" },
+        { tag: "gps", url: "qrc:/ExternalSensors/GpsESSettings.qml",
+          params: { "GPS1_TYPE": 1, "GPS2_TYPE": 0, "SERIAL3_PROTOCOL": 5, "SERIAL3_BAUD": 115,
+                    "CAN_P1_DRIVER": 1, "CAN_D1_PROTOCOL": 1 },
+          controls: { "gps1Box": "GPS1_TYPE", "gps2Box": "GPS2_TYPE", "baudBox": "SERIAL3_BAUD",
+                      "protocolBox": "SERIAL3_PROTOCOL", "canDriverBox": "CAN_P1_DRIVER",
+                      "canProtocolBox": "CAN_D1_PROTOCOL" },
+          updates: ["updateButton"], dialog: "gpsPageMessage", success: "sensorUpdatedMsg",
+          change: { control: "gps1Box", index: 2, name: "GPS1_TYPE", value: 2, button: "updateButton" },
+          lacks: "GPS2_TYPE" },
+        { tag: "obstacle front", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml", props: { side: "front" },
+          params: obstacleParams(2), controls: obstacleControls,
+          updates: ["updateButton"], dialog: "obstaclePageMessage", success: "sensorUpdatedMsg",
+          change: { control: "angleField", text: "1500", name: "AVOID_ANGLE_MAX", value: 1500,
+                    button: "updateButton" },
+          lacks: "AVOID_MARGIN", px4Says: "notAvailableForVehicle" },
+        { tag: "obstacle rear", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml", props: { side: "rear" },
+          params: obstacleParams(3), controls: obstacleControls,
+          updates: ["updateButton"], dialog: "obstaclePageMessage", success: "sensorUpdatedMsg",
+          change: { control: "marginField", text: "3", name: "AVOID_MARGIN", value: 3, button: "updateButton" },
+          lacks: "AVOID_BEHAVE", px4Says: "notAvailableForVehicle" },
+        { tag: "frame", url: "qrc:/Base/AirFrame/AirFrame.qml", vehicleType: "quadCopter",
+          params: { "FRAME_CLASS": 1, "FRAME_TYPE": 0 },
+          controls: { "frameClassBox": "FRAME_CLASS", "frameTypeBox": "FRAME_TYPE" },
+          updates: ["updateButton"], dialog: "airFramePageMessage", success: "parameterMessage",
+          change: { control: "frameTypeBox", index: 1, name: "FRAME_TYPE", value: 1, button: "updateButton" },
+          lacks: "FRAME_TYPE", px4Says: "notAvailableForVehicle" }
     ]
+
+    readonly property var radioParams: ({ "THR_DZ": 100, "PILOT_THR_BHV": 0, "FS_THR_ENABLE": 1,
+        "FLTMODE1": 5, "FLTMODE2": 5, "FLTMODE3": 6, "FLTMODE4": 6, "FLTMODE5": 9, "FLTMODE6": 9,
+        "RSSI_TYPE": 2, "RSSI_CHANNEL": 8, "RSSI_CHAN_LOW": 1000, "RSSI_CHAN_HIGH": 2000 })
+    readonly property var radioControls: ({ "deadZoneField": "THR_DZ", "safetySwitch": "PILOT_THR_BHV",
+        "rssiTypeBox": "RSSI_TYPE", "rssiChannelBox": "RSSI_CHANNEL", "rssiLowField": "RSSI_CHAN_LOW",
+        "rssiHighField": "RSSI_CHAN_HIGH",
+        "failsafe_0": { param: "FS_THR_ENABLE", is: 0 }, "failsafe_1": { param: "FS_THR_ENABLE", is: 1 },
+        "failsafe_3": { param: "FS_THR_ENABLE", is: 3 },
+        "flightModeSelector1": { param: "FLTMODE1", codes: [5, 6, 9] },
+        "flightModeSelector2": { param: "FLTMODE3", codes: [5, 6, 9] },
+        "flightModeSelector3": { param: "FLTMODE5", codes: [5, 6, 9] } })
+
+    // An obstacle page's vehicle: its rangefinder (2 front, 3 rear), the
+    // buses, the proximity type and the avoidance settings.
+    function obstacleParams(n) {
+        var p = { "PRX1_TYPE": 0, "CAN_P1_DRIVER": 1, "CAN_P2_DRIVER": 0, "CAN_D1_PROTOCOL": 1,
+                  "CAN_D2_PROTOCOL": 0, "CAN_P1_BITRATE": 1000000, "AVOID_ENABLE": 3, "AVOID_BEHAVE": 0,
+                  "AVOID_ANGLE_MAX": 1000, "AVOID_DIST_MAX": 5, "AVOID_MARGIN": 2 }
+        var rf = "RNGFND" + n + "_"
+        p[rf + "TYPE"] = 37
+        p[rf + "ORIENT"] = n === 2 ? 0 : 4
+        p[rf + "MIN_CM"] = 20
+        p[rf + "MAX_CM"] = 700
+        p[rf + "GNDCLEAR"] = 10
+        return p
+    }
+    readonly property var obstacleControls: ({ "proximityBox": "PRX1_TYPE", "can1DriverBox": "CAN_P1_DRIVER",
+        "can1ProtocolBox": "CAN_D1_PROTOCOL", "can2DriverBox": "CAN_P2_DRIVER",
+        "can2ProtocolBox": "CAN_D2_PROTOCOL", "avoidBox": "AVOID_ENABLE", "behaveBox": "AVOID_BEHAVE",
+        "angleField": "AVOID_ANGLE_MAX", "distanceField": "AVOID_DIST_MAX", "marginField": "AVOID_MARGIN" })
 
     readonly property var advancedNames: ["ATC_RAT_RLL_P", "ATC_RAT_RLL_I", "ATC_RAT_RLL_D", "ATC_RAT_RLL_FLTE",
         "ATC_RAT_RLL_FLTD", "ATC_RAT_RLL_FLTT", "ATC_RAT_RLL_IMAX", "ATC_RAT_PIT_P", "ATC_RAT_PIT_I",
@@ -149,6 +244,146 @@ Item {
         "ATC_ACCEL_Y_MAX", "ACRO_Y_RATE", "ATC_SLEW_YAW", "ATC_RATE_P_MAX", "ATC_RATE_R_MAX", "ATC_RATE_Y_MAX",
         "ATC_ANG_RLL_P", "ATC_ANG_PIT_P", "ATC_ANG_YAW_P", "PSC_POSZ_P", "PSC_POSXY_P", "MOT_THST_EXPO",
         "MOT_BAT_VOLT_MAX", "MOT_BAT_VOLT_MIN", "MOT_SPIN_MAX", "MOT_PWM_MIN", "MOT_PWM_MAX", "MOT_THST_HOVER"]
+
+    // Pages that write through their own buttons rather than an Update:
+    // the same walk by their buttons. Each row: the page, the vehicle's
+    // values and the name it may lack, the message box and success text,
+    // `shows` (whether the page shows what the vehicle holds now), `same`
+    // (the operator repeats what the page shows: nothing may go out, and
+    // `sameSays` is what the page then says, "" for nothing), `change` (one
+    // change; both return whether the control took the operator's hand)
+    // with the names it writes and the value each should hold after.
+    readonly property var buttonPages: [
+        { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
+          params: optionParams(7), lacks: "RC9_OPTION",
+          dialog: "motorTestPageMessage", success: "motorEmergencyStopSet",
+          shows: function(page) { return showsOption(walk.findChild(page, "emergencyStopBox"), 31) },
+          same: function(page) {
+              var box = walk.findChild(page, "emergencyStopBox")
+              if (box.enabled)
+                  box.activated(box.currentIndex)
+              return box.enabled
+          },
+          sameSays: "nothingChanged",
+          change: function(page) {
+              var box = walk.findChild(page, "emergencyStopBox")
+              if (!box.enabled)
+                  return false
+              box.currentIndex = 9
+              box.activated(9)
+              return true
+          },
+          names: ["RC7_OPTION", "RC9_OPTION"], values: [0, 31] },
+        { tag: "sensor summary", url: "qrc:/ExternalSensors/SummeryES.qml",
+          params: { "RNGFND1_TYPE": 19, "RNGFND1_ORIENT": 25, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
+                    "RNGFND1_MAX_CM": 700 },
+          lacks: "RNGFND1_TYPE", dialog: "summaryPageMessage", success: "sensorUpdatedMsg",
+          shows: function(page) {
+              var v = bench.vehicleValue("RNGFND1_TYPE")
+              return walk.findChild(page, "altimeterSwitch").checked === (!isNaN(v) && v !== 0)
+          },
+          same: function(page) { walk.findChild(page, "refreshButton").clicked(); return true },
+          sameSays: "",
+          change: function(page) {
+              var toggle = walk.findChild(page, "altimeterSwitch").toggle
+              if (!toggle.enabled || !toggle.checked)
+                  return false
+              toggle.checked = false
+              toggle.toggled()
+              return true
+          },
+          names: ["RNGFND1_TYPE"], values: [0] },
+        { tag: "other parameters proximity channel", url: "qrc:/AdSafety/OtherParams.qml",
+          params: optionParams(7, 40), lacks: "RC9_OPTION",
+          dialog: "otherParamsPageMessage", success: "parameterMessage",
+          shows: function(page) { return showsOption(walk.findChild(page, "proximityChannelBox"), 40) },
+          same: function(page) { walk.findChild(page, "updateButton").clicked(); return true },
+          sameSays: "nothingChanged",
+          change: function(page) {
+              var box = walk.findChild(page, "proximityChannelBox")
+              if (!box.enabled)
+                  return false
+              box.currentIndex = 9
+              box.activated(9)
+              walk.findChild(page, "updateButton").clicked()
+              return true
+          },
+          names: ["RC7_OPTION", "RC9_OPTION"], values: [0, 40] }
+    ]
+
+    // What a PX4 vehicle is told on the pages and places that only make
+    // sense for ArduPilot, and what these show of names it never reported:
+    // each row a page (or `make`: how it is made) and `says`, the pairs of
+    // what is shown and what should be.
+    readonly property var px4Places: [
+        { tag: "sensors", url: "qrc:/Base/Sensors/Calibration.qml",
+          says: function(page) {
+              var no = LocalStrings.getLocalTextValue("notAvailableForVehicle")
+              var fitness = walk.findChild(page, "fitnessChooser")
+              return [["accelerometer state", walk.findChild(page, "sensorState_accelerometer").text, no],
+                      ["compass state", walk.findChild(page, "sensorState_compass").text, no],
+                      ["level state", walk.findChild(page, "sensorState_levelHorizon").text, no],
+                      ["pressure state", walk.findChild(page, "sensorState_pressure").text, no],
+                      ["accelerometer run offered", walk.findChild(page, "calibrate_accelerometer").visible, false],
+                      ["compass run offered", walk.findChild(page, "calibrate_compass").visible, false],
+                      ["a compass listed", walk.findChild(page, "compassRow0") !== null, false],
+                      ["declination", walk.findChild(page, "declinationField").text, ""],
+                      ["fitness", fitness.currentIndex, -1],
+                      ["fitness words", fitness.displayText, ""]]
+          } },
+        { tag: "other parameters proximity channel", url: "qrc:/AdSafety/OtherParams.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "proximityChannelBox")
+              return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["channel open", box.enabled, false]]
+          } },
+        { tag: "obstacle front", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "sensorBox")
+              return [["sensor", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["sensor open", box.enabled, false]]
+          } },
+        { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "emergencyStopBox")
+              return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["channel open", box.enabled, false]]
+          } },
+        { tag: "sensor summary", url: "qrc:/ExternalSensors/SummeryES.qml",
+          says: function(page) {
+              return [["summary", walk.findChild(page, "noSensorsText").text,
+                       LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["altimeter switch open", walk.findChild(page, "altimeterSwitch").toggle.enabled, false],
+                      ["front switch open", walk.findChild(page, "frontSwitch").toggle.enabled, false],
+                      ["rear switch open", walk.findChild(page, "rearSwitch").toggle.enabled, false]]
+          } },
+        { tag: "wizard airframe task", url: "qrc:/Vizard/VizardStatusPopup.qml",
+          says: function(popup) {
+              popup.resetVizModel()
+              return [["airframe task", popup.detailsOf(1, popup.vizModel.get(1).details),
+                       LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["firmware task", popup.detailsOf(0, "as it is"), "as it is"]]
+          } }
+    ]
+
+    // Whether an option's channel box shows the channel the vehicle holds
+    // the function on (none: "No assign"; no options at all: no entry).
+    function showsOption(box, code) {
+        var at = -1
+        for (var n = 16; n >= 1; --n)
+            if (bench.vehicleValue("RC" + n + "_OPTION") === code)
+                at = n
+        return box.currentIndex === (at > 0 ? at : isNaN(bench.vehicleValue("RC1_OPTION")) ? -1 : 0)
+    }
+
+    // Every radio channel's option 0 but one function (by default the
+    // emergency stop, 31) on one channel.
+    function optionParams(channel, code) {
+        var map = { "FRAME_CLASS": 1, "FRAME_TYPE": 1 }
+        for (var n = 1; n <= 16; ++n)
+            map["RC" + n + "_OPTION"] = n === channel ? (code !== undefined ? code : 31) : 0
+        return map
+    }
 
     // Each name with the same value; each name's field ("field_" + name).
     function valuesOf(names, value) {
@@ -173,6 +408,7 @@ Item {
     ]
 
     TestCase {
+        id: walk
         name: "PageWalk"
         when: windowShown
 
@@ -198,16 +434,25 @@ Item {
                 if (!(data.behaviour.lacking && name === data.page.lacks))
                     params[name] = data.page.params[name]
             verify(bench[data.behaviour.connect](params), "vehicle connected")
+            if (data.behaviour.connect === "connectPx4Vehicle")
+                tryVerify(function() { return MySerialPort.px4Vehicle }, 15000, "the vehicle is known as PX4")
+            bench.setVehicleType(data.page.vehicleType !== undefined
+                                 ? LocalStrings.getLocalTextValue(data.page.vehicleType) : "")
         }
 
-        function makePage(url) {
+        // Opening a page sends nothing: what the vehicle receives is counted
+        // from before the page is made.
+        function makePage(url, props) {
+            bench.clearReceived()
             var component = Qt.createComponent(url)
             compare(component.status, Component.Ready, component.errorString())
-            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            var made = { width: stage.width, height: stage.height }
+            for (var p in props)
+                made[p] = props[p]
+            page = createTemporaryObject(component, stage, made)
             verify(page !== null)
             if (page.refresh)
                 page.refresh()
-            bench.clearReceived()
         }
 
         function child(name) {
@@ -233,7 +478,14 @@ Item {
         // such parameter): a field its number (in the field's own format
         // when it has one), a list the entry of the value or none, a switch
         // its state or none, and one of a bit the bit.
-        function showsValue(control, v) {
+        function showsValue(control, v, spec) {
+            if (spec !== undefined && spec.is !== undefined)
+                return control.checked === (!isNaN(v) && v === spec.is)
+            if (spec !== undefined && spec.codes !== undefined) {
+                var at = spec.codes.indexOf(v)
+                return at >= 0 ? control.currentIndex === at
+                               : control.currentIndex < 0 || control.currentIndex >= spec.codes.length
+            }
             if (control.showCode !== undefined) {
                 if (isNaN(v))
                     return control.currentIndex === -1
@@ -260,9 +512,11 @@ Item {
         function verifyShowsVehicle(data) {
             for (var name in data.page.controls) {
                 var control = child(name)
-                var param = data.page.controls[name]
+                var spec = data.page.controls[name]
+                var param = typeof spec === "string" ? spec : spec.param
                 var v = bench.vehicleValue(param)
-                tryVerify(function() { return showsValue(control, v) }, 5000,
+                tryVerify(function() { return showsValue(control, v, typeof spec === "string" ? undefined : spec) },
+                          5000,
                           name + " shows the vehicle's " + param + " " + v + " (shows " +
                           (control.text !== undefined && control.text !== "" ? control.text : control.displayText) + ")")
             }
@@ -299,11 +553,13 @@ Item {
         // still shows the vehicle's value.
         function test_unchanged(data) {
             connect(data)
-            makePage(data.page.url)
+            makePage(data.page.url, data.page.props)
             verifyShowsVehicle(data)
+            var px4 = data.behaviour.connect === "connectPx4Vehicle" && data.page.px4Says !== undefined
             data.page.updates.forEach(function(button) {
                 child(button).clicked()
-                compare(message(data), LocalStrings.getLocalTextValue("nothingChanged"), button)
+                compare(message(data), LocalStrings.getLocalTextValue(px4 ? data.page.px4Says : "nothingChanged"),
+                        button)
             })
             compare(sentNames(), [])
             verifyShowsVehicle(data)
@@ -318,10 +574,14 @@ Item {
         // vehicle holds, and an unconfirmed write left no action-log row.
         function test_oneChange(data) {
             connect(data)
-            makePage(data.page.url)
+            makePage(data.page.url, data.page.props)
             var change = data.page.change
             var control = child(change.control)
-            var had = bench.vehicleValue(change.name)
+            // The names the change writes that the vehicle has.
+            var names = (change.names !== undefined ? change.names : [change.name]).filter(function(n) {
+                return !isNaN(bench.vehicleValue(n))
+            })
+            var had = names.length > 0 ? bench.vehicleValue(names[0]) : NaN
             if (isNaN(had)) {
                 // A name the vehicle lacks takes no typing.
                 verify(!(control.field !== undefined ? control.field.enabled : control.enabled),
@@ -334,19 +594,24 @@ Item {
             var rows = logged()
             if (change.text !== undefined)
                 type(control, change.text)
-            else if (control.enabled) {
+            else if (change.click && control.enabled) {
+                control.checked = true
+                control.clicked()
+            } else if (control.enabled) {
                 control.currentIndex = change.index
                 control.activated(change.index)
             }
-            child(change.button).clicked()
-            var said = message(data)
-            var names = sentNames()
-            verifyOnlyReported(data, names)
-            compare(names, isNaN(had) ? [] : [change.name])
+            if (change.button !== undefined)
+                child(change.button).clicked()
+            // A choice that sends by itself says nothing when it was closed.
+            var said = change.button !== undefined || control.enabled ? message(data) : ""
+            var sent = sentNames()
+            verifyOnlyReported(data, sent)
+            compare(sent, names)
             var success = LocalStrings.getLocalTextValue(data.page.success)
             if (data.behaviour.echoes && !isNaN(had)) {
                 compare(said, success)
-                compare(bench.vehicleValue(change.name), change.value)
+                names.forEach(function(n) { compare(bench.vehicleValue(n), change.value, n) })
             } else if (!isNaN(had)) {
                 verify(said !== success, "no success for an unconfirmed write: " + said)
                 compare(logged(), rows, "no action-log row for an unconfirmed write")
@@ -354,22 +619,90 @@ Item {
             verifyShowsVehicle(data)
         }
 
-        // Pictures of every page of the table on a vehicle that lacks one of
-        // its names, at two screen sizes in both themes, for a person to look
-        // at (when SKYHOLD_SHOT_DIR is set).
+        function test_byButtons_data() {
+            var rows = []
+            buttonPages.forEach(function(p) {
+                behaviours.forEach(function(b) {
+                    rows.push({ tag: p.tag + ", " + b.tag, page: p, behaviour: b })
+                })
+            })
+            return rows
+        }
+
+        // A page by its own buttons: repeating what it shows sends nothing;
+        // one change sends its names alone (none when the vehicle lacks one
+        // of them: a half of a move is no move); success only when every
+        // name was echoed with the value sent; no action-log row for an
+        // unconfirmed write; the page shows what the vehicle holds, before
+        // and after.
+        function test_byButtons(data) {
+            var row = data.page
+            connect(data)
+            makePage(row.url, row.props)
+            tryVerify(function() { return row.shows(page) }, 5000, "the page shows the vehicle's values")
+            if (row.same(page) && row.sameSays !== "")
+                compare(message(data), LocalStrings.getLocalTextValue(row.sameSays))
+            compare(sentNames(), [], "repeating what the page shows sends nothing")
+            var names = row.names.filter(function(n) { return !isNaN(bench.vehicleValue(n)) })
+            var whole = names.length === row.names.length
+            var rows = logged()
+            var said = row.change(page) ? message(data) : ""
+            var sent = sentNames()
+            verifyOnlyReported(data, sent)
+            compare(sent, whole ? row.names : [])
+            var success = LocalStrings.getLocalTextValue(row.success)
+            if (data.behaviour.echoes && whole) {
+                compare(said, success)
+                for (var i = 0; i < row.names.length; ++i)
+                    compare(bench.vehicleValue(row.names[i]), row.values[i], row.names[i])
+            } else {
+                verify(said !== success, "no success for an unconfirmed or unsent write: " + said)
+                compare(logged(), rows, "no action-log row for an unconfirmed write")
+            }
+            tryVerify(function() { return row.shows(page) }, 5000, "the page shows the vehicle's values after")
+        }
+
+        function test_px4Words_data() {
+            return px4Places.map(function(p) { return { tag: p.tag, place: p } })
+        }
+
+        // On PX4, the places that only make sense for ArduPilot say so, and
+        // nothing the vehicle did not say is shown.
+        function test_px4Words(data) {
+            connect({ page: { params: {} }, behaviour: { connect: "connectPx4Vehicle" } })
+            makePage(data.place.url)
+            var wrong = function() {
+                return data.place.says(page).filter(function(s) { return s[1] !== s[2] })
+                                            .map(function(s) { return s[0] + ": " + s[1] })
+            }
+            tryVerify(function() { return wrong().length === 0 }, 5000,
+                      "every place says what it should (at first: " + wrong().join("; ") + ")")
+        }
+
+        // Pictures of every page of the tables on a vehicle that lacks one of
+        // its names, and of the pages a PX4 vehicle is told about, at two
+        // screen sizes in both themes, for a person to look at (when
+        // SKYHOLD_SHOT_DIR is set).
         function test_zz_shot() {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
             var sizes = [[1920, 1080], [1366, 768]]
-            pages.forEach(function(p) {
-                connect({ page: p, behaviour: behaviours[0] })
+            var shots = pages.concat(buttonPages).map(function(p) { return { page: p, behaviour: behaviours[0] } })
+            px4Places.forEach(function(p) {
+                if (p.url.indexOf("Vizard") < 0)
+                    shots.push({ page: { tag: "px4 " + p.tag, url: p.url, params: {} },
+                                 behaviour: { connect: "connectPx4Vehicle" } })
+            })
+            shots.forEach(function(shot) {
+                var p = shot.page
+                connect(shot)
                 for (var s = 0; s < sizes.length; ++s) {
                     stage.width = sizes[s][0]
                     stage.height = sizes[s][1]
                     bench.setScreen(sizes[s][0], sizes[s][1])
                     for (var t = 0; t < 2; ++t) {
                         bench.applyTheme(t === 1)
-                        makePage(p.url)
+                        makePage(p.url, p.props)
                         wait(300)
                         grabImage(stage).save(bench.shotDir() + "/walk-" + p.tag.replace(/ /g, "") + "-"
                                               + sizes[s][0] + "-" + (t === 1 ? "dark" : "light") + ".png")

@@ -493,6 +493,8 @@ Item {
             rear.checked = false
             rear.operatorToggled(false)
             compare(writes(), ["RNGFND3_TYPE=0"])
+            // The row is written from the echo: the outcome says it came.
+            compare(message("summaryPageMessage"), "Parameters are updated successfully.")
             var altimeter = child("altimeterSwitch")
             altimeter.checked = true
             altimeter.operatorToggled(true)
