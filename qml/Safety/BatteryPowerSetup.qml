@@ -8,6 +8,7 @@ import UIUpdaterLib 1.0
 import SensorComponentControllerLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
+import PowerSetupLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import "../ExternalSensors/SensorLabels.js" as Labels
@@ -32,12 +33,12 @@ Rectangle {
     objectName: "BatteryPowerSetup"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // The monitor list, in PowerSetup's order of positions.
-    readonly property var monitorTexts: ["Disabled", "Analog Voltage only", "Analog V and I", "Solo", "Bebop",
-        "SMBus-Generic", "UAVCAN-BatteryInfo", "BLHeil ESC", "SumOfFollowing", "FuelFlow", "FuelLevelPWM",
-        "CAN-BMS", "CAN-BMS-NEXUS"]
+    // The monitor list, in PowerSetup's order of positions, worded by the
+    // station's one table of monitor meanings (the smart-battery rows and
+    // the external sensors read it too).
+    readonly property var monitorTexts: PowerSetup.monitorTexts()
     // BATT_MONITOR of each entry.
-    readonly property var monitorCodes: [0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, 41]
+    readonly property var monitorCodes: PowerSetup.monitorCodes()
     readonly property int smbusIndex: 5
     readonly property bool canShown: monitorBox.currentIndex === 11 || monitorBox.currentIndex === 12
     // The first battery as the link last reported it: cell voltages in mV
@@ -233,6 +234,7 @@ Rectangle {
                     objectName: "monitorBox"
                     param: "BATT_MONITOR"
                     paramCodes: power.monitorCodes
+                    paramMeaning: PowerSetup.monitorMeaning
                     property bool disabledWarning: false
                     // Its title stands above it: level with the field's box.
                     anchors.bottom: parent.bottom

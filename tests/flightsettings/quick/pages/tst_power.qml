@@ -66,6 +66,8 @@ Item {
 
         function test_pageReadsTheVehicle() {
             compare(child("monitorBox").currentIndex, 2)
+            // BATT_MONITOR 4 in the words the external sensors use for it.
+            compare(child("monitorBox").displayText, "Analog V & I")
             compare(child("monitorBox").disabledWarning, false)
             compare(child("capacityField").text, "5000")
             compare(child("capacityField").enabled, true)

@@ -5,7 +5,9 @@ import SerialPortLib 1.0
 // The smart-battery list page over the real back end and the simulated
 // vehicle on TCP: the vehicle's SMART_BATTERY_INFO (4 cells, weight 0x5A50)
 // and BATTERY_STATUS for ids 0 and 1 give two panels, each with its four
-// real cells (not the fourteen fields), charge 80 % and health 90 %.
+// real cells (not the fourteen fields), charge 80 % and health 90 %; a
+// BATTERY_STATUS alone (placeholders, no SMART_BATTERY_INFO) shows only the
+// figures it really carries, "Not available" for the rest.
 Item {
     id: stage
     width: 1280
@@ -44,6 +46,30 @@ Item {
                 verify(figures.indexOf("Health: 90 %") >= 0, figures)
             }
             compare(findChild(page, "batteryPanel_2"), null)
+        }
+
+        function test_onlyFiguresSent_data() {
+            var na = "Not available"
+            return [
+                { tag: "placeholders only", cells: [], current: -1, temperature: 32767,
+                  figures: "Cells: " + na + "   Charge: " + na + "   Health: " + na
+                           + "\nCycles: " + na + "   Depth of discharge: " + na
+                           + "\n" + na + "   " + na + "   " + na },
+                { tag: "three cells, current and temperature", cells: [4000, 4010, 4020], current: 1234,
+                  temperature: 2500,
+                  figures: "Cells: " + na + "   Charge: " + na + "   Health: " + na
+                           + "\nCycles: " + na + "   Depth of discharge: " + na
+                           + "\n12.03 V   12.34 A   25.0 \u00b0C" }
+            ]
+        }
+
+        function test_onlyFiguresSent(data) {
+            verify(bench.sendBatteryStatus(5, data.cells, data.current, data.temperature))
+            var panel = null
+            tryVerify(function() { panel = findChild(page, "batteryPanel_0"); return panel !== null })
+            compare(panel.batteryId, 5)
+            compare(findChild(panel, "batteryFigures").text, data.figures)
+            compare(panel.realCells.length, data.cells.length)
         }
 
         // A refresh empties the list; the next messages fill it again.
