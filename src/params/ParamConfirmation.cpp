@@ -67,6 +67,7 @@ void ParamConfirmation::begin()
     // A new Update replaces one still waiting: its outcome is no longer asked.
     m_timer.stop();
     m_rows.clear();
+    m_expected.clear();
     close();
     openBatches().append(this);
     m_open = true;
@@ -87,10 +88,25 @@ void ParamConfirmation::noteSent(const QString &name, double value)
     }
 }
 
+void ParamConfirmation::expect(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (!m_expected.contains(name))
+            m_expected.append(name);
+}
+
 void ParamConfirmation::finish(const QString &successText)
 {
     close();
     m_successText = successText;
+    // A name meant to go out that never did: no echo can confirm it.
+    for (const QString &name : qAsConst(m_expected)) {
+        const bool sent = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                      [&](const Row &r) { return r.name == name; });
+        if (!sent)
+            m_rows.append({name, 0, false, true});
+    }
+    m_expected.clear();
     if (m_rows.isEmpty()) {
         emit reported(m_successText);
         return;

@@ -49,6 +49,10 @@ public:
     static Timeouts defaultTimeouts();
 
     Q_INVOKABLE void begin();
+    // Names this Update means to write, between begin() and finish(): one
+    // that has not gone out by finish() (refused before it left) counts as
+    // not confirmed, so the outcome names it instead of a success.
+    Q_INVOKABLE void expect(const QStringList &names);
     Q_INVOKABLE void finish(const QString &successText);
     // Rows of the last finish() still waiting for their echo.
     Q_INVOKABLE bool waiting() const { return m_timer.isActive(); }
@@ -86,6 +90,7 @@ private:
     Timeouts m_timeouts;
     QTimer m_timer;
     QVector<Row> m_rows;
+    QStringList m_expected;
     QString m_successText;
     bool m_open = false;
 };

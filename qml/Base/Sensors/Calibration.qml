@@ -10,6 +10,7 @@ import SerialPortLib 1.0
 import LinkLifetimeLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
+import "../../GenericComp/ValueMeanings.js" as ValueMeanings
 import "../.."
 
 // The sensor overview: which sensors still need a calibration, the two
@@ -239,9 +240,9 @@ Rectangle {
                     Text {
                         objectName: "sensorState_" + modelData.name
                         text: parent.vehicleless ? LocalStrings.getLocalTextValue("sensorCalNoVehicle")
-                              : parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
+                              : parent.alarm ? ValueMeanings.calibrationRequiredText()
                               : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
-                              : LocalStrings.getLocalTextValue("sensorCalReady")
+                              : ValueMeanings.calibratedText()
                         textFormat: Text.PlainText
                         color: parent.alarm ? StyleGlobalConsts.redColor()
                              : parent.needed || parent.vehicleless ? StyleGlobalConsts.getTextSecondaryColor()
