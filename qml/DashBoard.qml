@@ -128,13 +128,6 @@ Rectangle {
         return { present: readData.getParamId() !== "", value: readData.getParamValue() }
     }
 
-    // The compass plan judges by the tables, written values included: a
-    // value sent and awaiting its echo is not asked about again.
-    function tableSlotParam(name) {
-        tableData.readFromDatabase(name)
-        return { present: tableData.getParamId() !== "", value: tableData.getParamValue() }
-    }
-
     // The vehicle's value, or undefined when it reported none.
     function reported(name) {
         var slot = readSlotParam(name)
@@ -262,7 +255,7 @@ Rectangle {
             mainWindowWithStackView.withdrawInTurn(compassQuestion)
         compassQuestion.hide()
         // An outcome still waiting is the closed link's: not said of the next.
-        compassOutcome.begin()
+        compassOutcome.abandon()
         if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
             mainWindowWithStackView.withdrawInTurn(compassOutcomeBox)
         compassOutcomeBox.messageDescription = ""
@@ -562,7 +555,6 @@ Rectangle {
     }
 
     ReadDatabase { id: readData; reportedOnly: true }
-    ReadDatabase { id: tableData }
     AirFrame { id: airFrame }
     SafetyController { id: safetyController }
     SensorComponentController { id: sensorController }

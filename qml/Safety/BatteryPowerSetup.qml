@@ -120,13 +120,20 @@ Rectangle {
         return cells.filter(function(mv, i) { return i < 10 ? mv !== 65535 : mv !== 0 })
     }
 
+    // A figure the vehicle marked unknown (NaN here) reads "Not available".
+    function figureText(value, digits, unit) {
+        return value === undefined || value === null || isNaN(value) ? text("battNotAvailable")
+                                                                      : Number(value).toFixed(digits) + unit
+    }
+
     function canBatteryText() {
         if (!canHeard)
             return text("noBatteryData")
-        var lines = [text("battCells") + ": " + canCells.length + "    "
-                     + text("battCurrent") + ": " + canCurrent.toFixed(2) + " A    "
-                     + text("battTemperature") + ": " + Number(MySerialPort.batteryTemp).toFixed(1) + " \u00B0C"]
-        lines.push(canCells.map(function(mv, i) { return (i + 1) + ": " + (mv / 1000).toFixed(3) + " V" }).join("   "))
+        var lines = [text("battCells") + ": " + (canCells.length > 0 ? canCells.length : text("battNotAvailable")) + "    "
+                     + text("battCurrent") + ": " + figureText(canCurrent, 2, " A") + "    "
+                     + text("battTemperature") + ": " + figureText(MySerialPort.batteryTemp, 1, " \u00B0C")]
+        if (canCells.length > 0)
+            lines.push(canCells.map(function(mv, i) { return (i + 1) + ": " + (mv / 1000).toFixed(3) + " V" }).join("   "))
         if (canInfo !== null)
             lines.push(text("battSoc") + ": " + canInfo.soc + " %    " + text("battSoh") + ": " + canInfo.soh + " %    "
                        + text("battCycles") + ": " + canInfo.cycles + "    " + text("battDod") + ": " + canInfo.dod + " %")
@@ -179,7 +186,9 @@ Rectangle {
         function onBatteryInfoSignal(battId, cycleCount, soc, soh, temp, dod) {
             if (battId !== 0)
                 return
-            power.canInfo = { cycles: cycleCount, soc: soc, soh: soh, dod: dod }
+            // All zeros is the link's "no charge figures in this message".
+            power.canInfo = soc === 0 && soh === 0 && cycleCount === 0 && dod === 0 ? null
+                          : { cycles: cycleCount, soc: soc, soh: soh, dod: dod }
             power.canHeard = true
         }
     }

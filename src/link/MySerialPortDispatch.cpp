@@ -482,11 +482,14 @@ void MySerialPort::handleBatteryStatus(const mavlink_message_t &msg)
                                             b.current_battery == -1 ? unknown : amperes,
                                             b.temperature == INT16_MAX ? unknown : celsius);
     if (b.id == 0) {
+        // The CAN battery panel says "not available" for what the message
+        // marks unknown: no current of -0.01 A, no 327.67 degrees.
         emit batteryCellSignal(0, b.voltages[0], b.voltages[1], b.voltages[2], b.voltages[3],
                                b.voltages[4], b.voltages[5], b.voltages[6], b.voltages[7],
                                b.voltages[8], b.voltages[9], b.voltages_ext[0], b.voltages_ext[1],
-                               b.voltages_ext[2], b.voltages_ext[3], amperes);
-        m_batteryTemp = celsius;
+                               b.voltages_ext[2], b.voltages_ext[3],
+                               b.current_battery == -1 ? unknown : amperes);
+        m_batteryTemp = b.temperature == INT16_MAX ? unknown : celsius;
         emit battTempchanged();
     }
     // battery_remaining -1 means unknown and stays -1 (signed), never 65535 %.

@@ -88,6 +88,14 @@ void ParamConfirmation::noteSent(const QString &name, double value)
     }
 }
 
+void ParamConfirmation::abandon()
+{
+    m_timer.stop();
+    m_rows.clear();
+    m_expected.clear();
+    close();
+}
+
 void ParamConfirmation::expect(const QStringList &names)
 {
     for (const QString &name : names)

@@ -54,6 +54,9 @@ public:
     // not confirmed, so the outcome names it instead of a success.
     Q_INVOKABLE void expect(const QStringList &names);
     Q_INVOKABLE void finish(const QString &successText);
+    // Forgets the Update in progress or still waiting: reported() does not
+    // come for it (its link closed, say).
+    Q_INVOKABLE void abandon();
     // Rows of the last finish() still waiting for their echo.
     Q_INVOKABLE bool waiting() const { return m_timer.isActive(); }
 

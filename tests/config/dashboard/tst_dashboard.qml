@@ -254,6 +254,7 @@ TestCase {
         tryVerify(function() { return bench.paramSets("COMPASS").length === data.sent }, 5000)
         tryCompare(outcomeBox(), "opened", true, 10000)
         compare(outcomeBox().messageDescription, data.outcome)
+        bench.shoot(window, "dashboard-compass-outcome-" + (data.echoes ? "echoed" : "unconfirmed"))
         compare(setNames("COMPASS_OFS3_Z").length, data.sent === 8 ? 1 : 0)
         verifyNotAskedAgain()
         outcomeBox().okButtonClickSignal()
@@ -297,6 +298,7 @@ TestCase {
         tryCompare(findChild(dashboard(), "protectReturnAlt"), "lblVal", data.shown)
         if (data.value !== 0)
             return
+        bench.shoot(window, "dashboard-return-current-altitude")
         config().openPage("Safety/Protect.qml")
         var choice = null
         tryVerify(function() { choice = findChild(config(), "currentAltitudeChoice"); return choice !== null })
@@ -317,6 +319,7 @@ TestCase {
         tryVerify(function() { accel = findChild(config(), "sensorState_accelerometer"); return accel !== null }, 5000)
         tryCompare(accel, "text", "Calibrated")
         compare(findChild(config(), "sensorState_compass").text, "Calibrated")
+        bench.shoot(window, "sensors-calibrated")
     }
 
     function test_failsafeActionTexts() {

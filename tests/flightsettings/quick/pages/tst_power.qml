@@ -249,6 +249,18 @@ Item {
             compare(lines[2], "Charge: 80 %    Health: 90 %    Cycles: 12    Depth of discharge: 20 %")
         }
 
+        // A BATTERY_STATUS of placeholders only (no cell reading, current
+        // -1, temperature unknown) and no SMART_BATTERY_INFO: nothing but
+        // "Not available", never 0 cells, -0.01 A or 327.7 degrees.
+        function test_canBatteryPlaceholders() {
+            makePage({ "BATT_MONITOR": 40 })
+            var panel = child("canBatteryText")
+            verify(bench.sendBatteryStatus(0, [], -1, 32767))
+            tryCompare(panel, "text", "Cells: Not available    Current: Not available    Temperature: Not available")
+            verify(bench.sendBatteryStatus(0, [4000, 4010], 250, 2150))
+            tryCompare(panel, "text", "Cells: 2    Current: 2.50 A    Temperature: 21.5 \u00B0C\n1: 4.000 V   2: 4.010 V")
+        }
+
         function test_noLink_data() {
             return [{ tag: "Update", button: "updateButton" }, { tag: "I2C Update", button: "updateI2CButton" },
                     { tag: "Reboot", button: "rebootButton" }, { tag: "CAN Update", button: "updateCanButton" },
