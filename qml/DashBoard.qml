@@ -353,7 +353,7 @@ Rectangle {
         var unset = !known || (offsets[0] === 0 && offsets[1] === 0 && offsets[2] === 0)
         accelCalibrated = !unset
         accelStatusText = !accelAvailable ? text("notAvailableForVehicle")
-                        : accelCalibrated ? ValueMeanings.calibratedText() : text("notCalibratedLabel")
+                        : accelCalibrated ? ValueMeanings.calibratedText() : ValueMeanings.calibrationRequiredText()
     }
 
     function setArmingLabel() {
@@ -850,7 +850,7 @@ Rectangle {
                         text: dashboard.accelStatusText
                         textFormat: Text.PlainText
                         // The state's own colour: the theme's accent is green
-                        // in the dark theme, which would make "Not Calibrated"
+                        // in the dark theme, which would make "Calibration required"
                         // read as good.
                         color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
                                : dashboard.accelCalibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
@@ -898,7 +898,7 @@ Rectangle {
                 Row {
                     spacing: dashboard.gap
                     Text {
-                        text: "\u25A0 " + dashboard.text("notCalibratedLabel")
+                        text: "\u25A0 " + ValueMeanings.calibrationRequiredText()
                         textFormat: Text.PlainText
                         color: StyleGlobalConsts.sensorNotCalibratedColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1

@@ -22,8 +22,8 @@ function returnAltitudeText(value, figure) {
     return value === 0 ? currentAltitudeText() : figure(value, " cm")
 }
 
-// A sensor's calibration state: one word per state on the dashboard and
-// the Sensors page.
+// A sensor's calibration state: one wording per state on the dashboard
+// (accelerometer, compass rows, legend) and the Sensors page.
 function calibratedText() {
     return text("calibratedLabel")
 }

@@ -42,7 +42,7 @@ Rectangle {
         return (digits < 0 ? String(value) : Number(value).toFixed(digits)) + unit
     }
 
-    implicitWidth: StyleGlobalConsts.defaultButtonWidth() * 3
+    implicitWidth: StyleGlobalConsts.defaultButtonWidth() * 4
     implicitHeight: content.height + StyleGlobalConsts.defaultButtonRadius() * 4
     radius: StyleGlobalConsts.defaultButtonRadius()
     color: StyleGlobalConsts.getBackgroundSecondaryColor()
@@ -64,14 +64,20 @@ Rectangle {
         }
         Text {
             objectName: "batteryFigures"
+            // "Not available" is longer than a figure: the line wraps inside
+            // the panel instead of running past it.
+            width: panel.width - StyleGlobalConsts.defaultButtonRadius() * 4
+            wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: panel.text("battCells") + ": " + panel.fig(panel.cellCount, -1, "")
                   + "   " + panel.text("battSoc") + ": " + panel.fig(panel.soc, -1, " %")
                   + "   " + panel.text("battSoh") + ": " + panel.fig(panel.soh, -1, " %")
                   + "\n" + panel.text("battCycles") + ": " + panel.fig(panel.cycleCount, -1, "")
                   + "   " + panel.text("battDod") + ": " + panel.fig(panel.dod, -1, " %")
-                  + "\n" + panel.fig(panel.known(panel.voltage) ? panel.voltage / 1000 : undefined, 2, " V") + "   "
-                  + panel.fig(panel.curr, 2, " A") + "   " + panel.fig(panel.battTemp, 1, " \u00b0C")
+                  + "\n" + panel.text("battVoltage") + ": "
+                  + panel.fig(panel.known(panel.voltage) ? panel.voltage / 1000 : undefined, 2, " V")
+                  + "   " + panel.text("battCurrent") + ": " + panel.fig(panel.curr, 2, " A")
+                  + "   " + panel.text("battTemperature") + ": " + panel.fig(panel.battTemp, 1, " \u00b0C")
             color: StyleGlobalConsts.getTextPrimaryColor()
             font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         }

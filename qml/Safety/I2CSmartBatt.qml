@@ -194,6 +194,8 @@ Rectangle {
                         objectName: "monitorBox_" + index
                         anchors.bottom: parent.bottom
                         titleText: rowItem.label + " Monitor"
+                        // Room for a monitor of another kind, said in words.
+                        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 2
                         model: ["Disabled", "SMBus-Generic"]
                         // CAN-BMS monitors are set on the Power tab: no choice here.
                         currentIndex: monitor <= 1 ? monitor : -1

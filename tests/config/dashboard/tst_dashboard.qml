@@ -305,21 +305,29 @@ TestCase {
         compare(choice.text, data.shown)
     }
 
-    // A calibrated accelerometer and compass read one word on the dashboard
-    // and on the Sensors page.
-    function test_calibratedWordEverywhere() {
-        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", -0.2], ["INS_ACCOFFS_Z", 0.3],
-                   ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
-                   ["COMPASS_OFS_X", 11], ["COMPASS_OFS_Y", 12], ["COMPASS_OFS_Z", 13]])
-        tryCompare(findChild(dashboard(), "accelStatus"), "text", "Calibrated")
+    // Each calibration state of the accelerometer and a compass reads one
+    // wording on the dashboard and on the Sensors page.
+    function test_calibrationWordsEverywhere_data() {
+        return [
+            { tag: "calibrated", accel: [0.1, -0.2, 0.3], ofs: [11, 12, 13], word: "Calibrated" },
+            { tag: "not calibrated", accel: [0, 0, 0], ofs: [0, 0, 0], word: "Calibration required" }
+        ]
+    }
+
+    function test_calibrationWordsEverywhere(data) {
+        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", data.accel[0]], ["INS_ACCOFFS_Y", data.accel[1]],
+                   ["INS_ACCOFFS_Z", data.accel[2]], ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
+                   ["COMPASS_OFS_X", data.ofs[0]], ["COMPASS_OFS_Y", data.ofs[1]], ["COMPASS_OFS_Z", data.ofs[2]]])
+        tryCompare(findChild(dashboard(), "accelStatus"), "text", data.word)
         tryVerify(function() { return compassRows().length === 1 }, 5000)
-        compare(compassRows()[0][2], "Calibrated")
+        compare(compassRows()[0][2], data.word)
+        bench.shoot(window, "dashboard-" + data.tag.replace(" ", "-"))
         config().openPage("Base/Sensors/SensorCalibration.qml")
         var accel = null
         tryVerify(function() { accel = findChild(config(), "sensorState_accelerometer"); return accel !== null }, 5000)
-        tryCompare(accel, "text", "Calibrated")
-        compare(findChild(config(), "sensorState_compass").text, "Calibrated")
-        bench.shoot(window, "sensors-calibrated")
+        tryCompare(accel, "text", data.word)
+        compare(findChild(config(), "sensorState_compass").text, data.word)
+        bench.shoot(window, "sensors-" + data.tag.replace(" ", "-"))
     }
 
     function test_failsafeActionTexts() {
@@ -419,7 +427,8 @@ TestCase {
         init()
         window.width = data.width
         window.height = data.height
-        connectTo(data.px4 ? "px4" : gapFixture)
+        // The copter returns at its current altitude: the longest figure.
+        connectTo(data.px4 ? "px4" : gapFixture.map(function(p) { return p[0] === "RTL_ALT" ? ["RTL_ALT", 0] : p }))
         if (!data.px4) {
             tryCompare(question(), "opened", true)
             question().cancelButtonClickSignal()
@@ -428,6 +437,34 @@ TestCase {
         tryVerify(function() { return findChild(dashboard(), "accelStatus").text !== "" })
         wait(300)
         bench.shoot(window, "dashboard-" + (data.dark ? "dark-" : "light-") + data.width + (data.px4 ? "-px4" : "-copter"))
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
+    }
+
+    // Pictures of the Sensors page with a calibrated accelerometer and
+    // compass, at both screen sizes in both themes, when asked for.
+    function test_sensorShots_data() {
+        return test_shots_data().filter(function(r) { return !r.px4 })
+    }
+
+    function test_sensorShots(data) {
+        if (!bench.hasShotDir())
+            skip("SKYHOLD_SHOT_DIR not set")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        window.destroy()
+        init()
+        window.width = data.width
+        window.height = data.height
+        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", -0.2], ["INS_ACCOFFS_Z", 0.3],
+                   ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
+                   ["COMPASS_OFS_X", 11], ["COMPASS_OFS_Y", 12], ["COMPASS_OFS_Z", 13]])
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        var accel = null
+        tryVerify(function() { accel = findChild(config(), "sensorState_accelerometer"); return accel !== null }, 5000)
+        tryCompare(accel, "text", "Calibrated")
+        wait(300)
+        bench.shoot(window, "sensors-" + (data.dark ? "dark-" : "light-") + data.width)
         bench.applyTheme(false)
         bench.setScreenSize(0, 0)
     }

@@ -57,12 +57,12 @@ Item {
                 { tag: "placeholders only", cells: [], current: -1, temperature: 32767,
                   figures: "Cells: " + na + "   Charge: " + na + "   Health: " + na
                            + "\nCycles: " + na + "   Depth of discharge: " + na
-                           + "\n" + na + "   " + na + "   " + na },
+                           + "\nVoltage: " + na + "   Current: " + na + "   Temperature: " + na },
                 { tag: "three cells, current and temperature", cells: [4000, 4010, 4020], current: 1234,
                   temperature: 2500,
                   figures: "Cells: " + na + "   Charge: " + na + "   Health: " + na
                            + "\nCycles: " + na + "   Depth of discharge: " + na
-                           + "\n12.03 V   12.34 A   25.0 \u00b0C" }
+                           + "\nVoltage: 12.03 V   Current: 12.34 A   Temperature: 25.0 \u00b0C" }
             ]
         }
 
