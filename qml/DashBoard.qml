@@ -17,14 +17,19 @@ import AllSensorListModelLib 1.0
 import GCSLogsLib 1.0
 import SkyholdLoginLib 1.0
 import InstallerLauncherLib 1.0
+import ParamConfirmationLib 1.0
 import "GenericComp"
 import "DashboardState.js" as DashboardState
 import "CompassPlan.js" as CompassPlan
+import "GenericComp/ValueMeanings.js" as ValueMeanings
 
 // The summary of the connected vehicle: airframe, power, sensors, external
 // sensors, failsafes, GPS, state, warnings and radio. A panel click opens the
 // topic's page. Compass parameters that need tidying are only written after
-// the operator confirms the listed changes, by the dashboard on view.
+// the operator confirms the listed changes, by the dashboard on view; the
+// question is asked once per link, closes with every answer and with the
+// link, and a Yes ends in one outcome for all its writes (what the vehicle
+// confirmed, what it did not).
 // Every figure read from parameters is the vehicle's own value: a write
 // still waiting for its echo shows nothing new here, and a name the vehicle
 // does not have shows empty (ReadDatabase.reportedOnly).
@@ -121,13 +126,6 @@ Rectangle {
     function readSlotParam(name) {
         readData.readFromDatabase(name)
         return { present: readData.getParamId() !== "", value: readData.getParamValue() }
-    }
-
-    // The compass plan judges by the tables, written values included: a
-    // value sent and awaiting its echo is not asked about again.
-    function tableSlotParam(name) {
-        tableData.readFromDatabase(name)
-        return { present: tableData.getParamId() !== "", value: tableData.getParamValue() }
     }
 
     // The vehicle's value, or undefined when it reported none.
@@ -256,6 +254,12 @@ Rectangle {
         if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
             mainWindowWithStackView.withdrawInTurn(compassQuestion)
         compassQuestion.hide()
+        // An outcome still waiting is the closed link's: not said of the next.
+        compassOutcome.abandon()
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
+            mainWindowWithStackView.withdrawInTurn(compassOutcomeBox)
+        compassOutcomeBox.messageDescription = ""
+        compassOutcomeBox.hide()
         accelerometerState(true)
         setArmingLabel()
     }
@@ -349,7 +353,7 @@ Rectangle {
         var unset = !known || (offsets[0] === 0 && offsets[1] === 0 && offsets[2] === 0)
         accelCalibrated = !unset
         accelStatusText = !accelAvailable ? text("notAvailableForVehicle")
-                        : accelCalibrated ? text("calibratedLabel") : text("notCalibratedLabel")
+                        : accelCalibrated ? ValueMeanings.calibratedText() : ValueMeanings.calibrationRequiredText()
     }
 
     function setArmingLabel() {
@@ -428,9 +432,9 @@ Rectangle {
     // Asks once per link, and only on the dashboard the operator sees.
     function offerCompassWrites() {
         if (!linkOpen() || !onView() || !DashboardState.parametersComplete
-                || DashboardState.compassQuestionDeclined || compassQuestion.visible)
+                || DashboardState.compassQuestionAnswered || compassQuestion.visible)
             return
-        var plan = CompassPlan.plan(CompassPlan.currentSlots(tableSlotParam))
+        var plan = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
         if (plan.changes.length === 0)
             return
         pendingCompassPlan = plan
@@ -442,33 +446,39 @@ Rectangle {
             compassQuestion.show()
     }
 
+    // One Update for all the plan's writes: the outcome says what the
+    // vehicle confirmed of them, and names what it did not (or what never
+    // went out), once.
     function applyCompassPlan() {
         var plan = pendingCompassPlan
         pendingCompassPlan = null
         if (!plan || !linkOpen())
             return
-        // Re-checked against the tables: a value that arrived meanwhile is not sent again.
-        var fresh = CompassPlan.plan(CompassPlan.currentSlots(tableSlotParam))
-        var setOffsets = [CompassSensorParameters.setCompassOffset1, CompassSensorParameters.setCompassOffset2,
-                          CompassSensorParameters.setCompassOffset3]
-        var setIds = [CompassSensorParameters.setCompassDevID1, CompassSensorParameters.setCompassDevID2,
-                      CompassSensorParameters.setCompassDevID3]
-        for (var n = 0; n < 3; ++n) {
-            var ofsChanged = false
-            var idChanged = false
-            for (var i = 0; i < fresh.changes.length; ++i) {
-                if (fresh.changes[i].slot === n && fresh.changes[i].kind === "ofs")
-                    ofsChanged = true
-                if (fresh.changes[i].slot === n && fresh.changes[i].kind === "id")
-                    idChanged = true
-            }
-            var t = plan.target[n]
-            if (ofsChanged)
-                setOffsets[n](t.ofs[0], t.ofs[1], t.ofs[2])
-            if (idChanged)
-                setIds[n](t.id)
+        // Re-checked against the vehicle's values: a value that arrived
+        // meanwhile is not sent again.
+        var fresh = CompassPlan.plan(CompassPlan.currentSlots(readSlotParam))
+        var shown = {}
+        plan.changes.forEach(function(c) { shown[c.name] = c.to })
+        // Each listed name the vehicle still holds another value of, with
+        // the value the operator was shown, alone: a name the vehicle lacks
+        // is never in the plan and never sent.
+        compassOutcome.begin()
+        var meant = []
+        for (var i = 0; i < fresh.changes.length; ++i) {
+            var change = fresh.changes[i]
+            if (shown[change.name] === undefined)
+                continue
+            meant.push(change.name)
+            CompassSensorParameters.setCompassSlotParameter(change.name, shown[change.name])
         }
-        updateCompassModel()
+        compassOutcome.expect(meant)
+        compassOutcome.finish(text(meant.length > 0 ? "compassChangesWritten" : "nothingChanged"))
+        compassFigures()
+    }
+
+    function showCompassOutcome() {
+        if (compassOutcomeBox.messageDescription !== "")
+            compassOutcomeBox.show()
     }
 
     function refreshOnView() {
@@ -539,13 +549,12 @@ Rectangle {
         if (DashboardState.linkUp !== linkUp) {
             DashboardState.linkUp = linkUp
             DashboardState.parametersComplete = false
-            DashboardState.compassQuestionDeclined = false
+            DashboardState.compassQuestionAnswered = false
         }
         refreshOnView()
     }
 
     ReadDatabase { id: readData; reportedOnly: true }
-    ReadDatabase { id: tableData }
     AirFrame { id: airFrame }
     SafetyController { id: safetyController }
     SensorComponentController { id: sensorController }
@@ -613,7 +622,7 @@ Rectangle {
         function onCalibrationComplete(calType) {
             if (calType === SensorComponentController.CalTypeAccel) {
                 dashboard.accelCalibrated = true
-                dashboard.accelStatusText = dashboard.text("calibratedLabel")
+                dashboard.accelStatusText = ValueMeanings.calibratedText()
             } else if (calType === SensorComponentController.CalTypeOffboardCompass) {
                 dashboard.accelStatusText = dashboard.text("compassCompleteMessage")
             } else if (calType === SensorComponentController.CalTypeOnboardCompass) {
@@ -635,8 +644,10 @@ Rectangle {
     }
 
     Component.onDestruction: {
-        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView) {
             mainWindowWithStackView.withdrawInTurn(compassQuestion)
+            mainWindowWithStackView.withdrawInTurn(compassOutcomeBox)
+        }
     }
 
     MessageBox {
@@ -644,14 +655,38 @@ Rectangle {
         objectName: "compassWriteQuestion"
         messageDetails: dashboard.text("yes")
         plainDescription: true
+        // Either answer closes the question for this link.
         onOkButtonClickSignal: {
+            DashboardState.compassQuestionAnswered = true
             hide()
             dashboard.applyCompassPlan()
         }
         onCancelButtonClickSignal: {
+            DashboardState.compassQuestionAnswered = true
             hide()
             dashboard.pendingCompassPlan = null
-            DashboardState.compassQuestionDeclined = true
+        }
+    }
+
+    // What came of a Yes, in its turn among the window's boxes.
+    ParamConfirmation {
+        id: compassOutcome
+        onReported: {
+            compassOutcomeBox.messageDescription = message
+            if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
+                mainWindowWithStackView.showInTurn(compassOutcomeBox, dashboard.showCompassOutcome)
+            else
+                dashboard.showCompassOutcome()
+        }
+    }
+
+    MessageBox {
+        id: compassOutcomeBox
+        objectName: "compassWriteOutcome"
+        plainDescription: true
+        onOkButtonClickSignal: {
+            hide()
+            messageDescription = ""
         }
     }
 
@@ -815,7 +850,7 @@ Rectangle {
                         text: dashboard.accelStatusText
                         textFormat: Text.PlainText
                         // The state's own colour: the theme's accent is green
-                        // in the dark theme, which would make "Not Calibrated"
+                        // in the dark theme, which would make "Calibration required"
                         // read as good.
                         color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
                                : dashboard.accelCalibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
@@ -831,8 +866,8 @@ Rectangle {
                         objectName: "compassRow_" + index
                         property string rowName: CompassName
                         property string rowBus: bus
-                        property string rowStatus: Status ? dashboard.text("calibratedLabel")
-                                                          : dashboard.text("calibrationRequire")
+                        property string rowStatus: Status ? ValueMeanings.calibratedText()
+                                                          : ValueMeanings.calibrationRequiredText()
                         width: parent.width
                         height: StyleGlobalConsts.defaultButtonHeight() * 0.7
                         radius: StyleGlobalConsts.defaultButtonRadius()
@@ -863,13 +898,13 @@ Rectangle {
                 Row {
                     spacing: dashboard.gap
                     Text {
-                        text: "\u25A0 " + dashboard.text("notCalibratedLabel")
+                        text: "\u25A0 " + ValueMeanings.calibrationRequiredText()
                         textFormat: Text.PlainText
                         color: StyleGlobalConsts.sensorNotCalibratedColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
                     }
                     Text {
-                        text: "\u25A0 " + dashboard.text("calibratedLabel")
+                        text: "\u25A0 " + ValueMeanings.calibratedText()
                         textFormat: Text.PlainText
                         color: StyleGlobalConsts.getsensorCalibrateBorderColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
@@ -915,7 +950,7 @@ Rectangle {
                 readonly property real cell: (parent.width - spacing * 2) / 3
                 GenericProtectComp { objectName: "protectLowV"; width: parent.cell; lbl: dashboard.text("lowV"); lblVal: dashboard.figure(dashboard.lowVtgThreshold) }
                 GenericProtectComp { objectName: "protectCriticalV"; width: parent.cell; lbl: dashboard.text("criticalV"); lblVal: dashboard.figure(dashboard.criticalVtgThreshold) }
-                GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: dashboard.figure(dashboard.returnSpecificAltitudeVal, " cm") }
+                GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: dashboard.linkUp ? ValueMeanings.returnAltitudeText(dashboard.returnSpecificAltitudeVal, dashboard.figure) : "" }
                 GenericProtectComp { objectName: "protectLowAction"; width: parent.cell; lbl: dashboard.text("lowActi"); lblVal: dashboard.lowActionText }
                 GenericProtectComp { objectName: "protectLandSpeed"; width: parent.cell; lbl: dashboard.text("landSpeed"); lblVal: dashboard.figure(dashboard.landSpeed) }
                 GenericProtectComp { objectName: "protectCriticalAction"; width: parent.cell; lbl: dashboard.text("criticalActi"); lblVal: dashboard.criticalActionText }

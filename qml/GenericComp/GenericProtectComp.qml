@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import StyleGlobalConstsLib 1.0
 
-// One failsafe value with its caption (and picture).
+// One failsafe value with its caption (and picture). A value in words
+// ("Return at current altitude") takes more lines rather than being cut.
 Rectangle {
     id: root
 
@@ -11,7 +12,8 @@ Rectangle {
     property string imgsrc: ""
 
     implicitWidth: StyleGlobalConsts.defaultButtonWidth() * 1.5
-    implicitHeight: StyleGlobalConsts.defaultButtonHeight() * 1.1
+    implicitHeight: Math.max(StyleGlobalConsts.defaultButtonHeight() * 1.1,
+                             texts.implicitHeight + StyleGlobalConsts.defaultButtonRadius() * 3)
     radius: StyleGlobalConsts.defaultButtonRadius()
     color: StyleGlobalConsts.getBackgroundSecondaryColor()
 
@@ -28,6 +30,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Column {
+            id: texts
             width: parent.width
             Text {
                 objectName: "protectLabel"
@@ -43,6 +46,8 @@ Rectangle {
                 width: parent.width
                 text: root.lblVal
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
                 elide: Text.ElideRight
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()

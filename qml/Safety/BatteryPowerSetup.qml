@@ -8,6 +8,7 @@ import UIUpdaterLib 1.0
 import SensorComponentControllerLib 1.0
 import SetFlightParametersLib 1.0
 import ParamConfirmationLib 1.0
+import PowerSetupLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import "../ExternalSensors/SensorLabels.js" as Labels
@@ -32,12 +33,12 @@ Rectangle {
     objectName: "BatteryPowerSetup"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // The monitor list, in PowerSetup's order of positions.
-    readonly property var monitorTexts: ["Disabled", "Analog Voltage only", "Analog V and I", "Solo", "Bebop",
-        "SMBus-Generic", "UAVCAN-BatteryInfo", "BLHeil ESC", "SumOfFollowing", "FuelFlow", "FuelLevelPWM",
-        "CAN-BMS", "CAN-BMS-NEXUS"]
+    // The monitor list, in PowerSetup's order of positions, worded by the
+    // station's one table of monitor meanings (the smart-battery rows and
+    // the external sensors read it too).
+    readonly property var monitorTexts: PowerSetup.monitorTexts()
     // BATT_MONITOR of each entry.
-    readonly property var monitorCodes: [0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, 41]
+    readonly property var monitorCodes: PowerSetup.monitorCodes()
     readonly property int smbusIndex: 5
     readonly property bool canShown: monitorBox.currentIndex === 11 || monitorBox.currentIndex === 12
     // The first battery as the link last reported it: cell voltages in mV
@@ -119,13 +120,20 @@ Rectangle {
         return cells.filter(function(mv, i) { return i < 10 ? mv !== 65535 : mv !== 0 })
     }
 
+    // A figure the vehicle marked unknown (NaN here) reads "Not available".
+    function figureText(value, digits, unit) {
+        return value === undefined || value === null || isNaN(value) ? text("battNotAvailable")
+                                                                      : Number(value).toFixed(digits) + unit
+    }
+
     function canBatteryText() {
         if (!canHeard)
             return text("noBatteryData")
-        var lines = [text("battCells") + ": " + canCells.length + "    "
-                     + text("battCurrent") + ": " + canCurrent.toFixed(2) + " A    "
-                     + text("battTemperature") + ": " + Number(MySerialPort.batteryTemp).toFixed(1) + " \u00B0C"]
-        lines.push(canCells.map(function(mv, i) { return (i + 1) + ": " + (mv / 1000).toFixed(3) + " V" }).join("   "))
+        var lines = [text("battCells") + ": " + (canCells.length > 0 ? canCells.length : text("battNotAvailable")) + "    "
+                     + text("battCurrent") + ": " + figureText(canCurrent, 2, " A") + "    "
+                     + text("battTemperature") + ": " + figureText(MySerialPort.batteryTemp, 1, " \u00B0C")]
+        if (canCells.length > 0)
+            lines.push(canCells.map(function(mv, i) { return (i + 1) + ": " + (mv / 1000).toFixed(3) + " V" }).join("   "))
         if (canInfo !== null)
             lines.push(text("battSoc") + ": " + canInfo.soc + " %    " + text("battSoh") + ": " + canInfo.soh + " %    "
                        + text("battCycles") + ": " + canInfo.cycles + "    " + text("battDod") + ": " + canInfo.dod + " %")
@@ -178,7 +186,9 @@ Rectangle {
         function onBatteryInfoSignal(battId, cycleCount, soc, soh, temp, dod) {
             if (battId !== 0)
                 return
-            power.canInfo = { cycles: cycleCount, soc: soc, soh: soh, dod: dod }
+            // All zeros is the link's "no charge figures in this message".
+            power.canInfo = soc === 0 && soh === 0 && cycleCount === 0 && dod === 0 ? null
+                          : { cycles: cycleCount, soc: soc, soh: soh, dod: dod }
             power.canHeard = true
         }
     }
@@ -233,6 +243,7 @@ Rectangle {
                     objectName: "monitorBox"
                     param: "BATT_MONITOR"
                     paramCodes: power.monitorCodes
+                    paramMeaning: PowerSetup.monitorMeaning
                     property bool disabledWarning: false
                     // Its title stands above it: level with the field's box.
                     anchors.bottom: parent.bottom

@@ -6,18 +6,21 @@ import StyleGlobalConstsLib 1.0
 // charge, health, cycles, depth of discharge, current, voltage, temperature
 // and the cell voltages. Only real cell readings are shown: BATTERY_STATUS
 // marks an absent cell with 65535 (cells 1 to 10) or 0 (cells 11 to 14).
+// A figure the vehicle has not sent (BatteryModel gives undefined: no
+// SMART_BATTERY_INFO for the cells, charge, health, cycles and depth of
+// discharge, a placeholder in BATTERY_STATUS) reads "Not available", never 0.
 Rectangle {
     id: panel
 
     property int batteryId: 0
-    property int cellCount: 0
-    property int soc: 0
-    property int soh: 0
-    property int cycleCount: 0
-    property int dod: 0
-    property real curr: 0
-    property real voltage: 0
-    property real battTemp: 0
+    property var cellCount: undefined
+    property var soc: undefined
+    property var soh: undefined
+    property var cycleCount: undefined
+    property var dod: undefined
+    property var curr: undefined
+    property var voltage: undefined
+    property var battTemp: undefined
     property var voltages: []
     // The cells that hold a reading, in mV.
     readonly property var realCells: (voltages || []).filter(function(v, i) {
@@ -28,7 +31,18 @@ Rectangle {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    implicitWidth: StyleGlobalConsts.defaultButtonWidth() * 3
+    function known(value) {
+        return value !== undefined && value !== null && !isNaN(value)
+    }
+
+    // A figure with its unit, or the words that the vehicle sent none.
+    function fig(value, digits, unit) {
+        if (!known(value))
+            return text("battNotAvailable")
+        return (digits < 0 ? String(value) : Number(value).toFixed(digits)) + unit
+    }
+
+    implicitWidth: StyleGlobalConsts.defaultButtonWidth() * 4
     implicitHeight: content.height + StyleGlobalConsts.defaultButtonRadius() * 4
     radius: StyleGlobalConsts.defaultButtonRadius()
     color: StyleGlobalConsts.getBackgroundSecondaryColor()
@@ -50,14 +64,20 @@ Rectangle {
         }
         Text {
             objectName: "batteryFigures"
+            // "Not available" is longer than a figure: the line wraps inside
+            // the panel instead of running past it.
+            width: panel.width - StyleGlobalConsts.defaultButtonRadius() * 4
+            wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: panel.text("battCells") + ": " + panel.cellCount
-                  + "   " + panel.text("battSoc") + ": " + panel.soc + " %"
-                  + "   " + panel.text("battSoh") + ": " + panel.soh + " %"
-                  + "\n" + panel.text("battCycles") + ": " + panel.cycleCount
-                  + "   " + panel.text("battDod") + ": " + panel.dod + " %"
-                  + "\n" + (panel.voltage / 1000).toFixed(2) + " V   " + panel.curr.toFixed(2) + " A   "
-                  + panel.battTemp.toFixed(1) + " \u00b0C"
+            text: panel.text("battCells") + ": " + panel.fig(panel.cellCount, -1, "")
+                  + "   " + panel.text("battSoc") + ": " + panel.fig(panel.soc, -1, " %")
+                  + "   " + panel.text("battSoh") + ": " + panel.fig(panel.soh, -1, " %")
+                  + "\n" + panel.text("battCycles") + ": " + panel.fig(panel.cycleCount, -1, "")
+                  + "   " + panel.text("battDod") + ": " + panel.fig(panel.dod, -1, " %")
+                  + "\n" + panel.text("battVoltage") + ": "
+                  + panel.fig(panel.known(panel.voltage) ? panel.voltage / 1000 : undefined, 2, " V")
+                  + "   " + panel.text("battCurrent") + ": " + panel.fig(panel.curr, 2, " A")
+                  + "   " + panel.text("battTemperature") + ": " + panel.fig(panel.battTemp, 1, " \u00b0C")
             color: StyleGlobalConsts.getTextPrimaryColor()
             font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         }

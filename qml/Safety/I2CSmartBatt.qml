@@ -49,18 +49,26 @@ Rectangle {
         if (last < 0)
             last = 0
         for (var i = 0; i <= last; ++i) {
+            // A monitor this list has no entry for (Analog V & I, CAN-BMS, a
+            // name the vehicle lacks) shows no entry and its meaning, from
+            // the one table the Power tab and the external sensors read,
+            // and is never rewritten (-1).
+            var code = PowerSetup.getMonitorCode(i)
+            var listed = code === 0 || code === 7
             // Address and bus as the fields' texts: Update judges them.
             rows.append({ "addr": String(PowerSetup.getBattI2CInstanceAdderess(i)),
                           "bus": String(PowerSetup.getBattI2CInstanceBus(i)),
-                          "monitor": PowerSetup.getSmartBatteryMonitorInstance(i), "modified": false,
-                          "editable": PowerSetup.getSmartBatteryMonitorInstance(i) === 1 })
+                          "monitor": listed ? PowerSetup.getSmartBatteryMonitorInstance(i) : -1,
+                          "unlisted": listed || isNaN(code) ? ""
+                                      : text("vehicleChoice").arg(PowerSetup.monitorMeaning(code)),
+                          "modified": false, "editable": code === 7 })
         }
     }
 
     function addRow() {
         if (rows.count >= maxRows)
             return
-        rows.append({ "addr": "0", "bus": "0", "monitor": 0, "modified": true, "editable": true })
+        rows.append({ "addr": "0", "bus": "0", "monitor": 0, "unlisted": "", "modified": true, "editable": true })
         PowerSetup.saveBatteryCount(rows.count)
     }
 
@@ -74,7 +82,7 @@ Rectangle {
         // sent with them may restart the vehicle before it stored them.
         resetOutcome.begin()
         PowerSetup.resetBattery(i)
-        rows.set(i, { "addr": "0", "bus": "0", "monitor": 0, "modified": true })
+        rows.set(i, { "addr": "0", "bus": "0", "monitor": 0, "unlisted": "", "modified": true })
         resetOutcome.finish(text("writesConfirmedRebooting"))
     }
 
@@ -122,7 +130,8 @@ Rectangle {
                 continue
             PowerSetup.setBattI2CInstanceAdderess(i, FieldRules.number(row.addr))
             PowerSetup.setBattI2CInstanceBus(i, FieldRules.number(row.bus))
-            PowerSetup.setSmartBatteryMonitorInstance(i, row.monitor)
+            if (row.monitor >= 0)
+                PowerSetup.setSmartBatteryMonitorInstance(i, row.monitor)
             rows.setProperty(i, "modified", false)
         }
         PowerSetup.saveBatteryCount(rows.count)
@@ -185,9 +194,12 @@ Rectangle {
                         objectName: "monitorBox_" + index
                         anchors.bottom: parent.bottom
                         titleText: rowItem.label + " Monitor"
+                        // Room for a monitor of another kind, said in words.
+                        comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 2
                         model: ["Disabled", "SMBus-Generic"]
                         // CAN-BMS monitors are set on the Power tab: no choice here.
                         currentIndex: monitor <= 1 ? monitor : -1
+                        unlistedText: unlisted
                         onActivated: { rows.setProperty(index, "monitor", currentIndex); rows.setProperty(index, "modified", true) }
                     }
                     GenericRectangle {

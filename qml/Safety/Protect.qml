@@ -10,6 +10,7 @@ import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
+import "../GenericComp/ValueMeanings.js" as ValueMeanings
 import ".."
 
 // The protection page: the battery failsafe (low and critical actions,
@@ -346,7 +347,7 @@ Rectangle {
                     id: currentAltitudeChoice
                     objectName: "currentAltitudeChoice"
                     enabled: returnAltitudeField.paramBinding.present
-                    text: protect.text("returnCurrentAltitude")
+                    text: ValueMeanings.currentAltitudeText()
                     ButtonGroup.group: altitudeChoice
                 }
                 GenericRadioButton {

@@ -1,5 +1,7 @@
 #include "CompassSensorParameters.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 #include "ParamWrite.h"
@@ -123,6 +125,15 @@ void CompassSensorParameters::setCompassOffset3(float x, float y, float z)
     writeParameter(QStringLiteral("COMPASS_OFS3_X"), x);
     writeParameter(QStringLiteral("COMPASS_OFS3_Y"), y);
     writeParameter(QStringLiteral("COMPASS_OFS3_Z"), z);
+}
+
+bool CompassSensorParameters::setCompassSlotParameter(const QString &name, double value)
+{
+    static const QRegularExpression slotName(
+        QStringLiteral("^COMPASS_(DEV_ID[23]?|OFS[23]?_[XYZ])$"));
+    if (!slotName.match(name).hasMatch())
+        return false;
+    return ParamWrite::write(m_reader, name, value);
 }
 
 void CompassSensorParameters::setCompassPriority(int position, int direction)

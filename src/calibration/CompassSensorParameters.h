@@ -36,6 +36,11 @@ public:
     Q_INVOKABLE void setCompassOffset1(float x, float y, float z);
     Q_INVOKABLE void setCompassOffset2(float x, float y, float z);
     Q_INVOKABLE void setCompassOffset3(float x, float y, float z);
+    // One parameter of a compass slot (COMPASS_DEV_ID, _ID2, _ID3,
+    // COMPASS_OFS_X ... COMPASS_OFS3_Z), alone: a plan that changes one
+    // offset of a slot sends that one, and never a name the vehicle lacks
+    // beside it. Any other name is refused. True when it went out.
+    Q_INVOKABLE bool setCompassSlotParameter(const QString &name, double value);
 
     // Moves the compass at a place of the list (0..2) one place towards the
     // first (direction 1) or the last (any other direction). The order is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RcOptionMeanings.h"
+
 #include <QList>
 #include <QObject>
 #include <QVariantList>
@@ -22,8 +24,8 @@ class RCChannelModel : public QObject
     Q_PROPERTY(QVariantList ModelDataList READ modelDataList NOTIFY dataListPropertyChanged)
 public:
     static constexpr int kChannels = 16;
-    // Rows of the option table.
-    static constexpr int kOptionCount = 119;
+    // Rows of the option table (RcOptionMeanings, the station's one).
+    static constexpr int kOptionCount = RcOptionMeanings::kCount;
 
     static RCChannelModel *instance();
     ~RCChannelModel() override;

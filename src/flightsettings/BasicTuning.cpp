@@ -9,12 +9,13 @@
 #include "LocalStrings.h"
 #include "ParamWrite.h"
 #include "RcOption.h"
+#include "RcOptionMeanings.h"
 #include "SettingsHandler.h"
 
 namespace {
 
 // AutoTune's radio channel function.
-constexpr int kAutoTuneFunction = 17;
+constexpr int kAutoTuneFunction = RcOptionMeanings::kAutoTune;
 // The switch channel index counts from channel 7.
 constexpr int kFirstSwitchChannel = 7;
 constexpr int kLastSwitchChannel = 12;

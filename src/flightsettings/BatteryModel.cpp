@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 BatteryModel *BatteryModel::s_instance = nullptr;
 
 BatteryModel *BatteryModel::instance()
@@ -30,6 +32,21 @@ int BatteryModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_rows.size();
 }
 
+namespace {
+
+// What QML sees of a figure: nothing for one the vehicle has not sent.
+QVariant figure(int value)
+{
+    return value < 0 ? QVariant() : QVariant(value);
+}
+
+QVariant figure(double value)
+{
+    return std::isnan(value) ? QVariant() : QVariant(value);
+}
+
+} // namespace
+
 QVariant BatteryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size() || index.column() != 0)
@@ -37,15 +54,15 @@ QVariant BatteryModel::data(const QModelIndex &index, int role) const
     const Row &r = m_rows.at(index.row());
     switch (role) {
     case BatteryIdRole: return int(r.id);
-    case CycleCountRole: return r.cycleCount;
-    case SocRole: return r.soc;
-    case SohRole: return r.soh;
-    case ChargingMinVoltRole: return r.chargingMinVoltage;
-    case DodRole: return r.dod;
-    case CellCountRole: return r.cellsInSeries;
-    case BattTempRole: return r.temperature;
-    case VoltageRole: return r.voltageSum;
-    case CurrentRole: return r.current;
+    case CycleCountRole: return figure(r.cycleCount);
+    case SocRole: return figure(r.soc);
+    case SohRole: return figure(r.soh);
+    case ChargingMinVoltRole: return figure(r.chargingMinVoltage);
+    case DodRole: return figure(r.dod);
+    case CellCountRole: return figure(r.cellsInSeries);
+    case BattTempRole: return figure(r.temperature);
+    case VoltageRole: return figure(r.voltageSum);
+    case CurrentRole: return figure(r.current);
     case VoltagesRole: return r.cellVoltages;
     default: return {};
     }
@@ -90,7 +107,6 @@ void BatteryModel::updateBatteryStatus(uint8_t id, const QList<uint> &cells, dou
     if (i < 0) {
         Row r;
         r.id = id;
-        r.cellsInSeries = cellList.size();
         r.temperature = temperature;
         r.voltageSum = sum;
         r.current = current;
@@ -107,7 +123,9 @@ void BatteryModel::updateBatteryStatus(uint8_t id, const QList<uint> &cells, dou
     }
     for (auto [stored, given] : {std::pair<double *, double>{&r.current, current},
                                  {&r.voltageSum, sum}, {&r.temperature, temperature}}) {
-        if (!qFuzzyCompare(*stored, given)) {
+        const bool same = std::isnan(*stored) ? std::isnan(given)
+                                              : !std::isnan(given) && qFuzzyCompare(*stored, given);
+        if (!same) {
             *stored = given;
             changed = true;
         }

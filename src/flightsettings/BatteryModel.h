@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <limits>
 
 // The vehicle's smart batteries for the smart-battery page: one row per
 // battery id, in order of first appearance, fed by the receive dispatcher
@@ -17,6 +18,14 @@
 // voltage, current or temperature until the first BATTERY_STATUS. A repeated
 // BATTERY_STATUS changes nothing and signals nothing (the doubles compared
 // in Qt's fuzzy sense); SMART_BATTERY_INFO always signals its row.
+//
+// Only figures the vehicle sent are figures: a whole-number value below 0
+// and a NaN stand for "not sent" and reach QML as undefined, never as 0.
+// The cell count, charge, health, cycles and depth of discharge come from
+// SMART_BATTERY_INFO alone (BATTERY_STATUS carries fourteen cell fields
+// whatever the pack, with placeholders for the cells it lacks); the
+// dispatcher passes BATTERY_STATUS's placeholders (no cell reading, current
+// -1, temperature INT16_MAX) as NaN.
 class BatteryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -35,19 +44,23 @@ public:
         VoltagesRole // 267
     };
 
+    // A figure the vehicle has not sent.
+    static constexpr int kUnknown = -1;
+    static constexpr double kUnknownFigure = std::numeric_limits<double>::quiet_NaN();
+
     struct Row
     {
         uint8_t id = 0;
         QVariantList cellVoltages; // mV, the fourteen fields as sent
-        double voltageSum = 0;     // mV, of the cells in series
-        double current = 0;        // A
-        double temperature = 0;    // degrees C
-        int cycleCount = 0;
-        int soc = 0;
-        int soh = 0;
-        int chargingMinVoltage = 0; // mV
-        int dod = 0;
-        int cellsInSeries = 0;
+        double voltageSum = kUnknownFigure; // mV, of the cells in series
+        double current = kUnknownFigure;    // A
+        double temperature = kUnknownFigure; // degrees C
+        int cycleCount = kUnknown;
+        int soc = kUnknown;
+        int soh = kUnknown;
+        int chargingMinVoltage = kUnknown; // mV
+        int dod = kUnknown;
+        int cellsInSeries = kUnknown;
     };
 
     static BatteryModel *instance();

@@ -7,7 +7,9 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 
+#include "BatteryMonitorMeanings.h"
 #include "MavlinkAdapter.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
@@ -18,10 +20,10 @@ namespace {
 // ESC_CALIBRATION: 0 none, 3 calibrate all ESCs at the next start.
 constexpr float kCalibrateAllEscs = 3;
 
-// BATT_MONITOR of each position of the page's monitor list: Disabled,
-// Analog Voltage only, Analog V and I, Solo, Bebop, SMBus-Generic,
-// UAVCAN-BatteryInfo, BLHeil ESC, SumOfFollowing, FuelFlow, FuelLevelPWM,
-// CAN-BMS, CAN-BMS-NEXUS.
+// BATT_MONITOR of each position of the page's monitor list (their texts are
+// BatteryMonitorMeanings'): Disabled, Analog Voltage Only, Analog V & I,
+// Solo, Bebop, SMBus-Generic, DroneCAN Battery Info, ESC, SumofSelected
+// Monitors, Fuel Flow, Fuel Level PWM, CAN-BMS, CAN-BMS-NEXUS.
 constexpr std::array<int, 13> kMonitorValues{0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, 41};
 
 // Analog sensor pins of the pin lists' positions.
@@ -119,6 +121,34 @@ int PowerSetup::monitorIndexOf(int value)
     if (value <= 1)
         return 0;
     return positionOf(kMonitorValues, value, value - 2);
+}
+
+QStringList PowerSetup::monitorTexts() const
+{
+    QStringList texts;
+    for (int code : kMonitorValues)
+        texts.append(BatteryMonitorMeanings::name(code));
+    return texts;
+}
+
+QVariantList PowerSetup::monitorCodes() const
+{
+    QVariantList codes;
+    for (int code : kMonitorValues)
+        codes.append(code);
+    return codes;
+}
+
+QString PowerSetup::monitorMeaning(double value) const
+{
+    return BatteryMonitorMeanings::meaning(value);
+}
+
+double PowerSetup::getMonitorCode(int battery)
+{
+    const QString name = instanceName(Kind::Monitor, battery);
+    const valueFromDB record = name.isEmpty() ? valueFromDB() : m_readDatabase.readFromDatabaseSt(name);
+    return record.paramId.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : double(record.paramValue);
 }
 
 QString PowerSetup::instanceName(Kind kind, int battery)

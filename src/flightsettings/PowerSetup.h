@@ -116,6 +116,17 @@ public:
     static QString instanceName(Kind kind, int battery);
     static constexpr int kBatteries = 9;
 
+    // The monitor list's texts, position by position, from the station's one
+    // table of monitor meanings (BatteryMonitorMeanings), and the value of
+    // each position.
+    Q_INVOKABLE QStringList monitorTexts() const;
+    Q_INVOKABLE QVariantList monitorCodes() const;
+    // A monitor value as an unlisted choice says it ("4 (Analog V & I)").
+    Q_INVOKABLE QString monitorMeaning(double value) const;
+    // The battery's monitor value as the tables hold it; NaN for a name the
+    // vehicle lacks or a battery outside 0 to 8.
+    Q_INVOKABLE double getMonitorCode(int battery);
+
     // The monitor list's position of a BATT_MONITOR value and back.
     static int monitorValueOf(int index);
     static int monitorIndexOf(int value);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "RcOptionMeanings.h"
 #include "ReadDatabase.h"
 
 // The autopilot parameters behind the safety pages: battery failsafe
@@ -29,7 +30,7 @@ class SafetyController : public QObject
     Q_OBJECT
 public:
     // The radio channel function of proximity avoidance.
-    static constexpr int kProximityAvoidanceFunction = 40;
+    static constexpr int kProximityAvoidanceFunction = RcOptionMeanings::kProximityAvoidance;
 
     explicit SafetyController(QObject *parent = nullptr);
     ~SafetyController() override;

@@ -9,14 +9,15 @@
 #include "MySerialPort.h"
 #include "ParamWrite.h"
 #include "RcOption.h"
+#include "RcOptionMeanings.h"
 #include "ReportedParams.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
 
 namespace {
 // Radio channel functions.
-constexpr int kSprayer = 15;
-constexpr int kMotorEmergencyStop = 31;
+constexpr int kSprayer = RcOptionMeanings::kSprayer;
+constexpr int kMotorEmergencyStop = RcOptionMeanings::kMotorEmergencyStop;
 // The pump and flow parameters go as this type (UINT16 of the autopilot's
 // sprayer and capacity parameters) where the tables do not know their own.
 constexpr uint8_t kPumpParamType = 2;

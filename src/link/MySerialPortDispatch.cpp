@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int kVibrationLimit = 60;
@@ -459,25 +460,39 @@ void MySerialPort::handleBatteryStatus(const mavlink_message_t &msg)
         cells.append(b.voltages[i]);
     for (int i = 0; i < 4; ++i)
         cells.append(b.voltages_ext[i]);
-    const int n = m_smartBattery.cells_in_series;
+    // The pack's voltage from the cells that carry a reading (UINT16_MAX in
+    // the first ten fields and 0 in the extended four mean "no cell"), up to
+    // the cells in series when SMART_BATTERY_INFO named them; no reading at
+    // all is no voltage, never 0 V.
+    const int n = m_smartBattery.cells_in_series > 0 ? m_smartBattery.cells_in_series : 14;
     double sum = 0;
-    for (int i = 0; i < qMin(n, 10); ++i)
-        sum += b.voltages[i];
-    for (int i = 0; i < qMin(n - 10, 4); ++i)
-        sum += b.voltages_ext[i];
+    bool read = false;
+    for (int i = 0; i < qMin(n, 14); ++i) {
+        const uint mv = cells.at(i);
+        if (i < 10 ? mv == UINT16_MAX : mv == 0)
+            continue;
+        sum += mv;
+        read = true;
+    }
 
     // current_battery is in centiamperes (-1: not measured): amperes here,
     // for the list, the signal and the telemetry alike.
     const double amperes = b.current_battery * 0.01;
     const double celsius = b.temperature / 100.0;
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
     if (LinkHooks::instance().batteryStatus)
-        LinkHooks::instance().batteryStatus(b.id, cells, sum, amperes, celsius);
+        LinkHooks::instance().batteryStatus(b.id, cells, read ? sum : unknown,
+                                            b.current_battery == -1 ? unknown : amperes,
+                                            b.temperature == INT16_MAX ? unknown : celsius);
     if (b.id == 0) {
+        // The CAN battery panel says "not available" for what the message
+        // marks unknown: no current of -0.01 A, no 327.67 degrees.
         emit batteryCellSignal(0, b.voltages[0], b.voltages[1], b.voltages[2], b.voltages[3],
                                b.voltages[4], b.voltages[5], b.voltages[6], b.voltages[7],
                                b.voltages[8], b.voltages[9], b.voltages_ext[0], b.voltages_ext[1],
-                               b.voltages_ext[2], b.voltages_ext[3], amperes);
-        m_batteryTemp = celsius;
+                               b.voltages_ext[2], b.voltages_ext[3],
+                               b.current_battery == -1 ? unknown : amperes);
+        m_batteryTemp = b.temperature == INT16_MAX ? unknown : celsius;
         emit battTempchanged();
     }
     // battery_remaining -1 means unknown and stays -1 (signed), never 65535 %.
@@ -497,13 +512,17 @@ void MySerialPort::handleSmartBatteryInfo(const mavlink_message_t &msg)
     int dod = 0;
     if (soc != 0) {
         dod = 100 - soc;
+        // 0 cells and UINT16_MAX cycles are the message's "not provided".
         if (hooks.batteryInfo)
-            hooks.batteryInfo(s.id, s.cycle_count, soc, soh, s.charging_minimum_voltage, dod,
-                              s.cells_in_series);
+            hooks.batteryInfo(s.id, s.cycle_count == UINT16_MAX ? -1 : s.cycle_count, soc, soh,
+                              s.charging_minimum_voltage, dod,
+                              s.cells_in_series > 0 ? s.cells_in_series : -1);
         emit batteryInfoSignal(s.id, s.cycle_count, soc, soh, s.charging_minimum_voltage, dod);
     } else {
+        // No charge figures in this message: the list shows none (only the
+        // cells in series, when the pack named them), the signal zeros.
         if (hooks.batteryInfo)
-            hooks.batteryInfo(s.id, 0, 0, 0, 0, 0, 0);
+            hooks.batteryInfo(s.id, -1, -1, -1, -1, -1, s.cells_in_series > 0 ? s.cells_in_series : -1);
         emit batteryInfoSignal(s.id, 0, 0, 0, 0.0, 0);
     }
     if (s.id <= 2) {

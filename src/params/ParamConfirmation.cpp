@@ -74,6 +74,7 @@ void ParamConfirmation::begin()
     m_timer.stop();
     m_rows.clear();
     m_refused.clear();
+    m_expected.clear();
     close();
     openBatches().append(this);
     m_open = true;
@@ -94,10 +95,37 @@ void ParamConfirmation::noteSent(const QString &name, double value)
     }
 }
 
+void ParamConfirmation::abandon()
+{
+    m_timer.stop();
+    m_rows.clear();
+    m_refused.clear();
+    m_expected.clear();
+    close();
+}
+
+void ParamConfirmation::expect(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (!m_expected.contains(name))
+            m_expected.append(name);
+}
+
 void ParamConfirmation::finish(const QString &successText)
 {
     close();
     m_successText = successText;
+    // A name meant to go out that never did: no echo can confirm it. One the
+    // sender refused is already named as missing.
+    for (const QString &name : qAsConst(m_expected)) {
+        if (m_refused.contains(name))
+            continue;
+        const bool sent = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                      [&](const Row &r) { return r.name == name; });
+        if (!sent)
+            m_rows.append({name, 0, false, true});
+    }
+    m_expected.clear();
     if (m_rows.isEmpty()) {
         report();
         return;

@@ -54,7 +54,14 @@ public:
     static Timeouts defaultTimeouts();
 
     Q_INVOKABLE void begin();
+    // Names this Update means to write, between begin() and finish(): one
+    // that has not gone out by finish() (refused before it left) counts as
+    // not confirmed, so the outcome names it instead of a success.
+    Q_INVOKABLE void expect(const QStringList &names);
     Q_INVOKABLE void finish(const QString &successText);
+    // Forgets the Update in progress or still waiting: reported() does not
+    // come for it (its link closed, say).
+    Q_INVOKABLE void abandon();
     // Rows of the last finish() still waiting for their echo.
     Q_INVOKABLE bool waiting() const { return m_timer.isActive(); }
 
@@ -93,6 +100,8 @@ private:
     QVector<Row> m_rows;
     // Names of this Update the sender refused: the vehicle lacks them.
     QStringList m_refused;
+    // Names this Update meant to send: one that never left is named too.
+    QStringList m_expected;
     QString m_successText;
     bool m_open = false;
 };

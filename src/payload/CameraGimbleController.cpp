@@ -22,6 +22,7 @@
 #include "SettingsHandler.h"
 #include "MavlinkAdapter.h"
 #include "ParamWrite.h"
+#include "RcOptionMeanings.h"
 #include "MySerialPort.h"
 
 namespace {
@@ -30,10 +31,12 @@ constexpr int kFunctionPan = 6;
 constexpr int kFunctionTilt = 7;
 constexpr int kFunctionRoll = 8;
 constexpr int kFunctionCameraTrigger = 10;
-constexpr int kOptionTilt = 213;
-constexpr int kOptionRoll = 163;
-constexpr int kOptionPan = 214;
-constexpr int kOptionCameraTrigger = 9;
+// The channels' functions, as the station's one table names them (163 is
+// the mount's lock, not an axis).
+constexpr int kOptionTilt = RcOptionMeanings::kMount1Pitch;
+constexpr int kOptionRoll = RcOptionMeanings::kMount1Roll;
+constexpr int kOptionPan = RcOptionMeanings::kMount1Yaw;
+constexpr int kOptionCameraTrigger = RcOptionMeanings::kCameraTrigger;
 // The outputs and channels the controller looks at.
 constexpr int kFirst = 5;
 constexpr int kLast = 16;

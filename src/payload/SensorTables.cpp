@@ -1,17 +1,19 @@
 #include "SensorTables.h"
 
+#include "BatteryMonitorMeanings.h"
+
 namespace SensorTables {
 
-const QVector<Entry> kBatteryMonitors {
-    {3, "analogVoltageOnly", nullptr}, {4, "analogVandI", nullptr}, {5, "solo", nullptr},
-    {6, "bebop", nullptr}, {7, "sMBusGeneric", nullptr}, {8, "droneCANBatteryInfo", nullptr},
-    {9, "eSC", nullptr}, {10, "sumOfSelectedMonitors", nullptr}, {11, "fuelFlow", nullptr},
-    {12, "fuelLevelPWM", nullptr}, {13, "sMBUS-SUI3", nullptr}, {14, "sMBUS-SUI6", nullptr},
-    {15, "neoDesign", nullptr}, {16, "sMBus-Maxell", nullptr}, {17, "generator-Elec", nullptr},
-    {18, "generator-Fuel", nullptr}, {19, "rotoye", nullptr}, {20, "mPPT", nullptr},
-    {21, "iNA2XX", nullptr}, {22, "lTC2946", nullptr}, {23, "torqeedo", nullptr},
-    {24, "fuelLevelAnalog", nullptr}, {25, "syntheticI&AnalogV", nullptr}, {26, "iNA239_SPI", nullptr},
-    {27, "eFI", nullptr}, {28, "aD7091R5", nullptr}, {29, "scripting", nullptr}};
+// The external sensors' choices of the one monitor table (the station's
+// other pages read it too): the monitors that measure something, without
+// "Disabled" and the CAN battery-management ones set on the Power tab.
+const QVector<Entry> kBatteryMonitors = [] {
+    QVector<Entry> entries;
+    for (const BatteryMonitorMeanings::Entry &e : BatteryMonitorMeanings::table())
+        if (e.code >= 3 && e.code <= 29)
+            entries.append({e.code, e.key, nullptr});
+    return entries;
+}();
 
 const QVector<Entry> kGpsTypes {
     {1, nullptr, "1:Auto"}, {2, nullptr, "2:uBlox"}, {5, nullptr, "5:NMEA"}, {6, nullptr, "6:SiRF"},

@@ -16,7 +16,7 @@ struct Entry
     const char *text;
 };
 
-// BATT2_MONITOR; any other code is "disabled".
+// BATT2_MONITOR, from BatteryMonitorMeanings; any other code is "disabled".
 extern const QVector<Entry> kBatteryMonitors;
 // GPS_TYPE, GPS_TYPE2 (fixed texts); any other code is "0:None". Together
 // with code 0 first, the codes are SetFlightParameters::kGpsTypes.

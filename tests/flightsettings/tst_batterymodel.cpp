@@ -70,17 +70,19 @@ private slots:
         m_model->updateBatteryStatus(0, fourteen(4000), 16006, 12.5, 25.5);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(m_model->rowCount(), 1);
-        QCOMPARE(value(0, BatteryModel::CellCountRole).toInt(), 14);
+        // Fourteen cell fields are no cell count: only SMART_BATTERY_INFO says one.
+        QVERIFY(!value(0, BatteryModel::CellCountRole).isValid());
         QCOMPARE(value(0, BatteryModel::VoltagesRole).toList().size(), 14);
         QCOMPARE(value(0, BatteryModel::VoltagesRole).toList().first().toInt(), 4000);
         QCOMPARE(value(0, BatteryModel::VoltageRole).toDouble(), 16006.0);
         QCOMPARE(value(0, BatteryModel::CurrentRole).toDouble(), 12.5);
         QCOMPARE(value(0, BatteryModel::BattTempRole).toDouble(), 25.5);
-        QCOMPARE(value(0, BatteryModel::SocRole).toInt(), 0);
+        QVERIFY(!value(0, BatteryModel::SocRole).isValid());
     }
 
     // One dataChanged for a changed message, none for the same one or a
-    // fuzzy-equal current; the cell count of a row stays.
+    // fuzzy-equal current; the cell count of a row stays unknown (no
+    // SMART_BATTERY_INFO).
     void statusChanges_data()
     {
         QTest::addColumn<QList<uint>>("cells");
@@ -109,7 +111,7 @@ private slots:
             QCOMPARE(changed.first().at(0).toModelIndex(), m_model->index(1));
             QCOMPARE(changed.first().at(1).toModelIndex(), m_model->index(1));
         }
-        QCOMPARE(value(1, BatteryModel::CellCountRole).toInt(), 14);
+        QVERIFY(!value(1, BatteryModel::CellCountRole).isValid());
     }
 
     void infoAlwaysSignals()
@@ -118,7 +120,7 @@ private slots:
         m_model->updateBattery(2, 33, 80, 90, 3300, 20, 4);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(value(0, BatteryModel::VoltagesRole).toList().size(), 0);
-        QCOMPARE(value(0, BatteryModel::VoltageRole).toDouble(), 0.0);
+        QVERIFY(!value(0, BatteryModel::VoltageRole).isValid());
         QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
         m_model->updateBattery(2, 33, 80, 90, 3300, 20, 4);
         QCOMPARE(changed.count(), 1);

@@ -225,6 +225,43 @@ private slots:
         QVERIFY(!rows.contains(name) || rows.value(name).toFloat() == float(after));
     }
 
+    // An Update that meant to write several names: one refused before it
+    // left (no finite value) is named with the unconfirmed ones, never
+    // hidden behind the others' success; an abandoned Update says nothing.
+    void expectedNameNeverSent_data()
+    {
+        QTest::addColumn<bool>("abandoned");
+        QTest::newRow("named") << false;
+        QTest::newRow("abandoned: no outcome") << true;
+    }
+
+    void expectedNameNeverSent()
+    {
+        QFETCH(bool, abandoned);
+        ParamConfirmation page;
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        page.begin();
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.3));
+        QVERIFY(!ParamWrite::write(db, QStringLiteral("RTL_ALT"), qQNaN()));
+        page.expect({QStringLiteral("ATC_INPUT_TC"), QStringLiteral("RTL_ALT")});
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        if (abandoned) {
+            page.abandon();
+            // The echo of the write that went out comes, and nothing is said.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed(QStringLiteral("ATC_INPUT_TC")), kWait);
+            channeltest::settle(m_sim);
+            QVERIFY(!page.waiting());
+            QCOMPARE(reported.count(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
+        QCOMPARE(reported.first().first().toString(),
+                 text("paramsConfirmedOnly").arg(QStringLiteral("ATC_INPUT_TC")) + QLatin1Char(' ')
+                     + text("paramsNotConfirmed").arg(QStringLiteral("RTL_ALT")));
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 1);
+    }
+
     // While a write waits for its echo, the list shows it, but an export
     // holds what the vehicle last reported; a name it never reported is
     // refused where the write leaves, so neither the list nor the export

@@ -225,8 +225,17 @@ private slots:
             << QList<ParamSet> {{"RC4_OPTION", 213, 2}} << none;
         QTest::newRow("RC channels of the three axes") << plain << false
             << Operation([](CameraGimbleController *g) { g->setTiltRcChannel(5); g->setRollRcChannel(6); g->setPanRcChannel(7); })
-            << QList<ParamSet> {{"RC9_OPTION", 213, 2}, {"RC10_OPTION", 163, 2}, {"RC11_OPTION", 214, 2}}
+            << QList<ParamSet> {{"RC9_OPTION", 213, 2}, {"RC10_OPTION", 212, 2}, {"RC11_OPTION", 214, 2}}
             << Check([](CameraGimbleController *g) { QCOMPARE(g->getPanRcChannel(), 7); });
+        // The vehicle's meanings: 212 is the mount's roll, 163 its lock (no axis).
+        QTest::newRow("refresh: roll on the channel of 212") << vehicle({{"RC11_OPTION", 212}}) << true
+            << Operation([](CameraGimbleController *) {}) << QList<ParamSet> {}
+            << Check([](CameraGimbleController *g) { QCOMPARE(g->getRollRcChannel(), 7); });
+        QTest::newRow("refresh: a mount lock is no roll channel") << vehicle({{"RC10_OPTION", 163}}) << true
+            << Operation([](CameraGimbleController *) {}) << QList<ParamSet> {}
+            << Check([](CameraGimbleController *g) {
+                   QCOMPARE(g->getRollRcChannel(), CameraGimbleController::kNoChannel - 4);
+               });
         QTest::newRow("relay pin: always written") << plain << false
             << Operation([](CameraGimbleController *g) { g->setCamRelayPin(0); g->setCamRelayPin(0); })
             << QList<ParamSet> {{"RELAY_PIN", 0, 2}, {"RELAY_PIN", 0, 2}} << none;

@@ -10,6 +10,7 @@ import SerialPortLib 1.0
 import LinkLifetimeLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
+import "../../GenericComp/ValueMeanings.js" as ValueMeanings
 import "../.."
 
 // The sensor overview: which sensors still need a calibration, the two
@@ -275,9 +276,9 @@ Rectangle {
                         objectName: "sensorState_" + modelData.name
                         text: parent.vehicleless ? LocalStrings.getLocalTextValue("sensorCalNoVehicle")
                               : parent.unreported ? LocalStrings.getLocalTextValue("notAvailableForVehicle")
-                              : parent.alarm ? LocalStrings.getLocalTextValue("calibrationRequire")
+                              : parent.alarm ? ValueMeanings.calibrationRequiredText()
                               : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
-                              : LocalStrings.getLocalTextValue("sensorCalReady")
+                              : ValueMeanings.calibratedText()
                         textFormat: Text.PlainText
                         color: parent.alarm ? StyleGlobalConsts.redColor()
                              : parent.needed || parent.vehicleless || parent.unreported

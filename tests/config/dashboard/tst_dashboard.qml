@@ -209,6 +209,127 @@ TestCase {
                   JSON.stringify(compassRows()))
     }
 
+    function outcomeBox() {
+        return findChild(dashboard(), "compassWriteOutcome")
+    }
+
+    // Not asked again on this link: a refresh, a new download's end and the
+    // window's own offer leave the question closed and out of the queue.
+    function verifyNotAskedAgain() {
+        var d = dashboard()
+        d.refreshOnView()
+        d.afterParameterDownload()
+        d.offerCompassWrites()
+        verify(!question().visible, "asked again")
+        verify(window.modalQueue.every(function(e) { return e.box !== question() }), "queued again")
+    }
+
+    // A Yes ends in one outcome for all its writes: the success words when
+    // the vehicle echoed every one, else one line naming those it did not
+    // confirm. A name the vehicle lacks is neither listed nor sent. Whatever
+    // came of the writes, the question does not come back on this link.
+    function test_compassYesOutcome_data() {
+        var all = "COMPASS_OFS_X, COMPASS_OFS_Y, COMPASS_OFS_Z, COMPASS_DEV_ID, "
+                + "COMPASS_OFS3_X, COMPASS_OFS3_Y, COMPASS_OFS3_Z, COMPASS_DEV_ID3"
+        var lacking = gapFixture.filter(function(p) { return p[0] !== "COMPASS_OFS3_Z" })
+        return [
+            { tag: "echoes every write", fixture: gapFixture, echoes: true, sent: 8,
+              outcome: "The vehicle confirmed every compass change." },
+            { tag: "never echoes", fixture: gapFixture, echoes: false, sent: 8,
+              outcome: "The vehicle did not confirm: " + all + "." },
+            { tag: "lacks a name", fixture: lacking, echoes: true, sent: 7,
+              outcome: "The vehicle confirmed every compass change." }
+        ]
+    }
+
+    function test_compassYesOutcome(data) {
+        connectTo(data.fixture)
+        tryCompare(question(), "opened", true)
+        var listed = question().messageDescription.split("\n").filter(function(l) { return l.indexOf("COMPASS_") === 0 })
+        compare(listed.length, data.sent, question().messageDescription)
+        if (!data.echoes)
+            bench.ignoreWrites()
+        question().okButtonClickSignal()
+        tryCompare(question(), "visible", false)
+        tryVerify(function() { return bench.paramSets("COMPASS").length === data.sent }, 5000)
+        tryCompare(outcomeBox(), "opened", true, 10000)
+        compare(outcomeBox().messageDescription, data.outcome)
+        bench.shoot(window, "dashboard-compass-outcome-" + (data.echoes ? "echoed" : "unconfirmed"))
+        compare(setNames("COMPASS_OFS3_Z").length, data.sent === 8 ? 1 : 0)
+        verifyNotAskedAgain()
+        outcomeBox().okButtonClickSignal()
+        tryCompare(outcomeBox(), "visible", false)
+        // After the outcome, and after the tables took back what the vehicle
+        // did not confirm, still nothing is asked nor sent.
+        verifyNotAskedAgain()
+        compare(bench.paramSets("COMPASS").length, data.sent)
+        if (!data.echoes)
+            compare(bench.vehicleValue("COMPASS_OFS_X"), 1)
+    }
+
+    // The question closes with its link, and the next link of the same
+    // vehicle asks again.
+    function test_compassQuestionClosesWithTheLink() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        var d = dashboard()
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        tryCompare(findChild(d, "compassWriteQuestion"), "visible", false)
+        compare(bench.paramSets("COMPASS").length, 0)
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        question().cancelButtonClickSignal()
+        tryCompare(question(), "visible", false)
+        verifyNotAskedAgain()
+    }
+
+    // RTL_ALT 0 is a return at the current altitude: the dashboard says it
+    // with the protection page's words, never "0 cm".
+    function test_returnAltitudeMeaning_data() {
+        return [
+            { tag: "0: current altitude", value: 0, shown: "Return at current altitude" },
+            { tag: "1500: the altitude", value: 1500, shown: "1500 cm" }
+        ]
+    }
+
+    function test_returnAltitudeMeaning(data) {
+        connectTo([["FRAME_CLASS", 1], ["RTL_ALT", data.value]])
+        tryCompare(findChild(dashboard(), "protectReturnAlt"), "lblVal", data.shown)
+        if (data.value !== 0)
+            return
+        bench.shoot(window, "dashboard-return-current-altitude")
+        config().openPage("Safety/Protect.qml")
+        var choice = null
+        tryVerify(function() { choice = findChild(config(), "currentAltitudeChoice"); return choice !== null })
+        compare(choice.text, data.shown)
+    }
+
+    // Each calibration state of the accelerometer and a compass reads one
+    // wording on the dashboard and on the Sensors page.
+    function test_calibrationWordsEverywhere_data() {
+        return [
+            { tag: "calibrated", accel: [0.1, -0.2, 0.3], ofs: [11, 12, 13], word: "Calibrated" },
+            { tag: "not calibrated", accel: [0, 0, 0], ofs: [0, 0, 0], word: "Calibration required" }
+        ]
+    }
+
+    function test_calibrationWordsEverywhere(data) {
+        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", data.accel[0]], ["INS_ACCOFFS_Y", data.accel[1]],
+                   ["INS_ACCOFFS_Z", data.accel[2]], ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
+                   ["COMPASS_OFS_X", data.ofs[0]], ["COMPASS_OFS_Y", data.ofs[1]], ["COMPASS_OFS_Z", data.ofs[2]]])
+        tryCompare(findChild(dashboard(), "accelStatus"), "text", data.word)
+        tryVerify(function() { return compassRows().length === 1 }, 5000)
+        compare(compassRows()[0][2], data.word)
+        bench.shoot(window, "dashboard-" + data.tag.replace(" ", "-"))
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        var accel = null
+        tryVerify(function() { accel = findChild(config(), "sensorState_accelerometer"); return accel !== null }, 5000)
+        tryCompare(accel, "text", data.word)
+        compare(findChild(config(), "sensorState_compass").text, data.word)
+        bench.shoot(window, "sensors-" + data.tag.replace(" ", "-"))
+    }
+
     function test_failsafeActionTexts() {
         connectTo(gapFixture)
         tryCompare(question(), "opened", true)
@@ -306,7 +427,8 @@ TestCase {
         init()
         window.width = data.width
         window.height = data.height
-        connectTo(data.px4 ? "px4" : gapFixture)
+        // The copter returns at its current altitude: the longest figure.
+        connectTo(data.px4 ? "px4" : gapFixture.map(function(p) { return p[0] === "RTL_ALT" ? ["RTL_ALT", 0] : p }))
         if (!data.px4) {
             tryCompare(question(), "opened", true)
             question().cancelButtonClickSignal()
@@ -315,6 +437,34 @@ TestCase {
         tryVerify(function() { return findChild(dashboard(), "accelStatus").text !== "" })
         wait(300)
         bench.shoot(window, "dashboard-" + (data.dark ? "dark-" : "light-") + data.width + (data.px4 ? "-px4" : "-copter"))
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
+    }
+
+    // Pictures of the Sensors page with a calibrated accelerometer and
+    // compass, at both screen sizes in both themes, when asked for.
+    function test_sensorShots_data() {
+        return test_shots_data().filter(function(r) { return !r.px4 })
+    }
+
+    function test_sensorShots(data) {
+        if (!bench.hasShotDir())
+            skip("SKYHOLD_SHOT_DIR not set")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        window.destroy()
+        init()
+        window.width = data.width
+        window.height = data.height
+        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", -0.2], ["INS_ACCOFFS_Z", 0.3],
+                   ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
+                   ["COMPASS_OFS_X", 11], ["COMPASS_OFS_Y", 12], ["COMPASS_OFS_Z", 13]])
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        var accel = null
+        tryVerify(function() { accel = findChild(config(), "sensorState_accelerometer"); return accel !== null }, 5000)
+        tryCompare(accel, "text", "Calibrated")
+        wait(300)
+        bench.shoot(window, "sensors-" + (data.dark ? "dark-" : "light-") + data.width)
         bench.applyTheme(false)
         bench.setScreenSize(0, 0)
     }

@@ -276,6 +276,20 @@ bool SafetyBench::sendSmartBatteries(int count)
     return true;
 }
 
+bool SafetyBench::sendBatteryStatus(int id, const QVariantList &cellsMv, int currentCentiamps,
+                                    int temperatureCentiDegrees)
+{
+    if (!m_vehicle)
+        return false;
+    QList<uint16_t> cells;
+    for (const QVariant &mv : cellsMv)
+        cells.append(uint16_t(mv.toUInt()));
+    QSignalSpy handled(MySerialPort::getInstance(), &MySerialPort::batteryStatusSignal);
+    m_vehicle->sendBatteryStatus(uint8_t(id), cells, int16_t(currentCentiamps), -1,
+                                 int16_t(temperatureCentiDegrees));
+    return handled.wait(kWait);
+}
+
 bool SafetyBench::sendSystemVoltage(int millivolts)
 {
     if (!m_vehicle)

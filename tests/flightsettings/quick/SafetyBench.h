@@ -81,6 +81,12 @@ public:
     // SMART_BATTERY_INFO and BATTERY_STATUS of smart batteries 0 to
     // count - 1 (the simulated vehicle's batteries), all handled.
     Q_INVOKABLE bool sendSmartBatteries(int count);
+    // One BATTERY_STATUS of the battery, handled: the cells given (mV, the
+    // other fields as the message marks an absent cell), the current (cA,
+    // -1: not measured) and the temperature (cdegC, 32767: unknown); no
+    // SMART_BATTERY_INFO.
+    Q_INVOKABLE bool sendBatteryStatus(int id, const QVariantList &cellsMv, int currentCentiamps,
+                                       int temperatureCentiDegrees);
     // One SYS_STATUS with this battery voltage, handled.
     Q_INVOKABLE bool sendSystemVoltage(int millivolts);
 

@@ -66,6 +66,8 @@ Item {
 
         function test_pageReadsTheVehicle() {
             compare(child("monitorBox").currentIndex, 2)
+            // BATT_MONITOR 4 in the words the external sensors use for it.
+            compare(child("monitorBox").displayText, "Analog V & I")
             compare(child("monitorBox").disabledWarning, false)
             compare(child("capacityField").text, "5000")
             compare(child("capacityField").enabled, true)
@@ -245,6 +247,18 @@ Item {
             verify(lines[0].indexOf("Cells: 4    Current: 5.50 A") === 0, lines[0])
             compare(lines[1], "1: 4.100 V   2: 4.110 V   3: 4.120 V   4: 4.130 V")
             compare(lines[2], "Charge: 80 %    Health: 90 %    Cycles: 12    Depth of discharge: 20 %")
+        }
+
+        // A BATTERY_STATUS of placeholders only (no cell reading, current
+        // -1, temperature unknown) and no SMART_BATTERY_INFO: nothing but
+        // "Not available", never 0 cells, -0.01 A or 327.7 degrees.
+        function test_canBatteryPlaceholders() {
+            makePage({ "BATT_MONITOR": 40 })
+            var panel = child("canBatteryText")
+            verify(bench.sendBatteryStatus(0, [], -1, 32767))
+            tryCompare(panel, "text", "Cells: Not available    Current: Not available    Temperature: Not available")
+            verify(bench.sendBatteryStatus(0, [4000, 4010], 250, 2150))
+            tryCompare(panel, "text", "Cells: 2    Current: 2.50 A    Temperature: 21.5 \u00B0C\n1: 4.000 V   2: 4.010 V")
         }
 
         function test_noLink_data() {

@@ -84,6 +84,34 @@ Item {
             compare(child("resetButton_0").visible, false)
         }
 
+        // A monitor this list has no entry for reads as the vehicle's value
+        // with the meaning the Power tab and the external sensors give it,
+        // never "Disabled", and an Update of another row leaves it alone.
+        function test_unlistedMonitorSaysItsMeaning_data() {
+            return [
+                { tag: "analog V and I", code: 4, shown: "Vehicle: 4 (Analog V & I)" },
+                { tag: "CAN-BMS", code: 40, shown: "Vehicle: 40 (CAN-BMS)" },
+                { tag: "a code no table holds", code: 99, shown: "Vehicle: 99" }
+            ]
+        }
+
+        function test_unlistedMonitorSaysItsMeaning(data) {
+            tables.updateValueInDatabase("BATT2_MONITOR", data.code)
+            page.refresh()
+            compare(page.batteryRows.count, 3)
+            var box = child("monitorBox_1")
+            compare(box.currentIndex, -1)
+            compare(box.displayText, data.shown)
+            compare(child("addrField_1").enabled, false)
+            page.batteryRows.setProperty(0, "addr", "12")
+            page.batteryRows.setProperty(0, "modified", true)
+            page.batteryRows.setProperty(1, "modified", true)
+            child("updateRowsButton").clicked()
+            message()
+            compare(writes().filter(function(w) { return w.indexOf("BATT2_MONITOR") === 0 }), [])
+            compare(value("BATT2_MONITOR"), data.code)
+        }
+
         function test_addUpToNine() {
             for (var i = 0; i < 10; ++i)
                 child("addButton").clicked()

@@ -159,6 +159,34 @@ Item {
             compare(sent(kOverride).length, 0)
         }
 
+        // The vehicle's meanings of the mount functions: 212 puts the roll
+        // on a channel (its value shown), 163 is the mount's lock and gives
+        // the roll no channel.
+        function test_rollChannelFollowsTheVehicle_data() {
+            return [
+                { tag: "212 Mount1 Roll", option: 212, shown: "1110" },
+                { tag: "163 Mount Lock", option: 163, shown: "No RC channel" }
+            ]
+        }
+
+        function test_rollChannelFollowsTheVehicle(data) {
+            verify(bench.connectVehicle({
+                "FRAME_CLASS": 1,
+                "SERVO9_FUNCTION": 8, "SERVO9_MIN": 1000, "SERVO9_MAX": 2000,
+                "SERVO10_FUNCTION": 7, "SERVO10_MIN": 1000, "SERVO10_MAX": 2000,
+                "SERVO11_FUNCTION": 6, "SERVO11_MIN": 1050, "SERVO11_MAX": 1800,
+                "RC9_OPTION": 213, "RC10_OPTION": 214, "RC11_OPTION": data.option
+            }))
+            verify(bench.sendChannels(0))
+            verify(bench.sendChannels(0))
+            switchOn()
+            var roll = child("gimbalRollSlider")
+            tryCompare(roll, "sliderValueText", data.shown)
+            compare(roll.hasChannel, data.option === 212)
+            // The next cases' vehicle.
+            connect()
+        }
+
         function test_sliderDragEndsWithItsLastValue() {
             switchOn()
             var pitch = child("gimbalPitchSlider")
