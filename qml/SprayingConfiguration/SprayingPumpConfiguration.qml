@@ -151,7 +151,9 @@ Rectangle {
         if (SprayingConfiguration.calculateAmpPerVolt()) {
             outcome.finish(text("flowCalibrated"))
         } else {
-            outcome.finish(text("flowCalibrationRefused"))
+            // Nothing went out: the refusal, not the outcome of an Update.
+            outcome.abandon()
+            page.show(text("flowCalibrationRefused"))
         }
     }
 
