@@ -1107,6 +1107,12 @@ void MySerialPort::readWaitingParams()
 
 void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
 {
+    // A read by name asks only for a name this vehicle reported: another
+    // autopilot's name (BATT_FS_LOW_ACT of a PX4) has no answer to wait for.
+    if (paramIndex < 0 && !paramName.isEmpty() && !vehicleReported(paramName)) {
+        qDebug() << "Not read: the vehicle never reported" << paramName;
+        return;
+    }
     char id[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN] = {};
     const QByteArray utf8 = paramName.toUtf8();
     std::memcpy(id, utf8.constData(), qMin<size_t>(sizeof(id), static_cast<size_t>(utf8.size())));

@@ -93,7 +93,9 @@ public:
 
     // Parameter download (progress and one-parameter requests).
     Q_INVOKABLE void requestParam(const QString &paramName, int16_t paramIndex);
-    // By name alone: index -1 makes the vehicle look the name up.
+    // By name alone: index -1 makes the vehicle look the name up. Only a
+    // name the vehicle reported on this link is asked for; another is not
+    // sent.
     Q_INVOKABLE void requestParam(const QString &paramName) { requestParam(paramName, -1); }
     Q_INVOKABLE double getRequestedParam() const { return m_lastParamValue; }
     Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_serialPortParamFlag = flag; }
