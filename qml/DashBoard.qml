@@ -285,8 +285,9 @@ Rectangle {
     }
 
     function protectVoltageValue() {
-        MySerialPort.requestParam("BATT_FS_LOW_ACT")
-        MySerialPort.requestParam("BATT_FS_CRT_ACT")
+        // Never a name the vehicle does not have (a PX4's): no answer comes.
+        MySerialPort.requestReportedParam("BATT_FS_LOW_ACT")
+        MySerialPort.requestReportedParam("BATT_FS_CRT_ACT")
         protectFigures()
     }
 

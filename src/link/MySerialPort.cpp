@@ -1105,14 +1105,20 @@ void MySerialPort::readWaitingParams()
     requestParam(QString(), static_cast<int16_t>(m_waitingParams.constBegin().key()));
 }
 
+bool MySerialPort::requestReportedParam(const QString &paramName)
+{
+    // Another autopilot's name (BATT_FS_LOW_ACT of a PX4) has no answer to
+    // wait for.
+    if (!vehicleReported(paramName)) {
+        qDebug() << "Not read: the vehicle never reported" << paramName;
+        return false;
+    }
+    requestParam(paramName, -1);
+    return true;
+}
+
 void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
 {
-    // A read by name asks only for a name this vehicle reported: another
-    // autopilot's name (BATT_FS_LOW_ACT of a PX4) has no answer to wait for.
-    if (paramIndex < 0 && !paramName.isEmpty() && !vehicleReported(paramName)) {
-        qDebug() << "Not read: the vehicle never reported" << paramName;
-        return;
-    }
     char id[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN] = {};
     const QByteArray utf8 = paramName.toUtf8();
     std::memcpy(id, utf8.constData(), qMin<size_t>(sizeof(id), static_cast<size_t>(utf8.size())));

@@ -225,12 +225,13 @@ private slots:
         QVERIFY(!rows.contains(name) || rows.value(name).toFloat() == float(after));
     }
 
-    // A read by name goes out only for a name the vehicle reported: another
-    // autopilot's name (BATT_FS_LOW_ACT of a PX4) is never asked for.
+    // A page's read of a value it shows goes out only for a name the
+    // vehicle reported: another autopilot's name (BATT_FS_LOW_ACT of a PX4)
+    // is never asked for.
     void readsOnlyNamesTheVehicleReported()
     {
-        m_link->requestParam(QStringLiteral("BATT_FS_LOW_ACT"));
-        m_link->requestParam(QStringLiteral("ATC_INPUT_TC"));
+        QVERIFY(!m_link->requestReportedParam(QStringLiteral("BATT_FS_LOW_ACT")));
+        QVERIFY(m_link->requestReportedParam(QStringLiteral("ATC_INPUT_TC")));
         QTRY_COMPARE_WITH_TIMEOUT(readRequestsOf(QStringLiteral("ATC_INPUT_TC")), 1, kWait);
         channeltest::settle(m_sim);
         QCOMPARE(readRequestsOf(QStringLiteral("BATT_FS_LOW_ACT")), 0);

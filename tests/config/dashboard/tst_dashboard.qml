@@ -402,6 +402,9 @@ TestCase {
                      "protectLandSpeed", "protectCriticalAction"]
         for (var i = 0; i < names.length; ++i)
             compare(findChild(d, names[i]).lblVal, "", names[i])
+        // No read of a name the vehicle never reported.
+        var foreign = bench.paramReads().filter(function(n) { return isNaN(bench.vehicleValue(n)) })
+        compare(foreign, [])
         bench.shoot(window, "dashboard-px4")
     }
 
