@@ -146,10 +146,10 @@ Rectangle {
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
             Box { id: gps1Box; objectName: "gps1Box"; titleText: "GPS 1"; model: page.gpsTexts; param: page.gps1Name; paramCodes: page.gpsCodes }
             Box { id: gps1InterfaceBox; objectName: "gps1InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"]
-                  enabled: false; currentIndex: page.interfaceIndex(gps1Box) }
+                  enabled: false; opacity: 0.6; currentIndex: page.interfaceIndex(gps1Box) }
             Box { id: gps2Box; objectName: "gps2Box"; titleText: "GPS 2"; model: page.gpsTexts; param: page.gps2Name; paramCodes: page.gpsCodes }
             Box { id: gps2InterfaceBox; objectName: "gps2InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"]
-                  enabled: false; currentIndex: page.interfaceIndex(gps2Box) }
+                  enabled: false; opacity: 0.6; currentIndex: page.interfaceIndex(gps2Box) }
         }
         Flow {
             width: parent.width

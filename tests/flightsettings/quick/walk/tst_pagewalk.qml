@@ -780,6 +780,53 @@ Item {
                       "every place says what it should (at first: " + wrong().join("; ") + ")")
         }
 
+        // Pictures of the Power page's smart-battery rows (a vehicle with
+        // the names, one without the I2C names) and of the sensor summary's
+        // GPS popup, at two screen sizes in both themes (when
+        // SKYHOLD_SHOT_DIR is set).
+        function test_zz_dialogShots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var smart = { "BATT_MONITOR": 7, "BATT_CAPACITY": 3300, "BATT_I2C_ADDR": 11, "BATT_I2C_BUS": 1,
+                          "BATT2_MONITOR": 7, "BATT2_I2C_ADDR": 12, "BATT2_I2C_BUS": 1 }
+            var lacking = { "BATT_MONITOR": 7, "BATT_CAPACITY": 3300, "BATT2_MONITOR": 7 }
+            var gps = pages.filter(function(p) { return p.tag === "gps" })[0]
+            var shots = [
+                { name: "power-smartrows", url: "qrc:/Safety/BatteryPowerSetup.qml", params: smart },
+                { name: "power-smartrows-lacking", url: "qrc:/Safety/BatteryPowerSetup.qml", params: lacking },
+                { name: "gps-popup", url: "qrc:/ExternalSensors/SummeryES.qml",
+                  params: { "GPS_TYPE": 9, "GPS_TYPE2": 2, "SERIAL3_PROTOCOL": 5, "SERIAL3_BAUD": 115,
+                            "CAN_P1_DRIVER": 1, "CAN_D1_PROTOCOL": 1 },
+                  open: function(host) { return pagePopup(host, "gpsPopup") } }
+            ]
+            var sizes = [[1920, 1080], [1366, 768]]
+            shots.forEach(function(shot) {
+                connect({ page: { params: shot.params }, behaviour: { connect: "connectVehicle" } })
+                for (var s = 0; s < sizes.length; ++s) {
+                    stage.width = sizes[s][0]
+                    stage.height = sizes[s][1]
+                    bench.setScreen(sizes[s][0], sizes[s][1])
+                    for (var t = 0; t < 2; ++t) {
+                        bench.applyTheme(t === 1)
+                        makePage(shot.url, {})
+                        var host = page
+                        // A popup is drawn above the window's items: its
+                        // own content is taken.
+                        var shown = shot.open ? shot.open(host) : stage
+                        wait(300)
+                        grabImage(shown).save(bench.shotDir() + "/dialog-" + shot.name + "-"
+                                                         + sizes[s][0] + "-" + (t === 1 ? "dark" : "light") + ".png")
+                        host.destroy()
+                        wait(50)
+                    }
+                }
+            })
+            bench.setScreen(0, 0)
+            bench.applyTheme(false)
+            stage.width = 1366
+            stage.height = 768
+        }
+
         // Pictures of every page of the tables on a vehicle that lacks one of
         // its names, and of the pages a PX4 vehicle is told about, at two
         // screen sizes in both themes, for a person to look at (when
