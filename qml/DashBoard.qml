@@ -264,12 +264,14 @@ Rectangle {
         setArmingLabel()
     }
 
-    // No action for a vehicle without the parameter: an empty text, not "Disable".
-    function failsafeActionText(value, previous) {
+    // No action for a vehicle without the parameter: an empty text, not
+    // "Disable". A value of no listed action is said with the vehicle's
+    // number, in the words the protection page shows for it.
+    function failsafeActionText(value) {
         if (value === undefined)
             return ""
-        var keys = FailsafeActions.batteryActionKeys
-        return value >= 0 && value < keys.length && value === Math.floor(value) ? text(keys[value]) : previous
+        var meaning = FailsafeActions.batteryActionText(value)
+        return meaning !== "" ? meaning : text("vehicleChoice").arg(String(value))
     }
 
     readonly property var protectNames: ["BATT_LOW_VOLT", "BATT_CRT_VOLT", "RTL_ALT", "BATT_FS_LOW_ACT",
@@ -279,14 +281,15 @@ Rectangle {
         lowVtgThreshold = reported("BATT_LOW_VOLT")
         criticalVtgThreshold = reported("BATT_CRT_VOLT")
         returnSpecificAltitudeVal = reported("RTL_ALT")
-        lowActionText = failsafeActionText(reported("BATT_FS_LOW_ACT"), lowActionText)
+        lowActionText = failsafeActionText(reported("BATT_FS_LOW_ACT"))
         landSpeed = reported("LAND_SPEED")
-        criticalActionText = failsafeActionText(reported("BATT_FS_CRT_ACT"), criticalActionText)
+        criticalActionText = failsafeActionText(reported("BATT_FS_CRT_ACT"))
     }
 
     function protectVoltageValue() {
-        MySerialPort.requestParam("BATT_FS_LOW_ACT")
-        MySerialPort.requestParam("BATT_FS_CRT_ACT")
+        // Never a name the vehicle does not have (a PX4's): no answer comes.
+        MySerialPort.requestReportedParam("BATT_FS_LOW_ACT")
+        MySerialPort.requestReportedParam("BATT_FS_CRT_ACT")
         protectFigures()
     }
 

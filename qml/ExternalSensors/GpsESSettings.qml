@@ -14,14 +14,16 @@ import ".."
 
 // The GPS receivers: the type of the first and second receiver, where each
 // is attached (CAN or serial), the serial port with its baud rate and
-// protocol, and the CAN bus with its driver and protocol. Texts from
+// protocol, and the CAN bus with its driver and protocol. Where each receiver
+// is attached is shown from its type (CAN for the DroneCAN types, serial for
+// the others), not chosen. Texts from
 // LocalStrings, sizes and colours from the theme.
 //
 // The lists of parameters are bound to the vehicle's values (the back end's
 // code tables say which code each entry stands for): they show what the
 // vehicle holds, no entry for a value the list lacks (said in the box) and
 // nothing for a name the vehicle does not have. Update sends only what the
-// operator changed, then keeps the interface, port and bus choices in the
+// operator changed, then keeps the port and bus choices in the
 // settings file and rebuilds the sensor list; "Refresh" rebuilds the list
 // alone.
 Rectangle {
@@ -71,13 +73,20 @@ Rectangle {
     // settings file), except that the port is the one the vehicle runs its
     // GPS on when it says so.
     function refresh() {
-        gps1InterfaceBox.currentIndex = flight.getGPSInterfaceIndexGPS1() === 0 ? 0 : 1
-        gps2InterfaceBox.currentIndex = flight.getGPSInterfaceIndexGPS2() === 0 ? 0 : 1
         var port = gpsSerialPort()
         if (port < 0)
             port = flight.getGPSSerialIndex()
         serialBox.currentIndex = port < 0 || port > 6 ? 0 : port
         canBox.currentIndex = flight.getCANGPSIndex() === 1 ? 1 : 0
+    }
+
+    // Where a receiver is attached follows from its type (the one chosen,
+    // else the vehicle's): 0 CAN, 1 serial, -1 no receiver. It is shown,
+    // never chosen: the vehicle has no setting of its own for it.
+    function interfaceIndex(box) {
+        var code = box.currentIndex >= 0 ? page.gpsCodes[box.currentIndex] : box.paramBinding.value
+        var iface = AllSensorListModel.gpsInterface(code)
+        return iface === "CAN" ? 0 : iface === "Serial" ? 1 : -1
     }
 
     readonly property bool serialUsed: (gps1Box.currentIndex > 0 && gps1InterfaceBox.currentIndex === 1)
@@ -95,9 +104,6 @@ Rectangle {
         var sent = ParamBindings.update(ParamBindings.controlsIn(content), outcome, text("sensorUpdatedMsg"), page.say)
         if (sent === null)
             return
-        flight.storeGPSInterfaceIndex(gps1InterfaceBox.currentIndex)
-        flight.storeGPSInterfaceIndexGPS1(gps1InterfaceBox.currentIndex)
-        flight.storeGPSInterfaceIndexGPS2(gps2InterfaceBox.currentIndex)
         if (serialUsed)
             flight.storeGPSSerialIndex(serialBox.currentIndex)
         if (canUsed)
@@ -139,9 +145,11 @@ Rectangle {
             topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
             Box { id: gps1Box; objectName: "gps1Box"; titleText: "GPS 1"; model: page.gpsTexts; param: page.gps1Name; paramCodes: page.gpsCodes }
-            Box { id: gps1InterfaceBox; objectName: "gps1InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"] }
+            Box { id: gps1InterfaceBox; objectName: "gps1InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"]
+                  enabled: false; opacity: 0.6; currentIndex: page.interfaceIndex(gps1Box) }
             Box { id: gps2Box; objectName: "gps2Box"; titleText: "GPS 2"; model: page.gpsTexts; param: page.gps2Name; paramCodes: page.gpsCodes }
-            Box { id: gps2InterfaceBox; objectName: "gps2InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"] }
+            Box { id: gps2InterfaceBox; objectName: "gps2InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"]
+                  enabled: false; opacity: 0.6; currentIndex: page.interfaceIndex(gps2Box) }
         }
         Flow {
             width: parent.width

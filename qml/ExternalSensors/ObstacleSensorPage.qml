@@ -28,8 +28,10 @@ import ".."
 // tables say which code an entry stands for). Update judges what the operator
 // changed first: one out of range shows its message and nothing at all is
 // written. Then only the changed values go out in the set-up order, the type
-// parameters only when another sensor or proximity type was chosen, and the
-// sensor is recorded in the sensor list, its file and the drone's action log.
+// parameters only when another sensor or proximity type was chosen and the
+// vehicle does not hold them already, and the sensor is recorded in the
+// sensor list, its file (the radar's side in "mr72_config.json") and the
+// drone's action log once the vehicle confirmed every write.
 // Choosing the radar while the other side holds it asks first.
 Rectangle {
     id: page
@@ -213,35 +215,56 @@ Rectangle {
         if (chosen === 0 && radarWasHere && prx === 6)
             call("setR21FPRX1Type", "setR21BPRX1Type", 0)
 
-        if (chosen === radarIndex) {
-            AllSensorListModel.storeMR72Sensor(droneId, ownRadar)
-            AllSensorListModel.addDroneSensorParamIntoList()
-        } else {
-            if (radarWasHere) {
-                AllSensorListModel.removeMR72FileIfInvalid()
-                AllSensorListModel.addDroneSensorParamIntoList()
-            }
-            if (chosen !== 0) {
-                var iotech = chosen === iotechIndex
-                AllSensorListModel.addDroneSensorParamIntoList()
-                AllSensorListModel.saveOASensorDataToJsonFile("oa", sensorNames[chosen], canBox.currentText,
-                    iotech ? text("forward") : (front ? text("forward") : text("back")),
-                    iotech ? "15:IoTech Proximity" : "4:" + text("rangefinder"),
-                    groundField.text, iotech ? prxMinField.text : minField.text,
-                    iotech ? prxMaxField.text : maxField.text, " ", " ",
-                    canIndex === 0 ? bitRateField.text : "", canIndex === 1 ? bitRateField.text : "")
-                AllSensorListModel.removeMR72FileIfInvalid()
-            }
-        }
+        // The station's records (the radar's side, the sensor list and its
+        // file) follow the vehicle: written once it confirmed every write of
+        // this Update, at once when nothing had to be sent.
+        pendingRecord = { "chosen": chosen, "droneId": droneId, "radarWasHere": radarWasHere, "canIndex": canIndex,
+                          "canText": canBox.currentText, "ground": groundField.text, "min": minField.text,
+                          "max": maxField.text, "prxMin": prxMinField.text, "prxMax": prxMaxField.text,
+                          "bitRate": bitRateField.text }
         if (setupChanged && chosen < enableLogs.length && enableLogs[chosen] !== "")
             ParamEchoRows.logOnEcho("RNGFND" + rangefinder + "_TYPE", enableLogs[chosen])
         shownSensor = chosen
         outcome.finish(ParamBindings.finishText(sent, text("sensorUpdatedMsg")))
     }
 
+    // The records of the last Update, kept until the vehicle confirmed it.
+    property var pendingRecord: null
+    function recordChosen() {
+        var r = pendingRecord
+        pendingRecord = null
+        if (!r)
+            return
+        if (r.chosen === radarIndex) {
+            AllSensorListModel.storeMR72Sensor(r.droneId, ownRadar)
+            AllSensorListModel.addDroneSensorParamIntoList()
+            return
+        }
+        if (r.radarWasHere) {
+            AllSensorListModel.removeMR72FileIfInvalid()
+            AllSensorListModel.addDroneSensorParamIntoList()
+        }
+        if (r.chosen !== 0) {
+            var iotech = r.chosen === iotechIndex
+            AllSensorListModel.addDroneSensorParamIntoList()
+            AllSensorListModel.saveOASensorDataToJsonFile("oa", sensorNames[r.chosen], r.canText,
+                iotech ? text("forward") : (front ? text("forward") : text("back")),
+                iotech ? "15:IoTech Proximity" : "4:" + text("rangefinder"),
+                r.ground, iotech ? r.prxMin : r.min, iotech ? r.prxMax : r.max, " ", " ",
+                r.canIndex === 0 ? r.bitRate : "", r.canIndex === 1 ? r.bitRate : "")
+            AllSensorListModel.removeMR72FileIfInvalid()
+        }
+    }
+
     ParamConfirmation {
         id: outcome
-        onReported: page.say(message)
+        onReported: {
+            if (message === page.text("sensorUpdatedMsg") || message === page.text("nothingChanged"))
+                page.recordChosen()
+            else
+                page.pendingRecord = null
+            page.say(message)
+        }
     }
 
     Component.onCompleted: refresh()

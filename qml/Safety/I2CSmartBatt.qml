@@ -8,16 +8,20 @@ import PowerSetupLib 1.0
 import SensorComponentControllerLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
-import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The nine battery monitors' SMBus settings, one row per battery up to the
 // last one with a smart monitor (at least battery 1), and the smart
 // batteries the vehicle reports: one panel (I2CSBData.qml) per row of
 // BatteryModel, filled again by the vehicle's next battery messages after
-// each refresh. Update writes the changed rows only; Reset clears the last
-// battery's monitor and restarts the vehicle once it confirmed the writes.
-// Nothing is written, and the page says so, while the link is closed.
+// each refresh. Each row's monitor, I2C address and bus are bound controls
+// (BATT_MONITOR, BATT_I2C_ADDR, BATT_I2C_BUS and the numbered batteries'
+// names): they show the vehicle's value, empty and closed for a name it
+// lacks, and the vehicle's word after a write it did not take. Update sends
+// only the names the operator changed; Reset sets the last battery's three
+// to 0, sends those that differ and restarts the vehicle once it confirmed
+// them. Nothing is written, and the page says so, while the link is closed.
 Rectangle {
     id: page
     objectName: "I2CSmartBatt"
@@ -28,6 +32,7 @@ Rectangle {
     function refresh() {
         PowerSetup.getUpdatedPowerSetupValues()
         buildRows()
+        missing.refresh()
         BatteryModel.resetModel()
         panels.model = BatteryModel
     }
@@ -44,32 +49,27 @@ Rectangle {
     }
 
     function buildRows() {
-        rows.clear()
         var last = PowerSetup.getLastActiveBatteryIndex()
         if (last < 0)
             last = 0
-        for (var i = 0; i <= last; ++i) {
-            // A monitor this list has no entry for (Analog V & I, CAN-BMS, a
-            // name the vehicle lacks) shows no entry and its meaning, from
-            // the one table the Power tab and the external sensors read,
-            // and is never rewritten (-1).
-            var code = PowerSetup.getMonitorCode(i)
-            var listed = code === 0 || code === 7
-            // Address and bus as the fields' texts: Update judges them.
-            rows.append({ "addr": String(PowerSetup.getBattI2CInstanceAdderess(i)),
-                          "bus": String(PowerSetup.getBattI2CInstanceBus(i)),
-                          "monitor": listed ? PowerSetup.getSmartBatteryMonitorInstance(i) : -1,
-                          "unlisted": listed || isNaN(code) ? ""
-                                      : text("vehicleChoice").arg(PowerSetup.monitorMeaning(code)),
-                          "modified": false, "editable": code === 7 })
-        }
+        // The rows stay (and an edit typed in one with them) while their
+        // number does not change.
+        while (rows.count > last + 1)
+            rows.remove(rows.count - 1)
+        while (rows.count < last + 1)
+            rows.append({ "battery": rows.count })
     }
 
     function addRow() {
         if (rows.count >= maxRows)
             return
-        rows.append({ "addr": "0", "bus": "0", "monitor": 0, "unlisted": "", "modified": true, "editable": true })
+        rows.append({ "battery": rows.count })
         PowerSetup.saveBatteryCount(rows.count)
+    }
+
+    // The parameter-name prefix of a battery (0: the first).
+    function prefixOf(battery) {
+        return battery === 0 ? "BATT_" : "BATT" + (battery + 1) + "_"
     }
 
     function resetLast() {
@@ -78,11 +78,13 @@ Rectangle {
             return
         }
         var i = rows.count - 1
+        fieldOf("addrField_", i).text = "0"
+        fieldOf("busField_", i).text = "0"
+        fieldOf("monitorBox_", i).currentIndex = 0
         // The reboot waits for the vehicle's echo of every write: a reboot
         // sent with them may restart the vehicle before it stored them.
         resetOutcome.begin()
-        PowerSetup.resetBattery(i)
-        rows.set(i, { "addr": "0", "bus": "0", "monitor": 0, "unlisted": "", "modified": true })
+        ParamBindings.send(ParamBindings.controlsIn(rowRepeater.itemAt(i)))
         resetOutcome.finish(text("writesConfirmedRebooting"))
     }
 
@@ -99,7 +101,8 @@ Rectangle {
         }
     }
 
-    // A row's field by its name prefix ("addrField_", "busField_").
+    // A row's control by its name prefix ("addrField_", "busField_",
+    // "monitorBox_").
     function fieldOf(prefix, row) {
         var item = rowRepeater.itemAt(row)
         for (var i = 0; i < item.children.length; ++i)
@@ -113,29 +116,8 @@ Rectangle {
             say(text("portDisconnected"))
             return
         }
-        // Every changed row holds numbers in range before the first write.
-        for (var c = 0; c < rows.count; ++c) {
-            if (!rows.get(c).modified)
-                continue
-            var failure = FieldRules.firstFailure([fieldOf("addrField_", c).check(), fieldOf("busField_", c).check()])
-            if (failure !== "") {
-                say(failure)
-                return
-            }
-        }
-        outcome.begin()
-        for (var i = 0; i < rows.count; ++i) {
-            var row = rows.get(i)
-            if (!row.modified)
-                continue
-            PowerSetup.setBattI2CInstanceAdderess(i, FieldRules.number(row.addr))
-            PowerSetup.setBattI2CInstanceBus(i, FieldRules.number(row.bus))
-            if (row.monitor >= 0)
-                PowerSetup.setSmartBatteryMonitorInstance(i, row.monitor)
-            rows.setProperty(i, "modified", false)
-        }
-        PowerSetup.saveBatteryCount(rows.count)
-        outcome.finish(text("parameterMessage"))
+        if (ParamBindings.update(ParamBindings.controlsIn(settings), outcome, text("parameterMessage"), say) !== null)
+            PowerSetup.saveBatteryCount(rows.count)
     }
 
     ParamConfirmation {
@@ -181,6 +163,12 @@ Rectangle {
             id: settings
             width: parent.width
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
+            // The rows' names this vehicle does not have.
+            MissingParamsLine {
+                id: missing
+                scopes: [settings]
+                maxWidth: settings.width
+            }
             Repeater {
                 id: rowRepeater
                 model: rows
@@ -190,17 +178,23 @@ Rectangle {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
                     topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.6
                     readonly property string label: "Battery " + (index + 1)
+                    readonly property string prefix: page.prefixOf(index)
+                    // Address and bus mean something for an SMBus monitor
+                    // only: shown or chosen in the row's box.
+                    readonly property bool smart: monitorBox.currentIndex === 1
                     GenericComboBox {
+                        id: monitorBox
                         objectName: "monitorBox_" + index
                         anchors.bottom: parent.bottom
                         titleText: rowItem.label + " Monitor"
                         // Room for a monitor of another kind, said in words.
                         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 2
                         model: ["Disabled", "SMBus-Generic"]
-                        // CAN-BMS monitors are set on the Power tab: no choice here.
-                        currentIndex: monitor <= 1 ? monitor : -1
-                        unlistedText: unlisted
-                        onActivated: { rows.setProperty(index, "monitor", currentIndex); rows.setProperty(index, "modified", true) }
+                        // CAN-BMS monitors are set on the Power tab: no
+                        // choice here, the vehicle's value said in the box.
+                        paramCodes: [0, 7]
+                        paramMeaning: PowerSetup.monitorMeaning
+                        param: rowItem.prefix + "MONITOR"
                     }
                     GenericRectangle {
                         objectName: "addrField_" + index
@@ -210,10 +204,9 @@ Rectangle {
                         maximum: 127
                         whole: true
                         allowValidation: false
-                        text: addr
-                        enabled: editable
+                        param: rowItem.prefix + "I2C_ADDR"
+                        enabled: rowItem.smart && paramBinding.present
                         opacity: enabled ? 1 : 0.5
-                        field.onTextEdited: { rows.setProperty(index, "addr", text); rows.setProperty(index, "modified", true) }
                     }
                     GenericRectangle {
                         objectName: "busField_" + index
@@ -223,10 +216,9 @@ Rectangle {
                         maximum: 3
                         whole: true
                         allowValidation: false
-                        text: bus
-                        enabled: editable
+                        param: rowItem.prefix + "I2C_BUS"
+                        enabled: rowItem.smart && paramBinding.present
                         opacity: enabled ? 1 : 0.5
-                        field.onTextEdited: { rows.setProperty(index, "bus", text); rows.setProperty(index, "modified", true) }
                     }
                     GenericRoundButton {
                         objectName: "resetButton_" + index

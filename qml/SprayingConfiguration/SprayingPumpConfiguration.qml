@@ -34,7 +34,11 @@ Rectangle {
     readonly property int pumpFunction: 22
     readonly property int spinnerFunction: 23
     readonly property int sprayerOption: 15
-    property int flowCounter: UIUpdater.getConsumedVolume()
+    // The vehicle's flow count; empty until the vehicle sent one.
+    property string flowCounter: flowCount()
+    function flowCount() {
+        return UIUpdater.consumedVolumeHeard() ? String(UIUpdater.getConsumedVolume()) : ""
+    }
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -92,7 +96,7 @@ Rectangle {
     // them by themselves.
     function refresh() {
         showChannel()
-        flowCounter = UIUpdater.getConsumedVolume()
+        flowCounter = flowCount()
     }
 
     // Sends what the operator changed and nothing else. Turning spraying on
@@ -151,7 +155,9 @@ Rectangle {
         if (SprayingConfiguration.calculateAmpPerVolt()) {
             outcome.finish(text("flowCalibrated"))
         } else {
-            outcome.finish(text("flowCalibrationRefused"))
+            // Nothing went out: the refusal, not the outcome of an Update.
+            outcome.abandon()
+            page.show(text("flowCalibrationRefused"))
         }
     }
 
@@ -169,7 +175,7 @@ Rectangle {
     Connections {
         target: UIUpdater
         function onChangePulseCount() {
-            page.flowCounter = UIUpdater.getConsumedVolume()
+            page.flowCounter = page.flowCount()
         }
     }
 

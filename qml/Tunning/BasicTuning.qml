@@ -10,7 +10,7 @@ import ".."
 
 // The basic tuning page: RC feel, the roll and pitch rate P and I, the climb
 // sensitivity P, I and D, and the armed and minimum motor spin, read from
-// the vehicle with six decimals (each box bound to its parameter). Update
+// the vehicle as every field shows a value (each box bound to its parameter). Update
 // checks the boxes the operator changed first (each must hold a number
 // within the range it shows, else a message naming the box and nothing is
 // written), then sends only those; its message waits for the vehicle's
@@ -57,10 +57,6 @@ Rectangle {
         missing.refresh()
     }
 
-    function sixDecimals(value) {
-        return Number(value).toFixed(6)
-    }
-
     function update() {
         if (!MySerialPort.isSerialPortOpen()) {
             show(text("portDisconnected"))
@@ -99,7 +95,6 @@ Rectangle {
                     delegate: GenericRectangle {
                         objectName: "box_" + index
                         param: page.boxes[index][3]
-                        paramFormat: page.sixDecimals
                         allowValidation: false
                         titleText: page.text(page.boxes[index][0])
                         rangeText: page.boxes[index][1]

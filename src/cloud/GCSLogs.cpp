@@ -503,7 +503,15 @@ GCSLogs::Upload GCSLogs::uploadFile(const QString &path, const QString &droneId,
             outcome = Upload::Taken;
             qDebug() << "File uploaded successfully:" << path;
             if (deleteAfterUpload) {
-                if (QFile::remove(path))
+                // What the cloud now holds is kept as its copy: the history
+                // read back for this drone is the one just uploaded, not an
+                // older download.
+                const QString cloudCopy = trackingFolder() + QLatin1Char('/') + info.fileName();
+                QDir().mkpath(trackingFolder());
+                QFile::remove(cloudCopy);
+                if (QFile::rename(path, cloudCopy))
+                    qDebug() << "File kept as the cloud's copy after upload:" << cloudCopy;
+                else if (QFile::remove(path))
                     qDebug() << "File removed after upload:" << path;
                 else
                     qWarning() << "Failed to remove file:" << path;

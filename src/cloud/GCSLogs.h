@@ -14,8 +14,9 @@ class QNetworkReply;
 //   actionLogPath(id)          "./DroneLogs/<id>.json", written by logAction
 //   localTrackingFileName(id)  "<id>_DroneParam.json" in the working folder,
 //                              written by the parameter change tracking and
-//                              uploaded (then deleted) from here
+//                              uploaded from here, then moved into
 //   trackingFolder()           "./TrackingFiles", where the cloud's copy lands
+//                              (downloaded, or the one just uploaded)
 //
 // A drone id names files, so only an id of the strict shape (letters,
 // digits, "_", "-"; not empty) is ever used: with no such id nothing is

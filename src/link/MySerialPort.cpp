@@ -1105,6 +1105,18 @@ void MySerialPort::readWaitingParams()
     requestParam(QString(), static_cast<int16_t>(m_waitingParams.constBegin().key()));
 }
 
+bool MySerialPort::requestReportedParam(const QString &paramName)
+{
+    // Another autopilot's name (BATT_FS_LOW_ACT of a PX4) has no answer to
+    // wait for.
+    if (!vehicleReported(paramName)) {
+        qDebug() << "Not read: the vehicle never reported" << paramName;
+        return false;
+    }
+    requestParam(paramName, -1);
+    return true;
+}
+
 void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
 {
     char id[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN] = {};

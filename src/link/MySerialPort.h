@@ -95,6 +95,9 @@ public:
     Q_INVOKABLE void requestParam(const QString &paramName, int16_t paramIndex);
     // By name alone: index -1 makes the vehicle look the name up.
     Q_INVOKABLE void requestParam(const QString &paramName) { requestParam(paramName, -1); }
+    // A page's read of a value it shows: only for a name the vehicle
+    // reported on this link (false, nothing sent, for another).
+    Q_INVOKABLE bool requestReportedParam(const QString &paramName);
     Q_INVOKABLE double getRequestedParam() const { return m_lastParamValue; }
     Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_serialPortParamFlag = flag; }
     Q_INVOKABLE int getSerialPortParamFlag() const { return m_serialPortParamFlag; }

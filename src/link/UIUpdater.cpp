@@ -184,6 +184,7 @@ void UIUpdater::setPulseCount(int batteryId, int value)
     if (batteryId != 1)
         return;
     m_pulseCount = value;
+    m_pulseCountHeard = true;
     emit changePulseCount();
 }
 
@@ -314,6 +315,7 @@ void UIUpdater::forgetVehicle()
     m_missionSeq = 0;
     m_relativeAltitude = 0;
     m_pulseCount = 0;
+    m_pulseCountHeard = false;
     m_magCalPercentage = 0;
     m_compassProgress.clear();
 

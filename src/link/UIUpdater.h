@@ -171,6 +171,9 @@ public:
     Q_INVOKABLE float getVFRGroundSpeedValue() const { return m_groundSpeed; }
     Q_INVOKABLE double getBatteryCurrentValue() const { return m_battCurrent; }
     Q_INVOKABLE int getConsumedVolume() const { return m_pulseCount; }
+    // Whether the vehicle sent the flow counter (battery 1's time remaining)
+    // on this link: before that there is no count to show.
+    Q_INVOKABLE bool consumedVolumeHeard() const { return m_pulseCountHeard; }
     Q_INVOKABLE QString getCustomeMode();
     Q_INVOKABLE QStringList getCustomeModeList();
     Q_INVOKABLE int getRCThrottlePWMValue() const { return m_throttlePwm; }
@@ -241,6 +244,7 @@ private:
     QStringList m_modeList;
     double m_relativeAltitude = 0;
     int m_pulseCount = 0;
+    bool m_pulseCountHeard = false;
     int m_magCalPercentage = 0;
     QHash<int, int> m_compassProgress;
 };

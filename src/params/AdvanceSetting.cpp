@@ -368,9 +368,13 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
 bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
+    // A fraction for a parameter the vehicle reported as an integer is
+    // refused as the pages refuse it: an ArduPilot vehicle would store it
+    // cut (1500.5 as 1500) and never echo the value of the file.
+    const bool fractionForWhole = ReportedParams::holdsWholeNumbers(row.name) && std::trunc(row.value) != row.value;
     // The shared write: a row the vehicle never confirms leaves the tables
     // after the wait, as every unconfirmed write does.
-    if (!ParamWrite::write(m_db, row.name, row.value)) {
+    if (fractionForWhole || !ParamWrite::write(m_db, row.name, row.value)) {
         // The vehicle lacks the name, or the parameter's type on this
         // vehicle cannot take the value (a fraction for an integer of a PX4
         // vehicle): nothing went out.

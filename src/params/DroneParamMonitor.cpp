@@ -192,25 +192,74 @@ void DroneParamMonitor::clearListData()
     beginResetModel();
     m_rows.clear();
     m_filtered = false;
+    m_viewIsFilter = false;
     endResetModel();
 }
 
 void DroneParamMonitor::readStaticParamJson()
 {
-    m_droneId = linkDroneId();
+    // The template's empty history belongs to no vehicle: a comparison for
+    // the vehicle on the link loads that vehicle's own history first.
+    m_droneId.clear();
     m_defaultParamArray = readTemplate();
-    clearListData();
-    const QString loaded = now();
-    for (const QJsonValue &value : qAsConst(m_defaultParamArray)) {
-        const QJsonObject entry = value.toObject();
-        addparamData(text(entry, "paramId"), text(entry, "paramName"), text(entry, "currentVal"),
-                     text(entry, "PreviousVal"), loaded);
-    }
+    showFolded(false);
 }
 
 void DroneParamMonitor::readDroneParamfromJson()
 {
     loadHistoryOf(linkDroneId());
+}
+
+QString DroneParamMonitor::historyPathOf(const QString &id)
+{
+    // The copy written here holds the newest history (the cloud's copy is at
+    // best what an earlier upload carried); the downloaded one serves when
+    // there is no local copy.
+    const QString local = GCSLogs::discoveryFolder() + QLatin1Char('/') + GCSLogs::localTrackingFileName(id);
+    if (QFile::exists(local))
+        return local;
+    return GCSLogs::trackingFolder() + QLatin1Char('/') + GCSLogs::localTrackingFileName(id);
+}
+
+QJsonArray DroneParamMonitor::entriesOnTemplate(const QJsonArray &fileEntries)
+{
+    const QJsonArray tracked = readTemplate();
+    // Each template entry takes the file's entry of the same id and display
+    // name, else the first one left of the same id: the repeated ids (two
+    // labels each) and the repeated entry keep one stored entry each, and
+    // the order the file was written in does not matter.
+    QVector<int> source(tracked.size(), -1);
+    QVector<bool> used(fileEntries.size(), false);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < tracked.size(); ++k) {
+            if (source.at(k) >= 0)
+                continue;
+            const QJsonObject want = tracked.at(k).toObject();
+            for (int i = 0; i < fileEntries.size(); ++i) {
+                const QJsonObject have = fileEntries.at(i).toObject();
+                if (used.at(i) || text(have, "paramId") != text(want, "paramId"))
+                    continue;
+                if (pass == 0 && text(have, "paramName") != text(want, "paramName"))
+                    continue;
+                source[k] = i;
+                used[i] = true;
+                break;
+            }
+        }
+    }
+    QJsonArray merged;
+    for (int k = 0; k < tracked.size(); ++k) {
+        const QJsonObject want = tracked.at(k).toObject();
+        const ParamChangeRecord from = recordOf(source.at(k) < 0 ? want : fileEntries.at(source.at(k)).toObject());
+        // Texts are taken as they stand: an empty previous value is not the
+        // current one, an empty time is no recorded change.
+        QJsonObject entry;
+        writeInto(entry, {text(want, "paramId"), from.paramName.isEmpty() ? text(want, "paramName") : from.paramName,
+                          from.currentVal, from.previousVal, from.dateTime},
+                  true);
+        merged.append(entry);
+    }
+    return merged;
 }
 
 bool DroneParamMonitor::loadHistoryOf(const QString &id)
@@ -219,7 +268,7 @@ bool DroneParamMonitor::loadHistoryOf(const QString &id)
         qWarning() << "No usable drone id; no tracking file is read";
         return false;
     }
-    const QString path = GCSLogs::trackingFolder() + QLatin1Char('/') + GCSLogs::localTrackingFileName(id);
+    const QString path = historyPathOf(id);
     QFile file(path);
     if (!file.exists()) {
         qWarning() << "Parameter file does not exist:" << path;
@@ -233,49 +282,41 @@ bool DroneParamMonitor::loadHistoryOf(const QString &id)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "JSON parsing error:" << error.errorString() << "at offset" << error.offset;
+        // The next store replaces the local copy: what could not be read is
+        // kept beside it first.
+        if (!path.startsWith(GCSLogs::trackingFolder())) {
+            const QString aside = path + QStringLiteral(".unreadable");
+            QFile::remove(aside);
+            QFile::copy(path, aside);
+        }
         return false;
     }
-    // The tracked set comes from the template, whatever another vehicle's
-    // history left here.
-    m_defaultParamArray = readTemplate();
     m_droneId = id;
+    m_defaultParamArray = entriesOnTemplate(doc.object().value(QStringLiteral("DroneParam")).toArray());
+    showFolded(false);
+    return true;
+}
 
-    const QJsonArray fileEntries = doc.object().value(QStringLiteral("DroneParam")).toArray();
-    clearListData();
-
-    QHash<QString, QJsonObject> byId;
-    for (const QJsonValue &value : fileEntries) {
-        const QJsonObject entry = value.toObject();
-        const QString pid = text(entry, "paramId");
-        if (!pid.isEmpty() && !byId.contains(pid))
-            byId.insert(pid, entry);
-    }
-
-    QJsonArray reduced;
-    QSet<QString> seen;
-    for (const QJsonValue &value : qAsConst(m_defaultParamArray)) {
-        const QString pid = text(value.toObject(), "paramId");
-        if (pid.isEmpty() || seen.contains(pid))
-            continue;
-        seen.insert(pid);
-        reduced.append(value);
-    }
-    m_defaultParamArray = reduced;
-
+void DroneParamMonitor::showFolded(bool sorted)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_filtered = false;
+    m_viewFilter.clear();
+    m_viewIsFilter = false;
+    endResetModel();
     const QString loaded = now();
     for (const QJsonValue &value : qAsConst(m_defaultParamArray)) {
-        const QString pid = text(value.toObject(), "paramId");
-        const QJsonObject source = byId.contains(pid) ? byId.value(pid) : value.toObject();
-        ParamChangeRecord row = recordOf(source);
-        // A value never recorded stays empty: no made-up "0.0" is stored as
-        // if the vehicle had held it.
-        if (row.previousVal.isEmpty())
-            row.previousVal = row.currentVal;
+        ParamChangeRecord row = recordOf(value.toObject());
         if (row.dateTime.isEmpty())
             row.dateTime = loaded;
         addparamData(row.paramId, row.paramName, row.currentVal, row.previousVal, row.dateTime);
     }
-    return true;
+    if (sorted) {
+        beginResetModel();
+        sortRows();
+        endResetModel();
+    }
 }
 
 void DroneParamMonitor::followVehicle(const QString &id)
@@ -303,25 +344,31 @@ void DroneParamMonitor::updateParamIntoList()
     const bool complete = reported.complete;
     if (complete)
         followVehicle(reported.droneId);
-    if (complete && !m_rows.isEmpty()) {
-        beginResetModel();
+    if (complete && !m_defaultParamArray.isEmpty()) {
         const QString handled = now();
-        for (ParamChangeRecord &row : m_rows) {
+        // Every tracked entry (the repeats and those a search hides
+        // included) is compared: the history is the vehicle's, not the page's.
+        for (int i = 0; i < m_defaultParamArray.size(); ++i) {
+            QJsonObject entry = m_defaultParamArray.at(i).toObject();
             // The vehicle's own word: a write it has not confirmed yet is not
             // a change. A tracked parameter it does not report keeps its
             // history.
-            const QString value = reported.params->valueText(row.paramId);
+            const QString value = reported.params->valueText(text(entry, "paramId"));
             if (value.isNull())
                 continue;
             const QString fresh = valueText(value);
-            if (fresh != row.currentVal) {
-                row.previousVal = row.currentVal;
-                row.currentVal = fresh;
-                row.dateTime = handled;
-            }
+            const QString was = text(entry, "currentVal");
+            if (fresh == was)
+                continue;
+            entry.insert(QStringLiteral("PreviousVal"), was);
+            entry.insert(QStringLiteral("currentVal"), fresh);
+            entry.insert(QStringLiteral("Time"), handled);
+            m_defaultParamArray.replace(i, entry);
         }
-        sortRows();
-        endResetModel();
+        if (m_viewIsFilter)
+            filterParamByName(m_viewFilter);
+        else
+            showFolded(true);
     } else if (!complete) {
         qDebug() << "Parameter download incomplete; history not compared";
     }
@@ -342,30 +389,10 @@ void DroneParamMonitor::updateTrackingFile()
 
 void DroneParamMonitor::storeAllParamOnConnect()
 {
-    if (m_filtered) {
-        // The rows are a subset: each one updates the entries of its own
-        // parameter and leaves every other entry as it was.
-        QHash<QString, int> rowOfId;
-        for (int i = 0; i < m_rows.size(); ++i)
-            rowOfId.insert(m_rows.at(i).paramId, i);
-        for (int i = 0; i < m_defaultParamArray.size(); ++i) {
-            QJsonObject entry = m_defaultParamArray.at(i).toObject();
-            const auto found = rowOfId.constFind(text(entry, "paramId"));
-            if (found == rowOfId.constEnd())
-                continue;
-            writeInto(entry, m_rows.at(found.value()), false);
-            m_defaultParamArray.replace(i, entry);
-        }
-    } else {
-        const int n = std::min<int>(m_rows.size(), m_defaultParamArray.size());
-        for (int i = 0; i < n; ++i) {
-            QJsonObject entry = m_defaultParamArray.at(i).toObject();
-            writeInto(entry, m_rows.at(i), true);
-            m_defaultParamArray.replace(i, entry);
-        }
-    }
-    // The file of the vehicle whose history the rows are, never another's.
-    const QString id = m_droneId.isEmpty() ? linkDroneId() : m_droneId;
+    // The backing array is the history; the rows are only a view of it, so
+    // a search shown on the page changes nothing stored. Only the vehicle
+    // whose history it is has its file written.
+    const QString id = m_droneId;
     if (!GCSLogs::isUsableDroneId(id)) {
         qWarning() << "No usable drone id; the tracking file is not written";
         return;
@@ -384,6 +411,8 @@ void DroneParamMonitor::filterParamByName(const QString &textIn)
         return;
     }
     const QString fragment = textIn.trimmed().toLower();
+    m_viewIsFilter = true;
+    m_viewFilter = textIn;
     const Reported reported = reportedSource();
     beginResetModel();
     m_rows.clear();
@@ -392,7 +421,10 @@ void DroneParamMonitor::filterParamByName(const QString &textIn)
     bool hidden = false;
     for (const QJsonValue &value : qAsConst(m_defaultParamArray)) {
         const QJsonObject entry = value.toObject();
-        if (reported.droneId != m_droneId || !reported.params->contains(text(entry, "paramId"))) {
+        // The template's empty history belongs to no vehicle; another
+        // vehicle's history shows nothing of this one.
+        const bool otherVehicle = !m_droneId.isEmpty() && reported.droneId != m_droneId;
+        if (otherVehicle || !reported.params->contains(text(entry, "paramId"))) {
             hidden = true;
             continue;
         }

@@ -27,6 +27,15 @@ struct ParamChangeRecord
 // exchange uploads). Both only for a drone id of the strict shape; with no
 // such id nothing is read or written.
 //
+// The backing array holds every template entry (183, the repeated ids and
+// the repeated entry included) in template order, each with its vehicle's
+// texts; it is the history, and the rows are only a view of it (folded by
+// display name after a load, or the page's search). A vehicle's history is
+// read from its local copy when there is one (the newest), else from the
+// cloud's; each template entry takes the file's entry of its id and display
+// name. Texts are taken as they stand: so going back to a vehicle rewrites
+// nothing, and a store changes only the entries whose value changed.
+//
 // Values are compared only once the vehicle's parameter download is complete,
 // and only as the vehicle reported them (a write it has not confirmed is no
 // change); a tracked parameter the vehicle does not report keeps its history.
@@ -39,10 +48,6 @@ struct ParamChangeRecord
 // The page's rows (filterParamByName) are those of the tracked parameters the
 // vehicle on the link reported: a name it never reported has no row.
 //
-// The backing array (every tracked entry, repeats included) is what is stored;
-// the rows are a view of it. A store while the rows show a filtered subset
-// updates only the entries of the parameters shown, so nothing hidden is lost
-// or takes another parameter's values.
 class DroneParamMonitor : public QAbstractListModel
 {
     Q_OBJECT
@@ -93,6 +98,11 @@ public:
 private:
     explicit DroneParamMonitor(QObject *parent = nullptr);
     void sortRows();
+    // Rows from the backing array, one per display name (the spec's fold).
+    void showFolded(bool sorted);
+    static QString historyPathOf(const QString &id);
+    // The file's entries laid on the template, one per template entry.
+    static QJsonArray entriesOnTemplate(const QJsonArray &fileEntries);
     // Reads the vehicle's tracking file into the rows; false (nothing
     // changed) when it has none that can be read.
     bool loadHistoryOf(const QString &id);
@@ -105,5 +115,9 @@ private:
     // The rows show a subset of the backing array (a search is active, or
     // names the vehicle did not report are left out).
     bool m_filtered = false;
+    // The rows are the page's search (and its text), shown again after a
+    // comparison.
+    bool m_viewIsFilter = false;
+    QString m_viewFilter;
     QString m_droneId;
 };

@@ -176,7 +176,12 @@ void ParamConfirmation::report()
     const QStringList refused = m_refused;
     m_refused.clear();
     if (unconfirmed.isEmpty() && refused.isEmpty()) {
-        emit reported(m_successText);
+        // Success words only for writes the vehicle echoed: an Update that
+        // sent nothing says so, whatever text its page passed.
+        if (confirmed.isEmpty() && !m_successText.isEmpty())
+            emit reported(text("nothingChanged"));
+        else
+            emit reported(m_successText);
         return;
     }
     // The tables agree with the message before the page reads them again:

@@ -15,9 +15,11 @@
 // - A row is confirmed by the vehicle's PARAM_VALUE of that name carrying the
 //   value sent (compared as the vehicle packs it, see echoes()), the same
 //   test the parameter upload applies to a file's rows.
-// - reported() comes once per finish(): the page's own text when every row
-//   was confirmed (or when nothing at all went out: no write, nothing to
-//   confirm, as before), otherwise, after Timeouts::echoMs, a text naming the
+// - reported() comes once per finish(): the page's own text only when every
+//   row was confirmed and at least one went out; when nothing at all went
+//   out, the shared words that nothing was changed (a page cannot show its
+//   success text for an Update that wrote nothing; an empty text stays
+//   empty); otherwise, after Timeouts::echoMs, a text naming the
 //   rows confirmed and those the vehicle did not confirm. By then the tables
 //   no longer show the unconfirmed values (MySerialPort::endParamWriteWaits):
 //   a page that reads them again on reported() shows the vehicle's word.

@@ -1,5 +1,7 @@
 #include "ParamFile.h"
 
+#include <charconv>
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -27,15 +29,14 @@ bool nameIsSendable(const QString &name)
 
 QString exportText(float value)
 {
-    // The tables' number text works digit by digit in single precision and
-    // can end a few units off in the last place (1e-5 is written as
-    // 0.00000999999904632568, another float); a file that reads back as
-    // other values would write them on the next upload. Such values are
-    // written with the nine significant digits that always read back exactly.
-    const QString text = MySerialPort::paramValueToText(value);
-    bool ok = false;
-    if (text.toFloat(&ok) == value && ok)
-        return text;
+    // The shortest decimal that reads back as the same float (4.05, not the
+    // float's full expansion 4.05000019073486328125): a person reads the
+    // file, and the next upload sends exactly the value exported. Without
+    // an exponent, as parameter files are written.
+    char buffer[128];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
+    if (result.ec == std::errc())
+        return QString::fromLatin1(buffer, int(result.ptr - buffer));
     return QString::number(double(value), 'g', 9);
 }
 

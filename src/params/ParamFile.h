@@ -46,8 +46,8 @@ ParamFileContent parse(const QByteArray &bytes);
 // the values as the tables hold them (ReadDatabase::exactValueAt), so that
 // an integer parameter of 2147483647 is not written as 2147483648.
 QByteArray format(const QList<valueFromDB> &entries, const QList<double> &exact = {});
-// The tables' number text, unless that text would read back as another
-// float; then the shortest text that reads back exactly.
+// The shortest decimal (no exponent) that reads back as the same float; a
+// whole number with all its digits.
 QString exportText(float value);
 // A whole number with all its digits; anything else as the float above.
 QString exportText(double value);

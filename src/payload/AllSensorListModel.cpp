@@ -120,18 +120,18 @@ void AllSensorListModel::addDroneSensorParamIntoList()
 
     // GPS receivers. Newer autopilots name the first type GPS1_TYPE and the
     // second GPS2_TYPE; the old name wins where the vehicle has it.
-    const auto gpsRow = [&](const char *row, const char *name, const char *newName, int interfaceIndex) {
+    const auto gpsRow = [&](const char *row, const char *name, const char *newName) {
         float v = 0;
         const int type = param(name, &v) || param(newName, &v) ? int(v) : 0;
         if (type == 0)
             return;
         const QString typeText = gpsText(type);
         const QString leds = measured("NTF_LED_TYPES");
-        add(QString::fromLatin1(row), typeText, interfaceIndex == 0 ? QStringLiteral("CAN") : QStringLiteral("Serial"),
+        add(QString::fromLatin1(row), typeText, gpsInterface(type),
             leds, QString(), QString(), QString());
     };
-    gpsRow("GPS1", "GPS_TYPE", "GPS1_TYPE", m_flight.getGPSInterfaceIndexGPS1());
-    gpsRow("GPS2", "GPS_TYPE2", "GPS2_TYPE", m_flight.getGPSInterfaceIndexGPS2());
+    gpsRow("GPS1", "GPS_TYPE", "GPS1_TYPE");
+    gpsRow("GPS2", "GPS_TYPE2", "GPS2_TYPE");
 
     // Altimeter.
     {
@@ -409,6 +409,15 @@ void AllSensorListModel::saveOASensorDataToJsonFile(const QString &kind, const Q
 }
 
 // ---- tables for the pages ----
+
+QString AllSensorListModel::gpsInterface(double type) const
+{
+    // The vehicle's type says where the receiver is: no choice of the
+    // station's is shown in its place.
+    if (!(type > 0))
+        return QString();
+    return SensorTables::gpsOnCan(int(type)) ? QStringLiteral("CAN") : QStringLiteral("Serial");
+}
 
 QVariantList AllSensorListModel::sensorTable(const QString &name) const
 {

@@ -82,6 +82,9 @@ public:
     // "avoidEnable", "avoidBehave", "canDriver", "canProtocol", "frontType",
     // "rearType" (text: the code). Empty for another name.
     Q_INVOKABLE QVariantList sensorTable(const QString &name) const;
+    // The interface a GPS of this type is attached to, "CAN" or "Serial";
+    // empty for no GPS (0, NaN).
+    Q_INVOKABLE QString gpsInterface(double type) const;
 
 signals:
     void dataListPropertyChanged();

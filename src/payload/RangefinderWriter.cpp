@@ -1,6 +1,8 @@
 #include "RangefinderWriter.h"
 
 #include "MR72Sensor.h"
+#include "MySerialPort.h"
+#include "ReportedParams.h"
 #include "SetFlightParameters.h"
 #include "SettingsHandler.h"
 
@@ -12,6 +14,16 @@ RangefinderWriter::RangefinderWriter(int rangefinder, QVector<int> types, QStrin
 void RangefinderWriter::choice(const QString &name, const QVector<int> &table, int index,
                                ParamWrite::Choice *choice)
 {
+    // The set-up sends only what changes: a code the vehicle already holds
+    // (and no write of another awaits its word) is not sent again.
+    if (index >= 0 && index < table.size() && table.at(index) != ParamWrite::kNoCode) {
+        double held = 0;
+        if (ReportedParams::value(name, &held) && held == table.at(index)
+            && !MySerialPort::getInstance()->paramWriteUnconfirmed(name)) {
+            *choice = table.at(index);
+            return;
+        }
+    }
     ParamWrite::writeChoice(m_db, name, table, index, choice);
 }
 

@@ -33,6 +33,11 @@ const QVector<Entry> kOrientations {
     {4, "back", nullptr}, {5, "backLeft", nullptr}, {6, "left", nullptr}, {7, "forwdleft", nullptr},
     {24, "up", nullptr}, {25, "down", nullptr}};
 
+bool gpsOnCan(int code)
+{
+    return code == 9 || code == 22 || code == 23;
+}
+
 const Entry *find(const QVector<Entry> &table, int code)
 {
     for (const Entry &e : table)

@@ -28,6 +28,11 @@ extern const QVector<Entry> kAltimeterTypes;
 // SetFlightParameters::kOrientations.
 extern const QVector<Entry> kOrientations;
 
+// Whether a GPS type code is a receiver on the CAN bus (DroneCAN and its
+// moving-baseline pair); every other type is attached to a serial port.
+// The interface a GPS is shown on follows from the vehicle's type alone.
+bool gpsOnCan(int code);
+
 // The entry of a code, or nullptr.
 const Entry *find(const QVector<Entry> &table, int code);
 

@@ -382,6 +382,8 @@ private slots:
         }
         QVERIFY(QFile::exists("DroneLogs/AB12.json"));
         QVERIFY(!QFile::exists("AB12_DroneParam.json"));
+        // The uploaded file is kept as the cloud's copy, byte for byte.
+        QCOMPARE(readFile("TrackingFiles/AB12_DroneParam.json"), files.at(1));
         QVERIFY(!log.text().contains(config->authorizationValue()));
     }
 

@@ -229,6 +229,20 @@ QVariantList ConfigBench::paramSets(const QString &prefix) const
     return out;
 }
 
+QStringList ConfigBench::paramReads() const
+{
+    QStringList out;
+    if (!m_vehicle)
+        return out;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ)) {
+        mavlink_param_request_read_t read;
+        mavlink_msg_param_request_read_decode(&r.msg, &read);
+        if (read.param_index < 0)
+            out.append(QString::fromLatin1(read.param_id, int(qstrnlen(read.param_id, sizeof(read.param_id)))));
+    }
+    return out;
+}
+
 double ConfigBench::vehicleValue(const QString &name) const
 {
     if (!m_vehicle)

@@ -43,6 +43,8 @@ public:
     // PARAM_SETs the vehicle received whose name starts with the prefix, in
     // order, as {name, value}.
     Q_INVOKABLE QVariantList paramSets(const QString &prefix) const;
+    // The names the vehicle was asked to read (PARAM_REQUEST_READ by name).
+    Q_INVOKABLE QStringList paramReads() const;
     Q_INVOKABLE double vehicleValue(const QString &name) const;
     // The vehicle's own value changes (it answers the next read with it).
     Q_INVOKABLE void setVehicleValue(const QString &name, double value);

@@ -143,7 +143,8 @@ private slots:
         QTest::addColumn<QString>("previous");
         QTest::addColumn<QString>("time"); // empty: the time of the load
         QTest::newRow("the file's texts") << "FRAME_CLASS" << "Frame Class" << "2" << "1" << "2025-01-01 10:00:00";
-        QTest::newRow("first of two entries wins") << "RTL_ALT" << "Return(RTL) Altitude" << "1500" << "1500" << "";
+        // An empty previous value stays empty: it is not the current one.
+        QTest::newRow("first of two entries wins") << "RTL_ALT" << "Return(RTL) Altitude" << "1500" << "" << "";
         QTest::newRow("a number where a string belongs") << "LAND_SPEED" << "Land Speed" << "" << "" << "";
         QTest::newRow("display name from the file") << "FENCE_RADIUS" << "Fence radius (m)" << "100" << "80" << "";
         QTest::newRow("absent from the file") << "FRAME_TYPE" << "Frame Type" << "" << "" << "";
@@ -166,8 +167,9 @@ private slots:
             entry("", "No id", "7"),
         }));
         monitor()->readDroneParamfromJson();
-        QCOMPARE(monitor()->rowCount(), 177);
-        QCOMPARE(monitor()->defaultParamArray().size(), 178);
+        // Every template entry stays, the repeats included.
+        QCOMPARE(monitor()->rowCount(), 181);
+        QCOMPARE(monitor()->defaultParamArray().size(), 183);
         QCOMPARE(rowOf("NOT_TRACKED"), -1);
         const ParamChangeRecord r = row(paramId);
         QCOMPARE(r.paramName, name);
@@ -185,7 +187,7 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::newRow("missing") << QByteArray() << 181;
         QTest::newRow("not JSON") << QByteArray("{\"DroneParam\": [") << 181;
-        QTest::newRow("array root") << QByteArray("[1,2]") << 177;
+        QTest::newRow("array root") << QByteArray("[1,2]") << 181;
     }
     void trackingFileProblems()
     {
@@ -196,8 +198,7 @@ private slots:
             QVERIFY(writeTrackingFile(content));
         monitor()->readDroneParamfromJson();
         QCOMPARE(monitor()->rowCount(), rows);
-        if (rows == 177)
-            QCOMPARE(row("FRAME_CLASS").currentVal, QString());
+        QCOMPARE(row("FRAME_CLASS").currentVal, QString());
     }
 
     void updatePass_data()
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(row("FRAME_CLASS").dateTime, QStringLiteral("2025-01-01 10:00:00"));
         QCOMPARE(row("RTL_ALT").currentVal, QString());
         // The store still ran.
-        QCOMPARE(storedEntries().size(), 178);
+        QCOMPARE(storedEntries().size(), 183);
     }
 
     void storeUnfiltered()
@@ -287,15 +288,21 @@ private slots:
         vehicleHolds({{"FRAME_CLASS", 1}});
         monitor()->updateParamIntoList();
         const QJsonArray stored = storedEntries();
-        QCOMPARE(stored.size(), 178);
-        // The sorted rows first, each entry whole.
+        QCOMPARE(stored.size(), 183);
+        // Every row's entry stands whole in the file.
         const auto &rows = monitor()->rows();
-        for (int i = 0; i < rows.size(); ++i) {
-            const QJsonObject e = stored.at(i).toObject();
-            QCOMPARE(e.value("paramId").toString(), rows.at(i).paramId);
-            QCOMPARE(e.value("paramName").toString(), rows.at(i).paramName);
-            QCOMPARE(e.value("currentVal").toString(), rows.at(i).currentVal);
-            QCOMPARE(e.value("Time").toString(), rows.at(i).dateTime);
+        for (const ParamChangeRecord &r : rows) {
+            bool found = false;
+            for (const QJsonValue &v : stored) {
+                const QJsonObject e = v.toObject();
+                if (e.value("paramId").toString() != r.paramId || e.value("paramName").toString() != r.paramName)
+                    continue;
+                found = true;
+                QCOMPARE(e.value("currentVal").toString(), r.currentVal);
+                if (!r.currentVal.isEmpty())
+                    QCOMPARE(e.value("Time").toString(), r.dateTime);
+            }
+            QVERIFY2(found, qPrintable(r.paramId));
         }
         // What is stored loads back to the same rows.
         QVERIFY(QFile::remove(GCSLogs::trackingFolder() + "/" + GCSLogs::localTrackingFileName(kDrone)));
@@ -316,7 +323,7 @@ private slots:
         monitor()->readDroneParamfromJson();
         monitor()->storeAllParamOnConnect();
         const QJsonArray before = storedEntries();
-        QCOMPARE(before.size(), 178);
+        QCOMPARE(before.size(), 183);
 
         vehicleHolds({{"COMPASS_USE", 1}, {"COMPASS_USE2", 0}, {"COMPASS_USE3", 0}, {"RTL_ALT", 2000}});
         monitor()->filterParamByName(QStringLiteral("compass use"));
@@ -338,9 +345,13 @@ private slots:
             } else if (id.startsWith(QLatin1String("COMPASS_USE"))) {
                 QCOMPARE(now.value("currentVal").toString(), QStringLiteral("0.00"));
                 QCOMPARE(now.value("PreviousVal").toString(), QString());
+            } else if (id == QLatin1String("RTL_ALT")) {
+                // Hidden by the search, but the vehicle changed it: the
+                // history is the vehicle's, not the page's.
+                QCOMPARE(now.value("currentVal").toString(), QStringLiteral("2000.00"));
+                QCOMPARE(now.value("PreviousVal").toString(), QStringLiteral("1500.00"));
             } else {
-                // Hidden by the search: exactly as before (RTL_ALT included,
-                // though the vehicle changed it).
+                // Hidden by the search: exactly as before.
                 QCOMPARE(now, was);
             }
         }
@@ -395,7 +406,7 @@ private slots:
         QCOMPARE(row("RTL_ALT").previousVal, QStringLiteral("1400.00"));
         // The store keeps every tracked entry, the hidden ones included.
         monitor()->storeAllParamOnConnect();
-        QCOMPARE(storedEntries().size(), 178);
+        QCOMPARE(storedEntries().size(), 183);
         int stored = 0;
         for (const QJsonValue &v : storedEntries())
             stored += v.toObject().value("paramId").toString() == QLatin1String("RNGFND1_MSGBYTE");
@@ -477,6 +488,97 @@ private slots:
         }
         // The first vehicle's file is as it was.
         QCOMPARE(storedEntries(kDrone), first);
+    }
+
+    // Going back to a vehicle (A, then B, then A again) adds only what the
+    // vehicle really changed: every earlier entry (the repeated ids' second
+    // entries included) stays as it was, no "previous = current" row is
+    // made, and the cloud's copy after an upload serves as well as the local
+    // one.
+    void returningToAVehicleAddsOnlyRealChanges_data()
+    {
+        QTest::addColumn<bool>("uploadedBetween");
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("local copy, nothing changed") << false << false;
+        QTest::newRow("local copy, one change") << false << true;
+        QTest::newRow("uploaded between, nothing changed") << true << false;
+        QTest::newRow("uploaded between, one change") << true << true;
+    }
+    void returningToAVehicleAddsOnlyRealChanges()
+    {
+        QFETCH(bool, uploadedBetween);
+        QFETCH(bool, changedMeanwhile);
+        const QString local = GCSLogs::localTrackingFileName(kDrone);
+        const QString cloudCopy = GCSLogs::trackingFolder() + "/" + local;
+        auto holdsEverything = [this](float rollP) {
+            QList<QPair<QString, float>> all;
+            for (const QJsonValue &v : monitor()->defaultParamArray()) {
+                const QString id = v.toObject().value("paramId").toString();
+                all.append({id, id == QLatin1String("ATC_RAT_RLL_P") ? rollP : 3});
+            }
+            vehicleHolds(all);
+        };
+        // A, connected first: its first record.
+        monitor()->updateTrackingFile();
+        holdsEverything(0.135f);
+        monitor()->updateParamIntoList();
+        // Then A changes one value, recorded as a change.
+        holdsEverything(0.15f);
+        monitor()->updateParamIntoList();
+        const QJsonArray first = storedEntries(kDrone);
+        QCOMPARE(first.size(), 183);
+        if (uploadedBetween) {
+            QDir().mkpath(GCSLogs::trackingFolder());
+            QVERIFY(QFile::rename(local, cloudCopy));
+        }
+
+        // B.
+        m_link->closeSerialPort(0);
+        m_link->setDroneIdProperty(kOther);
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        QCOMPARE(monitor()->droneId(), kOther);
+
+        // A again, through the calls the station makes (download complete,
+        // then a page move).
+        m_link->closeSerialPort(0);
+        m_link->setDroneIdProperty(kDrone);
+        holdsEverything(changedMeanwhile ? 0.2f : 0.15f);
+        monitor()->updateTrackingFile();
+        monitor()->readDroneParamfromJson();
+        monitor()->updateParamIntoList();
+
+        const QJsonArray again = storedEntries(kDrone);
+        QCOMPARE(again.size(), first.size());
+        int rollEntries = 0;
+        for (int i = 0; i < first.size(); ++i) {
+            const QJsonObject was = first.at(i).toObject();
+            const QJsonObject now = again.at(i).toObject();
+            QCOMPARE(now.value("paramId"), was.value("paramId"));
+            QCOMPARE(now.value("paramName"), was.value("paramName"));
+            if (was.value("paramId").toString() != QLatin1String("ATC_RAT_RLL_P")) {
+                QCOMPARE(now, was);
+                // A first record has no previous value.
+                QCOMPARE(now.value("PreviousVal").toString(), QString());
+                continue;
+            }
+            // Both entries of the repeated id (two labels) stay and follow it.
+            ++rollEntries;
+            QCOMPARE(was.value("PreviousVal").toString(), QStringLiteral("0.14"));
+            QCOMPARE(was.value("currentVal").toString(), QStringLiteral("0.15"));
+            if (changedMeanwhile) {
+                QCOMPARE(now.value("PreviousVal").toString(), QStringLiteral("0.15"));
+                QCOMPARE(now.value("currentVal").toString(), QStringLiteral("0.20"));
+            } else {
+                QCOMPARE(now, was);
+            }
+        }
+        QCOMPARE(rollEntries, 2);
+        if (!changedMeanwhile) {
+            // Byte for byte what was written before.
+            QCOMPARE(QJsonDocument(QJsonObject{{"DroneParam", again}}).toJson(),
+                     QJsonDocument(QJsonObject{{"DroneParam", first}}).toJson());
+        }
     }
 
     // After the link closed (the history at sign-out runs then) the

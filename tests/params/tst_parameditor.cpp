@@ -487,9 +487,10 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray written = f.readAll();
-        QVERIFY(written.startsWith("RTL_ALT,1500\nATC_RAT_RLL_P,1.14999997615814208984\nNEG,-0.25\n"));
-        // Where the tables' text would read back as another float, the exact one.
-        QVERIFY(written.contains("\nTINY,9.99999975e-06\n"));
+        // The shortest decimal that reads back as the same float, never
+        // the float's full expansion (1.14999997615814208984).
+        QVERIFY2(written.startsWith("RTL_ALT,1500\nATC_RAT_RLL_P,1.15\nNEG,-0.25\n"), written.constData());
+        QVERIFY2(written.contains("\nTINY,0.00001\n"), written.constData());
         import(path);
         ReadDatabase db;
         QCOMPARE(m_editor->uploadTotal(), 6);

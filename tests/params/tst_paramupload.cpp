@@ -116,7 +116,9 @@ private slots:
         // reported would not be sent at all.
         m_sim = channeltest::makeVehicle(this, {{"RTL_ALT", 1500}, {"WPNAV_SPEED", 500},
                                                 {"FS_THR_ENABLE", 1}, {"ATC_RAT_RLL_P", 0.135f},
-                                                {"A_ONE", 0}, {"B_TWO", 0}, {"C_THREE", 0}, {"D_FOUR", 0}});
+                                                {"A_ONE", 0}, {"B_TWO", 0}, {"C_THREE", 0}, {"D_FOUR", 0},
+                                                {"BATT_CAPACITY", 3300, MAV_PARAM_TYPE_INT32},
+                                                {"LAND_SPEED", 50, MAV_PARAM_TYPE_INT16}});
         QVERIFY(m_sim);
         QVERIFY(channeltest::openAndDownload());
         // Only the upload's own checksum request may reach the vehicle here.
@@ -262,6 +264,17 @@ private slots:
         QCOMPARE(sentNames(), QStringList{"RTL_ALT"});
         QCOMPARE(m_editor->skippedParams(),
                  (QStringList{"SERVO10_FUNCTIONX,33", "RTL_ALT ,1500", "FS_THR_ENABLE,on"}));
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+    }
+
+    // A fraction for a parameter the vehicle holds as an integer is refused
+    // before it goes out, as the pages refuse it, and listed with the rows
+    // refused; the whole number of the same name goes out.
+    void fractionForAnIntegerIsRefused()
+    {
+        upload("BATT_CAPACITY,1500.5\nLAND_SPEED,55.5\nRTL_ALT,1400\nBATT_CAPACITY,1600\n", 1500);
+        QCOMPARE(sentNames(), (QStringList{"RTL_ALT", "BATT_CAPACITY"}));
+        QCOMPARE(m_editor->skippedParams(), (QStringList{"BATT_CAPACITY,1500.5", "LAND_SPEED,55.5"}));
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
     }
 

@@ -225,6 +225,34 @@ private slots:
         QVERIFY(!rows.contains(name) || rows.value(name).toFloat() == float(after));
     }
 
+    // A page's read of a value it shows goes out only for a name the
+    // vehicle reported: another autopilot's name (BATT_FS_LOW_ACT of a PX4)
+    // is never asked for.
+    void readsOnlyNamesTheVehicleReported()
+    {
+        QVERIFY(!m_link->requestReportedParam(QStringLiteral("BATT_FS_LOW_ACT")));
+        QVERIFY(m_link->requestReportedParam(QStringLiteral("ATC_INPUT_TC")));
+        QTRY_COMPARE_WITH_TIMEOUT(readRequestsOf(QStringLiteral("ATC_INPUT_TC")), 1, kWait);
+        channeltest::settle(m_sim);
+        QCOMPARE(readRequestsOf(QStringLiteral("BATT_FS_LOW_ACT")), 0);
+    }
+
+    // An Update that sent nothing has no success words, whatever text its
+    // page passed; an empty text stays empty.
+    void nothingSentIsNoSuccess()
+    {
+        ParamConfirmation page;
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        page.begin();
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
+        QCOMPARE(reported.first().first().toString(), text("nothingChanged"));
+        page.begin();
+        page.finish(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, kWait);
+        QCOMPARE(reported.last().first().toString(), QString());
+    }
+
     // An Update that meant to write several names: one refused before it
     // left (no finite value) is named with the unconfirmed ones, never
     // hidden behind the others' success; an abandoned Update says nothing.

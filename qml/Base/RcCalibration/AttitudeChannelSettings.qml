@@ -491,7 +491,7 @@ Rectangle {
                 param: "RSSI_CHAN_LOW"
                 titleText: attitudeChannelSettings.text("rssiPWMLVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
-                unitText: attitudeChannelSettings.text("ms")
+                unitText: attitudeChannelSettings.text("pwmUnit")
             }
             GenericRectangle {
                 id: rssiHighField
@@ -502,7 +502,7 @@ Rectangle {
                 param: "RSSI_CHAN_HIGH"
                 titleText: attitudeChannelSettings.text("rssiPWMHVal")
                 rangeText: attitudeChannelSettings.text("rssiPWMRange")
-                unitText: attitudeChannelSettings.text("ms")
+                unitText: attitudeChannelSettings.text("pwmUnit")
             }
         }
     }

@@ -347,13 +347,13 @@ TestCase {
         compare(findChild(d, "protectCriticalV").lblVal, "")
         compare(findChild(d, "protectLandSpeed").lblVal, "")
         // The vehicle's value decides, as it reports it; 9 names no action
-        // and keeps the text.
+        // of the list and is said as the protection page says it.
         // (The dashboard asks the vehicle for them when it refreshes.)
         bench.setVehicleValue("BATT_FS_LOW_ACT", 9)
         d.protectVoltageValue()
         tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 9 })
         d.protectVoltageValue()
-        compare(low.lblVal, "Auto-Return")
+        compare(low.lblVal, "Vehicle: 9")
         bench.setVehicleValue("BATT_FS_LOW_ACT", 5)
         d.protectVoltageValue()
         tryVerify(function() { return tables.readFromDatabaseSt("BATT_FS_LOW_ACT").paramValue === 5 })
@@ -402,6 +402,9 @@ TestCase {
                      "protectLandSpeed", "protectCriticalAction"]
         for (var i = 0; i < names.length; ++i)
             compare(findChild(d, names[i]).lblVal, "", names[i])
+        // No read of a name the vehicle never reported.
+        var foreign = bench.paramReads().filter(function(n) { return isNaN(bench.vehicleValue(n)) })
+        compare(foreign, [])
         bench.shoot(window, "dashboard-px4")
     }
 

@@ -93,6 +93,11 @@ Item {
             compare(child("rssiChannelBox").displayText, "Channel 5")
             compare(child("rssiLowField").text, "1000")
             compare(child("rssiHighField").text, "2000")
+            compare(child("deadZoneField").rangeText, "[Min 0 - Max 300]")
+            compare(child("rssiLowField").rangeText, "[Min 0 - Max 2000]")
+            // PWM widths are microseconds.
+            compare(child("rssiLowField").unitText, "\u00b5s")
+            compare(child("rssiHighField").unitText, "\u00b5s")
             compare(page.throttleChannel, 3)
             compare(page.rollChannel, 1)
         }
@@ -207,7 +212,7 @@ Item {
             Driver.typeInto(testCase, child(data.field), data.text)
             compare(child(data.field).text, data.text)
             compare(pressUpdate(), data.said !== undefined ? data.said
-                                   : data.title + " is incorrect. Please enter a value within [Min 0- Max 2000].")
+                                   : data.title + " is incorrect. Please enter a value within [Min 0 - Max 2000].")
             compare(writes(), [])
         }
 

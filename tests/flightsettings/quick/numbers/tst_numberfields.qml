@@ -241,6 +241,9 @@ Item {
         function smartFirstBattery(p) {
             tables.updateValueInDatabase("BATT_MONITOR", 7)
             p.refresh()
+            // The table changed under the page without a report of the
+            // vehicle's: the bound box is told to read it again.
+            child(p, "monitorBox_0").followVehicle(true)
             verify(child(p, "addrField_0").enabled)
         }
 

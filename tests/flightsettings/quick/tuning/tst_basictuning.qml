@@ -57,10 +57,12 @@ Item {
             return bench.paramSets().map(function(p) { return p.name + "=" + Number(p.value.toPrecision(7)) })
         }
 
+        // The values as every field shows them (the Advanced page's too):
+        // the float's seven significant digits, no padding.
         function test_refresh() {
-            compare(child("box_0").text, "0.150000")
-            compare(child("box_6").text, "1.000000")
-            compare(child("box_9").text, "0.150000")
+            compare(child("box_0").text, "0.15")
+            compare(child("box_6").text, "1")
+            compare(child("box_9").text, "0.15")
         }
 
         function test_update() {

@@ -106,8 +106,13 @@ Item {
             compare(message("escPageMessage"), "Communication link not established.")
         }
 
+        // No count before the vehicle sent one on this link (never "0"),
+        // then the vehicle's count as it comes.
         function test_flowCounterIsLive() {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(vehicleParams))
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            compare(child("flowCounterLabel").text, "Flow counter: ")
             verify(bench.sendFlowCounter(4321))
             compare(child("flowCounterLabel").text, "Flow counter: 4321")
         }

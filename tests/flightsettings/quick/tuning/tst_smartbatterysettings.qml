@@ -2,12 +2,15 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import LocalStringsLib 1.0
 
 // The smart-battery list's monitor settings over the real back end and the
 // simulated vehicle on TCP: rows up to the last battery with a smart
-// monitor, Add up to nine rows, Update writing changed rows only, Reset of
-// the last row (three writes, then the reboot), and nothing written while
-// the link is closed.
+// monitor, Add up to nine rows, bound controls (the vehicle's values, empty
+// and closed for a name it lacks, its word after a write it did not take),
+// Update writing the changed names only, Reset of the last row (the writes
+// that change something, then the reboot), and nothing written while the
+// link is closed.
 Item {
     id: stage
     width: 1280
@@ -96,20 +99,23 @@ Item {
         }
 
         function test_unlistedMonitorSaysItsMeaning(data) {
-            tables.updateValueInDatabase("BATT2_MONITOR", data.code)
+            var params = vehicleParams()
+            params["BATT2_MONITOR"] = data.code
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
             page.refresh()
+            bench.clearReceived()
             compare(page.batteryRows.count, 3)
             var box = child("monitorBox_1")
             compare(box.currentIndex, -1)
             compare(box.displayText, data.shown)
             compare(child("addrField_1").enabled, false)
-            page.batteryRows.setProperty(0, "addr", "12")
-            page.batteryRows.setProperty(0, "modified", true)
-            page.batteryRows.setProperty(1, "modified", true)
+            child("addrField_0").text = "12"
             child("updateRowsButton").clicked()
             message()
-            compare(writes().filter(function(w) { return w.indexOf("BATT2_MONITOR") === 0 }), [])
+            compare(writes(), ["BATT_I2C_ADDR=12"])
             compare(value("BATT2_MONITOR"), data.code)
+            bench.disconnectVehicle()
         }
 
         function test_addUpToNine() {
@@ -119,28 +125,71 @@ Item {
             compare(child("addButton").enabled, false)
         }
 
-        function test_updateWritesChangedRowsOnly() {
+        function choose(name, index) {
+            var box = child(name)
+            box.currentIndex = index
+            box.activated(index)
+        }
+
+        // Only the names the operator changed go out; an Update with nothing
+        // changed sends nothing and says so, never a success.
+        function test_updateWritesChangedNamesOnly() {
             child("addButton").clicked()
-            page.batteryRows.setProperty(1, "addr", "12")
-            page.batteryRows.setProperty(1, "monitor", 1)
-            page.batteryRows.setProperty(1, "modified", true)
+            choose("monitorBox_1", 1)
+            child("addrField_1").text = "12"
             child("updateRowsButton").clicked()
             compare(message(), "Parameters are sent to device")
-            compare(writes(), ["BATT2_I2C_ADDR=12", "BATT2_I2C_BUS=0", "BATT2_MONITOR=7",
-                               "BATT4_I2C_ADDR=0", "BATT4_I2C_BUS=0", "BATT4_MONITOR=0"])
+            compare(writes(), ["BATT2_MONITOR=7", "BATT2_I2C_ADDR=12"])
             bench.clearReceived()
             child("updateRowsButton").clicked()
-            compare(message(), "Parameters are sent to device")
+            compare(message(), LocalStrings.getLocalTextValue("nothingChanged"))
             compare(writes(), [])
         }
 
         function test_badFieldWritesNothing() {
-            page.batteryRows.setProperty(0, "bus", "abc")
-            page.batteryRows.setProperty(0, "modified", true)
+            child("busField_0").text = "abc"
             child("addButton").clicked()
             child("updateRowsButton").clicked()
             compare(message(), "Battery 1 I2C Bus is incorrect. Please enter a value within [Min 0 - Max 3].")
             compare(writes(), [])
+        }
+
+        // A vehicle without BATT_I2C_ADDR/BUS: the fields are empty and
+        // closed, never "0" to be typed over, and an Update sends nothing
+        // (BATT_MONITOR 7 unchanged is not sent again).
+        function test_namesTheVehicleLacksAreClosed() {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle({ "BATT_MONITOR": 7 }))
+            page.refresh()
+            compare(child("monitorBox_0").currentIndex, 1)
+            for (var f of ["addrField_0", "busField_0"]) {
+                compare(child(f).text, "", f)
+                compare(child(f).enabled, false, f)
+            }
+            bench.clearReceived()
+            child("updateRowsButton").clicked()
+            compare(message(), LocalStrings.getLocalTextValue("nothingChanged"))
+            compare(writes(), [])
+            bench.disconnectVehicle()
+        }
+
+        // A write the vehicle does not confirm: the field goes back to the
+        // vehicle's value, and the message names it.
+        function test_unconfirmedWriteShowsTheVehiclesValue() {
+            bench.setEchoWaitMs(300)
+            var component = Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml")
+            page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
+            page.refresh()
+            bench.ignoreWrites()
+            bench.clearReceived()
+            child("addrField_0").text = "12"
+            child("updateRowsButton").clicked()
+            var text = message()
+            verify(text.indexOf("BATT_I2C_ADDR") >= 0, text)
+            compare(writes(), ["BATT_I2C_ADDR=12"])
+            tryCompare(child("addrField_0"), "text", "11")
+            bench.setEchoWaitMs(3000)
+            bench.disconnectVehicle()
         }
 
         function test_resetLastRow() {
@@ -151,8 +200,9 @@ Item {
             compare(value("BATT3_I2C_ADDR"), 0)
             compare(value("BATT3_I2C_BUS"), 0)
             compare(value("BATT3_MONITOR"), 0)
-            compare(page.batteryRows.get(2).monitor, 0)
-            compare(page.batteryRows.get(2).modified, true)
+            compare(child("monitorBox_2").currentIndex, 0)
+            // Only what changed went out: address and bus were 0 already.
+            compare(writes(), ["BATT3_MONITOR=0"])
         }
 
         // The reboot after Reset waits for the vehicle's echo of the three
@@ -194,8 +244,8 @@ Item {
         }
 
         function test_noLink(data) {
+            child("addrField_0").text = "12"
             bench.disconnectVehicle()
-            page.batteryRows.setProperty(0, "modified", true)
             child(data.button).clicked()
             compare(message(), "Communication link not established.")
             compare(value("BATT3_MONITOR"), 40)

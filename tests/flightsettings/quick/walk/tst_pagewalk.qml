@@ -13,7 +13,10 @@ import "qrc:/GenericComp/FieldRules.js" as FieldRules
 // alone; no name the vehicle never reported is sent; once the vehicle had its
 // say every control shows the vehicle's value; the success text comes only
 // when every name sent was echoed with the value sent, and an unconfirmed
-// write leaves no action-log row.
+// write leaves no action-log row. The dialogs and popups that hold bound
+// controls (the smart-battery rows, the sensor summary's GPS, altimeter and
+// obstacle popups) are walked the same way, and on every row no page's
+// success words show unless every name sent was echoed.
 //
 // One row of `pages` per page (or per kind of change on a page): its file
 // (and the properties it is made with, the vehicle type the station takes
@@ -311,6 +314,59 @@ Item {
           names: ["RC7_OPTION", "RC9_OPTION"], values: [0, 40] }
     ]
 
+    // The dialogs and popups that hold bound controls, walked as the pages
+    // are: each row a page row of `pages` (or its own), made through the
+    // place the operator opens it from (`open`: from the page made, the
+    // item that holds the controls).
+    readonly property var dialogPages: [
+        { tag: "smart battery rows", url: "qrc:/Safety/I2CSmartBatt.qml",
+          params: { "BATT_MONITOR": 7, "BATT_I2C_ADDR": 11, "BATT_I2C_BUS": 1 },
+          controls: { "monitorBox_0": { param: "BATT_MONITOR", codes: [0, 7] }, "addrField_0": "BATT_I2C_ADDR",
+                      "busField_0": "BATT_I2C_BUS" },
+          updates: ["updateRowsButton"], dialog: "smartBatteryMessage", success: "parameterMessage",
+          change: { control: "addrField_0", text: "12", name: "BATT_I2C_ADDR", value: 12,
+                    button: "updateRowsButton" },
+          lacks: "BATT_I2C_BUS" },
+        inPopup("gps", "gps popup", function(host) { return pagePopup(host, "gpsPopup") }),
+        inPopup("altimeter", "altimeter popup", function(host) { return pagePopup(host, "altimeterPopup") }),
+        inPopup("obstacle rear", "obstacle set-up rear", function(host) { return obstacleSide(host, true) }),
+        inPopup("obstacle front", "obstacle set-up front", function(host) { return obstacleSide(host, false) })
+    ]
+
+    // A row of `pages` made inside the sensor summary's popup.
+    function inPopup(pageTag, tag, open) {
+        var row = {}
+        var base = pages.filter(function(p) { return p.tag === pageTag })[0]
+        for (var k in base)
+            row[k] = base[k]
+        row.tag = tag
+        row.url = "qrc:/ExternalSensors/SummeryES.qml"
+        row.props = {}
+        row.open = open
+        return row
+    }
+    function pagePopup(host, name) {
+        var popup = walk.findChild(host, name)
+        walk.verify(popup !== null, name)
+        popup.open()
+        walk.tryVerify(function() { return popup.item !== null }, 5000, name + " loaded")
+        return popup.item
+    }
+    function obstacleSide(host, rear) {
+        var popup = walk.findChild(host, "ObstclePopup")
+        walk.verify(popup !== null, "ObstclePopup")
+        popup.openSide(rear)
+        var side = walk.findChild(popup, rear ? "rearPage" : "frontPage")
+        walk.verify(side !== null, "obstacle side")
+        return side
+    }
+
+    // Every text that tells an operator a write succeeded: none may show
+    // unless every name sent was echoed with the value sent.
+    readonly property var successKeys: ["parameterMessage", "sensorUpdatedMsg", "basicTuningUpdated",
+        "otherParamsUpdated", "motorEmergencyStopSet", "writesConfirmedRebooting", "compassChangesWritten",
+        "flowCalibrated", "paramUploaded"]
+
     // What a PX4 vehicle is told on the pages and places that only make
     // sense for ArduPilot, and what these show of names it never reported:
     // each row a page (or `make`: how it is made) and `says`, the pairs of
@@ -534,6 +590,20 @@ Item {
                 keyClick(text[i])
         }
 
+        // A dialog row: the item that holds its controls becomes the page.
+        function openDialog(data) {
+            if (data.page.open !== undefined)
+                page = data.page.open(page)
+        }
+
+        // No success words of any page in what was said.
+        function verifyNoSuccessWords(said) {
+            successKeys.forEach(function(key) {
+                var words = LocalStrings.getLocalTextValue(key)
+                verify(words === "" || said.indexOf(words) < 0, "success words without every echo: " + said)
+            })
+        }
+
         function sentNames() {
             return bench.paramSets().map(function(p) { return p.name })
         }
@@ -554,12 +624,14 @@ Item {
         function test_unchanged(data) {
             connect(data)
             makePage(data.page.url, data.page.props)
+            openDialog(data)
             verifyShowsVehicle(data)
             var px4 = data.behaviour.connect === "connectPx4Vehicle" && data.page.px4Says !== undefined
             data.page.updates.forEach(function(button) {
                 child(button).clicked()
-                compare(message(data), LocalStrings.getLocalTextValue(px4 ? data.page.px4Says : "nothingChanged"),
-                        button)
+                var said = message(data)
+                verifyNoSuccessWords(said)
+                compare(said, LocalStrings.getLocalTextValue(px4 ? data.page.px4Says : "nothingChanged"), button)
             })
             compare(sentNames(), [])
             verifyShowsVehicle(data)
@@ -575,6 +647,7 @@ Item {
         function test_oneChange(data) {
             connect(data)
             makePage(data.page.url, data.page.props)
+            openDialog(data)
             var change = data.page.change
             var control = child(change.control)
             // The names the change writes that the vehicle has.
@@ -616,7 +689,34 @@ Item {
                 verify(said !== success, "no success for an unconfirmed write: " + said)
                 compare(logged(), rows, "no action-log row for an unconfirmed write")
             }
+            if (!(data.behaviour.echoes && !isNaN(had)))
+                verifyNoSuccessWords(said)
             verifyShowsVehicle(data)
+        }
+
+        function dialogData() {
+            var rows = []
+            dialogPages.forEach(function(p) {
+                behaviours.forEach(function(b) {
+                    rows.push({ tag: p.tag + ", " + b.tag, page: p, behaviour: b })
+                })
+            })
+            return rows
+        }
+
+        // The dialogs and popups with bound controls, in the five behaviours:
+        // as test_unchanged and test_oneChange for the pages.
+        function test_dialogUnchanged_data() {
+            return dialogData()
+        }
+        function test_dialogUnchanged(data) {
+            test_unchanged(data)
+        }
+        function test_dialogOneChange_data() {
+            return dialogData()
+        }
+        function test_dialogOneChange(data) {
+            test_oneChange(data)
         }
 
         function test_byButtons_data() {
@@ -657,6 +757,7 @@ Item {
                     compare(bench.vehicleValue(row.names[i]), row.values[i], row.names[i])
             } else {
                 verify(said !== success, "no success for an unconfirmed or unsent write: " + said)
+                verifyNoSuccessWords(said)
                 compare(logged(), rows, "no action-log row for an unconfirmed write")
             }
             tryVerify(function() { return row.shows(page) }, 5000, "the page shows the vehicle's values after")
@@ -677,6 +778,53 @@ Item {
             }
             tryVerify(function() { return wrong().length === 0 }, 5000,
                       "every place says what it should (at first: " + wrong().join("; ") + ")")
+        }
+
+        // Pictures of the Power page's smart-battery rows (a vehicle with
+        // the names, one without the I2C names) and of the sensor summary's
+        // GPS popup, at two screen sizes in both themes (when
+        // SKYHOLD_SHOT_DIR is set).
+        function test_zz_dialogShots() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var smart = { "BATT_MONITOR": 7, "BATT_CAPACITY": 3300, "BATT_I2C_ADDR": 11, "BATT_I2C_BUS": 1,
+                          "BATT2_MONITOR": 7, "BATT2_I2C_ADDR": 12, "BATT2_I2C_BUS": 1 }
+            var lacking = { "BATT_MONITOR": 7, "BATT_CAPACITY": 3300, "BATT2_MONITOR": 7 }
+            var gps = pages.filter(function(p) { return p.tag === "gps" })[0]
+            var shots = [
+                { name: "power-smartrows", url: "qrc:/Safety/BatteryPowerSetup.qml", params: smart },
+                { name: "power-smartrows-lacking", url: "qrc:/Safety/BatteryPowerSetup.qml", params: lacking },
+                { name: "gps-popup", url: "qrc:/ExternalSensors/SummeryES.qml",
+                  params: { "GPS_TYPE": 9, "GPS_TYPE2": 2, "SERIAL3_PROTOCOL": 5, "SERIAL3_BAUD": 115,
+                            "CAN_P1_DRIVER": 1, "CAN_D1_PROTOCOL": 1 },
+                  open: function(host) { return pagePopup(host, "gpsPopup") } }
+            ]
+            var sizes = [[1920, 1080], [1366, 768]]
+            shots.forEach(function(shot) {
+                connect({ page: { params: shot.params }, behaviour: { connect: "connectVehicle" } })
+                for (var s = 0; s < sizes.length; ++s) {
+                    stage.width = sizes[s][0]
+                    stage.height = sizes[s][1]
+                    bench.setScreen(sizes[s][0], sizes[s][1])
+                    for (var t = 0; t < 2; ++t) {
+                        bench.applyTheme(t === 1)
+                        makePage(shot.url, {})
+                        var host = page
+                        // A popup is drawn above the window's items: its
+                        // own content is taken.
+                        var shown = shot.open ? shot.open(host) : stage
+                        wait(300)
+                        grabImage(shown).save(bench.shotDir() + "/dialog-" + shot.name + "-"
+                                                         + sizes[s][0] + "-" + (t === 1 ? "dark" : "light") + ".png")
+                        host.destroy()
+                        wait(50)
+                    }
+                }
+            })
+            bench.setScreen(0, 0)
+            bench.applyTheme(false)
+            stage.width = 1366
+            stage.height = 768
         }
 
         // Pictures of every page of the tables on a vehicle that lacks one of

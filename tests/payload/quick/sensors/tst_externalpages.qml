@@ -111,11 +111,12 @@ Item {
             child("updateButton").clicked()
             compare(message("obstaclePageMessage"), "Parameters are updated successfully.")
             // Only what differs from the vehicle's values, then the type of the
-            // sensor chosen.
+            // sensor chosen (the orientation, forward, the vehicle holds
+            // already).
             compare(writes(), [
                 "CAN_P1_BITRATE=500000", "PRX1_TYPE=4", "RNGFND2_MSGID=3", "RNGFND2_MSGBYTE=1",
                 "RNGFND2_GNDCLEAR=12", "AVOID_ENABLE=2", "AVOID_BEHAVE=1", "AVOID_ANGLE_MAX=1500",
-                "AVOID_DIST_MAX=6", "AVOID_MARGIN=3", "RNGFND2_TYPE=38", "RNGFND2_ORIENT=0"])
+                "AVOID_DIST_MAX=6", "AVOID_MARGIN=3", "RNGFND2_TYPE=38"])
             compare(logged(), ["R21 Front sensor enable"])
             compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "interface"), "CAN1")
             compare(AllSensorListModel.getOASensorParameter("oa", "R21 Front", "prxtype"), "4:Rangefinder")
@@ -241,6 +242,42 @@ Item {
             compare(logged(), ["R21 Back sensor enable", "Back sensor disable"])
         }
 
+        // The radar at the back on a vehicle whose rear rangefinder is off
+        // already: RNGFND3_TYPE 0 is not sent again, and the radar's side is
+        // recorded only once the vehicle confirmed the writes.
+        function test_rearRadarRecordedOnEcho_data() {
+            return [{ tag: "echoed", ignore: false }, { tag: "never echoed", ignore: true }]
+        }
+
+        function test_rearRadarRecordedOnEcho(data) {
+            bench.disconnectVehicle()
+            bench.setEchoWaitMs(300)
+            verify(bench.connectVehicle(vehicleParams))
+            var drone = "SENSORPAGES_REAR_" + Date.now()
+            MySerialPort.droneIdProperty = drone
+            if (data.ignore)
+                bench.ignoreWrites()
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/R21BackPopup.qml")
+            choose("sensorBox", 2)
+            choose("proximityBox", 6)
+            child("updateButton").clicked()
+            compare(AllSensorListModel.getMR72Sensor(drone), "", "nothing recorded before the vehicle's word")
+            var said = message("obstaclePageMessage")
+            var sent = writes()
+            compare(sent.filter(function(w) { return w.indexOf("RNGFND3_TYPE") === 0 }), [])
+            verify(sent.indexOf("PRX1_TYPE=6") >= 0, sent)
+            if (data.ignore) {
+                verify(said.indexOf("The vehicle did not confirm") === 0, said)
+                compare(AllSensorListModel.getMR72Sensor(drone), "")
+            } else {
+                compare(said, "Parameters are updated successfully.")
+                compare(AllSensorListModel.getMR72Sensor(drone), "MR72 Back")
+            }
+            bench.setEchoWaitMs(2000)
+            bench.disconnectVehicle()
+        }
+
         // A vehicle without the rear rangefinder's orientation: the rest of
         // the page is written, the orientation is not sent, and the page says
         // what the vehicle took and what it does not have.
@@ -356,13 +393,13 @@ Item {
             delete newer["GPS_TYPE2"]
             return [
                 { tag: "older names", params: vehicle({}), port: -1,
-                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1], ["serialBox", 3], ["baudBox", 8], ["protocolBox", 5]],
+                  picks: [["gps1Box", 2], ["serialBox", 3], ["baudBox", 8], ["protocolBox", 5]],
                   writes: ["GPS_TYPE=2", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"] },
                 { tag: "newer names", params: newer, port: -1,
-                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1], ["serialBox", 3], ["protocolBox", 5]],
+                  picks: [["gps1Box", 2], ["serialBox", 3], ["protocolBox", 5]],
                   writes: ["GPS1_TYPE=2", "SERIAL3_PROTOCOL=5"] },
                 { tag: "port of the vehicle's gps", params: vehicle({ "SERIAL4_PROTOCOL": 5 }), port: 4,
-                  picks: [["gps1Box", 2], ["gps1InterfaceBox", 1]],
+                  picks: [["gps1Box", 2]],
                   writes: ["GPS_TYPE=2"] }
             ]
         }
@@ -381,6 +418,29 @@ Item {
             var rows = AllSensorListModel.ModelDataList
             compare(rows[0].getSensorName, "GPS1")
             compare(rows[0].getLabel1, "Serial")
+            bench.disconnectVehicle()
+        }
+
+        // Where a GPS is attached follows from the vehicle's type (DroneCAN
+        // on CAN, the others serial), on the page and in the summary alike:
+        // never a choice of the station's shown in its place.
+        function test_gpsInterfaceFromType() {
+            var params = {}
+            for (var k in vehicleParams)
+                params[k] = vehicleParams[k]
+            params["GPS_TYPE"] = 9
+            params["GPS_TYPE2"] = 2
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(params))
+            open("qrc:/ExternalSensors/GpsESSettings.qml")
+            compare(child("gps1InterfaceBox").displayText, "CAN")
+            compare(child("gps2InterfaceBox").displayText, "Serial")
+            compare(child("gps1InterfaceBox").enabled, false)
+            AllSensorListModel.addDroneSensorParamIntoList()
+            var rows = AllSensorListModel.ModelDataList
+            var shown = rows.filter(function(r) { return r.getSensorName.indexOf("GPS") === 0 })
+                            .map(function(r) { return r.getSensorName + "=" + r.getLabel1 })
+            compare(shown, ["GPS1=CAN", "GPS2=Serial"])
             bench.disconnectVehicle()
         }
 
