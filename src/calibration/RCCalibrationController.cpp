@@ -118,7 +118,11 @@ void RCCalibrationController::forgetCapture()
 void RCCalibrationController::widen(const uint16_t values[kChannels])
 {
     for (int i = 0; i < kChannels; ++i) {
-        m_calMin[i] = std::min(m_calMin[i], values[i]);
+        // 0 is no value (a channel not sent, or no RC_CHANNELS since the
+        // capture started): it neither widens nor stays the minimum.
+        if (values[i] == 0)
+            continue;
+        m_calMin[i] = m_calMin[i] == 0 ? values[i] : std::min(m_calMin[i], values[i]);
         m_calMax[i] = std::max(m_calMax[i], values[i]);
     }
 }

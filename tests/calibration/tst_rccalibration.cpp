@@ -348,6 +348,21 @@ private slots:
                      qPrintable(w.first));
     }
 
+    // A run started right after the last one ended (its input forgotten,
+    // no RC_CHANNELS since): the first frames set the ends, no 0 sticks.
+    void captureAfterAnEndedRun()
+    {
+        QVERIFY(sendFrames({filled(8, 1500)}, 8));
+        m_rc->saveRCCalCurrentValues();
+        m_rc->forgetCapture();
+        m_rc->saveRCCalCurrentValues();
+        QVERIFY(sendFrames({filled(8, 1100), filled(8, 1900), filled(8, 1500)}, 8));
+        QCOMPARE(m_rc->getRCCalibratedMinValues(0), 1100);
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(0), 1900);
+        QCOMPARE(m_rc->unmovedChannels(), QVariantList());
+        m_rc->forgetCapture();
+    }
+
     void calibratedValueIndexes()
     {
         QVERIFY(sendFrames({filled(8, 1500)}, 8));
