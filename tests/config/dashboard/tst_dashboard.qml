@@ -820,10 +820,10 @@ TestCase {
                       ["RC1_MIN", 1000], ["RC1_MAX", 2000], ["RC2_MIN", 1000], ["RC2_MAX", 2000]]
         return [
             { tag: "px4 with its map", px4: px4Map, figures: ["1510", "1490", "1520", "1150"],
-              status: "Status: Radio is calibrated" },
+              status: "Status: Radio is calibrated", ch1: "CH1: Roll" },
             { tag: "px4 after an ardupilot vehicle", before: true, px4: px4Map,
-              figures: ["1510", "1490", "1520", "1150"], status: "Status: Radio is calibrated" },
-            { tag: "px4 without a map", before: true, px4: [], figures: ["", "", "", ""], status: "" }
+              figures: ["1510", "1490", "1520", "1150"], status: "Status: Radio is calibrated", ch1: "CH1: Roll" },
+            { tag: "px4 without a map", before: true, px4: [], figures: ["", "", "", ""], status: "", ch1: "CH1: " }
         ]
     }
 
@@ -850,6 +850,7 @@ TestCase {
         tryVerify(function() { return JSON.stringify(stickFigures()) === JSON.stringify(data.figures) }, 5000,
                   JSON.stringify(stickFigures()))
         compare(findChild(d, "rcStatusText").text, data.status)
+        compare(findChild(d, "rcCh1").channelLabel, data.ch1)
         bench.shoot(window, "dashboard-radio-" + data.tag.replace(/ /g, "-"))
     }
 }
