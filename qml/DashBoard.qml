@@ -905,7 +905,7 @@ Rectangle {
                             anchors.leftMargin: dashboard.gap * 0.5
                             text: CompassName + " " + compPrimary + "  " + bus
                             textFormat: Text.PlainText
-                            color: StyleGlobalConsts.darkGrayColor()
+                            color: judged ? StyleGlobalConsts.darkGrayColor() : StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                         Text {
@@ -914,7 +914,7 @@ Rectangle {
                             anchors.rightMargin: dashboard.gap * 0.5
                             text: parent.rowStatus
                             textFormat: Text.PlainText
-                            color: StyleGlobalConsts.darkGrayColor()
+                            color: judged ? StyleGlobalConsts.darkGrayColor() : StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                     }

@@ -469,6 +469,65 @@ TestCase {
         bench.setScreenSize(0, 0)
     }
 
+    // Pictures of the compass priority and the radio, at both screen sizes
+    // in both themes, when asked for: the dashboard with the vehicle's
+    // primary first and live stick figures, the Sensors page in the same
+    // order, and the radio calibration after sticks left alone.
+    function test_priorityAndRadioShots_data() {
+        return test_sensorShots_data()
+    }
+
+    function test_priorityAndRadioShots(data) {
+        if (!bench.hasShotDir())
+            skip("SKYHOLD_SHOT_DIR not set")
+        var name = (data.dark ? "dark-" : "light-") + data.width
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        window.destroy()
+        init()
+        window.width = data.width
+        window.height = data.height
+        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", -0.2], ["INS_ACCOFFS_Z", 0.3],
+                   ["COMPASS_DEV_ID", 97539], ["COMPASS_DEV_ID2", 131874], ["COMPASS_DEV_ID3", 263178],
+                   ["COMPASS_USE", 1], ["COMPASS_USE2", 1], ["COMPASS_USE3", 0],
+                   ["COMPASS_PRIO1_ID", 131874], ["COMPASS_PRIO2_ID", 97539], ["COMPASS_PRIO3_ID", 263178],
+                   ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3], ["RCMAP_YAW", 4],
+                   ["RC1_MIN", 1000], ["RC1_MAX", 2000], ["RC2_MIN", 1000], ["RC2_MAX", 2000]]
+                  .concat(compassOffsets([11, 0, 0])))
+        verify(bench.sendChannels([1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]))
+        dashboard().refreshOnView()
+        tryVerify(function() { return compassRows().length === 3 && stickFigures()[0] === "1510" }, 5000)
+        wait(300)
+        bench.shoot(window, "calib-dashboard-" + name)
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        tryVerify(function() { return findChild(config(), "compassRowText0") !== null }, 5000)
+        wait(300)
+        bench.shoot(window, "calib-sensors-" + name)
+        config().openPage("Base/RcCalibration/RcCalibrationSetup.qml")
+        var monitor = null
+        tryVerify(function() { monitor = findChild(config(), "RcChannelMonitor"); return monitor !== null }, 5000)
+        var box = findChild(monitor, "rcCalMessage")
+        findChild(monitor, "calibrateButton").clicked()
+        for (var b = 0; b < 2; ++b) {
+            tryCompare(box, "opened", true)
+            box.okButtonClickSignal()
+        }
+        verify(bench.sendChannels([1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]))
+        tryCompare(findChild(monitor, "clickWhenDoneButton"), "visible", true)
+        findChild(monitor, "clickWhenDoneButton").clicked()
+        tryCompare(box, "opened", true)
+        box.okButtonClickSignal()
+        tryCompare(box, "opened", true)
+        wait(300)
+        bench.shoot(window, "calib-radio-box-" + name)
+        box.okButtonClickSignal()
+        tryCompare(monitor, "calibrationStep", 0)
+        wait(300)
+        bench.shoot(window, "calib-radio-" + name)
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
+    }
+
     function test_noLinkAsksToConnect() {
         pause()
         mouseClick(findChild(config(), "group_dashboard"))
