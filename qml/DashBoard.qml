@@ -83,10 +83,11 @@ Rectangle {
     // Channels 1 to 5 by the role the vehicle gives them (RCMAP_*,
     // FLTMODE_CH); empty where it names none.
     property var rcRoleNames: ["", "", "", "", ""]
-    property int rollPwm: 0
-    property int pitchPwm: 0
-    property int yawPwm: 0
-    property int throttlePwm: 0
+    // -1: no figure.
+    property int rollPwm: -1
+    property int pitchPwm: -1
+    property int yawPwm: -1
+    property int throttlePwm: -1
     property bool accelCalibrated: false
     // False when the vehicle holds no accelerometer offsets to judge by.
     property bool accelAvailable: true
@@ -126,6 +127,15 @@ Rectangle {
     function readSlotParam(name) {
         readData.readFromDatabase(name)
         return { present: readData.getParamId() !== "", value: readData.getParamValue() }
+    }
+
+    // A channel map entry as the vehicle names it: ArduPilot's RCMAP_ROLL,
+    // or PX4's RC_MAP_ROLL (0 there: no channel).
+    function reportedMap(name) {
+        var v = reported(name)
+        if (v === undefined)
+            v = reported(name === "FLTMODE_CH" ? "RC_MAP_FLTMODE" : "RC_MAP_" + name.substring(6))
+        return v !== undefined && v >= 1 ? v : undefined
     }
 
     // The vehicle's value, or undefined when it reported none.
@@ -230,10 +240,10 @@ Rectangle {
         landSpeed = undefined
         lowActionText = ""
         criticalActionText = ""
-        rollPwm = 0
-        pitchPwm = 0
-        yawPwm = 0
-        throttlePwm = 0
+        rollPwm = -1
+        pitchPwm = -1
+        yawPwm = -1
+        throttlePwm = -1
         rcFunctionNames = ["", "", "", "", "", ""]
         rcRoleNames = ["", "", "", "", ""]
         compassDevId = 0
@@ -295,15 +305,22 @@ Rectangle {
 
     function rcChannelValue() {
         var open = linkOpen()
-        rollPwm = open ? UIUpdater.getRCRollPWMValue() : 0
-        pitchPwm = open ? UIUpdater.getRCPitchPWMValue() : 0
-        yawPwm = open ? UIUpdater.getRCYawPWMValue() : 0
-        throttlePwm = open ? UIUpdater.getRCThrottlePWMValue() : 0
+        // The vehicle's sticks on the channels it maps them to; -1 (no
+        // RC_CHANNELS, no map, no link) shows empty.
+        rollPwm = open ? UIUpdater.getRCRollPWMValue() : -1
+        pitchPwm = open ? UIUpdater.getRCPitchPWMValue() : -1
+        yawPwm = open ? UIUpdater.getRCYawPWMValue() : -1
+        throttlePwm = open ? UIUpdater.getRCThrottlePWMValue() : -1
         // Frame class 0 asks for a calibration only when the vehicle has one.
         var frameClass = reported("FRAME_CLASS")
         frameClassIndex = frameClass === undefined ? 0 : frameClass
         // No vehicle: no state to tell.
         if (!open) {
+            rcStatusText = ""
+            rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
+        } else if (!RCCalibrationController.rcSetupKnown()) {
+            // Nothing of the vehicle's to judge by (no RC_CHANNELS, no
+            // RCn_MIN/MAX reported): no state.
             rcStatusText = ""
             rcStatusColor = StyleGlobalConsts.getTextSecondaryColor()
         } else if (RCCalibrationController.rcSetupNeeded() || frameClass === 0) {
@@ -318,7 +335,7 @@ Rectangle {
         var mapping = [["RCMAP_ROLL", text("roll")], ["RCMAP_PITCH", text("pitch")], ["RCMAP_THROTTLE", "Throttle"],
                        ["RCMAP_YAW", text("yaw")], ["FLTMODE_CH", "Flight Modes"]]
         mapping.forEach(function(m) {
-            var channel = open ? reported(m[0]) : undefined
+            var channel = open ? reportedMap(m[0]) : undefined
             if (channel !== undefined && roles[channel] === undefined)
                 roles[channel] = m[1]
         })
@@ -363,16 +380,6 @@ Rectangle {
         armingLabel = linkOpen() ? currentMode : ""
     }
 
-    function calibratedSlot(id, use, ofsNames) {
-        if (id === 0 || use === 0)
-            return false
-        for (var a = 0; a < 3; ++a) {
-            if (param(ofsNames[a]) === 0)
-                return false
-        }
-        return true
-    }
-
     function updateCompassModel() {
         offerCompassWrites()
         compassFigures()
@@ -389,26 +396,37 @@ Rectangle {
 
         var ids = [compassDevId, compassDevId2, compassDevId3]
         var uses = [compassUse, compassUse2, compassUse3]
-        var flags = []
+        // The sensor page's judgement of each compass, the one there is.
+        var states = []
         var buses = []
         for (var n = 0; n < 3; ++n) {
-            flags.push(calibratedSlot(ids[n], uses[n], CompassPlan.offsetNames[n]))
+            states.push(sensorController.compassState(n + 1))
             buses.push(busTypes[ids[n] & 7])
         }
-        isCompass1Calibrated = flags[0]
-        isCompass2Calibrated = flags[1]
-        isCompass3Calibrated = flags[2]
+        isCompass1Calibrated = states[0] === SensorComponentController.CompassCalibrated
+        isCompass2Calibrated = states[1] === SensorComponentController.CompassCalibrated
+        isCompass3Calibrated = states[2] === SensorComponentController.CompassCalibrated
         busType = buses[0]
         busType2 = buses[1]
         busType3 = buses[2]
-        var labels = ["( Primary )", "( Secondary )", "Ternary"]
+        // In the vehicle's priority order, "Primary" its COMPASS_PRIO1_ID,
+        // as the sensor page lists them.
+        var places = ["compassPrimary", "compassSecondary", "compassTertiary"]
         compassWindowModel.clear()
-        for (n = 0; n < 3; ++n) {
-            if (ids[n] === 0)
-                continue
-            compassWindowModel.append({ CompassName: "Compass " + (n + 1), devId: ids[n], bus: buses[n],
-                                        Status: flags[n], calibrateText: "Calibrate",
-                                        usedFirst: uses[n] === 1, compPrimary: labels[n] })
+        var rows = CompassSensorParameters.compassRows()
+        for (var r = 0; r < rows.length; ++r) {
+            var slot = rows[r].slot
+            var state = slot > 0 ? states[slot - 1] : SensorComponentController.CompassAbsent
+            compassWindowModel.append({ CompassName: text("sensorCalCompass") + (slot > 0 ? " " + slot : ""),
+                                        devId: rows[r].deviceId,
+                                        bus: slot > 0 ? buses[slot - 1] : busTypes[rows[r].deviceId & 7],
+                                        Status: state === SensorComponentController.CompassCalibrated,
+                                        judged: state === SensorComponentController.CompassCalibrated
+                                                || state === SensorComponentController.CompassNeedsCalibration,
+                                        calibrateText: "Calibrate",
+                                        usedFirst: slot > 0 && uses[slot - 1] === 1,
+                                        compPrimary: rows[r].place >= 0 && rows[r].place < places.length
+                                                     ? "( " + text(places[rows[r].place]) + " )" : "" })
         }
     }
 
@@ -869,22 +887,28 @@ Rectangle {
                         objectName: "compassRow_" + index
                         property string rowName: CompassName
                         property string rowBus: bus
-                        property string rowStatus: Status ? ValueMeanings.calibratedText()
-                                                          : ValueMeanings.calibrationRequiredText()
+                        property string rowPlace: compPrimary
+                        // A compass the vehicle does not use (or has no slot
+                        // for) is not judged: neither alarm nor "calibrated".
+                        property string rowStatus: !judged ? dashboard.text("compassNotInUse")
+                                                   : Status ? ValueMeanings.calibratedText()
+                                                   : ValueMeanings.calibrationRequiredText()
                         width: parent.width
                         height: StyleGlobalConsts.defaultButtonHeight() * 0.7
                         radius: StyleGlobalConsts.defaultButtonRadius()
-                        color: Status ? StyleGlobalConsts.getsensorRectCalibrateColor()
-                                      : StyleGlobalConsts.getsensorRectNotCalibrateColor()
-                        border.color: Status ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                             : StyleGlobalConsts.sensorNotCalibratedColor()
+                        color: !judged ? StyleGlobalConsts.getBackgroundSecondaryColor()
+                               : Status ? StyleGlobalConsts.getsensorRectCalibrateColor()
+                                        : StyleGlobalConsts.getsensorRectNotCalibrateColor()
+                        border.color: !judged ? StyleGlobalConsts.getGenericBorderColor()
+                                      : Status ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                               : StyleGlobalConsts.sensorNotCalibratedColor()
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.left: parent.left
                             anchors.leftMargin: dashboard.gap * 0.5
                             text: CompassName + " " + compPrimary + "  " + bus
                             textFormat: Text.PlainText
-                            color: StyleGlobalConsts.darkGrayColor()
+                            color: judged ? StyleGlobalConsts.darkGrayColor() : StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                         Text {
@@ -893,7 +917,7 @@ Rectangle {
                             anchors.rightMargin: dashboard.gap * 0.5
                             text: parent.rowStatus
                             textFormat: Text.PlainText
-                            color: StyleGlobalConsts.darkGrayColor()
+                            color: judged ? StyleGlobalConsts.darkGrayColor() : StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                     }
@@ -1042,10 +1066,10 @@ Rectangle {
                 }
                 Row {
                     spacing: dashboard.gap
-                    GenericRCComp { objectName: "rcRoll"; rcChannelLbl: dashboard.text("roll"); rcchannelValue: dashboard.rollPwm }
-                    GenericRCComp { objectName: "rcPitch"; rcChannelLbl: dashboard.text("pitch"); rcchannelValue: dashboard.pitchPwm }
-                    GenericRCComp { objectName: "rcYaw"; rcChannelLbl: dashboard.text("yaw"); rcchannelValue: dashboard.yawPwm }
-                    GenericRCComp { objectName: "rcThrottle"; rcChannelLbl: "Throttle"; rcchannelValue: dashboard.throttlePwm }
+                    GenericRCComp { objectName: "rcRoll"; rcChannelLbl: dashboard.text("roll"); rcchannelValue: dashboard.rollPwm >= 0 ? dashboard.rollPwm : "" }
+                    GenericRCComp { objectName: "rcPitch"; rcChannelLbl: dashboard.text("pitch"); rcchannelValue: dashboard.pitchPwm >= 0 ? dashboard.pitchPwm : "" }
+                    GenericRCComp { objectName: "rcYaw"; rcChannelLbl: dashboard.text("yaw"); rcchannelValue: dashboard.yawPwm >= 0 ? dashboard.yawPwm : "" }
+                    GenericRCComp { objectName: "rcThrottle"; rcChannelLbl: "Throttle"; rcchannelValue: dashboard.throttlePwm >= 0 ? dashboard.throttlePwm : "" }
                 }
                 Grid {
                     columns: 5

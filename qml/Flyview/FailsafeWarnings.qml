@@ -47,7 +47,9 @@ Item {
         var throttleLimit = safety.getRcFailsafeTrottleValue()
         var rcOn = safety.getRcFailsafeEnableStatus() !== 0
         var lowAction = safety.getLowActionEnableStatus() !== 0
-        var rc = rcOn && rcChannelsSeen && UIUpdater.getRCThrottlePWMValue() < throttleLimit
+        // A throttle the vehicle maps to no channel it sends (-1) is no reading.
+        var throttle = UIUpdater.getRCThrottlePWMValue()
+        var rc = rcOn && rcChannelsSeen && throttle >= 0 && throttle < throttleLimit
         if (rc && !rcFailsafeActive)
             notify(LocalStrings.getLocalTextValue("noRCRecFai"))
         rcFailsafeActive = rc

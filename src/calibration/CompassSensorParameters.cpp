@@ -1,10 +1,13 @@
 #include "CompassSensorParameters.h"
 
 #include <QRegularExpression>
+#include <QVariantMap>
 
 #include <cmath>
+#include <utility>
 
 #include "ParamWrite.h"
+#include "ReportedParams.h"
 
 namespace {
 
@@ -136,20 +139,91 @@ bool CompassSensorParameters::setCompassSlotParameter(const QString &name, doubl
     return ParamWrite::write(m_reader, name, value);
 }
 
-void CompassSensorParameters::setCompassPriority(int position, int direction)
+bool CompassSensorParameters::reportedValue(const QString &name, double *value) const
 {
-    // Device-id order (indexes into kDevId) for P1, P2, P3.
-    int order[3];
-    const bool towardsFirst = direction == 1;
-    if ((towardsFirst && position == 1) || (!towardsFirst && position == 0)) {
-        order[0] = 1; order[1] = 0; order[2] = 2;
-    } else if ((towardsFirst && position == 2) || (!towardsFirst && position == 1)) {
-        order[0] = 0; order[1] = 2; order[2] = 1;
-    } else {
-        return;
+    return ReportedParams::value(name, value);
+}
+
+QVector<CompassSensorParameters::Place> CompassSensorParameters::places() const
+{
+    QVector<Place> places;
+    for (int p = 0; p < 3; ++p) {
+        double id = 0;
+        if (reportedValue(QString::fromLatin1(kPrio[p]), &id) && id != 0)
+            places.append({p, id});
     }
-    for (int p = 0; p < 3; ++p)
-        copyParameter(QString::fromLatin1(kDevId[order[p]]), QString::fromLatin1(kPrio[p]));
+    if (!places.isEmpty())
+        return places;
+    for (const char *name : kDevId) {
+        double id = 0;
+        if (reportedValue(QString::fromLatin1(name), &id) && id != 0)
+            places.append({places.size(), id});
+    }
+    return places;
+}
+
+QVariantList CompassSensorParameters::priorityOrder() const
+{
+    QVariantList order;
+    for (const Place &place : places())
+        order.append(place.id);
+    return order;
+}
+
+int CompassSensorParameters::compassSlotOf(double deviceId) const
+{
+    if (deviceId == 0)
+        return 0;
+    for (int slot = 0; slot < 3; ++slot) {
+        double id = 0;
+        if (reportedValue(QString::fromLatin1(kDevId[slot]), &id) && id == deviceId)
+            return slot + 1;
+    }
+    return 0;
+}
+
+QVariantList CompassSensorParameters::compassRows() const
+{
+    QVariantList rows;
+    const QVariantList order = priorityOrder();
+    QList<int> listed;
+    for (int place = 0; place < order.size(); ++place) {
+        const double id = order.at(place).toDouble();
+        const int slot = compassSlotOf(id);
+        listed.append(slot);
+        rows.append(QVariantMap {{QStringLiteral("slot"), slot}, {QStringLiteral("deviceId"), id},
+                                 {QStringLiteral("place"), place}});
+    }
+    for (int slot = 1; slot <= 3; ++slot) {
+        double id = 0;
+        if (listed.contains(slot) || !reportedValue(QString::fromLatin1(kDevId[slot - 1]), &id) || id == 0)
+            continue;
+        rows.append(QVariantMap {{QStringLiteral("slot"), slot}, {QStringLiteral("deviceId"), id},
+                                 {QStringLiteral("place"), -1}});
+    }
+    return rows;
+}
+
+int CompassSensorParameters::setCompassPriority(int position, int direction)
+{
+    QVector<Place> order = places();
+    const int other = direction == 1 ? position - 1 : position + 1;
+    if (position < 0 || position >= order.size() || other < 0 || other >= order.size())
+        return 0;
+    // The two compasses trade their priorities: each place keeps its name.
+    std::swap(order[position].id, order[other].id);
+    QVector<ParamWrite::Value> changes;
+    for (const Place &place : qAsConst(order)) {
+        const QString name = QString::fromLatin1(kPrio[place.prio]);
+        double held = 0;
+        // A priority the vehicle never reported is not written.
+        if (reportedValue(name, &held) && held != place.id)
+            changes.append({name, place.id});
+    }
+    if (changes.isEmpty())
+        return 0;
+    ParamWrite::writeAll(m_reader, changes);
+    return changes.size();
 }
 
 void CompassSensorParameters::adjustCompassPriorityIfDevId1IsZero()

@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVector>
 
 #include "ReadDatabase.h"
 
 // The compass parameters the pages set outside a calibration run:
 // declination, calibration fitness, device ids, offsets of the three compasses
-// and the priority order. Every write sends PARAM_SET (type 0) through the
+// and the priority order (read from the vehicle's COMPASS_PRIOn_ID). Every write sends PARAM_SET (type 0) through the
 // shared sender and then records the value in the parameter tables at once;
 // reads look at the tables only. A name the tables lack reads as 0.
 class CompassSensorParameters : public QObject
@@ -42,11 +44,26 @@ public:
     // beside it. Any other name is refused. True when it went out.
     Q_INVOKABLE bool setCompassSlotParameter(const QString &name, double value);
 
-    // Moves the compass at a place of the list (0..2) one place towards the
-    // first (direction 1) or the last (any other direction). The order is
-    // always derived from the device ids, never from the current priorities,
-    // so successive calls do not add up; pairs without a move write nothing.
-    Q_INVOKABLE void setCompassPriority(int position, int direction);
+    // The vehicle's compass priority: the device ids of COMPASS_PRIO1_ID to
+    // COMPASS_PRIO3_ID as it reported them, first the primary, empty places
+    // (0) left out. A vehicle that reported no priority (none of the names,
+    // or all 0) gives its compasses in device-id order (COMPASS_DEV_ID,
+    // _ID2, _ID3; 0 left out).
+    Q_INVOKABLE QVariantList priorityOrder() const;
+    // The compass slot (1..3) whose COMPASS_DEV_ID* is this id; 0 for none.
+    Q_INVOKABLE int compassSlotOf(double deviceId) const;
+    // The rows every page lists, in the vehicle's priority order: one map
+    // per compass {"slot": 1..3 (0: an id in the priority with no slot of
+    // its own), "deviceId", "place": 0 for the primary, 1, 2; -1 for a
+    // compass the priority does not name, listed after the others}.
+    Q_INVOKABLE QVariantList compassRows() const;
+    // Moves the compass at a place of priorityOrder() (0..2) one place
+    // towards the first (direction 1) or the last (any other direction),
+    // writing only the COMPASS_PRIOn_ID whose value changes, and only names
+    // the vehicle reported. Returns how many went out: 0 when the move
+    // changes nothing (the first up, the last down, a place without a
+    // compass, two equal ids).
+    Q_INVOKABLE int setCompassPriority(int position, int direction);
     // With the first or the second compass missing, moves the others up;
     // emits priorityChanged when it wrote.
     Q_INVOKABLE void adjustCompassPriorityIfDevId1IsZero();
@@ -59,6 +76,17 @@ private:
 
     void writeParameter(const QString &name, float value);
     float readParameter(const QString &name);
+    // A place of the priority: the COMPASS_PRIOn_ID (0..2) and the device id
+    // it holds. Without a priority of the vehicle's, its compasses by slot.
+    struct Place
+    {
+        int prio = 0;
+        double id = 0;
+    };
+    QVector<Place> places() const;
+    // What the vehicle reported for the name (ReportedParams: a write still
+    // waiting for its echo is no value of the vehicle's); false for none.
+    bool reportedValue(const QString &name, double *value) const;
     // Sends the source's table value as the target and records it.
     void copyParameter(const QString &source, const QString &target);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 RCCalibrationController *RCCalibrationController::s_instance = nullptr;
+constexpr int RCCalibrationController::kDefaultStickChannels[4];
 
 RCCalibrationController *RCCalibrationController::instance()
 {
@@ -20,7 +21,10 @@ RCCalibrationController *RCCalibrationController::instance()
     return s_instance;
 }
 
-RCCalibrationController::RCCalibrationController(QObject *parent) : QObject(parent) {}
+RCCalibrationController::RCCalibrationController(QObject *parent) : QObject(parent)
+{
+    m_reported.setReportedOnly(true);
+}
 
 RCCalibrationController::~RCCalibrationController()
 {
@@ -49,22 +53,31 @@ void RCCalibrationController::setRCPWMChanDataToUpdater(const uint16_t rcChannel
 
 void RCCalibrationController::getRCRollPitchYawUpdatedChannels()
 {
-    const auto read = [this](const QString &name, int *channel) {
-        m_params.readFromDatabase(name);
-        // A name the vehicle lacks leaves the channel as it was, never the
-        // value of the name looked up before it.
-        if (m_params.getParamId() != name)
-            return;
-        const float value = m_params.getParamValue();
-        // The vehicle may send any float: one beyond an int is no channel
-        // (and its conversion would be undefined).
-        if (value >= 1.0f && value < 2147483648.0f)
-            *channel = static_cast<int>(value);
+    // The vehicle's own map: ArduPilot's RCMAP_*, PX4's RC_MAP_* (where 0 is
+    // "no channel"). A name neither reported leaves no channel: never the
+    // map of a vehicle before it, nor a value written and not yet echoed.
+    const auto read = [this](const char *ardupilot, const char *px4) {
+        for (const char *name : {ardupilot, px4}) {
+            const QString n = QString::fromLatin1(name);
+            m_reported.readFromDatabase(n);
+            if (m_reported.getParamId() != n)
+                continue;
+            const float value = m_reported.getParamValue();
+            // The vehicle may send any float: one beyond the channels is no
+            // channel (and its conversion to int could be undefined).
+            return value >= 1.0f && value < float(kChannels + 1) ? static_cast<int>(value) : 0;
+        }
+        return 0;
     };
-    read(QStringLiteral("RCMAP_ROLL"), &m_rollChannel);
-    read(QStringLiteral("RCMAP_PITCH"), &m_pitchChannel);
-    read(QStringLiteral("RCMAP_THROTTLE"), &m_throttleChannel);
-    read(QStringLiteral("RCMAP_YAW"), &m_yawChannel);
+    m_rollChannel = read("RCMAP_ROLL", "RC_MAP_ROLL");
+    m_pitchChannel = read("RCMAP_PITCH", "RC_MAP_PITCH");
+    m_throttleChannel = read("RCMAP_THROTTLE", "RC_MAP_THROTTLE");
+    m_yawChannel = read("RCMAP_YAW", "RC_MAP_YAW");
+}
+
+void RCCalibrationController::forgetChannelMap()
+{
+    m_rollChannel = m_pitchChannel = m_throttleChannel = m_yawChannel = 0;
 }
 
 void RCCalibrationController::setAllChannelsPWMValue(const uint16_t values[kChannels])
@@ -105,7 +118,11 @@ void RCCalibrationController::forgetCapture()
 void RCCalibrationController::widen(const uint16_t values[kChannels])
 {
     for (int i = 0; i < kChannels; ++i) {
-        m_calMin[i] = std::min(m_calMin[i], values[i]);
+        // 0 is no value (a channel not sent, or no RC_CHANNELS since the
+        // capture started): it neither widens nor stays the minimum.
+        if (values[i] == 0)
+            continue;
+        m_calMin[i] = m_calMin[i] == 0 ? values[i] : std::min(m_calMin[i], values[i]);
         m_calMax[i] = std::max(m_calMax[i], values[i]);
     }
 }
@@ -135,50 +152,110 @@ void RCCalibrationController::validateRCCalibratedPWMValues()
     }
 }
 
-void RCCalibrationController::writeRCCalibratedPWMValues()
+bool RCCalibrationController::moved(int index) const
+{
+    // 0 is no value at all (a channel the receiver does not send), and an
+    // extreme of kUnsetPwm counts as unset (validateRCCalibratedPWMValues):
+    // nothing was measured there.
+    for (uint16_t end : {m_calMin[index], m_calMax[index]})
+        if (end == 0 || end == kUnsetPwm || end == UINT16_MAX)
+            return false;
+    return int(m_calMax[index]) - int(m_calMin[index]) >= kMinStickTravelPwm;
+}
+
+QList<int> RCCalibrationController::stickChannels() const
+{
+    QList<int> sticks;
+    for (int c : {m_rollChannel, m_pitchChannel, m_throttleChannel, m_yawChannel})
+        if (c >= 1 && c <= kWrittenChannels && !sticks.contains(c))
+            sticks.append(c);
+    if (sticks.size() < 4)
+        for (int c : kDefaultStickChannels)
+            if (!sticks.contains(c))
+                sticks.append(c);
+    std::sort(sticks.begin(), sticks.end());
+    return sticks;
+}
+
+QVariantList RCCalibrationController::unmovedChannels() const
+{
+    QVariantList out;
+    const int n = std::min(receivedChannelCount(), kWrittenChannels);
+    for (int i = 0; i < n; ++i)
+        if (!moved(i))
+            out.append(i + 1);
+    return out;
+}
+
+QVariantList RCCalibrationController::unmovedSticks() const
+{
+    QVariantList out;
+    for (int c : stickChannels())
+        if (!moved(c - 1))
+            out.append(c);
+    return out;
+}
+
+int RCCalibrationController::writeRCCalibratedPWMValues()
 {
     m_capturing = false;
     validateRCCalibratedPWMValues();
+    if (!unmovedSticks().isEmpty())
+        return 0;
     // Only the channels the receiver reports: an RCn_* of a channel that is
     // not there would configure an input nobody calibrated.
     const int n = std::min(receivedChannelCount(), kWrittenChannels);
     QVector<ParamWrite::Value> set;
+    int written = 0;
     for (int i = 0; i < n; ++i) {
-        if (m_calMin[i] == 0)
-            m_calMin[i] = 1100;
-        if (m_calMax[i] == 0)
-            m_calMax[i] = 1900;
-        if (m_calTrim[i] == 0 || m_calTrim[i] < m_calMin[i])
-            m_calTrim[i] = 1500;
+        if (!moved(i))
+            continue;
+        // The centre as captured, inside the travel; none captured: the
+        // middle of the travel.
+        if (m_calTrim[i] == 0)
+            m_calTrim[i] = uint16_t((m_calMin[i] + m_calMax[i]) / 2);
+        m_calTrim[i] = std::clamp(m_calTrim[i], m_calMin[i], m_calMax[i]);
         const int k = i + 1;
         set.append({QStringLiteral("RC%1_MIN").arg(k), double(m_calMin[i])});
         set.append({QStringLiteral("RC%1_MAX").arg(k), double(m_calMax[i])});
         set.append({QStringLiteral("RC%1_TRIM").arg(k), double(m_calTrim[i])});
+        ++written;
     }
     ParamWrite::writeAll(m_params, set);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < written; ++i)
         emit rcCalibrationController();
+    return written;
 }
 
 bool RCCalibrationController::rcSetupNeeded()
 {
     m_minInRange.clear();
     m_maxInRange.clear();
-    const auto valueOf = [this](const QString &name) {
-        m_params.readFromDatabase(name);
-        return m_params.getParamId() == name ? m_params.getParamValue() : 0.0f;
-    };
     const auto within = [](float value, int low, int high) {
         // Truncated toward zero, as the autopilot's integer would be.
         return value >= float(low) && value < float(high) + 1.0f;
     };
     for (int k = 1; k <= receivedChannelCount(); ++k) {
-        m_minInRange.append(within(valueOf(QStringLiteral("RC%1_MIN").arg(k)), 800, 1300));
-        m_maxInRange.append(within(valueOf(QStringLiteral("RC%1_MAX").arg(k)), 1700, 2200));
+        // Only a channel whose both ends the vehicle reported is judged.
+        const QString minName = QStringLiteral("RC%1_MIN").arg(k);
+        const QString maxName = QStringLiteral("RC%1_MAX").arg(k);
+        m_reported.readFromDatabase(minName);
+        if (m_reported.getParamId() != minName)
+            continue;
+        const float min = m_reported.getParamValue();
+        m_reported.readFromDatabase(maxName);
+        if (m_reported.getParamId() != maxName)
+            continue;
+        m_minInRange.append(within(min, 800, 1300));
+        m_maxInRange.append(within(m_reported.getParamValue(), 1700, 2200));
     }
-    if (m_minInRange.contains(false) && m_maxInRange.contains(false))
-        return true;
-    return receivedChannelCount() == 0;
+    return m_minInRange.contains(false) && m_maxInRange.contains(false);
+}
+
+bool RCCalibrationController::rcSetupKnown()
+{
+    rcSetupNeeded();
+    return !m_minInRange.isEmpty();
 }
 
 void RCCalibrationController::clearRcSetupNeeded()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 #include <QString>
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 // The radio (RC) controller: the channel values of the latest RC_CHANNELS,
 // the channels that carry throttle, roll, pitch and yaw (from the RCMAP_*
-// parameters), the capture and write of a radio calibration (RCn_MIN,
+// parameters of ArduPilot or the RC_MAP_* of PX4), the capture and write of a radio calibration (RCn_MIN,
 // RCn_MAX, RCn_TRIM), the setup check, the throttle failsafe and dead zone,
 // and the RC override for other settings pages. GUI thread only.
 //
@@ -19,6 +20,12 @@
 // maximum, so a stick's end passed between two of the page's ticks still
 // counts. The write ends the capture, so what the page shows afterwards is
 // what was written.
+//
+// Only what was measured is written: a channel whose captured travel is
+// shorter than kMinStickTravelPwm was not moved to its ends and keeps the
+// vehicle's calibration, and while any stick (the attitude channels) did not
+// move, nothing at all is written: a calibration of sticks left alone would
+// set each channel's MIN = MAX = TRIM and make it a fixed input.
 class RCCalibrationController : public QObject
 {
     Q_OBJECT
@@ -32,6 +39,13 @@ public:
     static constexpr int kWrittenChannels = 17;
     // A captured extreme of exactly this counts as unset.
     static constexpr uint16_t kUnsetPwm = 875;
+    // A stick or switch moved to both ends travels 800 us or more; a channel
+    // left alone jitters by a few. Half a throw is the least that still
+    // describes the channel's ends: anything shorter is not written.
+    static constexpr int kMinStickTravelPwm = 400;
+    // The sticks of a vehicle that maps none (ArduPilot's and PX4's default
+    // order: roll, pitch, throttle, yaw on channels 1 to 4).
+    static constexpr int kDefaultStickChannels[4] = {1, 2, 3, 4};
 
     static RCCalibrationController *instance();
     ~RCCalibrationController() override;
@@ -51,12 +65,21 @@ public:
     Q_INVOKABLE void rcChannelsPWMChanged();
     Q_INVOKABLE void setRCCalibratedPWMTrimValues();
     Q_INVOKABLE void validateRCCalibratedPWMValues();
-    Q_INVOKABLE void writeRCCalibratedPWMValues();
+    // Writes RCn_MIN, _MAX and _TRIM of every received channel that moved
+    // (see kMinStickTravelPwm) and returns how many channels it wrote; 0,
+    // with nothing sent, while one of the sticks did not move.
+    Q_INVOKABLE int writeRCCalibratedPWMValues();
+    // Channel numbers (1-based) of the current capture that did not move:
+    // among the received channels, and among the sticks alone.
+    Q_INVOKABLE QVariantList unmovedChannels() const;
+    Q_INVOKABLE QVariantList unmovedSticks() const;
     bool capturing() const { return m_capturing; }
     // The link closed, or the operator cancelled: a capture of the vehicle's
     // sticks ends unwritten, and nothing of it is left for the next
     // calibration.
     Q_INVOKABLE void forgetCapture();
+    // The link closed: the next vehicle's sticks are found by its own map.
+    void forgetChannelMap();
 
     Q_INVOKABLE int getChannel1PwmValue() const { return m_channelValues[0]; }
     Q_INVOKABLE int getChannel2PwmValue() const { return m_channelValues[1]; }
@@ -72,9 +95,14 @@ public:
     Q_INVOKABLE int getRCYawChannel() const { return m_yawChannel; }
 
     // True when some received channel's RCn_MIN lies outside 800..1300 and
-    // some received channel's RCn_MAX outside 1700..2200, or when no
-    // channel has been received. A parameter the vehicle lacks reads 0.
+    // some received channel's RCn_MAX outside 1700..2200. Judged only from
+    // what the vehicle reported: a channel whose RCn_MIN or RCn_MAX it never
+    // reported is not judged, and without RC_CHANNELS (chancount 0) nothing is.
     Q_INVOKABLE bool rcSetupNeeded();
+    // Whether there was anything to judge: RC_CHANNELS with channels, and
+    // at least one of them with both ends reported. A page says no state
+    // (neither "required" nor "calibrated") while this is false.
+    Q_INVOKABLE bool rcSetupKnown();
     Q_INVOKABLE void clearRcSetupNeeded();
 
     // Sends one RC_CHANNELS_OVERRIDE that sets only the channels named in
@@ -103,8 +131,12 @@ private:
     void writeParam(const QString &name, float value);
     void widen(const uint16_t values[kChannels]);
     static int receivedChannelCount();
+    bool moved(int index) const;
+    QList<int> stickChannels() const;
 
     ReadDatabase m_params;
+    // What the vehicle reported (its echo, never a write still waiting).
+    ReadDatabase m_reported;
     uint16_t m_livePwm[kChannels] = {};
     uint16_t m_calMax[kChannels] = {};
     uint16_t m_calMin[kChannels] = {};

@@ -68,15 +68,19 @@ void RCChannelModel::findRCChannelWithValue()
     dropEntries();
     // The channels the vehicle reads the sticks and the mode switch from;
     // 0 (no channel) for a map the vehicle lacks.
+    // ArduPilot's names first, then PX4's (RC_MAP_*, 0 there: no channel).
     const struct
     {
         const char *param;
+        const char *px4Param;
         const char *role;
-    } roles[] = {{"RCMAP_ROLL", "Roll"}, {"RCMAP_PITCH", "Pitch"}, {"RCMAP_THROTTLE", "Throttle"},
-                 {"RCMAP_YAW", "Yaw"}, {"FLTMODE_CH", "Flight Modes"}};
+    } roles[] = {{"RCMAP_ROLL", "RC_MAP_ROLL", "Roll"}, {"RCMAP_PITCH", "RC_MAP_PITCH", "Pitch"},
+                 {"RCMAP_THROTTLE", "RC_MAP_THROTTLE", "Throttle"}, {"RCMAP_YAW", "RC_MAP_YAW", "Yaw"},
+                 {"FLTMODE_CH", "RC_MAP_FLTMODE", "Flight Modes"}};
     QMap<int, QString> roleOf;
     for (const auto &r : roles) {
-        const float channel = vehicleValue(QString::fromLatin1(r.param), 0.0f);
+        const float channel = vehicleValue(QString::fromLatin1(r.param),
+                                           vehicleValue(QString::fromLatin1(r.px4Param), 0.0f));
         if (channel >= 1 && channel <= kChannels && !roleOf.contains(int(channel)))
             roleOf.insert(int(channel), QString::fromLatin1(r.role));
     }

@@ -28,30 +28,38 @@ float SensorsComponent::parameterOrZero(ReadDatabase &reader, const QString &nam
     return reader.getParamId() == name ? reader.getParamValue() : 0.0f;
 }
 
-bool SensorsComponent::compassSetupNeeded() const
+int SensorsComponent::compassState(int slot) const
 {
     static const char *const kNames[3][5] = {
         {"COMPASS_DEV_ID", "COMPASS_USE", "COMPASS_OFS_X", "COMPASS_OFS_Y", "COMPASS_OFS_Z"},
         {"COMPASS_DEV_ID2", "COMPASS_USE2", "COMPASS_OFS2_X", "COMPASS_OFS2_Y", "COMPASS_OFS2_Z"},
         {"COMPASS_DEV_ID3", "COMPASS_USE3", "COMPASS_OFS3_X", "COMPASS_OFS3_Y", "COMPASS_OFS3_Z"},
     };
+    if (slot < 1 || slot > 3)
+        return CompassAbsent;
+    const char *const *names = kNames[slot - 1];
     ReadDatabase reader;
-    // Looked up in the order device ids, use flags, then offsets per compass.
-    float devId[3], use[3], ofs[3][3];
-    for (int c = 0; c < 3; ++c)
-        devId[c] = parameterOrZero(reader, QString::fromLatin1(kNames[c][0]));
-    for (int c = 0; c < 3; ++c)
-        use[c] = parameterOrZero(reader, QString::fromLatin1(kNames[c][1]));
-    for (int c = 0; c < 3; ++c) {
-        for (int a = 0; a < 3; ++a)
-            ofs[c][a] = parameterOrZero(reader, QString::fromLatin1(kNames[c][2 + a]));
+    if (isZero(parameterOrZero(reader, QString::fromLatin1(names[0]))))
+        return CompassAbsent;
+    if (isZero(parameterOrZero(reader, QString::fromLatin1(names[1]))))
+        return CompassNotUsed;
+    for (int a = 0; a < 3; ++a) {
+        if (isZero(parameterOrZero(reader, QString::fromLatin1(names[2 + a]))))
+            return CompassNeedsCalibration;
     }
-    for (int c = 0; c < 3; ++c) {
-        if (!isZero(devId[c]) && !isZero(use[c]) && !isZero(ofs[c][0]) && !isZero(ofs[c][1])
-            && !isZero(ofs[c][2]))
-            return false;
+    return CompassCalibrated;
+}
+
+bool SensorsComponent::compassSetupNeeded() const
+{
+    bool anyCalibrated = false;
+    for (int slot = 1; slot <= 3; ++slot) {
+        const int state = compassState(slot);
+        if (state == CompassNeedsCalibration)
+            return true;
+        anyCalibrated = anyCalibrated || state == CompassCalibrated;
     }
-    return true;
+    return !anyCalibrated;
 }
 
 bool SensorsComponent::accelSetupNeeded() const

@@ -16,7 +16,14 @@ public:
     explicit SensorsComponent(QObject *parent = nullptr);
     ~SensorsComponent() override;
 
-    // True when no compass has a device id, a use flag and three offsets set.
+    // One compass's state, the one judgement of every page (the sensor
+    // page's compass row and the dashboard's compass rows): absent (device
+    // id 0), not in use (COMPASS_USEn 0), calibrated (its three offsets
+    // set), or in need of a calibration.
+    enum CompassState { CompassAbsent = 0, CompassNotUsed, CompassCalibrated, CompassNeedsCalibration };
+    // slot: 1 to 3 (COMPASS_DEV_ID, _ID2, _ID3).
+    Q_INVOKABLE int compassState(int slot) const;
+    // True when no compass is calibrated, or when a compass in use is not.
     Q_INVOKABLE bool compassSetupNeeded() const;
     // True when INS_ACCOFFS_X, _Y and _Z are all 0.
     Q_INVOKABLE bool accelSetupNeeded() const;

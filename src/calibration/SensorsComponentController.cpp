@@ -100,6 +100,11 @@ bool SensorsComponentController::compassSetupNeeded() const
     return m_sensorsComponent->compassSetupNeeded();
 }
 
+int SensorsComponentController::compassState(int slot) const
+{
+    return m_sensorsComponent->compassState(slot);
+}
+
 bool SensorsComponentController::accelSetupNeeded() const
 {
     return m_sensorsComponent->accelSetupNeeded();

@@ -11,10 +11,10 @@
 #include "CommandOutcome.h"
 #include "CompassCal.h"
 #include "ReadDatabase.h"
+#include "SensorsComponent.h"
 #include "UAS.h"
 
 class MySerialPort;
-class SensorsComponent;
 
 // The sensor calibrations the vehicle runs itself (six-position
 // accelerometer, onboard compass, level horizon, ground pressure), the
@@ -114,6 +114,17 @@ public:
     void setOrientationCalAreaHelpText(QQuickItem *item) { m_orientationCalAreaHelpText = item; }
 
     bool compassSetupNeeded() const;
+    // One compass's state (slot 1 to 3): the same judgement as
+    // compassSetupNeeded, for the dashboard's rows. The values are
+    // SensorsComponent's, named for QML.
+    enum CompassState {
+        CompassAbsent = SensorsComponent::CompassAbsent,
+        CompassNotUsed = SensorsComponent::CompassNotUsed,
+        CompassCalibrated = SensorsComponent::CompassCalibrated,
+        CompassNeedsCalibration = SensorsComponent::CompassNeedsCalibration
+    };
+    Q_ENUM(CompassState)
+    Q_INVOKABLE int compassState(int slot) const;
     bool accelSetupNeeded() const;
     bool levelHorizonSetupNeeded() const;
     bool pressureSetupNeeded() const;

@@ -226,35 +226,38 @@ void UIUpdater::setRCChannelCounts(int count)
     m_rcChannelCount = count;
 }
 
-int UIUpdater::pickChannel(int channel, const uint16_t ch[8], int current) const
+int UIUpdater::pickChannel(int channel, const uint16_t ch[18])
 {
-    if (channel >= 1 && channel <= 8)
-        return ch[channel - 1];
-    return current;
+    // RC_CHANNELS marks a channel the receiver does not send with UINT16_MAX
+    // (and an older receiver with 0): no figure, never a made-up one.
+    if (channel < 1 || channel > 18)
+        return kNoPwm;
+    const uint16_t v = ch[channel - 1];
+    return v == 0 || v == UINT16_MAX ? kNoPwm : int(v);
 }
 
-void UIUpdater::setRCThrottlePWMValue(const uint16_t ch[8])
+void UIUpdater::setRCThrottlePWMValue(const uint16_t ch[18])
 {
     const auto &h = LinkHooks::instance().throttleChannel;
-    m_throttlePwm = pickChannel(h ? h() : 0, ch, m_throttlePwm);
+    m_throttlePwm = pickChannel(h ? h() : 0, ch);
 }
 
-void UIUpdater::setRCRollPWMValue(const uint16_t ch[8])
+void UIUpdater::setRCRollPWMValue(const uint16_t ch[18])
 {
     const auto &h = LinkHooks::instance().rollChannel;
-    m_rollPwm = pickChannel(h ? h() : 0, ch, m_rollPwm);
+    m_rollPwm = pickChannel(h ? h() : 0, ch);
 }
 
-void UIUpdater::setRCPitchPWMValue(const uint16_t ch[8])
+void UIUpdater::setRCPitchPWMValue(const uint16_t ch[18])
 {
     const auto &h = LinkHooks::instance().pitchChannel;
-    m_pitchPwm = pickChannel(h ? h() : 0, ch, m_pitchPwm);
+    m_pitchPwm = pickChannel(h ? h() : 0, ch);
 }
 
-void UIUpdater::setRCYawPWMValue(const uint16_t ch[8])
+void UIUpdater::setRCYawPWMValue(const uint16_t ch[18])
 {
     const auto &h = LinkHooks::instance().yawChannel;
-    m_yawPwm = pickChannel(h ? h() : 0, ch, m_yawPwm);
+    m_yawPwm = pickChannel(h ? h() : 0, ch);
 }
 
 QString UIUpdater::getCustomeMode()
@@ -311,7 +314,7 @@ void UIUpdater::forgetVehicle()
     m_knownMode.clear();
     std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));
     m_rcChannelCount = 0;
-    m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = 0;
+    m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = kNoPwm;
     m_missionSeq = 0;
     m_relativeAltitude = 0;
     m_pulseCount = 0;

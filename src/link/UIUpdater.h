@@ -139,10 +139,10 @@ public:
     void setMagCalProgress(int compassId, int calStatus, int completionPct);
     void setRCPWMChannelData(const uint16_t values[18]);
     void setRCChannelCounts(int count);
-    void setRCThrottlePWMValue(const uint16_t ch[8]);
-    void setRCRollPWMValue(const uint16_t ch[8]);
-    void setRCPitchPWMValue(const uint16_t ch[8]);
-    void setRCYawPWMValue(const uint16_t ch[8]);
+    void setRCThrottlePWMValue(const uint16_t ch[18]);
+    void setRCRollPWMValue(const uint16_t ch[18]);
+    void setRCPitchPWMValue(const uint16_t ch[18]);
+    void setRCYawPWMValue(const uint16_t ch[18]);
 
     static float normalizeAngle(float angle);
 
@@ -176,6 +176,10 @@ public:
     Q_INVOKABLE bool consumedVolumeHeard() const { return m_pulseCountHeard; }
     Q_INVOKABLE QString getCustomeMode();
     Q_INVOKABLE QStringList getCustomeModeList();
+    // A stick's PWM as the vehicle's latest RC_CHANNELS carries it on the
+    // channel the vehicle maps the stick to; kNoPwm while no RC_CHANNELS
+    // came, the vehicle maps no channel, or the channel carries no value.
+    static constexpr int kNoPwm = -1;
     Q_INVOKABLE int getRCThrottlePWMValue() const { return m_throttlePwm; }
     Q_INVOKABLE int getRCRollPWMValue() const { return m_rollPwm; }
     Q_INVOKABLE int getRCPitchPWMValue() const { return m_pitchPwm; }
@@ -213,7 +217,7 @@ private:
     static UIUpdater *s_instance;
     static int s_baseMode;
     static int s_customMode;
-    int pickChannel(int channel, const uint16_t ch[8], int current) const;
+    static int pickChannel(int channel, const uint16_t ch[18]);
 
     double m_currMissionAltitude = 0;
     float m_vibeX = 0, m_vibeY = 0, m_vibeZ = 0;
@@ -239,7 +243,7 @@ private:
 
     uint16_t m_rcPwm[18] = {};
     int m_rcChannelCount = 0;
-    int m_throttlePwm = 0, m_rollPwm = 0, m_pitchPwm = 0, m_yawPwm = 0;
+    int m_throttlePwm = kNoPwm, m_rollPwm = kNoPwm, m_pitchPwm = kNoPwm, m_yawPwm = kNoPwm;
     int m_missionSeq = 0;
     QStringList m_modeList;
     double m_relativeAltitude = 0;

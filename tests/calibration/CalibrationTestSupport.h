@@ -75,6 +75,21 @@ inline bool syncFromVehicle(SimVehicle *sim)
     return beat.wait(kWait);
 }
 
+// The vehicle announces a value of a parameter (as after another station's
+// write), handled by the station before this returns.
+inline bool vehicleSays(SimVehicle *sim, const QString &name, float value)
+{
+    mavlink_param_value_t p {};
+    const QByteArray id = name.toLatin1();
+    std::memcpy(p.param_id, id.constData(), size_t(qMin(16, id.size())));
+    p.param_value = value;
+    p.param_type = MAV_PARAM_TYPE_REAL32;
+    p.param_count = 1;
+    p.param_index = 65535;
+    SIM_SEND(*sim, PARAM_VALUE, p);
+    return syncFromVehicle(sim);
+}
+
 // Runs the event loop until the condition holds. Unlike QTRY_VERIFY, which
 // sleeps between its polls, this hands every posted event on at once: the
 // lock-step clock takes one event-loop turn per virtual millisecond.

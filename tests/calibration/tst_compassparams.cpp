@@ -1,5 +1,5 @@
 // Compass parameters against the simulated vehicle over TCP: the priority
-// order (the pairs that write nothing, and two calls that do not add up), the
+// order (from the vehicle's priority, only the places that change), the
 // adjustment for a missing first or second compass, the fitness list, the
 // declination and the order of the offset writes, each on the wire and in the
 // parameter tables.
@@ -86,44 +86,110 @@ private slots:
         m_sim->clearReceived();
     }
 
+    // The vehicle's priority (device ids), as it reports it.
+    bool vehicleOrder(float p1, float p2, float p3)
+    {
+        return caltest::vehicleSays(m_sim, QStringLiteral("COMPASS_PRIO1_ID"), p1)
+               && caltest::vehicleSays(m_sim, QStringLiteral("COMPASS_PRIO2_ID"), p2)
+               && caltest::vehicleSays(m_sim, QStringLiteral("COMPASS_PRIO3_ID"), p3);
+    }
+
+    // A move starts from the vehicle's priority and writes only the places
+    // that change; a move that changes nothing writes nothing. Without a
+    // priority of the vehicle's (all 0) the compasses stand in device-id order.
     void priority_data()
     {
+        QTest::addColumn<QList<float>>("held");
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("direction");
         QTest::addColumn<Writes>("writes");
-        const Writes d2d1d3 {{"COMPASS_PRIO1_ID", kD2}, {"COMPASS_PRIO2_ID", kD1}, {"COMPASS_PRIO3_ID", kD3}};
-        const Writes d1d3d2 {{"COMPASS_PRIO1_ID", kD1}, {"COMPASS_PRIO2_ID", kD3}, {"COMPASS_PRIO3_ID", kD2}};
-        QTest::newRow("second up") << 1 << 1 << d2d1d3;
-        QTest::newRow("third up") << 2 << 1 << d1d3d2;
-        QTest::newRow("first down") << 0 << 0 << d2d1d3;
-        QTest::newRow("second down, any direction but 1") << 1 << -3 << d1d3d2;
-        QTest::newRow("first up writes nothing") << 0 << 1 << Writes();
-        QTest::newRow("third down writes nothing") << 2 << 0 << Writes();
-        QTest::newRow("place 3 writes nothing") << 3 << 1 << Writes();
-        QTest::newRow("place -1 writes nothing") << -1 << 0 << Writes();
+        const QList<float> none {0, 0, 0}, d2d1d3held {kD2, kD1, kD3};
+        QTest::newRow("second up")
+            << none << 1 << 1
+            << Writes {{"COMPASS_PRIO1_ID", kD2}, {"COMPASS_PRIO2_ID", kD1}, {"COMPASS_PRIO3_ID", kD3}};
+        QTest::newRow("first down") << none << 0 << 0
+                                    << Writes {{"COMPASS_PRIO1_ID", kD2}, {"COMPASS_PRIO2_ID", kD1},
+                                               {"COMPASS_PRIO3_ID", kD3}};
+        // The case: the vehicle's primary is the second device id.
+        QTest::newRow("prio order, second up") << d2d1d3held << 1 << 1
+                                               << Writes {{"COMPASS_PRIO1_ID", kD1}, {"COMPASS_PRIO2_ID", kD2}};
+        QTest::newRow("prio order, third up, the first untouched")
+            << d2d1d3held << 2 << 1 << Writes {{"COMPASS_PRIO2_ID", kD3}, {"COMPASS_PRIO3_ID", kD1}};
+        QTest::newRow("second down, any direction but 1")
+            << d2d1d3held << 1 << -3 << Writes {{"COMPASS_PRIO2_ID", kD3}, {"COMPASS_PRIO3_ID", kD1}};
+        QTest::newRow("two in the priority, first down")
+            << QList<float>{kD3, kD1, 0} << 0 << 0 << Writes {{"COMPASS_PRIO1_ID", kD1}, {"COMPASS_PRIO2_ID", kD3}};
+        QTest::newRow("two in the priority, second down writes nothing")
+            << QList<float>{kD3, kD1, 0} << 1 << 0 << Writes();
+        QTest::newRow("equal ids write nothing") << QList<float>{kD1, kD1, kD3} << 0 << 0 << Writes();
+        QTest::newRow("first up writes nothing") << d2d1d3held << 0 << 1 << Writes();
+        QTest::newRow("third down writes nothing") << d2d1d3held << 2 << 0 << Writes();
+        QTest::newRow("place 3 writes nothing") << d2d1d3held << 3 << 1 << Writes();
+        QTest::newRow("place -1 writes nothing") << d2d1d3held << -1 << 0 << Writes();
     }
 
     void priority()
     {
+        QFETCH(QList<float>, held);
         QFETCH(int, position);
         QFETCH(int, direction);
         QFETCH(Writes, writes);
+        QVERIFY(vehicleOrder(held.at(0), held.at(1), held.at(2)));
+        m_sim->clearReceived();
         QSignalSpy changed(m_params, &CompassSensorParameters::priorityChanged);
-        m_params->setCompassPriority(position, direction);
+        QCOMPARE(m_params->setCompassPriority(position, direction), writes.size());
         QCOMPARE(writesAfter(writes.size()), writes);
         for (const auto &w : writes)
             QCOMPARE(table(w.first.toLatin1().constData()), w.second);
         QCOMPARE(changed.size(), 0);
     }
 
-    void twoCallsDoNotAddUp()
+    // Every device id 0 and no priority: no compass to move, nothing sent.
+    void noCompassWritesNothing()
     {
-        m_params->setCompassPriority(1, 1);
-        m_params->setCompassPriority(2, 1);
-        writesAfter(6);
-        QCOMPARE(table("COMPASS_PRIO1_ID"), kD1);
-        QCOMPARE(table("COMPASS_PRIO2_ID"), kD3);
-        QCOMPARE(table("COMPASS_PRIO3_ID"), kD2);
+        QVERIFY(vehicleOrder(0, 0, 0));
+        for (const char *name : {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"})
+            QVERIFY(caltest::vehicleSays(m_sim, QString::fromLatin1(name), 0));
+        m_sim->clearReceived();
+        QCOMPARE(m_params->priorityOrder(), QVariantList());
+        QCOMPARE(m_params->compassRows(), QVariantList());
+        QCOMPARE(m_params->setCompassPriority(0, 0), 0);
+        QCOMPARE(writesAfter(0), Writes());
+        // The vehicle's compasses again, for the cases after this one.
+        QVERIFY(caltest::vehicleSays(m_sim, QStringLiteral("COMPASS_DEV_ID"), kD1));
+        QVERIFY(caltest::vehicleSays(m_sim, QStringLiteral("COMPASS_DEV_ID2"), kD2));
+        QVERIFY(caltest::vehicleSays(m_sim, QStringLiteral("COMPASS_DEV_ID3"), kD3));
+    }
+
+    // The rows every page lists: the vehicle's priority first, its primary
+    // the first, a compass the priority does not name after them.
+    void rowsFollowThePriority()
+    {
+        QVERIFY(vehicleOrder(kD3, kD1, 0));
+        const QVariantList rows = m_params->compassRows();
+        QCOMPARE(rows.size(), 3);
+        const auto row = [&](int i, const char *key) { return rows.at(i).toMap().value(QLatin1String(key)); };
+        QCOMPARE(row(0, "deviceId").toDouble(), double(kD3));
+        QCOMPARE(row(0, "slot").toInt(), 3);
+        QCOMPARE(row(0, "place").toInt(), 0);
+        QCOMPARE(row(1, "slot").toInt(), 1);
+        QCOMPARE(row(1, "place").toInt(), 1);
+        QCOMPARE(row(2, "slot").toInt(), 2);
+        QCOMPARE(row(2, "place").toInt(), -1);
+    }
+
+    // Two moves add up once the vehicle confirmed the first: each starts
+    // from the vehicle's priority of the moment.
+    void twoMovesFollowTheVehicle()
+    {
+        QVERIFY(vehicleOrder(0, 0, 0));
+        m_sim->clearReceived();
+        QCOMPARE(m_params->setCompassPriority(1, 1), 3);
+        writesAfter(3);
+        QTRY_COMPARE(m_params->priorityOrder(), (QVariantList{double(kD2), double(kD1), double(kD3)}));
+        QCOMPARE(m_params->setCompassPriority(2, 1), 2);
+        writesAfter(5);
+        QTRY_COMPARE(m_params->priorityOrder(), (QVariantList{double(kD2), double(kD3), double(kD1)}));
     }
 
     void adjustment_data()

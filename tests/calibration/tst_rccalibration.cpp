@@ -60,19 +60,7 @@ private:
         return QTest::qWaitFor([&] { return handled.count() >= frames.size(); }, caltest::kWait);
     }
 
-    // A parameter as the vehicle announces it.
-    bool vehicleSays(const QString &name, float value)
-    {
-        mavlink_param_value_t p {};
-        const QByteArray id = name.toLatin1();
-        std::memcpy(p.param_id, id.constData(), size_t(qMin(16, id.size())));
-        p.param_value = value;
-        p.param_type = MAV_PARAM_TYPE_REAL32;
-        p.param_count = 1;
-        p.param_index = 65535;
-        SIM_SEND(*m_sim, PARAM_VALUE, p);
-        return caltest::syncFromVehicle(m_sim);
-    }
+    bool vehicleSays(const QString &name, float value) { return caltest::vehicleSays(m_sim, name, value); }
 
     // What the vehicle received once `expected` writes (or more) arrived.
     Writes writesAfter(int expected)
@@ -261,9 +249,10 @@ private slots:
             QTRY_COMPARE(table(QStringLiteral("RC%1_MAX").arg(written)), 2000.0f);
     }
 
-    // The replacements: an extreme of exactly 875 is unset, an unset
-    // extreme takes the default, a trim below the minimum 1500.
-    void writeReplacements()
+    // What was not measured is not written: a channel that only ever held
+    // the unset 875, a silent one, and one whose lowest position was the
+    // unset 875 keep the vehicle's values; the trim lies inside the travel.
+    void unmeasuredNotWritten()
     {
         const int count = 17;
         Pwm start = filled(count, 1500), low = filled(count, 1100), high = filled(count, 1900),
@@ -272,9 +261,7 @@ private slots:
         start[14] = low[14] = high[14] = trim[14] = 875;
         // Channel 16: silent.
         start[15] = low[15] = high[15] = trim[15] = 0;
-        // Channel 17: its lowest position is the unset 875, so its trim lies
-        // below the minimum that replaces it. (While the capture runs, a trim
-        // can lie below the minimum only through such a replacement.)
+        // Channel 17: its lowest position is the unset 875.
         start[16] = 875;
         low[16] = 1000;
         high[16] = 1800;
@@ -283,18 +270,97 @@ private slots:
         m_rc->saveRCCalCurrentValues();
         QVERIFY(sendFrames({low, high, trim}, count));
         m_rc->setRCCalibratedPWMTrimValues();
-        m_rc->writeRCCalibratedPWMValues();
-        const Writes got = writesAfter(51);
-        QCOMPARE(got.size(), 51);
-        QCOMPARE(got.mid(42, 3), (Writes{{"RC15_MIN", 1100}, {"RC15_MAX", 1900}, {"RC15_TRIM", 1500}}));
-        QCOMPARE(got.mid(45, 3), (Writes{{"RC16_MIN", 1100}, {"RC16_MAX", 1900}, {"RC16_TRIM", 1500}}));
-        QCOMPARE(got.mid(48, 3), (Writes{{"RC17_MIN", 1100}, {"RC17_MAX", 1800}, {"RC17_TRIM", 1500}}));
-        QCOMPARE(got.first(), qMakePair(QStringLiteral("RC1_MIN"), 1100.0f));
-        QCOMPARE(got.last().first, QStringLiteral("RC17_TRIM"));
-        // The getters show what was written.
-        QCOMPARE(m_rc->getRCCalibratedMinValues(14), 1100);
-        QCOMPARE(m_rc->getRCCalibratedMaxValues(15), 1900);
-        QCOMPARE(m_rc->getRCCalibratedTrimValues(16), 1500);
+        QCOMPARE(m_rc->unmovedChannels(), (QVariantList{15, 16, 17}));
+        QCOMPARE(m_rc->unmovedSticks(), QVariantList());
+        QCOMPARE(m_rc->writeRCCalibratedPWMValues(), 14);
+        const Writes got = writesAfter(42);
+        QCOMPARE(got.size(), 42);
+        QCOMPARE(got.mid(6, 3), (Writes{{"RC3_MIN", 1100}, {"RC3_MAX", 1900}, {"RC3_TRIM", 1500}}));
+        QCOMPARE(got.last(), qMakePair(QStringLiteral("RC14_TRIM"), 1500.0f));
+        for (const auto &w : got)
+            QVERIFY2(!w.first.startsWith(QLatin1String("RC15_")) && !w.first.startsWith(QLatin1String("RC16_"))
+                         && !w.first.startsWith(QLatin1String("RC17_")),
+                     qPrintable(w.first));
+    }
+
+    // Sticks left alone (a receiver streaming the same values, or sticks
+    // moved less than a stick's travel): nothing at all is written, and the
+    // channels that did not move are named; with the sticks moved, a switch
+    // left alone keeps the vehicle's values.
+    void noTravelWritesNothing_data()
+    {
+        QTest::addColumn<Pwm>("low");
+        QTest::addColumn<Pwm>("high");
+        QTest::addColumn<QVariantList>("unmovedSticks");
+        QTest::addColumn<QVariantList>("unmoved");
+        QTest::addColumn<int>("written");
+        const int n = 8;
+        QTest::newRow("constant 1510") << filled(n, 1510) << filled(n, 1510) << QVariantList{1, 2, 3, 4}
+                                      << QVariantList{1, 2, 3, 4, 5, 6, 7, 8} << 0;
+        QTest::newRow("jitter") << filled(n, 1505) << filled(n, 1515) << QVariantList{1, 2, 3, 4}
+                                << QVariantList{1, 2, 3, 4, 5, 6, 7, 8} << 0;
+        Pwm low = filled(n, 1510), high = filled(n, 1510);
+        for (int i = 0; i < 3; ++i) {
+            low[i] = 1000;
+            high[i] = 2000;
+        }
+        QTest::newRow("yaw left alone") << low << high << QVariantList{4} << QVariantList{4, 5, 6, 7, 8} << 0;
+        low[3] = 1000;
+        high[3] = 2000;
+        QTest::newRow("switches left alone") << low << high << QVariantList() << QVariantList{5, 6, 7, 8} << 4;
+        Pwm justShort = filled(n, 1300), justLong = filled(n, 1300);
+        for (int i = 0; i < n; ++i)
+            justLong[i] = uint16_t(1300 + RCCalibrationController::kMinStickTravelPwm);
+        justShort = justLong;
+        for (int i = 0; i < 4; ++i)
+            justShort[i] = uint16_t(justLong[i] - 1);
+        QTest::newRow("a pwm short of the least travel")
+            << filled(n, 1300) << justShort << QVariantList{1, 2, 3, 4} << QVariantList{1, 2, 3, 4} << 0;
+        QTest::newRow("the least travel") << filled(n, 1300) << justLong << QVariantList() << QVariantList() << 8;
+    }
+    void noTravelWritesNothing()
+    {
+        QFETCH(Pwm, low);
+        QFETCH(Pwm, high);
+        QFETCH(QVariantList, unmovedSticks);
+        QFETCH(QVariantList, unmoved);
+        QFETCH(int, written);
+        const int n = 8;
+        QList<float> before;
+        for (int k = 1; k <= n; ++k)
+            before << table(QStringLiteral("RC%1_MIN").arg(k));
+        QVERIFY(sendFrames({filled(n, 1510)}, n));
+        m_rc->saveRCCalCurrentValues();
+        QVERIFY(sendFrames({low, high, filled(n, 1510)}, n));
+        m_rc->setRCCalibratedPWMTrimValues();
+        QCOMPARE(m_rc->unmovedSticks(), unmovedSticks);
+        QCOMPARE(m_rc->unmovedChannels(), unmoved);
+        QSignalSpy perChannel(m_rc, &RCCalibrationController::rcCalibrationController);
+        QCOMPARE(m_rc->writeRCCalibratedPWMValues(), written);
+        QCOMPARE(perChannel.count(), written);
+        const Writes got = writesAfter(3 * written);
+        QCOMPARE(got.size(), 3 * written);
+        // The vehicle keeps its calibration of every channel not written.
+        for (const QVariant &k : unmoved)
+            QCOMPARE(table(QStringLiteral("RC%1_MIN").arg(k.toInt())), before.at(k.toInt() - 1));
+        for (const auto &w : got)
+            QVERIFY2(!unmoved.contains(w.first.mid(2, w.first.indexOf(QLatin1Char('_')) - 2).toInt()),
+                     qPrintable(w.first));
+    }
+
+    // A run started right after the last one ended (its input forgotten,
+    // no RC_CHANNELS since): the first frames set the ends, no 0 sticks.
+    void captureAfterAnEndedRun()
+    {
+        QVERIFY(sendFrames({filled(8, 1500)}, 8));
+        m_rc->saveRCCalCurrentValues();
+        m_rc->forgetCapture();
+        m_rc->saveRCCalCurrentValues();
+        QVERIFY(sendFrames({filled(8, 1100), filled(8, 1900), filled(8, 1500)}, 8));
+        QCOMPARE(m_rc->getRCCalibratedMinValues(0), 1100);
+        QCOMPARE(m_rc->getRCCalibratedMaxValues(0), 1900);
+        QCOMPARE(m_rc->unmovedChannels(), QVariantList());
+        m_rc->forgetCapture();
     }
 
     void calibratedValueIndexes()
@@ -326,16 +392,20 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<Values>("values");
         QTest::addColumn<bool>("needed");
-        QTest::newRow("nothing received") << 0 << Values{} << true;
-        QTest::newRow("all in range") << 4 << Values{} << false;
-        QTest::newRow("range ends") << 2 << Values{{"RC1_MIN", 800}, {"RC1_MAX", 2200}, {"RC2_MIN", 1300}, {"RC2_MAX", 1700}} << false;
-        QTest::newRow("1300.9 truncated") << 1 << Values{{"RC1_MIN", 1300.9f}} << false;
-        QTest::newRow("a minimum out only") << 4 << Values{{"RC1_MIN", 700}} << false;
-        QTest::newRow("a maximum out only") << 4 << Values{{"RC3_MAX", 2300}} << false;
-        QTest::newRow("minimum and maximum out") << 4 << Values{{"RC1_MIN", 1301}, {"RC4_MAX", 1699}} << true;
-        QTest::newRow("out beyond the count") << 2 << Values{{"RC3_MIN", 0}, {"RC3_MAX", 0}} << false;
-        // RC18 is never written: read as 0, both out of range.
-        QTest::newRow("channel the vehicle lacks") << 18 << Values{} << true;
+        QTest::addColumn<bool>("known");
+        // No RC_CHANNELS with channels: nothing to judge, no "required".
+        QTest::newRow("nothing received") << 0 << Values{} << false << false;
+        QTest::newRow("all in range") << 4 << Values{} << false << true;
+        QTest::newRow("range ends") << 2 << Values{{"RC1_MIN", 800}, {"RC1_MAX", 2200}, {"RC2_MIN", 1300}, {"RC2_MAX", 1700}} << false << true;
+        QTest::newRow("1300.9 truncated") << 1 << Values{{"RC1_MIN", 1300.9f}} << false << true;
+        QTest::newRow("a minimum out only") << 4 << Values{{"RC1_MIN", 700}} << false << true;
+        QTest::newRow("a maximum out only") << 4 << Values{{"RC3_MAX", 2300}} << false << true;
+        QTest::newRow("minimum and maximum out") << 4 << Values{{"RC1_MIN", 1301}, {"RC4_MAX", 1699}} << true << true;
+        QTest::newRow("out beyond the count") << 2 << Values{{"RC3_MIN", 0}, {"RC3_MAX", 0}} << false << true;
+        // RC18 is a name the vehicle never reported: not judged (no made-up 0).
+        QTest::newRow("channel the vehicle lacks") << 18 << Values{} << false << true;
+        // A value written and not yet echoed is not the vehicle's.
+        QTest::newRow("unconfirmed table values") << 4 << Values{{"~RC1_MIN", 1400}, {"~RC1_MAX", 1600}} << false << true;
     }
     void setupCheck()
     {
@@ -343,16 +413,23 @@ private slots:
         QFETCH(int, count);
         QFETCH(Values, values);
         QFETCH(bool, needed);
+        QFETCH(bool, known);
         QCOMPARE(table(QStringLiteral("RC18_MIN")), -1.0f);
-        ReadDatabase tables;
+        // The vehicle's own word, reset for every row.
         for (int k = 1; k <= 17; ++k) {
-            tables.updateValueInDatabase(QStringLiteral("RC%1_MIN").arg(k), 1000);
-            tables.updateValueInDatabase(QStringLiteral("RC%1_MAX").arg(k), 2000);
+            QVERIFY(vehicleSays(QStringLiteral("RC%1_MIN").arg(k), 1000));
+            QVERIFY(vehicleSays(QStringLiteral("RC%1_MAX").arg(k), 2000));
         }
-        for (const auto &v : values)
-            tables.updateValueInDatabase(v.first, v.second);
+        ReadDatabase tables;
+        for (const auto &v : values) {
+            if (v.first.startsWith(QLatin1Char('~')))
+                tables.updateValueInDatabase(v.first.mid(1), v.second);
+            else
+                QVERIFY(vehicleSays(v.first, v.second));
+        }
         QVERIFY(sendFrames({filled(count, 1500)}, count));
         QCOMPARE(m_rc->rcSetupNeeded(), needed);
+        QCOMPARE(m_rc->rcSetupKnown(), known);
     }
 
     // The override sets only the channels asked for; the others carry the
@@ -409,14 +486,15 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    // The dispatcher picks the roll PWM from the channel RCMAP_ROLL names;
-    // a channel beyond 8 leaves it as it was.
+    // The dispatcher picks the roll PWM from the channel RCMAP_ROLL names,
+    // any of the 18; a map to no channel (0) shows no figure.
     void attitudePwm_data()
     {
         QTest::addColumn<float>("rollMap");
         QTest::addColumn<int>("rollPwm");
         QTest::newRow("RCMAP_ROLL 3") << 3.0f << 1603;
-        QTest::newRow("RCMAP_ROLL 9") << 9.0f << 1101;
+        QTest::newRow("RCMAP_ROLL 9") << 9.0f << 1609;
+        QTest::newRow("RCMAP_ROLL 0") << 0.0f << int(UIUpdater::kNoPwm);
     }
     void attitudePwm()
     {

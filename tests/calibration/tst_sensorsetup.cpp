@@ -68,8 +68,13 @@ private slots:
 
         QTest::newRow("no parameters at all") << Params() << true << true << true << true;
         QTest::newRow("compass 1 complete") << compass(1, 97539, 1, 10, 20, 30) + good << false << false << false << false;
+        // A compass in use that is not calibrated needs a calibration, even
+        // beside a calibrated one: the dashboard says so of compass 1 too.
         QTest::newRow("compass 1 without Z offset, compass 2 complete")
             << compass(1, 97539, 1, 10, 20, 0) + compass(2, 131874, 1, 1, 2, 3) + good
+            << true << false << false << false;
+        QTest::newRow("compass 1 complete, compass 2 not in use")
+            << compass(1, 97539, 1, 10, 20, 30) + compass(2, 131874, 0, 0, 0, 0) + good
             << false << false << false << false;
         QTest::newRow("compass 2 alone complete") << compass(2, 131874, 1, 1, 2, 3) + good << false << false << false << false;
         QTest::newRow("compass 1 with USE 0") << compass(1, 97539, 0, 10, 20, 30) + good << true << false << false << false;

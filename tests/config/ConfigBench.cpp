@@ -87,24 +87,36 @@ bool ConfigBench::connectToFile(const QString &fileName)
     return startAndConnect(std::move(sim));
 }
 
-bool ConfigBench::connectToParams(const QVariantList &nameValuePairs)
+namespace {
+QList<SimVehicle::Param> pairsToParams(const QVariantList &nameValuePairs)
 {
-    auto sim = std::make_unique<SimVehicle>();
     QList<SimVehicle::Param> params;
     for (const QVariant &pair : nameValuePairs) {
         const QVariantList p = pair.toList();
         if (p.size() == 2)
             params.append({p.at(0).toString(), p.at(1).toFloat(), MAV_PARAM_TYPE_REAL32});
     }
-    sim->setParameters(params);
+    return params;
+}
+} // namespace
+
+bool ConfigBench::connectToParams(const QVariantList &nameValuePairs)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setParameters(pairsToParams(nameValuePairs));
     return startAndConnect(std::move(sim));
 }
 
 bool ConfigBench::connectToPx4()
 {
+    return connectToPx4With({});
+}
+
+bool ConfigBench::connectToPx4With(const QVariantList &nameValuePairs)
+{
     auto sim = std::make_unique<SimVehicle>();
     sim->setPx4(true);
-    sim->setParameters(SimVehicle::px4Parameters());
+    sim->setParameters(SimVehicle::px4Parameters() + pairsToParams(nameValuePairs));
     return startAndConnect(std::move(sim));
 }
 

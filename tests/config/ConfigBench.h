@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE bool connectToParams(const QVariantList &nameValuePairs);
     // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
     Q_INVOKABLE bool connectToPx4();
+    // The PX4 vehicle with these parameters besides its own ([name, value]
+    // pairs, REAL32).
+    Q_INVOKABLE bool connectToPx4With(const QVariantList &nameValuePairs);
     Q_INVOKABLE void disconnectVehicle();
     // Completed parameter downloads since the last connect.
     Q_INVOKABLE int downloads() const { return m_downloads; }

@@ -527,8 +527,9 @@ private slots:
     }
 
     // The radio channels go to the channels that the mapping parameters name;
-    // a mapping parameter whose value names no channel (beyond an int, not a
-    // number) leaves the channel as it was.
+    // a stick mapping whose value names no channel (beyond an int, not a
+    // number) maps that stick to none (0); a flight-mode mapping that names
+    // no channel leaves the channel as it was.
     void channelMapsFromParameters_data()
     {
         QTest::addColumn<QString>("name");
@@ -537,8 +538,8 @@ private slots:
         QTest::addColumn<int>("modeValue");
         const float nan = std::numeric_limits<float>::quiet_NaN();
         QTest::newRow("roll on 3") << "RCMAP_ROLL" << 3.0f << 3 << 2005;
-        QTest::newRow("roll beyond an int") << "RCMAP_ROLL" << 1e30f << 1 << 2005;
-        QTest::newRow("roll not a number") << "RCMAP_ROLL" << nan << 1 << 2005;
+        QTest::newRow("roll beyond an int") << "RCMAP_ROLL" << 1e30f << 0 << 2005;
+        QTest::newRow("roll not a number") << "RCMAP_ROLL" << nan << 0 << 2005;
         QTest::newRow("mode on 7") << "FLTMODE_CH" << 7.0f << 1 << 2007;
         QTest::newRow("mode on 8.9") << "FLTMODE_CH" << 8.9f << 1 << 2008;
         QTest::newRow("mode on 9") << "FLTMODE_CH" << 9.0f << 1 << 1005;
@@ -561,19 +562,25 @@ private slots:
             rc.chancount = 8;
             SIM_SEND(*m_sim, RC_CHANNELS, rc);
         };
-        // Known state: roll on channel 1, flight mode on channel 5.
-        m_link->updateParamValue(QStringLiteral("RCMAP_ROLL"), 1);
+        // As the vehicle announces a value.
+        auto announce = [this](const QString &param, float v) {
+            mavlink_param_value_t p {};
+            std::memcpy(p.param_id, param.toLatin1().constData(), size_t(param.size()));
+            p.param_value = v;
+            p.param_count = 1;
+            p.param_index = 65535;
+            SIM_SEND(*m_sim, PARAM_VALUE, p);
+        };
+        // Known state: roll on channel 1 (the vehicle's word: the sticks
+        // follow no map the vehicle did not report), flight mode on channel 5.
+        announce(QStringLiteral("RCMAP_ROLL"), 1);
         m_link->updateParamValue(QStringLiteral("FLTMODE_CH"), 5);
         sendChannels(1000);
         sync();
+        QCOMPARE(RCCalibrationController::instance()->getRCRollChannel(), 1);
         QCOMPARE(FlightModesController::instance()->flightModeChannelValue(), 1005);
 
-        mavlink_param_value_t p {};
-        std::memcpy(p.param_id, name.toLatin1().constData(), size_t(name.size()));
-        p.param_value = value;
-        p.param_count = 1;
-        p.param_index = 65535;
-        SIM_SEND(*m_sim, PARAM_VALUE, p);
+        announce(name, value);
         sendChannels(2000);
         sync();
         QCOMPARE(RCCalibrationController::instance()->getRCRollChannel(), rollChannel);

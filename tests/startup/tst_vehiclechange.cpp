@@ -146,7 +146,7 @@ class TestVehicleChange : public QObject
         QCOMPARE(ui->lat(), 0.0f);
         QCOMPARE(ui->lon(), 0.0f);
         QCOMPARE(ui->satelliteVisible(), 0);
-        QCOMPARE(ui->getRCThrottlePWMValue(), 0);
+        QCOMPARE(ui->getRCThrottlePWMValue(), int(UIUpdater::kNoPwm));
         QCOMPARE(ui->getRCChannelCounts(), 0);
         QCOMPARE(ui->vehicleArmingStatus(), QString());
         QCOMPARE(link()->fmuvProperty(), QStringLiteral("NA"));

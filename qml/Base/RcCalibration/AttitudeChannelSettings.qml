@@ -119,6 +119,11 @@ Rectangle {
         missing.refresh()
     }
 
+    // The channel the vehicle maps a stick to; none: empty.
+    function channelText(channel) {
+        return channel > 0 ? text("chan" + channel) : ""
+    }
+
     function readAttitudePwm() {
         rollBar.value = UIUpdater.getRCRollPWMValue()
         pitchBar.value = UIUpdater.getRCPitchPWMValue()
@@ -314,25 +319,29 @@ Rectangle {
             id: rollBar
             objectName: "rollBar"
             caption: attitudeChannelSettings.text("roll")
-            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.rollChannel)
+            value: -1
+            functionName: attitudeChannelSettings.channelText(attitudeChannelSettings.rollChannel)
         }
         RcChannelBar {
             id: pitchBar
             objectName: "pitchBar"
             caption: attitudeChannelSettings.text("pitch")
-            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.pitchChannel)
+            value: -1
+            functionName: attitudeChannelSettings.channelText(attitudeChannelSettings.pitchChannel)
         }
         RcChannelBar {
             id: yawBar
             objectName: "yawBar"
             caption: attitudeChannelSettings.text("yaw")
-            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.yawChannel)
+            value: -1
+            functionName: attitudeChannelSettings.channelText(attitudeChannelSettings.yawChannel)
         }
         RcChannelBar {
             id: throttleBar
             objectName: "throttleBar"
             caption: attitudeChannelSettings.text("throttle")
-            functionName: attitudeChannelSettings.text("chan" + attitudeChannelSettings.throttleChannel)
+            value: -1
+            functionName: attitudeChannelSettings.channelText(attitudeChannelSettings.throttleChannel)
         }
 
         GenericRectangle {

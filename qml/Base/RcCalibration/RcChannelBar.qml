@@ -2,7 +2,9 @@ import QtQuick 2.15
 import StyleGlobalConstsLib 1.0
 
 // One channel's live PWM as a bar from 800 to 2200 with its caption, the
-// function the vehicle gives the channel, and the number.
+// function the vehicle gives the channel, and the number; a value below 0
+// (no RC_CHANNELS, or a channel the vehicle does not send) shows no number
+// and an empty bar.
 Item {
     id: bar
 
@@ -11,7 +13,8 @@ Item {
     property int value: 0
     readonly property real minimum: 800
     readonly property real maximum: 2200
-    readonly property real position: Math.max(0, Math.min(1, (value - minimum) / (maximum - minimum)))
+    readonly property bool known: value >= 0
+    readonly property real position: known ? Math.max(0, Math.min(1, (value - minimum) / (maximum - minimum))) : 0
 
     implicitWidth: StyleGlobalConsts.defaultButtonWidth() * 4.2
     implicitHeight: StyleGlobalConsts.defaultButtonHeight()
@@ -66,7 +69,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: StyleGlobalConsts.defaultButtonWidth() * 0.45
         horizontalAlignment: Text.AlignRight
-        text: bar.value
+        text: bar.known ? bar.value : ""
         textFormat: Text.PlainText
         color: StyleGlobalConsts.getTextPrimaryColor()
         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()

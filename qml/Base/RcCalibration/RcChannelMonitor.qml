@@ -18,17 +18,26 @@ import "../.."
 // calibration says it completed only once the vehicle confirmed every value
 // written (ParamConfirmation); otherwise it names what was not confirmed and
 // ends there. A link lost before the write ends the calibration unwritten
-// and says so.
+// and says so. Nothing is written while a stick did not move (the
+// controller keeps to it too), and a channel that did not move keeps the
+// vehicle's values; the words name those channels. Every run ends with its
+// outcome in words under the status line, and the next run is a new
+// Calibrate, never a second write of the same capture.
 Rectangle {
     id: monitor
     objectName: "RcChannelMonitor"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // 0: no calibration; 1 to 7: the step whose box or button is showing.
+    // 0: no calibration; 1 to 6: the step whose box or button is showing;
+    // 8: the box of an outcome that ends the run.
     property int calibrationStep: 0
     property string statusText: ""
     property bool statusRequired: false
-    property var channelValues: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
+    // What the last run came to; empty until one ended.
+    property string outcomeText: ""
+    property bool outcomeFailed: false
+    // -1: no value (no RC_CHANNELS, or a channel the receiver does not send).
+    property var channelValues: [-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1]
     // Entry n-1 for channel n; rebound on every rebuild of the model.
     property var channelList: RCChannelModel.ModelDataList
     property alias statusTimer: statusTimer
@@ -43,9 +52,10 @@ Rectangle {
             mainWindowWithStackView.navBar.onUpdateNavBarSubTitle(title)
     }
 
+    // The vehicle's FRAME_CLASS; -1 when it reported none (PX4 has none).
     function frameClass() {
         params.readFromDatabase("FRAME_CLASS")
-        return params.getParamId() === "FRAME_CLASS" ? params.getParamValue() : 0
+        return params.getParamId() === "FRAME_CLASS" ? params.getParamValue() : -1
     }
 
     function showStatus(required) {
@@ -53,17 +63,13 @@ Rectangle {
         statusText = text(required ? "rcCalReq" : "rcCalReady")
     }
 
-    // Called by the tab container each time it shows the page.
-    function refresh() {
-        RCChannelModel.findRCChannelWithValue()
-        setSubtitle(text("rcCalLabel"))
-        showStatus(RCCalibrationController.rcSetupNeeded() || frameClass() === 0)
-        statusTimer.start()
-        RCCalibrationController.getRCRollPitchYawUpdatedChannels()
-    }
-
+    // Judged from what the vehicle reported only: without its radio
+    // channels or its RCn_MIN/MAX there is no state to tell.
     function statusTick() {
-        if (frameClass() === 0) {
+        if (!RCCalibrationController.rcSetupKnown()) {
+            statusRequired = false
+            statusText = text("rcCalUnknown")
+        } else if (frameClass() === 0) {
             showStatus(true)
             RCCalibrationController.clearRcSetupNeeded()
         } else {
@@ -71,13 +77,45 @@ Rectangle {
         }
     }
 
+    // Called by the tab container each time it shows the page.
+    function refresh() {
+        RCChannelModel.findRCChannelWithValue()
+        setSubtitle(text("rcCalLabel"))
+        RCCalibrationController.getRCRollPitchYawUpdatedChannels()
+        statusTick()
+        statusTimer.start()
+        readChannels()
+    }
+
     function readChannels() {
-        var values = [RCCalibrationController.getChannel1PwmValue(), RCCalibrationController.getChannel2PwmValue(),
-                      RCCalibrationController.getChannel3PwmValue(), RCCalibrationController.getChannel4PwmValue(),
-                      RCCalibrationController.getChannel5PwmValue(), RCCalibrationController.getChannel6PwmValue()]
+        var c = RCCalibrationController
+        var values = [c.getChannel1PwmValue(), c.getChannel2PwmValue(), c.getChannel3PwmValue(),
+                      c.getChannel4PwmValue(), c.getChannel5PwmValue(), c.getChannel6PwmValue()]
         for (var i = 6; i < 16; ++i)
-            values.push(RCCalibrationController.getRCChannelValueAtIndex(i))
+            values.push(c.getRCChannelValueAtIndex(i))
+        // Only the channels the receiver reports carry a value.
+        var count = UIUpdater.getRCChannelCounts()
+        for (var n = 0; n < values.length; ++n)
+            if (n >= count || values[n] === 0 || values[n] === 65535)
+                values[n] = -1
         channelValues = values
+    }
+
+    function channelNumbers(numbers) {
+        return numbers.join(", ")
+    }
+
+    // The run is over: its outcome stays in words, the status is the
+    // vehicle's again, and only a new Calibrate captures anew.
+    function endCalibration(words, failed) {
+        samplingTimer.stop()
+        calMessage.hide()
+        RCCalibrationController.forgetCapture()
+        calibrationStep = 0
+        outcomeText = words
+        outcomeFailed = failed
+        statusTick()
+        statusTimer.start()
     }
 
     function functionOf(index) {
@@ -104,6 +142,7 @@ Rectangle {
     }
 
     function startCalibration() {
+        outcomeText = ""
         statusTimer.stop()
         samplingTimer.start()
         RCCalibrationController.saveRCCalCurrentValues()
@@ -153,20 +192,35 @@ Rectangle {
         case 2:
             calibrationStep = 3
             break
-        case 4:
+        case 4: {
+            samplingTimer.stop()
             RCCalibrationController.setRCCalibratedPWMTrimValues()
+            var still = RCCalibrationController.unmovedSticks()
+            if (still.length > 0) {
+                // Sticks left alone: nothing is sent, the vehicle keeps its
+                // calibration.
+                endingText = text("rcCalSticksNotMoved").arg(channelNumbers(still))
+                calibrationStep = 8
+                showMessage(endingText)
+                break
+            }
+            var unmoved = RCCalibrationController.unmovedChannels()
+            keptText = unmoved.length > 0 ? text("rcCalChannelsKept").arg(channelNumbers(unmoved)) : ""
             completedText = text("rcCalInst3") + UIUpdater.getRCChannelCounts()
             outcome.begin()
             RCCalibrationController.writeRCCalibratedPWMValues()
             outcome.finish(completedText)
             break
+        }
         case 5:
             calibrationStep = 6
             showMessage(detectedValues())
             break
         case 6:
-            samplingTimer.stop()
-            calibrationStep = 7
+            endCalibration(text("rcCalSaved") + (keptText !== "" ? " " + keptText : ""), false)
+            break
+        case 8:
+            endCalibration(endingText, true)
             break
         default:
             break
@@ -174,13 +228,23 @@ Rectangle {
     }
 
     property string completedText: ""
+    // The channels that did not move and kept the vehicle's values.
+    property string keptText: ""
+    // The words a run that ends without a calibration leaves.
+    property string endingText: ""
 
     ParamConfirmation {
         id: outcome
         onReported: {
+            if (message === monitor.completedText) {
+                monitor.calibrationStep = 5
+                monitor.showMessage(message + (monitor.keptText !== "" ? "\n" + monitor.keptText : ""))
+                return
+            }
             // Not confirmed: the detected values were not taken, and the
             // next OK ends the calibration.
-            monitor.calibrationStep = message === monitor.completedText ? 5 : 6
+            monitor.endingText = monitor.text("rcCalNotConfirmed")
+            monitor.calibrationStep = 8
             monitor.showMessage(message)
         }
     }
@@ -226,11 +290,27 @@ Rectangle {
         font.bold: true
     }
 
+    Text {
+        id: outcomeLine
+        objectName: "rcCalOutcomeText"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: status.bottom
+        anchors.leftMargin: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        anchors.rightMargin: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        text: monitor.outcomeText
+        textFormat: Text.PlainText
+        color: monitor.outcomeFailed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextSecondaryColor()
+        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+    }
+
     Grid {
         id: bars
         objectName: "channelBars"
         anchors.left: parent.left
-        anchors.top: status.bottom
+        anchors.top: outcomeLine.visible ? outcomeLine.bottom : status.bottom
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
         columns: 2
         flow: Grid.TopToBottom
@@ -272,13 +352,6 @@ Rectangle {
             visible: monitor.calibrationStep === 3
             textBtn: monitor.text("cancel")
             onClicked: monitor.cancelCalibration()
-        }
-        GenericRoundButton {
-            objectName: "nextButton"
-            visible: monitor.calibrationStep === 7
-            textBtn: monitor.text("completed")
-            // As after the sticks were moved: centre them and write again.
-            onClicked: monitor.calibrationStep = 3
         }
     }
 

@@ -97,14 +97,26 @@ Rectangle {
         target: MySerialPort
         function onAutopilotKindChanged() { calibrationPage.refresh() }
     }
+    // The compasses in the vehicle's priority order (COMPASS_PRIOn_ID), the
+    // first the primary, as the dashboard lists them; a compass with device
+    // id 0 is no compass.
+    property int priorityCount: 0
     function buildCompassList() {
         compassModel.clear()
-        var names = ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"]
-        for (var i = 0; i < names.length; ++i) {
-            deviceIdParam.name = names[i]
-            if (deviceIdParam.present)
-                compassModel.append({ "compassNumber": i + 1, "deviceId": deviceIdParam.value })
+        var rows = CompassSensorParameters.compassRows()
+        var count = 0
+        for (var i = 0; i < rows.length; ++i) {
+            compassModel.append({ "compassNumber": rows[i].slot, "deviceId": rows[i].deviceId,
+                                  "place": rows[i].place })
+            if (rows[i].place >= 0)
+                ++count
         }
+        priorityCount = count
+    }
+
+    function placeText(place) {
+        var keys = ["compassPrimary", "compassSecondary", "compassTertiary"]
+        return place >= 0 && place < keys.length ? " (" + LocalStrings.getLocalTextValue(keys[place]) + ")" : ""
     }
 
     function calibrationCompleted(calType) {
@@ -138,17 +150,24 @@ Rectangle {
 
     function movePriority(place, direction) {
         // The vehicle takes a new priority order at its next start: the
-        // reboot follows once it echoed every COMPASS_PRIO*_ID written.
+        // reboot follows only once it echoed every COMPASS_PRIO*_ID written,
+        // and a move that changes nothing writes nothing and reboots nothing.
         priorityOutcome.begin()
-        CompassSensorParameters.setCompassPriority(place, direction)
+        var sent = CompassSensorParameters.setCompassPriority(place, direction)
+        if (sent === 0) {
+            priorityOutcome.abandon()
+            priorityMessage.messageDescription = LocalStrings.getLocalTextValue("nothingChanged")
+            priorityMessage.show()
+            return
+        }
         priorityOutcome.finish(LocalStrings.getLocalTextValue("writesConfirmedRebooting"))
-        buildCompassList()
     }
 
     ParamConfirmation {
         id: priorityOutcome
         objectName: "compassPriorityOutcome"
         onReported: {
+            calibrationPage.buildCompassList()
             var rebooting = message === LocalStrings.getLocalTextValue("writesConfirmedRebooting")
             priorityMessage.messageDescription = rebooting
                     ? message : message + " " + LocalStrings.getLocalTextValue("notRebootedUnconfirmed")
@@ -399,7 +418,9 @@ Rectangle {
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
                     border.color: StyleGlobalConsts.getGenericBorderColor()
                     Text {
-                        text: LocalStrings.getLocalTextValue("sensorCalCompass") + " " + compassNumber
+                        objectName: "compassRowText" + index
+                        text: LocalStrings.getLocalTextValue("sensorCalCompass")
+                              + (compassNumber > 0 ? " " + compassNumber : "") + calibrationPage.placeText(place)
                               + "    " + LocalStrings.getLocalTextValue("sensorCalDeviceId") + " " + deviceId
                         textFormat: Text.PlainText
                         color: StyleGlobalConsts.getTextPrimaryColor()
@@ -415,15 +436,17 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         GenericRoundButton {
                             objectName: "priorityUp" + index
-                            enabled: index > 0
+                            enabled: place > 0
+                            visible: place >= 0
                             textBtn: LocalStrings.getLocalTextValue("sensorCalUp")
-                            onClicked: calibrationPage.movePriority(index, 1)
+                            onClicked: calibrationPage.movePriority(place, 1)
                         }
                         GenericRoundButton {
                             objectName: "priorityDown" + index
-                            enabled: index < 2
+                            enabled: place >= 0 && place < calibrationPage.priorityCount - 1
+                            visible: place >= 0
                             textBtn: LocalStrings.getLocalTextValue("sensorCalDown")
-                            onClicked: calibrationPage.movePriority(index, 0)
+                            onClicked: calibrationPage.movePriority(place, 0)
                         }
                     }
                 }

@@ -77,6 +77,7 @@ void installSubsystemHooks()
         const uint16_t noChannels[RCCalibrationController::kChannels] = {};
         RCCalibrationController::instance()->setAllChannelsPWMValue(noChannels);
         RCCalibrationController::instance()->forgetCapture();
+        RCCalibrationController::instance()->forgetChannelMap();
         const int noModeChannels[8] = {};
         FlightModesController::instance()->setRcChannelPWMValue(noModeChannels);
         AllSensorListModel::instance()->clearRows();

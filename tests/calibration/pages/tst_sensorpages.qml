@@ -473,7 +473,8 @@ TestCase {
 
     // Compass settings the vehicle does not have (this one lacks the
     // declination and the fitness) show nothing, never 0 or "Very strict",
-    // and take no choice; the compasses it reported are listed by their ids.
+    // and take no choice; the compasses it reported are listed by their ids
+    // (a device id 0 is no compass).
     function test_settingsTheVehicleLacks() {
         var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
         tryVerify(function() { return findChild(page, "fitnessChooser") !== null }, kWait)
@@ -483,7 +484,9 @@ TestCase {
         var declination = findChild(page, "declinationField")
         compare(declination.text, "")
         verify(!declination.field.enabled)
-        tryVerify(function() { return findChild(page, "compassRow2") !== null }, kWait)
+        // Device id 0 (the third slot) is no compass: two rows.
+        tryVerify(function() { return findChild(page, "compassRow1") !== null }, kWait)
+        compare(findChild(page, "compassRow2"), null)
         mouseClick(findChild(page, "declinationApply"))
         var box = findChild(page, "declinationMessage")
         tryCompare(box, "opened", true)

@@ -472,6 +472,65 @@ TestCase {
         bench.setScreenSize(0, 0)
     }
 
+    // Pictures of the compass priority and the radio, at both screen sizes
+    // in both themes, when asked for: the dashboard with the vehicle's
+    // primary first and live stick figures, the Sensors page in the same
+    // order, and the radio calibration after sticks left alone.
+    function test_priorityAndRadioShots_data() {
+        return test_sensorShots_data()
+    }
+
+    function test_priorityAndRadioShots(data) {
+        if (!bench.hasShotDir())
+            skip("SKYHOLD_SHOT_DIR not set")
+        var name = (data.dark ? "dark-" : "light-") + data.width
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        window.destroy()
+        init()
+        window.width = data.width
+        window.height = data.height
+        connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", 0.1], ["INS_ACCOFFS_Y", -0.2], ["INS_ACCOFFS_Z", 0.3],
+                   ["COMPASS_DEV_ID", 97539], ["COMPASS_DEV_ID2", 131874], ["COMPASS_DEV_ID3", 263178],
+                   ["COMPASS_USE", 1], ["COMPASS_USE2", 1], ["COMPASS_USE3", 0],
+                   ["COMPASS_PRIO1_ID", 131874], ["COMPASS_PRIO2_ID", 97539], ["COMPASS_PRIO3_ID", 263178],
+                   ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3], ["RCMAP_YAW", 4],
+                   ["RC1_MIN", 1000], ["RC1_MAX", 2000], ["RC2_MIN", 1000], ["RC2_MAX", 2000]]
+                  .concat(compassOffsets([11, 0, 0])))
+        verify(bench.sendChannels([1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]))
+        dashboard().refreshOnView()
+        tryVerify(function() { return compassRows().length === 3 && stickFigures()[0] === "1510" }, 5000)
+        wait(300)
+        bench.shoot(window, "calib-dashboard-" + name)
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        tryVerify(function() { return findChild(config(), "compassRowText0") !== null }, 5000)
+        wait(300)
+        bench.shoot(window, "calib-sensors-" + name)
+        config().openPage("Base/RcCalibration/RcCalibrationSetup.qml")
+        var monitor = null
+        tryVerify(function() { monitor = findChild(config(), "RcChannelMonitor"); return monitor !== null }, 5000)
+        var box = findChild(monitor, "rcCalMessage")
+        findChild(monitor, "calibrateButton").clicked()
+        for (var b = 0; b < 2; ++b) {
+            tryCompare(box, "opened", true)
+            box.okButtonClickSignal()
+        }
+        verify(bench.sendChannels([1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]))
+        tryCompare(findChild(monitor, "clickWhenDoneButton"), "visible", true)
+        findChild(monitor, "clickWhenDoneButton").clicked()
+        tryCompare(box, "opened", true)
+        box.okButtonClickSignal()
+        tryCompare(box, "opened", true)
+        wait(300)
+        bench.shoot(window, "calib-radio-box-" + name)
+        box.okButtonClickSignal()
+        tryCompare(monitor, "calibrationStep", 0)
+        wait(300)
+        bench.shoot(window, "calib-radio-" + name)
+        bench.applyTheme(false)
+        bench.setScreenSize(0, 0)
+    }
+
     function test_noLinkAsksToConnect() {
         pause()
         mouseClick(findChild(config(), "group_dashboard"))
@@ -749,5 +808,111 @@ TestCase {
             tryCompare(findChild(findChild(d, "rcThrottle"), "rcValue"), "text", String(f[2]))
             tryCompare(findChild(findChild(d, "rcYaw"), "rcValue"), "text", String(f[3]))
         }
+    }
+
+    function compassOffsets(value) {
+        var list = []
+        ;["COMPASS_OFS", "COMPASS_OFS2", "COMPASS_OFS3"].forEach(function(o, n) {
+            ;["_X", "_Y", "_Z"].forEach(function(a) { list.push([o + a, value[n]]) })
+        })
+        return list
+    }
+
+    // The vehicle's priority (COMPASS_PRIOn_ID) orders the compasses and
+    // names the primary, on the dashboard and on the Sensors page alike.
+    function test_primaryFollowsThePriority() {
+        connectTo([["FRAME_CLASS", 1], ["COMPASS_DEV_ID", 97539], ["COMPASS_DEV_ID2", 131874],
+                   ["COMPASS_DEV_ID3", 263178], ["COMPASS_USE", 1], ["COMPASS_USE2", 1], ["COMPASS_USE3", 1],
+                   ["COMPASS_PRIO1_ID", 131874], ["COMPASS_PRIO2_ID", 97539], ["COMPASS_PRIO3_ID", 263178]]
+                  .concat(compassOffsets([11, 12, 13])))
+        tryVerify(function() { return compassRows().length === 3 }, 5000)
+        var d = dashboard()
+        var places = []
+        for (var i = 0; i < 3; ++i) {
+            var row = findChild(d, "compassRow_" + i)
+            places.push(row.rowName + " " + row.rowPlace)
+        }
+        compare(places, ["Compass 2 ( Primary )", "Compass 1 ( Secondary )", "Compass 3 ( Tertiary )"])
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        var first = null
+        tryVerify(function() { first = findChild(config(), "compassRowText0"); return first !== null }, 5000)
+        verify(first.text.indexOf("Compass 2 (Primary)") === 0, first.text)
+        verify(findChild(config(), "compassRowText1").text.indexOf("Compass 1 (Secondary)") === 0)
+        bench.shoot(window, "sensors-compass-priority")
+    }
+
+    // One judgement of a compass: a second compass in use without offsets
+    // needs a calibration on the dashboard and on the Sensors page, beside a
+    // calibrated first one; a compass not in use is judged on neither.
+    function test_oneCompassVerdict_data() {
+        return [
+            { tag: "second not calibrated", use2: 1, row2: "Calibration required", page: "Calibration required" },
+            { tag: "second not in use", use2: 0, row2: "Not in use", page: "Calibrated" }
+        ]
+    }
+
+    function test_oneCompassVerdict(data) {
+        connectTo([["FRAME_CLASS", 1], ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1], ["COMPASS_OFS_X", 11],
+                   ["COMPASS_OFS_Y", 12], ["COMPASS_OFS_Z", 13], ["COMPASS_DEV_ID2", 131874],
+                   ["COMPASS_USE2", data.use2], ["COMPASS_OFS2_X", 0], ["COMPASS_OFS2_Y", 0], ["COMPASS_OFS2_Z", 0]])
+        tryVerify(function() { return compassRows().length === 2 }, 5000)
+        compare(compassRows()[0][2], "Calibrated")
+        compare(compassRows()[1][2], data.row2)
+        bench.shoot(window, "dashboard-compass-" + data.tag.replace(/ /g, "-"))
+        config().openPage("Base/Sensors/SensorCalibration.qml")
+        var state = null
+        tryVerify(function() { state = findChild(config(), "sensorState_compass"); return state !== null }, 5000)
+        tryCompare(state, "text", data.page)
+    }
+
+    function stickFigures() {
+        var d = dashboard()
+        return ["rcRoll", "rcPitch", "rcThrottle", "rcYaw"].map(function(n) {
+            return findChild(findChild(d, n), "rcValue").text
+        })
+    }
+
+    // The sticks' figures come from the vehicle's RC_CHANNELS on the
+    // channels its own map names (PX4: RC_MAP_*), never from a map an
+    // earlier vehicle reported; without RC_CHANNELS, or without a map, the
+    // figures are empty, and no radio state is judged from values the
+    // vehicle never reported.
+    function test_radioFiguresFromTheVehicle_data() {
+        var px4Map = [["RC_MAP_ROLL", 1], ["RC_MAP_PITCH", 2], ["RC_MAP_THROTTLE", 3], ["RC_MAP_YAW", 4],
+                      ["RC1_MIN", 1000], ["RC1_MAX", 2000], ["RC2_MIN", 1000], ["RC2_MAX", 2000]]
+        return [
+            { tag: "px4 with its map", px4: px4Map, figures: ["1510", "1490", "1520", "1150"],
+              status: "Status: Radio is calibrated", ch1: "CH1: Roll" },
+            { tag: "px4 after an ardupilot vehicle", before: true, px4: px4Map,
+              figures: ["1510", "1490", "1520", "1150"], status: "Status: Radio is calibrated", ch1: "CH1: Roll" },
+            { tag: "px4 without a map", before: true, px4: [], figures: ["", "", "", ""], status: "", ch1: "CH1: " }
+        ]
+    }
+
+    function test_radioFiguresFromTheVehicle(data) {
+        if (data.before) {
+            connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 4], ["RCMAP_PITCH", 3], ["RCMAP_THROTTLE", 2],
+                       ["RCMAP_YAW", 1]])
+            verify(bench.sendChannels([1100, 1200, 1300, 1400, 1500, 1500, 1500, 1500]))
+            tryVerify(function() { return stickFigures()[0] === "1400" }, 5000, JSON.stringify(stickFigures()))
+            bench.disconnectVehicle()
+            tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+            tryVerify(function() { return stickFigures().join("") === "" }, 5000, "no vehicle: " + stickFigures())
+        }
+        verify(bench.connectToPx4With(data.px4))
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
+        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        var d = dashboard()
+        d.refreshOnView()
+        // No RC_CHANNELS yet: nothing to show, nothing to judge.
+        compare(stickFigures(), ["", "", "", ""])
+        compare(findChild(d, "rcStatusText").text, "")
+        verify(bench.sendChannels([1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]))
+        d.refreshOnView()
+        tryVerify(function() { return JSON.stringify(stickFigures()) === JSON.stringify(data.figures) }, 5000,
+                  JSON.stringify(stickFigures()))
+        compare(findChild(d, "rcStatusText").text, data.status)
+        compare(findChild(d, "rcCh1").channelLabel, data.ch1)
+        bench.shoot(window, "dashboard-radio-" + data.tag.replace(/ /g, "-"))
     }
 }

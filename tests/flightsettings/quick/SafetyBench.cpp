@@ -204,8 +204,13 @@ bool SafetyBench::drain()
 
 QVariantList SafetyBench::paramSets()
 {
+    return drain() ? paramSetsSoFar() : QVariantList();
+}
+
+QVariantList SafetyBench::paramSetsSoFar()
+{
     QVariantList out;
-    if (!drain())
+    if (!m_vehicle)
         return out;
     for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
         mavlink_param_set_t p;

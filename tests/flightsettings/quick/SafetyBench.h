@@ -65,6 +65,9 @@ public:
     // The PARAM_SETs the vehicle received since the last clear, in order:
     // {name, value, type} each. Everything the station wrote is there.
     Q_INVOKABLE QVariantList paramSets();
+    // The same without waiting for the station's writes to arrive: for
+    // writes after which the station lets the link go (a reboot).
+    Q_INVOKABLE QVariantList paramSetsSoFar();
     Q_INVOKABLE void clearReceived();
     // The COMMAND_LONGs it received since the last clear, in order:
     // {command (as standard, the offset taken off), param1 ... param7} each.

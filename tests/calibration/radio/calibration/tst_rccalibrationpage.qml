@@ -6,8 +6,9 @@ import "../../../connection/Driver.js" as Driver
 
 // The "RC Calibration" tab over the real back end and the simulated vehicle
 // on TCP: the status line, the sixteen captioned bars, and the calibration's
-// message boxes from Calibrate to Completed with what it wrote and the
-// detected-values text; and the tab container around it.
+// message boxes from Calibrate to the outcome with what it wrote and the
+// detected-values text (nothing written for sticks left alone, nothing
+// written twice); and the tab container around it.
 Item {
     id: stage
     width: 1280
@@ -111,7 +112,9 @@ Item {
             tryCompare(child("channelBar1"), "value", 1101)
             compare(child("channelBar6").value, 1606)
             compare(child("channelBar8").value, 1808)
-            compare(child("channelBar16").value, 0)
+            // Beyond the receiver's eight channels: no value.
+            compare(child("channelBar16").value, -1)
+            compare(findChild(child("channelBar16"), "barValue").text, "")
             compare(child("channelBar1").caption, "Channel 1")
             compare(child("channelBar16").caption, "Channel 16")
             compare(child("channelBar6").functionName, "Sprayer Enable")
@@ -172,13 +175,63 @@ Item {
             compare(acceptBox(), detected)
             tryCompare(child("rcCalMessage"), "visible", false)
             verify(!page.samplingTimer.running)
-            var next = child("nextButton")
-            verify(next.visible)
-            compare(next.textBtn, "Completed")
+            // The run is over and says so; another write needs a new run.
+            compare(page.calibrationStep, 0)
+            compare(child("rcCalOutcomeText").text, LocalStrings.getLocalTextValue("rcCalSaved"))
             verify(!done.visible)
+            verify(child("calibrateButton").visible)
+            verify(page.statusTimer.running)
+            compare(writes().length, 24, "written once")
+        }
+
+        // A receiver streaming the same values (the sticks never moved):
+        // nothing is written, the vehicle keeps its calibration, the words
+        // name the channels that did not move, and only a new Calibrate
+        // starts again. With the sticks moved and a switch left alone, the
+        // switch keeps the vehicle's values and is named.
+        function test_noTravel_data() {
+            var still = [1510, 1510, 1510, 1510, 1510, 1510, 1510, 1510]
+            var sticks = [1000, 1000, 1000, 1000, 1510, 1510, 1510, 1510]
+            var sticksHigh = [2000, 2000, 2000, 2000, 1510, 1510, 1510, 1510]
+            return [
+                { tag: "constant channels", low: still, high: still, written: [],
+                  says: LocalStrings.getLocalTextValue("rcCalSticksNotMoved").arg("1, 2, 3, 4") },
+                { tag: "switches left alone", low: sticks, high: sticksHigh,
+                  written: [1, 2, 3, 4],
+                  says: "RC calibration completed. Detected channel count is 8\n"
+                        + LocalStrings.getLocalTextValue("rcCalChannelsKept").arg("5, 6, 7, 8") }
+            ]
+        }
+
+        function test_noTravel(data) {
+            open({})
             Driver.pause(testCase)
-            mouseClick(next)
-            verify(done.visible)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels(data.low))
+            verify(bench.sendChannels(data.high))
+            verify(bench.sendChannels([1510, 1510, 1510, 1510, 1510, 1510, 1510, 1510]))
+            Driver.pause(testCase)
+            mouseClick(child("clickWhenDoneButton"))
+            acceptBox()
+            compare(acceptBox(), data.says)
+            if (data.written.length > 0)
+                acceptBox()
+            tryCompare(page, "calibrationStep", 0)
+            var expected = []
+            data.written.forEach(function(n) {
+                expected.push("RC" + n + "_MIN=1000", "RC" + n + "_MAX=2000", "RC" + n + "_TRIM=1510")
+            })
+            // The vehicle is sent nothing of the channels that did not move.
+            compare(writes(), expected)
+            verify(child("rcCalOutcomeText").text !== "")
+            verify(child("calibrateButton").visible)
+            verify(!child("clickWhenDoneButton").visible)
+            if (bench.shotDir() !== "" && data.written.length === 0) {
+                wait(300)
+                grabImage(stage.parent).save(bench.shotDir() + "/rccalibration-no-travel.png")
+            }
         }
 
         // A vehicle that takes none of the values: no "completed", the
@@ -205,7 +258,22 @@ Item {
             verify(said.indexOf("RC calibration completed") < 0, said)
             tryCompare(child("rcCalMessage"), "visible", false)
             verify(!page.samplingTimer.running)
-            compare(child("nextButton").visible, true)
+            // The page says what happened, and no button writes the same
+            // capture again: only a new Calibrate, from its first box.
+            compare(page.calibrationStep, 0)
+            compare(child("rcCalOutcomeText").text, LocalStrings.getLocalTextValue("rcCalNotConfirmed"))
+            verify(child("calibrateButton").visible)
+            verify(!done.visible)
+            var sent = writes().length
+            compare(sent, 24)
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            compare(child("rcCalOutcomeText").text, "")
+            acceptBox()
+            acceptBox()
+            compare(writes().length, sent, "a new run writes nothing before its own Click When Done")
+            Driver.pause(testCase)
+            mouseClick(child("rcCalCancelButton"))
         }
 
         // Cancel after Calibrate: the calibration stops, nothing is written
@@ -250,8 +318,8 @@ Item {
             verify(child("calibrateButton").visible)
             verify(!child("clickWhenDoneButton").visible)
             // Nor do the bars keep the values of the vehicle that left.
-            compare(child("channelBar1").value, 0)
-            compare(child("channelBar8").value, 0)
+            compare(child("channelBar1").value, -1)
+            compare(child("channelBar8").value, -1)
             if (bench.shotDir() !== "") {
                 // The same state in each theme, on a page made in it.
                 var themes = [false, true]
@@ -276,8 +344,8 @@ Item {
             mouseClick(child("calibrateButton"))
             acceptBox()
             acceptBox()
-            verify(bench.sendChannels([1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400]))
-            verify(bench.sendChannels([1600, 1600, 1600, 1600, 1600, 1600, 1600, 1600]))
+            verify(bench.sendChannels([1100, 1100, 1100, 1100, 1100, 1100, 1100, 1100]))
+            verify(bench.sendChannels([1900, 1900, 1900, 1900, 1900, 1900, 1900, 1900]))
             verify(bench.sendChannels(centred()))
             Driver.pause(testCase)
             mouseClick(child("clickWhenDoneButton"))
@@ -285,7 +353,7 @@ Item {
             tryCompare(child("rcCalMessage"), "opened", true)
             var expected = []
             for (var n = 1; n <= 8; ++n)
-                expected.push("RC" + n + "_MIN=1400", "RC" + n + "_MAX=1600", "RC" + n + "_TRIM=1500")
+                expected.push("RC" + n + "_MIN=1100", "RC" + n + "_MAX=1900", "RC" + n + "_TRIM=1500")
             compare(writes(), expected)
         }
 

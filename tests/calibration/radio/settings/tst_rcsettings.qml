@@ -34,8 +34,13 @@ Item {
             var params = {}
             for (var k in vehicle)
                 params[k] = vehicle[k]
-            for (var c in changes)
-                params[c] = changes[c]
+            // null: the vehicle lacks the name.
+            for (var c in changes) {
+                if (changes[c] === null)
+                    delete params[c]
+                else
+                    params[c] = changes[c]
+            }
             verify(bench.connectVehicle(params))
             var component = Qt.createComponent("qrc:/Base/RcCalibration/AttitudeChannelSettings.qml")
             compare(component.status, Component.Ready, component.errorString())
@@ -298,6 +303,35 @@ Item {
             compare(child("pitchBar").value, 1202)
             compare(child("throttleBar").value, 1303)
             compare(child("yawBar").value, 1404)
+        }
+
+        // The sticks as the vehicle maps them (ArduPilot's RCMAP_*, PX4's
+        // RC_MAP_*); before its first RC_CHANNELS, or with no map, the bars
+        // show no figure, never 0.
+        function test_attitudeBarsFromTheVehicle_data() {
+            var noArduMap = { "RCMAP_ROLL": null, "RCMAP_PITCH": null, "RCMAP_THROTTLE": null, "RCMAP_YAW": null }
+            var px4 = { "RC_MAP_ROLL": 2, "RC_MAP_PITCH": 1, "RC_MAP_THROTTLE": 3, "RC_MAP_YAW": 4 }
+            for (var n in noArduMap)
+                px4[n] = null
+            return [
+                { tag: "px4 names", changes: px4, bars: [1490, 1510, 1520, 1150], channels: ["Channel 2", "Channel 1"] },
+                { tag: "no map", changes: noArduMap, bars: [-1, -1, -1, -1], channels: ["", ""] }
+            ]
+        }
+
+        function test_attitudeBarsFromTheVehicle(data) {
+            open(data.changes)
+            var names = ["rollBar", "pitchBar", "throttleBar", "yawBar"]
+            names.forEach(function(n) {
+                compare(child(n).value, -1, n)
+                compare(findChild(child(n), "barValue").text, "", n)
+            })
+            verify(bench.sendChannels([1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]))
+            tryCompare(child("rollBar"), "value", data.bars[0])
+            for (var i = 0; i < names.length; ++i)
+                compare(child(names[i]).value, data.bars[i], names[i])
+            compare(child("rollBar").functionName, data.channels[0])
+            compare(child("pitchBar").functionName, data.channels[1])
         }
 
         // Pictures of the page in both themes, when asked for.

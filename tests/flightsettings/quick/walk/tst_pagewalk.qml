@@ -17,6 +17,10 @@ import "qrc:/GenericComp/FieldRules.js" as FieldRules
 // controls (the smart-battery rows, the sensor summary's GPS, altimeter and
 // obstacle popups) are walked the same way, and on every row no page's
 // success words show unless every name sent was echoed.
+// The compass priority and the radio
+// calibration's save go through the same five behaviours: nothing sent that
+// was not measured or does not change, no reboot and no "saved" without the
+// vehicle's echo.
 //
 // One row of `pages` per page (or per kind of change on a page): its file
 // (and the properties it is made with, the vehicle type the station takes
@@ -825,6 +829,153 @@ Item {
             bench.applyTheme(false)
             stage.width = 1366
             stage.height = 768
+        }
+
+        function behaviourRows() {
+            return behaviours.map(function(b) { return { tag: b.tag, behaviour: b } })
+        }
+
+        function saying(key) {
+            return LocalStrings.getLocalTextValue(key)
+        }
+
+        // The page's box once it opened: its text, then it closes.
+        function boxText(name) {
+            var box = child(name)
+            tryCompare(box, "opened", true, 15000)
+            var text = box.messageDescription
+            box.hide()
+            return text
+        }
+
+        // The compass priority as the vehicle holds it (97539 second, the
+        // primary 131874), moved on the Sensors page: the rows follow the
+        // vehicle's priority, Up writes only the places that change (never
+        // the unchanged third, never a name the vehicle lacks), and the
+        // reboot comes only after the vehicle confirmed them; a move that
+        // changes nothing sends nothing and reboots nothing.
+        function test_compassPriority_data() {
+            return behaviourRows()
+        }
+
+        function test_compassPriority(data) {
+            connect({ page: { params: { "COMPASS_DEV_ID": 97539, "COMPASS_DEV_ID2": 131874, "COMPASS_DEV_ID3": 263178,
+                                        "COMPASS_USE": 1, "COMPASS_USE2": 1, "COMPASS_USE3": 1,
+                                        "COMPASS_PRIO1_ID": 131874, "COMPASS_PRIO2_ID": 97539,
+                                        "COMPASS_PRIO3_ID": 263178 },
+                              lacks: "COMPASS_PRIO3_ID" },
+                      behaviour: data.behaviour })
+            makePage("qrc:/Base/Sensors/Calibration.qml")
+            if (data.behaviour.connect === "connectPx4Vehicle") {
+                // No compass names: no row to move, nothing sent.
+                wait(0)
+                compare(findChild(page, "compassRow0"), null)
+                compare(sentNames(), [])
+                return
+            }
+            tryVerify(function() { var t = findChild(page, "compassRowText0"); return t && t.text.indexOf("Compass 2 (Primary)") === 0 },
+                      5000, "the vehicle's primary first")
+            verify(child("compassRowText1").text.indexOf("Compass 1 (Secondary)") === 0, child("compassRowText1").text)
+            // The first cannot go up: nothing to send.
+            verify(!child("priorityUp0").enabled)
+            child("priorityUp1").clicked()
+            var said = boxText("compassPriorityMessage")
+            var sent = bench.paramSetsSoFar().map(function(p) { return p.name })
+            verifyOnlyReported(data, sent)
+            compare(sent, ["COMPASS_PRIO1_ID", "COMPASS_PRIO2_ID"])
+            var reboots = function() {
+                return bench.commandsSoFar().filter(function(c) { return c.command === 246 }).length
+            }
+            if (data.behaviour.echoes) {
+                compare(said, saying("writesConfirmedRebooting"))
+                tryVerify(function() { return reboots() === 1 }, 5000, "rebooted once")
+                compare(bench.vehicleValue("COMPASS_PRIO1_ID"), 97539)
+                compare(bench.vehicleValue("COMPASS_PRIO2_ID"), 131874)
+            } else {
+                verify(said.indexOf(saying("writesConfirmedRebooting")) < 0, said)
+                verify(said.indexOf(saying("notRebootedUnconfirmed")) >= 0, said)
+                compare(reboots(), 0)
+            }
+        }
+
+        function radioCalibrationParams() {
+            var params = { "FRAME_CLASS": 1, "RCMAP_ROLL": 1, "RCMAP_PITCH": 2, "RCMAP_THROTTLE": 3, "RCMAP_YAW": 4 }
+            for (var n = 1; n <= 8; ++n) {
+                params["RC" + n + "_MIN"] = 1000
+                params["RC" + n + "_MAX"] = 2000
+                params["RC" + n + "_TRIM"] = 1500
+            }
+            return params
+        }
+
+        function pwm(value) {
+            return [value, value, value, value, value, value, value, value]
+        }
+
+        // Calibrate, the two boxes, the sticks as given, Click When Done
+        // and its box: then the words of the outcome box.
+        function calibrateWith(frames) {
+            child("calibrateButton").clicked()
+            for (var b = 0; b < 2; ++b) {
+                tryCompare(child("rcCalMessage"), "opened", true, 15000)
+                child("rcCalMessage").okButtonClickSignal()
+            }
+            frames.forEach(function(f) { verify(bench.sendChannels(f)) })
+            tryCompare(child("clickWhenDoneButton"), "visible", true)
+            child("clickWhenDoneButton").clicked()
+            tryCompare(child("rcCalMessage"), "opened", true, 15000)
+            child("rcCalMessage").okButtonClickSignal()
+            tryCompare(child("rcCalMessage"), "opened", true, 15000)
+            return child("rcCalMessage").messageDescription
+        }
+
+        // The radio calibration's save: sticks left alone save nothing on
+        // any vehicle and say which channels did not move; moved sticks send
+        // the names the vehicle has, "saved" only when it echoed every one,
+        // else the run ends saying so, with no button that writes again.
+        function test_radioCalibrationSave_data() {
+            return behaviourRows()
+        }
+
+        function test_radioCalibrationSave(data) {
+            var params = radioCalibrationParams()
+            connect({ page: { params: params, lacks: "RC8_TRIM" }, behaviour: data.behaviour })
+            makePage("qrc:/Base/RcCalibration/RcChannelMonitor.qml")
+            verify(bench.sendChannels(pwm(1510)))
+            compare(calibrateWith([pwm(1510), pwm(1512)]), saying("rcCalSticksNotMoved").arg("1, 2, 3, 4"))
+            child("rcCalMessage").okButtonClickSignal()
+            tryCompare(page, "calibrationStep", 0)
+            compare(child("rcCalOutcomeText").text, saying("rcCalSticksNotMoved").arg("1, 2, 3, 4"))
+            compare(sentNames(), [], "sticks left alone: nothing sent")
+
+            var said = calibrateWith([pwm(1100), pwm(1900), pwm(1490)])
+            var names = []
+            for (var n = 1; n <= 8; ++n)
+                names.push("RC" + n + "_MIN", "RC" + n + "_MAX", "RC" + n + "_TRIM")
+            var held = names.filter(function(name) { return !isNaN(bench.vehicleValue(name)) })
+            var sent = sentNames()
+            verifyOnlyReported(data, sent)
+            compare(sent, held)
+            var completed = "RC calibration completed. Detected channel count is 8"
+            if (data.behaviour.echoes && held.length === names.length) {
+                compare(said, completed)
+                child("rcCalMessage").okButtonClickSignal()
+                tryCompare(child("rcCalMessage"), "opened", true, 15000)
+                child("rcCalMessage").okButtonClickSignal()
+                compare(bench.vehicleValue("RC1_MIN"), 1100)
+                compare(bench.vehicleValue("RC4_TRIM"), 1490)
+                tryCompare(page, "calibrationStep", 0)
+                compare(child("rcCalOutcomeText").text, saying("rcCalSaved"))
+            } else {
+                verify(said.indexOf(completed) < 0, "no success for an unconfirmed save: " + said)
+                child("rcCalMessage").okButtonClickSignal()
+                tryCompare(page, "calibrationStep", 0)
+                compare(child("rcCalOutcomeText").text, saying("rcCalNotConfirmed"))
+            }
+            // Over: no button writes the same capture again.
+            verify(child("calibrateButton").visible)
+            verify(!child("clickWhenDoneButton").visible)
+            compare(sentNames().length, held.length, "written once")
         }
 
         // Pictures of every page of the tables on a vehicle that lacks one of
