@@ -403,6 +403,35 @@ private slots:
         QCOMPARE(storefiles::bytes(folder + QLatin1Char('/') + kept.first()), bytes);
     }
 
+    // A lock file another user made unwritable for this one (an older
+    // program's, or changed by hand): the store may be open under it, so it
+    // is neither judged nor opened nor moved, and that is said.
+    void lockThatCannotBeTakenIsRefusedInWords()
+    {
+        if (::geteuid() != 0)
+            QSKIP("not run as root: the second user cannot be had");
+        const Kind store = kindNamed(QStringLiteral("serial settings"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        const QString file = dir.filePath(store.file);
+        const QByteArray junk = QByteArray("not a store\n").repeated(500);
+        QVERIFY(storefiles::write(file, junk));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+        const QString lock = file + QStringLiteral(".lock");
+        QVERIFY(storefiles::write(lock, QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
+        Child other(dir.path(), {store.name, QStringLiteral("none"), QStringLiteral("3"), QStringLiteral("B"),
+                                 QStringLiteral("--other-user")});
+        QCOMPARE(other.line(), QByteArray("stored 0"));
+        QVERIFY(other.endsWell());
+        const QString said = other.said();
+        QVERIFY2(said.contains(QStringLiteral("is not opened")) && said.contains(QStringLiteral("lock file")),
+                 qPrintable(said));
+        QCOMPARE(storefiles::bytes(file), junk);
+        QCOMPARE(keptStores(dir.path(), store.file), QStringList());
+    }
+
     // Two programs open one store at once: the first is held with the store
     // judged and open, the second is let on once it has found the store in
     // use. Every row of both is in the store, at most the damaged file is
