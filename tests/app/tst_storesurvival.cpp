@@ -24,6 +24,7 @@
 
 #include "AltitudeSetup.h"
 #include "FlightNotifications.h"
+#include "ReaderThread.h"
 #include "SerialPortSettings.h"
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
@@ -63,6 +64,8 @@ QList<Kind> sqliteKinds()
          QStringLiteral("MissionALT"), false, false},
         {QStringLiteral("tiles"), core::TileDatabase::FileName(), QStringLiteral("Tiles"), QStringLiteral("Y"), false,
          false},
+        {QStringLiteral("telemetry"), ReaderThread::databaseFileName(), QStringLiteral("Parameters"),
+         QStringLiteral("PARAM_ID"), false, false},
     };
 }
 
@@ -121,6 +124,14 @@ int writeRows(const Kind &kind, int rows, const QString &tag)
     if (kind.name == QLatin1String("serial settings")) {
         SerialPortSettings settings;
         insert(SerialPortSettings::connectionName());
+    } else if (kind.name == QLatin1String("telemetry")) {
+        // The station only reads this store: the rows' writer makes the table.
+        ReaderThread reader;
+        QSqlQuery(QSqlDatabase::database(ReaderThread::connectionName(), false))
+            .exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Parameters (PARAM_ID varchar(50), PARAM_INDEX INTEGER, "
+                                 "PARAM_VALUE Float, PARAM_COUNT INTEGER, PARAM_TYPE INTEGER, Timestamp DATETIME NOT "
+                                 "NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')))"));
+        insert(ReaderThread::connectionName());
     } else {
         AltitudeSetup altitude;
         if (altitude.connectToDatabase())
