@@ -56,6 +56,9 @@ Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
     const QString kept = unusedName(file, QStringLiteral(".unreadable-")
                                               + (at.isValid() ? at : QDateTime::currentDateTime())
                                                     .toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    // One file, one rename: a kill on either side of it leaves the file whole
+    // under one of its two names.
+    atStep(QStringLiteral("move store"), file);
     if (!QFile::rename(file, kept) && !QDir().rename(file, kept)) {
         outcome.problem = QStringLiteral("%1 %2, and cannot be kept aside in %3")
                               .arg(file, outcome.problem, QFileInfo(file).absolutePath());

@@ -1,10 +1,16 @@
 #include "StoreFile.h"
 
+#include "AtomicFile.h"
+
 #include <QAtomicInt>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +18,8 @@
 #include <QUrl>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace storefile {
 
@@ -109,7 +117,114 @@ QString keptName(const Spec &spec)
     return firstFree(spec.file + QStringLiteral(".unreadable-") + stampText(spec.at), true);
 }
 
+QMutex hookMutex;
+StepHook stepHook;
+
+bool present(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+bool renamePart(const QString &from, const QString &to)
+{
+    // A folder under a store's name (a -shm made a folder) moves too.
+    return QFile::rename(from, to) || QDir().rename(from, to);
+}
+
+struct MoveRecord
+{
+    QString kept;     // the kept name of the store
+    QString problem;  // why it was kept aside
+    QStringList parts; // the suffixes to move, the store's own ("") last
+};
+
+// The record names the kept file by what follows the store's name, so that
+// it holds wherever the folder is reached from.
+bool writeRecord(const QString &file, const MoveRecord &record)
+{
+    QJsonArray parts;
+    for (const QString &part : record.parts)
+        parts.append(part);
+    const QJsonObject object {{QStringLiteral("keptSuffix"), record.kept.mid(file.size())},
+                              {QStringLiteral("problem"), record.problem},
+                              {QStringLiteral("parts"), parts}};
+    return writeFileAtomically(moveRecordName(file), QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// False when there is no record, or none that reads (it is written whole or
+// not at all, so one that does not read was never this program's).
+bool readRecord(const QString &file, MoveRecord *record)
+{
+    QFile in(moveRecordName(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(in.read(64 * 1024)).object();
+    const QString suffix = object.value(QStringLiteral("keptSuffix")).toString();
+    if (!suffix.startsWith(QStringLiteral(".unreadable-")) || suffix.contains(QLatin1Char('/')))
+        return false;
+    record->kept = file + suffix;
+    record->problem = object.value(QStringLiteral("problem")).toString();
+    for (const QJsonValue &part : object.value(QStringLiteral("parts")).toArray()) {
+        const QString name = part.toString();
+        if (name.isEmpty() || companionSuffixes().contains(name))
+            record->parts << name;
+    }
+    return true;
+}
+
+// Ends a move that a killed process began: the parts still under the
+// store's name follow the ones already kept. When the store itself is kept
+// already, only the record was left (anything under the name is newer).
+// Empty when no move was pending; otherwise the kept name.
+QString finishPendingMove(const Spec &spec, QString *problem)
+{
+    MoveRecord record;
+    if (!readRecord(spec.file, &record))
+        return QString();
+    if (!present(record.kept)) {
+        for (const QString &part : record.parts) {
+            if (present(spec.file + part) && !present(record.kept + part)
+                && !renamePart(spec.file + part, record.kept + part)) {
+                qWarning().noquote() << QStringLiteral("The %1 %2 was being kept aside as %3 when a program "
+                                                       "stopped, and its %4 cannot be moved there")
+                                            .arg(spec.what, spec.file, record.kept, spec.file + part);
+                *problem = QStringLiteral("%1 was being kept aside as %2, and %3 cannot be moved there")
+                               .arg(spec.file, record.kept, spec.file + part);
+                return record.kept;
+            }
+        }
+    }
+    QFile::remove(moveRecordName(spec.file));
+    *problem = record.problem;
+    qWarning().noquote() << QStringLiteral("The %1 %2 was being kept aside when a program stopped (%3); "
+                                           "finished keeping it, with its companions, as %4")
+                                .arg(spec.what, spec.file, record.problem, record.kept);
+    return record.kept;
+}
+
 } // namespace
+
+QString moveRecordName(const QString &file)
+{
+    return file + QStringLiteral(".keeping");
+}
+
+void setStepHook(StepHook hook)
+{
+    QMutexLocker locker(&hookMutex);
+    stepHook = std::move(hook);
+}
+
+void atStep(const QString &step, const QString &file)
+{
+    StepHook hook;
+    {
+        QMutexLocker locker(&hookMutex);
+        hook = stepHook;
+    }
+    if (hook)
+        hook(step, file);
+}
 
 const QStringList &companionSuffixes()
 {
@@ -119,13 +234,32 @@ const QStringList &companionSuffixes()
 
 // The problem that makes the file unusable; unchecked says why it could not
 // be judged at all (then the problem is empty).
-static QString judgeFile(const Spec &spec, QString *unchecked)
+// A file another user owns and this one may not write is that user's store,
+// perhaps open now: it is no fault of the file, and it is not this program's
+// to move. othersFile is then set.
+QString othersStoreProblem(const QString &file)
+{
+    for (const QString &suffix : QStringList {QString()} + companionSuffixes()) {
+        const QFileInfo part(file + suffix);
+        if (part.isFile() && !part.isWritable() && part.ownerId() != uint(::geteuid()))
+            return QStringLiteral("%1 belongs to the user %2 and cannot be written by this one")
+                .arg(part.fileName(), part.owner().isEmpty() ? QString::number(part.ownerId()) : part.owner());
+    }
+    return QString();
+}
+
+static QString judgeFile(const Spec &spec, QString *unchecked, bool *othersFile)
 {
     const QFileInfo info(spec.file);
     if (!info.exists())
         return QString();
     if (info.isDir())
         return QStringLiteral("is a folder");
+    const QString others = othersStoreProblem(spec.file);
+    if (!others.isEmpty()) {
+        *othersFile = true;
+        return others;
+    }
     if (!info.isWritable())
         return QStringLiteral("cannot be written");
     for (const QString &suffix : companionSuffixes()) {
@@ -173,47 +307,73 @@ static QString judgeFile(const Spec &spec, QString *unchecked)
 QString problemWith(const Spec &spec)
 {
     QString unchecked;
-    return judgeFile(spec, &unchecked);
+    bool othersFile = false;
+    return judgeFile(spec, &unchecked, &othersFile);
 }
 
 Outcome keepAsideIfUnusable(const Spec &spec)
 {
     Outcome outcome;
-    outcome.problem = judgeFile(spec, &outcome.unchecked);
+    QString pendingProblem;
+    const QString finished = finishPendingMove(spec, &pendingProblem);
+    if (!finished.isEmpty() && present(moveRecordName(spec.file))) {
+        // Half kept and stuck: neither half may be opened as the store.
+        outcome.problem = pendingProblem;
+        return outcome;
+    }
+    bool othersFile = false;
+    outcome.problem = judgeFile(spec, &outcome.unchecked, &othersFile);
+    if (othersFile) {
+        outcome.problem = QStringLiteral("%1: %2; it is left as it is").arg(spec.file, outcome.problem);
+        qWarning().noquote() << QStringLiteral("The %1 is not opened: %2").arg(spec.what, outcome.problem);
+        return outcome;
+    }
     if (outcome.problem.isEmpty()) {
         outcome.usable = true;
+        if (!finished.isEmpty()) {
+            outcome.keptAs = finished;
+            outcome.problem = pendingProblem;
+        }
         if (!outcome.unchecked.isEmpty())
             qWarning().noquote() << QStringLiteral("The %1 %2 could not be checked (%3); it is used as it is")
                                         .arg(spec.what, spec.file, outcome.unchecked);
         return outcome;
     }
-    const QString kept = keptName(spec);
+    MoveRecord record;
+    record.kept = keptName(spec);
+    record.problem = outcome.problem;
+    for (const QString &suffix : companionSuffixes() + QStringList {QString()}) {
+        if (present(spec.file + suffix))
+            record.parts << suffix;
+    }
+    atStep(QStringLiteral("record"), spec.file);
+    bool ok = writeRecord(spec.file, record);
     // The companions first and the file last, each undone on a failure: a
     // log left beside a new file of the same name would be read into it.
     QStringList moved;
-    bool ok = true;
-    for (const QString &suffix : companionSuffixes() + QStringList {QString()}) {
-        if (!QFileInfo::exists(spec.file + suffix) && !QFileInfo(spec.file + suffix).isSymLink())
-            continue;
-        if (!QFile::rename(spec.file + suffix, kept + suffix)
-            && !QDir().rename(spec.file + suffix, kept + suffix)) {
-            ok = false;
+    for (const QString &suffix : record.parts) {
+        if (!ok)
             break;
-        }
-        moved << suffix;
+        atStep(QStringLiteral("move ") + (suffix.isEmpty() ? QStringLiteral("store") : suffix), spec.file);
+        ok = renamePart(spec.file + suffix, record.kept + suffix);
+        if (ok)
+            moved << suffix;
     }
     if (!ok) {
         for (const QString &suffix : moved)
-            QDir().rename(kept + suffix, spec.file + suffix);
+            renamePart(record.kept + suffix, spec.file + suffix);
+        QFile::remove(moveRecordName(spec.file));
         outcome.problem = QStringLiteral("%1 %2, and cannot be kept aside in %3")
                               .arg(spec.file, outcome.problem, QFileInfo(spec.file).absolutePath());
         qWarning().noquote() << QStringLiteral("The %1 is not opened: %2").arg(spec.what, outcome.problem);
         return outcome;
     }
+    atStep(QStringLiteral("end record"), spec.file);
+    QFile::remove(moveRecordName(spec.file));
     outcome.usable = true;
-    outcome.keptAs = kept;
+    outcome.keptAs = record.kept;
     qWarning().noquote() << QStringLiteral("The %1 %2 could not be used (%3); kept it as %4 and started a new one")
-                                .arg(spec.what, spec.file, outcome.problem, kept);
+                                .arg(spec.what, spec.file, outcome.problem, record.kept);
     return outcome;
 }
 
@@ -228,6 +388,7 @@ QString unusedName(const QString &file, const QString &tag, const QDateTime &at)
 QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
 {
     const QString name = unusedName(file, tag, at);
+    atStep(QStringLiteral("copy store"), file);
     // QFile::copy writes a temporary file and renames it only when whole, and
     // never onto an existing name.
     return QFile::copy(file, name) ? name : QString();
@@ -236,6 +397,7 @@ QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
 QString moveAside(const QString &file, const QString &tag, const QDateTime &at)
 {
     const QString name = unusedName(file, tag, at);
+    atStep(QStringLiteral("move store"), file);
     return QFile::rename(file, name) ? name : QString();
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The one rule for every SQLite store the station and its tools open: a file
 // that cannot be used is kept aside byte for byte, with its companions, and a
 // new store starts in its place, with one message saying where the old one is.
@@ -11,8 +13,19 @@
 // A store cannot be used when it is a folder, not a database (or not one
 // under the store's key), fails SQLite's quick check (damaged pages, a cut
 // file), holds tables of its own but none of the store's (another program's
-// file), or cannot be written. An empty file, or a database without tables,
+// file), or cannot be written. A file (or companion) that another user owns
+// and this one cannot write is that user's store, perhaps open now: it is
+// neither used nor moved, and that is said. An empty file, or a database without tables,
 // is used as it is: there is nothing in it to keep.
+//
+// Keeping a store aside moves up to four files (the store, "-wal", "-shm",
+// "-journal"), one rename each. A process killed between two renames would
+// leave a log under one name and its store under the other: the store would
+// then be judged alone and used without the rows in its log. So the move is
+// written down first ("<file>.keeping": the kept name and the files to move),
+// and whoever next judges the store finishes a move that record names before
+// anything else, and says so: the four are together, in place or kept aside
+// under one name, whenever a process is killed.
 //
 // The judging never changes the files: SQLite rebuilds a write-ahead log's
 // index (-shm) even on a read-only open, so a file without companions is read
@@ -63,6 +76,22 @@ Outcome keepAsideIfUnusable(const Spec &spec);
 
 // Why the file cannot be used, or an empty text; changes nothing on disk.
 QString problemWith(const Spec &spec);
+
+// The record of a move in progress beside file.
+QString moveRecordName(const QString &file);
+
+// A seam for tests that kill a process between two steps of keeping a store
+// aside or of opening a shared one: called with the step's name ("record",
+// "move -wal", "move -shm", "move -journal", "move store", "end record",
+// "wait for lock", "opened") and the store's file, just before the step.
+// Nothing is called when none is set (the programs never set one).
+using StepHook = std::function<void(const QString &step, const QString &file)>;
+void setStepHook(StepHook hook);
+void atStep(const QString &step, const QString &file);
+
+// Why file (or a companion) is another user's that this one may not write;
+// empty when it is not.
+QString othersStoreProblem(const QString &file);
 
 // The companions SQLite keeps beside a database file.
 const QStringList &companionSuffixes();

@@ -1,49 +1,73 @@
 #pragma once
 
+#include "StoreFile.h"
+
 #include <QString>
+
+#include <functional>
 
 namespace storefile {
 
-// Stations started in one working folder share its stores. Judging a store
-// and keeping it aside must then happen once, by one of them, and never to a
-// file another station has open: that one would go on writing into the kept
-// file while a new store starts under the name.
+// Programs started on one folder share its stores: stations in one working
+// folder, map-rip and map-load on one cache, whichever user runs them.
+// Judging a store and keeping it aside must then happen once, by one of them,
+// and never to a file another has open: that one would go on writing into the
+// kept file while a new store starts under the name.
 //
-// Each station holds a lock on "<file>.lock" beside the store while it has
-// the store open: a shared one while it uses the store, an exclusive one
-// while it judges it (keepAsideIfUnusable) and opens it. A station that finds
-// the store in use by another waits for that one's judging to end and then
-// uses the store as it is, without judging it.
+// Each holds a lock on "<file>.lock" beside the store while it has the store
+// open: a shared one while it uses the store, an exclusive one while it
+// judges it (keepAsideIfUnusable) and opens it. One that finds the store in
+// use by another waits for that one's judging to end and then uses the store
+// as it is, without judging it.
 //
-// The locks are the system's record locks, so they end with the process,
-// however it ends; the lock file itself stays. Where no lock file can be
-// made (a folder that cannot be written) there is nothing to share: the
-// station judges as if alone.
+// The locks are the system's record locks on the open file (not on the
+// process: two users of one store in one process exclude each other too), so
+// they end with the process, however it ends; the lock file itself stays.
+// It is made writable for every user who may write the folder: a user who
+// could not take the lock would judge as if alone and keep another user's
+// open store aside. A lock file that is there but cannot be opened for
+// writing (made so by an older program, or changed by hand) is refused in
+// words: the store is then not touched. Where no lock file can be made (a
+// folder that cannot be written) there is nothing to share and nothing could
+// be kept aside: the program judges as if alone.
 class UseLock
 {
 public:
     enum class Turn {
-        Judge, // no other station has the store open: judge it, open it, then share()
-        InUse  // another station has it open (and judged it): open it as it is
+        Judge,  // no other program has the store open: judge it, open it, then share()
+        InUse,  // another has it open (and judged it): open it as it is
+        Refused // the lock cannot be taken by this user: problem() says why
     };
 
-    explicit UseLock(const QString &storeFile);
+    explicit UseLock(const QString &storeFile = QString());
     ~UseLock();
     UseLock(const UseLock &) = delete;
     UseLock &operator=(const UseLock &) = delete;
 
-    // Waits while another station judges the store, then says whose turn it is.
+    // Another store file; releases any lock held on the earlier one.
+    void setStoreFile(const QString &storeFile);
+
+    // Waits while another program judges the store, then says whose turn it is.
     Turn acquire();
-    // From judging to using: other stations may open the store now.
+    // From judging to using: other programs may open the store now.
     void share();
-    // Ends this station's use of the store.
+    // Ends this program's use of the store.
     void release();
+    QString problem() const { return m_problem; }
 
     static QString lockFileName(const QString &storeFile) { return storeFile + QStringLiteral(".lock"); }
 
 private:
+    QString m_store;
     QString m_path;
+    QString m_problem;
     int m_fd = -1;
 };
+
+// The whole opening of a shared store: the lock, the judging and keeping
+// aside unless another has the store open, open(), then the lock shared
+// (held, shared, until lock.release()). False when the store is not open:
+// problem (when given) then says why in words, and the lock is released.
+bool openShared(UseLock &lock, const Spec &spec, const std::function<bool()> &open, QString *problem = nullptr);
 
 } // namespace storefile

@@ -25,9 +25,15 @@ bool AltitudeSetup::connectToDatabase()
     spec.file = QStringLiteral("readKwel.db");
     spec.what = QStringLiteral("mission altitude store");
     spec.tables = QStringList {QStringLiteral("MissionAltitude")};
-    if (!storefile::keepAsideIfUnusable(spec).usable)
-        return false;
-    if (!m_db.open()) {
+    // The table is made before another station may open the store.
+    const bool opened = storefile::openShared(m_useLock, spec, [this] {
+        if (!m_db.open())
+            return false;
+        QSqlQuery(m_db).exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MissionAltitude ( ID INTEGER PRIMARY "
+                                            "KEY AUTOINCREMENT NOT NULL UNIQUE,MissionALT INTEGER)"));
+        return true;
+    });
+    if (!opened) {
         qDebug() << "Failed to connect database";
         return false;
     }

@@ -20,21 +20,23 @@ SerialPortSettings::SerialPortSettings(QObject *parent) : QObject(parent)
     spec.what = QStringLiteral("serial link settings store");
     spec.tables = QStringList {QStringLiteral("Settings")};
     // An unusable file was logged and kept aside; one that cannot be moved
-    // leaves the store closed.
-    if (!storefile::keepAsideIfUnusable(spec).usable)
-        return;
-    if (!m_db.open()) {
-        qWarning().noquote() << "The serial link settings store" << fileName()
-                             << "is not opened:" << m_db.lastError().text();
-        return;
-    }
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS Settings (ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-            "UNIQUE,COM_Port VARCHAR(50), Baud_Rate INTEGER, Data_Bits INTEGER,Parity VARCHAR(50), "
-            "Stop_Bits INTEGER, Flow_Control VARCHAR(50))")))
-        qWarning().noquote() << "The serial link settings store" << fileName()
-                             << "has no Settings table:" << query.lastError().text();
+    // leaves the store closed. The table is made before another station may
+    // open the store.
+    storefile::openShared(m_useLock, spec, [this] {
+        if (!m_db.open()) {
+            qWarning().noquote() << "The serial link settings store" << fileName()
+                                 << "is not opened:" << m_db.lastError().text();
+            return false;
+        }
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS Settings (ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+                "UNIQUE,COM_Port VARCHAR(50), Baud_Rate INTEGER, Data_Bits INTEGER,Parity VARCHAR(50), "
+                "Stop_Bits INTEGER, Flow_Control VARCHAR(50))")))
+            qWarning().noquote() << "The serial link settings store" << fileName()
+                                 << "has no Settings table:" << query.lastError().text();
+        return true;
+    });
 }
 
 SerialPortSettings::~SerialPortSettings() = default;

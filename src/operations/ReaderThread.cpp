@@ -4,7 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "StoreFile.h"
+#include "StoreLock.h"
 #include "UIUpdater.h"
 
 ReaderThread::ReaderThread(QObject *)
@@ -33,7 +33,7 @@ void ReaderThread::connectToDatabase()
     spec.file = databaseFileName();
     spec.what = QStringLiteral("parameter value store");
     spec.tables = QStringList {QStringLiteral("Parameters")};
-    if (m_db.isOpen() || (storefile::keepAsideIfUnusable(spec).usable && m_db.open()))
+    if (m_db.isOpen() || storefile::openShared(m_useLock, spec, [this] { return m_db.open(); }))
         qDebug() << "Connected to Database.";
     else
         qDebug() << "Failed to connect database";

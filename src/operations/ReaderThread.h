@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThread>
 
+#include "StoreLock.h"
+
 class UIUpdater;
 
 // A store of parameter values read back by parameter id or by index:
@@ -55,6 +57,8 @@ private:
 
     UIUpdater *m_uiUpdater = nullptr;
     QSqlDatabase m_db;
+    // Held while the store is open: stations in one folder judge it once.
+    storefile::UseLock m_useLock {databaseFileName()};
     QString m_paramId;
     int m_paramCount = 0;
     int m_paramIndex = 0;

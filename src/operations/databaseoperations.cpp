@@ -164,7 +164,11 @@ bool databaseoperations::openDatabase()
     }
     bool opened = false;
     bool judgedUnusable = false;
-    if (m_useLock.acquire() == storefile::UseLock::Turn::InUse) {
+    const storefile::UseLock::Turn turn = m_useLock.acquire();
+    if (turn == storefile::UseLock::Turn::Refused) {
+        // Another user's station may have it open: neither judged nor opened.
+        m_lastError = QString::fromLatin1(kFileName) + QLatin1Char(' ') + m_useLock.problem();
+    } else if (turn == storefile::UseLock::Turn::InUse) {
         // Another station has it open and judged it at its opening.
         opened = openOnce(key);
     } else if (!m_refusedState.isEmpty() && m_refusedState == fileState()) {
@@ -183,6 +187,7 @@ bool databaseoperations::openDatabase()
         judgedUnusable = true;
     }
     key.fill(QChar(0));
+    storefile::atStep(QStringLiteral("opened"), QString::fromLatin1(kFileName));
     if (opened) {
         m_useLock.share();
         m_lastWarning.clear();

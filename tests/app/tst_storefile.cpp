@@ -10,11 +10,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileSizeLimit.h"
 #include "SettingsStoreFile.h"
 #include "StoreFile.h"
+#include "StoreLock.h"
 #include "StoreFiles.h"
 
 namespace {
@@ -326,6 +328,25 @@ private slots:
         QVERIFY(outcome.usable);
         QCOMPARE(outcome.problem, QStringLiteral("cannot be written"));
         QVERIFY(!outcome.keptAs.isEmpty());
+    }
+
+    // The lock file beside a store is writable for every user of the folder,
+    // whatever the umask: another user's program takes the same lock instead
+    // of judging a store that is open as if alone.
+    void lockFileWritableForEveryUser()
+    {
+        const mode_t old = ::umask(022);
+        storefile::UseLock lock(file());
+        const storefile::UseLock::Turn turn = lock.acquire();
+        ::umask(old);
+        QCOMPARE(int(turn), int(storefile::UseLock::Turn::Judge));
+        const QFile::Permissions rights = QFileInfo(storefile::UseLock::lockFileName(file())).permissions();
+        QVERIFY(rights & QFile::WriteGroup);
+        QVERIFY(rights & QFile::WriteOther);
+        // A second user of the store in the same process waits its turn too.
+        lock.share();
+        storefile::UseLock second(file());
+        QCOMPARE(int(second.acquire()), int(storefile::UseLock::Turn::InUse));
     }
 
     // A folder that cannot be written: nothing can be kept aside or made, so

@@ -10,10 +10,12 @@
 #include "TileDatabase.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using core::Point;
@@ -161,6 +163,85 @@ private slots:
         QCOMPARE(storefiles::bytes(folder + kept.first()), before);
         QVERIFY(db.StoreImage(imageBytes(7), 1, Point(5, 6), 7));
         QCOMPARE(db.LoadImage(1, Point(5, 6), 7), imageBytes(7));
+    }
+
+    // A file that is busy (another program holds its lock past the wait) or
+    // that could not be checked (no temporary folder for the copy its log
+    // asks for) is never taken for "no tiles" and removed: a busy one is
+    // refused in words and later used, an unchecked one is used as it is or,
+    // when it turns out to be another program's, refused and left alone.
+    void fileThatCouldNotBeReadIsNeverRemoved_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("held by another program") << "busy" << false;
+        QTest::newRow("unchecked, another program's table in its log") << "foreign log" << false;
+        QTest::newRow("unchecked, half-made with tiles in its log") << "half-made log" << true;
+    }
+
+    void fileThatCouldNotBeReadIsNeverRemoved()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, used);
+        WorkingDir dir;
+        const QString folder = dir.path() + QStringLiteral("/tiles/");
+        const QString file = folder + TileDatabase::FileName();
+        QVERIFY(QDir().mkdir(folder));
+        std::unique_ptr<Peek> holder;
+        std::unique_ptr<storefiles::TempFolderOverride> noTemp;
+        int rows = 0;
+        if (shape == QLatin1String("busy")) {
+            rows = 40;
+            QVERIFY(TileDatabase::CreateDatabaseFile(file));
+            QVERIFY(storefiles::build(file, {QStringLiteral("INSERT INTO Tiles(X, Y, Zoom, Type, Date) VALUES "
+                                                            "(1, 2, 3, 4, ?)")},
+                                      rows));
+            holder.reset(new Peek(file));
+            QVERIFY(holder->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else {
+            rows = shape == QLatin1String("foreign log") ? 520 : 305;
+            const QString table = shape == QLatin1String("foreign log") ? QStringLiteral("Other (x)")
+                                                                         : QStringLiteral("Tiles (id INTEGER NOT NULL PRIMARY KEY, X INTEGER NOT NULL, "
+                                                                                          "Y INTEGER NOT NULL, Zoom INTEGER NOT NULL, "
+                                                                                          "Type INTEGER NOT NULL, Date TEXT)");
+            QVERIFY(storefiles::build(file,
+                                      {QStringLiteral("CREATE TABLE ") + table,
+                                       shape == QLatin1String("foreign log")
+                                           ? QStringLiteral("INSERT INTO Other VALUES (?)")
+                                           : QStringLiteral("INSERT INTO Tiles(X, Y, Zoom, Type, Date) VALUES (1, 2, 3, 4, ?)")},
+                                      rows, true));
+            noTemp.reset(new storefiles::TempFolderOverride(dir.path() + QStringLiteral("/no-such-folder")));
+        }
+        QHash<QString, QByteArray> before;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")})
+            before.insert(suffix, storefiles::bytes(file + suffix));
+
+        TileDatabase db;
+        db.SetBusyWaitMs(100);
+        if (!used)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The tile database .*Data.qmdb is "
+                                                                                 "not used: it .+; it is left as it is$")));
+        QCOMPARE(db.SetFolder(folder), used);
+        QCOMPARE(db.IsEnabled(), used);
+        QCOMPARE(QDir(folder).entryList({TileDatabase::FileName() + QStringLiteral(".unreadable-*")},
+                                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList());
+        if (!used) {
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2(storefiles::bytes(file + it.key()) == it.value(), qPrintable(file + it.key()));
+        }
+        noTemp.reset();
+        if (holder)
+            QVERIFY(holder->exec(QStringLiteral("ROLLBACK")));
+        holder.reset();
+        Peek peek(file);
+        QCOMPARE(peek.count(shape == QLatin1String("foreign log") ? QStringLiteral("Other") : QStringLiteral("Tiles")),
+                 rows);
+        if (shape == QLatin1String("busy")) {
+            // Once the other program lets go, the same file serves.
+            QVERIFY(db.SetFolder(folder));
+            QCOMPARE(peek.count(QStringLiteral("Tiles")), rows);
+        }
     }
 
     void locationCreatesTheSchema()

@@ -579,7 +579,11 @@ private slots:
         QCOMPARE(station.exitCode(), 0);
         QCOMPARE(out, QByteArray("closed\n"));
         QVERIFY2(said.size() == 1, qPrintable(said.mid(0, 4).join(QLatin1Char('\n'))));
-        QVERIFY2(said.first().contains(QStringLiteral("cannot be kept aside")), qPrintable(said.first()));
+        // Run by root, the session is another user than the file's owner:
+        // the store is that user's and is left as it is.
+        QVERIFY2(said.first().contains(QStringLiteral("cannot be kept aside"))
+                     || said.first().contains(QStringLiteral("cannot be written by this one; it is left as it is")),
+                 qPrintable(said.first()));
         QCOMPARE(fileBytes(kStoreFile), damaged);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList {kStoreFile});
     }

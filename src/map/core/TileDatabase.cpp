@@ -25,13 +25,13 @@ const char *const kSchema[] = {
     "NULL, Zoom INTEGER NOT NULL, Type INTEGER NOT NULL,Date TEXT)",
     "CREATE TABLE IF NOT EXISTS TilesData (id INTEGER NOT NULL PRIMARY KEY CONSTRAINT fk_Tiles_id REFERENCES "
     "Tiles(id) ON DELETE CASCADE, Tile BLOB NULL)",
-    "CREATE TRIGGER fki_TilesData_id_Tiles_id BEFORE INSERT ON [TilesData] FOR EACH ROW BEGIN SELECT "
+    "CREATE TRIGGER IF NOT EXISTS fki_TilesData_id_Tiles_id BEFORE INSERT ON [TilesData] FOR EACH ROW BEGIN SELECT "
     "RAISE(ROLLBACK, 'insert on table TilesData violates foreign key constraint fki_TilesData_id_Tiles_id') "
     "WHERE (SELECT id FROM Tiles WHERE id = NEW.id) IS NULL; END",
-    "CREATE TRIGGER fku_TilesData_id_Tiles_id BEFORE UPDATE ON [TilesData] FOR EACH ROW BEGIN SELECT "
+    "CREATE TRIGGER IF NOT EXISTS fku_TilesData_id_Tiles_id BEFORE UPDATE ON [TilesData] FOR EACH ROW BEGIN SELECT "
     "RAISE(ROLLBACK, 'update on table TilesData violates foreign key constraint fku_TilesData_id_Tiles_id') "
     "WHERE (SELECT id FROM Tiles WHERE id = NEW.id) IS NULL; END",
-    "CREATE TRIGGER fkdc_TilesData_id_Tiles_id BEFORE DELETE ON Tiles FOR EACH ROW BEGIN DELETE FROM TilesData "
+    "CREATE TRIGGER IF NOT EXISTS fkdc_TilesData_id_Tiles_id BEFORE DELETE ON Tiles FOR EACH ROW BEGIN DELETE FROM TilesData "
     "WHERE TilesData.id = OLD.id; END",
     kPositionIndex,
 };
@@ -60,10 +60,12 @@ qint64 connectionCounter = 0;
 class Connection
 {
 public:
-    explicit Connection(const QString &file) : m_name(TileDatabase::NextConnectionName())
+    explicit Connection(const QString &file, const QString &options = QString())
+        : m_name(TileDatabase::NextConnectionName())
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(file);
+        m_db.setConnectOptions(options);
         m_open = m_db.open();
         if (!m_open)
             MAP_TRACE << "TileDatabase: cannot open" << file << m_db.lastError().text();
@@ -119,27 +121,73 @@ QString TileDatabase::NextConnectionName()
     return ConnectionPrefix() + QString::number(++connectionCounter);
 }
 
+// Gives a judged (or shared) file the schema, in place: a new file, an empty
+// one or one without tables gets all of it, a tile file what it lacks (the
+// index of a file made before it existed). Nothing is removed: a file that
+// cannot be read (busy past the wait) or holds only another program's tables
+// is refused, with the reason in problem.
+static bool prepareFile(const QString &file, int busyWaitMs, QString *problem)
+{
+    const QString wait = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMs);
+    QStringList tables;
+    if (QFileInfo::exists(file)) {
+        // Read first without the right to write: the last writer to close a
+        // file would fold its log into it, changing a file that may be refused.
+        Connection reader(file, wait + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+        if (!reader.isOpen()) {
+            *problem = QStringLiteral("cannot be opened: ") + reader.db().lastError().text();
+            return false;
+        }
+        QSqlQuery query(reader.db());
+        if (!run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+            *problem = QStringLiteral("could not be read within %1 ms (%2)")
+                           .arg(busyWaitMs)
+                           .arg(query.lastError().text());
+            return false;
+        }
+        while (query.next())
+            tables << query.value(0).toString();
+    }
+    if (!tables.isEmpty() && !tables.contains(QStringLiteral("Tiles"))) {
+        *problem = QStringLiteral("holds another program's tables (%1)").arg(tables.join(QStringLiteral(", ")));
+        return false;
+    }
+    Connection connection(file, wait);
+    if (!connection.isOpen()) {
+        *problem = QStringLiteral("cannot be opened: ") + connection.db().lastError().text();
+        return false;
+    }
+    QSqlQuery query(connection.db());
+    for (const char *statement : kSchema) {
+        if (!run(query, QString::fromLatin1(statement))) {
+            *problem = QStringLiteral("could not be given the tile tables within %1 ms (%2)")
+                           .arg(busyWaitMs)
+                           .arg(query.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TileDatabase::SetFolder(const QString &newFolder)
 {
     QWriteLocker locker(&databaseLock);
+    enabled.store(false, std::memory_order_release);
     folder = newFolder;
+    useLock.setStoreFile(QString());
+    if (folder.isEmpty())
+        return false;
     if (!QFileInfo::exists(folder))
         QDir().mkdir(folder);
     const QString file = folder + FileName();
-    bool ready = !folder.isEmpty() && storefile::keepAsideIfUnusable(storeSpec(file)).usable;
-    if (ready) {
-        bool hasSchema = false;
-        if (QFileInfo::exists(file)) {
-            // A file made before the index existed gets it once.
-            Connection connection(file);
-            QSqlQuery query(connection.db());
-            hasSchema = connection.isOpen() && connection.db().tables().contains(QStringLiteral("Tiles"));
-            ready = hasSchema ? run(query, QString::fromLatin1(kPositionIndex)) : connection.isOpen();
-        }
-        // Missing, empty, or a database without tables: nothing in it to keep.
-        if (ready && !hasSchema)
-            ready = CreateDatabaseFile(file);
-    }
+    useLock.setStoreFile(file);
+    QString problem;
+    const int wait = busyWaitMs;
+    const bool ready = storefile::openShared(useLock, storeSpec(file),
+                                             [&] { return prepareFile(file, wait, &problem); });
+    if (!problem.isEmpty())
+        qWarning().noquote() << QStringLiteral("The tile database %1 is not used: it %2; it is left as it is")
+                                    .arg(file, problem);
     if (!ready)
         MAP_TRACE << "TileDatabase: no usable tile database in" << folder;
     enabled.store(ready, std::memory_order_release);
@@ -154,7 +202,8 @@ QString TileDatabase::Folder() const
 
 bool TileDatabase::CreateDatabaseFile(const QString &file)
 {
-    if (QFileInfo::exists(file) && !QFile::remove(file))
+    // A file there may hold tiles (or be busy, or not checked): never removed.
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
         return false;
     const QFileInfo info(file);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
@@ -258,9 +307,18 @@ bool TileDatabase::ImportTilesFromFile(const QString &source, const QString &des
     // Opening a missing source would create an empty file in its place.
     if (!QFileInfo::exists(source))
         return false;
-    if (!storefile::keepAsideIfUnusable(storeSpec(destination)).usable)
+    if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
         return false;
-    if (!QFileInfo::exists(destination) && !CreateDatabaseFile(destination))
+    // Held to the end of the import: no other program judges the file meanwhile.
+    storefile::UseLock lock(destination);
+    QString problem;
+    const bool ready = storefile::openShared(lock, storeSpec(destination), [&] {
+        return prepareFile(destination, kDefaultBusyWaitMs, &problem);
+    });
+    if (!problem.isEmpty())
+        qWarning().noquote() << QStringLiteral("The tile database %1 is not used: it %2; it is left as it is")
+                                    .arg(destination, problem);
+    if (!ready)
         return false;
     Connection from(source);
     Connection to(destination);

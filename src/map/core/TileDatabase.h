@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Point.h"
+#include "StoreLock.h"
 
 #include <QByteArray>
 #include <QReadWriteLock>
@@ -27,17 +28,25 @@ public:
     static QString ConnectionPrefix() { return QStringLiteral("sk_map_tiles_"); }
 
     // Enables the store on folder (text ending in a separator): creates the
-    // folder (one level) and the file with its schema when they are missing.
+    // folder (one level), and the file with its schema when no file is there.
     // A file there that cannot be used (not a tile database, damaged, cut,
     // not writable, a folder) is kept aside first (storefile::keepAsideIfUnusable)
-    // and a new one is made. False, with the store disabled, when no usable
-    // file can be had there.
+    // and a new one is made. A file is never removed: one that is busy (held
+    // by another program past BusyWaitMs) or could not be checked and turns
+    // out to be another program's is left as it is and refused, said on the
+    // warning output. Every program on the folder takes storefile::UseLock on
+    // the file while its store is enabled, so only the first judges it. False,
+    // with the store disabled, when no usable file can be had there.
     bool SetFolder(const QString &folder);
+    // How long an open waits for another program's lock on the file before
+    // the file is refused (SQLite's busy timeout).
+    static constexpr int kDefaultBusyWaitMs = 5000;
+    void SetBusyWaitMs(int ms) { busyWaitMs = ms; }
     QString Folder() const;
     bool IsEnabled() const { return enabled.load(std::memory_order_acquire); }
 
-    // A new file with the schema, replacing any file at the path; false when
-    // the folder, the file or a statement fails.
+    // A new file with the schema where no file is; false when a file is
+    // there already, or the folder, the file or a statement fails.
     static bool CreateDatabaseFile(const QString &file);
 
     // False when the store is disabled or the file, a statement or the commit
@@ -61,6 +70,8 @@ public:
 private:
     QString folder;
     std::atomic<bool> enabled{false};
+    int busyWaitMs = kDefaultBusyWaitMs;
+    storefile::UseLock useLock;
     mutable QReadWriteLock databaseLock;
 };
 

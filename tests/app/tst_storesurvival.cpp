@@ -1,0 +1,544 @@
+// Every store of the station killed before each step of keeping it aside,
+// and two programs (two stations, two tile users, two OS users) opening one
+// store at once: real child processes of this suite, held at a step by the
+// store's step seam, on real files in a temporary folder.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AltitudeSetup.h"
+#include "FlightNotifications.h"
+#include "ReaderThread.h"
+#include "SerialPortSettings.h"
+#include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
+#include "SqlCipherDriver.h"
+#include "StoreFile.h"
+#include "StoreFiles.h"
+#include "TileDatabase.h"
+#include "databaseoperations.h"
+
+namespace {
+
+// A SQLite store as the station opens it: its file in the working folder,
+// the table its rows go to and the column that carries a row's tag.
+struct Kind
+{
+    QString name;
+    QString file;
+    QString table;
+    QString tagColumn;
+    bool wal;
+    bool key;
+};
+
+const QByteArray kKey = "correct horse battery staple";
+
+QList<Kind> sqliteKinds()
+{
+    const QString notifications = QString::fromLatin1(databaseoperations::kFileName);
+    return {
+        {QStringLiteral("notification"), notifications, QStringLiteral("FlightLogs"), QStringLiteral("flightTextLogs"),
+         true, false},
+        {QStringLiteral("encrypted notification"), notifications, QStringLiteral("FlightLogs"),
+         QStringLiteral("flightTextLogs"), true, true},
+        {QStringLiteral("serial settings"), SerialPortSettings::fileName(), QStringLiteral("Settings"),
+         QStringLiteral("COM_Port"), false, false},
+        {QStringLiteral("mission altitude"), QStringLiteral("readKwel.db"), QStringLiteral("MissionAltitude"),
+         QStringLiteral("MissionALT"), false, false},
+        {QStringLiteral("tiles"), core::TileDatabase::FileName(), QStringLiteral("Tiles"), QStringLiteral("Y"), false,
+         false},
+        {QStringLiteral("telemetry"), ReaderThread::databaseFileName(), QStringLiteral("Parameters"),
+         QStringLiteral("PARAM_ID"), false, false},
+    };
+}
+
+Kind kindNamed(const QString &name)
+{
+    for (const Kind &kind : sqliteKinds())
+        if (kind.name == name)
+            return kind;
+    return {};
+}
+
+// A tag as the store keeps it: the altitude and tile stores hold numbers.
+QString tagValue(const Kind &kind, const QString &tag, int row)
+{
+    if (kind.name == QLatin1String("mission altitude") || kind.name == QLatin1String("tiles"))
+        return QString::number((tag == QLatin1String("B") ? 2000 : tag == QLatin1String("A") ? 1000 : 0) + row);
+    return QStringLiteral("%1 row %2").arg(tag).arg(row);
+}
+
+// Writes rows through the store's own opener; the number stored.
+int writeRows(const Kind &kind, int rows, const QString &tag)
+{
+    int stored = 0;
+    if (kind.table == QLatin1String("FlightLogs")) {
+        databaseoperations::instance()->openDatabase();
+        for (int i = 0; i < rows; ++i)
+            FlightNotifications::instance()->addFlightLogs(QStringLiteral("d1"), QStringLiteral("One"),
+                                                           QStringLiteral("Warnings"), QString(),
+                                                           tagValue(kind, tag, i));
+        if (databaseoperations::instance()->isOpen()) {
+            QSqlQuery q(databaseoperations::instance()->database());
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM FlightLogs WHERE flightTextLogs LIKE '%1 row %'").arg(tag))
+                && q.next())
+                stored = q.value(0).toInt();
+        }
+        return stored;
+    }
+    if (kind.name == QLatin1String("tiles")) {
+        core::TileDatabase tiles;
+        tiles.SetFolder(QDir::currentPath() + QLatin1Char('/'));
+        for (int i = 0; i < rows; ++i)
+            stored += tiles.StoreImage("tile bytes", 1, core::Point(7, tagValue(kind, tag, i).toInt()), 12) ? 1 : 0;
+        return stored;
+    }
+    auto insert = [&](const QString &connection) {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isOpen())
+            return;
+        QSqlQuery q(db);
+        for (int i = 0; i < rows; ++i) {
+            q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(kind.table, kind.tagColumn));
+            q.addBindValue(tagValue(kind, tag, i));
+            stored += q.exec() ? 1 : 0;
+        }
+    };
+    if (kind.name == QLatin1String("serial settings")) {
+        SerialPortSettings settings;
+        insert(SerialPortSettings::connectionName());
+    } else if (kind.name == QLatin1String("telemetry")) {
+        // The station only reads this store: the rows' writer makes the table.
+        ReaderThread reader;
+        QSqlQuery(QSqlDatabase::database(ReaderThread::connectionName(), false))
+            .exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Parameters (PARAM_ID varchar(50), PARAM_INDEX INTEGER, "
+                                 "PARAM_VALUE Float, PARAM_COUNT INTEGER, PARAM_TYPE INTEGER, Timestamp DATETIME NOT "
+                                 "NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')))"));
+        insert(ReaderThread::connectionName());
+    } else {
+        AltitudeSetup altitude;
+        if (altitude.connectToDatabase())
+            insert(AltitudeSetup::connectionName());
+    }
+    return stored;
+}
+
+// A child: "--child KIND HOLD ROWS TAG [--other-user]". Holds at the step
+// HOLD (saying "at HOLD" and reading a line: the parent kills it or says go),
+// writes ROWS rows tagged TAG through the store's opener and says "stored N";
+// TAG "fill" then waits to be killed, as a session that never closed.
+int runChild(int argc, char *argv[])
+{
+    if (argc > 6 && std::strcmp(argv[6], "--other-user") == 0 && ::geteuid() == 0
+        && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        std::puts("cannot become an ordinary user");
+        return 3;
+    }
+    QCoreApplication app(argc, argv);
+    SqlCipherDriver::registerDriver();
+    const Kind kind = kindNamed(QString::fromLocal8Bit(argv[2]));
+    const QString hold = QString::fromLocal8Bit(argv[3]);
+    const int rows = QByteArray(argv[4]).toInt();
+    const QString tag = QString::fromLocal8Bit(argv[5]);
+    // Once: a store that is opened again (each notification tries) would
+    // otherwise stop at the step again.
+    static bool held = false;
+    storefile::setStepHook([hold](const QString &step, const QString &) {
+        if (step != hold || held)
+            return;
+        held = true;
+        std::printf("at %s\n", qPrintable(step));
+        std::fflush(stdout);
+        char line[16] = {};
+        if (!std::fgets(line, sizeof line, stdin))
+            std::_Exit(4);
+    });
+    int stored = 0;
+    if (kind.name.isEmpty()) {
+        // The one-file stores: the settings file and the cloud's action logs.
+        const QString store = QString::fromLocal8Bit(argv[2]);
+        if (store == QLatin1String("SkyholdConfig.conf"))
+            storefile::keepAsideIfUnusableSettings(store);
+        else if (store == SettingsHandler::settingsFileName())
+            SettingsHandler::getInstance()->writeKeyedValue(QStringLiteral("k"), 1);
+        else
+            storefile::moveAside(store, QStringLiteral(".bad"));
+    } else {
+        stored = writeRows(kind, rows, tag);
+    }
+    std::printf("stored %d\n", stored);
+    std::fflush(stdout);
+    if (tag == QLatin1String("fill")) {
+        char line[16] = {};
+        std::fgets(line, sizeof line, stdin);
+    }
+    databaseoperations::instance()->closeDatabase();
+    return 0;
+}
+
+class Child
+{
+public:
+    Child(const QString &folder, const QStringList &args)
+    {
+        m_process.setWorkingDirectory(folder);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList {QStringLiteral("--child")} + args);
+    }
+    ~Child()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // The next line it says; empty when it ended first.
+    QByteArray line()
+    {
+        if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 60000))
+            return QByteArray("no line in time");
+        return m_process.readLine().trimmed();
+    }
+    void go()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten();
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool endsWell()
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(120000))
+            return false;
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    QString said() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    QByteArray rest() { return m_process.readAllStandardOutput(); }
+
+private:
+    QProcess m_process;
+};
+
+// Rows of the store at file whose tag column has the tag (every row when
+// empty); -1 when the file does not open or the table does not read.
+int countRows(const Kind &kind, const QString &file, const QString &tag = QString())
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("survival_count_%1").arg(++serial);
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            kind.table == QLatin1String("FlightLogs") ? QString::fromLatin1(SqlCipherDriver::kDriverName)
+                                                      : QStringLiteral("QSQLITE"),
+            name);
+        db.setDatabaseName(file);
+        if (kind.table == QLatin1String("FlightLogs"))
+            db.setConnectOptions(QString::fromLatin1(SqlCipherDriver::kConnectOptions));
+        if (db.open(QString(), kind.key ? QString::fromLatin1(kKey) : QString())) {
+            QSqlQuery q(db);
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(kind.table);
+            if (!tag.isEmpty())
+                sql += QStringLiteral(" WHERE CAST(%1 AS TEXT) LIKE '%2'")
+                           .arg(kind.tagColumn,
+                                kind.name == QLatin1String("mission altitude") || kind.name == QLatin1String("tiles")
+                                    ? (tag == QLatin1String("A") ? QStringLiteral("1___") : QStringLiteral("2___"))
+                                    : tag + QStringLiteral(" row %"));
+            if (q.exec(sql) && q.next())
+                count = q.value(0).toInt();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+// The names kept aside for file, without the companions' suffixes.
+QStringList keptStores(const QString &folder, const QString &file)
+{
+    QStringList stems;
+    for (QString name : QDir(folder).entryList({file + QStringLiteral(".unreadable-*")},
+                                               QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &suffix : storefile::companionSuffixes())
+            if (name.endsWith(suffix))
+                name.chop(suffix.size());
+        if (!stems.contains(name))
+            stems << name;
+    }
+    return stems;
+}
+
+void setUpKey(const QString &folder)
+{
+    const QString keyFile = folder + QStringLiteral("/store.key");
+    storefiles::write(keyFile, kKey + "\n");
+    storefiles::write(folder + QLatin1Char('/') + SettingsHandler::settingsFileName(),
+                      QStringLiteral("[{\"%1\": \"%2\"}]")
+                          .arg(QString::fromLatin1(databaseoperations::kKeyFileSetting), keyFile)
+                          .toUtf8());
+}
+
+} // namespace
+
+class TestStoreSurvival : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SqlCipherDriver::registerDriver(); }
+
+    // A store left by a session killed with its rows in its log (or with a
+    // rollback store's rows in the file), unusable only because a companion
+    // is a folder; a program that keeps it aside is killed before each of
+    // its steps. The next opening finds the four files together under one
+    // kept name, with every committed row, and says so.
+    void killedWhileKeepingAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("step");
+        for (const Kind &kind : sqliteKinds()) {
+            const QStringList steps = kind.wal ? QStringList {"record", "move -wal", "move -shm", "move store", "end record"}
+                                               : QStringList {"record", "move -journal", "move store", "end record"};
+            for (const QString &step : steps)
+                QTest::newRow(qPrintable(kind.name + QStringLiteral(", killed before ") + step)) << kind.name << step;
+        }
+    }
+
+    void killedWhileKeepingAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, step);
+        const Kind store = kindNamed(kind);
+        const int rows = 20;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(store.file);
+        if (store.key)
+            setUpKey(dir.path());
+        {
+            Child session(dir.path(), {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
+            QCOMPARE(session.line(), QByteArray("stored ") + QByteArray::number(rows));
+            session.kill();
+        }
+        if (store.wal) {
+            QVERIFY2(QFileInfo(file + QStringLiteral("-wal")).size() > 0, "the rows are not in the log");
+            QVERIFY(QFile::remove(file + QStringLiteral("-shm")) && QDir().mkdir(file + QStringLiteral("-shm")));
+        } else {
+            QVERIFY(QDir().mkdir(file + QStringLiteral("-journal")));
+        }
+        {
+            Child killed(dir.path(), {kind, step, QStringLiteral("0"), QStringLiteral("none")});
+            QCOMPARE(killed.line(), QByteArray("at ") + step.toUtf8());
+            killed.kill();
+        }
+        Child next(dir.path(), {kind, QStringLiteral("none"), QStringLiteral("0"), QStringLiteral("next")});
+        QCOMPARE(next.line(), QByteArray("stored 0"));
+        QVERIFY(next.endsWell());
+        const QString said = next.said();
+        const QStringList kept = keptStores(dir.path(), store.file);
+        QVERIFY2(kept.size() == 1, qPrintable(kept.join(QStringLiteral(", ")) + QLatin1Char('\n') + said));
+        const QString keptFile = dir.filePath(kept.first());
+        QVERIFY(!QFileInfo::exists(storefile::moveRecordName(file)));
+        // One message, naming the kept file.
+        const QRegularExpression words(step == QLatin1String("record")
+                                           ? QStringLiteral("could not be used \\(.*\\); kept it as ")
+                                           : QStringLiteral("was being kept aside when a program stopped .*finished "
+                                                            "keeping it, with its companions, as "));
+        QVERIFY2(said.contains(words) && said.contains(kept.first()), qPrintable(said));
+        // Every part under the one kept name; the store's name holds a new store.
+        QVERIFY(QFileInfo(keptFile + (store.wal ? QStringLiteral("-shm") : QStringLiteral("-journal"))).isDir());
+        if (store.wal)
+            QVERIFY(QFileInfo(keptFile + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(countRows(store, file), 0);
+        // The folder a test made stands for a companion that can be removed.
+        QVERIFY(QDir().rmdir(keptFile + (store.wal ? QStringLiteral("-shm") : QStringLiteral("-journal"))));
+        QCOMPARE(countRows(store, keptFile), rows);
+    }
+
+    // The one-file stores move in one rename (or are copied whole): a kill
+    // before it leaves the file whole at its name, and the next opening
+    // keeps it aside whole.
+    void oneFileStoresKilledBeforeTheirStep_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("keptPattern");
+        QTest::newRow("Qt settings store") << "SkyholdConfig.conf" << "move store" << "SkyholdConfig.conf.unreadable-*";
+        QTest::newRow("general settings") << "generalSettings.json" << "copy store" << "generalSettings.json.damaged*";
+        QTest::newRow("drone action log") << "DroneLogs/d1.json" << "move store" << "d1.json.bad*";
+    }
+
+    void oneFileStoresKilledBeforeTheirStep()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, step);
+        QFETCH(QString, keptPattern);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("DroneLogs")));
+        const QByteArray bytes = QByteArray("[CommLinkSettings]\nhostPort=14600\nna\x00me", 36).repeated(20);
+        QVERIFY(storefiles::write(dir.filePath(file), bytes));
+        {
+            Child killed(dir.path(), {file, step, QStringLiteral("0"), QStringLiteral("none")});
+            QCOMPARE(killed.line(), QByteArray("at ") + step.toUtf8());
+            killed.kill();
+        }
+        QCOMPARE(storefiles::bytes(dir.filePath(file)), bytes);
+        const QString folder = QFileInfo(dir.filePath(file)).absolutePath();
+        QCOMPARE(QDir(folder).entryList({keptPattern}, QDir::Files), QStringList());
+        Child next(dir.path(), {file, QStringLiteral("none"), QStringLiteral("0"), QStringLiteral("next")});
+        QCOMPARE(next.line(), QByteArray("stored 0"));
+        QVERIFY(next.endsWell());
+        const QStringList kept = QDir(folder).entryList({keptPattern}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(storefiles::bytes(folder + QLatin1Char('/') + kept.first()), bytes);
+    }
+
+    // A lock file another user made unwritable for this one (an older
+    // program's, or changed by hand): the store may be open under it, so it
+    // is neither judged nor opened nor moved, and that is said.
+    void lockThatCannotBeTakenIsRefusedInWords()
+    {
+        if (::geteuid() != 0)
+            QSKIP("not run as root: the second user cannot be had");
+        const Kind store = kindNamed(QStringLiteral("serial settings"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        const QString file = dir.filePath(store.file);
+        const QByteArray junk = QByteArray("not a store\n").repeated(500);
+        QVERIFY(storefiles::write(file, junk));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+        const QString lock = file + QStringLiteral(".lock");
+        QVERIFY(storefiles::write(lock, QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
+        Child other(dir.path(), {store.name, QStringLiteral("none"), QStringLiteral("3"), QStringLiteral("B"),
+                                 QStringLiteral("--other-user")});
+        QCOMPARE(other.line(), QByteArray("stored 0"));
+        QVERIFY(other.endsWell());
+        const QString said = other.said();
+        QVERIFY2(said.contains(QStringLiteral("is not opened")) && said.contains(QStringLiteral("lock file")),
+                 qPrintable(said));
+        QCOMPARE(storefiles::bytes(file), junk);
+        QCOMPARE(keptStores(dir.path(), store.file), QStringList());
+    }
+
+    // Two programs open one store at once: the first is held with the store
+    // judged and open, the second is let on once it has found the store in
+    // use. Every row of both is in the store, at most the damaged file is
+    // kept aside, and what each says is true. Two OS users: the second runs
+    // as an ordinary user in a folder every user may write.
+    void twoProgramsOnOneStore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<bool>("damaged");
+        for (const Kind &kind : sqliteKinds()) {
+            for (bool otherUser : {false, true}) {
+                for (bool damaged : {false, true}) {
+                    const QString pair = kind.name == QLatin1String("tiles")
+                                             ? (otherUser ? QStringLiteral("two users' map programs")
+                                                          : QStringLiteral("two map programs"))
+                                             : (otherUser ? QStringLiteral("two users' stations")
+                                                          : QStringLiteral("two stations"));
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                                 .arg(kind.name, pair, damaged ? QStringLiteral("damaged")
+                                                                               : QStringLiteral("healthy"))))
+                        << kind.name << otherUser << damaged;
+                }
+            }
+        }
+    }
+
+    void twoProgramsOnOneStore()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, otherUser);
+        QFETCH(bool, damaged);
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("not run as root: the second user cannot be had");
+        const Kind store = kindNamed(kind);
+        const int rows = 15;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        const QString file = dir.filePath(store.file);
+        if (store.key)
+            setUpKey(dir.path());
+        int before = 0;
+        const QByteArray junk = QByteArray("not a store\n").repeated(500);
+        if (damaged) {
+            QVERIFY(storefiles::write(file, junk));
+        } else {
+            Child session(dir.path(), {kind, QStringLiteral("none"), QStringLiteral("5"), QStringLiteral("C")});
+            QCOMPARE(session.line(), QByteArray("stored 5"));
+            QVERIFY(session.endsWell());
+            before = 5;
+        }
+        Child first(dir.path(), {kind, QStringLiteral("opened"), QString::number(rows), QStringLiteral("A")});
+        QCOMPARE(first.line(), QByteArray("at opened"));
+        QStringList second {kind, QStringLiteral("wait for lock"), QString::number(rows), QStringLiteral("B")};
+        if (otherUser)
+            second << QStringLiteral("--other-user");
+        Child other(dir.path(), second);
+        QCOMPARE(other.line(), QByteArray("at wait for lock"));
+        other.go();
+        first.go();
+        const QByteArray firstStored = first.line();
+        QVERIFY2(first.endsWell(), qPrintable(first.said()));
+        QCOMPARE(firstStored, QByteArray("stored ") + QByteArray::number(rows));
+        const QByteArray otherStored = other.line();
+        const bool otherEnded = other.endsWell();
+        const QString otherSaid = other.said();
+        QVERIFY2(otherEnded, qPrintable(otherSaid));
+
+        QCOMPARE(countRows(store, file, QStringLiteral("A")), rows);
+        // The second's count is what it found stored afterwards: true words.
+        const int otherRows = countRows(store, file, QStringLiteral("B"));
+        QCOMPARE(otherStored, QByteArray("stored ") + QByteArray::number(otherRows));
+        // Another user's store may not be writable for this user: then it is
+        // left as it is, said in words.
+        if (!otherUser || otherRows != rows)
+            QVERIFY2(otherRows == rows || otherSaid.contains(QStringLiteral("not opened")), qPrintable(otherSaid));
+        QCOMPARE(countRows(store, file), before + rows + otherRows);
+        const QStringList kept = keptStores(dir.path(), store.file);
+        QVERIFY2(otherSaid.indexOf(QStringLiteral("kept it as")) < 0, qPrintable(otherSaid));
+        if (!damaged) {
+            QVERIFY2(kept.isEmpty(), qPrintable(kept.join(QStringLiteral(", "))));
+        } else {
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(storefiles::bytes(dir.filePath(kept.first())), junk);
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 6 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestStoreSurvival suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_storesurvival.moc"
