@@ -41,7 +41,7 @@ QVector<int> channelsOf(ReadDatabase &tables, int function);
 //   is what the operator asked for.
 // An Update open meanwhile (ParamConfirmation) reports the writes of both
 // steps and, when it is not the page's success, ends with where the vehicle
-// has the function then ("The vehicle has Motor Emerg on channel 11.").
+// has the function then ("The vehicle has Motor Emergency Stop on channel 11.").
 // False when nothing went out (nothing to change, or a write refused).
 bool move(ReadDatabase &tables, int function, int channel, float value);
 

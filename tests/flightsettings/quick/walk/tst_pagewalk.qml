@@ -334,7 +334,7 @@ Item {
                    "SPRAY_SPEED_MIN": 100, "BATT2_AMP_PERVLT": 17 },
           dialog: "sprayerPageMessage", success: "parameterMessage",
           box: "sprayerChannelBox", index: 8, button: "updateButton" },
-        { tag: "emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml", code: 31, name: "Motor Emerg",
+        { tag: "emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml", code: 31, name: "Motor Emergency Stop",
           from: 11, to: 12, extra: {}, dialog: "motorTestPageMessage", success: "motorEmergencyStopSet",
           box: "emergencyStopBox", index: 12 },
         { tag: "proximity", url: "qrc:/AdSafety/OtherParams.qml", code: 40, name: "Proximity Avoidance",
@@ -803,6 +803,30 @@ Item {
             if (c.url !== undefined)
                 tryVerify(function() { return showsHolder(c, child(c.box)) }, 5000,
                           "the chooser shows the vehicle's channel after")
+        }
+
+        function test_vehicleWordsFit_data() {
+            return [
+                { tag: "protect, low battery action 6", url: "qrc:/Safety/Protect.qml",
+                  params: { "BATT_FS_LOW_ACT": 6, "BATT_FS_CRT_ACT": 1 }, box: "lowActionBox" },
+                { tag: "protect, critical battery action 6", url: "qrc:/Safety/Protect.qml",
+                  params: { "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 6 }, box: "criticalActionBox" }
+            ]
+        }
+
+        // A value no entry stands for is said in the box, whole: the text
+        // is the only place that says what the vehicle holds.
+        function test_vehicleWordsFit(data) {
+            verify(bench.connectVehicle(data.params), "vehicle connected")
+            bench.setVehicleType("")
+            makePage(data.url)
+            var box = child(data.box)
+            tryVerify(function() { return box.currentIndex < 0 && box.unlistedText !== "" }, 5000,
+                      "the box says the vehicle's value")
+            var field = box.contentItem
+            var room = function() { return field.width - field.leftPadding - field.rightPadding }
+            tryVerify(function() { return field.contentWidth <= room() + 0.5 }, 5000,
+                      "\"" + box.displayText + "\" fits (" + field.contentWidth + " in " + room() + ")")
         }
 
         function test_px4Words_data() {
