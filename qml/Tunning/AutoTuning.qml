@@ -89,7 +89,7 @@ Rectangle {
         var held = optionsReported && channel > 0
         optionTitle = held ? "RC" + channel + " Option" : text("none")
         optionBinding.name = held ? "RC" + channel + "_OPTION" : ""
-        optionField.text = held ? FieldRules.shown(optionBinding.value) : "0"
+        optionField.text = held ? FieldRules.shown(optionBinding.value) : optionsReported ? "0" : ""
         loadedOption = optionField.text
     }
 
@@ -219,6 +219,10 @@ Rectangle {
                     anchors.bottom: switchBox.bottom
                     allowValidation: false
                     titleText: page.optionTitle
+                    // A vehicle without radio options has no value to show
+                    // or take.
+                    field.enabled: page.optionsReported
+                    field.opacity: field.enabled ? 1 : 0.5
                     // A radio channel function code: a 16-bit option parameter.
                     minimum: 0
                     maximum: 32767

@@ -210,6 +210,8 @@ Item {
             compare(box.currentIndex, 8)
             box.currentIndex = data.index
             box.activated(data.index)
+            // The outcome comes once the vehicle had its say on every step.
+            compare(message(), "Motor emergency stop channel updated.")
             compare(bench.paramSets().map(function(p) { return p.name + "=" + p.value }), data.writes)
         }
 

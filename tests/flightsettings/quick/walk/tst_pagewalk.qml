@@ -110,7 +110,7 @@ Item {
                     button: "updateButton" },
           lacks: "ATC_RAT_RLL_I" },
         { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml",
-          params: { "AUTOTUNE_AXES": 7, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 },
+          params: withOptions({ "AUTOTUNE_AXES": 7, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 }, 8, 17),
           controls: { "rollBox": "AUTOTUNE_AXES", "pitchBox": "AUTOTUNE_AXES", "yawBox": "AUTOTUNE_AXES",
                       "tuningOptionBox": "TUNE", "tuneMinField": "TUNE_MIN", "tuneMaxField": "TUNE_MAX" },
           updates: ["updateButton"], dialog: "autoTuningPageMessage", success: "parameterMessage",
@@ -393,7 +393,9 @@ Item {
           says: function(page) {
               var box = walk.findChild(page, "switchChannelBox")
               return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
-                      ["channel open", box.enabled, false]]
+                      ["channel open", box.enabled, false],
+                      ["option value", walk.findChild(page, "optionValueField").text, ""],
+                      ["option value open", walk.findChild(page, "optionValueField").field.enabled, false]]
           } },
         { tag: "obstacle front", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml",
           says: function(page) {
@@ -440,6 +442,17 @@ Item {
         var map = { "FRAME_CLASS": 1, "FRAME_TYPE": 1 }
         for (var n = 1; n <= 16; ++n)
             map["RC" + n + "_OPTION"] = n === channel ? (code !== undefined ? code : 31) : 0
+        return map
+    }
+
+    // The values with every radio channel's option, one function on one
+    // channel.
+    function withOptions(values, channel, code) {
+        var map = optionParams(channel, code)
+        delete map["FRAME_CLASS"]
+        delete map["FRAME_TYPE"]
+        for (var name in values)
+            map[name] = values[name]
         return map
     }
 
