@@ -207,6 +207,16 @@ Rectangle {
                     id: switchBox
                     objectName: "switchChannelBox"
                     titleText: page.text("autoTuneSwitch")
+                    // Its title is wider than the box: the field beside it
+                    // keeps clear of it.
+                    comboboxWidth: Math.max(StyleGlobalConsts.defaultButtonWidth() * 1.6,
+                                            switchTitle.advanceWidth + StyleGlobalConsts.defaultButtonRadius())
+                    TextMetrics {
+                        id: switchTitle
+                        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                        font.family: switchBox.fontFamily
+                        text: switchBox.titleText
+                    }
                     model: page.switchKeys.map(function(k) { return page.text(k) })
                     currentIndex: 0
                     enabled: page.optionsReported
@@ -238,6 +248,14 @@ Rectangle {
                     param: "TUNE"
                     paramCodes: page.tuneCodes
                     titleText: page.text("tuningKnob")
+                    comboboxWidth: Math.max(StyleGlobalConsts.defaultButtonWidth() * 1.6,
+                                            tuneTitle.advanceWidth + StyleGlobalConsts.defaultButtonRadius())
+                    TextMetrics {
+                        id: tuneTitle
+                        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                        font.family: tuneBox.fontFamily
+                        text: tuneBox.titleText
+                    }
                     model: page.tuningKeys.map(function(k) { return page.text(k) })
                     currentIndex: -1
                 }

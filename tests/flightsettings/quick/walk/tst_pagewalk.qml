@@ -775,6 +775,12 @@ Item {
                    "vehicle connected")
             bench.setVehicleType("")
             var said = ""
+            // Pictures of the words of two halves (dark and light), when
+            // asked for.
+            var shot = bench.shotDir() !== "" && c.url !== undefined
+                       && (data.half === "refuseSet" || data.half === "ignoreClear")
+            if (shot)
+                bench.applyTheme(data.half === "refuseSet")
             if (c.url !== undefined) {
                 makePage(c.url)
                 var box = child(c.box)
@@ -783,6 +789,12 @@ Item {
                 box.activated(c.index)
                 if (c.button !== undefined)
                     child(c.button).clicked()
+                if (shot) {
+                    tryCompare(child(c.dialog), "opened", true, 15000)
+                    wait(300)
+                    grabImage(stage).save(bench.shotDir() + "/move-" + c.tag.replace(/ /g, "") + "-" + data.half + ".png")
+                    bench.applyTheme(false)
+                }
                 said = message({ page: c })
             } else {
                 bench.clearReceived()
