@@ -49,6 +49,11 @@ Item {
         showChannelValues()
     }
 
+    function followGimbalParam(name) {
+        if (gimbalSwitch.checked && /^(RC[0-9]+_OPTION|SERVO[0-9]+_(FUNCTION|MIN|MAX|REVERSED))$/.test(name))
+            Qt.callLater(refreshGimbal)
+    }
+
     function showChannelValues() {
         if (UIUpdater.getRCChannelCounts() < 1)
             return
@@ -356,6 +361,11 @@ Item {
             if (gimbalSwitch.checked)
                 payload.refreshGimbal()
         }
+        // The gimbal's channels and outputs follow the vehicle while the
+        // panel is open: an option or output changed by another station, or
+        // a write the vehicle never took, shows at once.
+        function onParamUpdated(paramId, paramVal) { payload.followGimbalParam(paramId) }
+        function onParamWriteUndone(paramId) { payload.followGimbalParam(paramId) }
         // The link closed: no gimbal of that vehicle is driven or shown.
         function onVehicleLinkClosed() {
             gimbalSwitch.checked = false

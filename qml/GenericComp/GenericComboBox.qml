@@ -49,7 +49,18 @@ ComboBox {
 
     signal textUpdate()
 
-    implicitWidth: comboboxWidth
+    // Wide enough for the vehicle's word on a value no entry stands for
+    // ("Vehicle: 6 (Auto DO_LAND_START or RTL)"): that text is the only
+    // one that says what the vehicle holds, so it is never cut.
+    implicitWidth: currentIndex < 0 && unlistedText !== "" && setText === ""
+                   ? Math.max(comboboxWidth, Math.ceil(unlistedMetrics.advanceWidth) + indicatorWidth
+                              + comboboxHeight + leftPadding + rightPadding)
+                   : comboboxWidth
+    TextMetrics {
+        id: unlistedMetrics
+        font: control.font
+        text: control.unlistedText
+    }
     implicitHeight: comboboxHeight
     editable: isTextEditable
     font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()

@@ -14,8 +14,9 @@ import ".."
 // AutoTune and the in-flight tuning knob: the axes AutoTune adjusts
 // (AUTOTUNE_AXES), the gain the knob on RC channel 6 adjusts and its limits
 // (TUNE, TUNE_MIN, TUNE_MAX), and the channel, 7 to 12, of the AutoTune
-// switch, remembered in the settings file. The switch moves with the shared
-// radio-option move, so the vehicle never keeps a second one. The axes, the
+// switch, where the vehicle's option parameters have it. The switch moves
+// with the shared radio-option move: the new channel first, the old one
+// cleared once the vehicle confirmed it. The axes, the
 // knob and its limits are bound to their parameters and follow the vehicle;
 // Update checks what the operator changed first (nothing written on a
 // refusal) and sends only that. Texts from
@@ -55,28 +56,56 @@ Rectangle {
     }
 
     // The switch channel and its option value as last read. They are no
-    // single bound parameter: the switch names a channel remembered in the
-    // settings file, and a write moves AutoTune's function from one
-    // channel's option to another's (the shared radio-option move). So the
-    // page reads them here and writes them only when the operator changed
-    // the channel or the value.
+    // single bound parameter: the switch is wherever the vehicle has the
+    // AutoTune function (its option parameters, the one source; never a
+    // station setting), and a write moves the function from one channel's
+    // option to another's (the shared radio-option move). So the page reads
+    // them here and writes them only when the operator changed the channel
+    // or the value.
     property int loadedSwitch: 0
     property string loadedOption: "0"
+
+    // The radio options are ArduPilot's: a vehicle without them (PX4) shows
+    // no channel, closed, and says why.
+    ParamBinding { id: firstOption; name: "RC1_OPTION" }
+    readonly property bool optionsReported: firstOption.present
 
     // Called by the tab container each time it shows the page, and after
     // each parameter download. The axes, the knob and its limits follow the
     // vehicle by themselves (their bindings).
     function refresh() {
-        var index = BasicTuning.getAutoTuneRCxOptionIndex()
-        switchBox.currentIndex = index === -7 ? 0 : (index >= 0 && index < switchKeys.length ? index : -1)
-        loadedSwitch = switchBox.currentIndex
-        optionTitle = switchBox.currentIndex > 0 ? "RC" + (switchBox.currentIndex + 6) + " Option" : text("none")
-        var title = BasicTuning.getAutoTuneRCxOptionTitle()
-        optionBinding.name = title === "" || title === "None" ? "" : title
-        optionField.text = optionBinding.name === "" ? "0" : FieldRules.shown(optionBinding.value)
-        loadedOption = optionField.text
-        missing.names = optionBinding.name === "" ? [] : [optionBinding.name]
+        refreshSwitch()
         missing.refresh()
+    }
+
+    function refreshSwitch() {
+        var channel = BasicTuning.findAutoTuneChannel()
+        // Channels 7 to 12 are the list's; one elsewhere is shown by name.
+        var index = channel < 0 ? 0 : channel >= 7 && channel <= 12 ? channel - 6 : -1
+        switchBox.currentIndex = optionsReported ? index : -1
+        switchBox.unlistedText = !optionsReported ? text("notAvailableForVehicle")
+                                                  : index < 0 ? text("chan" + channel) : ""
+        loadedSwitch = switchBox.currentIndex
+        var held = optionsReported && channel > 0
+        optionTitle = held ? "RC" + channel + " Option" : text("none")
+        optionBinding.name = held ? "RC" + channel + "_OPTION" : ""
+        optionField.text = held ? FieldRules.shown(optionBinding.value) : optionsReported ? "0" : ""
+        loadedOption = optionField.text
+    }
+
+    // The switch follows the vehicle: an option reported while the page is
+    // open (another station, a move the vehicle took only in part) shows
+    // where the function is, unless the operator has picked a channel not
+    // sent yet.
+    function followOption(name) {
+        if (/^RC[0-9]+_OPTION$/.test(name) && switchBox.currentIndex === loadedSwitch
+                && FieldRules.textOf(optionField.text) === loadedOption)
+            Qt.callLater(refreshSwitch)
+    }
+    Connections {
+        target: MySerialPort
+        function onParamUpdated(paramId, paramVal) { page.followOption(paramId) }
+        function onParamWriteUndone(paramId) { page.followOption(paramId) }
     }
 
     ParamBinding { id: optionBinding }
@@ -97,7 +126,7 @@ Rectangle {
             return
         }
         var controls = ParamBindings.controlsIn(column)
-        var switchChanged = switchBox.currentIndex >= 0
+        var switchChanged = optionsReported && switchBox.currentIndex >= 0
                 && (switchBox.currentIndex !== loadedSwitch || FieldRules.textOf(optionField.text) !== loadedOption)
         var failure = switchChanged ? FieldRules.firstFailure([optionField.check()]) : ""
         if (failure === "")
@@ -106,12 +135,24 @@ Rectangle {
             show(failure)
             return
         }
+        // A move needing a channel the vehicle lacks is refused like a
+        // field out of range: nothing at all is written, and the box shows
+        // the vehicle's channel again.
+        var held = BasicTuning.findAutoTuneChannel()
+        var lacking = switchChanged
+                ? outcome.missingLine(ParamBindings.optionMoveNames(held > 0 ? held : 0,
+                                                                    switchBox.currentIndex > 0 ? switchBox.currentIndex + 6 : 0))
+                : ""
+        if (lacking !== "") {
+            show(lacking)
+            refreshSwitch()
+            return
+        }
         outcome.begin()
         var sent = ParamBindings.send(controls)
         if (switchChanged) {
             // The number the field's check read, not its text a second time.
             BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, String(optionField.value()))
-            BasicTuning.storeAutoTuneRCxOption(switchBox.currentIndex)
             loadedSwitch = switchBox.currentIndex
             loadedOption = FieldRules.textOf(optionField.text)
         }
@@ -120,7 +161,10 @@ Rectangle {
 
     ParamConfirmation {
         id: outcome
-        onReported: page.show(message)
+        onReported: {
+            page.show(message)
+            page.refreshSwitch()
+        }
     }
 
 
@@ -163,8 +207,20 @@ Rectangle {
                     id: switchBox
                     objectName: "switchChannelBox"
                     titleText: page.text("autoTuneSwitch")
+                    // Its title is wider than the box: the field beside it
+                    // keeps clear of it.
+                    comboboxWidth: Math.max(StyleGlobalConsts.defaultButtonWidth() * 1.6,
+                                            switchTitle.advanceWidth + StyleGlobalConsts.defaultButtonRadius())
+                    TextMetrics {
+                        id: switchTitle
+                        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                        font.family: switchBox.fontFamily
+                        text: switchBox.titleText
+                    }
                     model: page.switchKeys.map(function(k) { return page.text(k) })
                     currentIndex: 0
+                    enabled: page.optionsReported
+                    opacity: enabled ? 1 : 0.5
                     onActivated: page.chooseSwitch(index)
                 }
                 GenericRectangle {
@@ -173,6 +229,10 @@ Rectangle {
                     anchors.bottom: switchBox.bottom
                     allowValidation: false
                     titleText: page.optionTitle
+                    // A vehicle without radio options has no value to show
+                    // or take.
+                    field.enabled: page.optionsReported
+                    field.opacity: field.enabled ? 1 : 0.5
                     // A radio channel function code: a 16-bit option parameter.
                     minimum: 0
                     maximum: 32767
@@ -188,6 +248,14 @@ Rectangle {
                     param: "TUNE"
                     paramCodes: page.tuneCodes
                     titleText: page.text("tuningKnob")
+                    comboboxWidth: Math.max(StyleGlobalConsts.defaultButtonWidth() * 1.6,
+                                            tuneTitle.advanceWidth + StyleGlobalConsts.defaultButtonRadius())
+                    TextMetrics {
+                        id: tuneTitle
+                        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+                        font.family: tuneBox.fontFamily
+                        text: tuneBox.titleText
+                    }
                     model: page.tuningKeys.map(function(k) { return page.text(k) })
                     currentIndex: -1
                 }

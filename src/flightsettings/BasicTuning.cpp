@@ -227,6 +227,11 @@ void BasicTuning::setAutoTuneRCOptionValue(int index, QString value)
     RcOption::move(m_parameters, kAutoTuneFunction, index == 0 ? 0 : channel, number);
 }
 
+int BasicTuning::findAutoTuneChannel()
+{
+    return RcOption::findChannel(m_parameters, kAutoTuneFunction);
+}
+
 void BasicTuning::storeAutoTuneRCxOption(int index)
 {
     SettingsHandler *settings = SettingsHandler::getInstance();

@@ -193,12 +193,17 @@ public:
     // first, so the vehicle never has two switches; index 0 only clears.
     // The value text as a number (0 when it is none).
     Q_INVOKABLE void setAutoTuneRCOptionValue(int index, QString value);
+    // Where the vehicle has the AutoTune function: the first channel 1 to 16
+    // whose option holds 17, else -1. The page's only source for its switch.
+    Q_INVOKABLE int findAutoTuneChannel();
     // Remembers the switch in the settings file: "AutoTune_RCx_OPTION" (the
     // option name) and "AutoTune_ChannIndex" (index + 6), each changed in
     // place or appended.
     Q_INVOKABLE void storeAutoTuneRCxOption(int index);
     // The remembered index: -1 without a settings file, -7 when no element
-    // holds the key.
+    // holds the key. A file of an older station may still hold it; no page
+    // takes the switch from it any longer (the vehicle's options are the
+    // one source).
     Q_INVOKABLE int getAutoTuneRCxOptionIndex();
     // The remembered option name; empty when there is none.
     Q_INVOKABLE QString getAutoTuneRCxOptionTitle();

@@ -18,6 +18,13 @@ QVector<ParamConfirmation *> &openBatches()
     return open;
 }
 
+// Every instance: a follow-up goes out after its Update's finish().
+QVector<ParamConfirmation *> &allBatches()
+{
+    static QVector<ParamConfirmation *> all;
+    return all;
+}
+
 QString text(const char *key)
 {
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
@@ -27,6 +34,7 @@ QString text(const char *key)
 
 ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeouts(s_defaultTimeouts)
 {
+    allBatches().append(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ParamConfirmation::report);
     connect(MySerialPort::getInstance(), &MySerialPort::paramUpdated, this,
@@ -46,6 +54,7 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
 
 ParamConfirmation::~ParamConfirmation()
 {
+    allBatches().removeAll(this);
     close();
 }
 
@@ -75,6 +84,7 @@ void ParamConfirmation::begin()
     m_rows.clear();
     m_refused.clear();
     m_expected.clear();
+    m_lines.clear();
     close();
     openBatches().append(this);
     m_open = true;
@@ -82,22 +92,72 @@ void ParamConfirmation::begin()
 
 void ParamConfirmation::noteSent(const QString &name, double value)
 {
-    for (ParamConfirmation *batch : qAsConst(openBatches())) {
+    for (ParamConfirmation *batch : qAsConst(allBatches())) {
         auto row = std::find_if(batch->m_rows.begin(), batch->m_rows.end(),
                                 [&](const Row &r) { return r.name == name; });
+        const bool followUp = row != batch->m_rows.end() && !row->after.isEmpty();
+        // After finish() only a follow-up the Update waits for joins it.
+        if (!batch->m_open && !followUp)
+            continue;
         if (row == batch->m_rows.end()) {
-            batch->m_rows.append({name, value, false});
-        } else {
-            row->value = value;
-            row->confirmed = false;
-            row->undone = false;
+            batch->m_rows.append({name, value, false, false, QString(), false});
+            continue;
+        }
+        row->value = value;
+        row->confirmed = false;
+        row->undone = false;
+        row->after.clear();
+        // Its echo gets the whole wait from its own send.
+        if (batch->m_timer.isActive())
+            batch->m_timer.start(batch->m_timeouts.echoMs);
+    }
+}
+
+void ParamConfirmation::noteFollowUp(const QString &first, const QStringList &names)
+{
+    for (ParamConfirmation *batch : qAsConst(openBatches())) {
+        for (const QString &name : names) {
+            auto row = std::find_if(batch->m_rows.begin(), batch->m_rows.end(),
+                                    [&](const Row &r) { return r.name == name; });
+            if (row == batch->m_rows.end()) {
+                Row pending;
+                pending.name = name;
+                pending.after = first;
+                batch->m_rows.append(pending);
+            } else {
+                row->confirmed = false;
+                row->after = first;
+            }
         }
     }
+}
+
+void ParamConfirmation::noteFollowUpDropped(const QStringList &names)
+{
+    for (ParamConfirmation *batch : qAsConst(allBatches())) {
+        bool changed = false;
+        for (Row &row : batch->m_rows) {
+            if (!row.after.isEmpty() && names.contains(row.name)) {
+                row.after.clear();
+                row.heldBack = true;
+                changed = true;
+            }
+        }
+        if (changed)
+            batch->settle();
+    }
+}
+
+void ParamConfirmation::noteOutcomeLine(const std::function<QString()> &line)
+{
+    for (ParamConfirmation *batch : qAsConst(openBatches()))
+        batch->m_lines.append(line);
 }
 
 void ParamConfirmation::abandon()
 {
     m_timer.stop();
+    m_lines.clear();
     m_rows.clear();
     m_refused.clear();
     m_expected.clear();
@@ -123,7 +183,7 @@ void ParamConfirmation::finish(const QString &successText)
         const bool sent = std::any_of(m_rows.cbegin(), m_rows.cend(),
                                       [&](const Row &r) { return r.name == name; });
         if (!sent)
-            m_rows.append({name, 0, false, true});
+            m_rows.append({name, 0, false, true, QString(), false});
     }
     m_expected.clear();
     if (m_rows.isEmpty()) {
@@ -151,7 +211,7 @@ void ParamConfirmation::onEcho(const QString &name, float value)
     if (!m_open && !m_timer.isActive())
         return;
     for (Row &row : m_rows)
-        if (row.name == name && !row.confirmed && !row.undone)
+        if (row.name == name && !row.confirmed && !row.undone && !row.heldBack && row.after.isEmpty())
             row.confirmed = echoes(name, row.value, value);
     settle();
 }
@@ -169,13 +229,19 @@ void ParamConfirmation::settle()
 void ParamConfirmation::report()
 {
     m_timer.stop();
-    QStringList confirmed, unconfirmed;
-    for (const Row &row : qAsConst(m_rows))
-        (row.confirmed ? confirmed : unconfirmed).append(row.name);
+    QStringList confirmed, unconfirmed, heldBack;
+    for (const Row &row : qAsConst(m_rows)) {
+        if (row.heldBack || !row.after.isEmpty())
+            heldBack.append(row.name);
+        else
+            (row.confirmed ? confirmed : unconfirmed).append(row.name);
+    }
     m_rows.clear();
     const QStringList refused = m_refused;
     m_refused.clear();
-    if (unconfirmed.isEmpty() && refused.isEmpty()) {
+    const QVector<std::function<QString()>> extra = m_lines;
+    m_lines.clear();
+    if (unconfirmed.isEmpty() && refused.isEmpty() && heldBack.isEmpty()) {
         // Success words only for writes the vehicle echoed: an Update that
         // sent nothing says so, whatever text its page passed.
         if (confirmed.isEmpty() && !m_successText.isEmpty())
@@ -194,8 +260,15 @@ void ParamConfirmation::report()
         lines.append(text("paramsConfirmedOnly").arg(confirmed.join(comma)));
     if (!unconfirmed.isEmpty())
         lines.append(text("paramsNotConfirmed").arg(unconfirmed.join(comma)));
+    if (!heldBack.isEmpty())
+        lines.append(text("paramsHeldBack").arg(heldBack.join(comma)));
     if (!refused.isEmpty())
         lines.append(text("paramsMissing").arg(refused.join(comma)));
+    for (const auto &line : extra) {
+        const QString said = line();
+        if (!said.isEmpty())
+            lines.append(said);
+    }
     emit reported(lines.join(QLatin1Char(' ')));
 }
 

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 // What a settings page may tell the operator after its Update: every page's
 // outcome message comes from here, so no page reports a write the vehicle did
 // not take.
@@ -28,6 +30,14 @@
 //   name (MavlinkAdapter::paramWriteRefused) between begin() and finish()
 //   makes the outcome name it: "This vehicle does not have: NAME", after
 //   the confirmed and unconfirmed rows, never the page's success text.
+//
+// - A write that must wait for the vehicle's confirmation of another
+//   (ParamFollowUp) counts from the moment it was asked for: reported() waits
+//   for it, and when it never went out (the first write was not confirmed)
+//   the outcome says it was held back, so the vehicle keeps that value.
+//   Lines a move asks for (noteOutcomeLine: where a radio channel function
+//   is now) close an outcome that is not the success text; they are made at
+//   the report, from the vehicle's word.
 //
 // missing()/missingLine() tell a page which of its parameters the vehicle
 // does not have: only once a download ran to its end (before that, an absent
@@ -74,6 +84,15 @@ public:
 
     // The shared write reports each PARAM_SET that went out.
     static void noteSent(const QString &name, double value);
+    // ParamFollowUp: `names` go out once the vehicle confirmed `first`; the
+    // Updates open now count them from here on.
+    static void noteFollowUp(const QString &first, const QStringList &names);
+    // ... or never: the first was not confirmed.
+    static void noteFollowUpDropped(const QStringList &names);
+    // A line the Updates open now add to an outcome that is not their
+    // success text, made when the outcome is reported.
+    static void noteOutcomeLine(const std::function<QString()> &line);
+
     // Whether an echoed value is the one sent, both as the wire carries them
     // for the parameter's type on this vehicle.
     static bool echoes(const QString &name, double sent, float echoed);
@@ -90,6 +109,10 @@ private:
         // The link's own wait for this write ran out first: the answer to its
         // read-back is the vehicle's value, never the echo of this write.
         bool undone = false;
+        // A follow-up not sent yet: it waits for this name's confirmation.
+        QString after;
+        // A follow-up that never went out.
+        bool heldBack = false;
     };
 
     void onEcho(const QString &name, float value);
@@ -104,6 +127,7 @@ private:
     QStringList m_refused;
     // Names this Update meant to send: one that never left is named too.
     QStringList m_expected;
+    QVector<std::function<QString()>> m_lines;
     QString m_successText;
     bool m_open = false;
 };

@@ -23,7 +23,7 @@ constexpr Option kOptions[] = {
     {17, "AUTOTUNE Mode"}, {18, "LAND Mode"}, {19, "Gripper Release"}, {21, "Parachute Enable"},
     {22, "Parachute Release"}, {23, "Parachute 3pos"}, {24, "Auto Mission Reset"},
     {25, "AttCon Feed Forward"}, {26, "AttCon Accel Limits"}, {27, "Retract Mount1"},
-    {28, "Relay1 On/Off"}, {29, "Landing Gear"}, {30, "Lost Copter Sound"}, {31, "Motor Emerg"},
+    {28, "Relay1 On/Off"}, {29, "Landing Gear"}, {30, "Lost Copter Sound"}, {31, "Motor Emergency Stop"},
     {32, "Motor Interlock"}, {33, "BRAKE Mode"}, {34, "Relay2 On/Off"}, {35, "Relay3 On/Off"},
     {36, "Relay4 On/Off"}, {37, "THROW Mode"}, {38, "ADSB Avoidance Enable"},
     {39, "PrecLoiter Enable"}, {40, "Proximity Avoidance"}, {41, "ArmDisarm (4.1 and lower)"},

@@ -22,6 +22,7 @@
 #include "SettingsHandler.h"
 #include "MavlinkAdapter.h"
 #include "ParamWrite.h"
+#include "RcOption.h"
 #include "RcOptionMeanings.h"
 #include "MySerialPort.h"
 
@@ -255,13 +256,18 @@ void CameraGimbleController::setServoReverse(int output, bool *member, bool valu
     writeParameter(servoName(output, "REVERSED"), value ? 1.0f : 0.0f, kTypeInt8);
 }
 
-void CameraGimbleController::setRcOption(int *member, int index, int option)
+void CameraGimbleController::setRcOption(int index, int option)
 {
-    const int channel = index + 4;
-    if (*member == channel)
+    // Index 1 to 12 is channel 5 to 16, 0 none; channels 1 to 4 are the
+    // sticks and never a mount's.
+    if (index < 0 || index > kMaxOutputIndex)
         return;
-    *member = channel;
-    writeParameter(rcOptionName(channel), static_cast<float>(option), kTypeInt8);
+    const int channel = index == 0 ? kNoChannel : index + 4;
+    // The shared move: the new channel first, the old one cleared only once
+    // the vehicle confirmed it; nothing when the vehicle has it there. The
+    // members follow the vehicle at the next read
+    // (getAllUpdateValueFromDatabase), never the wish.
+    RcOption::move(m_parameters, option, channel, float(option));
 }
 
 void CameraGimbleController::moveOutput(int *member, int index, int function)
@@ -308,9 +314,9 @@ void CameraGimbleController::setPanServoReverse(bool value)
     setServoReverse(m_panOutput, &m_panReversed, value);
 }
 
-void CameraGimbleController::setTiltRcChannel(int index) { setRcOption(&m_tiltRcChannel, index, kOptionTilt); }
-void CameraGimbleController::setRollRcChannel(int index) { setRcOption(&m_rollRcChannel, index, kOptionRoll); }
-void CameraGimbleController::setPanRcChannel(int index) { setRcOption(&m_panRcChannel, index, kOptionPan); }
+void CameraGimbleController::setTiltRcChannel(int index) { setRcOption(index, kOptionTilt); }
+void CameraGimbleController::setRollRcChannel(int index) { setRcOption(index, kOptionRoll); }
+void CameraGimbleController::setPanRcChannel(int index) { setRcOption(index, kOptionPan); }
 
 void CameraGimbleController::setGimbalSettingType(int value) { setIntSetting(&m_mountType, value, "MNT1_TYPE"); }
 void CameraGimbleController::setGimbalSettingDefaultMode(int value) { setIntSetting(&m_mountDefaultMode, value, "MNT1_DEFLT_MODE"); }
@@ -365,7 +371,14 @@ void CameraGimbleController::sendAuxPinForCameraTrigg(QString output)
 
 void CameraGimbleController::sendRCchannForCameraTrigg(QString channel)
 {
-    makeOnlyCarrier(QStringLiteral("RC"), QStringLiteral("_OPTION"), kOptionCameraTrigger, channel);
+    const int wanted = triggerSlot(channel);
+    if (wanted == 0) {
+        qWarning() << "camera trigger: refused RC" << channel << "(a whole number 5 to 16 is taken)";
+        return;
+    }
+    // A channel function moves like every other: set first, the old
+    // channels cleared once the vehicle confirmed it.
+    RcOption::move(m_parameters, kOptionCameraTrigger, wanted, float(kOptionCameraTrigger));
 }
 
 // ---------------------------------------------------------------- commands

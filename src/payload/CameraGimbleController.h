@@ -218,7 +218,9 @@ private:
     void setIntSetting(int *member, int value, const char *name);
     void setServoSetting(int output, int *member, int value, const char *suffix);
     void setServoReverse(int output, bool *member, bool value);
-    void setRcOption(int *member, int index, int option);
+    // Moves the mount function to channel index + 4 (index 1 to 12), or
+    // off every channel (0), with the shared radio-option move.
+    void setRcOption(int index, int option);
     void moveOutput(int *member, int index, int function);
     void readAxisLimits(int output, int *minPwm, int *maxPwm, bool *reversed);
     void makeOnlyCarrier(const QString &prefix, const QString &suffix, int value,

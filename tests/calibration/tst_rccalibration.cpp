@@ -130,6 +130,8 @@ private slots:
         QTest::newRow("6 not in the table") << "RC5_OPTION" << true << 6.0f << 4 << "Unknown";
         QTest::newRow("-1") << "RC5_OPTION" << true << -1.0f << 4 << "Unknown";
         QTest::newRow("300") << "RC5_OPTION" << true << 300.0f << 4 << "Scripting1";
+        // The firmware's own name, whole (not cut to "Motor Emerg").
+        QTest::newRow("31") << "RC5_OPTION" << true << 31.0f << 4 << "Motor Emergency Stop";
         QTest::newRow("beyond an int") << "RC5_OPTION" << true << 3e12f << 4 << "Unknown";
         // RC2_OPTION is 9 (Camera Trigger): the channel after it must not repeat
         // it; with no function of its own it is named by its role (RCMAP_THROTTLE 3).

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "ChannelTestSupport.h"
+#include "ParamFollowUp.h"
 #include "ReadDatabase.h"
 #include "Wiring.h"
 
@@ -58,9 +59,12 @@ inline void startRecording(SimVehicle *sim)
 }
 
 // The PARAM_SETs received since startRecording, once everything the station
-// wrote has arrived.
+// wrote has arrived: a write that waits for the vehicle's confirmation of
+// another (the clear of a radio option's old channel) included.
 inline QList<Sent> recorded(SimVehicle *sim)
 {
+    if (!QTest::qWaitFor([] { return ParamFollowUp::waiting() == 0; }, channeltest::kWait))
+        qWarning("A radio option move still waits for the vehicle.");
     channeltest::settle(sim);
     QList<Sent> sets;
     for (const SimVehicle::Received &r : sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {

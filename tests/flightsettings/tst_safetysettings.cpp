@@ -229,16 +229,21 @@ private slots:
         QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<Sent>>("writes");
-        QTest::newRow("RC7 and RC9 hold it: only the first is cleared")
-            << QList<int>{7, 9} << 7 << 9 << "40" << QList<Sent>{sent("RC7_OPTION", 0), sent("RC9_OPTION", 40)};
+        // The new channel is set first; the channels that held the function
+        // are cleared once the vehicle confirmed it.
+        QTest::newRow("RC7 and RC9 hold it, to 9: RC7 cleared")
+            << QList<int>{7, 9} << 7 << 9 << "40" << QList<Sent>{sent("RC7_OPTION", 0)};
+        QTest::newRow("RC7 and RC9 hold it, to 4: both cleared after")
+            << QList<int>{7, 9} << 7 << 4 << "40"
+            << QList<Sent>{sent("RC4_OPTION", 40), sent("RC7_OPTION", 0), sent("RC9_OPTION", 0)};
         QTest::newRow("none holds it") << QList<int>{} << -1 << 4 << "40" << QList<Sent>{sent("RC4_OPTION", 40)};
         QTest::newRow("move to 9") << QList<int>{7} << 7 << 9 << "40"
-                                   << QList<Sent>{sent("RC7_OPTION", 0), sent("RC9_OPTION", 40)};
+                                   << QList<Sent>{sent("RC9_OPTION", 40), sent("RC7_OPTION", 0)};
         QTest::newRow("channel 0 clears only") << QList<int>{7} << 7 << 0 << "0" << QList<Sent>{sent("RC7_OPTION", 0)};
-        QTest::newRow("the same channel: cleared and set again")
-            << QList<int>{12} << 12 << 12 << "40" << QList<Sent>{sent("RC12_OPTION", 0), sent("RC12_OPTION", 40)};
+        QTest::newRow("the same channel: nothing to change") << QList<int>{12} << 12 << 12 << "40" << QList<Sent>{};
         QTest::newRow("channel 17 clears only") << QList<int>{16} << 16 << 17 << "40" << QList<Sent>{sent("RC16_OPTION", 0)};
-        QTest::newRow("value text no number") << QList<int>{} << -1 << 3 << "abc" << QList<Sent>{sent("RC3_OPTION", 0)};
+        QTest::newRow("value text no number, the channel holds 0 already")
+            << QList<int>{} << -1 << 3 << "abc" << QList<Sent>{};
     }
 
     void proximityChannel()
@@ -254,7 +259,8 @@ private slots:
         startRecording();
         controller.setProximityAvoidanceEnable(channel, value);
         QCOMPARE(recorded(), writes);
-        QCOMPARE(tableValue(writes.last().name), writes.last().value);
+        for (const Sent &w : writes)
+            QCOMPARE(tableValue(w.name), w.value);
     }
 
     // The move serves any function: a truncated 15.7 counts as 15.
@@ -266,7 +272,7 @@ private slots:
         QCOMPARE(RcOption::findChannel(db, 15), 5);
         startRecording();
         RcOption::move(db, 15, 6, 15);
-        QCOMPARE(recorded(), (QList<Sent>{sent("RC5_OPTION", 0), sent("RC6_OPTION", 15)}));
+        QCOMPARE(recorded(), (QList<Sent>{sent("RC6_OPTION", 15), sent("RC5_OPTION", 0)}));
     }
 
     void cacheOnlyOnRequest()

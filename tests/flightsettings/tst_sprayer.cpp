@@ -261,10 +261,11 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<Sent>>("writes");
         const int real = MAV_PARAM_TYPE_REAL32;
-        QTest::newRow("RC7 and RC9: RC7 moves to 8") << QList<int>{7, 9} << 7 << 8 << "15"
-            << QList<Sent>{{"RC7_OPTION", 0, real}, {"RC8_OPTION", 15, real}};
-        QTest::newRow("same channel: cleared and set again") << QList<int>{7} << 7 << 7 << "15"
-            << QList<Sent>{{"RC7_OPTION", 0, real}, {"RC7_OPTION", 15, real}};
+        // The new channel first; the channels that held the sprayer are
+        // cleared once the vehicle confirmed it.
+        QTest::newRow("RC7 and RC9: both move to 8") << QList<int>{7, 9} << 7 << 8 << "15"
+            << QList<Sent>{{"RC8_OPTION", 15, real}, {"RC7_OPTION", 0, real}, {"RC9_OPTION", 0, real}};
+        QTest::newRow("same channel: nothing to change") << QList<int>{7} << 7 << 7 << "15" << QList<Sent>{};
         QTest::newRow("no channel clears only") << QList<int>{7} << 7 << 0 << "0"
             << QList<Sent>{{"RC7_OPTION", 0, real}};
     }

@@ -377,11 +377,10 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<Sent>>("writes");
-        QTest::newRow("RC7 to 9") << 7 << 3 << "17" << QList<Sent>{sent("RC7_OPTION", 0), sent("RC9_OPTION", 17)};
+        QTest::newRow("RC7 to 9") << 7 << 3 << "17" << QList<Sent>{sent("RC9_OPTION", 17), sent("RC7_OPTION", 0)};
         QTest::newRow("RC7 to No Action") << 7 << 0 << "0" << QList<Sent>{sent("RC7_OPTION", 0)};
-        QTest::newRow("RC7 kept: cleared and set again") << 7 << 1 << "17"
-                                                         << QList<Sent>{sent("RC7_OPTION", 0), sent("RC7_OPTION", 17)};
-        QTest::newRow("none held, to 12, value no number") << 0 << 6 << "abc" << QList<Sent>{sent("RC12_OPTION", 0)};
+        QTest::newRow("RC7 kept: nothing to change") << 7 << 1 << "17" << QList<Sent>{};
+        QTest::newRow("none held, to 12, value no number: 12 holds 0 already") << 0 << 6 << "abc" << QList<Sent>{};
         QTest::newRow("none held, No Action") << 0 << 0 << "0" << QList<Sent>{};
         QTest::newRow("index 7 is no switch channel") << 7 << 7 << "17" << QList<Sent>{};
     }
@@ -632,8 +631,10 @@ private slots:
         QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<Sent>>("writes");
-        QTest::newRow("RC7 and RC9: the first moves") << QList<int>{7, 9} << 7 << 8 << "31"
-            << QList<Sent>{sent("RC7_OPTION", 0), sent("RC8_OPTION", 31)};
+        // The new channel first; every channel that held the stop is cleared
+        // once the vehicle confirmed it, so it never goes without one.
+        QTest::newRow("RC7 and RC9: both move to 8") << QList<int>{7, 9} << 7 << 8 << "31"
+            << QList<Sent>{sent("RC8_OPTION", 31), sent("RC7_OPTION", 0), sent("RC9_OPTION", 0)};
         QTest::newRow("no channel clears") << QList<int>{5} << 5 << 0 << "0" << QList<Sent>{sent("RC5_OPTION", 0)};
         QTest::newRow("none held") << QList<int>{} << -1 << 16 << "31" << QList<Sent>{sent("RC16_OPTION", 31)};
     }

@@ -3,7 +3,8 @@
 // to what the vehicle holds (read back), or to its last report when it does
 // not answer; a name it never reported is refused where the write leaves and
 // never enters the list or the export; a page's "did not confirm" finds the
-// tables already agreeing with it.
+// tables already agreeing with it; a write that must follow another goes out
+// only once the vehicle confirmed the first.
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "ChannelTestSupport.h"
 #include "LocalStrings.h"
 #include "ParamConfirmation.h"
+#include "ParamFollowUp.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "Wiring.h"
@@ -323,6 +325,79 @@ private slots:
         QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.3f));
         QVERIFY(undone.wait(kWait));
         QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.15f));
+    }
+
+    // A second step waits for the vehicle's word on the first: it goes out
+    // after the echo and counts in the same Update; without the echo it never
+    // goes out, and the outcome says it was held back.
+    void followUpWaitsForTheFirst_data()
+    {
+        QTest::addColumn<Vehicle>("vehicle");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("echoed") << Vehicle::Echoes << true;
+        QTest::newRow("never echoed") << Vehicle::NeverEchoes << false;
+        QTest::newRow("taken without an echo") << Vehicle::TakesSilently << false;
+    }
+
+    void followUpWaitsForTheFirst()
+    {
+        QFETCH(Vehicle, vehicle);
+        QFETCH(bool, followed);
+        behave(vehicle, QStringLiteral("ATC_INPUT_TC"));
+        ParamConfirmation outcome;
+        QSignalSpy reported(&outcome, &ParamConfirmation::reported);
+        ReadDatabase db;
+        outcome.begin();
+        QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.2));
+        ParamFollowUp::writeAfter(QStringLiteral("ATC_INPUT_TC"), 0.2, {{QStringLiteral("RTL_ALT"), 2000}});
+        outcome.finish(QStringLiteral("done"));
+        QVERIFY(reported.wait(kWait));
+        QCOMPARE(ParamFollowUp::waiting(), 0);
+        channeltest::settle(m_sim);
+        QStringList sent;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t p;
+            mavlink_msg_param_set_decode(&r.msg, &p);
+            sent << paramName(p.param_id);
+        }
+        const QString said = reported.first().first().toString();
+        if (followed) {
+            QCOMPARE(sent, (QStringList{"ATC_INPUT_TC", "RTL_ALT"}));
+            QCOMPARE(said, QStringLiteral("done"));
+            QCOMPARE(shown(QStringLiteral("RTL_ALT")), 2000.0);
+        } else {
+            QCOMPARE(sent, QStringList{"ATC_INPUT_TC"});
+            QVERIFY2(said.contains(text("paramsNotConfirmed").arg(QStringLiteral("ATC_INPUT_TC"))), qPrintable(said));
+            QVERIFY2(said.contains(text("paramsHeldBack").arg(QStringLiteral("RTL_ALT"))), qPrintable(said));
+            QCOMPARE(shown(QStringLiteral("RTL_ALT")), 1500.0);
+        }
+        // The vehicle's own value back for the next case.
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+        QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 1500));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed(QStringLiteral("RTL_ALT")), kWait);
+    }
+
+    // A link that closes before the vehicle's word: the second step never
+    // goes out, not even on the next link.
+    void followUpDroppedWithTheLink()
+    {
+        behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
+        m_link->setParamEchoWaitMs(60000);
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.3));
+        ParamFollowUp::writeAfter(QStringLiteral("ATC_INPUT_TC"), 0.3, {{QStringLiteral("RTL_ALT"), 2000}});
+        QCOMPARE(ParamFollowUp::waiting(), 1);
+        QVERIFY(channeltest::closeLink());
+        m_link->setParamEchoWaitMs(kEchoWaitMs);
+        QCOMPARE(ParamFollowUp::waiting(), 0);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
+        QVERIFY(channeltest::openAndDownload());
+        channeltest::settle(m_sim);
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t p;
+            mavlink_msg_param_set_decode(&r.msg, &p);
+            QVERIFY(paramName(p.param_id) != QLatin1String("RTL_ALT"));
+        }
     }
 
     // The link closing ends every wait: no echo can come any more. (A name

@@ -13,6 +13,8 @@
 #include "CameraGimbalSettings.h"
 #include "CameraGimbleController.h"
 #include "PayloadTestSupport.h"
+#include "RcOption.h"
+#include "ReadDatabase.h"
 #include "RCCalibrationController.h"
 #include "SimVehicleRadio.h"
 #include "SprayingConfiguration.h"
@@ -84,7 +86,19 @@ private:
         ui->setRCPWMChannelData(zero);
         delete CameraGimbalSettings::instance();
         delete CameraGimbleController::instance();
+        // No channel carries an axis until the row moves one there.
+        ReadDatabase tables;
+        for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+            tables.updateValueInDatabase(RcOption::parameterName(n), 0);
         return CameraGimbleController::instance();
+    }
+
+    // The axes' moves, then the controller reads where the tables have them
+    // (a move shows at once, before the vehicle's echo).
+    static void assignAxes(CameraGimbleController *g, const std::function<void()> &moves)
+    {
+        moves();
+        g->getAllUpdateValueFromDatabase();
     }
 
     void radio(int frame)
@@ -107,8 +121,13 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
-                                                {QStringLiteral("SERVO9_FUNCTION"), 0, MAV_PARAM_TYPE_INT8}});
+        // The gimbal's axes are moved onto channels through the vehicle's
+        // radio options, so it has them all.
+        QList<SimVehicle::Param> params {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                         {QStringLiteral("SERVO9_FUNCTION"), 0, MAV_PARAM_TYPE_INT8}};
+        for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+            params.append({RcOption::parameterName(n), 0, MAV_PARAM_TYPE_INT16});
+        m_sim = channeltest::makeVehicle(this, params);
         QVERIFY(m_sim);
         m_radio = new SimRadio(m_sim);
         m_radio->setChannelCount(16);
@@ -122,12 +141,17 @@ private slots:
         QTest::addColumn<int>("pitchPwm");
         QTest::addColumn<int>("yawPwm");
         // RC channel index i is channel i + 4.
-        QTest::newRow("tilt on 9, pan on 10") << Assign([](CameraGimbleController *g) { g->setTiltRcChannel(5); g->setPanRcChannel(6); })
-                                              << Channels {{9, 1500}, {10, 1700}} << 1500 << 1700;
-        QTest::newRow("one channel for both: tilt wins") << Assign([](CameraGimbleController *g) { g->setTiltRcChannel(8); g->setPanRcChannel(8); })
-                                                         << Channels {{12, 1500}} << 1500 << 1500;
-        QTest::newRow("pan not found") << Assign([](CameraGimbleController *g) { g->setTiltRcChannel(3); })
-                                       << Channels {{7, 1500}} << 1500 << 0;
+        QTest::newRow("tilt on 9, pan on 10") << Assign([](CameraGimbleController *g) {
+            assignAxes(g, [g] { g->setTiltRcChannel(5); g->setPanRcChannel(6); });
+        }) << Channels {{9, 1500}, {10, 1700}} << 1500 << 1700;
+        // A channel has one function: the pan moved onto the tilt's channel
+        // takes it over, and the tilt has none.
+        QTest::newRow("pan moved onto the tilt's channel") << Assign([](CameraGimbleController *g) {
+            assignAxes(g, [g] { g->setTiltRcChannel(8); g->setPanRcChannel(8); });
+        }) << Channels {{12, 1700}} << 0 << 1700;
+        QTest::newRow("pan not found") << Assign([](CameraGimbleController *g) {
+            assignAxes(g, [g] { g->setTiltRcChannel(3); });
+        }) << Channels {{7, 1500}} << 1500 << 0;
         QTest::newRow("neither found: nothing sent") << Assign([](CameraGimbleController *) {})
                                                      << Channels {} << 0 << 0;
     }
@@ -164,8 +188,7 @@ private slots:
     void beforeFirstAndSecondRcChannels()
     {
         CameraGimbleController *g = freshState();
-        g->setTiltRcChannel(5);
-        g->setPanRcChannel(6);
+        assignAxes(g, [g] { g->setTiltRcChannel(5); g->setPanRcChannel(6); });
         CameraGimbalSettings *s = CameraGimbalSettings::instance();
         // Before any: nothing sent, the getters 0.
         QVERIFY(overrides([s] { s->setCameraGimbalRollPitchYawValue(1500, 1700); }).isEmpty());

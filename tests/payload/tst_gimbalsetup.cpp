@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "CameraGimbleController.h"
+#include "ParamFollowUp.h"
 #include "PayloadTestSupport.h"
 #include "ReadDatabase.h"
 #include "Wiring.h"
@@ -106,7 +107,12 @@ private:
     QList<ParamSet> writes(const std::function<void()> &operation)
     {
         channeltest::settle(m_sim);
-        return payloadtest::paramSets(payloadtest::sent(m_sim, operation));
+        // A move's second step goes out once the vehicle confirmed the first.
+        return payloadtest::paramSets(payloadtest::sent(m_sim, [&] {
+            operation();
+            if (!QTest::qWaitFor([] { return ParamFollowUp::waiting() == 0; }, channeltest::kWait))
+                qWarning("A radio option move still waits for the vehicle.");
+        }));
     }
 
 private slots:
@@ -220,13 +226,27 @@ private slots:
                    QCOMPARE(g->getIsRollEnabled(), false);
                    QCOMPARE(g->getIsPanEnabled(), false);
                });
-        QTest::newRow("RC index 0, then the kept one") << plain << false
+        // Index 0 is no channel: with the axis on none, nothing to clear (and
+        // never channel 4, a stick).
+        QTest::newRow("RC index 0: no channel") << plain << false
             << Operation([](CameraGimbleController *g) { g->setTiltRcChannel(0); g->setTiltRcChannel(0); })
-            << QList<ParamSet> {{"RC4_OPTION", 213, 2}} << none;
+            << QList<ParamSet> {} << none;
+        QTest::newRow("RC index 0 takes the axis off its channel") << gimbalVehicle() << true
+            << Operation([](CameraGimbleController *g) { g->setTiltRcChannel(0); })
+            << QList<ParamSet> {{"RC9_OPTION", 0, 2}} << none;
         QTest::newRow("RC channels of the three axes") << plain << false
             << Operation([](CameraGimbleController *g) { g->setTiltRcChannel(5); g->setRollRcChannel(6); g->setPanRcChannel(7); })
             << QList<ParamSet> {{"RC9_OPTION", 213, 2}, {"RC10_OPTION", 212, 2}, {"RC11_OPTION", 214, 2}}
-            << Check([](CameraGimbleController *g) { QCOMPARE(g->getPanRcChannel(), 7); });
+            << Check([](CameraGimbleController *g) {
+                   // The controller follows the vehicle's options, not the wish.
+                   g->getAllUpdateValueFromDatabase();
+                   QCOMPARE(g->getPanRcChannel(), 7);
+               });
+        // A move sets the new channel first and clears the old one once the
+        // vehicle confirmed it.
+        QTest::newRow("tilt moves from 9 to 12") << gimbalVehicle() << true
+            << Operation([](CameraGimbleController *g) { g->setTiltRcChannel(8); })
+            << QList<ParamSet> {{"RC12_OPTION", 213, 2}, {"RC9_OPTION", 0, 2}} << none;
         // The vehicle's meanings: 212 is the mount's roll, 163 its lock (no axis).
         QTest::newRow("refresh: roll on the channel of 212") << vehicle({{"RC11_OPTION", 212}}) << true
             << Operation([](CameraGimbleController *) {}) << QList<ParamSet> {}
@@ -262,7 +282,7 @@ private slots:
             << QList<ParamSet> {{"SERVO9_FUNCTION", 0, 2}, {"SERVO12_FUNCTION", 0, 2}, {"SERVO9_FUNCTION", 10, 2}} << none;
         QTest::newRow("trigger channel 16") << vehicle({{"RC7_OPTION", 9}}) << false
             << Operation([](CameraGimbleController *g) { g->sendRCchannForCameraTrigg(QStringLiteral("16")); })
-            << QList<ParamSet> {{"RC7_OPTION", 0, 2}, {"RC16_OPTION", 9, 2}} << none;
+            << QList<ParamSet> {{"RC16_OPTION", 9, 2}, {"RC7_OPTION", 0, 2}} << none;
         QTest::newRow("refresh reads the trigger output and channel") << vehicle({{"SERVO13_FUNCTION", 10}, {"RC8_OPTION", 9}}) << true
             << Operation([](CameraGimbleController *) {}) << QList<ParamSet> {}
             << Check([](CameraGimbleController *g) {

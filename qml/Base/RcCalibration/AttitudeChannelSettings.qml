@@ -144,15 +144,23 @@ Rectangle {
         activeFlightModeSlot = slot
     }
 
-    // The vehicle's name of a mode number (its own list, by number); the
-    // number itself when the vehicle's kind is not known yet.
-    function vehicleModeName(mode) {
-        var names = UIUpdater.getCustomeModeList()
-        return mode >= 0 && mode < names.length ? names[mode] : String(mode)
-    }
-
     // The modes the three entries stand for (Loiter, RTL, Land).
     readonly property var offeredModes: [5, 6, 9]
+    // Their names, from the same table as every other mode's: the vehicle's
+    // own list once its kind is known, so that a pair never mixes two
+    // spellings ("CIRCLE / LAND", not "CIRCLE / Land").
+    property var offeredNames: offeredModes.map(function(m) { return modeName(m) })
+
+    // The one name of a mode number: the vehicle's list by number; before
+    // the vehicle's kind is known, the station's words for the three
+    // offered modes and the number for any other.
+    function modeName(mode) {
+        var names = UIUpdater.getCustomeModeList()
+        if (mode >= 0 && mode < names.length && names[mode] !== "")
+            return names[mode]
+        var at = offeredModes.indexOf(mode)
+        return at >= 0 ? [text("loit"), text("rtl"), text("land1")][at] : String(mode)
+    }
 
     // What a slot holds as the vehicle reported it (or a write awaiting its
     // echo): its entry among the three offered (-1: none), its mode number
@@ -161,9 +169,7 @@ Rectangle {
         var value = param("FLTMODE" + slot)
         var mode = isNaN(value) ? -1 : Math.trunc(value)
         var index = isNaN(value) ? -1 : offeredModes.indexOf(mode)
-        var offered = [text("loit"), text("rtl"), text("land1")]
-        return { index: index, mode: mode,
-                 name: index >= 0 ? offered[index] : isNaN(value) ? "" : vehicleModeName(mode) }
+        return { index: index, mode: mode, name: isNaN(value) ? "" : modeName(mode) }
     }
 
     // A pair shows both slots as they are; a slot the vehicle lacks is left
@@ -192,6 +198,7 @@ Rectangle {
     }
 
     function refreshFlightModes() {
+        offeredNames = offeredModes.map(function(m) { return modeName(m) })
         FlightModesController.getAllUpdatedFlightModesFromDatabase()
         highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
         flightModeTimer.start()
@@ -528,8 +535,7 @@ Rectangle {
         enabled: present
         opacity: present ? 1 : 0.5
         readonly property int offeredCount: 3
-        model: [attitudeChannelSettings.text("loit"), attitudeChannelSettings.text("rtl"),
-                attitudeChannelSettings.text("land1")].concat(vehicleText !== "" ? [vehicleText] : [])
+        model: attitudeChannelSettings.offeredNames.concat(vehicleText !== "" ? [vehicleText] : [])
         currentIndex: -1
         borderColor: Math.floor((attitudeChannelSettings.activeFlightModeSlot - 1) / 2) === pair
                      ? StyleGlobalConsts.getThemeColor() : StyleGlobalConsts.getGenericBorderColor()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
 #include <QTcpServer>
@@ -132,6 +133,44 @@ bool SafetyBench::connectClampingVehicle(const QVariantMap &params)
         });
     });
     return m_vehicle != nullptr;
+}
+
+bool SafetyBench::connectHalfMoveVehicle(const QVariantMap &params, const QString &half)
+{
+    disconnectVehicle();
+    // Which writes of an option this vehicle keeps from: sets or clears.
+    const bool sets = half.endsWith(QLatin1String("Set"));
+    const bool ignores = half.startsWith(QLatin1String("ignore"));
+    if (!sets && !half.endsWith(QLatin1String("Clear")))
+        return false;
+    const auto kept = [sets](const QString &name, float sent) {
+        static const QRegularExpression option(QStringLiteral("^RC[0-9]+_OPTION$"));
+        return option.match(name).hasMatch() && (sent != 0.0f) == sets;
+    };
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [=](SimVehicle *sim) {
+        if (ignores) {
+            sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [=](const mavlink_message_t &msg) {
+                mavlink_param_set_t p;
+                mavlink_msg_param_set_decode(&msg, &p);
+                return kept(QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))), p.param_value);
+            });
+        } else {
+            sim->setWriteFilter([=](const QString &name, float sent, float held) {
+                return kept(name, sent) ? held : sent;
+            });
+        }
+    });
+    return m_vehicle != nullptr;
+}
+
+bool SafetyBench::changeParameter(const QString &name, double value)
+{
+    if (!m_vehicle || !m_vehicle->hasParameter(name))
+        return false;
+    m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+    QSignalSpy reported(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
+    m_vehicle->reportParameter(name);
+    return reported.wait(kWait);
 }
 
 double SafetyBench::vehicleValue(const QString &name) const

@@ -43,6 +43,14 @@ public:
     // to a whole number when both are whole), as an autopilot clamps or
     // truncates what it is sent.
     Q_INVOKABLE bool connectClampingVehicle(const QVariantMap &params);
+    // A copter with these parameters that takes only half of a radio option
+    // move (RCn_OPTION): "refuseSet" / "ignoreSet" keep a non-zero option as
+    // it is (answering the held value, or nothing), "refuseClear" /
+    // "ignoreClear" the same for a write of 0. Every other write is taken.
+    Q_INVOKABLE bool connectHalfMoveVehicle(const QVariantMap &params, const QString &half);
+    // Another station changes one of the vehicle's parameters: the vehicle
+    // stores it and reports it unasked; true once the station handled it.
+    Q_INVOKABLE bool changeParameter(const QString &name, double value);
     // The value the connected vehicle holds now; NaN when it has no such
     // parameter (or there is no vehicle).
     Q_INVOKABLE double vehicleValue(const QString &name) const;

@@ -103,6 +103,15 @@ bool PayloadBench::sendChannels(int offset)
     return settle();
 }
 
+bool PayloadBench::changeParameter(const QString &name, double value)
+{
+    if (!m_vehicle || !m_vehicle->hasParameter(name))
+        return false;
+    m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+    m_vehicle->reportParameter(name);
+    return settle();
+}
+
 void PayloadBench::holdOverrides(int ms)
 {
     if (m_radio)

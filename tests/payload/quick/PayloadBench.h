@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE bool sendChannels(int offset);
     // How long the vehicle's RC_CHANNELS report an override (0: never).
     Q_INVOKABLE void holdOverrides(int ms);
+    // Another station changes one of the vehicle's parameters: the vehicle
+    // stores it and reports it unasked; true once the station handled it.
+    Q_INVOKABLE bool changeParameter(const QString &name, double value);
     // The simulated gimbal's tilt and pan, degrees.
     Q_INVOKABLE double gimbalPitch() const;
     Q_INVOKABLE double gimbalYaw() const;

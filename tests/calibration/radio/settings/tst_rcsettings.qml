@@ -264,11 +264,11 @@ Item {
             // The vehicle's kind names its modes (a connect starts it anew).
             bench.setVehicleType("QuadCopter")
             page.refresh()
-            var names = { 0: "STABILIZE", 7: "CIRCLE", 9: "Land" }
+            var names = { 0: "STABILIZE", 7: "CIRCLE", 9: "LAND" }
             for (var pair = 0; pair < 3; ++pair) {
                 var box = child("flightModeSelector" + (pair + 1))
-                var first = changes["FLTMODE" + (pair * 2 + 1)] === 5 ? "Loiter" : names[changes["FLTMODE" + (pair * 2 + 1)]]
-                var second = changes["FLTMODE" + (pair * 2 + 2)] === 5 ? "Loiter" : names[changes["FLTMODE" + (pair * 2 + 2)]]
+                var first = changes["FLTMODE" + (pair * 2 + 1)] === 5 ? "LOITER" : names[changes["FLTMODE" + (pair * 2 + 1)]]
+                var second = changes["FLTMODE" + (pair * 2 + 2)] === 5 ? "LOITER" : names[changes["FLTMODE" + (pair * 2 + 2)]]
                 compare(box.displayText, first === second ? first : first + " / " + second, "pair " + (pair + 1))
             }
             compare(pressUpdate(), "Nothing was changed: nothing was sent to the vehicle.")
@@ -284,7 +284,7 @@ Item {
             var box = child("flightModeSelector1")
             compare(box.displayText, "CIRCLE")
             compare(child("flightModeSelector2").displayText, "RTL")
-            compare(child("flightModeSelector3").displayText, "Land")
+            compare(child("flightModeSelector3").displayText, "LAND")
             Driver.pick(testCase, box, 2)
             pressUpdate()
             compare(writes().filter(function(w) { return w.indexOf("FLTMODE") === 0 }), ["FLTMODE1=9", "FLTMODE2=9"])

@@ -36,6 +36,10 @@ Item {
             "LOIT_BRK_JERK": 500, "LOIT_ANG_MAX": 0, "WPNAV_SPEED_UP": 250, "WPNAV_SPEED_DN": 150,
             "RTL_SPEED": 0, "PILOT_SPEED_UP": 250, "PILOT_SPEED_DN": 0, "ATC_THR_MIX_MAN": 0.5,
             "AVOID_ALT": 100, "AVOID_DIST_MAX": 5, "AVOID_MARGIN": 2,
+            // The radio options: the AutoTune switch is open only on a
+            // vehicle that has them.
+            "RC1_OPTION": 0, "RC2_OPTION": 0, "RC3_OPTION": 0, "RC4_OPTION": 0, "RC5_OPTION": 0, "RC6_OPTION": 0, "RC7_OPTION": 0, "RC8_OPTION": 0, "RC9_OPTION": 0,
+            "RC10_OPTION": 0, "RC11_OPTION": 0, "RC12_OPTION": 0, "RC13_OPTION": 0, "RC14_OPTION": 0, "RC15_OPTION": 0, "RC16_OPTION": 0,
             "ATC_INPUT_TC": 0.15, "ATC_RAT_RLL_P": 0.135, "ATC_RAT_RLL_I": 0.135, "ATC_RAT_PIT_P": 0.135,
             "ATC_RAT_PIT_I": 0.135, "PSC_ACCZ_P": 0.5, "PSC_ACCZ_I": 1, "PSC_ACCZ_D": 0, "MOT_SPIN_ARM": 0.1,
             "MOT_SPIN_MIN": 0.15,

@@ -153,8 +153,10 @@ Item {
                 "RTL_SPEED=800", "PILOT_SPEED_UP=300", "PILOT_SPEED_DN=200", "ATC_THR_MIX_MAN=0.5",
                 // Terrain following and the second notch were left as the vehicle has them.
                 "FS_CRASH_CHECK=0", "INS_HNTCH_ENABLE=1",
-                "WP_YAW_BEHAVIOR=3", "AHRS_ORIENTATION=2", "RC9_OPTION=0", "RC5_OPTION=40",
-                "AVOID_ALT=300", "AVOID_DIST_MAX=10", "AVOID_MARGIN=3"])
+                // The proximity channel's new one first; the old one is
+                // cleared once the vehicle confirmed it.
+                "WP_YAW_BEHAVIOR=3", "AHRS_ORIENTATION=2", "RC5_OPTION=40",
+                "AVOID_ALT=300", "AVOID_DIST_MAX=10", "AVOID_MARGIN=3", "RC9_OPTION=0"])
             compare(logged(), [
                 "Loiter speed updated", "Loiter breaking accel updated", "Loiter break start delay updated",
                 "Loiter max accel updated", "Loiter break jerky updated", "Up speed updated", "Down speed updated",

@@ -5,9 +5,11 @@ import ReadDatabaseLib 1.0
 import BasictuningLib 1.0
 
 // The AutoTune page over the real back end and the simulated vehicle on TCP:
-// its refresh from the vehicle's values and the remembered switch channel,
-// the Update order, the switch moved (never copied), and Min and Max that
-// hold no number.
+// its refresh from the vehicle's values (the switch channel where the
+// vehicle's options have AutoTune, whatever the settings file remembers), the
+// switch following another station's change, the Update order, the switch
+// moved (the new channel first, never copied), and Min and Max that hold no
+// number.
 Item {
     id: stage
     width: 1280
@@ -43,7 +45,6 @@ Item {
                 tables.updateValueInDatabase(name, vehicleParams[name])
             for (var n = 1; n <= 16; ++n)
                 tables.updateValueInDatabase("RC" + n + "_OPTION", n === 9 ? 17 : 0)
-            BasicTuning.storeAutoTuneRCxOption(3)
             var component = Qt.createComponent("qrc:/Tunning/AutoTuning.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -83,17 +84,41 @@ Item {
             compare(child("tuneMaxField").text, "0.4")
         }
 
-        function test_refreshWithoutStoredSwitch() {
-            BasicTuning.storeAutoTuneRCxOption(0)
+        // The settings file is no source of the switch: whatever an older
+        // station remembered there, the page shows where the vehicle has it.
+        function test_storedSwitchIsNoSource_data() {
+            return [{ tag: "file says none", stored: 0 }, { tag: "file says channel 8", stored: 2 }]
+        }
+
+        function test_storedSwitchIsNoSource(data) {
+            BasicTuning.storeAutoTuneRCxOption(data.stored)
             page.refresh()
-            compare(child("switchChannelBox").currentIndex, 0)
+            compare(child("switchChannelBox").currentIndex, 3)
+            compare(child("switchChannelBox").displayText, "Channel 9")
+            compare(child("optionValueField").text, "17")
+        }
+
+        // Another station changes the vehicle's options while the page is
+        // open: the switch shows where the vehicle has AutoTune now.
+        function test_followsAnotherStation() {
+            var box = child("switchChannelBox")
+            compare(box.currentIndex, 3)
+            verify(bench.changeParameter("RC9_OPTION", 163))
+            tryCompare(box, "currentIndex", 0)
             compare(child("optionValueField").text, "0")
+            verify(bench.changeParameter("RC8_OPTION", 17))
+            tryCompare(box, "currentIndex", 2)
+            compare(child("optionValueField").text, "17")
+            // The next case's vehicle.
+            bench.disconnectVehicle()
         }
 
         function test_update_data() {
             return [
+                // The new channel first, the old one cleared once the vehicle
+                // confirmed it.
                 { tag: "switch to channel 11", channel: 5,
-                  writes: ["AUTOTUNE_AXES=3", "TUNE=4", "TUNE_MIN=0.2", "TUNE_MAX=0.5", "RC9_OPTION=0", "RC11_OPTION=17"],
+                  writes: ["AUTOTUNE_AXES=3", "TUNE=4", "TUNE_MIN=0.2", "TUNE_MAX=0.5", "RC11_OPTION=17", "RC9_OPTION=0"],
                   index: 5 },
                 { tag: "switch off", channel: 0,
                   writes: ["AUTOTUNE_AXES=3", "TUNE=4", "TUNE_MIN=0.2", "TUNE_MAX=0.5", "RC9_OPTION=0"],
@@ -114,7 +139,8 @@ Item {
             child("updateButton").clicked()
             compare(message(), "Parameters are sent to device")
             compare(writes(), data.writes)
-            compare(BasicTuning.getAutoTuneRCxOptionIndex(), data.index)
+            // The switch is where the vehicle has it now.
+            tryCompare(box, "currentIndex", data.index)
             // One switch left on the vehicle at most.
             var holders = 0
             for (var n = 1; n <= 16; ++n) {

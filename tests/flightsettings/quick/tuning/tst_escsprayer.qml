@@ -171,7 +171,7 @@ Item {
             compare(message("sprayerPageMessage"), "Parameters are sent to device")
             // Only what the operator changed.
             compare(writes(), ["SPRAY_ENABLE=1", "SERVO9_FUNCTION=22", "SERVO9_MIN=1100",
-                               "SERVO10_FUNCTION=23", "RC7_OPTION=0", "RC9_OPTION=15"])
+                               "SERVO10_FUNCTION=23", "RC9_OPTION=15", "RC7_OPTION=0"])
         }
 
         // Turning spraying on where the vehicle has not made the sprayer's

@@ -199,7 +199,8 @@ Item {
 
         function test_emergencyStop_data() {
             return [
-                { tag: "to channel 5", index: 5, writes: ["RC8_OPTION=0", "RC5_OPTION=31"] },
+                { tag: "to channel 5: set first, the old one cleared once confirmed", index: 5,
+                  writes: ["RC5_OPTION=31", "RC8_OPTION=0"] },
                 { tag: "no channel", index: 0, writes: ["RC8_OPTION=0"] }
             ]
         }
@@ -209,6 +210,8 @@ Item {
             compare(box.currentIndex, 8)
             box.currentIndex = data.index
             box.activated(data.index)
+            // The outcome comes once the vehicle had its say on every step.
+            compare(message(), "Motor emergency stop channel updated.")
             compare(bench.paramSets().map(function(p) { return p.name + "=" + p.value }), data.writes)
         }
 

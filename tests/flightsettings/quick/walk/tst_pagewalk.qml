@@ -3,6 +3,8 @@ import QtTest 1.15
 import LocalStringsLib 1.0
 import GCSLogsLib 1.0
 import SerialPortLib 1.0
+import ParamConfirmationLib 1.0
+import CameraGimbleControllerLib 1.0
 import "qrc:/GenericComp/FieldRules.js" as FieldRules
 
 // Every settings page bound to parameters, opened against the simulated
@@ -115,7 +117,7 @@ Item {
                     button: "updateButton" },
           lacks: "ATC_RAT_RLL_I" },
         { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml",
-          params: { "AUTOTUNE_AXES": 7, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 },
+          params: withOptions({ "AUTOTUNE_AXES": 7, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 }, 8, 17),
           controls: { "rollBox": "AUTOTUNE_AXES", "pitchBox": "AUTOTUNE_AXES", "yawBox": "AUTOTUNE_AXES",
                       "tuningOptionBox": "TUNE", "tuneMinField": "TUNE_MIN", "tuneMaxField": "TUNE_MAX" },
           updates: ["updateButton"], dialog: "autoTuningPageMessage", success: "parameterMessage",
@@ -259,7 +261,9 @@ Item {
     // (the operator repeats what the page shows: nothing may go out, and
     // `sameSays` is what the page then says, "" for nothing), `change` (one
     // change; both return whether the control took the operator's hand)
-    // with the names it writes and the value each should hold after.
+    // with the names it writes and the value each should hold after; of a
+    // move, only the first `firstStep` names go out before the vehicle
+    // confirmed them (the new channel set before the old one is cleared).
     readonly property var buttonPages: [
         { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
           params: optionParams(7), lacks: "RC9_OPTION",
@@ -280,7 +284,7 @@ Item {
               box.activated(9)
               return true
           },
-          names: ["RC7_OPTION", "RC9_OPTION"], values: [0, 31] },
+          names: ["RC9_OPTION", "RC7_OPTION"], values: [31, 0], firstStep: 1 },
         { tag: "sensor summary", url: "qrc:/ExternalSensors/SummeryES.qml",
           params: { "RNGFND1_TYPE": 19, "RNGFND1_ORIENT": 25, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
                     "RNGFND1_MAX_CM": 700 },
@@ -315,7 +319,7 @@ Item {
               walk.findChild(page, "updateButton").clicked()
               return true
           },
-          names: ["RC7_OPTION", "RC9_OPTION"], values: [0, 40] }
+          names: ["RC9_OPTION", "RC7_OPTION"], values: [40, 0], firstStep: 1 }
     ]
 
     // The dialogs and popups that hold bound controls, walked as the pages
@@ -371,6 +375,54 @@ Item {
         "otherParamsUpdated", "motorEmergencyStopSet", "writesConfirmedRebooting", "compassChangesWritten",
         "flowCalibrated", "paramUploaded"]
 
+    // Every chooser of a radio channel function, moving its function from
+    // one channel to another: the page (none for the gimbal's axes, which
+    // only the controller moves, inside an Update of the test's own), the
+    // function code and the name the station's table gives it, the channels
+    // before and after, how the move is made, the page's message box and
+    // success text.
+    readonly property var optionChoosers: [
+        { tag: "autotune", url: "qrc:/Tunning/AutoTuning.qml", code: 17, name: "AUTOTUNE Mode", from: 8, to: 9,
+          extra: { "AUTOTUNE_AXES": 7, "TUNE": 0, "TUNE_MIN": 0, "TUNE_MAX": 1 },
+          dialog: "autoTuningPageMessage", success: "parameterMessage",
+          box: "switchChannelBox", index: 3, button: "updateButton",
+          indexOf: function(channel) { return channel - 6 } },
+        { tag: "sprayer", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml", code: 15,
+          name: "Sprayer Enable", from: 7, to: 8,
+          extra: { "SPRAY_ENABLE": 1, "SERVO9_FUNCTION": 22, "SERVO9_MIN": 1100, "SERVO9_MAX": 1900,
+                   "SERVO10_FUNCTION": 23, "SERVO10_MIN": 1100, "SERVO10_MAX": 1900, "SPRAY_SPINNER": 1500,
+                   "SPRAY_SPEED_MIN": 100, "BATT2_AMP_PERVLT": 17 },
+          dialog: "sprayerPageMessage", success: "parameterMessage",
+          box: "sprayerChannelBox", index: 8, button: "updateButton" },
+        { tag: "emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml", code: 31, name: "Motor Emergency Stop",
+          from: 11, to: 12, extra: {}, dialog: "motorTestPageMessage", success: "motorEmergencyStopSet",
+          box: "emergencyStopBox", index: 12 },
+        { tag: "proximity", url: "qrc:/AdSafety/OtherParams.qml", code: 40, name: "Proximity Avoidance",
+          from: 5, to: 6, extra: {}, dialog: "otherParamsPageMessage", success: "parameterMessage",
+          box: "proximityChannelBox", index: 6, button: "updateButton" },
+        { tag: "gimbal roll", code: 212, name: "Mount1 Roll", from: 6, to: 7, extra: {}, success: "parameterMessage",
+          move: function(index) { CameraGimbleController.setRollRcChannel(index) } },
+        { tag: "gimbal pitch", code: 213, name: "Mount1 Pitch", from: 9, to: 10, extra: {}, success: "parameterMessage",
+          move: function(index) { CameraGimbleController.setTiltRcChannel(index) } },
+        { tag: "gimbal yaw", code: 214, name: "Mount1 Yaw", from: 16, to: 5, extra: {}, success: "parameterMessage",
+          move: function(index) { CameraGimbleController.setPanRcChannel(index) } }
+    ]
+    // Vehicles that take a move whole, or only half of it.
+    readonly property var moveHalves: [
+        { tag: "takes both", half: "" },
+        { tag: "takes the clear, refuses the set", half: "refuseSet" },
+        { tag: "takes the clear, ignores the set", half: "ignoreSet" },
+        { tag: "takes the set, refuses the clear", half: "refuseClear" },
+        { tag: "takes the set, ignores the clear", half: "ignoreClear" }
+    ]
+
+    // The Update of the gimbal rows, which have no page.
+    ParamConfirmation {
+        id: gimbalOutcome
+        property string said: ""
+        onReported: said = message
+    }
+
     // What a PX4 vehicle is told on the pages and places that only make
     // sense for ArduPilot, and what these show of names it never reported:
     // each row a page (or `make`: how it is made) and `says`, the pairs of
@@ -396,6 +448,14 @@ Item {
               var box = walk.findChild(page, "proximityChannelBox")
               return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
                       ["channel open", box.enabled, false]]
+          } },
+        { tag: "autotune switch channel", url: "qrc:/Tunning/AutoTuning.qml",
+          says: function(page) {
+              var box = walk.findChild(page, "switchChannelBox")
+              return [["channel", box.displayText, LocalStrings.getLocalTextValue("notAvailableForVehicle")],
+                      ["channel open", box.enabled, false],
+                      ["option value", walk.findChild(page, "optionValueField").text, ""],
+                      ["option value open", walk.findChild(page, "optionValueField").field.enabled, false]]
           } },
         { tag: "obstacle front", url: "qrc:/ExternalSensors/ObstacleSensorPage.qml",
           says: function(page) {
@@ -442,6 +502,17 @@ Item {
         var map = { "FRAME_CLASS": 1, "FRAME_TYPE": 1 }
         for (var n = 1; n <= 16; ++n)
             map["RC" + n + "_OPTION"] = n === channel ? (code !== undefined ? code : 31) : 0
+        return map
+    }
+
+    // The values with every radio channel's option, one function on one
+    // channel.
+    function withOptions(values, channel, code) {
+        var map = optionParams(channel, code)
+        delete map["FRAME_CLASS"]
+        delete map["FRAME_TYPE"]
+        for (var name in values)
+            map[name] = values[name]
         return map
     }
 
@@ -753,7 +824,9 @@ Item {
             var said = row.change(page) ? message(data) : ""
             var sent = sentNames()
             verifyOnlyReported(data, sent)
-            compare(sent, whole ? row.names : [])
+            var steps = row.firstStep !== undefined && !data.behaviour.echoes ? row.names.slice(0, row.firstStep)
+                                                                              : row.names
+            compare(sent, whole ? steps : [])
             var success = LocalStrings.getLocalTextValue(row.success)
             if (data.behaviour.echoes && whole) {
                 compare(said, success)
@@ -765,6 +838,125 @@ Item {
                 compare(logged(), rows, "no action-log row for an unconfirmed write")
             }
             tryVerify(function() { return row.shows(page) }, 5000, "the page shows the vehicle's values after")
+        }
+
+        function test_optionMove_data() {
+            var rows = []
+            optionChoosers.forEach(function(c) {
+                moveHalves.forEach(function(h) {
+                    rows.push({ tag: c.tag + ", " + h.tag, chooser: c, half: h.half })
+                })
+            })
+            return rows
+        }
+
+        // The channels the vehicle holds the function on.
+        function holders(code) {
+            var at = []
+            for (var n = 1; n <= 16; ++n)
+                if (bench.vehicleValue("RC" + n + "_OPTION") === code)
+                    at.push(n)
+            return at
+        }
+
+        // Whether the chooser's box shows the first channel the vehicle has
+        // the function on (none: its first entry).
+        function showsHolder(c, box) {
+            var at = holders(c.code)
+            return box.currentIndex === (at.length === 0 ? 0 : c.indexOf !== undefined ? c.indexOf(at[0]) : at[0])
+        }
+
+        // A chooser moves its function against a vehicle that takes all or
+        // only half of the move: the vehicle always keeps the function on
+        // some channel, the success text comes only when it is on the new
+        // channel alone, and otherwise the words say where the vehicle has
+        // it; the chooser then shows the vehicle's channel.
+        function test_optionMove(data) {
+            var c = data.chooser
+            var params = optionParams(c.from, c.code)
+            for (var name in c.extra)
+                params[name] = c.extra[name]
+            verify(data.half === "" ? bench.connectVehicle(params) : bench.connectHalfMoveVehicle(params, data.half),
+                   "vehicle connected")
+            bench.setVehicleType("")
+            var said = ""
+            // Pictures of the words of two halves (dark and light), when
+            // asked for.
+            var shot = bench.shotDir() !== "" && c.url !== undefined
+                       && (data.half === "refuseSet" || data.half === "ignoreClear")
+            if (shot)
+                bench.applyTheme(data.half === "refuseSet")
+            if (c.url !== undefined) {
+                makePage(c.url)
+                var box = child(c.box)
+                tryVerify(function() { return showsHolder(c, box) }, 5000, "the chooser shows the vehicle's channel")
+                box.currentIndex = c.index
+                box.activated(c.index)
+                if (c.button !== undefined)
+                    child(c.button).clicked()
+                if (shot) {
+                    tryCompare(child(c.dialog), "opened", true, 15000)
+                    wait(300)
+                    grabImage(stage).save(bench.shotDir() + "/move-" + c.tag.replace(/ /g, "") + "-" + data.half + ".png")
+                    bench.applyTheme(false)
+                }
+                said = message({ page: c })
+            } else {
+                bench.clearReceived()
+                CameraGimbleController.getAllUpdateValueFromDatabase()
+                gimbalOutcome.said = ""
+                gimbalOutcome.begin()
+                c.move(c.to - 4)
+                gimbalOutcome.finish(LocalStrings.getLocalTextValue(c.success))
+                tryVerify(function() { return gimbalOutcome.said !== "" }, 15000, "the move's outcome")
+                said = gimbalOutcome.said
+            }
+            var at = holders(c.code)
+            verify(at.length > 0, "the vehicle keeps " + c.name + " on some channel (" + said + ")")
+            var success = LocalStrings.getLocalTextValue(c.success)
+            if (data.half === "") {
+                compare(said, success)
+                compare(at, [c.to])
+            } else {
+                verify(said !== success, "no success for half a move: " + said)
+                var where = LocalStrings.getLocalTextValue(at.length === 1 ? "optionOnChannel" : "optionOnChannels")
+                                        .arg(c.name).arg(at.join(", "))
+                verify(said.indexOf(where) >= 0, "the words say where the vehicle has it (" + where + "): " + said)
+                // A set the vehicle did not take leaves the old channel's
+                // function in place, and the words say its clear was held back.
+                if (/Set$/.test(data.half)) {
+                    compare(at, [c.from])
+                    verify(said.indexOf(LocalStrings.getLocalTextValue("paramsHeldBack").arg("RC" + c.from + "_OPTION")) >= 0,
+                           "the words say the old channel was kept: " + said)
+                }
+            }
+            if (c.url !== undefined)
+                tryVerify(function() { return showsHolder(c, child(c.box)) }, 5000,
+                          "the chooser shows the vehicle's channel after")
+        }
+
+        function test_vehicleWordsFit_data() {
+            return [
+                { tag: "protect, low battery action 6", url: "qrc:/Safety/Protect.qml",
+                  params: { "BATT_FS_LOW_ACT": 6, "BATT_FS_CRT_ACT": 1 }, box: "lowActionBox" },
+                { tag: "protect, critical battery action 6", url: "qrc:/Safety/Protect.qml",
+                  params: { "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 6 }, box: "criticalActionBox" }
+            ]
+        }
+
+        // A value no entry stands for is said in the box, whole: the text
+        // is the only place that says what the vehicle holds.
+        function test_vehicleWordsFit(data) {
+            verify(bench.connectVehicle(data.params), "vehicle connected")
+            bench.setVehicleType("")
+            makePage(data.url)
+            var box = child(data.box)
+            tryVerify(function() { return box.currentIndex < 0 && box.unlistedText !== "" }, 5000,
+                      "the box says the vehicle's value")
+            var field = box.contentItem
+            var room = function() { return field.width - field.leftPadding - field.rightPadding }
+            tryVerify(function() { return field.contentWidth <= room() + 0.5 }, 5000,
+                      "\"" + box.displayText + "\" fits (" + field.contentWidth + " in " + room() + ")")
         }
 
         function test_px4Words_data() {

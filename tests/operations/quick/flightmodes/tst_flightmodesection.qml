@@ -74,16 +74,17 @@ Item {
         function test_shown() {
             // Pairs (0, 1), (2, 5), (6, 9): each slot by the copter's own name,
             // none of them one of the three alone; the vehicle's pair is an
-            // extra entry after Loiter, RTL and Land.
+            // extra entry after Loiter, RTL and Land, all by the one table
+            // of the copter's names.
             bench.setVehicleType("QuadCopter")
             page.refresh()
             compare(selector(1).currentIndex, 3)
             compare(selector(1).displayText, "STABILIZE / ACRO")
             compare(selector(2).currentIndex, 3)
-            compare(selector(2).displayText, "ALT HOLD / Loiter")
+            compare(selector(2).displayText, "ALT HOLD / LOITER")
             compare(selector(3).currentIndex, 3)
-            compare(selector(3).displayText, "RTL / Land")
-            compare(selector(1).model, ["Loiter", "RTL", "Land", "STABILIZE / ACRO"])
+            compare(selector(3).displayText, "RTL / LAND")
+            compare(selector(1).model, ["LOITER", "RTL", "LAND", "STABILIZE / ACRO"])
             compare(selector(2).titleText, "Flight Mode 2")
             compare(page.flightModeChanged, false)
         }

@@ -187,6 +187,31 @@ Item {
             connect()
         }
 
+        // The open panel follows the vehicle's channel functions: another
+        // station taking the roll function off its channel (or putting it
+        // on) shows at once, without the panel being switched off and on.
+        function test_openPanelFollowsRollOption() {
+            verify(bench.connectVehicle({
+                "FRAME_CLASS": 1,
+                "SERVO9_FUNCTION": 8, "SERVO9_MIN": 1000, "SERVO9_MAX": 2000,
+                "SERVO10_FUNCTION": 7, "SERVO10_MIN": 1000, "SERVO10_MAX": 2000,
+                "SERVO11_FUNCTION": 6, "SERVO11_MIN": 1050, "SERVO11_MAX": 1800,
+                "RC6_OPTION": 212, "RC9_OPTION": 213, "RC10_OPTION": 214
+            }))
+            verify(bench.sendChannels(0))
+            verify(bench.sendChannels(0))
+            switchOn()
+            var roll = child("gimbalRollSlider")
+            tryCompare(roll, "hasChannel", true)
+            verify(bench.changeParameter("RC6_OPTION", 0))
+            tryCompare(roll, "hasChannel", false)
+            tryCompare(roll, "sliderValueText", "No RC channel")
+            verify(bench.changeParameter("RC6_OPTION", 212))
+            tryCompare(roll, "hasChannel", true)
+            // The next cases' vehicle.
+            connect()
+        }
+
         function test_sliderDragEndsWithItsLastValue() {
             switchOn()
             var pitch = child("gimbalPitchSlider")
