@@ -250,11 +250,14 @@ Popup {
     function endDownloadBox() {
         disconnectQuestion.hide()
         if (progressBar.visible || progressBar.running) {
-            // A download the link cut off ends in words, saying how far it came.
+            // A download the link cut off ends in words, saying how far it
+            // came; one that never began is said by the failed connection.
             var percent = Math.floor(Math.max(0, Math.min(1, progressBar.progress)) * 100)
             progressBar.end()
-            downloadCutMessage.messageDescription = text("paramDownloadCut").arg(percent)
-            showInQueue(downloadCutMessage, true)
+            if (percent > 0) {
+                downloadCutMessage.messageDescription = text("paramDownloadCut").arg(percent)
+                showInQueue(downloadCutMessage, true)
+            }
             releaseModals()
         }
     }
