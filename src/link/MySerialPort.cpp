@@ -881,7 +881,6 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
         endVehicleOnOpenLink();
         beginVehicleOnOpenLink();
         m_vehicleWatch.heartbeat(hb.type, hb.autopilot);
-        emit otherVehicleOnLink();
         break;
     case VehicleWatch::Heard::Returned:
         readAgainAfterReboot();

@@ -331,7 +331,9 @@ public slots:
 signals:
     void connectionPropertyChanged();
     // A link closed, whichever way (the operator, a loss, an open that
-    // failed): nothing held about its vehicle may be shown for the next one.
+    // failed), or its vehicle ended on a link that stays open (its
+    // heartbeats stopped, another vehicle answers on it): nothing held about
+    // that vehicle may be shown for the next one.
     // Every holder of vehicle state outside the link manager listens and
     // returns to its empty state; the next vehicle fills it from its own
     // messages.
@@ -415,9 +417,6 @@ signals:
     // The vehicle came back from a reboot it accepted: its parameters are
     // read again.
     void vehicleRebooted();
-    // Another vehicle answers on the open link: the last one was forgotten
-    // as at any end of a link, and this one starts from nothing.
-    void otherVehicleOnLink();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
