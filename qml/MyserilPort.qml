@@ -250,12 +250,25 @@ Popup {
     function endDownloadBox() {
         disconnectQuestion.hide()
         if (progressBar.visible || progressBar.running) {
+            // A download the link cut off ends in words, saying how far it
+            // came; one that never began is said by the failed connection.
+            var percent = Math.floor(Math.max(0, Math.min(1, progressBar.progress)) * 100)
             progressBar.end()
+            if (percent > 0) {
+                downloadCutMessage.messageDescription = text("paramDownloadCut").arg(percent)
+                showInQueue(downloadCutMessage, true)
+            }
             releaseModals()
         }
     }
 
     LinkLifetime.onEnded: endDownloadBox()
+    // The words were the last vehicle's: the next one's connection has its own.
+    LinkLifetime.onBegan: {
+        if (inRootWindow())
+            mainWindowWithStackView.withdrawInTurn(downloadCutMessage)
+        downloadCutMessage.hide()
+    }
 
     // After the download, or when the operator keeps the link.
     function comp() {
@@ -722,6 +735,11 @@ Popup {
     MessageBox {
         id: unableToConnectMessage
         objectName: "unableToConnectMessage"
+        onOkButtonClickSignal: hide()
+    }
+    MessageBox {
+        id: downloadCutMessage
+        objectName: "downloadCutMessage"
         onOkButtonClickSignal: hide()
     }
     MessageBox {

@@ -106,6 +106,18 @@ Rectangle {
             // The pick alone commands; following the vehicle never does.
             onActivated: Flightflyplanning.changeFlightMode(index)
         }
+        // A mode the vehicle accepted but does not fly: said under the
+        // selector, which is back on the heartbeat's mode.
+        Text {
+            objectName: "modeNotShownText"
+            visible: text !== ""
+            text: UIUpdater.modeNotShown
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
         // The mode names are ArduPilot's: a PX4 vehicle gets none of them.
         Text {
             objectName: "flightModeNotAvailable"
@@ -271,6 +283,12 @@ Rectangle {
         target: UIUpdater
         function onLastKnownModeChanged() {
             flyview.followKnownMode()
+        }
+        // The heartbeats did not show the accepted mode: the selector shows
+        // theirs again.
+        function onModeNotShownChanged() {
+            if (UIUpdater.modeNotShown !== "")
+                modeSelector.currentIndex = flyview.modeList.indexOf(flyview.shownMode)
         }
     }
 

@@ -200,6 +200,7 @@ void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int syste
                                          : uint8_t(componentId);
     registerPending(kSetMode, kSetMode, what.isEmpty() ? commandName(kSetMode) : what, false,
                     false);
+    MySerialPort::getInstance()->noteModeRequested(customMode);
     MySerialPort::getInstance()->sendMaskedBytes(SK_PACK(sys, comp, SET_MODE, m));
 }
 

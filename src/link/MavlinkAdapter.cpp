@@ -43,6 +43,9 @@ MavlinkAdapter::MavlinkAdapter(QObject *parent) : QObject(parent)
     });
     connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
             [this] { m_downloadOnReturn = false; });
+    // A return seen from the vehicle reads the list itself.
+    connect(MySerialPort::getInstance(), &MySerialPort::vehicleRebooted, this,
+            [this] { m_downloadOnReturn = false; });
 }
 
 MavlinkAdapter::~MavlinkAdapter()

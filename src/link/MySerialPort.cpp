@@ -9,6 +9,7 @@
 #include "LinkConstants.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
+#include "LocalStrings.h"
 #include "MainWindowGlobalContext.h"
 #include "MavlinkAdapter.h"
 #include "SerialTransport.h"
@@ -106,8 +107,13 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeatMessage(); });
     m_heartbeatTimer->start();
 
-    m_fmuv = QStringLiteral("NA");
-    emit firmwareVersionReceived(m_fmuv);
+    // No vehicle, no version: shown empty.
+    m_fmuv.clear();
+
+    // An accepted reboot that never showed: a later loss is no reboot.
+    connect(&m_vehicleWatch, &VehicleWatch::rebootNotSeen, this,
+            [] { SettingsHandler::getInstance()->setManualRebootFlag(0); });
+    connect(&m_modeWatch, &ModeWatch::notShown, this, &MySerialPort::onModeNotShown);
 
     connect(this, &MySerialPort::firmwareVersionSignal, this, &MySerialPort::receiveFirmwareVersion);
     connect(&m_unconfirmedWrites, &UnconfirmedParamWrites::expired, this, &MySerialPort::undoParamWrite);
@@ -266,7 +272,12 @@ void MySerialPort::forgetVehicle()
     // Every dialog, question and wait of the closed link ends first: what
     // the reset below announces is then no longer the vehicle's word.
     LinkLifetime::getInstance()->end();
-    setFmuvProperty(QStringLiteral("NA"));
+    setFmuvProperty(QString());
+    // Nothing of the vehicle is awaited any more: neither a mode it was
+    // asked for nor a reboot it accepted (a later loss is no reboot).
+    m_modeWatch.forget();
+    m_vehicleWatch.begin();
+    SettingsHandler::getInstance()->setManualRebootFlag(0);
     resetGps();
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
     setFirmVersion(QString());
@@ -293,6 +304,18 @@ void MySerialPort::forgetVehicle()
     if (!m_reported.isEmpty())
         m_reportAtClose = {m_droneId, m_reported, paramTableSize() > 0 && m_waitingParams.isEmpty()};
     m_reported.clear();
+    // Its type, its autopilot and how it packs its values were its own.
+    if (LinkHooks::instance().resetVehicleType)
+        LinkHooks::instance().resetVehicleType();
+    setHeartbeatSaysPx4(false);
+    m_declaredParamEncoding = -1;
+    // The tables were the vehicle's list: the pages show none of it for the
+    // next one, and a download cut off ends here.
+    m_missingIndexTimer->stop();
+    clearParamTables();
+    m_waitingParams.clear();
+    m_lastIndexSeen = false;
+    m_downloadCount = -1;
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
     emit vehicleLinkClosed();
@@ -410,23 +433,9 @@ void MySerialPort::openSerialPort()
     }
 
     saveLinkSettings();
-    // A new link has lost nothing yet: the first heartbeat on it is not a
-    // return after a loss of the last one.
-    m_commLost = 0;
     m_connected = true;
     emit connectionPropertyChanged();
-    LinkLifetime::getInstance()->begin();
-    resetParamDownload();
-    // Nor does the last vehicle's parameter encoding: C cast until this one
-    // declares otherwise.
-    m_declaredParamEncoding = -1;
-    setHeartbeatSaysPx4(false);
-    // A new link may lead to another vehicle: nothing of the last one's
-    // identity may name this one's files or choose its commands. Cleared
-    // before the start-of-link actions ask the vehicle for its id.
-    setDroneIdProperty(QString());
-    if (LinkHooks::instance().resetVehicleType)
-        LinkHooks::instance().resetVehicleType();
+    beginVehicle();
     writeHeartbeat();
 
     m_disconnectTimer->setInterval(disconnectIntervalMs());
@@ -438,18 +447,78 @@ void MySerialPort::openSerialPort()
             Qt::UniqueConnection);
     m_paramWatchdog->start();
 
-    // Another vehicle may answer on this link: its version is its own.
-    m_fmuvSource = VersionSource::None;
     emit showMessageBoxToConnectSerialPort();
     emit serialPortConnected(QString());
 
     if (LinkHooks::instance().openMissionAltitudeStore)
         LinkHooks::instance().openMissionAltitudeStore();
 
+    m_opening.linkOpened(m_transport->traits().learnsPeers);
+}
+
+void MySerialPort::beginVehicle()
+{
+    LinkLifetime::getInstance()->begin();
+    // The command sender tells what the vehicle accepted: the mode asked for
+    // and a reboot are then watched for in its own messages.
+    connect(CommandSender::instance(), &CommandSender::ended, this, &MySerialPort::onCommandEnded,
+            Qt::UniqueConnection);
+    m_vehicleWatch.begin();
+    m_modeWatch.forget();
+    // A new link, or a new vehicle on it, has lost nothing yet: its first
+    // heartbeat is no return after a loss.
+    m_commLost = 0;
+    resetParamDownload();
+    // Nor does the last vehicle's parameter encoding: C cast until this one
+    // declares otherwise.
+    m_declaredParamEncoding = -1;
+    setHeartbeatSaysPx4(false);
+    // Another vehicle may answer: nothing of the last one's identity may
+    // name this one's files or choose its commands. Cleared before the
+    // start-of-link actions ask the vehicle for its id.
+    setDroneIdProperty(QString());
+    if (LinkHooks::instance().resetVehicleType)
+        LinkHooks::instance().resetVehicleType();
+    // Its version is its own.
+    m_fmuvSource = VersionSource::None;
     clearParamTables();
     m_waitingParams.clear();
+}
 
-    m_opening.linkOpened(m_transport->traits().learnsPeers);
+void MySerialPort::beginVehicleOnOpenLink()
+{
+    beginVehicle();
+    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
+    m_paramWatchdog->start();
+    emit serialPortConnected(QString());
+    sendOpeningRequests();
+}
+
+void MySerialPort::endVehicleOnOpenLink()
+{
+    m_paramWatchdog->stop();
+    MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+    forgetVehicle();
+}
+
+void MySerialPort::onCommandEnded(int command, int outcome)
+{
+    if (outcome != CommandSender::Accepted)
+        return;
+    if (command == CommandSender::kSetMode)
+        m_modeWatch.accepted();
+    // A reset is followed by a reboot: the vehicle's return is looked for
+    // from the first yes on.
+    else if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN || command == MAV_CMD_PREFLIGHT_STORAGE)
+        m_vehicleWatch.rebootAccepted();
+}
+
+void MySerialPort::onModeNotShown(uint32_t asked, uint32_t shown)
+{
+    m_uiUpdater->setModeNotShown(
+        LocalStrings::getInstance()
+            ->getLocalTextValue(QStringLiteral("modeAcceptedNotShown"))
+            .arg(m_uiUpdater->modeName(int(asked)), m_uiUpdater->modeName(int(shown))));
 }
 
 void MySerialPort::sendOpeningRequests()
@@ -584,7 +653,8 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
             m_fmuvSource = VersionSource::AutopilotVersion;
         }
     } else if (m_fmuvSource == VersionSource::None) {
-        m_fmuv = QStringLiteral("NA");
+        // No version named: shown empty, as any value the vehicle lacks.
+        m_fmuv.clear();
         emit firmwareVersionReceived(m_fmuv);
     }
 }
@@ -615,6 +685,9 @@ void MySerialPort::commDataLost()
             m_vehicleHeard = false;
         m_connected = false;
         emit connectionPropertyChanged();
+        // Silence is an end like any other: the vehicle is forgotten, and
+        // whoever beats on the link next starts from nothing.
+        endVehicleOnOpenLink();
         m_commLost = 1;
     }
     m_disconnectTimer->stop();
@@ -721,6 +794,8 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     ++m_vehicleFrames;
     if (!VehicleIds::isTakenFrom(msg))
         return;
+    if (msg.compid == VehicleIds::kAutopilot && m_vehicleWatch.bootTime(msg))
+        readAgainAfterReboot();
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_HEARTBEAT:
         handleHeartbeat(msg);
@@ -784,18 +859,36 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     if (isLinkOpen()) {
         m_disconnectTimer->stop();
         m_telemetryTimer->stop();
-        if (m_commLost == 1) {
-            emit resendheartbeatSignal();
-            m_commLost = 0;
-        }
+        const bool returned = m_commLost == 1;
         m_connected = true;
         emit connectionPropertyChanged();
         m_vehicleHeard = true;
+        if (returned) {
+            // The loss ended the last vehicle: this one begins anew (its
+            // requests go out now that the link is up again), its
+            // parameters read again.
+            beginVehicleOnOpenLink();
+            emit resendheartbeatSignal();
+        }
         m_disconnectTimer->setInterval(disconnectIntervalMs());
         m_disconnectTimer->start();
         m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
         m_telemetryTimer->start();
     }
+    switch (m_vehicleWatch.heartbeat(hb.type, hb.autopilot)) {
+    case VehicleWatch::Heard::OtherVehicle:
+        // Same system id, another machine: an end and a beginning.
+        endVehicleOnOpenLink();
+        beginVehicleOnOpenLink();
+        m_vehicleWatch.heartbeat(hb.type, hb.autopilot);
+        break;
+    case VehicleWatch::Heard::Returned:
+        readAgainAfterReboot();
+        break;
+    case VehicleWatch::Heard::Same:
+        break;
+    }
+    m_modeWatch.heartbeatMode(hb.custom_mode);
     setHeartbeatSaysPx4(hb.autopilot == MAV_AUTOPILOT_PX4);
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);
@@ -810,6 +903,17 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
             emit vehicleDisArmed();
         HandleMavlinkResponse::getInstance()->errorMessages();
     }
+}
+
+void MySerialPort::readAgainAfterReboot()
+{
+    // The reboot happened: a later loss is no reboot.
+    SettingsHandler::getInstance()->setManualRebootFlag(0);
+    // What the vehicle holds may have changed with it (a reset, another
+    // firmware): every page's values come from a new download.
+    requestAutopilotVersion();
+    MavlinkAdapter::getInstance()->refreshParameters();
+    emit vehicleRebooted();
 }
 
 void MySerialPort::handleParamValue(const mavlink_message_t &msg)

@@ -15,12 +15,14 @@
 
 #include "LinkDroneId.h"
 #include "LinkTransport.h"
+#include "ModeWatch.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
 #include "ReportedParamRecord.h"
 #include "UnconfirmedParamWrites.h"
+#include "VehicleWatch.h"
 
 class QTimer;
 class BluetoothLink;
@@ -303,6 +305,15 @@ public:
     void setTimeUnitMs(int ms);
     int disconnectIntervalMs() const;
 
+    // Another vehicle on the open link, and a reboot seen from the vehicle
+    // (VehicleWatch); a mode the heartbeats do not show (ModeWatch). Tests
+    // shorten their waits.
+    VehicleWatch &vehicleWatch() { return m_vehicleWatch; }
+    ModeWatch &modeWatch() { return m_modeWatch; }
+    // A SET_MODE of this custom mode left the station (the command sender's
+    // one path for it tells).
+    void noteModeRequested(uint32_t customMode) { m_modeWatch.requested(customMode); }
+
 public slots:
     void openSerialPort();
     void closeSerialPort(int showPopup);
@@ -323,7 +334,9 @@ public slots:
 signals:
     void connectionPropertyChanged();
     // A link closed, whichever way (the operator, a loss, an open that
-    // failed): nothing held about its vehicle may be shown for the next one.
+    // failed), or its vehicle ended on a link that stays open (its
+    // heartbeats stopped, another vehicle answers on it): nothing held about
+    // that vehicle may be shown for the next one.
     // Every holder of vehicle state outside the link manager listens and
     // returns to its empty state; the next vehicle fills it from its own
     // messages.
@@ -404,6 +417,9 @@ signals:
     void batteryInfoSignal(int battId, int cycleCount, int soc, int soh, double temp, int dod);
     void gps1IdChanged();
     void gps2IdChanged();
+    // The vehicle came back from a reboot it accepted: its parameters are
+    // read again.
+    void vehicleRebooted();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
@@ -426,6 +442,19 @@ private:
     // The one reset path of every close: the link manager's own vehicle
     // values and the telemetry state, then vehicleLinkClosed for the rest.
     void forgetVehicle();
+    // A vehicle begins on the link (an open, a return after its heartbeats
+    // were lost, another vehicle on the open link): nothing of the last one
+    // may name, decode or choose anything of this one.
+    void beginVehicle();
+    // The same on a link already open: the connection's requests again.
+    void beginVehicleOnOpenLink();
+    // Every end of a vehicle that leaves the link open (its heartbeats
+    // stopped, another vehicle answers): the one forgetting of a close.
+    void endVehicleOnOpenLink();
+    void onCommandEnded(int command, int outcome);
+    // The vehicle is back from a reboot it accepted (VehicleWatch).
+    void readAgainAfterReboot();
+    void onModeNotShown(uint32_t asked, uint32_t shown);
     void setBmsValue(double *member, double v);
     void insertParam(int index, const QString &name, const QString &value, const QString &count,
                      const QString &type);
@@ -507,6 +536,8 @@ private:
     ReportedParamRecord m_reported;
     ClosedLinkReport m_reportAtClose;
     UnconfirmedParamWrites m_unconfirmedWrites;
+    VehicleWatch m_vehicleWatch;
+    ModeWatch m_modeWatch;
     bool m_paramListRequested = false;
     int m_downloadCount = -1; // parameter count of the download under way
     int m_missingIndexMs = 100;

@@ -61,6 +61,9 @@ UIUpdater::~UIUpdater()
 
 void UIUpdater::setHeartbeatData(int, int, int baseMode, int customMode, int, int)
 {
+    // The vehicle changed its mode: what it did not take before is past.
+    if (customMode != s_customMode)
+        setModeNotShown(QString());
     s_baseMode = baseMode;
     s_customMode = customMode;
     getFlightArmedDisArmedStatus();
@@ -268,6 +271,20 @@ QString UIUpdater::getCustomeMode()
     return m_knownMode;
 }
 
+QString UIUpdater::modeName(int customMode) const
+{
+    return customMode >= 0 && customMode < m_modeList.size() ? m_modeList.at(customMode)
+                                                              : QString::number(customMode);
+}
+
+void UIUpdater::setModeNotShown(const QString &words)
+{
+    if (m_modeNotShown == words)
+        return;
+    m_modeNotShown = words;
+    emit modeNotShownChanged();
+}
+
 QStringList UIUpdater::getCustomeModeList()
 {
     const auto &h = LinkHooks::instance().vehicleType;
@@ -312,6 +329,10 @@ void UIUpdater::forgetVehicle()
     m_gpsHeard = false;
     m_armingStatus.clear();
     m_knownMode.clear();
+    // The list was the last vehicle's type's: another type's modes must not
+    // be named by it (a plane's MANUAL is no STABILIZE).
+    m_modeList.clear();
+    setModeNotShown(QString());
     std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));
     m_rcChannelCount = 0;
     m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = kNoPwm;

@@ -60,6 +60,9 @@ class UIUpdater : public QObject
     Q_PROPERTY(int sysBatteryRemaining READ sysBatteryRemaining WRITE set_sysBatteryRemaining NOTIFY systemStatusDataChanged)
     Q_PROPERTY(QString vehicleArmingStatus READ vehicleArmingStatus WRITE set_vehicleArmingStatus NOTIFY armingStatusChanged)
     Q_PROPERTY(QString knownMode READ knownMode WRITE set_knownMode NOTIFY lastKnownModeChanged)
+    // Words for a mode change the vehicle accepted but its heartbeats do not
+    // show; empty once they show another mode, and when the link ends.
+    Q_PROPERTY(QString modeNotShown READ modeNotShown NOTIFY modeNotShownChanged)
 
 public:
 #define SK_UI_ACCESS(type, name, member, signal)                                                   \
@@ -146,6 +149,12 @@ public:
 
     static float normalizeAngle(float angle);
 
+    // The name of the custom mode in the list of the vehicle's type, as the
+    // selector shows it; its number when the list has none.
+    QString modeName(int customMode) const;
+    QString modeNotShown() const { return m_modeNotShown; }
+    void setModeNotShown(const QString &words);
+
     // The link closed: every figure returns to the value it had before any
     // vehicle spoke (the link manager calls it on every close), each change
     // signal emitted once.
@@ -205,6 +214,7 @@ signals:
     void attitudeDataChanged();
     void vfrDataChanged();
     void batteryDataChanged();
+    void modeNotShownChanged();
     void systemStatusDataChanged();
     void armingStatusChanged();
     void currMissionAltitudeChanged();
@@ -240,6 +250,7 @@ private:
     int m_sysBattRemaining = 0;
     QString m_armingStatus;
     QString m_knownMode;
+    QString m_modeNotShown;
 
     uint16_t m_rcPwm[18] = {};
     int m_rcChannelCount = 0;

@@ -27,6 +27,12 @@
 #include "StyleGlobalConsts.h"
 #include "StationQmlSetup.h"
 
+namespace {
+// The link's second while a vehicle is silenced: its telemetry timeout (ten
+// of them) passes in a fifth of a second.
+constexpr int kSilentUnitMs = 20;
+} // namespace
+
 ConfigBench::ConfigBench(QObject *parent) : QObject(parent) {}
 
 ConfigBench::~ConfigBench()
@@ -219,9 +225,20 @@ void ConfigBench::pullLink()
         m_vehicle->closePeer();
 }
 
+void ConfigBench::silenceVehicle()
+{
+    if (!m_vehicle)
+        return;
+    MySerialPort::getInstance()->setTimeUnitMs(kSilentUnitMs);
+    // The timeout runs from the last heartbeat, with the new second.
+    m_vehicle->sendHeartbeat();
+    m_vehicle->stopHeartbeats();
+}
+
 void ConfigBench::disconnectVehicle()
 {
     MySerialPort::getInstance()->closeSerialPort(0);
+    MySerialPort::getInstance()->setTimeUnitMs(1000);
     m_commander = nullptr; // the vehicle's own
     m_vehicle.reset();
 }

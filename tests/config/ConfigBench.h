@@ -87,6 +87,10 @@ public:
     // The vehicle drops its end of the link, as a pulled cable: the station
     // finds the link lost by itself.
     Q_INVOKABLE void pullLink();
+    // The vehicle stops sending heartbeats (its link stays up): the station
+    // finds them lost within a shortened telemetry timeout (a fifth of a
+    // second); the next connect has the link's usual timers again.
+    Q_INVOKABLE void silenceVehicle();
     // The connected vehicle holds one onboard log whose data never arrives:
     // a download of it runs until something ends it.
     Q_INVOKABLE void giveStalledOnboardLog();

@@ -28,10 +28,14 @@
 #include "SimLogServer.h"
 #include "SimVehicle.h"
 #include "UIUpdater.h"
+#include "VehicleTypeManager.h"
 #include "Wiring.h"
 
 namespace {
 constexpr int kWait = 15000;
+// The link's second while a test lets the heartbeats stop: the telemetry
+// timeout (10 of them) passes in half a second.
+constexpr int kShortUnitMs = 50;
 // A text every vehicle sends: each one's list holds it once, for itself.
 const QString kCommonText = QStringLiteral("PreArm: Compass not calibrated");
 
@@ -73,6 +77,36 @@ class TestVehicleChange : public QObject
     QMap<int, bool> m_markers;
 
     MySerialPort *link() { return MySerialPort::getInstance(); }
+
+    enum End { OperatorDisconnects, VehicleGoesAway, HeartbeatsStop };
+
+    // Ends the first vehicle's link the given way; its heartbeats stop
+    // within a shortened telemetry timeout.
+    void endLink(End how)
+    {
+        switch (how) {
+        case OperatorDisconnects:
+            link()->closeSerialPort(1);
+            break;
+        case VehicleGoesAway:
+            m_sim->stopHeartbeats();
+            m_sim->closePeer();
+            break;
+        case HeartbeatsStop:
+            link()->setTimeUnitMs(kShortUnitMs);
+            m_sim->sendHeartbeat();
+            m_sim->stopHeartbeats();
+            break;
+        }
+    }
+
+    void addEndRows()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("operator disconnects") << int(OperatorDisconnects);
+        QTest::newRow("vehicle goes away") << int(VehicleGoesAway);
+        QTest::newRow("heartbeats stop") << int(HeartbeatsStop);
+    }
 
     bool connectTo(const Facts &facts)
     {
@@ -149,7 +183,7 @@ class TestVehicleChange : public QObject
         QCOMPARE(ui->getRCThrottlePWMValue(), int(UIUpdater::kNoPwm));
         QCOMPARE(ui->getRCChannelCounts(), 0);
         QCOMPARE(ui->vehicleArmingStatus(), QString());
-        QCOMPARE(link()->fmuvProperty(), QStringLiteral("NA"));
+        QCOMPARE(link()->fmuvProperty(), QString());
         QCOMPARE(link()->obsDist(), 0.0f);
         QCOMPARE(link()->batteryVoltage(), 0.0);
         QCOMPARE(SettingsHandler::getInstance()->homeLatitude(), 0.0);
@@ -165,6 +199,12 @@ class TestVehicleChange : public QObject
         QVERIFY(HandleMavlinkResponse::getInstance()->errorMessagesList().isEmpty());
         QCOMPARE(HandleMavlinkResponse::getInstance()->errorMessage(), QString());
         QCOMPARE(HandleMavlinkResponse::getInstance()->statusTextBuffer(), QString());
+        QCOMPARE(ui->knownMode(), QString());
+        QCOMPARE(ui->modeNotShown(), QString());
+        QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), QString());
+        QCOMPARE(link()->paramTableSize(), 0);
+        QVERIFY(link()->reportedParams().isEmpty());
+        QVERIFY(!link()->px4Vehicle());
     }
 
 private slots:
@@ -181,21 +221,17 @@ private slots:
 
     void cleanup()
     {
+        link()->setTimeUnitMs(1000);
         link()->closeSerialPort(0);
         m_sim.reset();
     }
 
     // Each way a link closes empties what the station shows; the next vehicle
     // fills it from its own messages.
-    void nextVehicleShowsOnlyItsOwn_data()
-    {
-        QTest::addColumn<bool>("peerCloses");
-        QTest::newRow("operator disconnects") << false;
-        QTest::newRow("vehicle goes away") << true;
-    }
+    void nextVehicleShowsOnlyItsOwn_data() { addEndRows(); }
     void nextVehicleShowsOnlyItsOwn()
     {
-        QFETCH(bool, peerCloses);
+        QFETCH(int, how);
         QVERIFY(connectTo(kFirst));
         AllSensorListModel::instance()->addDroneSensorParamIntoList();
         RCChannelModel::instance()->findRCChannelWithValue();
@@ -204,22 +240,72 @@ private slots:
         QVERIFY(!RCChannelModel::instance()->modelDataList().isEmpty());
 
         QSignalSpy closed(link(), &MySerialPort::vehicleLinkClosed);
-        if (peerCloses) {
-            m_sim->stopHeartbeats();
-            m_sim->closePeer();
-            QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), kWait);
-        } else {
-            link()->closeSerialPort(1);
-            QVERIFY(!closed.isEmpty());
-        }
+        endLink(End(how));
+        QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), kWait);
         QVERIFY(!link()->isSerialPortOpen());
         verifyEmpty();
         m_sim.reset();
+        link()->setTimeUnitMs(1000);
 
         QVERIFY(connectTo(kSecond));
         speak(kSecond);
         verifyShows(kSecond);
         QVERIFY(!m_markers.value(kFirst.obstacleSector, false));
+    }
+
+    // Every figure of a copter whose heartbeats stopped is gone, and a PX4
+    // connected next shows only its own: version, type and frame, mode,
+    // banner lines, parameter list.
+    void heartbeatLossThenPx4()
+    {
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_REAL32},
+                              {QStringLiteral("FRAME_TYPE"), 0, MAV_PARAM_TYPE_REAL32},
+                              {QStringLiteral("ANGLE_MAX"), 4200, MAV_PARAM_TYPE_REAL32}});
+        const QStringList banner {QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"),
+                                  QStringLiteral("Frame: QUAD/PLUS")};
+        m_sim->setBanner(banner);
+        m_sim->setCustomMode(6); // RTL
+        QVERIFY(m_sim->listenTcp());
+        m_sim->startHeartbeats(200);
+        link()->setInterFace(MySerialPort::TcpKind);
+        link()->setHostAddr(QStringLiteral("127.0.0.1"));
+        link()->setHostPort(m_sim->tcpPort());
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        link()->openSerialPort();
+        QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+        UIUpdater *ui = UIUpdater::getInstance();
+        ui->getCustomeModeList();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->knownMode(), QStringLiteral("RTL"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.5.7"), kWait);
+        QVERIFY(!VehicleTypeManager::instance()->getVehicleType().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(warningTexts().contains(banner.first()), kWait);
+
+        QSignalSpy lost(link(), &MySerialPort::commLostFromTransmitter);
+        endLink(HeartbeatsStop);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+        verifyEmpty();
+        m_sim.reset();
+        link()->setTimeUnitMs(1000);
+
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setPx4(true);
+        m_sim->setParameters(SimVehicle::px4Parameters());
+        QVERIFY(m_sim->listenTcp());
+        m_sim->startHeartbeats(200);
+        link()->setHostPort(m_sim->tcpPort());
+        downloaded.clear();
+        link()->openSerialPort();
+        QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->px4Vehicle(), kWait);
+        ui->getCustomeModeList();
+        QCOMPARE(ui->knownMode(), QString());
+        QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), QString());
+        QCOMPARE(link()->paramTableSize(), SimVehicle::px4Parameters().size());
+        QCOMPARE(link()->paramIndexOf(QStringLiteral("FRAME_CLASS")), -1);
+        for (const QString &line : banner)
+            QVERIFY2(!warningTexts().contains(line), qPrintable(line));
     }
 
     // A closed link ends the on-board log list and a download running on it:
@@ -252,15 +338,10 @@ private slots:
     // A question takes the token of the link it was asked on: it holds while
     // that link is open and never again, neither with no link nor on the
     // next vehicle's; each member hears the close once, and the next opening.
-    void questionBelongsToItsLink_data()
-    {
-        QTest::addColumn<bool>("peerCloses");
-        QTest::newRow("operator disconnects") << false;
-        QTest::newRow("vehicle goes away") << true;
-    }
+    void questionBelongsToItsLink_data() { addEndRows(); }
     void questionBelongsToItsLink()
     {
-        QFETCH(bool, peerCloses);
+        QFETCH(int, how);
         LinkLifetime *lifetime = LinkLifetime::getInstance();
         const int beforeAny = lifetime->token();
         QVERIFY(!lifetime->holds(beforeAny));
@@ -270,11 +351,9 @@ private slots:
         QVERIFY(!lifetime->holds(beforeAny));
         QSignalSpy ended(lifetime, &LinkLifetime::ended);
         QSignalSpy began(lifetime, &LinkLifetime::began);
-        if (peerCloses)
-            m_sim->closePeer();
-        else
-            link()->closeSerialPort(1);
+        endLink(End(how));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+        link()->setTimeUnitMs(1000);
         QVERIFY(!lifetime->isOpen());
         QVERIFY(!lifetime->holds(askedOnFirst));
         const int askedWithoutLink = lifetime->token();

@@ -665,7 +665,7 @@ TestCase {
         compare(findChild(findChild(d, "gpsLocation"), "gpsValue").text, "")
         compare(findChild(findChild(d, "gpsHdop"), "gpsValue").text, "")
         compare(findChild(d, "firmwareText").text.indexOf(MySerialPort.fmuvProperty) >= 0, true)
-        compare(MySerialPort.fmuvProperty, "NA")
+        compare(MySerialPort.fmuvProperty, "")
         compare(compassRows(), [])
         compare(sensorTexts().indexOf("OA : R21 Front"), -1)
         compare(d.lowActionText, "")

@@ -6,6 +6,8 @@ import LocalStringsLib 1.0
 import FileManagerLib 1.0
 import FlightNotificationsLib 1.0
 import SensorComponentControllerLib 1.0
+import UIUpdaterLib 1.0
+import HandleMavlinkResponseLib 1.0
 
 // Every dialog, question, progress box and busy state of a vehicle when its
 // link closes, in the real root window against the simulated vehicle over
@@ -135,10 +137,22 @@ TestCase {
               open: function(t, page) { return t.stalledDownloadBox() },
               ended: function(t, box) {
                   t.tryCompare(box, "visible", false)
-                  t.compare(t.child(t.child(t.window, "mainWindowSerialPort"), "disconnectQuestion").visible, false)
+                  var port = t.child(t.window, "mainWindowSerialPort")
+                  t.compare(t.child(port, "disconnectQuestion").visible, false)
+                  // In words, with how far it came (part of the list, not
+                  // none), in turn with the link-lost box when the vehicle
+                  // had been heard.
+                  var cut = t.answerUntil("downloadCutMessage")
+                  var said = t.text("paramDownloadCut").split("%1")
+                  var percent = parseInt(cut.messageDescription.substring(said[0].length))
+                  t.verify(cut.messageDescription.indexOf(said[0]) === 0 && percent > 0 && percent < 100,
+                           cut.messageDescription)
               },
-              // B's own download box has come and gone.
-              afterB: function(t, box) { t.tryCompare(box, "visible", false) } },
+              // B's own download box has come and gone, and A's words with it.
+              afterB: function(t, box) {
+                  t.tryCompare(box, "visible", false)
+                  t.compare(t.child(t.child(t.window, "mainWindowSerialPort"), "downloadCutMessage").visible, false)
+              } },
             { tag: "parameter download box's Cancel question, link pulled", stall: 5, lose: "pull",
               open: function(t, page) {
                   var box = t.stalledDownloadBox()
@@ -377,6 +391,59 @@ TestCase {
                "drone ids in the order written: " + ids.join(",") + "\nrows: " + rows)
         verify(rows.indexOf("VEHICLE_A|A before its id") >= 0, rows)
         verify(rows.indexOf("VEHICLE_A|A after its id") >= 0, rows)
+    }
+
+    // Every figure of a copter whose heartbeats stopped: the dashboard (its
+    // airframe and Drone Status), the fly view and All Parameters show
+    // nothing of it once the loss is said, and none of it is shown over the
+    // PX4 connected next: version, frame, mode, banner lines, parameters.
+    function test_everyVehicleFigureAfterHeartbeatLoss() {
+        var banner = ["ArduCopter V4.5.7 (2a3dc4b7)", "Frame: QUAD/PLUS"]
+        bench.setNextBanner(banner)
+        connectTo(vehicleA, "VEHICLE_A")
+        bench.setVehicleMode(6) // RTL
+        var d = dashboard()
+        var params = makePage("qrc:/AdvancedParameters/AdvancedImportExport.qml")
+        var fly = makePage("qrc:/Flyview/Flyview.qml")
+        function warnings() {
+            var texts = []
+            for (var i = 0; i < HandleMavlinkResponse.errorMessagesList.length; ++i)
+                texts.push(HandleMavlinkResponse.errorMessagesList[i])
+            return texts.join("\n")
+        }
+        function listed(name) {
+            return params.rows.join("\n").indexOf(name) >= 0
+        }
+        function copterLeft() {
+            var left = []
+            if (child(d, "firmwareText").text.indexOf("4.5.7") >= 0) left.push("version")
+            if (child(d, "frameClassText").text === text("quad")) left.push("frame class")
+            if (child(d, "flightModeText").text === "RTL") left.push("mode on Drone Status")
+            if (child(fly, "flightModeSelector").currentText === "RTL") left.push("mode on the fly view")
+            if (UIUpdater.knownMode === "RTL") left.push("mode")
+            if (warnings().indexOf(banner[0]) >= 0 || warnings().indexOf(banner[1]) >= 0) left.push("banner lines")
+            if (listed("BATT_LOW_VOLT")) left.push("parameters")
+            return left
+        }
+        tryVerify(function() { return copterLeft().length === 7 }, kWait,
+                  "the copter on every page: " + copterLeft())
+
+        bench.silenceVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "heartbeats lost")
+        var lost = answerUntil("linkLostMessage")
+        lost.okButtonClickSignal()
+        tryVerify(function() { return copterLeft().length === 0 }, kWait,
+                  "nothing of the copter after the loss: " + copterLeft())
+        compare(MySerialPort.fmuvProperty, "")
+
+        verify(bench.connectToPx4(), "PX4 started")
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait)
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the PX4's download")
+        tryVerify(function() { return child(d, "firmwareText").text.indexOf("1.14.0") >= 0 }, kWait,
+                  "the PX4's version")
+        tryVerify(function() { return listed("SYS_AUTOSTART") }, kWait, "the PX4's parameters")
+        compare(copterLeft(), [])
+        compare(listed("FRAME_CLASS"), false)
     }
 
     // Answers the boxes the root window opens in turn until the named one

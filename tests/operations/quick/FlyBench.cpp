@@ -126,6 +126,11 @@ void FlyBench::setEchoWaitMs(int ms)
     ParamConfirmation::setDefaultTimeouts({ms});
 }
 
+void FlyBench::setModeWaitMs(int ms)
+{
+    MySerialPort::getInstance()->modeWatch().setShowWithinMs(ms);
+}
+
 bool FlyBench::vehicleArmed() const
 {
     return m_vehicle && m_vehicle->armed();

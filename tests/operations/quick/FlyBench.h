@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE void ignoreWrites();
     // How long the pages made from now on wait for the vehicle's echoes.
     Q_INVOKABLE void setEchoWaitMs(int ms);
+    // How long an accepted mode change may go unseen in the heartbeats.
+    Q_INVOKABLE void setModeWaitMs(int ms);
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
     Q_INVOKABLE void setVehicleType(const QString &type);

@@ -24,6 +24,7 @@ SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
     std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
     std::memset(&m_rxBuffer, 0, sizeof(m_rxBuffer));
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimVehicle::sendHeartbeat);
+    m_bootClock.start();
     connect(&m_paceTimer, &QTimer::timeout, this, &SimVehicle::paceOut);
     connect(&m_paramPaceTimer, &QTimer::timeout, this, &SimVehicle::sendParamsPaced);
 }
@@ -178,7 +179,7 @@ void SimVehicle::stopHeartbeats()
 void SimVehicle::sendHeartbeat()
 {
     mavlink_heartbeat_t hb {};
-    hb.type = MAV_TYPE_QUADROTOR;
+    hb.type = m_vehicleType;
     hb.autopilot = m_px4 ? MAV_AUTOPILOT_PX4 : MAV_AUTOPILOT_ARDUPILOTMEGA;
     hb.base_mode = m_baseMode;
     hb.custom_mode = m_customMode;
@@ -447,6 +448,9 @@ void SimVehicle::putParameter(const QString &name, float value, uint8_t type)
 
 void SimVehicle::handle(const mavlink_message_t &msg)
 {
+    // Rebooting: nobody is there to answer (the frame is still recorded).
+    if (m_rebooting)
+        return;
     const auto h = m_handlers.constFind(msg.msgid);
     if (h != m_handlers.constEnd() && h.value() && h.value()(msg))
         return;
@@ -548,6 +552,7 @@ void SimVehicle::handle(const mavlink_message_t &msg)
                                    : m_commandResult;
         ack.result = motorTestResult(c, ack.result);
         SIM_SEND(*this, COMMAND_ACK, ack);
+        applyReboot(c, ack.result);
         answerVersionRequest(c);
         if (m_calibration)
             m_calibration->commandReceived(c);

@@ -90,6 +90,32 @@ public:
     void setCustomMode(uint32_t customMode) { m_customMode = customMode; }
     uint8_t baseMode() const { return m_baseMode; }
     uint32_t customMode() const { return m_customMode; }
+    // The vehicle type its heartbeat names (a quadrotor by default); another
+    // type on the same system id is another machine on the link.
+    void setVehicleType(uint8_t type) { m_vehicleType = type; }
+    // A vehicle that acknowledges SET_MODE as accepted but keeps flying its
+    // mode, as one whose mode change failed after the answer.
+    void setKeepsModeOnSetMode(bool on) { m_keepsModeOnSetMode = on; }
+
+    // Reboots (SimVehicleFlight.cpp). By default a reboot the vehicle
+    // accepts is not performed. With a reboot set, an accepted
+    // PREFLIGHT_REBOOT_SHUTDOWN (param1 1) makes the vehicle silent for
+    // `silenceMs` (no heartbeat, nothing unasked), after which it is back
+    // with its boot time starting again from 0, the parameters `after`
+    // (when not empty) and its heartbeats at the former interval.
+    struct Reboot
+    {
+        bool performs = false;
+        int silenceMs = 0;
+        QList<Param> after;
+    };
+    void setReboot(const Reboot &reboot) { m_reboot = reboot; }
+    int reboots() const { return m_reboots; }
+    // SYSTEM_TIME with the time since boot; a vehicle is taken as up for
+    // `kUptimeMs` when first made, and starts from 0 at each reboot.
+    static constexpr uint32_t kUptimeMs = 100000;
+    void sendSystemTime();
+    uint32_t bootTimeMs() const;
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
@@ -316,6 +342,7 @@ private:
     // motor beyond its eight outputs; the given result otherwise.
     uint8_t motorTestResult(const mavlink_command_long_t &command, uint8_t result) const;
     void applySetMode(const mavlink_message_t &msg);
+    void applyReboot(const mavlink_command_long_t &command, uint8_t result);
     void readPty();
     void writePty();
     void sendParamsPaced();
@@ -327,6 +354,13 @@ private:
     uint16_t m_commandOffset = 0;
     uint8_t m_baseMode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
     uint32_t m_customMode = 0;
+    uint8_t m_vehicleType = MAV_TYPE_QUADROTOR;
+    bool m_keepsModeOnSetMode = false;
+    Reboot m_reboot;
+    int m_reboots = 0;
+    bool m_rebooting = false;
+    QElapsedTimer m_bootClock;
+    uint32_t m_bootOffsetMs = kUptimeMs;
     uint8_t m_commandResult = MAV_RESULT_ACCEPTED;
     bool m_hasPosition = false;
     double m_lat = 0;

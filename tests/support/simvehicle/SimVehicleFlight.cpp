@@ -2,6 +2,8 @@
 // where it stands and its home.
 #include "SimVehicle.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
@@ -42,7 +44,7 @@ void SimVehicle::applySetMode(const mavlink_message_t &msg)
     ack.command = MAVLINK_MSG_ID_SET_MODE;
     ack.result = m_commandResult;
     SIM_SEND(*this, COMMAND_ACK, ack);
-    if (m_commandResult != MAV_RESULT_ACCEPTED)
+    if (m_commandResult != MAV_RESULT_ACCEPTED || m_keepsModeOnSetMode)
         return;
     // As an autopilot: a mode change neither arms nor disarms.
     const uint8_t armed = m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED;
@@ -87,4 +89,38 @@ void SimVehicle::sendHomePosition()
     home.altitude = m_altMm - m_relativeAltMm;
     home.q[0] = 1.0f;
     SIM_SEND(*this, HOME_POSITION, home);
+}
+
+void SimVehicle::applyReboot(const mavlink_command_long_t &command, uint8_t result)
+{
+    if (command.command != static_cast<uint16_t>(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN + m_commandOffset)
+        || command.param1 != 1.0f || result != MAV_RESULT_ACCEPTED || !m_reboot.performs)
+        return;
+    const int interval = m_heartbeatTimer.isActive() ? m_heartbeatTimer.interval() : 0;
+    stopHeartbeats();
+    m_rebooting = true;
+    const Reboot reboot = m_reboot;
+    QTimer::singleShot(qMax(0, reboot.silenceMs), this, [this, interval, reboot] {
+        m_rebooting = false;
+        ++m_reboots;
+        m_bootOffsetMs = 0;
+        m_bootClock.restart();
+        if (!reboot.after.isEmpty())
+            m_params = reboot.after;
+        sendHeartbeat();
+        if (interval > 0)
+            startHeartbeats(interval);
+    });
+}
+
+uint32_t SimVehicle::bootTimeMs() const
+{
+    return m_bootOffsetMs + static_cast<uint32_t>(m_bootClock.elapsed());
+}
+
+void SimVehicle::sendSystemTime()
+{
+    mavlink_system_time_t t {};
+    t.time_boot_ms = bootTimeMs();
+    SIM_SEND(*this, SYSTEM_TIME, t);
 }

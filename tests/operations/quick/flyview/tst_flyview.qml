@@ -238,6 +238,26 @@ Item {
             compare(bench.vehicleCustomMode(), 0)
         }
 
+        // A mode the vehicle accepted but its heartbeats do not show: the
+        // selector is back on the heartbeat's mode after the wait, and the
+        // page says so, naming both modes; the vehicle's next mode ends it.
+        function test_acceptedModeNotFlown() {
+            bench.setModeWaitMs(200)
+            var selector = child("flightModeSelector")
+            compare(selector.currentText, "STABILIZE")
+            Driver.pick(testCase, selector, 5)
+            tryCompare(testCase, "vehicleMode", 5)
+            bench.sendHeartbeat(0x51, 0)
+            var words = child("modeNotShownText")
+            tryCompare(words, "text", "The vehicle accepted LOITER but stays in STABILIZE")
+            compare(words.visible, true)
+            compare(selector.currentText, "STABILIZE")
+            bench.sendHeartbeat(0x51, 6)
+            tryCompare(words, "visible", false)
+            tryCompare(selector, "currentText", "RTL")
+            bench.setModeWaitMs(3000)
+        }
+
         // ---- flight figures ----
 
         function figureText(name) {

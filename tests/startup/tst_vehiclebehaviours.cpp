@@ -1,0 +1,259 @@
+// What the vehicle does, judged from its own messages, against the simulated
+// vehicle over TCP with the link's "second" shortened: a mode it accepted
+// but does not fly, reboots however short their silence, another vehicle on
+// the same open link, and a reboot it accepted but never did.
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "CommandSender.h"
+#include "LinkHooks.h"
+#include "LinkLifetime.h"
+#include "LinkTestSupport.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "UIUpdater.h"
+#include "VehicleTypeManager.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kWait = 15000;
+// The link's second: the telemetry timeout (10 of them) is one real second.
+constexpr int kUnitMs = 100;
+
+QList<SimVehicle::Param> copterParams(float angleMax)
+{
+    return {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("FRAME_TYPE"), 0, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("ANGLE_MAX"), angleMax, MAV_PARAM_TYPE_REAL32}};
+}
+
+QList<SimVehicle::Param> planeParams()
+{
+    return {{QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("TRIM_ARSPD_CM"), 1200, MAV_PARAM_TYPE_REAL32}};
+}
+
+const QString kCopterBanner = QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)");
+const QString kPlaneBanner = QStringLiteral("ArduPlane V4.4.0 (3b8e9d1c)");
+} // namespace
+
+class TestVehicleBehaviours : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimVehicle> m_sim;
+    // The vehicle's clock: SYSTEM_TIME once a link second, as an autopilot sends it.
+    QTimer m_systemTime;
+
+    MySerialPort *link() { return MySerialPort::getInstance(); }
+    UIUpdater *ui() { return UIUpdater::getInstance(); }
+
+    QString value(const QString &name)
+    {
+        const int index = link()->paramIndexOf(name);
+        return index < 0 ? QString() : link()->paramValueText(index);
+    }
+
+    QString words(const char *key) { return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)); }
+
+    // A copter on TCP, its list downloaded and its modes named as the
+    // pages name them.
+    bool connectCopter(float angleMax = 4200)
+    {
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(angleMax));
+        m_sim->setBanner({kCopterBanner});
+        if (!m_sim->listenTcp())
+            return false;
+        m_sim->startHeartbeats(kUnitMs);
+        link()->setInterFace(MySerialPort::TcpKind);
+        link()->setHostAddr(QStringLiteral("127.0.0.1"));
+        link()->setHostPort(m_sim->tcpPort());
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        link()->openSerialPort();
+        if (!downloaded.wait(kWait) && downloaded.isEmpty())
+            return false;
+        ui()->getCustomeModeList();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        link()->setTimeUnitMs(kUnitMs);
+        link()->setTelemTimeOut(10);
+        VehicleWatch::Timings t;
+        t.heartbeatGapMs = kUnitMs * 3 / 2;
+        link()->vehicleWatch().setTimings(t);
+        connect(&m_systemTime, &QTimer::timeout, this, [this] {
+            if (m_sim)
+                m_sim->sendSystemTime();
+        });
+        m_systemTime.start(kUnitMs);
+    }
+
+    void cleanup()
+    {
+        link()->closeSerialPort(0);
+        m_sim.reset();
+        SettingsHandler::getInstance()->setManualRebootFlag(0);
+        VehicleWatch::Timings t;
+        t.heartbeatGapMs = kUnitMs * 3 / 2;
+        link()->vehicleWatch().setTimings(t);
+    }
+
+    // An accepted SET_MODE whose mode the heartbeats never show is said,
+    // with both modes named as the selector names them, and the shown mode
+    // stays the heartbeat's; a mode the vehicle takes is said nothing of.
+    void acceptedModeNotFlown()
+    {
+        QVERIFY(connectCopter());
+        link()->modeWatch().setShowWithinMs(kUnitMs * 5);
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("STABILIZE"), kWait);
+        m_sim->setKeepsModeOnSetMode(true);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        CommandSender::instance()->sendSetMode(5, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, -1, -1,
+                                               QStringLiteral("LOITER"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->modeNotShown(),
+                                  words("modeAcceptedNotShown").arg(QStringLiteral("LOITER"), QStringLiteral("STABILIZE")),
+                                  kWait);
+        QCOMPARE(ui()->modeNotShown(), QStringLiteral("The vehicle accepted LOITER but stays in STABILIZE"));
+        QCOMPARE(ended.first().at(1).toInt(), int(CommandSender::Accepted));
+        QCOMPARE(ui()->knownMode(), QStringLiteral("STABILIZE"));
+
+        // A mode it does fly: the words go, none come.
+        m_sim->setKeepsModeOnSetMode(false);
+        CommandSender::instance()->sendSetMode(6, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, -1, -1,
+                                               QStringLiteral("RTL"));
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("RTL"), kWait);
+        QCOMPARE(ui()->modeNotShown(), QString());
+        QVERIFY(!link()->modeWatch().waiting());
+    }
+
+    // After an accepted reboot the vehicle's return is seen however short
+    // its silence (a heartbeat gap, its boot time going back, or its
+    // heartbeats lost for longer than the telemetry timeout), and every
+    // value comes from a new download.
+    void rebootSeenHoweverShort_data()
+    {
+        QTest::addColumn<int>("silenceUnits");
+        QTest::addColumn<bool>("linkLost");
+        QTest::newRow("back at once (boot time only)") << 0 << false;
+        QTest::newRow("2 s of silence") << 2 << false;
+        QTest::newRow("5 s of silence") << 5 << false;
+        // Well beyond the 10 s of the telemetry timeout, which runs from the
+        // last heartbeat the station handled, whenever that was.
+        QTest::newRow("14 s of silence (heartbeats lost)") << 14 << true;
+    }
+    void rebootSeenHoweverShort()
+    {
+        QFETCH(int, silenceUnits);
+        QFETCH(bool, linkLost);
+        QVERIFY(connectCopter(4200));
+        QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("4200"));
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleWatch().bootTimeHeard(), kWait);
+        // The vehicle's heartbeats flow: its silence starts from the last.
+        QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 3, kWait);
+        SimVehicle::Reboot reboot;
+        reboot.performs = true;
+        reboot.silenceMs = silenceUnits * kUnitMs;
+        reboot.after = copterParams(3000);
+        m_sim->setReboot(reboot);
+        QSignalSpy lost(link(), &MySerialPort::commLostFromTransmitter);
+        QVERIFY(LinkHooks::instance().rebootVehicle);
+        LinkHooks::instance().rebootVehicle();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->reboots(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("3000"), kWait);
+        QCOMPARE(lost.isEmpty(), !linkLost);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->isSerialPortOpen(), kWait);
+        // The reboot happened: no later loss is taken for it.
+        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 0);
+        QVERIFY(!link()->vehicleWatch().rebootExpected());
+    }
+
+    // Same system id, another machine (another vehicle type, another
+    // autopilot): the last vehicle is forgotten as at any end of a link,
+    // and the new one is read from nothing.
+    void otherVehicleOnOpenLink_data()
+    {
+        QTest::addColumn<bool>("px4");
+        QTest::newRow("quadrotor, then fixed wing") << false;
+        QTest::newRow("ArduPilot, then PX4") << true;
+    }
+    void otherVehicleOnOpenLink()
+    {
+        QFETCH(bool, px4);
+        QVERIFY(connectCopter());
+        m_sim->setCustomMode(6); // RTL
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("RTL"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.5.7"), kWait);
+        QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), words("quadCopter"));
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        QSignalSpy began(LinkLifetime::getInstance(), &LinkLifetime::began);
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+
+        m_sim->setCustomMode(0);
+        if (px4) {
+            m_sim->setPx4(true);
+            m_sim->setParameters(SimVehicle::px4Parameters());
+            m_sim->setBanner({});
+        } else {
+            m_sim->setVehicleType(MAV_TYPE_FIXED_WING);
+            m_sim->setParameters(planeParams());
+            m_sim->setBanner({kPlaneBanner});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+        QCOMPARE(began.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+        QVERIFY(link()->isSerialPortOpen());
+        QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QString());
+        QCOMPARE(value(QStringLiteral("FRAME_CLASS")), QString());
+        const QList<SimVehicle::Param> own = m_sim->parameters();
+        QCOMPARE(link()->paramTableSize(), own.size());
+        QVERIFY(!value(own.first().name).isNull());
+        QCOMPARE(link()->px4Vehicle(), px4);
+        ui()->getCustomeModeList();
+        if (px4) {
+            QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
+            QCOMPARE(ui()->knownMode(), QString());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.4.0"), kWait);
+            QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), words("plane"));
+            QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("MANUAL"), kWait);
+        }
+        QCOMPARE(ended.count(), 1);
+    }
+
+    // A reboot the vehicle accepted and never did stops being expected
+    // after its bound: a later loss of the link is said as a loss, not as
+    // the reboot's "Please wait".
+    void acceptedRebootNeverDone()
+    {
+        VehicleWatch::Timings t = link()->vehicleWatch().timings();
+        t.rebootBoundMs = kUnitMs * 5;
+        link()->vehicleWatch().setTimings(t);
+        QVERIFY(connectCopter());
+        QSignalSpy lostWords(link(), &MySerialPort::showMessageBoxSerialPortDisconnected);
+        QSignalSpy rebootWords(link(), &MySerialPort::manualRebootSignal);
+        LinkHooks::instance().rebootVehicle();
+        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleWatch().rebootExpected(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(SettingsHandler::getInstance()->getManualRebootFlag(), 0, kWait);
+        QVERIFY(!link()->vehicleWatch().rebootExpected());
+        QCOMPARE(m_sim->reboots(), 0);
+
+        m_sim->closePeer();
+        QTRY_COMPARE_WITH_TIMEOUT(lostWords.count(), 1, kWait);
+        QCOMPARE(rebootWords.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestVehicleBehaviours)
+#include "tst_vehiclebehaviours.moc"
