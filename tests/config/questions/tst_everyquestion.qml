@@ -302,4 +302,54 @@ TestCase {
         verify(seen.indexOf("welcomePopup") < 0, "greeted a closed link: " + seen)
         compare(findChild(window, "welcomePopup").visible, false)
     }
+
+    function test_shots_data() {
+        var rows = []
+        for (var d = 0; d < 2; ++d)
+            rows.push({ tag: d ? "dark" : "light", dark: d === 1 })
+        return rows
+    }
+
+    // The arm question as its link left it, at 1366x768, for looking at.
+    function test_shots(data) {
+        if (!bench.hasShotDir())
+            skip("no SKYHOLD_SHOT_DIR")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(1366, 768)
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        window = createTemporaryObject(component, testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+        connectTo(vehicleA, "VEHICLE_A")
+        var box = null
+        for (var b of walkedBoxes()) {
+            if (b.objectName === "armConfirmationMessagebox")
+                box = b
+        }
+        var host = hostOf(box)
+        var arm = findChild(host, "armConfirmationMessagebox")
+        arm.messageDescription = text("confirmArmVehicleMsg")
+        arm.messageDetails = text("yes")
+        arm.show()
+        tryCompare(arm, "opened", true)
+        bench.shoot(window, "question-open-" + data.tag)
+        bench.pullLink()
+        tryVerify(function() { return saysLinkEnded(arm) }, kWait)
+        // The root window's own boxes (established, link lost) closed
+        // without their Ok, which would open the connection page over it.
+        for (var i = 0; i < 4; ++i) {
+            tryVerify(function() {
+                return window.modalOnView ? window.modalOnView.opened : window.modalQueue.length === 0
+            }, kWait)
+            if (!window.modalOnView)
+                break
+            var shown = window.modalOnView
+            shown.close()
+            tryCompare(shown, "visible", false)
+        }
+        verify(arm.visible)
+        bench.shoot(window, "question-link-closed-" + data.tag + "-1366x768")
+        bench.setScreenSize(0, 0)
+        bench.applyTheme(false)
+    }
 }
