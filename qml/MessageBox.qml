@@ -139,9 +139,13 @@ Dialog {
         if (visible && tiedToLink && !endedWithLink)
             endWithLink()
     }
+    // A link that opens over the one it was asked on (no close between)
+    // ends it all the same.
     LinkLifetime.onBegan: {
         if (onlyWithoutLink && visible)
             hide()
+        else if (visible && tiedToLink && !endedWithLink && !LinkLifetime.held)
+            endWithLink()
     }
 
     function copyDescription() {
