@@ -196,6 +196,20 @@ TestCase {
         verify(MySerialPort.isSerialPortOpen(), "B's link still open")
     }
 
+    // The parameter editor of All Parameters: its Ok writes what was typed
+    // for A; it goes with A's link, before B can take the value.
+    function test_parameterEditorEndsWithItsLink() {
+        connectTo(vehicleA, "VEHICLE_A")
+        var host = hostOf({ host: "", url: "qrc:/AdvancedParameters/AdvancedImportExport.qml" })
+        var editor = findChild(host, "changeValueDialog")
+        verify(editor)
+        host.editName = "ARMING_ACCTHRESH"
+        editor.open()
+        tryCompare(editor, "opened", true)
+        endLink("socket")
+        tryCompare(editor, "visible", false)
+    }
+
     // ---- questions asked without a link, and the greeting of a link
 
     function questionsWithoutLink() {
