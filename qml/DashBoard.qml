@@ -655,6 +655,7 @@ Rectangle {
     MessageBox {
         id: connectQuestion
         objectName: "dashboardConnectQuestion"
+        onlyWithoutLink: true
         messageDescription: dashboard.text("confgConnectMsg")
         messageDetails: dashboard.text("yes")
         onOkButtonClickSignal: {

@@ -232,8 +232,11 @@ ApplicationWindow {
         onTriggered: mainWindowWithStackView.refreshLinkStatus()
     }
 
+    // The boxes of a link already lost: they belong to no vehicle, and
+    // their Ok leads to the connection page.
     MessageBox {
         id: serialPortDisconnectedMessage
+        belongsToNoVehicle: true
         messageDescription: mainWindowWithStackView.text("portDisconnected")
         onOkButtonClickSignal: {
             hide()
@@ -242,6 +245,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: mainWndwMessageBox
+        belongsToNoVehicle: true
         objectName: "linkLostMessage"
         visible: false
         onOkButtonClickSignal: {
@@ -252,6 +256,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: sensorsStackViewDisconnectMessgebox
+        belongsToNoVehicle: true
         onOkButtonClickSignal: {
             hide()
             if (!mainWindowWithStackView.firmwareDialogOpen())
@@ -260,6 +265,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: commLinkErrormessage
+        belongsToNoVehicle: true
         messageDescription: mainWindowWithStackView.text("communicationLinkError")
         onOkButtonClickSignal: {
             hide()
@@ -273,6 +279,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: rebootVehicleMessage
+        belongsToNoVehicle: true
         objectName: "rebootVehicleMessage"
         onOkButtonClickSignal: {
             hide()
@@ -281,6 +288,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: flyviewDisconnectMessage
+        belongsToNoVehicle: true
         onOkButtonClickSignal: {
             hide()
             serialPortDialog.showSerialPort()

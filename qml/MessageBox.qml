@@ -2,7 +2,19 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
+import LinkLifetimeLib 1.0
 
+// The one message box of the station. A box opened while a vehicle link is
+// up belongs to that link, whatever page opened it: when the link ends (the
+// operator's Disconnect, heartbeats stopping, the socket or port closing,
+// another vehicle on the link) the box stays with its text and says so, its
+// buttons fall back to one Ok that only closes it, and its accept is never
+// signalled once the link it opened on is gone, so nothing the operator
+// presses reaches the next vehicle. Only a box about no vehicle at all (the
+// sign-in, the station's settings, the cloud, the connection itself) says
+// so with belongsToNoVehicle and is left alone; a question that only makes
+// sense without a link (whether to connect) says onlyWithoutLink: it does
+// not open while a link is up and closes when one comes.
 Dialog {
     id: messageBox
 
@@ -17,6 +29,21 @@ Dialog {
     // never interpreted as markup.
     property bool plainDescription: false
     property string wrap: "word"
+    property bool belongsToNoVehicle: onlyWithoutLink
+    property bool onlyWithoutLink: false
+    // A box that ends itself in its own words when its link ends (and
+    // keeps its own token): the base leaves the link to it.
+    property bool ownsLinkEnd: false
+    // The link it opened on ended while it was shown: words instead of a
+    // question, and Ok only closes.
+    readonly property bool endedWithLink: linkEndWords !== ""
+    // What the box shows: its description, and the link's end after it.
+    readonly property string shownText: linkEndWords === "" ? messageDescription
+                                                            : (messageDescription === "" ? linkEndWords
+                                                               : messageDescription + "\n\n" + linkEndWords)
+    // Opened while a link was up, and tied to it.
+    property bool tiedToLink: false
+    property string linkEndWords: ""
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
@@ -38,6 +65,8 @@ Dialog {
     }
 
     function show() {
+        if (onlyWithoutLink && LinkLifetime.open)
+            return
         var yesKey = LocalStrings.getLocalTextValue("yes")
         okButton.visible = true
         cancelButton.visible = false
@@ -65,6 +94,58 @@ Dialog {
 
     function hide() {
         close()
+    }
+
+    // The operator's Ok (or Yes, or Stop): signalled only while the link
+    // the box opened on holds; otherwise it ends the box.
+    function answerOk() {
+        if (endedWithLink || (tiedToLink && !LinkLifetime.held)) {
+            if (!endedWithLink)
+                endWithLink()
+            else
+                hide()
+            return
+        }
+        okButtonClickSignal()
+    }
+
+    function endWithLink() {
+        linkEndWords = LocalStrings.getLocalTextValue(cancelButton.visible ? "boxLinkClosedQuestion"
+                                                                           : "boxLinkClosedNotice")
+        cancelButton.visible = false
+        okButton.visible = true
+        okButton.text = LocalStrings.getLocalTextValue("ok")
+    }
+
+    onAboutToShow: {
+        linkEndWords = ""
+        if (onlyWithoutLink && LinkLifetime.open) {
+            Qt.callLater(close)
+            return
+        }
+        if (ownsLinkEnd)
+            return
+        tiedToLink = !belongsToNoVehicle && LinkLifetime.open
+        if (tiedToLink)
+            LinkLifetime.join()
+        else
+            LinkLifetime.leave()
+    }
+    // Closed, it keeps its link: an accept that still comes (a key, a
+    // page) is weighed against the link it was asked on.
+    onClosed: linkEndWords = ""
+
+    LinkLifetime.onEnded: {
+        if (visible && tiedToLink && !endedWithLink)
+            endWithLink()
+    }
+    // A link that opens over the one it was asked on (no close between)
+    // ends it all the same.
+    LinkLifetime.onBegan: {
+        if (onlyWithoutLink && visible)
+            hide()
+        else if (visible && tiedToLink && !endedWithLink && !LinkLifetime.held)
+            endWithLink()
     }
 
     function copyDescription() {
@@ -98,7 +179,7 @@ Dialog {
                 id: descriptionText
                 objectName: "messageDescriptionText"
                 width: parent.width - (copyImage.visible ? copyImage.width + parent.spacing : 0)
-                text: messageBox.messageDescription
+                text: messageBox.shownText
                 readOnly: true
                 selectByMouse: messageBox.msgSelectByMouse
                 textFormat: messageBox.plainDescription ? TextEdit.PlainText : TextEdit.AutoText
@@ -171,9 +252,9 @@ Dialog {
                     color: okButton.hovered ? StyleGlobalConsts.buttonHovrColor()
                                             : StyleGlobalConsts.getThemeColor()
                 }
-                onClicked: messageBox.okButtonClickSignal()
-                Keys.onReturnPressed: messageBox.okButtonClickSignal()
-                Keys.onEnterPressed: messageBox.okButtonClickSignal()
+                onClicked: messageBox.answerOk()
+                Keys.onReturnPressed: messageBox.answerOk()
+                Keys.onEnterPressed: messageBox.answerOk()
             }
         }
     }

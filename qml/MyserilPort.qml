@@ -35,7 +35,9 @@ Popup {
     // The failure text of each link kind, by MySerialPort's kind number.
     readonly property var unableToConnectKeys: ["unableToConnectPort", "unableToConnectTcp",
                                                 "unableToConnectUdp", "unableToConnectBluetooth"]
-    property bool welcomePopupShown: false
+    // The vehicles the wizard greeted in this run of the station, by drone
+    // id: a reconnection of the same vehicle is not greeted again.
+    property var greetedVehicles: ({})
     // The "established" box of the current connection was shown.
     property bool connectedShown: false
     property int nextScreen: 0
@@ -303,14 +305,16 @@ Popup {
         AllSensorListModel.addDroneSensorParamIntoList()
     }
 
-    // Until the first setup is done, the wizard greets the operator once a
-    // connection, in its turn after the connection's other boxes and once a
+    // Until the first setup is done, the wizard greets the operator once for
+    // each vehicle (not at every reconnection of it), in its turn after the connection's other boxes and once a
     // job the operator runs on the link (the FRAM flash) is over.
     function offerWizard() {
-        if (welcomePopupShown || typeof welcmPopup === "undefined"
-                || SettingsHandler.getSoftwareInitialSetupFlag() !== 0)
+        if (typeof welcmPopup === "undefined" || SettingsHandler.getSoftwareInitialSetupFlag() !== 0)
             return
-        welcomePopupShown = true
+        var vehicle = MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
+        if (greetedVehicles[vehicle] === true)
+            return
+        greetedVehicles[vehicle] = true
         if (inRootWindow())
             mainWindowWithStackView.showInTurn(welcmPopup, welcmPopup.welcomePopshow, false,
                                                function() { return !mainWindowSerialPort.jobRunning })
@@ -745,6 +749,8 @@ Popup {
     MessageBox {
         id: alreadyConnectedMessage
         objectName: "alreadyConnectedMessage"
+        // A refused opening: there is no link of its own.
+        belongsToNoVehicle: true
         onOkButtonClickSignal: {
             hide()
             if (typeof mainStackView !== "undefined" && mainStackView.depth > 1)
@@ -775,6 +781,8 @@ Popup {
     MessageBox {
         id: registerMessage
         objectName: "registerMessage"
+        // The drone's registration is the cloud's: it leads to the sign-in.
+        belongsToNoVehicle: true
         onOkButtonClickSignal: {
             hide()
             mainWindowSerialPort.toLoginPage()
@@ -910,7 +918,6 @@ Popup {
         function onShowMessageBoxToConnectSerialPort() {
             // A new connection: its boxes show once each, after the download.
             mainWindowSerialPort.connectedShown = false
-            mainWindowSerialPort.welcomePopupShown = false
             if (mainWindowSerialPort.inRootWindow())
                 mainWindowWithStackView.holdModals(true)
             progressBar.start()

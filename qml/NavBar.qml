@@ -423,6 +423,7 @@ Rectangle {
     MessageBox {
         id: serialPortNotConnectedMessage
         objectName: "serialPortNotConnectedMessage"
+        onlyWithoutLink: true
         messageDescription: LocalStrings.getLocalTextValue("deviceNotConnectedMsg")
         messageDetails: LocalStrings.getLocalTextValue("yes")
         onOkButtonClickSignal: {
@@ -458,6 +459,8 @@ Rectangle {
     MessageBox {
         id: logOutMessagebox
         objectName: "logOutMessagebox"
+        // Signing out: the station's records and the cloud, no vehicle.
+        belongsToNoVehicle: true
         messageDescription: LocalStrings.getLocalTextValue("loginExit")
         messageDetails: LocalStrings.getLocalTextValue("yes")
         onOkButtonClickSignal: {

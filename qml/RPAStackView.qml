@@ -356,6 +356,7 @@ Rectangle {
     MessageBox {
         id: connectQuestion
         objectName: "configConnectQuestion"
+        onlyWithoutLink: true
         onOkButtonClickSignal: {
             hide()
             serialPortDialog.showSerialPort()

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3 as Dialogs
 import QtQuick.Layouts 1.15
 import AdvanceSettingLib 1.0
+import LinkLifetimeLib 1.0
 import LocalStringsLib 1.0
 import ParamConfirmationLib 1.0
 import SerialPortLib 1.0
@@ -382,6 +383,9 @@ Rectangle {
         id: editDialog
         objectName: "changeValueDialog"
         property var current: ({})
+        // A value typed for one vehicle is never written to the next: the
+        // editor goes with the link it was opened on.
+        LinkLifetime.onEnded: close()
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

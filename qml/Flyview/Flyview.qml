@@ -260,6 +260,7 @@ Rectangle {
     MessageBox {
         id: notConnectedBox
         objectName: "flyviewNotConnectedMessagebox"
+        onlyWithoutLink: true
         onOkButtonClickSignal: {
             hide()
             // The connection dialog of the root window, where there is one.

@@ -205,6 +205,7 @@ Popup {
     MessageBox {
         id: notConnected
         objectName: "binNotConnected"
+        onlyWithoutLink: true
         messageDescription: binDialog.text("deviceNotConnectedMsg")
         messageDetails: binDialog.text("yes")
         onOkButtonClickSignal: {

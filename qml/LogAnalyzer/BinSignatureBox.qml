@@ -29,6 +29,8 @@ MessageBox {
     property var request: function() { LogDownloadController.signature(rowIndex < 0 ? 0 : rowIndex) }
 
     plainDescription: true
+    // Its question and wait end in their own words (below).
+    ownsLinkEnd: true
 
     function ask(folder) {
         askText(LocalStrings.getLocalTextValue("logFileSaved") + folder + "\n\n"

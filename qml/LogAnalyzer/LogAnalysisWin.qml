@@ -160,6 +160,7 @@ Rectangle {
     MessageBox {
         id: serialPortNotConnectedMessageFirmwareUpgrade
         objectName: "serialPortNotConnectedMessageFirmwareUpgrade"
+        onlyWithoutLink: true
         messageDescription: logAnalyser.text("serialPortNotConnected")
         messageDetails: logAnalyser.text("yes")
         onOkButtonClickSignal: {
@@ -172,6 +173,7 @@ Rectangle {
     MessageBox {
         id: serialPortNotConnectedMessage
         objectName: "serialPortNotConnectedMessage"
+        onlyWithoutLink: true
         messageDescription: logAnalyser.text("serialPortNotConnected")
         messageDetails: logAnalyser.text("yes")
         onOkButtonClickSignal: {

@@ -226,6 +226,8 @@ Popup {
     MessageBox {
         id: completionMessage
         objectName: "wizardCompletedMessage"
+        // The wizard's record in the station's settings, no vehicle.
+        belongsToNoVehicle: true
         messageDescription: panel.text("wizardCompletedMsg")
         onOkButtonClickSignal: {
             hide()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import LinkLifetimeLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SettingsHandlerLib 1.0
@@ -9,6 +10,8 @@ import ".."
 // The wizard's greeting: skip it, or start a run and see the task list.
 // While a paused run is stored, the greeting offers to resume it; starting
 // afresh then asks first, as it throws the paused run's progress away.
+// It greets a connected vehicle: one still waiting its turn in the root
+// window, or on view, goes when that link ends.
 Popup {
     id: welcome
     objectName: "welcomePopup"
@@ -22,6 +25,12 @@ Popup {
 
     function welcomePopshow() { open() }
     function welcomePophide() { close() }
+
+    LinkLifetime.onEnded: {
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView)
+            mainWindowWithStackView.withdrawInTurn(welcome)
+        close()
+    }
 
     function readPausedRun() {
         var state = SettingsHandler.resumeWizardState()
@@ -141,6 +150,8 @@ Popup {
     MessageBox {
         id: startAfreshQuestion
         objectName: "wizardStartAfreshQuestion"
+        // The wizard's stored run: the station's settings, no vehicle.
+        belongsToNoVehicle: true
         messageDescription: welcome.text("wizardStartAfreshConfirm")
         messageDetails: welcome.text("yes")
         onOkButtonClickSignal: {

@@ -1,6 +1,7 @@
 #include "ConfigBench.h"
 
 #include "ServerApiConfig.h"
+#include "lifetime/BoxScan.h"
 #include "SimLogServer.h"
 
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include "DispatchTestSupport.h"
 #include "FlightNotificationList.h"
 #include "FlightNotifications.h"
+#include "LinkLifetime.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
 #include "RPASearchModel.h"
@@ -56,6 +58,10 @@ void ConfigBench::engineStarted()
     RPASearchModel::getInstance()->readJsonData();
     connect(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully, this,
             &ConfigBench::countDownload, Qt::UniqueConnection);
+    connect(MySerialPort::getInstance(), &MySerialPort::commLostFromTransmitter, this,
+            &ConfigBench::countLoss, Qt::UniqueConnection);
+    connect(LinkLifetime::getInstance(), &LinkLifetime::ended, this, &ConfigBench::countLoss,
+            Qt::UniqueConnection);
 }
 
 void ConfigBench::resetSettings()
@@ -233,6 +239,96 @@ void ConfigBench::silenceVehicle()
     // The timeout runs from the last heartbeat, with the new second.
     m_vehicle->sendHeartbeat();
     m_vehicle->stopHeartbeats();
+}
+
+void ConfigBench::stopHeartbeats()
+{
+    if (!m_vehicle)
+        return;
+    // One last heartbeat, so that the station's wait for the next one runs
+    // whatever the heartbeat timer's phase.
+    m_vehicle->sendHeartbeat();
+    m_vehicle->stopHeartbeats();
+}
+
+void ConfigBench::setStationTimeUnit(int ms)
+{
+    MySerialPort::getInstance()->setTimeUnitMs(ms);
+}
+
+namespace {
+QString markName(int mark)
+{
+    return QStringLiteral("WALK_MARK_%1").arg(mark);
+}
+} // namespace
+
+int ConfigBench::markLink()
+{
+    MySerialPort::getInstance()->requestParam(markName(++m_marks));
+    return m_marks;
+}
+
+bool ConfigBench::markArrived(int mark) const
+{
+    if (!m_vehicle)
+        return false;
+    for (const SimVehicle::Received &r : m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ)) {
+        mavlink_param_request_read_t read;
+        mavlink_msg_param_request_read_decode(&r.msg, &read);
+        if (QString::fromLatin1(read.param_id, int(qstrnlen(read.param_id, sizeof(read.param_id)))) == markName(mark))
+            return true;
+    }
+    return false;
+}
+
+QStringList ConfigBench::actingFrames() const
+{
+    QStringList out;
+    if (!m_vehicle)
+        return out;
+    for (const SimVehicle::Received &r : m_vehicle->received()) {
+        const mavlink_message_t &msg = r.msg;
+        switch (msg.msgid) {
+        case MAVLINK_MSG_ID_COMMAND_LONG:
+            out << QStringLiteral("COMMAND_LONG %1:%2").arg(mavlink_msg_command_long_get_command(&msg))
+                       .arg(double(mavlink_msg_command_long_get_param1(&msg)));
+            break;
+        case MAVLINK_MSG_ID_COMMAND_INT:
+            out << QStringLiteral("COMMAND_INT %1").arg(mavlink_msg_command_int_get_command(&msg));
+            break;
+        case MAVLINK_MSG_ID_PARAM_SET: {
+            mavlink_param_set_t set;
+            mavlink_msg_param_set_decode(&msg, &set);
+            out << QStringLiteral("PARAM_SET %1")
+                       .arg(QString::fromLatin1(set.param_id, int(qstrnlen(set.param_id, sizeof(set.param_id)))));
+            break;
+        }
+        case MAVLINK_MSG_ID_SET_MODE:
+            out << QStringLiteral("SET_MODE %1").arg(mavlink_msg_set_mode_get_custom_mode(&msg));
+            break;
+        case MAVLINK_MSG_ID_COMMANDER_COMMAND:
+            out << QStringLiteral("COMMANDER_COMMAND %1").arg(SimCommander::decode(msg).word);
+            break;
+        case MAVLINK_MSG_ID_MISSION_COUNT:
+        case MAVLINK_MSG_ID_MISSION_ITEM_INT:
+        case MAVLINK_MSG_ID_MISSION_CLEAR_ALL:
+        case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+        case MAVLINK_MSG_ID_LOG_REQUEST_DATA:
+        case MAVLINK_MSG_ID_LOG_ERASE:
+        case MAVLINK_MSG_ID_SERIAL_CONTROL:
+            out << QStringLiteral("MSG %1").arg(msg.msgid);
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QVariantList ConfigBench::boxesInSource() const
+{
+    return BoxScan::toList(BoxScan::scan(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml")));
 }
 
 void ConfigBench::disconnectVehicle()

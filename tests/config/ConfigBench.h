@@ -91,6 +91,25 @@ public:
     // finds them lost within a shortened telemetry timeout (a fifth of a
     // second); the next connect has the link's usual timers again.
     Q_INVOKABLE void silenceVehicle();
+    // The vehicle sends one last heartbeat and then none.
+    Q_INVOKABLE void stopHeartbeats();
+    // The station's unit of link time (1000 ms: its timeouts as shipped).
+    Q_INVOKABLE void setStationTimeUnit(int ms);
+    // Times the station noticed a vehicle gone: its link ended, or its
+    // heartbeats lost.
+    Q_INVOKABLE int lossesNoticed() const { return m_lossesNoticed; }
+    // The station asks the vehicle on the link for a parameter nobody has;
+    // once the vehicle received it, everything the station sent before has
+    // arrived too (one stream, in order).
+    Q_INVOKABLE int markLink();
+    Q_INVOKABLE bool markArrived(int mark) const;
+    // Frames the vehicle on the link received that ask it to do or change
+    // something (commands, writes, mode, missions, files, logs), as
+    // "NAME id[:detail]" in order.
+    Q_INVOKABLE QStringList actingFrames() const;
+    // Every message box, Popup and Dialog the station's QML declares
+    // (BoxScan.h).
+    Q_INVOKABLE QVariantList boxesInSource() const;
     // The connected vehicle holds one onboard log whose data never arrives:
     // a download of it runs until something ends it.
     Q_INVOKABLE void giveStalledOnboardLog();
@@ -121,6 +140,7 @@ public:
 public slots:
     void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }
     void countDownload() { ++m_downloads; }
+    void countLoss() { ++m_lossesNoticed; }
 
 private:
     bool startAndConnect(std::unique_ptr<SimVehicle> sim);
@@ -134,4 +154,6 @@ private:
     class SimCommander *m_commander = nullptr;
     int m_nextStall = -1;
     int m_downloads = 0;
+    int m_lossesNoticed = 0;
+    int m_marks = 0;
 };

@@ -158,6 +158,7 @@ Rectangle {
     MessageBox {
         id: notConnected
         objectName: "bootloaderNotConnected"
+        onlyWithoutLink: true
         messageDescription: bootloaderSetup.text("deviceNotConnectedMsg")
         messageDetails: bootloaderSetup.text("yes")
         onOkButtonClickSignal: {

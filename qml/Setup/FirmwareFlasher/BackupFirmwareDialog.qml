@@ -191,6 +191,9 @@ Dialog {
     MessageBox {
         id: resultMessage
         objectName: "backupResultMessage"
+        // The backup's upload to the cloud and its files: the vehicle's part
+        // is over when this box shows.
+        belongsToNoVehicle: true
         messageTitle: backupDialog.text("firmBackupTitle")
         plainDescription: true
         property bool retry: false

@@ -162,6 +162,7 @@ Rectangle {
     MessageBox {
         id: notConnected
         objectName: "binNotConnected"
+        onlyWithoutLink: true
         messageDescription: logListPage.text("serialPortNotConnected")
         messageDetails: logListPage.text("yes")
         onOkButtonClickSignal: {

@@ -520,16 +520,20 @@ TestCase {
                 bench.shoot(window, "connected-next-box")
             // The dashboard's compass question may come (when the dashboard
             // was on view): in its turn, once.
-            tryVerify(function() { return openBoxes().length === 1 }, kWait, "nothing after established: " + shown)
-            if (openBoxes()[0].objectName === "compassWriteQuestion")
+            if (round === 1)
+                tryVerify(function() { return openBoxes().length === 1 }, kWait, "nothing after established: " + shown)
+            if (openBoxes().length === 1 && openBoxes()[0].objectName === "compassWriteQuestion")
                 answer("compassWriteQuestion")
-            answer("welcomePopup")
+            // The same vehicle (no id of its own) is greeted once, not at
+            // every connection.
+            if (round === 1)
+                answer("welcomePopup")
             // Nothing comes back after the last answer.
             wait(1500)
             compare(openBoxes().length, 0, "still open: " + shown)
             compare(mostOpen, 1, "boxes open at once, connection " + round)
             compare(count("portConnectedMessage"), 1, "established, connection " + round + ": " + shown)
-            compare(count("welcomePopup"), 1, "greeting, connection " + round + ": " + shown)
+            compare(count("welcomePopup"), round === 1 ? 1 : 0, "greeting, connection " + round + ": " + shown)
             verify(count("compassWriteQuestion") <= 1, "compass question, connection " + round + ": " + shown)
             // Back to the configuration window (the connection went on to
             // the fly view) and off the link, without a word.

@@ -1,0 +1,315 @@
+#include "BoxScan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+struct SourceFile
+{
+    QString path; // relative, "qml/..."
+    QString text; // comments blanked, strings kept
+    QString rootType;
+    int rootAt = -1;
+    QString rootName; // the root's objectName
+};
+
+// Comments become blanks of the same length, so offsets and lines stay.
+QString blankComments(const QString &src)
+{
+    QString out = src;
+    int i = 0;
+    while (i < out.size()) {
+        const QChar c = out.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const QChar quote = c;
+            ++i;
+            while (i < out.size() && out.at(i) != quote && out.at(i) != QLatin1Char('\n')) {
+                if (out.at(i) == QLatin1Char('\\'))
+                    ++i;
+                ++i;
+            }
+            ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < out.size() && out.at(i + 1) == QLatin1Char('/')) {
+            while (i < out.size() && out.at(i) != QLatin1Char('\n'))
+                out[i++] = QLatin1Char(' ');
+        } else if (c == QLatin1Char('/') && i + 1 < out.size() && out.at(i + 1) == QLatin1Char('*')) {
+            while (i < out.size() && !(out.at(i) == QLatin1Char('*') && i + 1 < out.size()
+                                       && out.at(i + 1) == QLatin1Char('/'))) {
+                if (out.at(i) != QLatin1Char('\n'))
+                    out[i] = QLatin1Char(' ');
+                ++i;
+            }
+            if (i + 1 < out.size()) {
+                out[i] = out[i + 1] = QLatin1Char(' ');
+                i += 2;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The offset just past the brace that closes the one at `open`.
+int blockEnd(const QString &text, int open)
+{
+    int depth = 0;
+    for (int i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const QChar quote = c;
+            for (++i; i < text.size() && text.at(i) != quote; ++i) {
+                if (text.at(i) == QLatin1Char('\\'))
+                    ++i;
+            }
+        } else if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// The block's own lines: what nested objects (buttons, rows) declare is
+// theirs, not the box's.
+QString ownLevel(const QString &block)
+{
+    QString out;
+    int depth = 0;
+    const int open = block.indexOf(QLatin1Char('{'));
+    for (int i = open + 1; i < block.size(); ++i) {
+        const QChar c = block.at(i);
+        if (c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char('}'))
+            --depth;
+        out.append(depth == 0 || c == QLatin1Char('\n') ? c : QLatin1Char(' '));
+    }
+    return out;
+}
+
+QString property(const QString &level, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("^\\s*(?:property\\s+\\w+\\s+)?%1:\\s*\"?([^\"\\n]*)\"?\\s*$")
+                                    .arg(QRegularExpression::escape(name)),
+                                QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(level);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The block's own accept handler (one of a nested object, a button's or a
+// file dialog's, is not the box's): found on the block's own level, read
+// from the full block, as a handler spans nested braces.
+QString handler(const QString &block, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("^\\s*%1:").arg(name), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(ownLevel(block));
+    if (!m.hasMatch())
+        return QString();
+    // ownLevel starts just after the block's opening brace (and blanks the
+    // handler's own braces).
+    int at = m.capturedEnd() + block.indexOf(QLatin1Char('{')) + 1;
+    while (at < block.size() && (block.at(at) == QLatin1Char(' ') || block.at(at) == QLatin1Char('\t')))
+        ++at;
+    QString body;
+    if (at < block.size() && block.at(at) == QLatin1Char('{'))
+        body = block.mid(at, blockEnd(block, at) - at);
+    else
+        body = block.mid(at, block.indexOf(QLatin1Char('\n'), at) - at);
+    return body.simplified();
+}
+
+// More than closing the box (hide(), close(), clearing its own text)?
+bool acts(const QString &accept)
+{
+    QString rest = accept;
+    rest.remove(QRegularExpression(QStringLiteral("\\b(hide|close)\\(\\)")));
+    return rest.contains(QRegularExpression(QStringLiteral("[A-Za-z_][\\w.]*\\s*\\(")));
+}
+
+// What a file does when a link ends: its LinkLifetime handlers and its
+// vehicleLinkClosed handler, with the bodies of the functions they call.
+QString linkEndCode(const QString &text)
+{
+    static const QRegularExpression kEnd(
+        QStringLiteral("(LinkLifetime\\.on(?:Ended|Began):\\s*|function onVehicleLinkClosed\\(\\)\\s*)"));
+    QString code;
+    auto it = kEnd.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int at = m.capturedEnd();
+        if (at < text.size() && text.at(at) == QLatin1Char('{'))
+            code += text.mid(at, blockEnd(text, at) - at);
+        else
+            code += text.mid(at, text.indexOf(QLatin1Char('\n'), at) - at);
+        code += QLatin1Char('\n');
+    }
+    static const QRegularExpression kCall(QStringLiteral("\\b(\\w+)\\("));
+    QString called;
+    auto calls = kCall.globalMatch(code);
+    while (calls.hasNext()) {
+        const QString name = calls.next().captured(1);
+        const int fn = text.indexOf(QStringLiteral("function %1(").arg(name));
+        const int open = fn < 0 ? -1 : text.indexOf(QLatin1Char('{'), fn);
+        if (open >= 0)
+            called += text.mid(open, blockEnd(text, open) - open);
+    }
+    return code + called;
+}
+
+bool declares(const QString &level, const QString &name)
+{
+    return property(level, name) == QLatin1String("true");
+}
+
+} // namespace
+
+QString ScannedBox::tie() const
+{
+    if (onlyWithoutLink)
+        return QStringLiteral("asks only while no link is up (onlyWithoutLink)");
+    if (belongsToNoVehicle)
+        return QStringLiteral("belongs to no vehicle (belongsToNoVehicle)");
+    if (!messageBox) {
+        if (handlesLinkEnd)
+            return QStringLiteral("ends with its link (a LinkLifetime or link-closed handler)");
+        return acts ? QStringLiteral("NOT TIED")
+                    : QStringLiteral("no accept of its own (not a question); not tied");
+    }
+    if (ownsLinkEnd)
+        return QStringLiteral("its link's, ending in its own words (ownsLinkEnd)");
+    if (!acts)
+        return QStringLiteral("its link's by default; its Ok only closes it");
+    return QStringLiteral("its link's by default; walked");
+}
+
+QVariantMap ScannedBox::toMap() const
+{
+    return {{QStringLiteral("file"), file},
+            {QStringLiteral("url"), QStringLiteral("qrc:/") + file.mid(4)},
+            {QStringLiteral("line"), line},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("objectName"), objectName},
+            {QStringLiteral("host"), host},
+            {QStringLiteral("messageBox"), messageBox},
+            {QStringLiteral("acts"), acts},
+            {QStringLiteral("walked"), walked()},
+            {QStringLiteral("tie"), tie()},
+            {QStringLiteral("accept"), accept}};
+}
+
+QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
+{
+    QVector<SourceFile> files;
+    const QDir base = QFileInfo(qmlDir).dir();
+    static const QRegularExpression kRoot(QStringLiteral("^([A-Z]\\w*)\\s*\\{"), QRegularExpression::MultilineOption);
+    QDirIterator it(qmlDir, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        SourceFile s;
+        s.path = base.relativeFilePath(f.fileName());
+        s.text = blankComments(QString::fromUtf8(f.readAll()));
+        const QRegularExpressionMatch root = kRoot.match(s.text);
+        if (root.hasMatch()) {
+            s.rootType = root.captured(1);
+            s.rootAt = root.capturedStart(1);
+            const int open = s.text.indexOf(QLatin1Char('{'), s.rootAt);
+            s.rootName = property(ownLevel(s.text.mid(open, blockEnd(s.text, open) - open)),
+                                  QStringLiteral("objectName"));
+        }
+        files.append(s);
+    }
+    std::sort(files.begin(), files.end(), [](const SourceFile &a, const SourceFile &b) { return a.path < b.path; });
+
+    // Box types: MessageBox and every file built on one, with the chain of
+    // definitions an instance inherits.
+    QHash<QString, QString> parentOf{{QStringLiteral("MessageBox"), QString()}};
+    QHash<QString, QString> definition; // type -> its root block
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const SourceFile &s : files) {
+            const QString type = QFileInfo(s.path).baseName();
+            if (s.rootAt < 0 || parentOf.contains(type) || !parentOf.contains(s.rootType))
+                continue;
+            if (s.path == QLatin1String("qml/MessageBox.qml"))
+                continue;
+            parentOf.insert(type, s.rootType);
+            definition.insert(type, s.text.mid(s.rootAt, blockEnd(s.text, s.text.indexOf(QLatin1Char('{'), s.rootAt)) - s.rootAt));
+            grew = true;
+        }
+    }
+    QVector<ScannedBox> boxes;
+    static const QRegularExpression kObject(QStringLiteral("(?:^|[\\s:])([A-Z]\\w*)\\s*\\{"));
+    for (const SourceFile &s : files) {
+        if (s.path == QLatin1String("qml/MessageBox.qml"))
+            continue;
+        auto match = kObject.globalMatch(s.text);
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            const QString type = m.captured(1);
+            const bool isBox = parentOf.contains(type);
+            const bool isRoot = m.capturedStart(1) == s.rootAt;
+            const QString ownType = QFileInfo(s.path).baseName();
+            // A box type's own definition is walked through its instances;
+            // a Popup or Dialog file's root is listed once, as itself.
+            if (isBox && isRoot && parentOf.contains(ownType))
+                continue;
+            const bool rawPopup = (type == QLatin1String("Popup") || type == QLatin1String("Dialog"))
+                                  && !(isRoot && parentOf.contains(ownType));
+            if (!isBox && !rawPopup)
+                continue;
+            const int open = s.text.indexOf(QLatin1Char('{'), m.capturedStart(1));
+            const QString block = s.text.mid(open, blockEnd(s.text, open) - open);
+            ScannedBox b;
+            b.file = s.path;
+            b.host = s.rootName;
+            b.line = s.text.left(m.capturedStart(1)).count(QLatin1Char('\n')) + 1;
+            b.type = type;
+            b.messageBox = isBox;
+            // The instance first, then what its types declare.
+            QStringList blocks{block};
+            for (QString t = type; definition.contains(t); t = parentOf.value(t))
+                blocks.append(definition.value(t));
+            for (const QString &bl : blocks) {
+                const QString level = ownLevel(bl);
+                if (b.id.isEmpty() && bl == block)
+                    b.id = property(level, QStringLiteral("id"));
+                if (b.objectName.isEmpty())
+                    b.objectName = property(level, QStringLiteral("objectName"));
+                b.belongsToNoVehicle = b.belongsToNoVehicle || declares(level, QStringLiteral("belongsToNoVehicle"));
+                b.onlyWithoutLink = b.onlyWithoutLink || declares(level, QStringLiteral("onlyWithoutLink"));
+                b.ownsLinkEnd = b.ownsLinkEnd || declares(level, QStringLiteral("ownsLinkEnd"));
+                b.handlesLinkEnd = b.handlesLinkEnd || bl.contains(QLatin1String("LinkLifetime.onEnded"));
+                if (b.accept.isEmpty())
+                    b.accept = handler(bl, isBox ? QStringLiteral("onOkButtonClickSignal") : QStringLiteral("onAccepted"));
+            }
+            // A pop-up its page ends with the link.
+            if (!isBox && !b.id.isEmpty() && !b.handlesLinkEnd)
+                b.handlesLinkEnd = linkEndCode(s.text).contains(
+                    QRegularExpression(QStringLiteral("\\b%1\\.").arg(b.id)));
+            b.belongsToNoVehicle = b.belongsToNoVehicle || b.onlyWithoutLink;
+            b.acts = ::acts(b.accept);
+            boxes.append(b);
+        }
+    }
+    return boxes;
+}
+
+QVariantList BoxScan::toList(const QVector<ScannedBox> &boxes)
+{
+    QVariantList out;
+    for (const ScannedBox &b : boxes)
+        out.append(b.toMap());
+    return out;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Every message box the station's QML declares, read from the source tree,
+// so that a box added later is walked without a suite being edited: the
+// instances of `MessageBox` and of every component built on it (a file
+// whose root is a box type is a box type itself, and its instances take its
+// objectName, properties and accept handler). Also every `Popup` and
+// `Dialog` that is not a message box, with how it is tied to the link.
+
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+struct ScannedBox
+{
+    QString file;       // relative to the source tree, "qml/Flyview/Flyview.qml"
+    int line = 0;
+    QString type;       // MessageBox, BinSignatureBox, ..., Popup, Dialog
+    QString id;
+    QString objectName;
+    QString host;       // the objectName of its file's root
+    bool messageBox = false;
+    // Its accept (Ok or Yes) does more than close the box: it may reach a
+    // vehicle unless the box says it belongs to none.
+    bool acts = false;
+    bool belongsToNoVehicle = false;
+    bool onlyWithoutLink = false;
+    bool ownsLinkEnd = false;
+    // A Popup or Dialog with a handler of the link's end of its own.
+    bool handlesLinkEnd = false;
+    QString accept;     // the accept handler, on one line
+
+    // How the box is tied, in words for the list the walk prints.
+    QString tie() const;
+    // Walked: it can send to a vehicle and belongs to the link it opens on.
+    bool walked() const { return messageBox && acts && !belongsToNoVehicle; }
+    QVariantMap toMap() const;
+};
+
+class BoxScan
+{
+public:
+    // Reads every .qml file under `qmlDir` (the source tree's qml folder);
+    // file names are given relative to its parent.
+    static QVector<ScannedBox> scan(const QString &qmlDir);
+    static QVariantList toList(const QVector<ScannedBox> &boxes);
+};
