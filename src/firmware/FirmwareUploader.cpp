@@ -1,6 +1,7 @@
 #include "FirmwareUploader.h"
 
 #include "CloudRequest.h"
+#include "CommandSender.h"
 #include "FileDownloads.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareCatalogue.h"
@@ -65,6 +66,32 @@ FirmwareUploader::FirmwareUploader(QObject *parent)
     , m_firmwareHash(kHashSize, '\0')
     , m_downloads(new FileDownloads(this))
 {
+    // The verdict's wait is the command path's: the page says the same end
+    // as the outcome line, at the same moment, and nothing after it.
+    connect(CommandSender::instance(), &CommandSender::ended, this,
+            [this](int number, int outcome, int, const QString &text, const QString &answer) {
+                if (number != CommandSender::kFirmwareSignatureCheck)
+                    return;
+                const QString indent = QStringLiteral("    ");
+                QString line;
+                switch (outcome) {
+                case CommandSender::Accepted:
+                    line = LocalStrings::getInstance()->getLocalTextValue("firmSigVerified");
+                    break;
+                case CommandSender::Refused:
+                    line = answer.isEmpty()
+                               ? LocalStrings::getInstance()->getLocalTextValue("firmSigFailed")
+                               : indent + answer;
+                    break;
+                case CommandSender::Unanswered:
+                    line = LocalStrings::getInstance()->getLocalTextValue("firmSigTimeOut");
+                    break;
+                default:
+                    line = indent + text;
+                    break;
+                }
+                emit signatureChecked(outcome, line);
+            });
 }
 
 FirmwareUploader::~FirmwareUploader()
@@ -594,6 +621,6 @@ void FirmwareUploader::verifyFlashedFirmware(const QString &flashedPath)
     }
     // Hashed in memory: no copy of the file is ever left beside it.
     m_firmwareHash = QCryptographicHash::hash(covered, QCryptographicHash::Sha256);
-    TESK_COMMANDER::instance()->sendKeyBlock(m_firmwareHash);
-    TESK_COMMANDER::instance()->sendKeyBlocks(m_signature);
+    TESK_COMMANDER::instance()->sendKeyBlock(m_firmwareHash, signatureTimeoutMs());
+    TESK_COMMANDER::instance()->sendKeyBlocks(m_signature, signatureTimeoutMs());
 }

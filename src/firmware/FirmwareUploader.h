@@ -152,6 +152,9 @@ signals:
     void latestversionresponse();
     // A version check ended without an answer to show: the words say why.
     void softwareVersionsFailed(QString message, int softType);
+    // The end of a signature check, the one the outcome line shows (a
+    // CommandSender::Outcome), with the page's line for it.
+    void signatureChecked(int outcome, QString line);
     void selectedUASChanged();
 
 private:
