@@ -6,6 +6,7 @@ import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import CommandSenderLib 1.0
 import FlightNotificationsLib 1.0
 import FlightNotificationListLib 1.0
 
@@ -249,6 +250,14 @@ TestCase {
         tryVerify(function() { return verifySign.enabled }, 5000)
         mouseClick(verifySign)
         waitLog(session, "Firmware signature: verify timeout", 15000)
+        // One end, on the outcome line as on the page; the verdict that
+        // comes after it is not shown as a second one.
+        compare(CommandSender.lastText, "The vehicle did not answer: firmware signature check.")
+        var successes = logText(session).split("verify success").length
+        verify(firmwareRig.sendVehicleText("Firmware signature: verify success"))
+        wait(0)
+        compare(logText(session).split("verify success").length, successes)
+        compare(CommandSender.lastText, "The vehicle did not answer: firmware signature check.")
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-verified")
         firmwareRig.setVehicleSilent(false)
         firmwareRig.setSignatureTimeout(30000)
@@ -411,6 +420,48 @@ TestCase {
         mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
         tryCompare(dialog, "visible", false)
         firmwareRig.setBackupRefused(false)
+    }
+
+    // The vehicle's part of a backup ends as the outcome line's does: a
+    // vehicle that stops at 50 % within the command path's bound, a link
+    // closed under it. The dialog says the same words, works again, and
+    // the action log keeps the end beside the start.
+    function test_backupEndsWithTheOutcomeLine_data() {
+        return [
+            { tag: "stops at 50 %", fault: "halfway", words: "The vehicle did not answer: firmware backup." },
+            { tag: "link closed", fault: "link",
+              words: "The link closed before the vehicle answered: firmware backup." }
+        ]
+    }
+    function test_backupEndsWithTheOutcomeLine(data) {
+        verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupStopsHalfway(true)
+        firmwareRig.setCommandWait(data.fault === "halfway" ? 300 : 0)
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        tryVerify(function() { return firmwareRig.vehicleWords().indexOf(30) >= 0 }, 10000)
+        if (data.fault === "link")
+            firmwareRig.disconnectVehicle()
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 10000)
+        compare(findChild(box, "messageDescriptionText").text, data.words)
+        compare(CommandSender.lastText, data.words)
+        compare(findChild(dialog.contentItem, "backupStatusText").text, data.words)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        if (data.fault === "halfway")
+            verify(loggedActions().indexOf("Firmware backup failed: " + data.words) >= 0,
+                   loggedActions().join(" | "))
+        box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.setBackupStopsHalfway(false)
+        firmwareRig.setCommandWait(0)
+        firmwareRig.disconnectVehicle()
     }
 
     function test_backupFailureShowsItsText() {
@@ -1233,7 +1284,7 @@ TestCase {
         verify(firmwareRig.prepareFram())
         var page = openPage("FlashFirmwareDialog")
         var session = page.session
-        session.browse.framAnswerMs = data.fault === "silent" ? 300 : 60000
+        firmwareRig.setCommandWait(data.fault === "silent" ? 300 : 0)
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
         verify(firmwareRig.clearVehicleFram())
         if (data.fault === "refuse")
@@ -1247,6 +1298,7 @@ TestCase {
         waitLog(session, data.line, 10000)
         compare(markOf(session, data.line), "statusFailed")
         verify(logText(session).indexOf("FRAM flashing completed.") < 0)
+        firmwareRig.setCommandWait(0)
         firmwareRig.setVehicleFramSilent(false)
         firmwareRig.disconnectVehicle()
     }

@@ -86,6 +86,8 @@ public:
     void setBackupFailing(bool failing) { m_backupFailing = failing; }
     // The backup reports "backup finished : 50" and then nothing more.
     void setBackupStopsHalfway(bool stops) { m_backupStopsHalfway = stops; }
+    // A backup under way says no more (as the cancel word does).
+    void stopBackup() { ++m_backupRun; }
     void setBackupStepMs(int ms) { m_backupStepMs = ms; }
     // The FRAM image last taken, empty before any.
     QByteArray framWritten() const { return m_framWritten; }
