@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -410,8 +411,30 @@ private slots:
         VehicleTypeManager::instance()->forgetVehicle();
         VehicleTypeManager::instance()->setCurrentVehicleType(QStringLiteral("QuadCopter"));
         channeltest::settle(m_sim);
-        // Nothing of an earlier case still waits.
+        // Nothing of an earlier case still waits, or is still shown.
         QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(CommandSender::kSetMode), kWait);
+        CommandSender::instance()->dismissEnds();
+    }
+
+    // The lines the outcome line shows, top to bottom.
+    QStringList bannerLines() const
+    {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String("commandOutcomeLine") && child->isVisible())
+                    found.append(child);
+                walk(child);
+            }
+        };
+        walk(m_banner);
+        std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList lines;
+        for (QQuickItem *line : found)
+            lines.append(line->property("text").toString());
+        return lines;
     }
 
     void cleanup()
@@ -688,6 +711,9 @@ private slots:
         MavlinkAdapter::getInstance()->restoreParameters();
         QTRY_COMPARE_WITH_TIMEOUT(shown, said, kWait);
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
+        // The reset's end stays beside its reboot's: a refused reboot does
+        // not hide that the parameters were reset.
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
         if (resetAnswer != Accept)
             QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size() == 1);
 
@@ -702,6 +728,60 @@ private slots:
         QCOMPARE(asked, resetAnswer == Accept);
         if (asked)
             QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+    }
+
+    // Ends that follow each other stay on the line together: an accepted
+    // arm then an unanswered mode change 150 ms later both stay said.
+    void outcomeLineKeepsEveryEnd()
+    {
+        CommandSender::Timings t;
+        t.answerWaitMs = 150;
+        CommandSender::setDefaultTimings(t);
+        const Button &mode = buttons().at(6);
+        QCOMPARE(mode.command, CommandSender::kSetMode);
+        answerWith(mode, Silent);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        Flightflyplanning::instance()->setFlightArmed();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
+        QObject owner;
+        mode.press(&owner);
+        const QStringList said {QStringLiteral("The vehicle accepted: arm."),
+                                QStringLiteral("The vehicle did not answer: flight mode LOITER.")};
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
+        QVERIFY(m_banner->property("shown").toBool());
+        // Ok closes them all.
+        QVERIFY(QMetaObject::invokeMethod(m_banner->findChild<QObject *>(QStringLiteral("commandOutcomeClose")),
+                                          "clicked"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_banner->property("shown").toBool(), kWait);
+        QVERIFY(bannerLines().isEmpty());
+    }
+
+    // The line belongs to its link: the vehicle's answers leave with it, a
+    // command the link cut says so, and the next link starts with nothing.
+    void outcomeLineEndsWithItsLink()
+    {
+        CommandSender::Timings t;
+        t.answerWaitMs = 60000;
+        CommandSender::setDefaultTimings(t);
+        QObject owner;
+        const Button &mode = buttons().at(6);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        mode.press(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerLines().contains(expectedWords(Accept, mode.what)), kWait);
+        // A gimbal command the vehicle keeps unanswered when the link closes.
+        const Button &gimbal = buttons().at(14);
+        QCOMPARE(gimbal.command, int(MAV_CMD_DO_MOUNT_CONTROL));
+        answerWith(gimbal, Silent);
+        gimbal.press(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::instance()->isWaiting(gimbal.command), kWait);
+        QVERIFY(channeltest::closeLink());
+        const QStringList cut {
+            QStringLiteral("The link closed before the vehicle answered: gimbal control.")};
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), cut, kWait);
+        QVERIFY(channeltest::openAndDownload());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_banner->property("shown").toBool(), kWait);
+        QVERIFY(bannerLines().isEmpty());
+        QCOMPARE(m_banner->property("text").toString(), QString());
     }
 
     // Pictures of the outcome line over a window of the operator's sizes in
