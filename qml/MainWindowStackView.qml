@@ -318,28 +318,10 @@ ApplicationWindow {
         }
     }
 
-    // Every command's end, over every page and box: a popup of its own above
-    // every dialog, so a modal dialog neither hides it nor takes its Ok, and
-    // at the window's top, where it covers no dialog's buttons.
-    Popup {
+    // Every command's end, over every page and box.
+    CommandOutcomePopup {
         id: commandOutcomePopup
-        objectName: "commandOutcomePopup"
-        parent: Overlay.overlay
-        z: 1000
-        modal: false
-        focus: false
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        background: null
-        visible: commandOutcomeBanner.shown
-        width: commandOutcomeBanner.width
-        height: commandOutcomeBanner.height
-        x: Math.round((parent.width - width) / 2)
-        y: StyleGlobalConsts.defaultButtonHeight() * 0.2
-        contentItem: CommandOutcomeBanner {
-            id: commandOutcomeBanner
-            maxWidth: mainWindowWithStackView.width * 0.5
-        }
+        maxWidth: mainWindowWithStackView.width * 0.5
     }
 
     FirmwareUpgrade {

@@ -7,6 +7,7 @@ import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import CommandSenderLib 1.0
+import AdvanceSettingLib 1.0
 import FlightNotificationsLib 1.0
 import FlightNotificationListLib 1.0
 
@@ -34,7 +35,9 @@ TestCase {
             "    color: StyleGlobalConsts.getBackgroundPrimaryColor()\n" +
             "    property alias page: thePage\n" +
             "    property var connectionPage: " + (withConnectionPage ? "connection" : "null") + "\n" +
+            "    property alias outcome: outcomeLine\n" +
             "    " + pageType + " { id: thePage }\n" +
+            "    CommandOutcomePopup { id: outcomeLine }\n" +
             (withConnectionPage ? "    MyserilPort { id: connection }\n" : "") +
             "}", testCase)
         verify(window !== null)
@@ -874,6 +877,48 @@ TestCase {
                    String(combo.contentItem.color))
         }
         firmwareRig.screenshot(page.contentItem, "theme-" + data.page + "-" + data.width + (data.dark ? "-dark" : "-light"))
+        page.close()
+        firmwareRig.applyTheme(false)
+        firmwareRig.setScreenSize(0, 0)
+    }
+
+    // The outcome line over the flashing dialogs at both screen sizes in both
+    // themes: clear of the dialog's Close, Verify Sign and Flash buttons, and
+    // above the modal dialog, whose dim does not take its Ok.
+    function test_outcomeLineOverTheDialogs_data() {
+        return test_dialogsFollowTheTheme_data()
+    }
+    function test_outcomeLineOverTheDialogs(data) {
+        firmwareRig.setScreenSize(data.width, data.height)
+        firmwareRig.applyTheme(data.dark)
+        var page = openPage(data.page)
+        verify(page.modal)
+        CommandSender.dismissEnds()
+        // An end to show: the FRAM flash with no vehicle to answer it.
+        firmwareRig.setCommandWait(50)
+        AdvanceSetting.flashFramCommand()
+        var popup = window.outcome
+        tryCompare(popup, "opened", true, 5000)
+        var line = popup.contentItem
+        var lineRect = line.mapToItem(null, 0, 0, line.width, line.height)
+        var buttons = ["closeButton", "verifySignButton", "flashButton"]
+        for (var i = 0; i < buttons.length; ++i) {
+            var button = findChild(page.session, buttons[i])
+            if (!button || !button.visible)
+                continue
+            var r = button.mapToItem(null, 0, 0, button.width, button.height)
+            var apart = r.x >= lineRect.x + lineRect.width || lineRect.x >= r.x + r.width
+                        || r.y >= lineRect.y + lineRect.height || lineRect.y >= r.y + r.height
+            verify(apart, buttons[i] + " " + JSON.stringify(r) + " under the line " + JSON.stringify(lineRect))
+        }
+        verify(lineRect.x >= 0 && lineRect.x + lineRect.width <= data.width)
+        firmwareRig.screenshot(line, "outcome-line-" + data.page + "-" + data.width + (data.dark ? "-dark" : "-light"))
+        // Its Ok is pressed through the modal dialog's dim.
+        mouseClick(findChild(line, "commandOutcomeClose"))
+        tryCompare(popup, "visible", false)
+        compare(CommandSender.shownEnds.length, 0)
+        verify(page.opened)
+        firmwareRig.setCommandWait(0)
         page.close()
         firmwareRig.applyTheme(false)
         firmwareRig.setScreenSize(0, 0)
