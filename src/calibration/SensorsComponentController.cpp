@@ -51,6 +51,26 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     m_cancelWait.setInterval(kCancelWaitMs);
     connect(&m_cancelWait, &QTimer::timeout, this, &SensorsComponentController::cancelWaitExpired);
 
+    // An accepted on-board compass calibration that never reports progress
+    // would keep the dialog at 0 % with Close disabled: it is ended, the
+    // vehicle told to stop, the operator told why.
+    m_compassSilence.setSingleShot(true);
+    m_compassSilence.setInterval(kCompassSilenceMs);
+    connect(&m_compassSilence, &QTimer::timeout, this, [this] {
+        if (m_calTypeInProgress != CalTypeOnboardCompass)
+            return;
+        sendMagCalCommand();
+        failCalibration(QStringLiteral("sensorCalCompassNoProgress"));
+    });
+    connect(&m_commands, &CommandOutcome::accepted, this, [this](int command) {
+        if (command == MAV_CMD_DO_START_MAG_CAL && m_calTypeInProgress == CalTypeOnboardCompass)
+            m_compassSilence.start();
+    });
+    connect(UIUpdater::getInstance(), &UIUpdater::magCalProgressReported, this, [this] {
+        if (m_compassSilence.isActive())
+            m_compassSilence.start();
+    });
+
     connect(&m_commands, &CommandOutcome::refused, this, [this](const QString &, int command) {
         if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) {
             // The vehicle stays up: a later link loss is no reboot.
@@ -235,6 +255,7 @@ void SensorsComponentController::markAllSidesDone()
 void SensorsComponentController::finishCalibration(FinishCode code)
 {
     m_cancelWait.stop();
+    m_compassSilence.stop();
     emit setAllCalButtonsEnabled(true);
     // A finished calibration has nothing left to cancel, however it ended.
     setCancelButtonEnabled(false);

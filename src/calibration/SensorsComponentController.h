@@ -97,6 +97,10 @@ public:
     // How long a cancelled accelerometer or pressure calibration waits for
     // the vehicle's "calibration cancelled" before it ends on its own.
     static constexpr int kCancelWaitMs = 5000;
+    // An on-board compass calibration reports its progress several times a
+    // second: one that reports none for this long after its start was
+    // accepted is not running, and is ended in words.
+    static constexpr int kCompassSilenceMs = 20000;
 
     explicit SensorsComponentController(QObject *parent = nullptr);
     ~SensorsComponentController() override;
@@ -172,6 +176,8 @@ public:
     CompassCal *compassCal() { return &m_compassCal; }
     // Shortens the wait for the vehicle's answer to a cancel.
     void setCancelWaitMs(int ms) { m_cancelWait.setInterval(ms); }
+    // Shortens the wait for an on-board compass calibration's progress.
+    void setCompassSilenceMs(int ms) { m_compassSilence.setInterval(ms); }
 
     // The vehicle's refusals of the reboot and of the accelerometer
     // calibration's start and cancel, in words (its signal `refused`): a page
@@ -293,6 +299,7 @@ private:
     QQuickItem m_placeholderCancelButton;
 
     QTimer m_cancelWait;
+    QTimer m_compassSilence;
     // Calibrate asked the vehicle whether it calibrates its compass itself
     // and waits for the answer.
     bool m_compassAsked = false;
