@@ -696,6 +696,9 @@ void SensorsComponentController::handleCompassCalFinished(int result)
     case CompassCalWorkerThread::NoOffsets:
         failCalibration(QStringLiteral("sensorCalNoOffsets"));
         break;
+    case CompassCalWorkerThread::NoImu:
+        failCalibration(QStringLiteral("sensorCalNoImu"));
+        break;
     case CompassCalWorkerThread::NotConfirmed:
         failCalibration(QStringLiteral("sensorCalNotConfirmed"));
         break;
