@@ -183,19 +183,20 @@ void SensorsComponentController::disconnectLinkSignals()
 }
 
 void SensorsComponentController::sendCommand(uint16_t standardCommand,
-                                             const std::array<float, 7> &params)
+                                             const std::array<float, 7> &params, bool quiet)
 {
     // Numbered by the link's writer with every other frame of the station's
     // identity (one counter per identity), not by a counter of this class.
     CommandSender::Command c;
     c.command = standardCommand;
     c.params = params;
+    c.quiet = quiet;
     CommandSender::instance()->send(c);
 }
 
-void SensorsComponentController::sendMagCalCommand()
+void SensorsComponentController::sendMagCalCommand(bool quiet)
 {
-    sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, {0, 0, 0, 0, 0, 0, 0});
+    sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, {0, 0, 0, 0, 0, 0, 0}, quiet);
 }
 
 void SensorsComponentController::sendStartMagCal(float mask)
@@ -331,7 +332,7 @@ void SensorsComponentController::calibrateCompass()
     connectLinkSignals();
     // The calibration itself starts when the vehicle answers this command.
     m_compassAsked = true;
-    sendMagCalCommand();
+    sendMagCalCommand(true);
     m_commands.expect(MAV_CMD_DO_CANCEL_MAG_CAL);
 }
 

@@ -256,9 +256,12 @@ private:
     void markAllSidesDone();
     void startOrientationRun();
     void trackOrientation(const QString &lower);
-    void sendMagCalCommand();
+    // quiet: the station's own question whether the vehicle calibrates on
+    // board, whose every end the page says (a refusal is no failure: the
+    // station's own calibration takes over).
+    void sendMagCalCommand(bool quiet = false);
     void sendStartMagCal(float mask);
-    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params);
+    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params, bool quiet = false);
     void setCancelButtonEnabled(bool enabled);
     float readParam(const QString &name);
     void setFlag(bool *flags, int index, bool v, void (SensorsComponentController::*notify)());

@@ -88,8 +88,10 @@ const QList<Button> &buttons()
          [](QObject *o) { sensors(o)->calibratelevelHorizon(); }},
         {"pressure calibration", MAV_CMD_PREFLIGHT_CALIBRATION, "sensor calibration",
          [](QObject *o) { sensors(o)->calibratePressure(); }},
-        {"compass calibration (the vehicle's own asked)", MAV_CMD_DO_CANCEL_MAG_CAL,
-         "compass calibration cancel", [](QObject *o) { sensors(o)->calibrateCompass(); }},
+        // The station's own question whether the vehicle calibrates on board
+        // (42426) is not the operator's command: the start that follows is.
+        {"compass calibration (the vehicle's own)", MAV_CMD_DO_START_MAG_CAL,
+         "compass calibration start", [](QObject *o) { sensors(o)->calibrateCompass(); }},
         {"flight mode (fly view)", 11, "flight mode LOITER",
          [](QObject *) { Flightflyplanning::instance()->changeFlightMode(
                              UIUpdater::getInstance()->getCustomeModeList().indexOf("LOITER")); }},
@@ -370,7 +372,9 @@ private slots:
         registerQmlTypes();
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("COMPASS_DEV_ID"), 97539, MAV_PARAM_TYPE_INT32},
+                                                {QStringLiteral("COMPASS_USE"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         // The vehicle's side of the command channel: a drone id, a signature
         // of three chunks, the images a backup copies, the image a FRAM
@@ -728,6 +732,39 @@ private slots:
         QCOMPARE(asked, resetAnswer == Accept);
         if (asked)
             QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+    }
+
+    // The station asks whether the vehicle calibrates its compass on board
+    // by a cancel (42426): a refusal means the station's own calibration
+    // takes over, and is no refusal shown to the operator.
+    void compassProbeIsNoRefusal()
+    {
+        SimVehicle *sim = m_sim;
+        const int probe = int(LinkConstants::wireCommand(MAV_CMD_DO_CANCEL_MAG_CAL));
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [sim, probe](const mavlink_message_t &msg) {
+            mavlink_command_long_t c;
+            mavlink_msg_command_long_decode(&msg, &c);
+            if (c.command != probe)
+                return false;
+            mavlink_command_ack_t ack {};
+            ack.command = c.command;
+            ack.result = MAV_RESULT_UNSUPPORTED;
+            SIM_SEND(*sim, COMMAND_ACK, ack);
+            return true;
+        });
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        QObject owner;
+        SensorsComponentController *controller = sensors(&owner);
+        controller->calibrateCompass();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->calTypeInProgress(),
+                                  int(SensorsComponentController::CalTypeOffboardCompass), kWait);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(1).toInt(), int(CommandSender::Refused));
+        QVERIFY(!m_banner->property("shown").toBool());
+        QVERIFY(bannerLines().isEmpty());
+        controller->cancelCalibration();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->calTypeInProgress(),
+                                  int(SensorsComponentController::CalTypeNone), kWait);
     }
 
     // Ends that follow each other stay on the line together: an accepted
