@@ -350,12 +350,12 @@ void FirmwareUploader::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     m_progressBar->setProperty("value", double(bytesReceived) / double(bytesTotal));
 }
 
-void FirmwareUploader::fileNotFound(const QString &why)
+void FirmwareUploader::fileNotFound(const QString &why, bool serverFailed)
 {
     qWarning() << "Firmware file not found after download:" << why;
     m_firmwareFilePath.clear();
     m_downloadedBackup = false;
-    emit firmwareDownloadStatus(QLatin1String(kFileNotFound));
+    emit firmwareDownloadStatus(QLatin1String(serverFailed ? kFileServerFailed : kFileNotFound));
 }
 
 bool FirmwareUploader::extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why)
@@ -434,7 +434,7 @@ void FirmwareUploader::handleFirmwareDownloadFile(const QString &remoteFile, con
 void FirmwareUploader::finishDownload(FileKind kind, const QString &localFile, const QString &error)
 {
     if (!error.isEmpty()) {
-        fileNotFound(error.trimmed());
+        fileNotFound(error.trimmed(), FileDownloads::isServerFailure(error));
         return;
     }
     if (kind == FileKind::Zip) {
@@ -495,8 +495,10 @@ void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply, int softT
     const QByteArray body = reply->readAll();
     if (cloudReplyStatus(reply) != 200) {
         qWarning() << "Software versions not received, HTTP status" << cloudReplyStatus(reply);
+        // The catalogue is asked with the station's own key, not the
+        // operator's sign-in: signing in again cannot mend its refusal.
         emit softwareVersionsFailed(LocalStrings::getInstance()->getLocalTextValue(
-                                        QLatin1String(cloudSignInRefused(reply) ? "cloudSignInRefused"
+                                        QLatin1String(cloudSignInRefused(reply) ? "cloudCatalogueKeyRefused"
                                                                                  : "cloudLatestRefused")),
                                     softType);
         return;

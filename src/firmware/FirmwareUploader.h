@@ -56,6 +56,8 @@ public:
     static constexpr const char *kFileDownloading = "FirmwareFileDownloading";
     static constexpr const char *kDownloadFinished = "FirmwareDownloadFinished";
     static constexpr const char *kFileNotFound = "FirmwareFileNotFound";
+    // The server failed to deliver the file (HTTP 5xx): no missing file.
+    static constexpr const char *kFileServerFailed = "FirmwareFileServerFailed";
 
     static FirmwareUploader *instance();
     ~FirmwareUploader() override;
@@ -165,7 +167,7 @@ private:
     void selectFirmware(const QJsonObject &firmware);
     void clearSelection();
     void finishDownload(FileKind kind, const QString &localFile, const QString &error);
-    void fileNotFound(const QString &why);
+    void fileNotFound(const QString &why, bool serverFailed = false);
     static bool extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why);
 
     static FirmwareUploader *s_instance;

@@ -331,6 +331,10 @@ Rectangle {
             loginPage.fail("incorrctPassword")
             otpPage.close()
         }
+        function onUserDataFailed(status) {
+            loginPage.fail("cloudServerFailed")
+            otpPage.close()
+        }
         function onLoginUnreachable() {
             loginPage.fail("noInternetConn")
             otpPage.close()

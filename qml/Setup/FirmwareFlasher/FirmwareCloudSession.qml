@@ -35,10 +35,12 @@ Item {
         "CloudSignInRefused": "cloudSignInRefused",
         "FirmwareFileDownloading": "downFile",
         "FirmwareDownloadFinished": "firmParseCompl",
-        "FirmwareFileNotFound": "fileNotFound"
+        "FirmwareFileNotFound": "fileNotFound",
+        "FirmwareFileServerFailed": "firmServerFailed"
     })
 
-    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound"]
+    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound",
+                                            "FirmwareFileServerFailed"]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -104,8 +106,7 @@ Item {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFlashed = true
                 FirmUpHlpr.flashFirmwareUrl(FirmwareUploader.getFirmwareFilePath())
-            } else if (msg === "FailedToFetchFirmwareInfo" || msg === "FirmwareFileNotFound"
-                       || msg === "CloudSignInRefused") {
+            } else if (cloudSession.failureStatuses.indexOf(msg) >= 0 || msg === "CloudSignInRefused") {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFailed()
             }

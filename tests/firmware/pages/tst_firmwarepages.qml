@@ -281,18 +281,26 @@ TestCase {
 
     // The catalogue refuses "Check Latest Version": the page says so, and
     // a version the check does not bring is not shown.
+    // The refusal is of the station's own catalogue key, not of the
+    // operator's sign-in, and its words stay inside the dialog at 1366 x 768.
     function test_automaticSaysTheLatestCheckWasRefused() {
         useFreshDrone()
+        firmwareRig.setScreenSize(1366, 768)
         firmwareRig.setCatalogueTokenValid(false)
         var page = openPage("FirmwareUpgrade")
         var automatic = page.session.modePage
         var latest = findChild(automatic, "latestVersionText")
         verify(!latest.visible)
         mouseClick(findChild(automatic, "checkLatestButton"))
-        tryCompare(latest, "text", LocalStrings.getLocalTextValue("cloudSignInRefused"), 10000)
+        tryCompare(latest, "text", LocalStrings.getLocalTextValue("cloudCatalogueKeyRefused"), 10000)
         verify(latest.visible)
         verify(!automatic.checkingLatest)
+        var right = latest.mapToItem(page.contentItem, latest.contentWidth, 0).x
+        verify(right <= page.contentItem.width, right + " > " + page.contentItem.width)
+        verify(latest.contentWidth <= latest.width)
+        firmwareRig.screenshot(latest, "firmware-latest-refused-1366")
         firmwareRig.setCatalogueTokenValid(true)
+        firmwareRig.setScreenSize(0, 0)
         page.close()
     }
 
