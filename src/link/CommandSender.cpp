@@ -417,6 +417,11 @@ void CommandSender::finish(int at, Outcome outcome, int result, const QString &a
     if (!p.quiet) {
         m_lastText = text;
         m_lastGood = outcome == Accepted;
+        // The same end again (a page repeating a command) is one line, the
+        // newest: repeats must not push other ends off the line.
+        for (int i = m_shown.size() - 1; i >= 0; --i)
+            if (m_shown.at(i).text == text)
+                m_shown.remove(i);
         m_shown.append({text, m_lastGood});
         if (m_shown.size() > kMaxShownEnds)
             m_shown.remove(0, m_shown.size() - kMaxShownEnds);

@@ -786,6 +786,12 @@ private slots:
                                 QStringLiteral("The vehicle did not answer: flight mode LOITER.")};
         QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
         QVERIFY(m_banner->property("shown").toBool());
+        // The same end again is one line, the newest.
+        mode.press(&owner);
+        QTRY_COMPARE_WITH_TIMEOUT(CommandSender::instance()->isWaiting(CommandSender::kSetMode), false, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
+        Flightflyplanning::instance()->setFlightArmed();
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), (QStringList {said.at(1), said.at(0)}), kWait);
         // Ok closes them all.
         QVERIFY(QMetaObject::invokeMethod(m_banner->findChild<QObject *>(QStringLiteral("commandOutcomeClose")),
                                           "clicked"));
