@@ -864,7 +864,7 @@ private slots:
                 // the window's.
                 QTRY_VERIFY(banner->width() > 0 && banner->width() <= size.width() * 0.6 + 1);
                 banner->setX((size.width() - banner->width()) / 2);
-                banner->setY(size.height() - banner->height() - 40);
+                banner->setY(8); // at the window's top, as its popup sits
                 const QImage shot = window.grabWindow();
                 QVERIFY(shot.save(QDir(dir).filePath(
                     QStringLiteral("command-outcome-%1-%2x%3.png")
