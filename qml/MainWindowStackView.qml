@@ -327,12 +327,9 @@ ApplicationWindow {
     }
 
     // Every command's end, over every page and box.
-    CommandOutcomeBanner {
-        id: commandOutcomeBanner
-        parent: Overlay.overlay
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: StyleGlobalConsts.defaultButtonHeight() * 0.5
+    CommandOutcomePopup {
+        id: commandOutcomePopup
+        maxWidth: mainWindowWithStackView.width * 0.5
     }
 
     FirmwareUpgrade {

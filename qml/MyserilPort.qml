@@ -19,6 +19,7 @@ import NetConnectivityLib 1.0
 import GCSLogsLib 1.0
 import AllSensorListModelLib 1.0
 import CommandOutcomeLib 1.0
+import CommandSenderLib 1.0
 import "GenericComp"
 
 // The connection dialog: the link kind and its settings, Connect and
@@ -52,9 +53,9 @@ Popup {
     // by tests.
     property int framFlashDelayMs: 10000
     // How long the reboot asked after the FRAM flash waits for the vehicle's
-    // answer, and the flash command for the vehicle's "FRAM write finished".
+    // answer. The flash command waits for "FRAM write finished" as long as
+    // the outcome line does, and ends with it.
     property int rebootAnswerMs: 5000
-    property int framAnswerMs: 60000
     // A job the operator runs on this link: the FRAM flash, then its
     // outcome with the reboot question, the reboot's wait and its answer.
     // The wizard's greeting waits until it is over: the operator reads what
@@ -97,7 +98,6 @@ Popup {
     function framFailed(reason) {
         framJob = false
         framTimer.stop()
-        framAnswerWait.stop()
         framDialog.close()
         var why = reason !== undefined ? reason : FileManager.getError()
         framSuccessMessage.flashed = false
@@ -899,18 +899,24 @@ Popup {
         id: framTimer
         interval: mainWindowSerialPort.framFlashDelayMs
         repeat: false
-        onTriggered: {
-            AdvanceSetting.flashFramCommand()
-            framAnswerWait.restart()
-        }
+        onTriggered: AdvanceSetting.flashFramCommand()
     }
 
-    // A vehicle that never reports the FRAM written ends the job in words.
-    Timer {
-        id: framAnswerWait
-        interval: mainWindowSerialPort.framAnswerMs
-        repeat: false
-        onTriggered: mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framNoAnswer"))
+    // The flash command's end, the outcome line's: written, refused, not
+    // reported within the bound, or the link closed under it.
+    Connections {
+        target: AdvanceSetting
+        function onFramFlashEnded(outcome, words, answer) {
+            if (!mainWindowSerialPort.framJob)
+                return
+            if (outcome === CommandSender.Accepted)
+                mainWindowSerialPort.framFlashed()
+            else if (outcome === CommandSender.Refused)
+                mainWindowSerialPort.framFailed(answer !== "" ? answer : words)
+            else
+                mainWindowSerialPort.framFailed(mainWindowSerialPort.text(
+                    outcome === CommandSender.Unanswered ? "framNoAnswer" : "framLinkClosed"))
+        }
     }
 
     Connections {
@@ -953,23 +959,18 @@ Popup {
             if (mainWindowSerialPort.framJob)
                 mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framLinkClosed"))
         }
-        function onFramWriteFailed(reason) {
-            if (mainWindowSerialPort.framJob)
-                mainWindowSerialPort.framFailed(reason)
-        }
-        function onFramFinish() {
-            if (!mainWindowSerialPort.framJob)
-                return
-            mainWindowSerialPort.framJob = false
-            framAnswerWait.stop()
-            framDialog.close()
-            // The FRAM of the backup is in: the next flash is no backup.
-            FirmwareUploader.setCheckBackupFirmware(false)
-            framSuccessMessage.flashed = true
-            framSuccessMessage.messageDescription = mainWindowSerialPort.text("framFlashAskReboot")
-            framSuccessMessage.messageDetails = mainWindowSerialPort.text("yes")
-            mainWindowSerialPort.showInQueue(framSuccessMessage, true)
-        }
+    }
+
+    // The FRAM is in.
+    function framFlashed() {
+        framJob = false
+        framDialog.close()
+        // The FRAM of the backup is in: the next flash is no backup.
+        FirmwareUploader.setCheckBackupFirmware(false)
+        framSuccessMessage.flashed = true
+        framSuccessMessage.messageDescription = text("framFlashAskReboot")
+        framSuccessMessage.messageDetails = text("yes")
+        showInQueue(framSuccessMessage, true)
     }
 
     Connections {

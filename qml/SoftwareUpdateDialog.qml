@@ -6,7 +6,9 @@ import SkyholdLoginLib 1.0
 import "GenericComp"
 
 // "Update Available": offered only when the cloud announced a newer build
-// than this one. What the buttons start belongs to the installer.
+// than this one. What the buttons start belongs to the installer; the
+// dialog stays while the download runs and says how it ended (the page that
+// owns it calls downloadEnded), so a refusal or a failure is never silent.
 Popup {
     id: updateDialog
     objectName: "softwareUpdateDialog"
@@ -17,6 +19,25 @@ Popup {
 
     signal updateNow()
     signal skip()
+
+    // A download under way, and the words of its end.
+    property bool downloading: false
+    property string outcome: ""
+    property bool outcomeGood: false
+
+    function downloadStarted() {
+        downloading = true
+        outcomeGood = false
+        outcome = text("installerDownloading")
+    }
+
+    function downloadEnded(good, words) {
+        downloading = false
+        outcomeGood = good
+        outcome = words
+        if (!opened)
+            open()
+    }
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
@@ -71,13 +92,28 @@ Popup {
             font.family: updateDialog.fontFamily
         }
 
+        Text {
+            objectName: "updateOutcome"
+            width: parent.width
+            visible: text !== ""
+            text: updateDialog.outcome
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: updateDialog.downloading || updateDialog.outcomeGood ? StyleGlobalConsts.getTextPrimaryColor()
+                                                                         : StyleGlobalConsts.redColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            font.family: updateDialog.fontFamily
+        }
+
         Row {
             anchors.right: parent.right
             spacing: StyleGlobalConsts.defaultButtonRadius() * 2
             GenericRoundButton {
                 objectName: "skipButton"
                 textBtn: updateDialog.text("skip")
+                enabled: !updateDialog.downloading
                 onClicked: {
+                    updateDialog.outcome = ""
                     updateDialog.close()
                     updateDialog.skip()
                 }
@@ -86,10 +122,8 @@ Popup {
                 objectName: "updateNowButton"
                 textBtn: updateDialog.text("updateNow")
                 isActive: true
-                onClicked: {
-                    updateDialog.close()
-                    updateDialog.updateNow()
-                }
+                enabled: !updateDialog.downloading
+                onClicked: updateDialog.updateNow()
             }
         }
     }

@@ -8,7 +8,6 @@ import CameraGimbleControllerLib 1.0
 import CameraGimbalSettingsLib 1.0
 import CameraTriggerControllerLib 1.0
 import ObstacleHandlerLib 1.0
-import CommandOutcomeLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -105,19 +104,8 @@ Item {
         id: cameraTrigger
     }
 
-    CommandOutcome {
-        id: commands
-        onRefused: {
-            refusalBox.messageDescription = message
-            refusalBox.show()
-        }
-    }
-
-    MessageBox {
-        id: refusalBox
-        objectName: "payloadRefusedMessage"
-        onOkButtonClickSignal: hide()
-    }
+    // A refused capture or recording is said once, naming it, by the root
+    // window's outcome line: no box of this page beside it.
 
     // ---- obstacle markers ----
     // ObstacleHandler places them around the point (0.174 W / 3.16,
@@ -296,10 +284,7 @@ Item {
                     width: StyleGlobalConsts.defaultButtonWidth()
                     height: StyleGlobalConsts.defaultButtonHeight()
                     font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
-                    onClicked: {
-                        CameraGimbleController.sendCameraTriggNowMsg()
-                        commands.expect(203) // MAV_CMD_DO_DIGICAM_CONTROL
-                    }
+                    onClicked: CameraGimbleController.sendCameraTriggNowMsg()
                     contentItem: Text {
                         text: captureButton.text
                         font: captureButton.font
@@ -326,11 +311,6 @@ Item {
                         cameraTrigger.sendCameraStartVideoCap()
                         cameraTrigger.sendCameraTriggNowMsg()
                         cameraTrigger.sendCameraCaptureStatusRequest()
-                        // MAV_CMD_VIDEO_START_CAPTURE, _DO_DIGICAM_CONTROL,
-                        // _REQUEST_CAMERA_CAPTURE_STATUS
-                        commands.expect(2500)
-                        commands.expect(203)
-                        commands.expect(527)
                     }
                     contentItem: Text {
                         text: videoButton.text

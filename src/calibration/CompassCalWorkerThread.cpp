@@ -41,6 +41,7 @@ void CompassCalWorkerThread::setClock(std::shared_ptr<CalibrationClock> clock)
 void CompassCalWorkerThread::storeRawImu(const mavlink_raw_imu_t &raw)
 {
     QMutexLocker lock(&m_sampleLock);
+    ++m_rawSamples;
     m_raw = raw;
     mavlink_scaled_imu2_t &first = m_compass[0];
     first.xacc = raw.xacc;
@@ -260,6 +261,7 @@ QString CompassCalWorkerThread::fitFault(const float *x, const float *y, const f
 void CompassCalWorkerThread::run()
 {
     m_sidesDone = 0;
+    m_rawSamples = 0;
     for (int i = 0; i < 3; ++i)
         m_sampleCount[i] = 0;
     for (bool &done : m_sideDone)
@@ -363,9 +365,17 @@ int CompassCalWorkerThread::calibrate()
 int CompassCalWorkerThread::sideLoop(float *buffers[3][3])
 {
     bool checkCancel = true;
+    const qint64 startMs = m_clock->nowMs();
     for (;;) {
         if (checkCancel && m_cancel)
             return Cancelled;
+        // Without the accelerometer no side is ever told: said, not waited
+        // for in a loop of "hold still".
+        if (m_rawSamples == 0 && m_clock->nowMs() - startMs >= kNoImuLimitMs) {
+            say(QStringLiteral("[cal] ERROR: the vehicle sent no raw IMU readings in %1 s")
+                    .arg(kNoImuLimitMs / 1000));
+            return NoImu;
+        }
         checkCancel = true;
         bool allDone = true;
         QString pending;

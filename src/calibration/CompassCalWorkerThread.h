@@ -29,7 +29,10 @@ public:
     // NoOffsets: the fit ran, but no compass had offsets to hand on.
     // NotConfirmed is the controller's (CompassCal): the offsets were handed
     // on, but the vehicle did not echo every write.
-    enum Result { Done = 0, Failed = 1, Cancelled = 2, NoCompass = 3, NoOffsets = 4, NotConfirmed = 5 };
+    // NoImu: the vehicle sent no RAW_IMU within kNoImuLimitMs, so no side
+    // can ever be told.
+    enum Result { Done = 0, Failed = 1, Cancelled = 2, NoCompass = 3, NoOffsets = 4, NotConfirmed = 5,
+                  NoImu = 6 };
     enum Side { Back = 0, Front, Left, Right, Up, Down, Invalid };
 
     static constexpr int kSides = 6;
@@ -42,6 +45,9 @@ public:
     // A side must be held still for longer than this before it is taken.
     static constexpr qint64 kStillPeriodMs = 1000;
     static constexpr qint64 kPauseAfterSideUs = 200000;
+    // The raw IMU stream is asked at 10 Hz when the run starts: none within
+    // this long means the vehicle does not send it.
+    static constexpr qint64 kNoImuLimitMs = 10000;
 
     explicit CompassCalWorkerThread(QObject *parent = nullptr);
     ~CompassCalWorkerThread() override;
@@ -110,6 +116,7 @@ private:
     mavlink_raw_imu_t m_raw {};
     mavlink_scaled_imu2_t m_compass[3] {};
     std::atomic_bool m_cancel {false};
+    std::atomic<quint32> m_rawSamples {0};
     std::shared_ptr<CalibrationClock> m_clock;
 
     // Per run.

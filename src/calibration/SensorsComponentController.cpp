@@ -51,6 +51,26 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     m_cancelWait.setInterval(kCancelWaitMs);
     connect(&m_cancelWait, &QTimer::timeout, this, &SensorsComponentController::cancelWaitExpired);
 
+    // An accepted on-board compass calibration that never reports progress
+    // would keep the dialog at 0 % with Close disabled: it is ended, the
+    // vehicle told to stop, the operator told why.
+    m_compassSilence.setSingleShot(true);
+    m_compassSilence.setInterval(kCompassSilenceMs);
+    connect(&m_compassSilence, &QTimer::timeout, this, [this] {
+        if (m_calTypeInProgress != CalTypeOnboardCompass)
+            return;
+        sendMagCalCommand();
+        failCalibration(QStringLiteral("sensorCalCompassNoProgress"));
+    });
+    connect(&m_commands, &CommandOutcome::accepted, this, [this](int command) {
+        if (command == MAV_CMD_DO_START_MAG_CAL && m_calTypeInProgress == CalTypeOnboardCompass)
+            m_compassSilence.start();
+    });
+    connect(UIUpdater::getInstance(), &UIUpdater::magCalProgressReported, this, [this] {
+        if (m_compassSilence.isActive())
+            m_compassSilence.start();
+    });
+
     connect(&m_commands, &CommandOutcome::refused, this, [this](const QString &, int command) {
         if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) {
             // The vehicle stays up: a later link loss is no reboot.
@@ -168,19 +188,20 @@ void SensorsComponentController::disconnectLinkSignals()
 }
 
 void SensorsComponentController::sendCommand(uint16_t standardCommand,
-                                             const std::array<float, 7> &params)
+                                             const std::array<float, 7> &params, bool quiet)
 {
     // Numbered by the link's writer with every other frame of the station's
     // identity (one counter per identity), not by a counter of this class.
     CommandSender::Command c;
     c.command = standardCommand;
     c.params = params;
+    c.quiet = quiet;
     CommandSender::instance()->send(c);
 }
 
-void SensorsComponentController::sendMagCalCommand()
+void SensorsComponentController::sendMagCalCommand(bool quiet)
 {
-    sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, {0, 0, 0, 0, 0, 0, 0});
+    sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, {0, 0, 0, 0, 0, 0, 0}, quiet);
 }
 
 void SensorsComponentController::sendStartMagCal(float mask)
@@ -240,6 +261,7 @@ void SensorsComponentController::markAllSidesDone()
 void SensorsComponentController::finishCalibration(FinishCode code)
 {
     m_cancelWait.stop();
+    m_compassSilence.stop();
     emit setAllCalButtonsEnabled(true);
     // A finished calibration has nothing left to cancel, however it ended.
     setCancelButtonEnabled(false);
@@ -315,7 +337,7 @@ void SensorsComponentController::calibrateCompass()
     connectLinkSignals();
     // The calibration itself starts when the vehicle answers this command.
     m_compassAsked = true;
-    sendMagCalCommand();
+    sendMagCalCommand(true);
     m_commands.expect(MAV_CMD_DO_CANCEL_MAG_CAL);
 }
 
@@ -679,6 +701,9 @@ void SensorsComponentController::handleCompassCalFinished(int result)
         break;
     case CompassCalWorkerThread::NoOffsets:
         failCalibration(QStringLiteral("sensorCalNoOffsets"));
+        break;
+    case CompassCalWorkerThread::NoImu:
+        failCalibration(QStringLiteral("sensorCalNoImu"));
         break;
     case CompassCalWorkerThread::NotConfirmed:
         failCalibration(QStringLiteral("sensorCalNotConfirmed"));

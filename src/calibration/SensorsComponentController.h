@@ -97,6 +97,10 @@ public:
     // How long a cancelled accelerometer or pressure calibration waits for
     // the vehicle's "calibration cancelled" before it ends on its own.
     static constexpr int kCancelWaitMs = 5000;
+    // An on-board compass calibration reports its progress several times a
+    // second: one that reports none for this long after its start was
+    // accepted is not running, and is ended in words.
+    static constexpr int kCompassSilenceMs = 20000;
 
     explicit SensorsComponentController(QObject *parent = nullptr);
     ~SensorsComponentController() override;
@@ -183,6 +187,8 @@ public:
     CompassCal *compassCal() { return &m_compassCal; }
     // Shortens the wait for the vehicle's answer to a cancel.
     void setCancelWaitMs(int ms) { m_cancelWait.setInterval(ms); }
+    // Shortens the wait for an on-board compass calibration's progress.
+    void setCompassSilenceMs(int ms) { m_compassSilence.setInterval(ms); }
 
     // The vehicle's refusals of the reboot and of the accelerometer
     // calibration's start and cancel, in words (its signal `refused`): a page
@@ -261,9 +267,12 @@ private:
     void markAllSidesDone();
     void startOrientationRun();
     void trackOrientation(const QString &lower);
-    void sendMagCalCommand();
+    // quiet: the station's own question whether the vehicle calibrates on
+    // board, whose every end the page says (a refusal is no failure: the
+    // station's own calibration takes over).
+    void sendMagCalCommand(bool quiet = false);
     void sendStartMagCal(float mask);
-    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params);
+    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params, bool quiet = false);
     void setCancelButtonEnabled(bool enabled);
     float readParam(const QString &name);
     void setFlag(bool *flags, int index, bool v, void (SensorsComponentController::*notify)());
@@ -304,6 +313,7 @@ private:
     QQuickItem m_placeholderCancelButton;
 
     QTimer m_cancelWait;
+    QTimer m_compassSilence;
     // Calibrate asked the vehicle whether it calibrates its compass itself
     // and waits for the answer.
     bool m_compassAsked = false;

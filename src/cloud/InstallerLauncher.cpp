@@ -169,6 +169,18 @@ void InstallerLauncher::resetSkipCount()
     emit skipCountChanged();
 }
 
+QString InstallerLauncher::replyFailure(QNetworkReply *reply)
+{
+    // The service's own answer says more than the transport's words ("Host
+    // requires authentication"): a refusal is not the service failing.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 401 || status == 403)
+        return QStringLiteral("the download service refused the station (HTTP %1)").arg(status);
+    if (status >= 500)
+        return QStringLiteral("the download service failed (HTTP %1)").arg(status);
+    return reply->errorString();
+}
+
 void InstallerLauncher::fail(const QString &text)
 {
     qWarning().noquote() << text;
@@ -236,7 +248,7 @@ void InstallerLauncher::onDownloadError(QNetworkReply::NetworkError code)
     Q_UNUSED(code)
     if (!m_reply)
         return;
-    const QString error = m_reply->errorString();
+    const QString error = replyFailure(m_reply);
     dropDownload();
     fail(QStringLiteral("Download failed: ") + error);
 }
@@ -246,7 +258,7 @@ void InstallerLauncher::onDownloadFinished()
     if (!m_reply)
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
-        const QString error = m_reply->errorString();
+        const QString error = replyFailure(m_reply);
         dropDownload();
         qWarning().noquote() << "Download finished with error: " + error;
         emit processError(QStringLiteral("Download error: ") + error);
@@ -277,7 +289,7 @@ void InstallerLauncher::fetchSignature()
         if (!m_reply)
             return;
         if (m_reply->error() != QNetworkReply::NoError) {
-            const QString error = m_reply->errorString();
+            const QString error = replyFailure(m_reply);
             dropDownload();
             fail(QStringLiteral("Download failed: no installer signature: ") + error);
             return;

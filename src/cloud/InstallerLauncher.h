@@ -107,6 +107,9 @@ private:
     void finishWithSignature(const QByteArray &signature);
     void dropDownload();
     void fail(const QString &text);
+    // Why a reply failed, in words: the service's refusal or failure by its
+    // HTTP status, otherwise the transport's own words.
+    static QString replyFailure(QNetworkReply *reply);
 
     static InstallerLauncher *s_instance;
     QProcess *m_process = nullptr;

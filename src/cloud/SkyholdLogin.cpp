@@ -194,7 +194,8 @@ void SkyholdLogin::handleUserDataAPIResponse(QNetworkReply *reply)
         // that refused the sign-in after them.
         emit userDataRefused();
     else
-        emit incorrectLoginMessageBox();
+        // Nor is any other answer a wrong password: the service failed.
+        emit userDataFailed(status);
 }
 
 // ---- one-time passwords ------------------------------------------------------

@@ -140,6 +140,9 @@ signals:
     // The password was taken but the service refused the signed-in
     // operator's user data (HTTP 401): not a wrong password.
     void userDataRefused();
+    // The user data after good credentials failed on the service's side
+    // (its HTTP status): no wrong password.
+    void userDataFailed(int status);
 
 private:
     explicit SkyholdLogin(QObject *parent = nullptr);

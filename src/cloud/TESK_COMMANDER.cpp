@@ -279,7 +279,7 @@ void TESK_COMMANDER::sendFlashFramRequest()
     sendWord(kCmdFlashFram);
 }
 
-void TESK_COMMANDER::sendKeyBlock(const QByteArray &digest)
+void TESK_COMMANDER::sendKeyBlock(const QByteArray &digest, int verdictWaitMs)
 {
     if (digest.size() != kFirmwareDigestSize) {
         qWarning() << "Firmware digest not sent: it has" << digest.size() << "bytes, not"
@@ -290,11 +290,12 @@ void TESK_COMMANDER::sendKeyBlock(const QByteArray &digest)
     // on the signature blocks that follow.
     CommandSender::Exchange e;
     e.number = CommandSender::kFirmwareSignatureCheck;
+    e.waitMs = verdictWaitMs;
     CommandSender::instance()->sendKeyBlocks(
         {keyBlock(kBlockFirmwareDigest, 0, kFirmwareDigestSize, digest)}, e);
 }
 
-void TESK_COMMANDER::sendKeyBlocks(const QByteArray &signature)
+void TESK_COMMANDER::sendKeyBlocks(const QByteArray &signature, int verdictWaitMs)
 {
     if (signature.size() != kFirmwareSignatureSize) {
         qWarning() << "Firmware signature not sent: it has" << signature.size() << "bytes, not"
@@ -309,6 +310,7 @@ void TESK_COMMANDER::sendKeyBlocks(const QByteArray &signature)
     CommandSender::Exchange e;
     e.number = CommandSender::kFirmwareSignatureCheck;
     e.continues = true;
+    e.waitMs = verdictWaitMs;
     CommandSender::instance()->sendKeyBlocks(blocks, e);
 }
 

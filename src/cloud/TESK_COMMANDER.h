@@ -107,9 +107,10 @@ public:
     // and its signature (256 bytes) as two type-3 blocks. Any other size
     // sends nothing: the vehicle would check the firmware against garbage.
     // The digest and the signature that follows it are one question,
-    // answered by the vehicle's verdict.
-    void sendKeyBlock(const QByteArray &digest);
-    void sendKeyBlocks(const QByteArray &signature);
+    // answered by the vehicle's verdict within verdictWaitMs (0: the
+    // command sender's bound), the one wait of banner and page alike.
+    void sendKeyBlock(const QByteArray &digest, int verdictWaitMs = 0);
+    void sendKeyBlocks(const QByteArray &signature, int verdictWaitMs = 0);
     // Mode 1 starts a request for the named file (the name up to its first
     // zero byte; 100 bytes or more are refused), any other mode repeats it.
     void requestLogFile(const QByteArray &fileName, int mode);

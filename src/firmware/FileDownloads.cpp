@@ -1,5 +1,7 @@
 #include "FileDownloads.h"
 
+#include <QRegularExpression>
+
 #include "FirmwareServers.h"
 
 #include <QDebug>
@@ -75,6 +77,13 @@ void FileDownloads::receiveBody(QNetworkReply *reply)
         it->failure = tr("    Cannot save %1: %2").arg(it->localFile, it->file->errorString());
         reply->abort();
     }
+}
+
+bool FileDownloads::isServerFailure(const QString &errorText)
+{
+    // errorText() gives the status as "failed: HTTP <code> <phrase>".
+    static const QRegularExpression kServerStatus(QStringLiteral(" failed: HTTP 5\\d\\d\\b"));
+    return kServerStatus.match(errorText).hasMatch();
 }
 
 QString FileDownloads::errorText(QNetworkReply *reply, const QUrl &url)

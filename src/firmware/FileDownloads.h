@@ -48,6 +48,9 @@ public:
 
     // The status of a reply when it is a success (2xx); progress of an error
     // page is no progress of the file.
+    // Whether a download's error text tells the server's own failure
+    // (HTTP 5xx), not a file it lacks.
+    static bool isServerFailure(const QString &errorText);
     static bool isSuccessStatus(QNetworkReply *reply);
 
 signals:

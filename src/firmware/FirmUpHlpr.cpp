@@ -462,6 +462,12 @@ void FirmUpHlpr::setFoundBoardInfo(int bootloaderVersion, int boardID, int flash
 
 void FirmUpHlpr::firmwareUpError(QString errorString)
 {
+    // Not "cancelled" once the board was being written: nobody stopped it,
+    // the board stopped answering, and what it holds is incomplete.
+    if (m_boardWriting) {
+        failWith(QStringLiteral("    Error: %1").arg(errorString), localText("fwBoardStoppedMidFlash"));
+        return;
+    }
     cancelWithError(QStringLiteral("    Error: %1").arg(errorString));
 }
 

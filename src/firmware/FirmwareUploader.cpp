@@ -1,6 +1,7 @@
 #include "FirmwareUploader.h"
 
 #include "CloudRequest.h"
+#include "CommandSender.h"
 #include "FileDownloads.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareCatalogue.h"
@@ -65,6 +66,32 @@ FirmwareUploader::FirmwareUploader(QObject *parent)
     , m_firmwareHash(kHashSize, '\0')
     , m_downloads(new FileDownloads(this))
 {
+    // The verdict's wait is the command path's: the page says the same end
+    // as the outcome line, at the same moment, and nothing after it.
+    connect(CommandSender::instance(), &CommandSender::ended, this,
+            [this](int number, int outcome, int, const QString &text, const QString &answer) {
+                if (number != CommandSender::kFirmwareSignatureCheck)
+                    return;
+                const QString indent = QStringLiteral("    ");
+                QString line;
+                switch (outcome) {
+                case CommandSender::Accepted:
+                    line = LocalStrings::getInstance()->getLocalTextValue("firmSigVerified");
+                    break;
+                case CommandSender::Refused:
+                    line = answer.isEmpty()
+                               ? LocalStrings::getInstance()->getLocalTextValue("firmSigFailed")
+                               : indent + answer;
+                    break;
+                case CommandSender::Unanswered:
+                    line = LocalStrings::getInstance()->getLocalTextValue("firmSigTimeOut");
+                    break;
+                default:
+                    line = indent + text;
+                    break;
+                }
+                emit signatureChecked(outcome, line);
+            });
 }
 
 FirmwareUploader::~FirmwareUploader()
@@ -323,12 +350,12 @@ void FirmwareUploader::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     m_progressBar->setProperty("value", double(bytesReceived) / double(bytesTotal));
 }
 
-void FirmwareUploader::fileNotFound(const QString &why)
+void FirmwareUploader::fileNotFound(const QString &why, bool serverFailed)
 {
     qWarning() << "Firmware file not found after download:" << why;
     m_firmwareFilePath.clear();
     m_downloadedBackup = false;
-    emit firmwareDownloadStatus(QLatin1String(kFileNotFound));
+    emit firmwareDownloadStatus(QLatin1String(serverFailed ? kFileServerFailed : kFileNotFound));
 }
 
 bool FirmwareUploader::extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why)
@@ -407,7 +434,7 @@ void FirmwareUploader::handleFirmwareDownloadFile(const QString &remoteFile, con
 void FirmwareUploader::finishDownload(FileKind kind, const QString &localFile, const QString &error)
 {
     if (!error.isEmpty()) {
-        fileNotFound(error.trimmed());
+        fileNotFound(error.trimmed(), FileDownloads::isServerFailure(error));
         return;
     }
     if (kind == FileKind::Zip) {
@@ -468,8 +495,10 @@ void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply, int softT
     const QByteArray body = reply->readAll();
     if (cloudReplyStatus(reply) != 200) {
         qWarning() << "Software versions not received, HTTP status" << cloudReplyStatus(reply);
+        // The catalogue is asked with the station's own key, not the
+        // operator's sign-in: signing in again cannot mend its refusal.
         emit softwareVersionsFailed(LocalStrings::getInstance()->getLocalTextValue(
-                                        QLatin1String(cloudSignInRefused(reply) ? "cloudSignInRefused"
+                                        QLatin1String(cloudSignInRefused(reply) ? "cloudCatalogueKeyRefused"
                                                                                  : "cloudLatestRefused")),
                                     softType);
         return;
@@ -594,6 +623,6 @@ void FirmwareUploader::verifyFlashedFirmware(const QString &flashedPath)
     }
     // Hashed in memory: no copy of the file is ever left beside it.
     m_firmwareHash = QCryptographicHash::hash(covered, QCryptographicHash::Sha256);
-    TESK_COMMANDER::instance()->sendKeyBlock(m_firmwareHash);
-    TESK_COMMANDER::instance()->sendKeyBlocks(m_signature);
+    TESK_COMMANDER::instance()->sendKeyBlock(m_firmwareHash, signatureTimeoutMs());
+    TESK_COMMANDER::instance()->sendKeyBlocks(m_signature, signatureTimeoutMs());
 }

@@ -56,6 +56,8 @@ public:
     static constexpr const char *kFileDownloading = "FirmwareFileDownloading";
     static constexpr const char *kDownloadFinished = "FirmwareDownloadFinished";
     static constexpr const char *kFileNotFound = "FirmwareFileNotFound";
+    // The server failed to deliver the file (HTTP 5xx): no missing file.
+    static constexpr const char *kFileServerFailed = "FirmwareFileServerFailed";
 
     static FirmwareUploader *instance();
     ~FirmwareUploader() override;
@@ -152,6 +154,9 @@ signals:
     void latestversionresponse();
     // A version check ended without an answer to show: the words say why.
     void softwareVersionsFailed(QString message, int softType);
+    // The end of a signature check, the one the outcome line shows (a
+    // CommandSender::Outcome), with the page's line for it.
+    void signatureChecked(int outcome, QString line);
     void selectedUASChanged();
 
 private:
@@ -162,7 +167,7 @@ private:
     void selectFirmware(const QJsonObject &firmware);
     void clearSelection();
     void finishDownload(FileKind kind, const QString &localFile, const QString &error);
-    void fileNotFound(const QString &why);
+    void fileNotFound(const QString &why, bool serverFailed = false);
     static bool extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why);
 
     static FirmwareUploader *s_instance;

@@ -99,6 +99,8 @@ CommandSender::CommandSender(QObject *parent) : QObject(parent), m_timings(s_def
     MySerialPort *link = MySerialPort::getInstance();
     connect(link, &MySerialPort::mavlinkCommandResult, this, &CommandSender::onAck);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &CommandSender::onLinkClosed);
+    // A new link starts with nothing of the one before on the line.
+    connect(link, &MySerialPort::serialPortConnected, this, &CommandSender::clearEnds);
 }
 
 CommandSender::~CommandSender()
@@ -115,6 +117,17 @@ QString CommandSender::commandName(int command)
     if (command >= kCommanderBase && command < kFirmwareSignatureCheck)
         return local("cmdNameCommanderWord").arg(command - kCommanderBase);
     return local("cmdNameNumbered").arg(command);
+}
+
+QString CommandSender::nameAsSent(int command, const std::array<float, 7> &params)
+{
+    // One number arms, disarms and stops the motors: the words say which was sent.
+    if (command == MAV_CMD_COMPONENT_ARM_DISARM) {
+        if (params[0] >= 0.5f)
+            return local("cmdNameArm");
+        return local(params[1] == kForceDisarmMagic ? "cmdNameForceDisarm" : "cmdNameDisarm");
+    }
+    return commandName(command);
 }
 
 QString CommandSender::resultWords(int result)
@@ -176,7 +189,8 @@ int CommandSender::send(const Command &c)
     const QByteArray frame = FramePacker::packCommandLongAsSent(
         systemId, componentId, c.targetSystem, c.targetComponent, wire, c.params, c.confirmation,
         mavlink1);
-    registerPending(wire, own, c.what.isEmpty() ? commandName(own) : c.what, c.quiet, c.slow);
+    registerPending(wire, own, c.what.isEmpty() ? nameAsSent(own, c.params) : c.what, c.quiet,
+                    c.slow);
     link->sendMaskedBytes(frame);
     return own;
 }
@@ -230,11 +244,14 @@ int CommandSender::sendFrames(const Exchange &e, std::function<QList<QByteArray>
     if (e.answered) {
         const int at = e.continues ? pendingOf(e.number) : -1;
         if (at >= 0) {
-            m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at).slow);
+            if (e.waitMs > 0)
+                m_pending[at].waitMs = e.waitMs;
+            m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at));
             armTimer();
         } else {
             registerPending(e.number, e.number,
-                            e.what.isEmpty() ? commandName(e.number) : e.what, e.quiet, e.slow);
+                            e.what.isEmpty() ? commandName(e.number) : e.what, e.quiet, e.slow,
+                            e.waitMs);
         }
     }
     // Registered first: an answer read while the frames are written finds it.
@@ -263,7 +280,7 @@ void CommandSender::renewExchange(int number)
     const int at = pendingOf(number);
     if (at < 0)
         return;
-    m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at).slow);
+    m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at));
     armTimer();
 }
 
@@ -282,15 +299,19 @@ bool CommandSender::isWaiting(int command) const
     return false;
 }
 
-int CommandSender::waitOf(bool slow) const
+int CommandSender::waitOf(const Pending &p) const
 {
-    return qMax(1, slow ? m_timings.slowAnswerWaitMs : m_timings.answerWaitMs);
+    if (p.waitMs > 0)
+        return p.waitMs;
+    return qMax(1, p.slow ? m_timings.slowAnswerWaitMs : m_timings.answerWaitMs);
 }
 
 void CommandSender::registerPending(int wire, int command, const QString &what, bool quiet,
-                                    bool slow)
+                                    bool slow, int waitMs)
 {
-    m_pending.append({wire, command, what, quiet, slow, m_clock.elapsed() + waitOf(slow)});
+    Pending p {wire, command, what, quiet, slow, qMax(0, waitMs), 0};
+    p.deadline = m_clock.elapsed() + waitOf(p);
+    m_pending.append(p);
     armTimer();
 }
 
@@ -334,7 +355,7 @@ void CommandSender::onAck(int command, int result)
         return;
     if (result == MAV_RESULT_IN_PROGRESS) {
         // Still at work: its answer comes later, within a new bound.
-        m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at).slow);
+        m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at));
         armTimer();
         return;
     }
@@ -353,8 +374,38 @@ void CommandSender::expire()
     armTimer();
 }
 
+QVariantList CommandSender::shownEnds() const
+{
+    QVariantList list;
+    for (const ShownEnd &e : m_shown)
+        list.append(QVariantMap {{QStringLiteral("text"), e.text}, {QStringLiteral("good"), e.good}});
+    return list;
+}
+
+void CommandSender::dismissEnds()
+{
+    if (m_shown.isEmpty())
+        return;
+    m_shown.clear();
+    emit lastTextChanged();
+}
+
+void CommandSender::clearEnds()
+{
+    if (m_shown.isEmpty() && m_lastText.isEmpty())
+        return;
+    m_shown.clear();
+    m_lastText.clear();
+    m_lastGood = false;
+    ++m_serial;
+    emit lastTextChanged();
+}
+
 void CommandSender::onLinkClosed()
 {
+    // What the vehicle answered belongs to it; the commands the link cut
+    // are said next.
+    clearEnds();
     while (!m_pending.isEmpty())
         finish(0, LinkClosed, 0);
     armTimer();
@@ -367,9 +418,17 @@ void CommandSender::finish(int at, Outcome outcome, int result, const QString &a
     if (!p.quiet) {
         m_lastText = text;
         m_lastGood = outcome == Accepted;
+        // The same end again (a page repeating a command) is one line, the
+        // newest: repeats must not push other ends off the line.
+        for (int i = m_shown.size() - 1; i >= 0; --i)
+            if (m_shown.at(i).text == text)
+                m_shown.remove(i);
+        m_shown.append({text, m_lastGood});
+        if (m_shown.size() > kMaxShownEnds)
+            m_shown.remove(0, m_shown.size() - kMaxShownEnds);
         ++m_serial;
         emit lastTextChanged();
     }
-    emit ended(p.command, int(outcome), result, text);
+    emit ended(p.command, int(outcome), result, text, answer);
     armTimer();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 #include <QVector>
 
 #include <array>
@@ -16,10 +17,13 @@
 // is packed and sent here, and each is held until it ends in exactly one
 // outcome: accepted, refused (the vehicle's COMMAND_ACK with a refusing
 // MAV_RESULT), not answered within its bound, or ended by the link closing.
-// Each end is told by ended() and kept as the words of the last end
-// (lastText), which the root window shows, so a command a page forgets to
-// report is still said. Pages that show their own words listen to ended() or
-// to a CommandOutcome.
+// Each end is told by ended() and kept among the ends not yet dismissed
+// (shownEnds, lastText the newest), which the root window shows, so a
+// command a page forgets to report is still said, and an end that follows
+// another at once (a reset's reboot) does not hide it. They belong to their
+// link: its end clears them (the commands it cut then say so), and so does
+// the next link's opening. Pages that show their own words listen to
+// ended() or to a CommandOutcome.
 //
 // The vehicle command channel's requests (COMMANDER_COMMAND and the
 // station's COMMANDER_KEY_DATA blocks) leave here as well, each known by
@@ -43,7 +47,13 @@ class CommandSender : public QObject
     Q_PROPERTY(QString lastText READ lastText NOTIFY lastTextChanged)
     Q_PROPERTY(bool lastGood READ lastGood NOTIFY lastTextChanged)
     Q_PROPERTY(int lastSerial READ lastSerial NOTIFY lastTextChanged)
+    // The ends not yet dismissed, oldest first: maps of "text" and "good".
+    Q_PROPERTY(QVariantList shownEnds READ shownEnds NOTIFY lastTextChanged)
 public:
+    // The outcome line shows this many ends at most; older ones give way, as
+    // a line taller than a few rows would cover the page under it.
+    static constexpr int kMaxShownEnds = 5;
+
     enum Outcome { Accepted, Refused, Unanswered, LinkClosed };
     Q_ENUM(Outcome)
 
@@ -106,6 +116,9 @@ public:
         // A further request of an exchange under way (the next chunk): its
         // wait starts again rather than a second one.
         bool continues = false;
+        // Its own bound, for an exchange whose page names one (the
+        // firmware signature's verdict); 0: the timings'.
+        int waitMs = 0;
     };
 
     static CommandSender *instance();
@@ -137,6 +150,10 @@ public:
 
     // The command's name in words, for a number the station sends.
     static QString commandName(int command);
+    // The command's name as sent: what its parameters ask ("arm", "disarm").
+    static QString nameAsSent(int command, const std::array<float, 7> &params);
+    // ARM_DISARM's second parameter that disarms in flight (the emergency stop).
+    static constexpr float kForceDisarmMagic = 21196.0f;
     // The MAV_RESULT in words ("denied"); empty for one that does not refuse.
     static QString resultWords(int result);
     // The words of an end, naming what was asked.
@@ -151,14 +168,19 @@ public:
 
     // Whether a command of this number waits for its answer.
     Q_INVOKABLE bool isWaiting(int command) const;
+    QVariantList shownEnds() const;
+    // The operator closed the outcome line.
+    Q_INVOKABLE void dismissEnds();
     QString lastText() const { return m_lastText; }
     bool lastGood() const { return m_lastGood; }
     int lastSerial() const { return m_serial; }
 
 signals:
     // One per command sent: its own number, the outcome, the vehicle's
-    // MAV_RESULT (0 when it did not answer), and the words of the end.
-    void ended(int command, int outcome, int result, const QString &text);
+    // MAV_RESULT (0 when it did not answer), the words of the end, and the
+    // vehicle's own words of its answer (a status text), if it gave any.
+    void ended(int command, int outcome, int result, const QString &text,
+               const QString &answer);
     void lastTextChanged();
 
 private:
@@ -169,12 +191,15 @@ private:
         QString what;
         bool quiet;
         bool slow;
+        int waitMs; // its own bound; 0: the timings'
         qint64 deadline;
     };
-    void registerPending(int wire, int command, const QString &what, bool quiet, bool slow);
-    int waitOf(bool slow) const;
+    void registerPending(int wire, int command, const QString &what, bool quiet, bool slow,
+                         int waitMs = 0);
+    int waitOf(const Pending &p) const;
     void onAck(int command, int result);
     void onLinkClosed();
+    void clearEnds();
     void expire();
     void finish(int at, Outcome outcome, int result, const QString &answer = QString());
     int pendingOf(int number) const;
@@ -186,6 +211,12 @@ private:
     QVector<Pending> m_pending;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    struct ShownEnd
+    {
+        QString text;
+        bool good;
+    };
+    QVector<ShownEnd> m_shown;
     QString m_lastText;
     bool m_lastGood = false;
     int m_serial = 0;

@@ -212,6 +212,7 @@ void UIUpdater::setMagCalProgress(int compassId, int calStatus, int completionPc
     for (int v : qAsConst(m_compassProgress))
         lowest = qMin(lowest, v);
     m_magCalPercentage = lowest;
+    emit magCalProgressReported();
 }
 
 void UIUpdater::setRCPWMChannelData(const uint16_t values[18])

@@ -208,6 +208,9 @@ public:
     Q_INVOKABLE int getSequenceNumberOfMissionWaypoint() const { return m_missionSeq; }
 
 signals:
+    // A compass calibration on board reported its progress (a page waits
+    // for these to know the vehicle is still at work).
+    void magCalProgressReported();
     void sensorRawIMUChanged();
     void vibeXYZChanged();
     void gpsDataChanged();

@@ -33,7 +33,7 @@ constexpr uint32_t kPlaneAuto = 10, kPlaneGuided = 15, kPlaneQHover = 18, kPlane
                    kPlaneQRtl = 21;
 
 // The force value of ARM_DISARM's second parameter: disarm even in flight.
-constexpr float kForceDisarm = 21196.0f;
+constexpr float kForceDisarm = CommandSender::kForceDisarmMagic;
 // The pause/continue command carries 100 in its last parameter.
 constexpr float kContinueParam7 = 100.0f;
 

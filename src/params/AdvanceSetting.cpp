@@ -11,6 +11,7 @@
 #include <QResource>
 
 #include "AtomicFile.h"
+#include "CommandSender.h"
 #include "LocalStrings.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
@@ -34,6 +35,13 @@ AdvanceSetting::AdvanceSetting(QObject *parent)
     : QObject(parent), m_metaDataPath(ParamMetaData::resourcePath())
 {
     connect(&m_uploadTimer, &QTimer::timeout, this, &AdvanceSetting::sendnextParam);
+    connect(CommandSender::instance(), &CommandSender::ended, this,
+            [this](int number, int outcome, int, const QString &text, const QString &answer) {
+                if (number == CommandSender::commanderNumber(TESK_COMMANDER::kCmdFirmwareBackup))
+                    emit firmwareBackupEnded(outcome, text, answer);
+                else if (number == CommandSender::commanderNumber(TESK_COMMANDER::kCmdFlashFram))
+                    emit framFlashEnded(outcome, text, answer);
+            });
 }
 
 AdvanceSetting::~AdvanceSetting()

@@ -159,6 +159,12 @@ signals:
     void paramStatusChanged();
     void progressChanged();
     void uploadingChanged();
+    // The end of the vehicle's firmware backup and of its FRAM flash, the
+    // same end the outcome line shows (a CommandSender::Outcome), with its
+    // words and the vehicle's own words of a refusal. The pages wait for
+    // these, not for a bound of their own.
+    void firmwareBackupEnded(int outcome, QString words, QString answer);
+    void framFlashEnded(int outcome, QString words, QString answer);
 
 private:
     explicit AdvanceSetting(QObject *parent = nullptr);

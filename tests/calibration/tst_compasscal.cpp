@@ -490,6 +490,39 @@ private slots:
         QVERIFY(caltest::paramSets(*m_sim).isEmpty()); // not even COMPASS_LEARN
     }
 
+    // A vehicle that sends its compasses but no RAW_IMU: no side can be
+    // told, so the run ends after its bound in words, and the controller
+    // says why, rather than "hold still" for ever.
+    void noRawImuEndsInWords()
+    {
+        m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(kSideMs));
+        m_sim->calibration()->setSendsRawImu(false);
+        Run run(m_sim);
+        run.cal->startCalibration();
+        const bool ended = caltest::waitUntil([&] { return run.result >= 0; });
+        m_sim->calibration()->setSendsRawImu(true);
+        QVERIFY(ended);
+        QCOMPARE(run.result, int(W::NoImu));
+        QVERIFY2(run.texts().contains(QStringLiteral("[cal] ERROR: the vehicle sent no raw IMU readings in 10 s")),
+                 qPrintable(run.texts().join('\n')));
+        QVERIFY(run.clock->nowUs() >= W::kNoImuLimitMs * 1000);
+        QVERIFY(caltest::syncFromVehicle(m_sim));
+        QVERIFY(caltest::paramSets(*m_sim).isEmpty());
+
+        m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_DENIED);
+        m_sim->calibration()->setSendsRawImu(false);
+        SensorsComponentController controller;
+        Run again(m_sim);
+        controller.compassCal()->setClock(again.clock);
+        QSignalSpy failed(&controller, &SensorsComponentController::magCalFailedSignal);
+        controller.calibrateCompass();
+        const bool failedInTime = caltest::waitUntil([&] { return !failed.isEmpty(); });
+        m_sim->calibration()->setSendsRawImu(true);
+        QVERIFY(failedInTime);
+        QCOMPARE(controller.compassFailureKey(), QStringLiteral("sensorCalNoImu"));
+        QCOMPARE(controller.calTypeInProgress(), int(SensorsComponentController::CalTypeNone));
+    }
+
     // A page torn down while the worker waits after a side's 40th sample
     // (250 ms, then the 200 ms pause) does not wait for those sleeps.
     void teardownAfterTheFortiethSampleIsQuick()

@@ -427,13 +427,16 @@ private slots:
         QTest::addColumn<int>("refusedCommand"); // refused (result 4); 0 none
         QTest::addColumn<bool>("operatorCancels");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("startWithoutProgress"); // accepted, never a progress report
         QTest::newRow("whether it calibrates itself, never answered")
-            << int(MAV_CMD_DO_CANCEL_MAG_CAL) << 0 << false << "sensorCalCompassNoAnswer";
+            << int(MAV_CMD_DO_CANCEL_MAG_CAL) << 0 << false << "sensorCalCompassNoAnswer" << false;
         QTest::newRow("start never answered")
-            << int(MAV_CMD_DO_START_MAG_CAL) << 0 << false << "sensorCalCompassNoAnswer";
+            << int(MAV_CMD_DO_START_MAG_CAL) << 0 << false << "sensorCalCompassNoAnswer" << false;
         QTest::newRow("start refused")
-            << 0 << int(MAV_CMD_DO_START_MAG_CAL) << false << "sensorCalStartRefused";
-        QTest::newRow("cancelled by the operator") << 0 << 0 << true << "sensorCalCancelled";
+            << 0 << int(MAV_CMD_DO_START_MAG_CAL) << false << "sensorCalStartRefused" << false;
+        QTest::newRow("cancelled by the operator") << 0 << 0 << true << "sensorCalCancelled" << false;
+        QTest::newRow("start accepted, no progress ever")
+            << 0 << 0 << false << "sensorCalCompassNoProgress" << true;
     }
 
     void compassRequestEnds()
@@ -442,6 +445,7 @@ private slots:
         QFETCH(int, refusedCommand);
         QFETCH(bool, operatorCancels);
         QFETCH(QString, key);
+        QFETCH(bool, startWithoutProgress);
         CommandSender::Timings t;
         t.answerWaitMs = silentCommand ? 200 : 60000;
         CommandSender::setDefaultTimings(t);
@@ -453,6 +457,13 @@ private slots:
             mavlink_msg_command_long_decode(&msg, &c);
             if (silentCommand && c.command == caltest::wire(uint16_t(silentCommand)))
                 return true;
+            if (startWithoutProgress && c.command == caltest::wire(MAV_CMD_DO_START_MAG_CAL)) {
+                mavlink_command_ack_t ack {};
+                ack.command = c.command;
+                ack.result = MAV_RESULT_ACCEPTED;
+                SIM_SEND(*sim, COMMAND_ACK, ack);
+                return true;
+            }
             if (refusedCommand && c.command == caltest::wire(uint16_t(refusedCommand))) {
                 mavlink_command_ack_t ack {};
                 ack.command = c.command;
@@ -468,6 +479,7 @@ private slots:
         QSignalSpy failed(&controller, &C::magCalFailedSignal);
         QSignalSpy cancelled(&controller, &C::magCalCancelledSignal);
         QSignalSpy buttons(&controller, &C::setAllCalButtonsEnabled);
+        controller.setCompassSilenceMs(200);
         controller.calibrateCompass();
         if (operatorCancels) {
             QTRY_COMPARE(controller.calTypeInProgress(), int(C::CalTypeOnboardCompass));

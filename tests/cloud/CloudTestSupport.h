@@ -61,6 +61,8 @@ public:
         plain(&SkyholdLogin::serverBuildNO, "serverBuildNO");
         plain(&SkyholdLogin::loginUnreachable, "loginUnreachable");
         plain(&SkyholdLogin::userDataRefused, "userDataRefused");
+        connect(login, &SkyholdLogin::userDataFailed, this,
+                [this](int status) { events << QStringLiteral("userDataFailed:%1").arg(status); });
     }
     QStringList events;
 };

@@ -117,6 +117,7 @@ private slots:
         SkyholdLogin *login = SkyholdLogin::instance();
         connect(login, &SkyholdLogin::userDataRefused, this, [this] { say(words("cloudSignInRefused")); });
         connect(login, &SkyholdLogin::incorrectLoginMessageBox, this, [this] { say(words("incorrctPassword")); });
+        connect(login, &SkyholdLogin::userDataFailed, this, [this] { say(words("cloudServerFailed")); });
         connect(login, &SkyholdLogin::loginUnreachable, this, [this] { say(words("noInternetConn")); });
         connect(FirmwareUploader::instance(), &FirmwareUploader::firmwareDownloadStatus, this, [this](const QString &s) {
             if (s == QLatin1String(FirmwareUploader::kInfoSignInRefused))
@@ -220,7 +221,10 @@ private slots:
         request.send();
         QTRY_VERIFY_WITH_TIMEOUT(!m_words.isEmpty(), kWait);
         roundTrip();
-        QCOMPARE(m_words, QStringList {words("cloudSignInRefused")});
+        // The catalogue is asked with the station's own key: its refusal is
+        // not the operator's sign-in.
+        const bool catalogue = request.path.contains("getSoftwareVersions");
+        QCOMPARE(m_words, QStringList {words(catalogue ? "cloudCatalogueKeyRefused" : "cloudSignInRefused")});
         const int sent = m_cloud.requestsTo(request.path).size();
         QVERIFY2(sent <= 1, qPrintable(QStringLiteral("%1 requests").arg(sent)));
         if (signedOut && request.operatorSignIn)

@@ -223,6 +223,15 @@ private slots:
                                      << "Download failed: ";
         QTest::newRow("installer missing") << Reply::text(404, "not found") << Reply::text(200, m_keys.sign(bytes))
                                            << m_keys.publicKeyBase64() << "Download failed: ";
+        QTest::newRow("station refused (401)")
+            << Reply::text(401, "unauthorized") << Reply::text(200, m_keys.sign(bytes)) << m_keys.publicKeyBase64()
+            << "Download failed: the download service refused the station (HTTP 401)";
+        QTest::newRow("service failed (500)")
+            << Reply::text(500, "oops") << Reply::text(200, m_keys.sign(bytes)) << m_keys.publicKeyBase64()
+            << "Download failed: the download service failed (HTTP 500)";
+        QTest::newRow("signature refused (401)")
+            << Reply::text(200, bytes) << Reply::text(401, "unauthorized") << m_keys.publicKeyBase64()
+            << "Download failed: no installer signature: the download service refused the station (HTTP 401)";
     }
     void refused()
     {

@@ -109,6 +109,11 @@ private slots:
                                        // "Incorrect login credentials".
                                        << QStringList {QStringLiteral("dataReady:success"),
                                                        QStringLiteral("userDataRefused")};
+        QTest::newRow("user data 500") << redirect("code=XYZ") << tokenReply("T") << Reply::json(500, "{}") << 30000
+                                       << "XYZ"
+                                       // Nor is the service failing a wrong password.
+                                       << QStringList {QStringLiteral("dataReady:success"),
+                                                       QStringLiteral("userDataFailed:500")};
         QTest::newRow("closed without answer") << Reply::failing(SimCloud::Fault::Close) << tokenReply("T") << ok
                                                << 30000 << "" << unreachable;
         QTest::newRow("silent until the time limit") << Reply::failing(SimCloud::Fault::Silent) << tokenReply("T") << ok

@@ -240,6 +240,12 @@ private slots:
             << QStringList{kCheck + "    &lt;b&gt;Erase&lt;/b&gt; &amp; more."};
         QTest::newRow("failure") << "error"
             << QStringList{kFailed + "    Error: Erase failed: Timeout &lt;x&gt;", kFailed + "    Upgrade cancelled", kSeparator};
+        // Once the board was being written, its silence is no cancel.
+        QTest::newRow("failure while writing") << "error while writing"
+            << QStringList{kFailed + "    Error: Program failed: Timeout",
+                           kFailed + "    The board stopped answering while it was being written: the flash did "
+                                     "not complete.",
+                           kSeparator};
         QTest::newRow("bootloader, flash in KB") << "bootloader"
             << QStringList{"<br><img src='qrc:/assets/statusCheck.png' width='18' height='18'>    Connected to bootloader:"
                            "<br>            Board version: 5<br>            Board ID: 9"
@@ -276,6 +282,10 @@ private slots:
             m_up->firmwareUpStatus("    <b>Erase</b> & more");
         else if (action == "error")
             m_up->firmwareUpError("Erase failed: Timeout <x>");
+        else if (action == "error while writing") {
+            m_up->firmwareEraseStarted();
+            m_up->firmwareUpError("Program failed: Timeout");
+        }
         else if (action == "bootloader")
             m_up->setFoundBoardInfo(5, 9, 2097152);
         else if (action == "complete")
@@ -297,7 +307,7 @@ private slots:
             QCOMPARE(statuses.size(), 1);
         if (action == "status markup")
             QCOMPARE(statuses.first().first().toString(), QStringLiteral("    <b>Erase</b> & more"));
-        QCOMPARE(errors.size(), expected.contains(kFailed + "    Upgrade cancelled") ? 1 : 0);
+        QCOMPARE(errors.size(), expected.contains(kFailed + "    Upgrade cancelled") || action == "error while writing" ? 1 : 0);
         if (action == "url") // the 404 that follows is the download's own failure
             QVERIFY(waitLog("HTTP 404 Not Found"));
     }

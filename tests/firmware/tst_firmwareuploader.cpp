@@ -295,6 +295,8 @@ private slots:
         QTest::newRow("not a zip") << "/files/cloud.zip" << SimCloud::Reply::text(200, "PK?") << "FirmwareFileNotFound"
                                    << true;
         QTest::newRow("404") << "/files/cloud.apj" << SimCloud::Reply::text(404, "no") << "FirmwareFileNotFound" << true;
+        QTest::newRow("500: the server failed, no file missing")
+            << "/files/cloud.apj" << SimCloud::Reply::text(500, "oops") << "FirmwareFileServerFailed" << true;
         SimCloud::Reply cut = SimCloud::Reply::text(200, apj);
         cut.fault = SimCloud::Fault::Cut;
         QTest::newRow("dropped connection") << "/files/cloud.apj" << cut << "FirmwareFileNotFound" << true;
@@ -330,7 +332,7 @@ private slots:
         QFile::remove(QStringLiteral("/tmp/skyhold-absolute/arducopter.apj"));
 
         m_up->downloadLatestFirmwareFile(address);
-        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound"}));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound", "FirmwareFileServerFailed"}));
         QCOMPARE(m_statuses, (QStringList {"FirmwareFileDownloading", status}));
         QCOMPARE(m_cloud->requests().isEmpty(), !requested);
 

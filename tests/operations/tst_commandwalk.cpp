@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "ChannelTestSupport.h"
 #include "CommandSender.h"
 #include "FirmwareSigning.h"
+#include "FirmwareUploader.h"
 #include "FlightModesController.h"
 #include "Flightflyplanning.h"
 #include "FlyTestSupport.h"
@@ -86,15 +88,19 @@ const QList<Button> &buttons()
          [](QObject *o) { sensors(o)->calibratelevelHorizon(); }},
         {"pressure calibration", MAV_CMD_PREFLIGHT_CALIBRATION, "sensor calibration",
          [](QObject *o) { sensors(o)->calibratePressure(); }},
-        {"compass calibration (the vehicle's own asked)", MAV_CMD_DO_CANCEL_MAG_CAL,
-         "compass calibration cancel", [](QObject *o) { sensors(o)->calibrateCompass(); }},
+        // The station's own question whether the vehicle calibrates on board
+        // (42426) is not the operator's command: the start that follows is.
+        {"compass calibration (the vehicle's own)", MAV_CMD_DO_START_MAG_CAL,
+         "compass calibration start", [](QObject *o) { sensors(o)->calibrateCompass(); }},
         {"flight mode (fly view)", 11, "flight mode LOITER",
          [](QObject *) { Flightflyplanning::instance()->changeFlightMode(
                              UIUpdater::getInstance()->getCustomeModeList().indexOf("LOITER")); }},
         {"flight mode (radio page)", 11, "flight mode LOITER",
          [](QObject *) { FlightModesController::instance()->setFlightMode("LOITER"); }},
-        {"arm", MAV_CMD_COMPONENT_ARM_DISARM, "arm or disarm",
+        {"arm", MAV_CMD_COMPONENT_ARM_DISARM, "arm",
          [](QObject *) { Flightflyplanning::instance()->setFlightArmed(); }},
+        {"disarm", MAV_CMD_COMPONENT_ARM_DISARM, "disarm",
+         [](QObject *) { Flightflyplanning::instance()->setFlightDisarmed(); }},
         {"return to launch", MAV_CMD_NAV_RETURN_TO_LAUNCH, "return to launch",
          [](QObject *) { Flightflyplanning::instance()->setMissionReturnToLaunch(); }},
         {"motor test", MAV_CMD_DO_MOTOR_TEST, "motor test",
@@ -117,11 +123,18 @@ const QList<Button> &buttons()
     return list;
 }
 
+// The page that waits for a channel exchange beside the outcome line: the
+// signal it ends on.
+enum ChannelPage { NoPage, FramPage, BackupPage, LogSignaturePage, BootLogSignaturePage, VerifyPage };
+
 // The buttons that speak over the vehicle command channel: each press is
 // one exchange of that channel (a signature of several chunks, the
 // firmware digest and its signature blocks), which ends once. `word` is the
 // request the simulated vehicle silences or refuses (-1: the key blocks),
-// `refusal` the vehicle's own words of its refusal.
+// `refusal` the vehicle's own words of its refusal, `late` the vehicle's
+// answer sent after the exchange's bound, `halfway` whether the vehicle can
+// stop half-way through it (a backup at 50 %, a signature after its first
+// chunk).
 struct ChannelButton
 {
     const char *name;
@@ -130,7 +143,21 @@ struct ChannelButton
     const char *what;
     const char *refusal;
     std::function<void()> press;
+    ChannelPage page;
+    std::function<void(SimVehicle *, SimCommander *)> late;
+    bool halfway = false;
 };
+
+SimCommander::Command signatureReply(uint8_t code)
+{
+    SimCommander::Command reply;
+    reply.word = uint16_t(code | (TESK_COMMANDER::kSubCodeSignature << 8));
+    reply.dataLen = 3;
+    reply.totalLen = 3;
+    reply.chunk = 1;
+    reply.data = QByteArray("sig").leftJustified(100, '\0');
+    return reply;
+}
 
 // The firmware the key-block row asks about, and its signature by the
 // run's key.
@@ -152,30 +179,51 @@ const QList<ChannelButton> &channelButtons()
         {"Flash FRAM (firmware page, the connection's FRAM job)",
          CommandSender::commanderNumber(TESK_COMMANDER::kCmdFlashFram), TESK_COMMANDER::kCmdFlashFram,
          "FRAM flash", "FRAM write failed: refused",
-         [] { AdvanceSetting::instance()->flashFramCommand(); }},
+         [] { AdvanceSetting::instance()->flashFramCommand(); }, FramPage,
+         [](SimVehicle *v, SimCommander *) { v->sendStatusText(QStringLiteral("FRAM write finished")); }},
         {"firmware backup", CommandSender::commanderNumber(TESK_COMMANDER::kCmdFirmwareBackup),
          TESK_COMMANDER::kCmdFirmwareBackup, "firmware backup", "backup failed: refused",
-         [] { AdvanceSetting::instance()->sendFirmwareBackupRq(); }},
+         [] { AdvanceSetting::instance()->sendFirmwareBackupRq(); }, BackupPage,
+         [](SimVehicle *v, SimCommander *) { v->sendStatusText(QStringLiteral("backup finished : 100")); },
+         true},
         {"log signature", CommandSender::commanderNumber(TESK_COMMANDER::kCmdLogSignature),
          TESK_COMMANDER::kCmdLogSignature, "log signature", "Failed to calculate signature",
-         [] { LogDownloadController::instance()->signature(2); }},
+         [] { LogDownloadController::instance()->signature(2); }, LogSignaturePage,
+         [](SimVehicle *, SimCommander *c) { c->sendReply(signatureReply(TESK_COMMANDER::kReplyLogSignature)); },
+         true},
         {"boot log signature", CommandSender::commanderNumber(TESK_COMMANDER::kCmdBootLogSignature),
          TESK_COMMANDER::kCmdBootLogSignature, "boot log signature", "Failed to calculate signature",
-         [] { LogDownloadController::instance()->bootLogSignature(0); }},
+         [] { LogDownloadController::instance()->bootLogSignature(0); }, BootLogSignaturePage,
+         [](SimVehicle *, SimCommander *c) {
+             c->sendReply(signatureReply(TESK_COMMANDER::kReplyPrivateKeyPresence));
+         },
+         true},
         {"drone id", CommandSender::commanderNumber(TESK_COMMANDER::kCmdDroneId),
          TESK_COMMANDER::kCmdDroneId, "drone id request", "it sent no drone id",
-         [] { TESK_COMMANDER::instance()->requestDroneId(); }},
+         [] { TESK_COMMANDER::instance()->requestDroneId(); }, NoPage,
+         [](SimVehicle *, SimCommander *c) { c->sendDroneId(); }},
         {"Verify Sign (firmware digest and signature blocks)", CommandSender::kFirmwareSignatureCheck,
          -1, "firmware signature check", "Firmware signature: verify failed",
          [] {
              TESK_COMMANDER::instance()->sendKeyBlock(firmwareDigest());
              TESK_COMMANDER::instance()->sendKeyBlocks(firmwareKey().sign(firmwareDigest()));
+         },
+         VerifyPage,
+         [](SimVehicle *v, SimCommander *) {
+             v->sendStatusText(QStringLiteral("Firmware signature: verify success"));
          }},
     };
     return list;
 }
 
-enum ChannelAnswer { ChannelAccept, ChannelRefuse, ChannelSilent, ChannelLinkClosed };
+enum ChannelAnswer {
+    ChannelAccept,
+    ChannelRefuse,
+    ChannelSilent,
+    ChannelLinkClosed,
+    ChannelLate,    // silent within the bound, answering after it
+    ChannelHalfway, // a first part answered, then silence
+};
 
 QString expectedWords(Answer answer, const QString &what)
 {
@@ -245,7 +293,17 @@ class TestCommandWalk : public QObject
     // The simulated vehicle answers the channel button's exchange as asked.
     void channelAnswers(const ChannelButton &b, ChannelAnswer answer)
     {
-        const bool silent = answer == ChannelSilent || answer == ChannelLinkClosed;
+        const bool silent = answer == ChannelSilent || answer == ChannelLinkClosed
+                            || answer == ChannelLate;
+        m_commander->setBackupStopsHalfway(answer == ChannelHalfway);
+        if (answer == ChannelHalfway && b.word >= 0 && b.word != TESK_COMMANDER::kCmdFirmwareBackup) {
+            // The second chunk's request is the first one not answered.
+            const uint16_t word = uint16_t(b.word);
+            connect(m_commander, &SimCommander::commandReceived, &m_walkGuard, [this, word](uint16_t w) {
+                if (w == word && m_commander->words().count(w) == 2)
+                    m_commander->setSilent(w, true);
+            });
+        }
         if (b.word >= 0) {
             m_commander->setSilent(uint16_t(b.word), silent);
             m_commander->setRefusing(uint16_t(b.word), answer == ChannelRefuse);
@@ -256,8 +314,39 @@ class TestCommandWalk : public QObject
                                                                   : firmwareKey().publicPem());
     }
 
+    // The ends the button's page was told, true for a good one.
+    void watchPage(ChannelPage page, QList<bool> *ends)
+    {
+        auto good = [ends](int outcome) { ends->append(outcome == CommandSender::Accepted); };
+        switch (page) {
+        case NoPage:
+            break;
+        case FramPage:
+            connect(AdvanceSetting::instance(), &AdvanceSetting::framFlashEnded, &m_walkGuard, good);
+            break;
+        case BackupPage:
+            connect(AdvanceSetting::instance(), &AdvanceSetting::firmwareBackupEnded, &m_walkGuard,
+                    good);
+            break;
+        case LogSignaturePage:
+            connect(TESK_COMMANDER::instance(), &TESK_COMMANDER::sinatureReceived, &m_walkGuard,
+                    [ends](const QString &, int id) { ends->append(id >= 0); });
+            break;
+        case BootLogSignaturePage:
+            connect(TESK_COMMANDER::instance(), &TESK_COMMANDER::bootLogsinatureReceived,
+                    &m_walkGuard, [ends](const QString &, int id) { ends->append(id >= 0); });
+            break;
+        case VerifyPage:
+            connect(FirmwareUploader::instance(), &FirmwareUploader::signatureChecked, &m_walkGuard,
+                    good);
+            break;
+        }
+    }
+
     void quietChannel()
     {
+        disconnect(m_commander, nullptr, &m_walkGuard, nullptr);
+        m_commander->setBackupStopsHalfway(false);
         for (const ChannelButton &b : channelButtons()) {
             if (b.word >= 0) {
                 m_commander->setSilent(uint16_t(b.word), false);
@@ -283,7 +372,9 @@ private slots:
         registerQmlTypes();
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        m_sim = channeltest::makeVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                                                {QStringLiteral("COMPASS_DEV_ID"), 97539, MAV_PARAM_TYPE_INT32},
+                                                {QStringLiteral("COMPASS_USE"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         // The vehicle's side of the command channel: a drone id, a signature
         // of three chunks, the images a backup copies, the image a FRAM
@@ -324,14 +415,39 @@ private slots:
         VehicleTypeManager::instance()->forgetVehicle();
         VehicleTypeManager::instance()->setCurrentVehicleType(QStringLiteral("QuadCopter"));
         channeltest::settle(m_sim);
-        // Nothing of an earlier case still waits.
+        // Nothing of an earlier case still waits, or is still shown.
         QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(CommandSender::kSetMode), kWait);
+        CommandSender::instance()->dismissEnds();
+    }
+
+    // The lines the outcome line shows, top to bottom.
+    QStringList bannerLines() const
+    {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String("commandOutcomeLine") && child->isVisible())
+                    found.append(child);
+                walk(child);
+            }
+        };
+        walk(m_banner);
+        std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList lines;
+        for (QQuickItem *line : found)
+            lines.append(line->property("text").toString());
+        return lines;
     }
 
     void cleanup()
     {
         // A failed case leaves its watch behind: its list is gone.
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
+        disconnect(TESK_COMMANDER::instance(), nullptr, &m_walkGuard, nullptr);
+        disconnect(AdvanceSetting::instance(), nullptr, &m_walkGuard, nullptr);
+        disconnect(FirmwareUploader::instance(), nullptr, &m_walkGuard, nullptr);
         quiet();
         quietChannel();
         // A case that closed the link leaves it open again.
@@ -393,15 +509,19 @@ private slots:
     // sender: each press ends once, in words naming what was asked, shown
     // by the outcome line, whether the vehicle accepts (after the last
     // answer of an exchange of several), refuses (in its own words), never
-    // answers (within the bound) or the link closes first.
+    // answers (within the bound), answers only after the bound, stops
+    // half-way, or the link closes first. The page that waits for the same
+    // exchange ends once too, at the same end: good only when the line is.
     void channelWalk_data()
     {
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("answer");
-        const char *answers[] = {"accepts", "refuses", "never answers", "is cut off"};
+        const char *answers[] = {"accepts", "refuses", "never answers", "is cut off",
+                                 "answers after the bound", "stops half-way"};
         for (int i = 0; i < channelButtons().size(); ++i)
-            for (int a = ChannelAccept; a <= ChannelLinkClosed; ++a)
-                QTest::addRow("%s, the vehicle %s", channelButtons().at(i).name, answers[a]) << i << a;
+            for (int a = ChannelAccept; a <= ChannelHalfway; ++a)
+                if (a != ChannelHalfway || channelButtons().at(i).halfway)
+                    QTest::addRow("%s, the vehicle %s", channelButtons().at(i).name, answers[a]) << i << a;
     }
 
     void channelWalk()
@@ -411,8 +531,10 @@ private slots:
         const ChannelButton &b = channelButtons().at(button);
         // The link's own requests at its opening have ended.
         QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(b.number), kWait);
+        const bool bounded = answer == ChannelSilent || answer == ChannelLate
+                             || answer == ChannelHalfway;
         CommandSender::Timings t;
-        t.answerWaitMs = answer == ChannelSilent ? 150 : 60000;
+        t.answerWaitMs = bounded ? 150 : 60000;
         t.slowAnswerWaitMs = t.answerWaitMs;
         CommandSender::setDefaultTimings(t);
         channelAnswers(b, ChannelAnswer(answer));
@@ -422,6 +544,8 @@ private slots:
         QStringList shown;
         connect(CommandSender::instance(), &CommandSender::lastTextChanged, &m_walkGuard,
                 [this, &shown] { shown.append(m_banner->property("text").toString()); });
+        QList<bool> pageEnds;
+        watchPage(b.page, &pageEnds);
         b.press();
         QString words;
         const QString what = QString::fromLatin1(b.what);
@@ -434,6 +558,8 @@ private slots:
                         .arg(what, QString::fromLatin1(b.refusal));
             break;
         case ChannelSilent:
+        case ChannelLate:
+        case ChannelHalfway:
             words = QStringLiteral("The vehicle did not answer: %1.").arg(what);
             break;
         case ChannelLinkClosed:
@@ -448,14 +574,32 @@ private slots:
             break;
         }
         QTRY_VERIFY2_WITH_TIMEOUT(shown.contains(words), qPrintable(shown.join(" | ")), kWait);
+        if (b.page != NoPage)
+            QTRY_VERIFY_WITH_TIMEOUT(!pageEnds.isEmpty(), kWait);
+        if (answer == ChannelLate) {
+            // The vehicle's answer, read after the end was said.
+            QSignalSpy texts(MySerialPort::getInstance(), &MySerialPort::mavlinkStatusText);
+            QSignalSpy replies(MySerialPort::getInstance(), &MySerialPort::mavlinkCommandTransfer);
+            b.late(m_sim, m_commander);
+            QTRY_VERIFY_WITH_TIMEOUT(texts.size() + replies.size() > 0, kWait);
+        }
+        if (answer == ChannelHalfway && b.word == TESK_COMMANDER::kCmdFirmwareBackup)
+            QCOMPARE(MySerialPort::getInstance()->property("progress").toInt(), 50);
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
         int ends = 0;
         for (const QList<QVariant> &e : ended)
             if (e.at(0).toInt() == b.number)
                 ++ends;
         QCOMPARE(ends, 1);
+        QCOMPARE(CommandSender::instance()->lastText(), words);
         QVERIFY(!CommandSender::instance()->isWaiting(b.number));
         QVERIFY(m_banner->property("shown").toBool());
+        // One end on the page as well, good exactly when the line's is.
+        if (b.page != NoPage)
+            QCOMPARE(pageEnds, QList<bool> {answer == ChannelAccept});
+        disconnect(TESK_COMMANDER::instance(), nullptr, &m_walkGuard, nullptr);
+        disconnect(AdvanceSetting::instance(), nullptr, &m_walkGuard, nullptr);
+        disconnect(FirmwareUploader::instance(), nullptr, &m_walkGuard, nullptr);
         // A signature accepted came in all its chunks, each asked once.
         if (answer == ChannelAccept && (b.word == TESK_COMMANDER::kCmdLogSignature
                                         || b.word == TESK_COMMANDER::kCmdBootLogSignature))
@@ -571,6 +715,9 @@ private slots:
         MavlinkAdapter::getInstance()->restoreParameters();
         QTRY_COMPARE_WITH_TIMEOUT(shown, said, kWait);
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
+        // The reset's end stays beside its reboot's: a refused reboot does
+        // not hide that the parameters were reset.
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
         if (resetAnswer != Accept)
             QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size() == 1);
 
@@ -585,6 +732,99 @@ private slots:
         QCOMPARE(asked, resetAnswer == Accept);
         if (asked)
             QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+    }
+
+    // The station asks whether the vehicle calibrates its compass on board
+    // by a cancel (42426): a refusal means the station's own calibration
+    // takes over, and is no refusal shown to the operator.
+    void compassProbeIsNoRefusal()
+    {
+        SimVehicle *sim = m_sim;
+        const int probe = int(LinkConstants::wireCommand(MAV_CMD_DO_CANCEL_MAG_CAL));
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [sim, probe](const mavlink_message_t &msg) {
+            mavlink_command_long_t c;
+            mavlink_msg_command_long_decode(&msg, &c);
+            if (c.command != probe)
+                return false;
+            mavlink_command_ack_t ack {};
+            ack.command = c.command;
+            ack.result = MAV_RESULT_UNSUPPORTED;
+            SIM_SEND(*sim, COMMAND_ACK, ack);
+            return true;
+        });
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        QObject owner;
+        SensorsComponentController *controller = sensors(&owner);
+        controller->calibrateCompass();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->calTypeInProgress(),
+                                  int(SensorsComponentController::CalTypeOffboardCompass), kWait);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(1).toInt(), int(CommandSender::Refused));
+        QVERIFY(!m_banner->property("shown").toBool());
+        QVERIFY(bannerLines().isEmpty());
+        controller->cancelCalibration();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->calTypeInProgress(),
+                                  int(SensorsComponentController::CalTypeNone), kWait);
+    }
+
+    // Ends that follow each other stay on the line together: an accepted
+    // arm then an unanswered mode change 150 ms later both stay said.
+    void outcomeLineKeepsEveryEnd()
+    {
+        CommandSender::Timings t;
+        t.answerWaitMs = 150;
+        CommandSender::setDefaultTimings(t);
+        const Button &mode = buttons().at(6);
+        QCOMPARE(mode.command, CommandSender::kSetMode);
+        answerWith(mode, Silent);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        Flightflyplanning::instance()->setFlightArmed();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
+        QObject owner;
+        mode.press(&owner);
+        const QStringList said {QStringLiteral("The vehicle accepted: arm."),
+                                QStringLiteral("The vehicle did not answer: flight mode LOITER.")};
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
+        QVERIFY(m_banner->property("shown").toBool());
+        // The same end again is one line, the newest.
+        mode.press(&owner);
+        QTRY_COMPARE_WITH_TIMEOUT(CommandSender::instance()->isWaiting(CommandSender::kSetMode), false, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
+        Flightflyplanning::instance()->setFlightArmed();
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), (QStringList {said.at(1), said.at(0)}), kWait);
+        // Ok closes them all.
+        QVERIFY(QMetaObject::invokeMethod(m_banner->findChild<QObject *>(QStringLiteral("commandOutcomeClose")),
+                                          "clicked"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_banner->property("shown").toBool(), kWait);
+        QVERIFY(bannerLines().isEmpty());
+    }
+
+    // The line belongs to its link: the vehicle's answers leave with it, a
+    // command the link cut says so, and the next link starts with nothing.
+    void outcomeLineEndsWithItsLink()
+    {
+        CommandSender::Timings t;
+        t.answerWaitMs = 60000;
+        CommandSender::setDefaultTimings(t);
+        QObject owner;
+        const Button &mode = buttons().at(6);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        mode.press(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerLines().contains(expectedWords(Accept, mode.what)), kWait);
+        // A gimbal command the vehicle keeps unanswered when the link closes.
+        const Button &gimbal = buttons().at(14);
+        QCOMPARE(gimbal.command, int(MAV_CMD_DO_MOUNT_CONTROL));
+        answerWith(gimbal, Silent);
+        gimbal.press(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(CommandSender::instance()->isWaiting(gimbal.command), kWait);
+        QVERIFY(channeltest::closeLink());
+        const QStringList cut {
+            QStringLiteral("The link closed before the vehicle answered: gimbal control.")};
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), cut, kWait);
+        QVERIFY(channeltest::openAndDownload());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_banner->property("shown").toBool(), kWait);
+        QVERIFY(bannerLines().isEmpty());
+        QCOMPARE(m_banner->property("text").toString(), QString());
     }
 
     // Pictures of the outcome line over a window of the operator's sizes in
@@ -624,7 +864,7 @@ private slots:
                 // the window's.
                 QTRY_VERIFY(banner->width() > 0 && banner->width() <= size.width() * 0.6 + 1);
                 banner->setX((size.width() - banner->width()) / 2);
-                banner->setY(size.height() - banner->height() - 40);
+                banner->setY(8); // at the window's top, as its popup sits
                 const QImage shot = window.grabWindow();
                 QVERIFY(shot.save(QDir(dir).filePath(
                     QStringLiteral("command-outcome-%1-%2x%3.png")

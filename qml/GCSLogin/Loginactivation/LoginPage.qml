@@ -272,22 +272,28 @@ Rectangle {
     SoftwareUpdateDialog {
         id: softwareUpdateDialog
         onUpdateNow: {
-            if (NetConnectivity.checkConnectivity())
+            if (NetConnectivity.checkConnectivity()) {
+                softwareUpdateDialog.downloadStarted()
                 InstallerLauncher.startUpdateWorkflow()
-            else
+            } else {
                 loginPage.message = loginPage.text("noInternetConn")
+                softwareUpdateDialog.downloadEnded(false, loginPage.text("noInternetConn"))
+            }
         }
         onSkip: InstallerLauncher.incrementSkipCount()
     }
 
-    // The installer starts only once its download checked out.
+    // The installer starts only once its download checked out; the offer
+    // says each end, with the reason of a failure.
     Connections {
         target: InstallerLauncher
         function onDownloadCompleted() {
+            softwareUpdateDialog.downloadEnded(true, loginPage.text("installerDownloaded"))
             InstallerLauncher.onInstallerReady()
         }
         function onProcessError(error) {
             loginPage.message = loginPage.text("installerFailed")
+            softwareUpdateDialog.downloadEnded(false, loginPage.text("installerFailed") + ":\n" + error)
         }
     }
 
@@ -323,6 +329,10 @@ Rectangle {
         }
         function onIncorrectLoginMessageBox() {
             loginPage.fail("incorrctPassword")
+            otpPage.close()
+        }
+        function onUserDataFailed(status) {
+            loginPage.fail("cloudServerFailed")
             otpPage.close()
         }
         function onLoginUnreachable() {

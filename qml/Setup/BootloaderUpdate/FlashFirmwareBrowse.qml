@@ -3,6 +3,7 @@ import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import FileManagerLib 1.0
 import AdvanceSettingLib 1.0
+import CommandSenderLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
@@ -29,8 +30,6 @@ Column {
     // vehicle's answers belong to it.
     property bool sendingFram: false
     property bool flashingFram: false
-    // How long "Flash FRAM" waits for the vehicle's report; shortened by tests.
-    property int framAnswerMs: 60000
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
 
@@ -72,22 +71,23 @@ Column {
             return
         flashingFram = true
         AdvanceSetting.flashFramCommand()
-        framAnswerWait.restart()
         entry(true, text("framFlashRequested"))
     }
 
     // A FRAM step ends in words however it ends.
+    // The vehicle's report is waited for as long as the outcome line
+    // waits, and ends with it.
     function endFlash(good, line) {
         flashingFram = false
-        framAnswerWait.stop()
         entry(good, line)
     }
 
-    Timer {
-        id: framAnswerWait
-        interval: flashBrowse.framAnswerMs
-        repeat: false
-        onTriggered: flashBrowse.endFlash(false, flashBrowse.text("framNoAnswer"))
+    function framFlashLine(outcome, answer) {
+        if (outcome === CommandSender.Accepted)
+            return text("framFlashDone")
+        if (outcome === CommandSender.Refused)
+            return text("framFlashNotDone").arg(answer)
+        return text(outcome === CommandSender.Unanswered ? "framNoAnswer" : "framLinkClosed")
     }
 
     Connections {
@@ -110,20 +110,22 @@ Column {
     }
 
     Connections {
+        target: AdvanceSetting
+        function onFramFlashEnded(outcome, words, answer) {
+            if (flashBrowse.flashingFram)
+                flashBrowse.endFlash(outcome === CommandSender.Accepted,
+                                     flashBrowse.framFlashLine(outcome, answer))
+        }
+    }
+
+    Connections {
         target: MySerialPort
-        function onFramFinish() {
-            if (flashBrowse.flashingFram)
-                flashBrowse.endFlash(true, flashBrowse.text("framFlashDone"))
-        }
-        function onFramWriteFailed(reason) {
-            if (flashBrowse.flashingFram)
-                flashBrowse.endFlash(false, flashBrowse.text("framFlashNotDone").arg(reason))
-        }
         function onVehicleLinkClosed() {
             if (flashBrowse.sendingFram) {
                 flashBrowse.sendingFram = false
                 flashBrowse.entry(false, flashBrowse.text("framNotSent").arg(flashBrowse.text("framLinkClosed")))
             }
+            // Before the flash was asked (the outcome line's end tells the rest).
             if (flashBrowse.flashingFram)
                 flashBrowse.endFlash(false, flashBrowse.text("framLinkClosed"))
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import AdvanceSettingLib 1.0
+import CommandSenderLib 1.0
 import FileManagerLib 1.0
 import GCSLogsLib 1.0
 import LocalStringsLib 1.0
@@ -14,6 +15,9 @@ import "../.."
 // card, the station fetches both and the board information, writes the
 // backup firmware file and uploads it to the maker's cloud. Each download
 // starts when the previous file is written; a failure anywhere says why.
+// The vehicle's part ends as the outcome line's does (finished, refused, no
+// progress within the command path's bound, link closed), and the action
+// log keeps each end beside the start.
 Dialog {
     id: backupDialog
     objectName: "backupFirmwareDialog"
@@ -47,6 +51,7 @@ Dialog {
         if (busy) {
             AdvanceSetting.cancelFirmwareBackupRq()
             FileManager.requestStopDownload()
+            GCSLogs.logAction("Firmware backup cancelled")
         }
         step = 0
         statusText = ""
@@ -54,6 +59,8 @@ Dialog {
     }
 
     function fail(description) {
+        if (busy)
+            GCSLogs.logAction("Firmware backup failed: " + description)
         step = 0
         statusText = description
         resultMessage.retry = false
@@ -119,17 +126,19 @@ Dialog {
     }
 
     Connections {
-        target: MySerialPort
-        function onBackupComplete() {
+        target: AdvanceSetting
+        function onFirmwareBackupEnded(outcome, words, answer) {
             if (backupDialog.step !== 1)
                 return
-            backupDialog.step = 2
-            backupDialog.statusText = backupDialog.text("firmBackupDownloading")
-            FileManager.firmwareFilePath()
-        }
-        function onBackUpFailed() {
-            if (backupDialog.step === 1)
+            if (outcome === CommandSender.Accepted) {
+                backupDialog.step = 2
+                backupDialog.statusText = backupDialog.text("firmBackupDownloading")
+                FileManager.firmwareFilePath()
+            } else if (outcome === CommandSender.Refused) {
                 backupDialog.fail(backupDialog.text("backUpFailed"))
+            } else {
+                backupDialog.fail(words)
+            }
         }
     }
 
@@ -161,6 +170,7 @@ Dialog {
         function onUploadSucceeded(message) {
             if (backupDialog.step !== 5)
                 return
+            GCSLogs.logAction("Firmware backup uploaded")
             backupDialog.step = 0
             backupDialog.statusText = message
             resultMessage.retry = false
@@ -172,6 +182,7 @@ Dialog {
         function onUploadFailed(message) {
             if (backupDialog.step !== 5)
                 return
+            GCSLogs.logAction("Firmware backup upload failed: " + message)
             backupDialog.step = 0
             backupDialog.statusText = message
             // A question: Yes tries again, No leaves it.

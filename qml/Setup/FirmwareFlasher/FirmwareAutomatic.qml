@@ -121,16 +121,20 @@ Column {
             text: automaticMode.text("fwBackupButton")
             onClicked: backupDialog.open()
         }
-        Text {
-            objectName: "latestVersionText"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: automaticMode.latestVersion !== "" || automaticMode.latestProblem !== ""
-            textFormat: Text.PlainText
-            text: automaticMode.latestProblem !== "" ? automaticMode.latestProblem
-                                                      : automaticMode.text("fwLatestVersion").arg(automaticMode.latestVersion)
-            color: StyleGlobalConsts.getTextPrimaryColor()
-            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
-        }
+    }
+
+    // Under the buttons, the whole width: a refusal's reason wraps inside
+    // the dialog instead of running past it.
+    Text {
+        objectName: "latestVersionText"
+        width: parent.width
+        wrapMode: Text.WordWrap
+        visible: automaticMode.latestVersion !== "" || automaticMode.latestProblem !== ""
+        textFormat: Text.PlainText
+        text: automaticMode.latestProblem !== "" ? automaticMode.latestProblem
+                                                  : automaticMode.text("fwLatestVersion").arg(automaticMode.latestVersion)
+        color: StyleGlobalConsts.getTextPrimaryColor()
+        font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
     }
 
     BackupFirmwareDialog {

@@ -1,14 +1,16 @@
 import QtQuick 2.15
 import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
-import HandleMavlinkResponseLib 1.0
+import CommandSenderLib 1.0
 import LocalStringsLib 1.0
 
 // What a flashing dialog shares with the cloud firmware catalogue: the
 // catalogue's status texts in the dialog's log, the hand-over of a
 // downloaded cloud firmware to the upgrade controller, and the signature
 // check after a flash ("Verify Sign"): the file's signature and hash go to
-// the vehicle, whose status text gives the verdict, or the time-out does.
+// the vehicle, whose status text gives the verdict. The wait is the command
+// path's own, so the page ends when the outcome line does, in the same way:
+// the verdict, no answer within the bound, or the link closed.
 Item {
     id: cloudSession
 
@@ -22,7 +24,6 @@ Item {
     property bool canVerify: false
     // The file that flash wrote: the one whose signature is checked.
     property string flashedPath: ""
-    readonly property alias verifyTimer: verifyTimer
 
     // The cloud road ended without a file to flash.
     signal cloudFailed()
@@ -34,10 +35,12 @@ Item {
         "CloudSignInRefused": "cloudSignInRefused",
         "FirmwareFileDownloading": "downFile",
         "FirmwareDownloadFinished": "firmParseCompl",
-        "FirmwareFileNotFound": "fileNotFound"
+        "FirmwareFileNotFound": "fileNotFound",
+        "FirmwareFileServerFailed": "firmServerFailed"
     })
 
-    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound"]
+    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound",
+                                            "FirmwareFileServerFailed"]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -74,20 +77,16 @@ Item {
         canVerify = false
         flashedPath = ""
         verifying = false
-        verifyTimer.stop()
     }
 
     function verifySign() {
         verifying = true
         FirmwareUploader.verifyFlashedFirmware(flashedPath)
-        verifyTimer.interval = FirmwareUploader.signatureTimeoutMs()
-        verifyTimer.restart()
     }
 
     function leave() {
         cloudPending = false
         verifying = false
-        verifyTimer.stop()
     }
 
     Connections {
@@ -107,34 +106,16 @@ Item {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFlashed = true
                 FirmUpHlpr.flashFirmwareUrl(FirmwareUploader.getFirmwareFilePath())
-            } else if (msg === "FailedToFetchFirmwareInfo" || msg === "FirmwareFileNotFound"
-                       || msg === "CloudSignInRefused") {
+            } else if (cloudSession.failureStatuses.indexOf(msg) >= 0 || msg === "CloudSignInRefused") {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFailed()
             }
         }
-    }
-
-    Connections {
-        target: HandleMavlinkResponse
-        function onFirmwareUpgradeMsg(msg) {
+        function onSignatureChecked(outcome, line) {
             if (!cloudSession.verifying)
                 return
-            var good = msg.indexOf("signature: verify success") >= 0
-            if (!good && msg.indexOf("signature: verify failed") < 0)
-                return
             cloudSession.verifying = false
-            verifyTimer.stop()
-            cloudSession.entry(good, "    " + msg)
-        }
-    }
-
-    Timer {
-        id: verifyTimer
-        repeat: false
-        onTriggered: {
-            cloudSession.verifying = false
-            cloudSession.entry(false, cloudSession.text("firmSigTimeOut"))
+            cloudSession.entry(outcome === CommandSender.Accepted, line)
         }
     }
 }

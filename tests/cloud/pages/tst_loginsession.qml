@@ -103,6 +103,16 @@ TestCase {
         tryCompare(findChild(window, "softwareUpdateDialog"), "opened", true)
         mouseClick(child("updateNowButton"))
         tryCompare(page(), "message", LocalStrings.getLocalTextValue("installerFailed"), kWait)
+        // The offer stays and says why, not only the page behind it.
+        var dialog = findChild(window, "softwareUpdateDialog")
+        verify(dialog.opened)
+        var outcome = findChild(dialog.contentItem, "updateOutcome")
+        verify(outcome.visible)
+        verify(outcome.text.indexOf(LocalStrings.getLocalTextValue("installerFailed") + ":\n") === 0, outcome.text)
+        verify(outcome.text.length > LocalStrings.getLocalTextValue("installerFailed").length + 2, outcome.text)
+        verify(findChild(dialog.contentItem, "updateNowButton").enabled)
+        mouseClick(child("skipButton"))
+        tryCompare(dialog, "opened", false)
         InstallerLauncher.resetSkipCount()
     }
 

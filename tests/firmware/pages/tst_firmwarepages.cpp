@@ -23,6 +23,7 @@
 #include "../../cloud/CloudTestSupport.h"
 #include "../../cloud/ChannelTestSupport.h"
 #include "DemoFirmware.h"
+#include "CommandSender.h"
 #include "FileManager.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareServers.h"
@@ -246,6 +247,15 @@ public:
                                                         valid ? QStringLiteral("page-catalogue")
                                                               : QStringLiteral("stale-catalogue"));
     }
+    // How long the command path waits for the vehicle's answer, the slow
+    // answers (backup, FRAM flash) alike; 0 restores the defaults.
+    Q_INVOKABLE void setCommandWait(int ms)
+    {
+        CommandSender::Timings t;
+        if (ms > 0)
+            t.answerWaitMs = t.slowAnswerWaitMs = ms;
+        CommandSender::setDefaultTimings(t);
+    }
     Q_INVOKABLE void setSignatureTimeout(int ms)
     {
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareUploader::kSignatureTimeoutKey), ms);
@@ -263,6 +273,29 @@ public:
         return MySerialPort::getInstance()->isSerialPortOpen() || channeltest::openAndDownload();
     }
     Q_INVOKABLE void disconnectVehicle() { MySerialPort::getInstance()->closeSerialPort(0); }
+    // The vehicle's backup reports 50 % and then nothing more.
+    Q_INVOKABLE void setBackupStopsHalfway(bool stops)
+    {
+        if (!m_commander)
+            return;
+        // A backup the last case left under way reports nothing into the next.
+        m_commander->stopBackup();
+        m_commander->setBackupStopsHalfway(stops);
+    }
+    // A status text of the vehicle, once the station has read it.
+    Q_INVOKABLE bool sendVehicleText(const QString &text)
+    {
+        if (!m_vehicle)
+            return false;
+        QSignalSpy read(MySerialPort::getInstance(), &MySerialPort::mavlinkStatusText);
+        m_vehicle->sendStatusText(text);
+        return QTest::qWaitFor([&] {
+            for (const QList<QVariant> &r : read)
+                if (r.at(1).toString() == text)
+                    return true;
+            return false;
+        }, 10000);
+    }
     Q_INVOKABLE void setVehicleSilent(bool silent)
     {
         if (m_commander)

@@ -6,6 +6,8 @@ import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import CommandSenderLib 1.0
+import AdvanceSettingLib 1.0
 import FlightNotificationsLib 1.0
 import FlightNotificationListLib 1.0
 
@@ -33,7 +35,9 @@ TestCase {
             "    color: StyleGlobalConsts.getBackgroundPrimaryColor()\n" +
             "    property alias page: thePage\n" +
             "    property var connectionPage: " + (withConnectionPage ? "connection" : "null") + "\n" +
+            "    property alias outcome: outcomeLine\n" +
             "    " + pageType + " { id: thePage }\n" +
+            "    CommandOutcomePopup { id: outcomeLine }\n" +
             (withConnectionPage ? "    MyserilPort { id: connection }\n" : "") +
             "}", testCase)
         verify(window !== null)
@@ -249,6 +253,14 @@ TestCase {
         tryVerify(function() { return verifySign.enabled }, 5000)
         mouseClick(verifySign)
         waitLog(session, "Firmware signature: verify timeout", 15000)
+        // One end, on the outcome line as on the page; the verdict that
+        // comes after it is not shown as a second one.
+        compare(CommandSender.lastText, "The vehicle did not answer: firmware signature check.")
+        var successes = logText(session).split("verify success").length
+        verify(firmwareRig.sendVehicleText("Firmware signature: verify success"))
+        wait(0)
+        compare(logText(session).split("verify success").length, successes)
+        compare(CommandSender.lastText, "The vehicle did not answer: firmware signature check.")
         firmwareRig.screenshot(page.contentItem, "firmware-upgrade-verified")
         firmwareRig.setVehicleSilent(false)
         firmwareRig.setSignatureTimeout(30000)
@@ -269,18 +281,26 @@ TestCase {
 
     // The catalogue refuses "Check Latest Version": the page says so, and
     // a version the check does not bring is not shown.
+    // The refusal is of the station's own catalogue key, not of the
+    // operator's sign-in, and its words stay inside the dialog at 1366 x 768.
     function test_automaticSaysTheLatestCheckWasRefused() {
         useFreshDrone()
+        firmwareRig.setScreenSize(1366, 768)
         firmwareRig.setCatalogueTokenValid(false)
         var page = openPage("FirmwareUpgrade")
         var automatic = page.session.modePage
         var latest = findChild(automatic, "latestVersionText")
         verify(!latest.visible)
         mouseClick(findChild(automatic, "checkLatestButton"))
-        tryCompare(latest, "text", LocalStrings.getLocalTextValue("cloudSignInRefused"), 10000)
+        tryCompare(latest, "text", LocalStrings.getLocalTextValue("cloudCatalogueKeyRefused"), 10000)
         verify(latest.visible)
         verify(!automatic.checkingLatest)
+        var right = latest.mapToItem(page.contentItem, latest.contentWidth, 0).x
+        verify(right <= page.contentItem.width, right + " > " + page.contentItem.width)
+        verify(latest.contentWidth <= latest.width)
+        firmwareRig.screenshot(latest, "firmware-latest-refused-1366")
         firmwareRig.setCatalogueTokenValid(true)
+        firmwareRig.setScreenSize(0, 0)
         page.close()
     }
 
@@ -411,6 +431,48 @@ TestCase {
         mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
         tryCompare(dialog, "visible", false)
         firmwareRig.setBackupRefused(false)
+    }
+
+    // The vehicle's part of a backup ends as the outcome line's does: a
+    // vehicle that stops at 50 % within the command path's bound, a link
+    // closed under it. The dialog says the same words, works again, and
+    // the action log keeps the end beside the start.
+    function test_backupEndsWithTheOutcomeLine_data() {
+        return [
+            { tag: "stops at 50 %", fault: "halfway", words: "The vehicle did not answer: firmware backup." },
+            { tag: "link closed", fault: "link",
+              words: "The link closed before the vehicle answered: firmware backup." }
+        ]
+    }
+    function test_backupEndsWithTheOutcomeLine(data) {
+        verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupStopsHalfway(true)
+        firmwareRig.setCommandWait(data.fault === "halfway" ? 300 : 0)
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        tryVerify(function() { return firmwareRig.vehicleWords().indexOf(30) >= 0 }, 10000)
+        if (data.fault === "link")
+            firmwareRig.disconnectVehicle()
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 10000)
+        compare(findChild(box, "messageDescriptionText").text, data.words)
+        compare(CommandSender.lastText, data.words)
+        compare(findChild(dialog.contentItem, "backupStatusText").text, data.words)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        if (data.fault === "halfway")
+            verify(loggedActions().indexOf("Firmware backup failed: " + data.words) >= 0,
+                   loggedActions().join(" | "))
+        box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.setBackupStopsHalfway(false)
+        firmwareRig.setCommandWait(0)
+        firmwareRig.disconnectVehicle()
     }
 
     function test_backupFailureShowsItsText() {
@@ -828,6 +890,48 @@ TestCase {
         firmwareRig.setScreenSize(0, 0)
     }
 
+    // The outcome line over the flashing dialogs at both screen sizes in both
+    // themes: clear of the dialog's Close, Verify Sign and Flash buttons, and
+    // above the modal dialog, whose dim does not take its Ok.
+    function test_outcomeLineOverTheDialogs_data() {
+        return test_dialogsFollowTheTheme_data()
+    }
+    function test_outcomeLineOverTheDialogs(data) {
+        firmwareRig.setScreenSize(data.width, data.height)
+        firmwareRig.applyTheme(data.dark)
+        var page = openPage(data.page)
+        verify(page.modal)
+        CommandSender.dismissEnds()
+        // An end to show: the FRAM flash with no vehicle to answer it.
+        firmwareRig.setCommandWait(50)
+        AdvanceSetting.flashFramCommand()
+        var popup = window.outcome
+        tryCompare(popup, "opened", true, 5000)
+        var line = popup.contentItem
+        var lineRect = line.mapToItem(null, 0, 0, line.width, line.height)
+        var buttons = ["closeButton", "verifySignButton", "flashButton"]
+        for (var i = 0; i < buttons.length; ++i) {
+            var button = findChild(page.session, buttons[i])
+            if (!button || !button.visible)
+                continue
+            var r = button.mapToItem(null, 0, 0, button.width, button.height)
+            var apart = r.x >= lineRect.x + lineRect.width || lineRect.x >= r.x + r.width
+                        || r.y >= lineRect.y + lineRect.height || lineRect.y >= r.y + r.height
+            verify(apart, buttons[i] + " " + JSON.stringify(r) + " under the line " + JSON.stringify(lineRect))
+        }
+        verify(lineRect.x >= 0 && lineRect.x + lineRect.width <= data.width)
+        firmwareRig.screenshot(line, "outcome-line-" + data.page + "-" + data.width + (data.dark ? "-dark" : "-light"))
+        // Its Ok is pressed through the modal dialog's dim.
+        mouseClick(findChild(line, "commandOutcomeClose"))
+        tryCompare(popup, "visible", false)
+        compare(CommandSender.shownEnds.length, 0)
+        verify(page.opened)
+        firmwareRig.setCommandWait(0)
+        page.close()
+        firmwareRig.applyTheme(false)
+        firmwareRig.setScreenSize(0, 0)
+    }
+
     // A Cancel asked of the dialog once the erase was sent (the board holds
     // its answer): refused with words, the dialog stays, nothing is recorded
     // as cancelled, and the flash ends in its outcome, recorded.
@@ -1233,7 +1337,7 @@ TestCase {
         verify(firmwareRig.prepareFram())
         var page = openPage("FlashFirmwareDialog")
         var session = page.session
-        session.browse.framAnswerMs = data.fault === "silent" ? 300 : 60000
+        firmwareRig.setCommandWait(data.fault === "silent" ? 300 : 0)
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
         verify(firmwareRig.clearVehicleFram())
         if (data.fault === "refuse")
@@ -1247,6 +1351,7 @@ TestCase {
         waitLog(session, data.line, 10000)
         compare(markOf(session, data.line), "statusFailed")
         verify(logText(session).indexOf("FRAM flashing completed.") < 0)
+        firmwareRig.setCommandWait(0)
         firmwareRig.setVehicleFramSilent(false)
         firmwareRig.disconnectVehicle()
     }

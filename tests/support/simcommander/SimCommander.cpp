@@ -123,6 +123,8 @@ void SimCommander::startBackup()
             return;
         }
         m_vehicle->sendStatusText(QStringLiteral("backup finished : 50"));
+        if (m_backupStopsHalfway)
+            return;
         QTimer::singleShot(m_backupStepMs, this, [this, run] {
             if (run == m_backupRun)
                 m_vehicle->sendStatusText(QStringLiteral("backup finished : 100"));

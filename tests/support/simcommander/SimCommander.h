@@ -84,6 +84,10 @@ public:
     static constexpr uint16_t kWordFlashFram = 33;
     void setBackupImages(const QString &imagesDir) { m_backupImages = imagesDir; }
     void setBackupFailing(bool failing) { m_backupFailing = failing; }
+    // The backup reports "backup finished : 50" and then nothing more.
+    void setBackupStopsHalfway(bool stops) { m_backupStopsHalfway = stops; }
+    // A backup under way says no more (as the cancel word does).
+    void stopBackup() { ++m_backupRun; }
     void setBackupStepMs(int ms) { m_backupStepMs = ms; }
     // The FRAM image last taken, empty before any.
     QByteArray framWritten() const { return m_framWritten; }
@@ -143,6 +147,7 @@ private:
     QByteArray m_signatureHalves[2];
     QString m_backupImages;
     bool m_backupFailing = false;
+    bool m_backupStopsHalfway = false;
     int m_backupStepMs = 200;
     int m_backupRun = 0; // a cancel or a new backup makes older steps stale
     QByteArray m_framWritten;

@@ -223,7 +223,8 @@ void SimCalibration::sendImuAt(qint64 timeUs)
     raw.xmag = mag[0][0];
     raw.ymag = mag[0][1];
     raw.zmag = mag[0][2];
-    SIM_SEND(*m_vehicle, RAW_IMU, raw);
+    if (m_sendsRawImu)
+        SIM_SEND(*m_vehicle, RAW_IMU, raw);
 
     // The second and third compasses ride on SCALED_IMU2 and SCALED_IMU3,
     // which share one layout.

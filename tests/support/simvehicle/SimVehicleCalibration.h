@@ -71,6 +71,8 @@ public:
     static QList<Segment> sixSideMotion(qint64 sideMs);
     void setSphere(int compass, const Sphere &sphere);
     void setMagNoise(float amplitude, quint32 seed = 1);
+    // A vehicle that sends SCALED_IMU2/3 but no RAW_IMU.
+    void setSendsRawImu(bool sends) { m_sendsRawImu = sends; }
     // The device ids of the compasses as the vehicle declares them: two
     // present, the third absent (0).
     static constexpr float kCompassDeviceIds[3] = {97539, 131874, 0};
@@ -107,6 +109,7 @@ private:
     QList<Segment> m_motion;
     Sphere m_spheres[3];
     float m_noise = 0;
+    bool m_sendsRawImu = true;
     QRandomGenerator m_random {1};
     QTimer m_player;
     QElapsedTimer m_playClock;

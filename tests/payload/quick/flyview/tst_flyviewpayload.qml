@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import CommandSenderLib 1.0
 import CameraGimbleControllerLib 1.0
 import StyleGlobalConstsLib 1.0
 
@@ -111,19 +112,22 @@ Item {
             compare(commands[0].compid, 0)
         }
 
-        // A refusal of the camera's commands is shown in words, once.
+        // A refusal of the camera's commands is said once, naming the
+        // command, by the outcome line; the page opens no generic box beside it.
         function test_cameraRefusalShown_data() {
-            return [{ tag: "capture", button: "cameraCaptureButton" },
-                    { tag: "drone video", button: "droneVideoButton" }]
+            return [{ tag: "capture", button: "cameraCaptureButton", what: "camera control" },
+                    { tag: "drone video", button: "droneVideoButton", what: "start video recording" }]
         }
 
         function test_cameraRefusalShown(data) {
+            CommandSender.dismissEnds()
             bench.setCommandResult(3)
             mouseClick(child(data.button))
-            var box = child("payloadRefusedMessage")
-            tryCompare(box, "opened", true)
-            compare(box.messageDescription, "The vehicle does not support this command.")
-            box.hide()
+            var said = "The vehicle refused: " + data.what + ". Its answer: not supported by this vehicle."
+            tryVerify(function() {
+                return CommandSender.shownEnds.some(function(e) { return e.text === said })
+            }, 5000, JSON.stringify(CommandSender.shownEnds))
+            verify(findChild(page, "payloadRefusedMessage") === null)
             bench.setCommandResult(0)
         }
 

@@ -1,0 +1,33 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import StyleGlobalConstsLib 1.0
+
+// The outcome line as the root window shows it: a popup of its own, above
+// every dialog, so a modal dialog neither hides it nor takes its Ok, and at
+// the window's top, where it covers no dialog's buttons (they sit at the
+// dialogs' feet).
+Popup {
+    id: outcomePopup
+    objectName: "commandOutcomePopup"
+
+    // The widest the line may grow.
+    property real maxWidth: parent ? parent.width * 0.5 : 600
+    readonly property alias banner: outcomeBanner
+
+    parent: Overlay.overlay
+    z: 1000
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+    background: null
+    visible: outcomeBanner.shown
+    width: outcomeBanner.width
+    height: outcomeBanner.height
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: StyleGlobalConsts.defaultButtonHeight() * 0.2
+    contentItem: CommandOutcomeBanner {
+        id: outcomeBanner
+        maxWidth: outcomePopup.maxWidth
+    }
+}
