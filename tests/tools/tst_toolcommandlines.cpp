@@ -281,7 +281,10 @@ class TestToolCommandLines : public QObject
 
     static void stop(QProcess &process, int signal)
     {
-        ::kill(pid_t(process.processId()), signal);
+        // A process that ended has no id: kill(0, ...) would signal this
+        // suite's whole process group.
+        if (process.processId() > 0)
+            ::kill(pid_t(process.processId()), signal);
         process.waitForFinished(kWait);
     }
 
@@ -872,6 +875,22 @@ private slots:
         QTest::newRow("another mode") << QStringList {"wires"} << 2 << "bench_onboardlogs: unknown argument wires";
     }
     void benchOnboardLogs() { checkRow(QStringLiteral("bench_onboardlogs")); }
+
+    // A clean run asks for no byte twice: its re-requests are 0 (one
+    // request covers many chunks, so requests less chunks is no count).
+    void benchOnboardLogsCountsReRequests()
+    {
+        if (programPath(QStringLiteral("bench_onboardlogs")).isEmpty())
+            QSKIP("the program is not built");
+        if (!QFile::exists(testdata(QStringLiteral("dataflash/copter-3.1.3-oldformat.bin"))))
+            QSKIP("real logs not present (../shared/testdata/dataflash)");
+        QTemporaryDir tmp;
+        const Ran r = run(QStringLiteral("bench_onboardlogs"), {QStringLiteral("loopback")}, tmp.path());
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("SHA-256 equal")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("lost\\), re-requests 0\n"))), qPrintable(r.out));
+    }
 
     // ------------------------------------------------------- ends and results
 
@@ -1509,6 +1528,7 @@ private slots:
         int writer = -1;
         QVERIFY(QTest::qWaitFor(
             [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait));
+        QVERIFY(tool.processId() > 0);
         ::kill(pid_t(tool.processId()), signal);
         // The firmware arrives after the signal: read whole, then the end.
         const QByteArray firmware = firmwareFile(QByteArray(3000, 'f'));
@@ -1572,14 +1592,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("store");
-        QTest::newRow("an array of numbers") << QByteArray("[1, 2, 3]") << QByteArray();
-        QTest::newRow("a flat object") << QByteArray("{\"linkByteMask\": 165}") << QByteArray();
+        // An older build's file of the station's shape is renewed as at the
+        // station's start, with a debug line only.
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("an array of numbers") << QByteArray("[1, 2, 3]") << QByteArray() << true;
+        QTest::newRow("a flat object") << QByteArray("{\"linkByteMask\": 165}") << QByteArray() << true;
         QTest::newRow("an older build's file")
             << QByteArray("[{\"generalSettings\": {}}, {\"themeValue\": 0}, {\"defaultTeam\": \"\"}, "
                           "{\"disconnectTime\": 10}, {\"initialSetupFlag\": 0}, {\"versionNumber\": \"0.0.1\"}]")
-            << QByteArray();
-        QTest::newRow("a link store cut in a key") << QByteArray()
-                                                   << QByteArray("[CommLinkSettings]\nhostPort=5760\ninterf");
+            << QByteArray() << false;
+        QTest::newRow("a link store cut in a key")
+            << QByteArray() << QByteArray("[CommLinkSettings]\nhostPort=5760\ninterf") << true;
     }
 
     void simCloudKeepsTheStationsRule()
@@ -1588,6 +1611,7 @@ private slots:
             QSKIP("the program is not built");
         QFETCH(QByteArray, settings);
         QFETCH(QByteArray, store);
+        QFETCH(bool, warned);
         QTemporaryDir tmp;
         QTemporaryDir work;
         const QString station = work.filePath(QStringLiteral("station"));
@@ -1640,7 +1664,8 @@ private slots:
             QFile copy(station + QLatin1Char('/') + kept.first());
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QCOMPARE(copy.readAll(), settings);
-            QVERIFY2(err.contains(kept.first()), qPrintable(err));
+            if (warned)
+                QVERIFY2(err.contains(kept.first()), qPrintable(err));
         }
         if (!store.isEmpty()) {
             const QStringList kept = entries(storeFolder).filter(QStringLiteral("SkyholdConfig.conf.unreadable-"));
