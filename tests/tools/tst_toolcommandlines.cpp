@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -26,7 +25,10 @@
 #include <tuple>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "LimitedProcess.h"
@@ -64,14 +66,24 @@ struct Ran
     QString err;
 };
 
-// A port nothing listens on: taken, then given back.
+// A port nothing listens on, for the whole run: bound and never listening,
+// so every connection is refused, and no server of another suite running
+// beside this one can take it (a port given back could be, and the tools
+// pointed at it would then load that server's tiles).
 quint16 closedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    static quint16 port = 0;
+    if (port != 0)
+        return port;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
+    port = ntohs(address.sin_port);
     return port;
 }
 
