@@ -31,6 +31,7 @@
 #include "SettingsHandler.h"
 #include "SimLogServer.h"
 #include "SimVehicle.h"
+#include "ToolArgs.h"
 #include "Wiring.h"
 
 namespace {
@@ -45,9 +46,29 @@ void waitUntil(const std::function<bool()> &condition)
     }
 }
 
+// Above it nearly every frame is lost and the run would not end in useful time.
+constexpr double kMaxLoss = 0.5;
+
 QByteArray sha256(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Requests that ask again for bytes asked for before. One request may
+// cover many chunks, so the number of requests less the number of chunks
+// is no count of anything (and falls below 0 on a clean run).
+int countReRequests(const QList<SimVehicle::Received> &requests)
+{
+    int again = 0;
+    quint64 askedUpTo = 0; // end of the bytes asked for so far
+    for (const SimVehicle::Received &r : requests) {
+        mavlink_log_request_data_t ask;
+        mavlink_msg_log_request_data_decode(&r.msg, &ask);
+        if (ask.ofs < askedUpTo)
+            ++again;
+        askedUpTo = qMax(askedUpTo, quint64(ask.ofs) + ask.count);
+    }
+    return again;
 }
 } // namespace
 
@@ -58,14 +79,31 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
     QApplication app(argc, argv);
-    QTextStream out(stdout);
-    const QStringList args = app.arguments();
-    const bool wire = args.size() > 1 && args.at(1) == QLatin1String("wire");
-    const double loss = wire && args.size() > 2 ? args.at(2).toDouble() : 0.0;
-    if (args.size() < 2 || (!wire && args.at(1) != QLatin1String("loopback"))) {
-        out << "usage: bench_onboardlogs wire [LOSS] | loopback" << Qt::endl;
-        return 2;
+    const tool::Program program(
+        QStringLiteral("bench_onboardlogs"),
+        QStringLiteral("usage: bench_onboardlogs wire [LOSS] | loopback\n"
+                       "  wire: at 5,760 B/s (57,600 baud), some five minutes; LOSS: share of LOG_DATA frames\n"
+                       "  lost, from 0 to %1 (e.g. 0.02, fixed seed)\n"
+                       "  loopback: no cap, MB/s\n")
+            .arg(kMaxLoss));
+    const QStringList args = app.arguments().mid(1);
+    if (tool::Program::helpAsked(args))
+        return program.help();
+    if (args.isEmpty())
+        return program.refuse(QStringLiteral("wire or loopback is needed"));
+    const bool wire = args.at(0) == QLatin1String("wire");
+    if (!wire && args.at(0) != QLatin1String("loopback"))
+        return program.refuse(QStringLiteral("unknown argument ") + args.at(0));
+    if (args.size() > (wire ? 2 : 1))
+        return program.refuse(QStringLiteral("unknown argument ") + args.last());
+    double loss = 0.0;
+    if (wire && args.size() == 2) {
+        // A word read as 0 would start the five-minute run unasked for.
+        const QString problem = tool::decimal(QStringLiteral("LOSS"), args.at(1), 0.0, kMaxLoss, &loss);
+        if (!problem.isEmpty())
+            return program.refuse(problem);
     }
+    QTextStream out(stdout);
     QFile source(QStringLiteral(SKYHOLD_TESTDATA_DIR "/dataflash/copter-3.1.3-oldformat.bin"));
     if (!source.open(QIODevice::ReadOnly)) {
         out << "no ../shared/testdata/dataflash/copter-3.1.3-oldformat.bin" << Qt::endl;
@@ -110,19 +148,19 @@ int main(int argc, char **argv)
         QFile f(work.filePath(QStringLiteral("out/1_LogFile.bin")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    const int chunks = (bytes.size() + LogDownloadController::kChunkSize - 1) / LogDownloadController::kChunkSize;
-    const int requests = sim.receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA).size();
+    const int reRequests = countReRequests(sim.receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA));
     out << "status " << logs->model()->get(0)->status() << ", SHA-256 "
         << (sha256(got) == sha256(bytes) ? "equal" : "DIFFERENT") << Qt::endl;
     out << "log " << bytes.size() << " B, download " << QString::number(seconds, 'f', 2) << " s, "
         << QString::number(bytes.size() / seconds / 1e6, 'f', 2) << " MB/s" << Qt::endl;
     out << "data frames " << sim.logs()->dataFramesSent() << " (" << sim.logs()->dataFramesLost()
-        << " lost), re-requests " << (requests - chunks) << Qt::endl;
+        << " lost), re-requests " << reRequests << Qt::endl;
     if (wire) {
         const double wireSeconds = double(sim.logs()->dataFrameBytesSent()) / kBaudBytesPerSecond;
         out << "wire time " << QString::number(wireSeconds, 'f', 2) << " s ("
             << sim.logs()->dataFrameBytesSent() << " B of LOG_DATA), download/wire "
             << QString::number(100.0 * seconds / wireSeconds, 'f', 2) << " %" << Qt::endl;
     }
-    return sha256(got) == sha256(bytes) ? 0 : 1;
+    out.flush();
+    return program.finish(sha256(got) == sha256(bytes) ? tool::Done : tool::Failed);
 }

@@ -69,6 +69,19 @@ Popup {
         // A download that ended at once (an empty log, a file that cannot
         // be made) has nothing to wait for.
         busy = LogDownloadController.downloadingLogs
+        if (!busy)
+            sayFailure()
+    }
+
+    // The reason a download failed, in the words the controller gives (the
+    // row itself only reads "Error").
+    function sayFailure() {
+        const why = LogDownloadController.transferFailureText()
+        if (why === "" || outcome !== "")
+            return
+        // A closed link has its own words, with what to do next.
+        outcome = why === text("logDownloadLinkLost") ? text("logDownloadLinkClosed")
+                                                       : text("logDownloadFailed") + why
     }
 
     // The download belongs to its link: when the link closes the spinner
@@ -96,8 +109,10 @@ Popup {
         // The exchange ended in any way (failed, link closed, cancelled
         // elsewhere): nothing is running any more.
         function onDownloadingLogsChanged() {
-            if (!LogDownloadController.downloadingLogs)
-                binDialog.busy = false
+            if (LogDownloadController.downloadingLogs)
+                return
+            binDialog.busy = false
+            binDialog.sayFailure()
         }
         function onSinatureReceived(signature) {
             signatureBox.showSignature(signature)

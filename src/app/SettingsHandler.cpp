@@ -130,7 +130,12 @@ bool SettingsHandler::readArrayForWriting(QJsonArray *array, bool *exists)
 {
     bool ok = false;
     *array = readSettingsArray(&ok, exists);
-    if (*exists && !ok) {
+    // An array of anything but objects is another program's file (or one
+    // written by hand): the start-up renewal keeps it aside, and a writer
+    // must not merge its element into it, or the next start would keep the
+    // merged file aside and the element would be gone with it.
+    const bool otherShape = ok && std::any_of(array->begin(), array->end(), [](const QJsonValue &v) { return !v.isObject(); });
+    if (*exists && (!ok || otherShape)) {
         // Never replace a file we could not read: keep a copy aside for the
         // operator, once for the file as it is: every write of the run comes
         // here, and each copy would be one more file of the same bytes.
@@ -143,14 +148,19 @@ bool SettingsHandler::readArrayForWriting(QJsonArray *array, bool *exists)
             if (copy.open(QIODevice::ReadOnly) && copy.size() == bytes.size() && copy.readAll() == bytes)
                 return false;
         }
-        const QString problem = arrayShapeProblem();
+        const QString problem = QStringLiteral("%1 (%2)")
+                                    .arg(otherShape ? QStringLiteral("is not the station's JSON array of objects")
+                                                    : QStringLiteral("could not be read"),
+                                         arrayShapeProblem());
         const QString kept = keepCopyOfSettingsFile(QStringLiteral(".damaged"));
         if (kept.isEmpty())
-            qWarning().noquote() << "Settings file" << settingsFileName() << "could not be read (" + problem
-                                        + "); no copy could be kept, left unchanged";
+            qWarning().noquote() << "Settings file" << QFileInfo(file).absoluteFilePath() << problem
+                                        + QStringLiteral("; no copy could be kept, left unchanged");
         else
-            qWarning().noquote() << "Settings file" << settingsFileName() << "could not be read (" + problem
-                                        + "); kept as" << kept << "and left unchanged";
+            qWarning().noquote() << "Settings file" << QFileInfo(file).absoluteFilePath() << problem
+                                        + QStringLiteral("; kept as") << QFileInfo(kept).absoluteFilePath()
+                                 << "and left unchanged";
+        *array = QJsonArray();
         return false;
     }
     return true;
@@ -388,6 +398,19 @@ bool SettingsHandler::completeHandWrittenSettings()
     }
     qDebug() << "Settings written by hand completed with the default elements";
     return true;
+}
+
+void SettingsHandler::applyStartupRule()
+{
+    completeHandWrittenSettings();
+    const QString storedBuild = getSoftwareVersionFlag();
+    const QString currentBuild = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo"));
+    if (currentBuild == storedBuild) {
+        qDebug() << "Current build number is same as previous" << currentBuild << storedBuild;
+    } else {
+        qDebug() << "Build number is updated" << currentBuild << storedBuild;
+        createDefaultGeneralSettingsData();
+    }
 }
 
 void SettingsHandler::readGeneralSettingsData()

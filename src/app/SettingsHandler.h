@@ -105,6 +105,13 @@ public:
     // unchanged. True when the file was such a file and was completed; a
     // missing, damaged or versioned file is left alone.
     bool completeHandWrittenSettings();
+    // The start-up rule, for every program that writes the file (the
+    // station at its start, a tool preparing a station's folder): a file
+    // written by hand is completed; one of another build, another shape or
+    // that cannot be read is kept aside (said) and replaced by the defaults.
+    // Afterwards the file is one this build keeps, so what is written into
+    // it next survives the station's next start.
+    void applyStartupRule();
     Q_INVOKABLE void readGeneralSettingsData();
     Q_INVOKABLE QString getSoftwareVersionFlag();
     Q_INVOKABLE void setDroneID(const QString &droneID);

@@ -1,5 +1,7 @@
 #include "LogDownloadController.h"
 
+#include "LocalStrings.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -188,11 +190,13 @@ void LogDownloadController::_logEntry(mavlink_message_t msg)
     }
     // Only what the list did not hold yet is progress: an answer repeated
     // for ever must not keep the request (and its re-asks) alive.
+    // Not only the first answer's count: a vehicle that writes a log while
+    // it lists announces one more in a later answer, and that log belongs
+    // in the list too.
     bool progress = false;
-    if (!m_ids.announced()) {
-        m_ids.announce(e.num_logs, e.last_log_num);
-        for (uint i = 0; i < e.num_logs; ++i)
-            m_model.addEntry(new GCSLogEntry(i));
+    if (m_ids.announce(e.num_logs, e.last_log_num)) {
+        for (int i = m_model.count(); i < m_ids.count(); ++i)
+            m_model.addEntry(new GCSLogEntry(uint(i)));
         progress = true;
     }
     // An empty log (size 0) is a log too: left out, it would be asked for
@@ -368,6 +372,7 @@ bool LogDownloadController::openNextDownload()
         qWarning() << "Failed to create log file:" << t->fileName << "(size unknown)";
         entry->setStatus(QStringLiteral("Error"));
         m_transferFailure = TransferFailure::FileError;
+        m_failedFile = path;
         delete t;
         return false;
     }
@@ -375,6 +380,7 @@ bool LogDownloadController::openNextDownload()
         qWarning() << "Failed to create log file:" << t->fileName;
         entry->setStatus(QStringLiteral("Error"));
         m_transferFailure = TransferFailure::FileError;
+        m_failedFile = path;
         delete t;
         return false;
     }
@@ -571,6 +577,8 @@ void LogDownloadController::finishTransfer()
 void LogDownloadController::failTransfer(TransferFailure why)
 {
     m_transferFailure = why;
+    if (m_transfer)
+        m_failedFile = m_downloadFolder + m_transfer->fileName;
     if (m_transfer && m_transfer->entry)
         m_transfer->entry->setStatus(QStringLiteral("Error"));
     // Dropped uncommitted: the temporary file goes, an earlier copy stays.
@@ -739,4 +747,24 @@ void LogDownloadController::saveBootLogsSignature(QString signature, int fileId)
             text += QStringLiteral("\nFile save at : ") + path;
     }
     emit bootLogsinatureReceived(text);
+}
+
+QString LogDownloadController::transferFailureText() const
+{
+    const auto text = [](const char *key) { return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)); };
+    const QString stallWait = QString::number(m_timings.progressMs * m_timings.stallRetries / 1000.0, 'g', 3)
+        + QStringLiteral(" s");
+    switch (m_transferFailure) {
+    case TransferFailure::Stalled:
+        return text("logDownloadNoData").arg(stallWait);
+    case TransferFailure::NothingNew:
+        return text("logDownloadNothingNew").arg(stallWait);
+    case TransferFailure::FileError:
+        return text("logDownloadCannotWrite").arg(QDir::toNativeSeparators(m_failedFile));
+    case TransferFailure::LinkClosed:
+        return text("logDownloadLinkLost");
+    case TransferFailure::None:
+        break;
+    }
+    return QString();
 }

@@ -108,6 +108,9 @@ public:
     quint32 lastLogSize() const { return m_lastSize; }
     // Why the last log that ended as "Error" failed (None after a success).
     TransferFailure transferFailure() const { return m_transferFailure; }
+    // The same in words ("the vehicle sent no data for 10 s"), as the Bin
+    // Files dialog and the onboard-logs tool say it; empty after a success.
+    Q_INVOKABLE QString transferFailureText() const;
     void setTimings(const Timings &timings) { m_timings = timings; }
     Timings timings() const { return m_timings; }
     // The path of the log being written while a download runs (the
@@ -210,6 +213,7 @@ private:
     quint32 m_lastSize = 0;
     ListOutcome m_listOutcome = ListOutcome::NotAsked;
     TransferFailure m_transferFailure = TransferFailure::None;
+    QString m_failedFile; // the log file that could not be written
     QString m_downloadFolder;
     QString m_savedFolder;
     Timings m_timings;

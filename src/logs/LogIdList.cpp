@@ -12,11 +12,13 @@ void LogIdList::clear()
     m_held.clear();
 }
 
-void LogIdList::announce(int numLogs, int lastLogNum)
+bool LogIdList::announce(int numLogs, int lastLogNum)
 {
+    const int before = m_announced ? m_count : 0;
+    m_count = m_announced ? qMax(m_count, numLogs) : numLogs;
+    m_lastLogNum = m_announced ? qMax(m_lastLogNum, lastLogNum) : lastLogNum;
     m_announced = true;
-    m_count = numLogs;
-    m_lastLogNum = lastLogNum;
+    return m_count > before;
 }
 
 bool LogIdList::add(const Described &d)

@@ -22,8 +22,11 @@ public:
 
     void clear();
     bool announced() const { return m_announced; }
-    // The first answer of an exchange tells how many logs there are.
-    void announce(int numLogs, int lastLogNum);
+    // Every answer tells how many logs there are: the first sets the count,
+    // a later one that announces more (a log written meanwhile) raises it,
+    // and so does its highest number; neither ever shrinks in an exchange.
+    // True when the count grew.
+    bool announce(int numLogs, int lastLogNum);
     int count() const { return m_count; }
     int lastLogNum() const { return m_lastLogNum; }
 

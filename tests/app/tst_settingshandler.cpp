@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -333,21 +334,39 @@ private slots:
     }
 
     // Every writer refuses a file it could not read and keeps a copy aside.
+    // The start-up rule holds for every writer of a run: a file that cannot
+    // be read, or an array of another shape, is kept aside and said, never
+    // merged into.
     void writersLeaveDamagedFileUntouched_data()
     {
         QTest::addColumn<int>("writer");
-        QTest::newRow("drone id") << 0;
-        QTest::newRow("keyed int") << 1;
-        QTest::newRow("fixed element") << 2;
-        QTest::newRow("theme") << 3;
-        QTest::newRow("telemetry timeout") << 4;
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        const QList<std::tuple<const char *, QByteArray, QString>> contents {
+            {"damaged", kDamaged, QStringLiteral("could not be read \\(.+\\); kept as")},
+            {"numbers", QByteArray("[1, 2, 3]"),
+             QStringLiteral("is not the station's JSON array of objects \\(element 0 is no object\\); kept as")},
+            {"a text after the objects", QByteArray("[{\"themeValue\": 1}, \"x\"]"),
+             QStringLiteral("is not the station's JSON array of objects \\(element 1 is no object\\); kept as")},
+        };
+        const QList<std::pair<const char *, int>> writers {
+            {"drone id", 0}, {"keyed int", 1}, {"fixed element", 2}, {"theme", 3}, {"telemetry timeout", 4}};
+        for (const auto &content : contents) {
+            for (const auto &writer : writers)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(std::get<0>(content)),
+                                                                     QLatin1String(writer.first))))
+                    << writer.second << std::get<1>(content) << std::get<2>(content);
+        }
     }
     void writersLeaveDamagedFileUntouched()
     {
         QFETCH(int, writer);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        const QByteArray kDamaged = content;
         settings();
         WorkingDir::write("generalSettings.json", kDamaged);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read \\(.+\\); kept as"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
         switch (writer) {
         case 0: settings()->setDroneID("SKY9"); break;
         case 1: QVERIFY(!SettingsHandler::storeKeyedInt("CAN_Index", 3)); break;

@@ -51,6 +51,12 @@ private slots:
         QTest::newRow("slow server") << "slow" << 0 << "";
         QTest::newRow("errors for every tile") << "500" << 1 << "map-load: %1 of %1 tiles could not be fetched";
         QTest::newRow("one column refused") << "half" << 1 << "map-load: %2 of %1 tiles could not be fetched";
+        // Answered 200, yet no tile: counted as failed, not as fetched.
+        QTest::newRow("a web page for every tile")
+            << "html" << 1 << "map-load: %1 of %1 tiles could not be fetched (last: the service answered with";
+        QTest::newRow("pictures cut short") << "cut" << 1
+                                            << "map-load: %1 of %1 tiles could not be fetched (last: the service "
+                                               "answered with";
     }
 
     void outcomes()
@@ -74,6 +80,10 @@ private slots:
             m_server.setDelay(300);
         else if (server == QLatin1String("500"))
             m_server.setFault(SimTileServer::Fault::Error500);
+        else if (server == QLatin1String("html"))
+            m_server.setFault(SimTileServer::Fault::HtmlPage);
+        else if (server == QLatin1String("cut"))
+            m_server.setFault(SimTileServer::Fault::CutPicture);
         else if (server == QLatin1String("half"))
             m_server.setFault(SimTileServer::Fault::Error500, "&x=" + firstColumn.toLatin1() + "&");
         QProcess proc;
@@ -88,6 +98,11 @@ private slots:
             QVERIFY(!r.errLines.isEmpty());
             const QString expected = lastLine.arg(tiles.size()).arg(inFirstColumn);
             QVERIFY2(r.errLines.last().startsWith(expected), qPrintable(r.errLines.last()));
+            if (server == QLatin1String("html") || server == QLatin1String("cut")) {
+                QVERIFY2(r.errLines.last().contains(QStringLiteral("that are no picture")),
+                         qPrintable(r.errLines.last()));
+                QVERIFY(r.lines.contains(QStringLiteral("tilesFromNet 0")));
+            }
         }
     }
 

@@ -31,6 +31,21 @@ Run runTool(const QStringList &args)
 const QStringList kCorners {QStringLiteral("46.951"), QStringLiteral("7.440"), QStringLiteral("46.945"),
                             QStringLiteral("7.452")};
 
+// The tile images a tile database holds; -1 when it cannot be read.
+int tileRows(const QString &file)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM TilesData")) && q.next())
+            rows = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return rows;
+}
+
 } // namespace
 
 class TestMapRipTool : public QObject
@@ -131,15 +146,7 @@ private slots:
                  1);
         const int tiles = r.lines.size() - 7;
         QVERIFY(tiles > 0);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM TilesData")) && q.next());
-            QCOMPARE(q.value(0).toInt(), tiles);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        QCOMPARE(tileRows(file), tiles);
     }
 
     // A disk that fills during the download: the tiles the database could
@@ -166,22 +173,74 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         const int tiles = r.lines.size() - 7;
         QVERIFY(tiles > 4);
-        int rows = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("Data.qmdb")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM TilesData")) && q.next());
-            rows = q.value(0).toInt();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        const int rows = tileRows(dir.filePath(QStringLiteral("Data.qmdb")));
         QVERIFY2(rows > 0 && rows < tiles, qPrintable(QString::number(rows)));
         QVERIFY(!r.errLines.isEmpty());
         QCOMPARE(r.errLines.last(), QStringLiteral("map-rip: %1 of %2 tiles fetched could not be stored in %3")
                                         .arg(tiles - rows)
                                         .arg(tiles)
                                         .arg(dir.filePath(QStringLiteral("Data.qmdb"))));
+    }
+
+    // A host answering 200 with a web page or a picture cut short: no tile
+    // is counted or kept; each is said, fetched again, and the run gives up.
+    // A later run against a good host fetches every tile, none from the
+    // store.
+    void junkIsNoTile_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("a web page") << int(SimTileServer::Fault::HtmlPage);
+        QTest::newRow("pictures cut short") << int(SimTileServer::Fault::CutPicture);
+    }
+
+    void junkIsNoTile()
+    {
+        QFETCH(int, fault);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList args = QStringList {QStringLiteral("--scheme"), QStringLiteral("http"),
+                                              QStringLiteral("--host"), m_host, QStringLiteral("--cache"), dir.path(),
+                                              QStringLiteral("--type"), QStringLiteral("GoogleMap"),
+                                              QStringLiteral("--zoom"), QStringLiteral("15")}
+            + kCorners;
+        m_server.setFault(SimTileServer::Fault(fault));
+        Run r = runTool(QStringList {QStringLiteral("--give-up-after"), QStringLiteral("1")} + args);
+        m_server.clearFaults();
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.errLines.filter(QStringLiteral("that are no picture")).isEmpty(), qPrintable(r.errLines.join('\n')));
+        QVERIFY(r.lines.contains(QStringLiteral("tilesFromNet 0")));
+        QCOMPARE(tileRows(dir.filePath(QStringLiteral("Data.qmdb"))), 0);
+
+        m_server.clearReceived();
+        r = runTool(args);
+        QCOMPARE(r.exitCode, 0);
+        const int tiles = r.lines.size() - 7;
+        QVERIFY(tiles > 0);
+        QCOMPARE(r.lines.at(tiles + 5), QStringLiteral("tilesFromNet %1").arg(tiles));
+        QCOMPARE(r.lines.at(tiles + 6), QStringLiteral("tilesFromDB 0"));
+        QCOMPARE(tileRequests(m_server), tiles);
+    }
+
+    // No room at all for the tile database: the run fails, and no empty or
+    // half-made file is left where a store would be looked for.
+    void noRoomLeavesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        LimitedProcess proc(0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        proc.setProcessEnvironment(env);
+        proc.start(QStringLiteral(MAP_RIP_EXE),
+                   QStringList {QStringLiteral("--scheme"), QStringLiteral("http"), QStringLiteral("--host"), m_host,
+                                QStringLiteral("--cache"), dir.path(), QStringLiteral("--type"),
+                                QStringLiteral("GoogleMap"), QStringLiteral("--zoom"), QStringLiteral("15")}
+                       + kCorners);
+        const Run r = finishTool(proc);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.errLines.filter(QStringLiteral("no usable tile database")).isEmpty(),
+                 qPrintable(r.errLines.join('\n')));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     // SIGTERM or SIGINT while a tile is on its way: the request is dropped

@@ -123,6 +123,9 @@ private slots:
         QTest::newRow("silent: time-out") << int(SimTileServer::Fault::Silent) << 1 << 0 << 0;
         QTest::newRow("500: network error") << int(SimTileServer::Fault::Error500) << 0 << 1 << 0;
         QTest::newRow("200 without a body: empty tile") << int(SimTileServer::Fault::EmptyBody) << 0 << 0 << 1;
+        // Neither kept in memory nor queued for the store: not a tile.
+        QTest::newRow("200 with a web page: no tile") << int(SimTileServer::Fault::HtmlPage) << 0 << 0 << 1;
+        QTest::newRow("200 with a picture cut short: no tile") << int(SimTileServer::Fault::CutPicture) << 0 << 0 << 1;
     }
     void failuresAreCounted()
     {

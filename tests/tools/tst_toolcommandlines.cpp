@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -20,7 +22,14 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <tuple>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "LimitedProcess.h"
 #include "SimLogServer.h"
@@ -32,6 +41,10 @@ constexpr int kWait = 60000;
 
 QString programPath(const QString &name)
 {
+#ifdef SKYHOLD_BENCH_ONBOARDLOGS
+    if (name == QLatin1String("bench_onboardlogs"))
+        return QStringLiteral(SKYHOLD_BENCH_ONBOARDLOGS);
+#endif
     for (const QString &entry : QStringLiteral(SKYHOLD_TOOL_PATHS).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         const int eq = entry.indexOf(QLatin1Char('='));
         if (entry.left(eq) == name)
@@ -53,14 +66,24 @@ struct Ran
     QString err;
 };
 
-// A port nothing listens on: taken, then given back.
+// A port nothing listens on, for the whole run: bound and never listening,
+// so every connection is refused, and no server of another suite running
+// beside this one can take it (a port given back could be, and the tools
+// pointed at it would then load that server's tiles).
 quint16 closedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    static quint16 port = 0;
+    if (port != 0)
+        return port;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
+    port = ntohs(address.sin_port);
     return port;
 }
 
@@ -122,6 +145,27 @@ QByteArray firmwareFile(const QByteArray &image, int statedSize = -1)
     return "{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": "
         + QByteArray::number(statedSize < 0 ? image.size() : statedSize) + ",\n    \"image\": \"" + zlib.toBase64() + "\"\n}\n";
 }
+
+// A program whose standard output is a pipe with no reader left (a pager
+// quit early, "| head -1" done): every write fails with EPIPE, and SIGPIPE
+// is as a shell leaves it (this suite ignores it for itself).
+class ClosedPipeProcess : public QProcess
+{
+public:
+    // writeEnd < 0: standard output as set on the process.
+    explicit ClosedPipeProcess(int writeEnd) : m_writeEnd(writeEnd) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGPIPE, SIG_DFL);
+        if (m_writeEnd >= 0)
+            ::dup2(m_writeEnd, STDOUT_FILENO);
+    }
+
+private:
+    int m_writeEnd;
+};
 
 } // namespace
 
@@ -186,6 +230,7 @@ class TestToolCommandLines : public QObject
         text.replace(QStringLiteral("@SIZEAPJ"), path(QStringLiteral("size.apj")));
         text.replace(QStringLiteral("@LOG"), path(QStringLiteral("flight.bin")));
         text.replace(QStringLiteral("@FRAMES"), path(QStringLiteral("frames.mavlink")));
+        text.replace(QStringLiteral("@BADIMAGEAPJ"), path(QStringLiteral("text-image.apj")));
         return text;
     }
 
@@ -248,7 +293,10 @@ class TestToolCommandLines : public QObject
 
     static void stop(QProcess &process, int signal)
     {
-        ::kill(pid_t(process.processId()), signal);
+        // A process that ended has no id: kill(0, ...) would signal this
+        // suite's whole process group.
+        if (process.processId() > 0)
+            ::kill(pid_t(process.processId()), signal);
         process.waitForFinished(kWait);
     }
 
@@ -301,7 +349,7 @@ class TestToolCommandLines : public QObject
     }
 
     enum LogFault { NoFault, ListUnanswered, ListInPart, DataStops, LinkCloses, SameBin, IdsWithGaps,
-                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken, GapsInPart };
+                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken, GapsInPart, ListGrows };
 
     // The in-process vehicle with its logs and the fault asked for.
     static void playLogFault(SimVehicle &sim, LogFault fault)
@@ -377,6 +425,22 @@ class TestToolCommandLines : public QObject
         case EraseTaken:
             logs->setLogs({{QByteArray(100, 'k'), 1700000000}, {QByteArray(200, 'k'), 1700000060}});
             break;
+        case ListGrows:
+            // Two logs announced with the first; a third written meanwhile,
+            // announced and described by the later answers.
+            sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&sim](const mavlink_message_t &) {
+                for (const uint16_t id : {uint16_t(1), uint16_t(2), uint16_t(3)}) {
+                    mavlink_log_entry_t e {};
+                    e.id = id;
+                    e.num_logs = id == 1 ? 2 : 3;
+                    e.last_log_num = id == 1 ? 2 : 3;
+                    e.size = 100 * id;
+                    e.time_utc = 1700000000 + 60 * (id - 1);
+                    SIM_SEND(sim, LOG_ENTRY, e);
+                }
+                return true;
+            });
+            break;
         case GapsInPart:
             // Three logs announced up to number 12; 3 and 7 described,
             // every time: which one is missing cannot be told.
@@ -434,6 +498,10 @@ private slots:
             {QStringLiteral("size.apj"), firmwareFile(QByteArray(3000, 'f'), 4000)},
             {QStringLiteral("flight.bin"), dataFlashLog()},
             {QStringLiteral("frames.mavlink"), heartbeatFrame() + heartbeatFrame()},
+            // Every key a firmware file has, its image no base64.
+            {QStringLiteral("text-image.apj"),
+             QByteArray("{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": 10,\n"
+                        "    \"image\": \"this is not base64!\"\n}\n")},
         };
         for (const auto &file : files) {
             QFile f(path(file.first));
@@ -548,6 +616,8 @@ private slots:
                                            << "tiles could not be fetched (last: Connection refused)";
         QTest::newRow("no host") << QStringList {"--type", "GoogleMap", "--zoom", "3", "--size", "64x64", "54", "25"}
                                  << 1 << "map-load: no tile host for this map type: give --host H:P";
+        QTest::newRow("--zoom twice") << base + QStringList {"--zoom", "4", "--size", "64x64", "54", "25"} << 2
+                                      << "map-load: --zoom is given more than once";
     }
     void mapLoad() { checkRow(QStringLiteral("map-load")); }
 
@@ -594,6 +664,9 @@ private slots:
             << QStringList {"--host", "127.0.0.1:@CLOSED", "--caches", "@DIR", "--type", "GoogleMap", "--zoom", "3"}
                    + area
             << 2 << "unknown argument --caches";
+        QTest::newRow("--zoom twice")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3", "--zoom", "4"} + area
+            << 2 << "map-rip: --zoom is given more than once";
     }
     void mapRip() { checkRow(QStringLiteral("map-rip")); }
 
@@ -714,6 +787,8 @@ private slots:
                                                 << "--firmware-key: no PEM public key in @FILE";
         QTest::newRow("unknown option") << QStringList {"--tcp", "0", "--radios", "4"} << 2
                                         << "Unknown option 'radios'";
+        QTest::newRow("--tcp twice") << QStringList {"--tcp", "0", "--tcp", "5760"} << 2
+                                     << "skyhold-simvehicle: --tcp is given more than once";
     }
     void simVehicle() { checkRow(QStringLiteral("skyhold-simvehicle")); }
 
@@ -763,6 +838,13 @@ private slots:
         QTest::newRow("station folder two steps away")
             << QStringList {"--port", "0", "--station-folder", "@DIR/a/b"} << 2
             << "--station-folder: no such folder: @DIR/a (to hold b)";
+        QTest::newRow("--port twice") << QStringList {"--port", "0", "--port", "0"} << 2
+                                      << "skyhold-simcloud: --port is given more than once";
+        // Served, it would be refused by the flasher (fwinfo refuses it).
+        QTest::newRow("an .apj whose image is no base64") << QStringList {"--port", "0", "--firmware", "@BADIMAGEAPJ"}
+                                                          << 2
+                                                          << "--firmware: @BADIMAGEAPJ holds no firmware (its image is "
+                                                             "not base64)";
     }
     void simCloud() { checkRow(QStringLiteral("skyhold-simcloud")); }
 
@@ -782,8 +864,45 @@ private slots:
                                                     << "SkyholdConfig: --sim-board needs a PATH";
         QTest::newRow("a word after the path") << QStringList {"--sim-board", "@DIR/board", "extra"} << 2
                                                << "SkyholdConfig: unknown argument extra";
+        QTest::newRow("--sim-board twice") << QStringList {"--sim-board", "@DIR/a", "--sim-board", "@DIR/b"} << 2
+                                           << "SkyholdConfig: --sim-board is given more than once";
     }
     void station() { checkRow(QStringLiteral("SkyholdConfig")); }
+
+    // The onboard log benchmark's command line follows the tools' rules: a
+    // word it cannot read never starts the five-minute run.
+    void benchOnboardLogs_data()
+    {
+        columns();
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: bench_onboardlogs wire [LOSS] | loopback";
+        QTest::newRow("nothing") << QStringList {} << 2 << "bench_onboardlogs: wire or loopback is needed";
+        QTest::newRow("a loss that is a word") << QStringList {"wire", "abc"} << 2
+                                               << "bench_onboardlogs: LOSS: abc is not a number from 0 to 0.5";
+        QTest::newRow("a loss above a half") << QStringList {"wire", "2"} << 2
+                                             << "bench_onboardlogs: LOSS: 2 is not a number from 0 to 0.5";
+        QTest::newRow("a stray word after the loss") << QStringList {"wire", "0.02", "extra"} << 2
+                                                     << "bench_onboardlogs: unknown argument extra";
+        QTest::newRow("a stray word after loopback") << QStringList {"loopback", "extra"} << 2
+                                                     << "bench_onboardlogs: unknown argument extra";
+        QTest::newRow("another mode") << QStringList {"wires"} << 2 << "bench_onboardlogs: unknown argument wires";
+    }
+    void benchOnboardLogs() { checkRow(QStringLiteral("bench_onboardlogs")); }
+
+    // A clean run asks for no byte twice: its re-requests are 0 (one
+    // request covers many chunks, so requests less chunks is no count).
+    void benchOnboardLogsCountsReRequests()
+    {
+        if (programPath(QStringLiteral("bench_onboardlogs")).isEmpty())
+            QSKIP("the program is not built");
+        if (!QFile::exists(testdata(QStringLiteral("dataflash/copter-3.1.3-oldformat.bin"))))
+            QSKIP("real logs not present (../shared/testdata/dataflash)");
+        QTemporaryDir tmp;
+        const Ran r = run(QStringLiteral("bench_onboardlogs"), {QStringLiteral("loopback")}, tmp.path());
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("SHA-256 equal")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("lost\\), re-requests 0\n"))), qPrintable(r.out));
+    }
 
     // ------------------------------------------------------- ends and results
 
@@ -793,6 +912,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void simVehicleRemovesItsFolder()
@@ -969,6 +1089,9 @@ private slots:
         QTest::newRow("no time: no date") << int(NoTime) << "127.0.0.1" << 0 << 0 << "1 1 100\n";
         QTest::newRow("a vehicle of system id 2")
             << int(SystemTwo) << "127.0.0.1" << 0 << 1 << "system id 2 did, and only system id 1 is served";
+        QTest::newRow("a log announced by a later answer")
+            << int(ListGrows) << "127.0.0.1" << 0 << 0
+            << "1 1 100 2023-11-14 22:13:20\n2 2 200 2023-11-14 22:14:20\n3 3 300 2023-11-14 22:15:20\n";
         QTest::newRow("the list answered in part, with gaps")
             << int(GapsInPart) << "127.0.0.1" << 0 << 1
             << "onboard-logs: the vehicle announced 3 logs but described only 2 of them (described: 3, 7)";
@@ -1325,31 +1448,41 @@ private slots:
     }
 
     // What a program prints counts only once written: with standard output
-    // on a full device every program says so and exits 1, whether it printed
-    // its usage or its results.
+    // on a full device, or a pipe whose reader is gone, every program says so
+    // and exits 1 (not killed by SIGPIPE), whether it printed its usage or
+    // its results, and leaves nothing in its temporary folder.
     void closedOutputFails_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("pipe");
+        QList<std::tuple<QString, QString, QStringList>> rows;
         for (const char *program : {"log-analysis", "onboard-logs", "map-load", "map-rip", "mavlink-stats",
                                     "dflog-stats", "fwinfo", "manifestgen"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 --help").arg(QLatin1String(program))))
-                << QString::fromLatin1(program) << QStringList {"--help"};
-        QTest::newRow("fwinfo results") << "fwinfo" << QStringList {"@GOODAPJ"};
-        QTest::newRow("dflog-stats results") << "dflog-stats" << QStringList {"@LOG"};
-        QTest::newRow("mavlink-stats results") << "mavlink-stats" << QStringList {"@FRAMES"};
-        QTest::newRow("manifestgen results") << "manifestgen" << QStringList {"@OUT/m.json.gz", "40"};
-        QTest::newRow("log-analysis results") << "log-analysis" << QStringList {"@LOG"};
-        QTest::newRow("map-load results") << "map-load"
-                                          << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap",
-                                                          "--zoom", "3", "--size", "64x64", "54", "25"};
-        QTest::newRow("station --help") << "SkyholdConfig" << QStringList {"--help"};
+            rows.append({QStringLiteral("%1 --help").arg(QLatin1String(program)), QString::fromLatin1(program),
+                         QStringList {"--help"}});
+        rows.append({"fwinfo results", "fwinfo", {"@GOODAPJ"}});
+        rows.append({"dflog-stats results", "dflog-stats", {"@LOG"}});
+        rows.append({"mavlink-stats results", "mavlink-stats", {"@FRAMES"}});
+        rows.append({"manifestgen results", "manifestgen", {"@OUT/m.json.gz", "40"}});
+        rows.append({"log-analysis results", "log-analysis", {"@LOG"}});
+        rows.append({"map-load results", "map-load",
+                     {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3", "--size", "64x64", "54",
+                      "25"}});
+        rows.append({"station --help", "SkyholdConfig", {"--help"}});
+        for (const bool pipe : {false, true}) {
+            for (const auto &row : rows)
+                QTest::newRow(qPrintable(std::get<0>(row) + (pipe ? QStringLiteral(", closed pipe")
+                                                                  : QStringLiteral(", full device"))))
+                    << std::get<1>(row) << std::get<2>(row) << pipe;
+        }
     }
 
     void closedOutputFails()
     {
         QFETCH(QString, program);
         QFETCH(QStringList, args);
+        QFETCH(bool, pipe);
         if (programPath(program).isEmpty())
             QSKIP("the program is not built");
         QTemporaryDir out;
@@ -1357,16 +1490,242 @@ private slots:
         for (QString &a : args)
             a = expand(a, closed).replace(QStringLiteral("@OUT"), out.path());
         QTemporaryDir tmp;
-        QProcess p;
+        int ends[2] = {-1, -1};
+        // The reader goes before the program starts: nothing it prints is read.
+        QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        ::close(ends[0]);
+        ClosedPipeProcess p(pipe ? ends[1] : -1);
         p.setProcessEnvironment(environment(tmp.path()));
         p.setWorkingDirectory(out.path());
-        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        if (!pipe)
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(programPath(program), args);
-        QVERIFY(p.waitForFinished(kWait));
+        const bool finished = p.waitForFinished(kWait);
+        ::close(ends[1]);
+        QVERIFY(finished);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("killed: %1").arg(err)));
         QVERIFY2(p.exitCode() == 1, qPrintable(QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err)));
         QVERIFY2(err.contains(QStringLiteral("standard output cannot be written")), qPrintable(err));
+        QCOMPARE(entries(tmp.path()), QStringList());
+    }
+
+    // Stopped while it reads its file (a pipe that has not given its bytes
+    // yet): fwinfo ends through its own end, exit 1, and leaves nothing in
+    // its temporary folder.
+    void fwinfoStoppedLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void fwinfoStoppedLeavesNothing()
+    {
+        if (programPath(QStringLiteral("fwinfo")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, signal);
+        QTemporaryDir fifoDir;
+        const QString fifo = fifoDir.filePath(QStringLiteral("board.apj"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess tool;
+        tool.setProcessEnvironment(environment(tmp.path()));
+        tool.setWorkingDirectory(work.path());
+        tool.start(programPath(QStringLiteral("fwinfo")), {fifo});
+        QVERIFY(tool.waitForStarted(kWait));
+        // A writer may open the pipe only once the program reads it.
+        int writer = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait));
+        QVERIFY(tool.processId() > 0);
+        ::kill(pid_t(tool.processId()), signal);
+        // The firmware arrives after the signal: read whole, then the end.
+        const QByteArray firmware = firmwareFile(QByteArray(3000, 'f'));
+        QVERIFY(::fcntl(writer, F_SETFL, 0) == 0);
+        QCOMPARE(::write(writer, firmware.constData(), size_t(firmware.size())), ssize_t(firmware.size()));
+        ::close(writer);
+        QVERIFY(tool.waitForFinished(kWait));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit, "killed by the signal");
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("fwinfo: stopped by a signal")), qPrintable(err));
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), QString());
+        QCOMPARE(entries(tmp.path()), QStringList());
+        QCOMPARE(entries(work.path()), QStringList());
+    }
+
+    // A log given as a pipe (bash's <(...)) is read as the file would be.
+    void pipesAreRead_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dflog-stats, a log") << "dflog-stats" << "@LOG" << 0 << "GPS 10\ntotal 10\n";
+        QTest::newRow("dflog-stats, no log") << "dflog-stats" << "@TEXT" << 1 << "holds no log (24 bytes read";
+        QTest::newRow("mavlink-stats, two frames") << "mavlink-stats" << "@FRAMES" << 0
+                                                   << "0 2\ncrc_errors 0\ntotal 2\n";
+        QTest::newRow("mavlink-stats, no frames") << "mavlink-stats" << "@TEXT" << 1
+                                                  << "holds no MAVLink frame (24 bytes read";
+    }
+
+    void pipesAreRead()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, file);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        if (programPath(program).isEmpty())
+            QSKIP("the program is not built");
+        if (!QFileInfo::exists(QStringLiteral("/bin/bash")))
+            QSKIP("no bash for <(...)");
+        QTemporaryDir tmp;
+        QProcess p;
+        p.setProcessEnvironment(environment(tmp.path()));
+        p.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"), QStringLiteral("\"$0\" <(cat \"$1\")"), programPath(program), expand(file, 0)});
+        QVERIFY(p.waitForFinished(kWait));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1: %2%3").arg(p.exitCode()).arg(out, err)));
+        QVERIFY2((exitCode == 0 ? out : err).contains(message), qPrintable(out + err));
+    }
+
+    // The station's settings files in the folder the simulated cloud
+    // prepares follow the station's start-up rule: another shape, another
+    // build or a damaged file is kept aside and said, the new settings are
+    // written into a file of this build (which the station keeps at its next
+    // start), and a link settings store that cannot be used is kept aside
+    // before it is written.
+    void simCloudKeepsTheStationsRule_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("store");
+        // An older build's file of the station's shape is renewed as at the
+        // station's start, with a debug line only.
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("an array of numbers") << QByteArray("[1, 2, 3]") << QByteArray() << true;
+        QTest::newRow("a flat object") << QByteArray("{\"linkByteMask\": 165}") << QByteArray() << true;
+        QTest::newRow("an older build's file")
+            << QByteArray("[{\"generalSettings\": {}}, {\"themeValue\": 0}, {\"defaultTeam\": \"\"}, "
+                          "{\"disconnectTime\": 10}, {\"initialSetupFlag\": 0}, {\"versionNumber\": \"0.0.1\"}]")
+            << QByteArray() << false;
+        QTest::newRow("a link store cut in a key")
+            << QByteArray() << QByteArray("[CommLinkSettings]\nhostPort=5760\ninterf") << true;
+    }
+
+    void simCloudKeepsTheStationsRule()
+    {
+        if (programPath(QStringLiteral("skyhold-simcloud")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, store);
+        QFETCH(bool, warned);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        const QString station = work.filePath(QStringLiteral("station"));
+        QVERIFY(QDir().mkdir(station));
+        const QString settingsFile = station + QStringLiteral("/generalSettings.json");
+        if (!settings.isEmpty()) {
+            QFile f(settingsFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(settings);
+        }
+        const QString storeFolder = tmp.path() + QStringLiteral("/config/tesk");
+        const QString storeFile = storeFolder + QStringLiteral("/SkyholdConfig.conf");
+        if (!store.isEmpty()) {
+            QVERIFY(QDir().mkpath(storeFolder));
+            QFile f(storeFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(store);
+        }
+        QProcess cloud;
+        cloud.setProcessEnvironment(environment(tmp.path()));
+        cloud.setWorkingDirectory(work.path());
+        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--station-folder"), station,
+                     QStringLiteral("--vehicle-tcp"), QStringLiteral("5760")});
+        QVERIFY(cloud.waitForStarted(kWait));
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(cloud.readAllStandardOutput())).contains("Demo account")
+                                     || cloud.state() == QProcess::NotRunning,
+                                 kWait);
+        stop(cloud, SIGTERM);
+        const QString err = QString::fromUtf8(cloud.readAllStandardError());
+        QVERIFY2(out.contains(QStringLiteral("point at this cloud")), qPrintable(out + err));
+        // The settings: a file of this build holding the cloud's keys.
+        QFile written(settingsFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QJsonDocument doc = QJsonDocument::fromJson(written.readAll());
+        QVERIFY(doc.isArray());
+        bool hasScheme = false;
+        bool hasBuild = false;
+        for (const QJsonValue &v : doc.array()) {
+            QVERIFY(v.isObject());
+            hasScheme = hasScheme || v.toObject().contains(QStringLiteral("cloudScheme"));
+            hasBuild = hasBuild || v.toObject().contains(QStringLiteral("versionNumber"));
+        }
+        QVERIFY(hasScheme && hasBuild);
+        if (!settings.isEmpty()) {
+            // The old file kept beside it, byte for byte, and said.
+            const QStringList kept = entries(station).filter(QStringLiteral("generalSettings.json.bak"));
+            QCOMPARE(kept.size(), 1);
+            QFile copy(station + QLatin1Char('/') + kept.first());
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), settings);
+            if (warned)
+                QVERIFY2(err.contains(kept.first()), qPrintable(err));
+        }
+        if (!store.isEmpty()) {
+            const QStringList kept = entries(storeFolder).filter(QStringLiteral("SkyholdConfig.conf.unreadable-"));
+            QCOMPARE(kept.size(), 1);
+            QFile copy(storeFolder + QLatin1Char('/') + kept.first());
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), store);
+            QVERIFY2(err.contains(QStringLiteral("kept it as")), qPrintable(err));
+        }
+    }
+
+    // The map window writes the station's settings store: one Qt cannot
+    // read whole (a line cut in a key, binary bytes) is kept aside and said,
+    // as the station does at its start, never rewritten without its line.
+    void logAnalysisMapKeepsTheStoreAside_data()
+    {
+        QTest::addColumn<QByteArray>("store");
+        QTest::newRow("cut in a key") << QByteArray("[CommLinkSettings]\nhostPort=5760\ninterf");
+        QTest::newRow("a binary line") << QByteArray("[CommLinkSettings]\nhostPort=5760\n\x01\x02\xff\n");
+    }
+
+    void logAnalysisMapKeepsTheStoreAside()
+    {
+        if (programPath(QStringLiteral("log-analysis")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(QByteArray, store);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        const QString storeFolder = tmp.path() + QStringLiteral("/config/tesk");
+        QVERIFY(QDir().mkpath(storeFolder));
+        QFile f(storeFolder + QStringLiteral("/SkyholdConfig.conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(store);
+        f.close();
+        const Ran r = run(QStringLiteral("log-analysis"),
+                          {path(QStringLiteral("flight.bin")), QStringLiteral("--map"), QStringLiteral("--scheme"),
+                           QStringLiteral("http"), QStringLiteral("--host"),
+                           QStringLiteral("127.0.0.1:%1").arg(closedPort())},
+                          tmp.path(), work.path());
+        QVERIFY(r.finished);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList kept = entries(storeFolder).filter(QStringLiteral("SkyholdConfig.conf.unreadable-"));
+        QCOMPARE(kept.size(), 1);
+        QFile copy(storeFolder + QLatin1Char('/') + kept.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), store);
+        QVERIFY2(r.err.contains(QStringLiteral("kept it as ") + storeFolder + QLatin1Char('/') + kept.first()),
+                 qPrintable(r.err));
     }
 
     // A picture is written whole or not at all: on a disk that fills while

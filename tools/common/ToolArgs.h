@@ -8,8 +8,14 @@
 //    closed pipe or a full disk ends the run with 1 (Program::finish);
 //  - an argument is checked before anything is printed or opened, so that a
 //    refused run never looks as if it started;
-//  - SIGINT and SIGTERM only raise a flag that the program's loop reads, so
-//    that it ends through its destructors (temporary folders go with them).
+//  - a closed pipe on standard output is a failed write like a full disk,
+//    not a silent death by SIGPIPE with temporary files left behind (the
+//    Program ignores SIGPIPE from its creation on);
+//  - an option given twice is refused, naming it, never read as the last
+//    one (Program::parse, and the map tools' own reading);
+//  - SIGINT, SIGTERM and SIGHUP only raise a flag that the program's loop
+//    reads, so that it ends through its destructors (temporary folders go
+//    with them).
 #pragma once
 
 #include <QCommandLineParser>
@@ -43,7 +49,11 @@ inline QTextStream &errStream()
 class Program
 {
 public:
-    Program(QString name, QString usage) : m_name(std::move(name)), m_usage(std::move(usage)) {}
+    Program(QString name, QString usage) : m_name(std::move(name)), m_usage(std::move(usage))
+    {
+        // Before anything is printed: --help into a closed pipe too.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
     const QString &name() const { return m_name; }
 
@@ -109,6 +119,14 @@ public:
             return refuse(parser.errorText());
         if (!parser.positionalArguments().isEmpty())
             return refuse(QStringLiteral("unknown argument ") + parser.positionalArguments().first());
+        // The parser keeps every value of an option and value() gives the
+        // last: "--port 1 --port 2" would silently be port 2.
+        const QStringList found = parser.optionNames();
+        for (int i = 0; i < found.size(); ++i) {
+            if (found.indexOf(found.at(i), i + 1) > 0)
+                return refuse(QStringLiteral("%1%2 is given more than once")
+                                  .arg(found.at(i).size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), found.at(i)));
+        }
         return kGoOn;
     }
 
@@ -195,7 +213,8 @@ inline QString fileToWrite(const QString &name, const QString &path)
     return QString();
 }
 
-// SIGINT and SIGTERM: a flag, read by the program's loop.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal): a flag, read by the
+// program's loop.
 inline volatile std::sig_atomic_t &stopFlag()
 {
     static volatile std::sig_atomic_t flag = 0;
@@ -221,6 +240,7 @@ inline void catchStopSignals(void (*alsoOnStop)() = nullptr)
     };
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
+    std::signal(SIGHUP, onStop);
 }
 
 inline bool stopAsked() { return stopFlag() != 0; }

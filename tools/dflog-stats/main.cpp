@@ -8,6 +8,7 @@
 #include "LogdataStorage.h"
 #include "ToolArgs.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
@@ -47,12 +48,23 @@ int main(int argc, char *argv[])
     if (!file.open(QIODevice::ReadOnly))
         return program.fail(QStringLiteral("cannot open %1: %2").arg(args.at(0), file.errorString()));
 
+    // A pipe (dflog-stats <(...)) tells no size and is at its end until
+    // bytes arrive: read whole first, the parser sees a log of known length.
+    QByteArray piped;
+    QBuffer pipedLog(&piped);
+    if (file.isSequential()) {
+        piped = file.readAll();
+        pipedLog.open(QIODevice::ReadOnly);
+    }
+    QIODevice &log = file.isSequential() ? static_cast<QIODevice &>(pipedLog) : static_cast<QIODevice &>(file);
+    const qint64 bytesRead = log.size();
+
     auto storage = QSharedPointer<LogdataStorage>::create();
     SilentProgress progress;
     LogDataStatus status;
     {
         BinLogParser parser(storage, &progress);
-        status = parser.parse(file);
+        status = parser.parse(log);
     }
 
     static const QStringList formatRecords {QStringLiteral("FMT"), QStringLiteral("FMTU"), QStringLiteral("UNIT"),
@@ -71,7 +83,7 @@ int main(int argc, char *argv[])
     if (total == 0)
         return program.fail(QStringLiteral("%1 holds no log (%2 bytes read, none of them a log record)")
                                 .arg(args.at(0))
-                                .arg(file.size()));
+                                .arg(bytesRead));
     for (const QString &name : qAsConst(names))
         out << name << ' ' << storage->typeRowCount(name) << '\n';
     out << "total " << total << '\n';

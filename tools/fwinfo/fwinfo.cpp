@@ -62,14 +62,32 @@ int main(int argc, char *argv[])
     const QString suffix = QFileInfo(source).suffix();
     const bool isJson = suffix == QLatin1String("px4") || suffix == QLatin1String("apj");
 
+    // From here on a signal ends the run through the scratch folder's
+    // destructor (checked between the steps, each of them bounded), so that
+    // nothing of it is left in TMPDIR.
+    tool::catchStopSignals();
+    const QString stopped = QStringLiteral("stopped by a signal");
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+    const QByteArray original = in.readAll();
+    in.close();
+    if (tool::stopAsked())
+        return fail(stopped);
+
     // The loader writes the unpacked image beside the file and metadata into the
     // working folder: give it a scratch copy so the original stays untouched.
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return fail(QStringLiteral("cannot create a temporary folder"));
     const QString copy = scratch.filePath(QFileInfo(source).fileName());
-    if (!QFile::copy(source, copy))
-        return fail(QStringLiteral("cannot copy %1").arg(source));
+    {
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(original) != original.size() || !out.flush())
+            return fail(QStringLiteral("cannot copy %1 into %2").arg(source, scratch.path()));
+    }
+    if (tool::stopAsked())
+        return fail(stopped);
     QDir::setCurrent(scratch.path());
 
     bool hasFileBoard = false;
@@ -90,7 +108,10 @@ int main(int argc, char *argv[])
     QString lastFailure;
     QObject::connect(&decoder, &FirmFileDecoder::errorMessage,
                      [&lastFailure](const QString &text) { lastFailure = text; });
-    if (!decoder.load(copy, boardId))
+    const bool loaded = decoder.load(copy, boardId);
+    if (tool::stopAsked())
+        return fail(stopped);
+    if (!loaded)
         return fail(lastFailure.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1)) : lastFailure);
 
     // An empty file loads as an image of no bytes: nothing would be

@@ -32,6 +32,7 @@
 #include "LogAnalysisMap.h"
 #include "MapToolArgs.h"
 #include "OPMaps.h"
+#include "SettingsStoreFile.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,6 +44,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTableView>
 #include <QTimer>
 
@@ -255,6 +257,12 @@ int main(int argc, char **argv)
         const QString serviceProblem = maptool::createService(host, scheme);
         if (!serviceProblem.isEmpty())
             return program.refuse(serviceProblem);
+        // The map window writes the station's settings store: under the
+        // station's rule, one Qt would read in part (a cut or binary line)
+        // and write back without that line is kept aside first, and said.
+        const storefile::Outcome store = storefile::keepAsideIfUnusableSettings(QSettings().fileName());
+        if (!store.usable)
+            return program.fail(QStringLiteral("the station's settings store cannot be used: ") + store.problem);
     }
 
     // The operator's answer to every message box: its only button. An error

@@ -18,11 +18,13 @@ namespace maptool {
 
 // Reads "--name value" pairs into the strings named in `options` and every
 // plain number (a negative latitude or longitude too) into `numbers`.
-// Returns the problem, or an empty text when the words are well formed.
+// Returns the problem, or an empty text when the words are well formed; an
+// option given twice is one (the second would silently win).
 inline QString parseArgs(const QStringList &args, const QVector<std::pair<QString, QString *>> &options,
                          QStringList *numbers)
 {
     static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+$"));
+    QStringList given;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         QString *value = nullptr;
@@ -33,6 +35,9 @@ inline QString parseArgs(const QStringList &args, const QVector<std::pair<QStrin
         if (value) {
             if (i + 1 >= args.size())
                 return a + QStringLiteral(" needs a value");
+            if (given.contains(a))
+                return a + QStringLiteral(" is given more than once");
+            given << a;
             *value = args.at(++i);
         } else if (number.match(a).hasMatch()) {
             numbers->append(a);

@@ -23,6 +23,7 @@ MavlinkStreamStats::MavlinkStreamStats(bool tlog)
 
 void MavlinkStreamStats::feed(const uint8_t *data, size_t size)
 {
+    m_bytes += size;
     mavlink_message_t msg;
     mavlink_status_t status;
     const mavlink_status_t *channel = mavlink_get_channel_status(kChannel);

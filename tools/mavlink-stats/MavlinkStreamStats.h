@@ -19,6 +19,8 @@ public:
     const std::map<uint32_t, uint64_t> &counts() const { return m_counts; }
     uint64_t crcErrors() const { return m_crcErrors; }
     uint64_t total() const { return m_total; }
+    // Bytes fed: what a pipe held, which its size does not tell.
+    uint64_t bytes() const { return m_bytes; }
 
     // The report: "<msgid> <count>" per id in ascending order, then
     // "crc_errors <n>" and "total <n>", one per line.
@@ -33,4 +35,5 @@ private:
     std::map<uint32_t, uint64_t> m_counts;
     uint64_t m_crcErrors = 0;
     uint64_t m_total = 0;
+    uint64_t m_bytes = 0;
 };

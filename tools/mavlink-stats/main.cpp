@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     if (stats.total() == 0)
         return program.fail(QStringLiteral("%1 holds no MAVLink frame (%2 bytes read, %3 frames with a bad checksum)")
                                 .arg(path)
-                                .arg(QFileInfo(path).size())
+                                .arg(qulonglong(stats.bytes()))
                                 .arg(stats.crcErrors()));
     std::fputs(stats.report().c_str(), stdout);
     return program.finish(tool::Done);

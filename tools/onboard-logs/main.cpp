@@ -121,10 +121,6 @@ int main(int argc, char **argv)
     const int parsed = program.parse(parser, app.arguments());
     if (parsed != tool::kGoOn)
         return parsed;
-    // One value each: a second one would silently win.
-    for (const QCommandLineOption &single : {tcp, mask, download, to})
-        if (parser.values(single).size() > 1)
-            return program.refuse(QStringLiteral("--%1 is given more than once").arg(single.names().first()));
 
     if (!parser.isSet(tcp))
         return program.refuse(QStringLiteral("--tcp HOST:PORT is needed"));
@@ -161,11 +157,9 @@ int main(int argc, char **argv)
         return program.refuse(problem);
     const QString folder = parser.isSet(to) ? QFileInfo(parser.value(to)).absoluteFilePath() : QString();
     const auto fail = [&program](const QString &text) { return program.fail(text); };
-    tool::catchStopSignals();
     // A closed terminal ends the run as SIGTERM does (its folder goes with
-    // it); a closed pipe is a failed write, not a silent death.
-    std::signal(SIGHUP, [](int) { tool::stopFlag() = 1; });
-    std::signal(SIGPIPE, SIG_IGN);
+    // it); a closed pipe is a failed write (the Program's), not a silent death.
+    tool::catchStopSignals();
     const QString stopped = QStringLiteral("stopped by a signal");
 
     // The link reads its mask once, from the settings file of the working
@@ -295,24 +289,13 @@ int main(int argc, char **argv)
         return fail(stopped);
     }
     if (entry->status() != QLatin1String("Downloaded")) {
-        QString why = entry->status();
-        switch (logs->transferFailure()) {
-        case LogDownloadController::TransferFailure::Stalled:
-            why = QStringLiteral("the vehicle sent no data for %1").arg(seconds(timings.progressMs * timings.stallRetries));
-            break;
-        case LogDownloadController::TransferFailure::NothingNew:
-            why = QStringLiteral("the vehicle sent nothing new for %1 (only data already received)")
-                      .arg(seconds(timings.progressMs * timings.stallRetries));
-            break;
-        case LogDownloadController::TransferFailure::LinkClosed:
+        // The controller's words, as the station's dialog shows them; the
+        // closed link with its address, which only this program knows.
+        QString why = logs->transferFailureText();
+        if (logs->transferFailure() == LogDownloadController::TransferFailure::LinkClosed)
             why = linkClosed;
-            break;
-        case LogDownloadController::TransferFailure::FileError:
-            why = QStringLiteral("cannot write ") + QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"));
-            break;
-        case LogDownloadController::TransferFailure::None:
-            break;
-        }
+        if (why.isEmpty())
+            why = entry->status();
         return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(why));
     }
     const QString path = QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"));

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -67,6 +68,8 @@ int checkCommandLine(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         const QByteArray word(argv[i]);
         if (word == "--help" || word == "-h") {
+            // A closed pipe is a failed write, said below, not a death.
+            std::signal(SIGPIPE, SIG_IGN);
             std::fputs(kUsage, stdout);
             if (std::fflush(stdout) == 0 && !std::ferror(stdout))
                 return 0;
@@ -75,6 +78,7 @@ int checkCommandLine(int argc, char *argv[])
         }
     }
     QByteArray problem;
+    bool simBoard = false;
     for (int i = 1; i < argc && problem.isEmpty(); ++i) {
         const QByteArray word(argv[i]);
         bool takesValue = false;
@@ -82,6 +86,10 @@ int checkCommandLine(int argc, char *argv[])
             const QByteArray path = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
             if (path.isEmpty() || path.startsWith('-'))
                 problem = "--sim-board needs a PATH";
+            // One board only: a second one would silently be ignored.
+            else if (simBoard)
+                problem = "--sim-board is given more than once";
+            simBoard = true;
             ++i;
         } else if (isQtOption(word, &takesValue)) {
             if (takesValue && i + 1 >= argc)
@@ -139,15 +147,7 @@ int main(int argc, char *argv[])
     // A file that names no build was written by hand and is kept, with the
     // defaults added around it. A build with another number starts from the
     // defaults (the handler keeps the previous file beside the new one).
-    SettingsHandler::getInstance()->completeHandWrittenSettings();
-    const QString storedBuild = SettingsHandler::getInstance()->getSoftwareVersionFlag();
-    const QString currentBuild = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo"));
-    if (currentBuild == storedBuild) {
-        qDebug() << "Current build number is same as previous" << currentBuild << storedBuild;
-    } else {
-        qDebug() << "Build number is updated" << currentBuild << storedBuild;
-        SettingsHandler::getInstance()->createDefaultGeneralSettingsData();
-    }
+    SettingsHandler::getInstance()->applyStartupRule();
 
     QFile logFile(QStringLiteral("SkyholdLogs.txt"));
     if (logFile.exists())

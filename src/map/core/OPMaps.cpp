@@ -155,9 +155,28 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
         CountFailure(&FetchDiagnostics::emptyTiles, QStringLiteral("the service answered without a picture"));
         return QByteArray();
     }
+    // A 200 answer is not yet a tile: a captive portal, a quota notice or a
+    // connection cut mid-picture would otherwise be counted, shown as a hole
+    // and kept in the store, where it would be taken for the tile next time.
+    if (!IsTilePicture(reply.body)) {
+        MAP_TRACE << "Tile is no picture";
+        CountFailure(&FetchDiagnostics::emptyTiles,
+                     QStringLiteral("the service answered with %1 bytes that are no picture (a web page or a "
+                                    "picture cut short)")
+                         .arg(reply.body.size()));
+        return QByteArray();
+    }
     MAP_TRACE << "Received Tile from the Internet";
     Count(&FetchDiagnostics::tilesFromNet);
     return reply.body;
+}
+
+bool IsTilePicture(const QByteArray &tile)
+{
+    // Decoded whole: a reader that only looks at the header takes a cut
+    // picture for a good one.
+    QImage image;
+    return image.loadFromData(tile) && !image.isNull();
 }
 
 QPixmap TileImageToPixmap(const QByteArray &tile)

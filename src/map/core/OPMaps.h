@@ -60,6 +60,10 @@ private:
     mutable QMutex countersMutex;
 };
 
+// Whether the bytes decode whole as an image (PNG, JPEG, ...): a web page, an
+// error text or a picture cut short is no tile, whatever the HTTP status said.
+bool IsTilePicture(const QByteArray &tile);
+
 // Tile bytes decoded (format detected from the data) into a pixmap; null when
 // they do not decode.
 QPixmap TileImageToPixmap(const QByteArray &tile);

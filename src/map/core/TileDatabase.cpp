@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -208,15 +209,33 @@ bool TileDatabase::CreateDatabaseFile(const QString &file)
     const QFileInfo info(file);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
         return false;
-    Connection connection(file);
-    if (!connection.isOpen())
-        return false;
-    QSqlQuery query(connection.db());
-    for (const char *statement : kSchema) {
-        if (!run(query, QString::fromLatin1(statement)))
-            return false;
+    const QStringList suffixes {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    QStringList before;
+    for (const QString &suffix : suffixes) {
+        if (QFileInfo::exists(file + suffix))
+            before << suffix;
     }
-    return true;
+    const bool made = [&file] {
+        Connection connection(file);
+        if (!connection.isOpen())
+            return false;
+        QSqlQuery query(connection.db());
+        for (const char *statement : kSchema) {
+            if (!run(query, QString::fromLatin1(statement)))
+                return false;
+        }
+        return true;
+    }();
+    // What this call made and could not finish (a full disk leaves a file of
+    // 0 bytes, or one without its tables) is no store: left behind, it would
+    // be taken for one, or kept aside as damaged at the next start.
+    if (!made) {
+        for (const QString &suffix : suffixes) {
+            if (!before.contains(suffix))
+                QFile::remove(file + suffix);
+        }
+    }
+    return made;
 }
 
 bool TileDatabase::StoreImage(const QByteArray &tile, int type, const Point &pos, int zoom)

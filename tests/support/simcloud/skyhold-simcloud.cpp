@@ -49,6 +49,7 @@
 #include "NetConnectivity.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 #include "SimCloud.h"
 #include "ToolArgs.h"
 
@@ -63,6 +64,10 @@ bool configureStation(const QString &folder, const SimCloud &server, int vehicle
     if ((!QFileInfo::exists(folder) && !QDir().mkdir(folder)) || !QDir::setCurrent(folder))
         return false;
     SettingsHandler *settings = SettingsHandler::getInstance();
+    // The station's own start-up rule first: merged into a file of another
+    // shape or build, the keys below would be kept aside with it at the
+    // station's next start and gone from its settings.
+    settings->applyStartupRule();
     const QString base = QStringLiteral("%1://127.0.0.1:%2").arg(server.scheme()).arg(server.port());
     bool ok = settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kSchemeKey), server.scheme())
         && settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"))
@@ -77,7 +82,13 @@ bool configureStation(const QString &folder, const SimCloud &server, int vehicle
                                      FirmwareServers::catalogueToken());
     *catalogueToken = FirmwareServers::catalogueToken();
     if (vehiclePort > 0) {
-        // The station's store, not this program's.
+        // The station's store, not this program's, under the station's rule:
+        // one that cannot be used is kept aside (said) before it is written.
+        const QString storeFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesk"),
+                                            QStringLiteral("SkyholdConfig"))
+                                      .fileName();
+        if (!storefile::keepAsideIfUnusableSettings(storeFile).usable)
+            return false;
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesk"), QStringLiteral("SkyholdConfig"));
         store.beginGroup(QStringLiteral("CommLinkSettings"));
         store.setValue(QStringLiteral("interface"), 1);
@@ -182,9 +193,17 @@ int main(int argc, char *argv[])
             firmwareBytes = file.readAll();
         // The name alone says nothing: an empty or text file so named would
         // be served to the station as firmware.
-        if (problem.isEmpty() && suffix == QLatin1String("apj")
-            && !QJsonDocument::fromJson(firmwareBytes).object().value(QStringLiteral("image")).isString())
+        const QJsonValue image = QJsonDocument::fromJson(firmwareBytes).object().value(QStringLiteral("image"));
+        if (problem.isEmpty() && suffix == QLatin1String("apj") && !image.isString())
             problem = QStringLiteral("--firmware: %1 holds no firmware (no JSON object with an image)").arg(path);
+        // The image travels as base64, as the flasher reads it: anything
+        // else would be served and refused on the station's side.
+        if (problem.isEmpty() && suffix == QLatin1String("apj")) {
+            const auto decoded = QByteArray::fromBase64Encoding(image.toString().toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || decoded.decoded.isEmpty())
+                problem = QStringLiteral("--firmware: %1 holds no firmware (its image is not base64)").arg(path);
+        }
         if (problem.isEmpty() && suffix == QLatin1String("zip") && !firmwareBytes.startsWith("PK\x03\x04"))
             problem = QStringLiteral("--firmware: %1 holds no firmware (not a zip archive)").arg(path);
     }

@@ -349,6 +349,12 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
     case Fault::EmptyBody:
     case Fault::Silent:
         return a;
+    case Fault::HtmlPage:
+        a.contentType = "text/html";
+        a.body = "<!DOCTYPE html>\n<html><head><title>Sign in to continue</title></head>"
+                 "<body><p>This network needs a sign-in before it carries map tiles.</p></body></html>\n";
+        return a;
+    case Fault::CutPicture:
     case Fault::None:
         break;
     }
@@ -374,7 +380,8 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
     if (it == m_pngs.constEnd())
         it = m_pngs.insert(key, tilePng(tile.layer, tile.x, tile.y, tile.zoom));
     a.contentType = "image/png";
-    a.body = it.value() + QByteArray(m_tilePadding, '\0');
+    a.body = a.fault == Fault::CutPicture ? it.value().left(it.value().size() / 2)
+                                          : it.value() + QByteArray(m_tilePadding, '\0');
     return a;
 }
 

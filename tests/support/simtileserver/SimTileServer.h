@@ -21,7 +21,8 @@ class SimTileServerWorker;
 // zoom (decodeTile), the imagery version page ("/maps/api/js...") and geocoder
 // answers ("/maps/geo...") as the test sets them. Faults are switches, each
 // for the targets containing a text (or all): a delay, holding answers until
-// released, 500, 200 without a body, silence. Everything received is
+// released, 500, 200 without a body, 200 with something that is no picture
+// (a web page, a picture cut short), silence. Everything received is
 // recorded; it counts the requests in flight (received, not yet answered) and
 // their peak.
 class SimTileServer
@@ -33,6 +34,8 @@ public:
         None,
         Error500,  // "500 Internal Server Error" with a short body
         EmptyBody, // "200 OK", Content-Length: 0
+        HtmlPage,  // "200 OK" with a web page in place of the tile (a portal, a quota notice)
+        CutPicture, // "200 OK" with the first half of the tile's PNG only
         Silent,    // never answered; the connection stays open
     };
 

@@ -332,6 +332,9 @@ Item {
             tryCompare(busy, "visible", false, 30000)
             bench.setLogFault("")
             compare(cellText(list, 0, 4), "Error")
+            // The reason in words, as onboard-logs says it: not only "Error".
+            compare(child(dialog().contentItem, "binSaveFolder").text,
+                    text("logDownloadFailed") + "the vehicle sent nothing new for 6 s (only data already received)")
             verify(download.enabled)
             verify(!child(dialog(), "binSignatureBox").visible)
             child(dialog().contentItem, "binCancelButton").clicked()
