@@ -49,7 +49,24 @@ ComboBox {
 
     signal textUpdate()
 
-    implicitWidth: comboboxWidth
+    // The box grows past comboboxWidth to show its longest text whole (its
+    // entries and the text shown, a vehicle's value in words included); off,
+    // it keeps its width and a longer text is cut at its end. The list opens
+    // wide enough for every entry either way.
+    property bool fitsText: false
+    // The width that shows every entry and the shown text whole.
+    readonly property real textRoom: {
+        var widest = metrics.advanceWidth(displayText)
+        for (var i = 0; i < count; ++i)
+            widest = Math.max(widest, metrics.advanceWidth(textAt(i)))
+        return Math.ceil(widest) + comboboxHeight * 0.6 + indicatorWidth + leftPadding + rightPadding + 2
+    }
+    FontMetrics {
+        id: metrics
+        font: control.font
+    }
+
+    implicitWidth: fitsText ? Math.max(comboboxWidth, textRoom) : comboboxWidth
     implicitHeight: comboboxHeight
     editable: isTextEditable
     font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
@@ -152,7 +169,9 @@ ComboBox {
 
     delegate: ItemDelegate {
         id: entry
-        width: control.width
+        width: control.popup.availableWidth
+        leftPadding: control.comboboxHeight * 0.3
+        rightPadding: control.comboboxHeight * 0.3
         height: control.comboboxHeight
         enabled: index !== control.disableComboboxIndex
         highlighted: control.isHighlightedEnable && control.highlightedIndex === index
@@ -220,6 +239,7 @@ ComboBox {
     }
 
     popup.y: popupAbove ? -popup.height : height
+    popup.width: Math.max(width, textRoom)
     popup.background: Rectangle {
         color: control.backrecColor
         border.color: control.borderColor
