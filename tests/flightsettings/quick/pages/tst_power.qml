@@ -355,20 +355,31 @@ Item {
             bench.setScreen(0, 0)
         }
 
-        // Pictures of the page in both themes, when asked for.
+        // Pictures of the page in both themes at both screens (as the
+        // settings window shows it), when asked for.
         function test_shot() {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
-            var shots = [{ dark: false, monitor: 0, name: "light" }, { dark: true, monitor: 7, name: "dark" },
-                         { dark: false, monitor: 40, name: "can" }]
-            for (var i = 0; i < shots.length; ++i) {
-                bench.applyTheme(shots[i].dark)
-                makePage({ "BATT_MONITOR": shots[i].monitor })
-                if (shots[i].monitor === 40)
-                    verify(bench.sendSmartBatteries(1))
-                wait(300)
-                grabImage(stage.parent).save(bench.shotDir() + "/power-" + shots[i].name + ".png")
-            }
+            var sizes = [[1366, 768], [1920, 1080]]
+            var monitors = [13, 40, 7]
+            for (var d = 0; d < 2; ++d)
+                for (var z = 0; z < sizes.length; ++z)
+                    for (var m = 0; m < monitors.length; ++m) {
+                        bench.applyTheme(d === 1)
+                        bench.setScreen(sizes[z][0], sizes[z][1])
+                        makePage({ "BATT_MONITOR": monitors[m] })
+                        page.width = Math.round(sizes[z][0] * 0.8)
+                        page.height = Math.round(sizes[z][1] * 0.8)
+                        if (monitors[m] === 40)
+                            verify(bench.sendSmartBatteries(1))
+                        wait(300)
+                        var saved = false
+                        page.grabToImage(function(result) {
+                            saved = result.saveToFile(bench.shotDir() + "/power-" + (d ? "dark-" : "light-")
+                                                      + sizes[z][0] + "-" + monitors[m] + ".png")
+                        })
+                        tryVerify(function() { return saved })
+                    }
             bench.applyTheme(false)
         }
     }
