@@ -871,12 +871,12 @@ Rectangle {
                         anchors.rightMargin: dashboard.gap * 0.5
                         text: dashboard.accelStatusText
                         textFormat: Text.PlainText
-                        // The state's own colour: the theme's accent is green
-                        // in the dark theme, which would make "Calibration required"
-                        // read as good.
+                        // On the state's light row (green or red in both
+                        // themes, the state said by the row and its border)
+                        // the dark text of the compass rows: the state's own
+                        // bright green or red is unreadable on it.
                         color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
-                               : dashboard.accelCalibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                                           : StyleGlobalConsts.sensorNotCalibratedColor()
+                                                         : StyleGlobalConsts.darkGrayColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                     }
                 }

@@ -6,15 +6,18 @@ import MainWindowGlobalContextLib 1.0
 import "GenericComp"
 
 // The theme choice: dark (0) or light (1), stored in the settings file. The
-// theme is applied once at start-up, so a new choice asks for a restart.
+// theme is applied once at start-up: while the stored choice is not the
+// theme the window is drawn in (chosen now or on an earlier visit), the note
+// says that it takes effect after a restart.
 Column {
     id: themeChoice
     objectName: "themeChoice"
 
     // The stored theme: 1 light, anything else dark (as start-up reads it).
     property int stored: MainWindowGlobalContext.getGCSTheme()
-    // The operator changed the theme during this visit.
-    property bool changed: false
+    // The theme the window is drawn in, coded as stored.
+    readonly property int inForce: LocalStrings.themeInForce()
+    readonly property bool changed: (stored === 1 ? 1 : 0) !== inForce
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -25,7 +28,6 @@ Column {
             return
         MainWindowGlobalContext.setGCSTheme(value)
         stored = MainWindowGlobalContext.getGCSTheme()
-        changed = true
     }
 
     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4

@@ -124,11 +124,12 @@ Rectangle {
     }
     // A rangefinder distance (RNGFND1_MIN_CM, RNGFND1_MAX_CM): whole
     // centimetres above zero in the parameter's 16 bits; the metadata gives
-    // no range.
+    // no range, so the note states the one the field is judged by.
     component DistanceField: NumberField {
         minimum: 1
         maximum: 32767
         whole: true
+        rangeText: boundsText
     }
     component Box: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8

@@ -49,18 +49,36 @@ ComboBox {
 
     signal textUpdate()
 
-    // Wide enough for the vehicle's word on a value no entry stands for
-    // ("Vehicle: 6 (Auto DO_LAND_START or RTL)"): that text is the only
-    // one that says what the vehicle holds, so it is never cut.
-    implicitWidth: currentIndex < 0 && unlistedText !== "" && setText === ""
-                   ? Math.max(comboboxWidth, Math.ceil(unlistedMetrics.advanceWidth) + indicatorWidth
-                              + comboboxHeight + leftPadding + rightPadding)
-                   : comboboxWidth
+    // The box grows past comboboxWidth to show its longest text whole (its
+    // entries and the text shown, a vehicle's value in words included); off,
+    // it keeps its width and a longer text is cut at its end. The list opens
+    // wide enough for every entry either way.
+    property bool fitsText: false
+    // The width that shows every entry and the shown text whole.
+    readonly property real textRoom: {
+        var widest = metrics.advanceWidth(displayText)
+        for (var i = 0; i < count; ++i)
+            widest = Math.max(widest, metrics.advanceWidth(textAt(i)))
+        return Math.ceil(widest) + comboboxHeight * 0.6 + indicatorWidth + leftPadding + rightPadding + 2
+    }
+    FontMetrics {
+        id: metrics
+        font: control.font
+    }
+    // Whatever fitsText says, the vehicle's word on a value no entry stands
+    // for ("Vehicle: 6 (Auto DO_LAND_START or RTL)") is never cut: that text
+    // is the only one that says what the vehicle holds.
+    readonly property real unlistedRoom: currentIndex < 0 && unlistedText !== "" && setText === ""
+                                         ? Math.ceil(unlistedMetrics.advanceWidth) + indicatorWidth
+                                           + comboboxHeight + leftPadding + rightPadding
+                                         : 0
     TextMetrics {
         id: unlistedMetrics
         font: control.font
         text: control.unlistedText
     }
+
+    implicitWidth: Math.max(comboboxWidth, fitsText ? textRoom : 0, unlistedRoom)
     implicitHeight: comboboxHeight
     editable: isTextEditable
     font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
@@ -163,7 +181,9 @@ ComboBox {
 
     delegate: ItemDelegate {
         id: entry
-        width: control.width
+        width: control.popup.availableWidth
+        leftPadding: control.comboboxHeight * 0.3
+        rightPadding: control.comboboxHeight * 0.3
         height: control.comboboxHeight
         enabled: index !== control.disableComboboxIndex
         highlighted: control.isHighlightedEnable && control.highlightedIndex === index
@@ -231,6 +251,7 @@ ComboBox {
     }
 
     popup.y: popupAbove ? -popup.height : height
+    popup.width: Math.max(width, textRoom)
     popup.background: Rectangle {
         color: control.backrecColor
         border.color: control.borderColor

@@ -222,6 +222,8 @@ Rectangle {
     Flickable {
         anchors.fill: parent
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
+        // The sections follow the page's width (the CAN row wraps in it).
+        contentWidth: width
         contentHeight: sections.height
         clip: true
         ScrollBar.vertical: ScrollBar {}
@@ -244,9 +246,12 @@ Rectangle {
                     param: "BATT_MONITOR"
                     paramCodes: power.monitorCodes
                     paramMeaning: PowerSetup.monitorMeaning
+                    // Long names ("DroneCAN Battery Info") and a vehicle's
+                    // monitor in words are shown whole.
+                    fitsText: true
                     property bool disabledWarning: false
                     // Its title stands above it: level with the field's box.
-                    anchors.bottom: parent.bottom
+                    y: capacityField.field.y
                     titleText: power.text("batteryMonitor")
                     model: power.monitorTexts
                     currnetComboboxColr: disabledWarning ? StyleGlobalConsts.redColor()
@@ -262,7 +267,8 @@ Rectangle {
                     titleText: power.text("batteryCapacity")
                     unitText: power.text("mahUnit")
                     // No range in the metadata: up to 1000 Ah, as the
-                    // protection page's capacity thresholds.
+                    // protection page's capacity thresholds; the note says so.
+                    rangeText: boundsText
                     minimum: 0
                     maximum: 1000000
                     whole: true
@@ -271,14 +277,14 @@ Rectangle {
                 }
                 GenericRoundButton {
                     objectName: "updateButton"
-                    anchors.bottom: parent.bottom
+                    y: capacityField.field.y
                     textBtn: power.text("update")
                     Component.onCompleted: setActive(true)
                     onClicked: power.update()
                 }
                 GenericRoundButton {
                     objectName: "rebootButton"
-                    anchors.bottom: parent.bottom
+                    y: capacityField.field.y
                     textBtn: power.text("reboot")
                     Component.onCompleted: setActive(true)
                     onClicked: power.reboot()
@@ -333,49 +339,66 @@ Rectangle {
 
             // The CAN battery-management monitors: where they are attached.
             // The lists and buttons stand level with the fields' boxes, their
-            // titles above them as the fields' own.
-            Row {
+            // titles above them as the fields' own. Six controls and two
+            // buttons are wider than a 1366 screen's page: the row wraps.
+            Flow {
                 objectName: "canSection"
                 visible: power.canShown
+                width: parent.width
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                CanBox {
-                    id: canPortBox
-                    objectName: "canPortBox"
-                    y: bitRate1Field.field.y
-                    titleText: power.text("intFace")
-                    model: ["CAN 1", "CAN 2"]
+                AtField {
+                    width: canPortBox.width
+                    CanBox {
+                        id: canPortBox
+                        objectName: "canPortBox"
+                        y: bitRate1Field.field.y
+                        titleText: power.text("intFace")
+                        model: ["CAN 1", "CAN 2"]
+                    }
                 }
-                CanBox {
-                    id: can1DriverBox
-                    objectName: "can1DriverBox"
-                    param: "CAN_P1_DRIVER"
-                    y: bitRate1Field.field.y
-                    titleText: power.text("can1Driver")
-                    model: Labels.driverNames
+                AtField {
+                    width: can1DriverBox.width
+                    CanBox {
+                        id: can1DriverBox
+                        objectName: "can1DriverBox"
+                        param: "CAN_P1_DRIVER"
+                        y: bitRate1Field.field.y
+                        titleText: power.text("can1Driver")
+                        model: Labels.driverNames
+                    }
                 }
                 CanField { id: bitRate1Field; objectName: "bitRate1Field"; param: "CAN_P1_BITRATE"; titleText: power.text("can1BitRate") }
-                CanBox {
-                    id: can2DriverBox
-                    objectName: "can2DriverBox"
-                    param: "CAN_P2_DRIVER"
-                    y: bitRate1Field.field.y
-                    titleText: power.text("can2Driver")
-                    model: Labels.driverNames
+                AtField {
+                    width: can2DriverBox.width
+                    CanBox {
+                        id: can2DriverBox
+                        objectName: "can2DriverBox"
+                        param: "CAN_P2_DRIVER"
+                        y: bitRate1Field.field.y
+                        titleText: power.text("can2Driver")
+                        model: Labels.driverNames
+                    }
                 }
                 CanField { id: bitRate2Field; objectName: "bitRate2Field"; param: "CAN_P2_BITRATE"; titleText: power.text("can2BitRate") }
-                GenericRoundButton {
-                    objectName: "updateCanButton"
-                    y: bitRate1Field.field.y
-                    textBtn: power.text("update")
-                    Component.onCompleted: setActive(true)
-                    onClicked: power.updateCan()
-                }
-                GenericRoundButton {
-                    objectName: "rebootCanButton"
-                    y: bitRate1Field.field.y
-                    textBtn: power.text("reboot")
-                    Component.onCompleted: setActive(true)
-                    onClicked: power.reboot()
+                AtField {
+                    width: canButtons.width
+                    Row {
+                        id: canButtons
+                        y: bitRate1Field.field.y
+                        spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                        GenericRoundButton {
+                            objectName: "updateCanButton"
+                            textBtn: power.text("update")
+                            Component.onCompleted: setActive(true)
+                            onClicked: power.updateCan()
+                        }
+                        GenericRoundButton {
+                            objectName: "rebootCanButton"
+                            textBtn: power.text("reboot")
+                            Component.onCompleted: setActive(true)
+                            onClicked: power.reboot()
+                        }
+                    }
                 }
             }
             Column {
@@ -409,8 +432,14 @@ Rectangle {
         }
     }
 
+    // A cell of the CAN row as tall as a field with its title: a list or
+    // button in it stands at the field's box.
+    component AtField: Item {
+        height: bitRate1Field.height
+    }
     component CanBox: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.5
+        fitsText: true
     }
     component CanField: GenericRectangle {
         allowValidation: false

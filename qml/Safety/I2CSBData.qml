@@ -57,7 +57,9 @@ Rectangle {
         Text {
             objectName: "batteryTitle"
             textFormat: Text.PlainText
-            text: panel.text("smartBattery") + " " + panel.batteryId
+            // Counted from 1 as the monitor rows above name them: the
+            // link's battery id 0 is the first monitor, "Battery 1".
+            text: panel.text("smartBattery") + " " + (panel.batteryId + 1)
             color: StyleGlobalConsts.getThemeColor()
             font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize() * 1.2
             font.bold: true

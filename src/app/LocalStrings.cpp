@@ -77,8 +77,10 @@ void LocalStrings::readMirokGCSThemeFile()
 void LocalStrings::loadTheme(const QString &fileName)
 {
     QJsonDocument doc;
-    if (readJsonFile(fileName, &doc))
+    if (readJsonFile(fileName, &doc)) {
         m_theme = doc.array();
+        m_themeSource = fileName;
+    }
 }
 
 QString LocalStrings::getThemeData(const QString &section, const QString &key) const
@@ -90,6 +92,7 @@ QString LocalStrings::getThemeData(const QString &section, const QString &key) c
 void LocalStrings::setThemeData(const QString &unused)
 {
     Q_UNUSED(unused);
+    m_lightInForce = m_themeSource != darkThemeResource();
     StyleGlobalConsts *style = StyleGlobalConsts::getInstance();
     for (const QString &key : StyleGlobalConsts::appliedThemeKeys())
         style->setThemeValue(key, getThemeData(QStringLiteral("GCSTheme"), key));

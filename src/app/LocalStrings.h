@@ -26,6 +26,10 @@ public:
     Q_INVOKABLE void readMirokGCSThemeFile();
     Q_INVOKABLE QString getThemeData(const QString &section, const QString &key) const;
     Q_INVOKABLE void setThemeData(const QString &unused);
+    // The theme the pages are drawn in: the one whose values setThemeData
+    // last handed to the style, coded as the stored setting (1 light, 0
+    // dark). A stored choice that differs takes effect at the next start.
+    Q_INVOKABLE int themeInForce() const { return m_lightInForce ? 1 : 0; }
 
     // The loaders behind the invokables, for any readable file. A missing file
     // changes nothing; one that does not parse (or has the wrong root) empties
@@ -39,4 +43,6 @@ private:
 
     QJsonObject m_table;
     QJsonArray m_theme;
+    QString m_themeSource;
+    bool m_lightInForce = true;
 };

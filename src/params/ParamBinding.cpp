@@ -43,6 +43,8 @@ ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
     connect(link, &MySerialPort::paramWriteShown, this, &ParamBinding::onParam);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &ParamBinding::changed);
     connect(link, &MySerialPort::paramDownloadSuccessfully, this, &ParamBinding::changed);
+    // The vehicle's type picks the documentation its values are read by.
+    connect(VehicleTypeManager::instance(), &VehicleTypeManager::vehicleTypeChanged, this, &ParamBinding::changed);
 }
 
 void ParamBinding::setName(const QString &name)
@@ -102,9 +104,12 @@ bool ParamBinding::whole() const
     return isWholeType(type());
 }
 
-QString ParamBinding::meaningOf(double value) const
+// The documentation's label of the value (null when it lists none), and in
+// *listed whether it has a list for the name at all. The documentation is
+// ArduPilot's: a PX4 vehicle's codes mean other things, so it has none.
+QString ParamBinding::documentedLabel(double value, bool *listed) const
 {
-    // The documentation is ArduPilot's: a PX4 vehicle's codes mean other things.
+    *listed = false;
     if (m_name.isEmpty() || !std::isfinite(value) || MySerialPort::getInstance()->px4Vehicle())
         return QString();
     const QString values = documentation().record(m_name).values;
@@ -114,10 +119,29 @@ QString ParamBinding::meaningOf(double value) const
             continue;
         bool ok = false;
         const double code = pair.left(colon).trimmed().toDouble(&ok);
-        if (ok && code == value)
-            return QStringLiteral("%1 (%2)").arg(QString::number(value, 'g', 7), pair.mid(colon + 1).trimmed());
+        if (!ok)
+            continue;
+        *listed = true;
+        if (code == value)
+            return pair.mid(colon + 1).trimmed();
     }
     return QString();
+}
+
+QString ParamBinding::meaningOf(double value) const
+{
+    bool listed = false;
+    const QString label = documentedLabel(value, &listed);
+    return label.isNull() ? QString() : QStringLiteral("%1 (%2)").arg(QString::number(value, 'g', 7), label);
+}
+
+bool ParamBinding::offers(double value) const
+{
+    bool listed = false;
+    const QString label = documentedLabel(value, &listed);
+    if (!listed)
+        return true;
+    return !label.isNull() && !label.contains(QLatin1String("(Removed"), Qt::CaseInsensitive);
 }
 
 bool ParamBinding::write(double value)

@@ -59,6 +59,13 @@ public:
     // station knows no meaning (no list, another autopilot's names).
     Q_INVOKABLE QString meaningOf(double value) const;
 
+    // Whether a page may offer the value as a choice: the vehicle's
+    // parameter documentation lists it, and not as removed ("... (Removed
+    // in 4.0+)"), which the firmware no longer acts on. True when the
+    // documentation has no list for the name (nothing to judge by: no
+    // metadata, another autopilot's names), so the page's own choices stand.
+    Q_INVOKABLE bool offers(double value) const;
+
     // Sends the value (PARAM_SET through the shared write) when the vehicle
     // has the name; false, with nothing sent, when it has not or the write
     // was refused.
@@ -75,6 +82,7 @@ signals:
 
 private:
     void onParam(const QString &name);
+    QString documentedLabel(double value, bool *listed) const;
 
     QString m_name;
     ReadDatabase m_tables;

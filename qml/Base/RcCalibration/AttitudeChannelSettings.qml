@@ -86,20 +86,33 @@ Rectangle {
     }
     property string failsafeVehicleText: ""
 
+    // A choice is shown only where the vehicle's parameter documentation
+    // offers its value: a value the firmware documents as removed (2, which
+    // copter firmware since 4.0 no longer acts on) is never written from here.
+    function failsafeOffered(index) {
+        return failsafeParam.offers(failsafeCodes[index])
+    }
+
     function showFailsafe() {
         if (failsafeChoices.count < failsafeCodes.length)
             return
         var value = failsafeParam.value
         var index = failsafeCodes.indexOf(value)
+        if (index >= 0 && !failsafeOffered(index))
+            index = -1
         for (var c = 0; c < failsafeCodes.length; ++c) {
             failsafeChoices.itemAt(c).checked = c === index
             failsafeChoices.itemAt(c).enabled = failsafeParam.present
+            failsafeChoices.itemAt(c).visible = failsafeOffered(c)
         }
         if (index < 0)
             failsafeGroup.checkedButton = null
+        // The page's words for the value, else the documentation's.
         var meaning = failsafeMeanings[value]
+        var documented = isNaN(value) ? "" : failsafeParam.meaningOf(value)
         failsafeVehicleText = isNaN(value) || index >= 0 ? ""
-                              : text("vehicleChoice").arg(meaning !== undefined ? value + " " + text(meaning) : String(value))
+                              : text("vehicleChoice").arg(meaning !== undefined ? value + " " + text(meaning)
+                                                          : documented !== "" ? documented : String(value))
         failsafeChanged = false
     }
 

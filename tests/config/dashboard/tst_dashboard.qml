@@ -310,15 +310,37 @@ TestCase {
     function test_calibrationWordsEverywhere_data() {
         return [
             { tag: "calibrated", accel: [0.1, -0.2, 0.3], ofs: [11, 12, 13], word: "Calibrated" },
-            { tag: "not calibrated", accel: [0, 0, 0], ofs: [0, 0, 0], word: "Calibration required" }
+            { tag: "not calibrated", accel: [0, 0, 0], ofs: [0, 0, 0], word: "Calibration required" },
+            { tag: "calibrated, dark", accel: [0.1, -0.2, 0.3], ofs: [11, 12, 13], word: "Calibrated", dark: true },
+            { tag: "not calibrated, dark", accel: [0, 0, 0], ofs: [0, 0, 0], word: "Calibration required", dark: true }
         ]
     }
 
+    // WCAG contrast ratio of two colours.
+    function contrast(a, b) {
+        function lum(c) {
+            function ch(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+            return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b)
+        }
+        var x = lum(a), y = lum(b)
+        return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05)
+    }
+
     function test_calibrationWordsEverywhere(data) {
+        if (data.dark) {
+            bench.applyTheme(true)
+            window.destroy()
+            init()
+        }
         connectTo([["FRAME_CLASS", 1], ["INS_ACCOFFS_X", data.accel[0]], ["INS_ACCOFFS_Y", data.accel[1]],
                    ["INS_ACCOFFS_Z", data.accel[2]], ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1],
                    ["COMPASS_OFS_X", data.ofs[0]], ["COMPASS_OFS_Y", data.ofs[1]], ["COMPASS_OFS_Z", data.ofs[2]]])
         tryCompare(findChild(dashboard(), "accelStatus"), "text", data.word)
+        // The state word is readable on its row in both themes.
+        var status = findChild(dashboard(), "accelStatus")
+        verify(contrast(status.color, findChild(dashboard(), "accelBox").color) >= 4.5,
+               String(status.color) + " on " + String(findChild(dashboard(), "accelBox").color))
+        bench.applyTheme(false)
         tryVerify(function() { return compassRows().length === 1 }, 5000)
         compare(compassRows()[0][2], data.word)
         bench.shoot(window, "dashboard-" + data.tag.replace(" ", "-"))

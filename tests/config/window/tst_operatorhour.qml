@@ -220,6 +220,37 @@ TestCase {
         tryVerify(function() { return window.getCurrentViewName() === LocalStrings.getLocalTextValue("rPAStackView") }, kWait)
     }
 
+    // A choice stored on an earlier visit (or by an earlier run) that the
+    // window is not drawn in yet: the note says so on every visit, and
+    // goes when the choice comes back to the theme in force.
+    function test_themeNoteWhileTheStoredChoiceWaits_data() {
+        return [{ tag: "light window, dark stored", dark: false }, { tag: "dark window, light stored", dark: true }]
+    }
+
+    function test_themeNoteWhileTheStoredChoiceWaits(data) {
+        bench.applyTheme(data.dark)
+        MainWindowGlobalContext.setGCSTheme(data.dark ? 1 : 0)
+        window = makeWindow()
+        var profile = openProfile()
+        pause()
+        mouseClick(findChild(profile.contentItem, "profileTheme"))
+        tryCompare(profile, "visible", false)
+        tryVerify(function() { return window.getCurrentViewName() === "ThemeGeneralSettings" }, kWait)
+        var page = findChild(window, "ThemeGeneralSettings")
+        var note = findChild(page, "themeRestartNote")
+        verify(findChild(page, data.dark ? "themeLight" : "themeDark").checked)
+        verify(note.visible)
+        compare(note.text, "Please restart the application to apply theme changes.")
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+        pause()
+        mouseClick(findChild(page, data.dark ? "themeDark" : "themeLight"))
+        compare(MainWindowGlobalContext.getGCSTheme(), data.dark ? 0 : 1)
+        verify(!note.visible)
+        pause()
+        mouseClick(findChild(page, "themeBack"))
+        tryVerify(function() { return window.getCurrentViewName() === LocalStrings.getLocalTextValue("rPAStackView") }, kWait)
+    }
+
     function test_signOutAsksAndLeavesForTheLoginPage() {
         window = makeWindow()
         var profile = openProfile()

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "AdvanceSetting.h"
 #include "AudioModule.h"
 #include "DispatchTestSupport.h"
 #include "FlightNotifications.h"
@@ -66,6 +67,9 @@ void FlyBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
                               QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
+    // As the station's start does: the parameter documentation, whose value
+    // lists say which choices the vehicle's firmware still offers.
+    AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR));
     // Announcements on, into a recorder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("SkyholdFlyViewTest"));

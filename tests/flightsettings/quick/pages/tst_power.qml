@@ -46,6 +46,10 @@ Item {
             makePage(vehicleParams)
         }
 
+        function cleanup() {
+            bench.setScreen(0, 0)
+        }
+
         function child(name) {
             var item = findChild(page, name)
             verify(item !== null, name)
@@ -71,6 +75,10 @@ Item {
             compare(child("monitorBox").disabledWarning, false)
             compare(child("capacityField").text, "5000")
             compare(child("capacityField").enabled, true)
+            // The range the capacity is judged by, under it.
+            var note = findChild(child("capacityField"), "rectRange")
+            compare(note.visible, true)
+            compare(note.text, "[Min 0 - Max 1000000]")
             compare(child("i2cSection").visible, false)
             compare(child("smartBatteryList").visible, false)
             compare(child("canSection").visible, false)
@@ -111,7 +119,7 @@ Item {
         }
 
         function test_capacityDigitsOnly_data() {
-            var range = "Battery Capacity is incorrect. Please enter a value within 0 - 1000000."
+            var range = "Battery Capacity is incorrect. Please enter a value within [Min 0 - Max 1000000]."
             return [{ tag: "12a", text: "12a", says: range }, { tag: "blank", text: "", says: range },
                     // A fraction inside the range: the words say why, not a range it is in.
                     { tag: "fraction", text: "1.5",
@@ -296,20 +304,82 @@ Item {
             bench.disconnectVehicle()
         }
 
-        // Pictures of the page in both themes, when asked for.
+        // At both screens the lists show their whole text (a vehicle's
+        // monitor in words, the longest entry in the open list) and the CAN
+        // row's buttons stand inside the page.
+        function test_wholeTextsAndButtons_data() {
+            return [{ tag: "1366", width: 1366, height: 768 }, { tag: "1920", width: 1920, height: 1080 }]
+        }
+
+        function test_wholeTextsAndButtons(data) {
+            bench.setScreen(data.width, data.height)
+            // The page as the settings window shows it: the screen less its
+            // side panel (17 %) and the tab's margins.
+            var pageWidth = Math.round(data.width * 0.8)
+            var shown = [{ monitor: 13, box: "monitorBox", text: "Vehicle: 13 (SMBUS-SUI3)" },
+                         { monitor: 40, box: "monitorBox", text: "CAN-BMS" },
+                         { monitor: 40, box: "can2DriverBox", driver: 7, text: "Vehicle: 7" }]
+            for (var i = 0; i < shown.length; ++i) {
+                var params = { "BATT_MONITOR": shown[i].monitor }
+                if (shown[i].driver !== undefined)
+                    params["CAN_P2_DRIVER"] = shown[i].driver
+                makePage(params)
+                page.width = pageWidth
+                var box = child(shown[i].box)
+                compare(box.displayText, shown[i].text)
+                verify(box.contentItem.contentWidth <= box.contentItem.width - box.contentItem.leftPadding
+                       - box.contentItem.rightPadding, shown[i].text + " cut")
+                box.popup.open()
+                tryCompare(box.popup, "opened", true)
+                for (var e = 0; e < box.count; ++e) {
+                    var entry = box.popup.contentItem.itemAtIndex(e)
+                    if (entry === null)
+                        continue
+                    verify(entry.contentItem.implicitWidth <= entry.contentItem.width,
+                           box.textAt(e) + " cut in the list")
+                }
+                box.popup.close()
+                if (shown[i].monitor === 40) {
+                    var buttons = ["updateCanButton", "rebootCanButton"]
+                    for (var b = 0; b < buttons.length; ++b) {
+                        var button = child(buttons[b])
+                        // The row is laid out at the next frame after the resize.
+                        tryVerify(function() {
+                            var at = button.mapToItem(page, 0, 0)
+                            return at.x >= 0 && at.x + button.width <= page.width
+                        }, 5000, buttons[b] + " at " + button.mapToItem(page, 0, 0).x + " + " + button.width
+                                 + " of " + page.width)
+                    }
+                }
+            }
+            bench.setScreen(0, 0)
+        }
+
+        // Pictures of the page in both themes at both screens (as the
+        // settings window shows it), when asked for.
         function test_shot() {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
-            var shots = [{ dark: false, monitor: 0, name: "light" }, { dark: true, monitor: 7, name: "dark" },
-                         { dark: false, monitor: 40, name: "can" }]
-            for (var i = 0; i < shots.length; ++i) {
-                bench.applyTheme(shots[i].dark)
-                makePage({ "BATT_MONITOR": shots[i].monitor })
-                if (shots[i].monitor === 40)
-                    verify(bench.sendSmartBatteries(1))
-                wait(300)
-                grabImage(stage.parent).save(bench.shotDir() + "/power-" + shots[i].name + ".png")
-            }
+            var sizes = [[1366, 768], [1920, 1080]]
+            var monitors = [13, 40, 7]
+            for (var d = 0; d < 2; ++d)
+                for (var z = 0; z < sizes.length; ++z)
+                    for (var m = 0; m < monitors.length; ++m) {
+                        bench.applyTheme(d === 1)
+                        bench.setScreen(sizes[z][0], sizes[z][1])
+                        makePage({ "BATT_MONITOR": monitors[m] })
+                        page.width = Math.round(sizes[z][0] * 0.8)
+                        page.height = Math.round(sizes[z][1] * 0.8)
+                        if (monitors[m] === 40)
+                            verify(bench.sendSmartBatteries(1))
+                        wait(300)
+                        var saved = false
+                        page.grabToImage(function(result) {
+                            saved = result.saveToFile(bench.shotDir() + "/power-" + (d ? "dark-" : "light-")
+                                                      + sizes[z][0] + "-" + monitors[m] + ".png")
+                        })
+                        tryVerify(function() { return saved })
+                    }
             bench.applyTheme(false)
         }
     }

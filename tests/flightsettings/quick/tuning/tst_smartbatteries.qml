@@ -39,6 +39,8 @@ Item {
                 tryVerify(function() { return findChild(page, "batteryPanel_" + i) !== null })
                 var panel = findChild(page, "batteryPanel_" + i)
                 compare(panel.batteryId, i)
+                // One numbering with the monitor rows: id 0 is "Battery 1".
+                compare(findChild(panel, "batteryTitle").text, "Battery " + (i + 1))
                 compare(panel.voltages.length, 14)
                 compare(panel.realCells.length, 4)
                 verify(findChild(panel, "cell_3") !== null)

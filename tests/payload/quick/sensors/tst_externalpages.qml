@@ -363,6 +363,18 @@ Item {
             bench.disconnectVehicle()
         }
 
+        // The distances state the range they are judged by (the metadata
+        // gives none), as every bounded field does.
+        function test_altimeterDistancesShowTheirRange() {
+            open("qrc:/ExternalSensors/AltimeterES.qml")
+            var fields = ["minField", "maxField"]
+            for (var i = 0; i < fields.length; ++i) {
+                var note = findChild(child(fields[i]), "rectRange")
+                compare(note.visible, true, fields[i])
+                compare(note.text, "[Min 1 - Max 32767]")
+            }
+        }
+
         function test_altimeterValidation() {
             open("qrc:/ExternalSensors/AltimeterES.qml")
             choose("typeBox", 2)
