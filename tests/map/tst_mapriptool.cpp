@@ -240,7 +240,8 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(!r.errLines.filter(QStringLiteral("no usable tile database")).isEmpty(),
                  qPrintable(r.errLines.join('\n')));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
     // SIGTERM or SIGINT while a tile is on its way: the request is dropped

@@ -412,7 +412,9 @@ private slots:
         QVERIFY(!ParamWrite::write(db, QStringLiteral("NOT_ON_VEHICLE"), 1));
         QVERIFY(channeltest::closeLink());
         m_link->setParamEchoWaitMs(kEchoWaitMs);
-        QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.15f));
+        // The tables go with the vehicle: neither the value written nor
+        // the one it replaced is shown once the link is gone.
+        QVERIFY(qIsNaN(shown(QStringLiteral("ATC_INPUT_TC"))));
         QVERIFY(qIsNaN(shown(QStringLiteral("NOT_ON_VEHICLE"))));
         QVERIFY(!m_link->paramWriteUnconfirmed(QStringLiteral("ATC_INPUT_TC")));
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);

@@ -127,10 +127,31 @@ QString TileDatabase::NextConnectionName()
 // index of a file made before it existed). Nothing is removed: a file that
 // cannot be read (busy past the wait) or holds only another program's tables
 // is refused, with the reason in problem.
-static bool prepareFile(const QString &file, int busyWaitMs, QString *problem)
+static bool prepareFile(const QString &file, int busyWaitMs, QString *problem, bool *abandoned)
 {
     const QString wait = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMs);
     QStringList tables;
+    // Judged under the stores' lock: no other program makes the file
+    // between this look and the schema below.
+    const QStringList companions {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                  QStringLiteral("-shm")};
+    QStringList before;
+    for (const QString &suffix : companions) {
+        if (QFileInfo::exists(file + suffix))
+            before << suffix;
+    }
+    // A store this call began and could not finish (a full disk leaves 0
+    // bytes, or a file without its tables) is no store: left behind, it
+    // would be taken for one, or kept aside as damaged at the next start.
+    const auto abandon = [&] {
+        if (before.contains(QString()))
+            return;
+        for (const QString &suffix : companions) {
+            if (!before.contains(suffix))
+                QFile::remove(file + suffix);
+        }
+        *abandoned = true;
+    };
     if (QFileInfo::exists(file)) {
         // Read first without the right to write: the last writer to close a
         // file would fold its log into it, changing a file that may be refused.
@@ -153,21 +174,28 @@ static bool prepareFile(const QString &file, int busyWaitMs, QString *problem)
         *problem = QStringLiteral("holds another program's tables (%1)").arg(tables.join(QStringLiteral(", ")));
         return false;
     }
-    Connection connection(file, wait);
-    if (!connection.isOpen()) {
-        *problem = QStringLiteral("cannot be opened: ") + connection.db().lastError().text();
-        return false;
-    }
-    QSqlQuery query(connection.db());
-    for (const char *statement : kSchema) {
-        if (!run(query, QString::fromLatin1(statement))) {
-            *problem = QStringLiteral("could not be given the tile tables within %1 ms (%2)")
-                           .arg(busyWaitMs)
-                           .arg(query.lastError().text());
-            return false;
+    bool made = false;
+    {
+        Connection connection(file, wait);
+        if (!connection.isOpen()) {
+            *problem = QStringLiteral("cannot be opened: ") + connection.db().lastError().text();
+        } else {
+            QSqlQuery query(connection.db());
+            made = true;
+            for (const char *statement : kSchema) {
+                if (!run(query, QString::fromLatin1(statement))) {
+                    *problem = QStringLiteral("could not be given the tile tables within %1 ms (%2)")
+                                   .arg(busyWaitMs)
+                                   .arg(query.lastError().text());
+                    made = false;
+                    break;
+                }
+            }
         }
     }
-    return true;
+    if (!made)
+        abandon();
+    return made;
 }
 
 bool TileDatabase::SetFolder(const QString &newFolder)
@@ -181,11 +209,21 @@ bool TileDatabase::SetFolder(const QString &newFolder)
     if (!QFileInfo::exists(folder))
         QDir().mkdir(folder);
     const QString file = folder + FileName();
+    const QString lockFile = storefile::UseLock::lockFileName(file);
+    const bool lockWasThere = QFileInfo::exists(lockFile);
     useLock.setStoreFile(file);
     QString problem;
     const int wait = busyWaitMs;
+    bool abandoned = false;
     const bool ready = storefile::openShared(useLock, storeSpec(file),
-                                             [&] { return prepareFile(file, wait, &problem); });
+                                             [&] { return prepareFile(file, wait, &problem, &abandoned); });
+    if (!ready && abandoned) {
+        // Nothing of a store is left: neither is its lock, when this call
+        // made it.
+        useLock.setStoreFile(QString());
+        if (!lockWasThere)
+            QFile::remove(lockFile);
+    }
     if (!problem.isEmpty())
         qWarning().noquote() << QStringLiteral("The tile database %1 is not used: it %2; it is left as it is")
                                     .arg(file, problem);
@@ -331,8 +369,9 @@ bool TileDatabase::ImportTilesFromFile(const QString &source, const QString &des
     // Held to the end of the import: no other program judges the file meanwhile.
     storefile::UseLock lock(destination);
     QString problem;
+    bool abandoned = false;
     const bool ready = storefile::openShared(lock, storeSpec(destination), [&] {
-        return prepareFile(destination, kDefaultBusyWaitMs, &problem);
+        return prepareFile(destination, kDefaultBusyWaitMs, &problem, &abandoned);
     });
     if (!problem.isEmpty())
         qWarning().noquote() << QStringLiteral("The tile database %1 is not used: it %2; it is left as it is")

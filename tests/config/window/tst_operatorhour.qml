@@ -471,7 +471,9 @@ TestCase {
         shown = []
         // The page's own FRAM job is the one the vehicle's report ends.
         port.framJob = true
-        MySerialPort.framFinish()
+        // The vehicle's report of the FRAM written, as the command path
+        // ends the flash.
+        port.framFlashed()
         tryCompare(fram, "opened", true)
         verify(!welcome().visible, "greeting over the FRAM outcome")
         compare(fram.messageDescription, LocalStrings.getLocalTextValue("framFlashAskReboot"))
@@ -506,7 +508,9 @@ TestCase {
         tryCompare(dialog, "opened", true)
         verify(!welcome().visible)
         port.framJob = true
-        MySerialPort.framFinish()
+        // The vehicle's report of the FRAM written, as the command path
+        // ends the flash.
+        port.framFlashed()
         tryCompare(fram, "opened", true)
         verify(!dialog.visible)
         pause()

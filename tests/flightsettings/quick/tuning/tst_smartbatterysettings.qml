@@ -246,9 +246,12 @@ Item {
         function test_noLink(data) {
             child("addrField_0").text = "12"
             bench.disconnectVehicle()
+            var before = writes()
             child(data.button).clicked()
             compare(message(), "Communication link not established.")
-            compare(value("BATT3_MONITOR"), 40)
+            compare(writes(), before, "nothing sent")
+            // The tables went with the vehicle: nothing of it is shown.
+            compare(value("BATT3_MONITOR"), 0)
         }
     }
 }
