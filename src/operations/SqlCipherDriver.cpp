@@ -448,8 +448,12 @@ void SqlCipherDriver::registerDriver()
     if (registered)
         return;
     registered = true;
-    QSqlDatabase::registerSqlDriver(QString::fromLatin1(kDriverName),
-                                    new QSqlDriverCreator<SqlCipherDriver>());
+    // Qt owns the creator for the life of the process; the pointer kept here
+    // only keeps it reachable, so a leak checker does not take the one-time
+    // registration for a leak.
+    static QSqlDriverCreatorBase *volatile creator = nullptr;
+    creator = new QSqlDriverCreator<SqlCipherDriver>();
+    QSqlDatabase::registerSqlDriver(QString::fromLatin1(kDriverName), creator);
 }
 
 SqlCipherDriver::SqlCipherDriver(QObject *parent)
