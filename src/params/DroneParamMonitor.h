@@ -98,7 +98,8 @@ public:
 private:
     explicit DroneParamMonitor(QObject *parent = nullptr);
     void sortRows();
-    // Rows from the backing array, one per display name (the spec's fold).
+    // Rows from the backing array, one per display name: an entry the
+    // template lists twice under one name is shown once.
     void showFolded(bool sorted);
     static QString historyPathOf(const QString &id);
     // The file's entries laid on the template, one per template entry.
