@@ -98,8 +98,8 @@ public:
 private:
     explicit DroneParamMonitor(QObject *parent = nullptr);
     void sortRows();
-    // Rows from the backing array, one per display name: an entry the
-    // template lists twice under one name is shown once.
+    // Rows from the backing array, one per display name: a later entry of a
+    // name that already has a row gives that row its id, not a row of its own.
     void showFolded(bool sorted);
     static QString historyPathOf(const QString &id);
     // The file's entries laid on the template, one per template entry.
