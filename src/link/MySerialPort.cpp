@@ -277,6 +277,9 @@ void MySerialPort::forgetVehicle()
     // asked for nor a reboot it accepted (a later loss is no reboot).
     m_modeWatch.forget();
     m_vehicleWatch.begin();
+    // Armed or not is the next vehicle's first heartbeat's to say: one
+    // still flying when its link comes back must be seen arming anew.
+    m_armed = -1;
     SettingsHandler::getInstance()->setManualRebootFlag(0);
     resetGps();
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);

@@ -100,12 +100,17 @@ double decode(float field, uint8_t type, Encoding encoding)
 
 Refusal refusalOf(double value, uint8_t type, Encoding encoding)
 {
-    if (encoding != Encoding::Bytewise || !isIntegerType(type)) {
+    Q_UNUSED(encoding)
+    if (!isIntegerType(type)) {
         // A finite number no float can hold would arrive as infinity.
         return std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max())
                    ? Refusal::BeyondFloat
                    : Refusal::None;
     }
+    // However the value travels, the vehicle stores it in its integer: a
+    // C-cast vehicle converts the float itself, cutting a fraction and
+    // wrapping or clipping what the type cannot hold (1e9 into an INT16
+    // failsafe threshold), and would echo a value nobody typed.
     if (!std::isfinite(value) || std::trunc(value) != value)
         return Refusal::NotWhole;
     if (value < minimumOf(type) || value > maximumOf(type))

@@ -28,18 +28,18 @@ double maximumOf(uint8_t type);
 // Integers come back exact (a double holds every 32-bit integer).
 double decode(float field, uint8_t type, Encoding encoding);
 
-// Why a value cannot travel for a parameter of a type (None: it can): a
-// finite value beyond a float's range, a fraction (or no number) for a
-// bytewise integer, or a whole number outside that integer type's range.
+// Why a value cannot be held by a parameter of a type (None: it can): a
+// finite value beyond a float's range, a fraction (or no number) for an
+// integer, or a whole number outside that integer type's range. Both
+// encodings judge alike: the vehicle keeps the integer either way.
 enum class Refusal { None, BeyondFloat, NotWhole, OutsideType };
 Refusal refusalOf(double value, uint8_t type, Encoding encoding);
 
-// The field that carries `value` for a parameter of `type`. A bytewise
-// integer parameter takes only whole numbers within its type's range: for
-// anything else this answers false with the reason in *why (when given) and
-// leaves *field alone. Everything else is the value as a float (as the C
-// cast has always sent it); a finite value beyond a float's range is
-// refused likewise.
+// The field that carries `value` for a parameter of `type`. An integer
+// parameter takes only whole numbers within its type's range: for anything
+// else this answers false with the reason in *why (when given) and leaves
+// *field alone. A C-cast field is the value as a float; a finite value
+// beyond a float's range is refused likewise.
 bool encode(double value, uint8_t type, Encoding encoding, float *field, QString *why = nullptr);
 
 } // namespace ParamValueCodec

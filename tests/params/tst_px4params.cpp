@@ -243,11 +243,15 @@ private slots:
             QCOMPARE(ParamValueCodec::decode(field, uint8_t(type), Encoding::Bytewise),
                      type == MAV_PARAM_TYPE_REAL32 ? double(float(value)) : value);
         }
-        // The C cast is the float of the value whatever the type: as ever.
-        if (std::isfinite(value) && std::fabs(value) < 1e38) {
-            QVERIFY(ParamValueCodec::encode(value, uint8_t(type), Encoding::CCast, &field));
+        // A C-cast vehicle converts the float into its integer itself: what
+        // the integer cannot hold is refused alike, the rest is the float.
+        field = 1.0f;
+        QCOMPARE(ParamValueCodec::encode(value, uint8_t(type), Encoding::CCast, &field), accepted);
+        if (accepted) {
             QCOMPARE(bitsOf(field), bitsOf(float(value)));
             QCOMPARE(ParamValueCodec::decode(field, uint8_t(type), Encoding::CCast), double(float(value)));
+        } else {
+            QCOMPARE(field, 1.0f);
         }
     }
 

@@ -407,6 +407,33 @@ Item {
             compare(figureText("coveredDistanceValue"), "0.00 m")
         }
 
+        // The link closed with the vehicle in the air, and opened again: the
+        // vehicle's first heartbeat says it is armed, and the figures run
+        // from there (a vehicle known only from the last link would keep
+        // them at zero for the whole flight).
+        function test_armedVehicleAfterReconnect() {
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.disconnectVehicle()
+            tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+            compare(figures.running, false)
+
+            verify(bench.connectVehicle({ "FRAME_CLASS": 1 }))
+            verify(bench.moveVehicle(48.101, 11.5, 20000))
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(3)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), "00:00:03")
+            tryCompare(figures, "altitude", "20.00")
+            armState(false)
+            tryCompare(figures, "running", false)
+            bench.releaseClock()
+        }
+
         // A home, but no fix yet (the autopilot reports 0, 0): no distance is
         // measured from there until the vehicle has a position.
         function test_homeDistanceWaitsForAPosition() {
