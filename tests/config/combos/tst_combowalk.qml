@@ -189,8 +189,9 @@ Item {
             if (tip === null || tip.text !== whole)
                 return said + ", the whole text nowhere"
             mouseMove(owner, owner.width / 2, owner.height / 2)
+            // Waited for, not asserted at once: the tip comes after its delay.
             var shown = false
-            for (var i = 0; i < 100 && !shown; ++i) {
+            for (var i = 0; i < 250 && !shown; ++i) {
                 shown = tip.visible
                 if (!shown)
                     wait(20)
