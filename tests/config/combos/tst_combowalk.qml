@@ -224,6 +224,18 @@ Item {
             return ""
         }
 
+        // The same once the page's layouts had their turn: an item just
+        // shown (a button that appears with the vehicle's logs) stands where
+        // its row puts it only after the row's next layout pass.
+        function settledRoomFault(box) {
+            var fault = roomFault(box)
+            for (var i = 0; i < 50 && fault !== ""; ++i) {
+                wait(20)
+                fault = roomFault(box)
+            }
+            return fault
+        }
+
         function longestEntry(box) {
             measure.font = box.font
             var at = -1
@@ -269,14 +281,14 @@ Item {
                         return
                     ++seen
                     var name = box.objectName
-                    var fault = cutFault(box) || roomFault(box)
+                    var fault = cutFault(box) || settledRoomFault(box)
                     if (fault !== "")
                         faults.push(name + " as the vehicle leaves it: " + fault)
                     var longest = longestEntry(box)
                     if (longest < 0)
                         return
                     box.currentIndex = longest
-                    fault = cutFault(box) || roomFault(box)
+                    fault = cutFault(box) || settledRoomFault(box)
                     if (fault !== "")
                         faults.push(name + " at its longest entry: " + fault)
                 })
