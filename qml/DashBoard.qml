@@ -505,6 +505,11 @@ Rectangle {
     function refreshOnView() {
         firmwareVersion = MySerialPort.fmuvProperty
         frameChanged()
+        // The channels' functions are read from the vehicle's values before
+        // the radio panel shows them: a dashboard opened after the download
+        // names them at once, not at the next RC_CHANNELS.
+        if (linkOpen())
+            RCChannelModel.findRCChannelWithValue()
         rcChannelValue()
         accelerometerState(true)
         if (linkOpen())
@@ -515,7 +520,6 @@ Rectangle {
         // Without a link the tables still hold the last vehicle's values.
         if (linkOpen()) {
             AllSensorListModel.addDroneSensorParamIntoList()
-            RCChannelModel.findRCChannelWithValue()
             protectVoltageValue()
         }
     }
@@ -1073,20 +1077,34 @@ Rectangle {
                     GenericRCComp { objectName: "rcThrottle"; rcChannelLbl: "Throttle"; rcchannelValue: dashboard.throttlePwm >= 0 ? dashboard.throttlePwm : "" }
                 }
                 Grid {
-                    columns: 5
+                    id: channelGrid
+                    objectName: "channelGrid"
+                    width: parent.width
+                    // As many columns as the widest channel's words allow,
+                    // up to five, so each function shows whole ("CH11:
+                    // Motor Emergency Stop"); words too long for the whole
+                    // panel are cut, whole in their tip.
+                    readonly property real widest: Math.max(rcCh1.implicitWidth, rcCh2.implicitWidth, rcCh3.implicitWidth,
+                                                            rcCh4.implicitWidth, rcCh5.implicitWidth, rcCh6.implicitWidth,
+                                                            rcCh7.implicitWidth, rcCh8.implicitWidth, rcCh9.implicitWidth,
+                                                            rcCh10.implicitWidth, rcCh11.implicitWidth)
+                    columns: Math.max(1, Math.min(5, Math.floor((width + columnSpacing) / (widest + columnSpacing))))
+                    function cell(wanted) {
+                        return Math.min(wanted, width)
+                    }
                     columnSpacing: dashboard.gap
                     rowSpacing: dashboard.gap * 0.3
-                    GenericRCLabel { objectName: "rcCh1"; channelLabel: "CH1: " + dashboard.rcRoleNames[0] }
-                    GenericRCLabel { objectName: "rcCh2"; channelLabel: "CH2: " + dashboard.rcRoleNames[1] }
-                    GenericRCLabel { objectName: "rcCh3"; channelLabel: "CH3: " + dashboard.rcRoleNames[2] }
-                    GenericRCLabel { objectName: "rcCh4"; channelLabel: "CH4: " + dashboard.rcRoleNames[3] }
-                    GenericRCLabel { objectName: "rcCh5"; channelLabel: "CH5: " + dashboard.rcRoleNames[4] }
-                    GenericRCLabel { objectName: "rcCh6"; channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
-                    GenericRCLabel { objectName: "rcCh7"; channelLabel: "CH7: " + dashboard.rcFunctionNames[1] }
-                    GenericRCLabel { objectName: "rcCh8"; channelLabel: "CH8: " + dashboard.rcFunctionNames[2] }
-                    GenericRCLabel { objectName: "rcCh9"; channelLabel: "CH9: " + dashboard.rcFunctionNames[3] }
-                    GenericRCLabel { objectName: "rcCh10"; channelLabel: "CH10: " + dashboard.rcFunctionNames[4] }
-                    GenericRCLabel { objectName: "rcCh11"; channelLabel: "CH11: " + dashboard.rcFunctionNames[5] }
+                    GenericRCLabel { id: rcCh1; objectName: "rcCh1"; width: channelGrid.cell(implicitWidth); channelLabel: "CH1: " + dashboard.rcRoleNames[0] }
+                    GenericRCLabel { id: rcCh2; objectName: "rcCh2"; width: channelGrid.cell(implicitWidth); channelLabel: "CH2: " + dashboard.rcRoleNames[1] }
+                    GenericRCLabel { id: rcCh3; objectName: "rcCh3"; width: channelGrid.cell(implicitWidth); channelLabel: "CH3: " + dashboard.rcRoleNames[2] }
+                    GenericRCLabel { id: rcCh4; objectName: "rcCh4"; width: channelGrid.cell(implicitWidth); channelLabel: "CH4: " + dashboard.rcRoleNames[3] }
+                    GenericRCLabel { id: rcCh5; objectName: "rcCh5"; width: channelGrid.cell(implicitWidth); channelLabel: "CH5: " + dashboard.rcRoleNames[4] }
+                    GenericRCLabel { id: rcCh6; objectName: "rcCh6"; width: channelGrid.cell(implicitWidth); channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
+                    GenericRCLabel { id: rcCh7; objectName: "rcCh7"; width: channelGrid.cell(implicitWidth); channelLabel: "CH7: " + dashboard.rcFunctionNames[1] }
+                    GenericRCLabel { id: rcCh8; objectName: "rcCh8"; width: channelGrid.cell(implicitWidth); channelLabel: "CH8: " + dashboard.rcFunctionNames[2] }
+                    GenericRCLabel { id: rcCh9; objectName: "rcCh9"; width: channelGrid.cell(implicitWidth); channelLabel: "CH9: " + dashboard.rcFunctionNames[3] }
+                    GenericRCLabel { id: rcCh10; objectName: "rcCh10"; width: channelGrid.cell(implicitWidth); channelLabel: "CH10: " + dashboard.rcFunctionNames[4] }
+                    GenericRCLabel { id: rcCh11; objectName: "rcCh11"; width: channelGrid.cell(implicitWidth); channelLabel: "CH11: " + dashboard.rcFunctionNames[5] }
                 }
             }
         }

@@ -218,6 +218,7 @@ Popup {
         }
         GenericComboBox {
             id: chooser
+            objectName: "rateChooser"
             width: rates.cell
             model: serialPortAdvancedSettings.texts(keys)
             currentIndex: preselected

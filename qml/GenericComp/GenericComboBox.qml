@@ -49,12 +49,15 @@ ComboBox {
 
     signal textUpdate()
 
-    // The box grows past comboboxWidth to show its longest text whole (its
-    // entries and the text shown, a vehicle's value in words included); off,
-    // it keeps its width and a longer text is cut at its end. The list opens
-    // wide enough for every entry either way.
-    property bool fitsText: false
-    // The width that shows every entry and the shown text whole.
+    // The choice shown is never cut. The box asks for the width of its
+    // widest text (its entries and the text shown, a vehicle's value in
+    // words such as "Vehicle: 6 (Auto DO_LAND_START or RTL)" included), so a
+    // layout that leaves a box its own width shows every choice whole and
+    // keeps its size as the choice changes. A layout that gives it less (a
+    // width the page sets) gets the shown text cut at its end with an
+    // ellipsis, and the whole text in a tip while the pointer rests on the
+    // box: the operator can always read what is chosen, or what the vehicle
+    // holds.
     readonly property real textRoom: {
         var widest = metrics.advanceWidth(displayText)
         for (var i = 0; i < count; ++i)
@@ -65,20 +68,21 @@ ComboBox {
         id: metrics
         font: control.font
     }
-    // Whatever fitsText says, the vehicle's word on a value no entry stands
-    // for ("Vehicle: 6 (Auto DO_LAND_START or RTL)") is never cut: that text
-    // is the only one that says what the vehicle holds.
-    readonly property real unlistedRoom: currentIndex < 0 && unlistedText !== "" && setText === ""
-                                         ? Math.ceil(unlistedMetrics.advanceWidth) + indicatorWidth
-                                           + comboboxHeight + leftPadding + rightPadding
-                                         : 0
+    // The text the box stands for, whole, and whether its own width cuts it.
+    readonly property string wholeText: editable ? editText : displayText
+    readonly property real shownRoom: contentItem ? contentItem.width - contentItem.leftPadding
+                                                    - contentItem.rightPadding : 0
+    readonly property bool textCut: shownRoom > 0 && wholeMetrics.advanceWidth > shownRoom
     TextMetrics {
-        id: unlistedMetrics
+        id: wholeMetrics
         font: control.font
-        text: control.unlistedText
+        text: control.wholeText
+        elide: Qt.ElideRight
+        elideWidth: Math.max(0, control.shownRoom)
     }
 
-    implicitWidth: Math.max(comboboxWidth, fitsText ? textRoom : 0, unlistedRoom)
+    hoverEnabled: true
+    implicitWidth: Math.max(comboboxWidth, textRoom)
     implicitHeight: comboboxHeight
     editable: isTextEditable
     font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
@@ -227,7 +231,9 @@ ComboBox {
     contentItem: TextField {
         leftPadding: control.comboboxHeight * 0.3
         rightPadding: control.indicatorWidth + control.comboboxHeight * 0.3
-        text: control.editable ? control.editText : control.displayText
+        // An edited text scrolls in the field; a chosen one too long for the
+        // box ends in an ellipsis (the whole text in the tip).
+        text: control.editable ? control.editText : control.textCut ? wholeMetrics.elidedText : control.displayText
         // Not editable: the field lets the clicks through to the chooser.
         enabled: control.editable
         autoScroll: control.editable
@@ -239,6 +245,26 @@ ComboBox {
         inputMethodHints: control.inputMethodHints
         validator: control.validator
         background: Item {}
+    }
+
+    ToolTip {
+        id: wholeTip
+        objectName: "comboWholeText"
+        visible: control.textCut && control.hovered && !control.popup.visible
+        delay: Qt.styleHints.mousePressAndHoldInterval
+        text: control.wholeText
+        contentItem: Text {
+            text: wholeTip.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font: control.font
+        }
+        background: Rectangle {
+            color: control.backrecColor
+            border.color: control.borderColor
+            radius: StyleGlobalConsts.defaultButtonRadius()
+        }
     }
 
     background: Rectangle {

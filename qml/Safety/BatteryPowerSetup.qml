@@ -246,9 +246,6 @@ Rectangle {
                     param: "BATT_MONITOR"
                     paramCodes: power.monitorCodes
                     paramMeaning: PowerSetup.monitorMeaning
-                    // Long names ("DroneCAN Battery Info") and a vehicle's
-                    // monitor in words are shown whole.
-                    fitsText: true
                     property bool disabledWarning: false
                     // Its title stands above it: level with the field's box.
                     y: capacityField.field.y
@@ -439,7 +436,6 @@ Rectangle {
     }
     component CanBox: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.5
-        fitsText: true
     }
     component CanField: GenericRectangle {
         allowValidation: false

@@ -11,6 +11,7 @@
 #include "CalibrationTestSupport.h"
 #include "CompassCal.h"
 #include "LockstepClock.h"
+#include "ParamConfirmation.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
 #include "StyleGlobalConsts.h"
@@ -44,6 +45,11 @@ bool SensorBench::startVehicle()
                                   {QStringLiteral("COMPASS_DEV_ID3"), 0},
                                   {QStringLiteral("COMPASS_USE"), 1},
                                   {QStringLiteral("COMPASS_USE2"), 1},
+                                  // The second compass first: the vehicle's
+                                  // own priority order.
+                                  {QStringLiteral("COMPASS_PRIO1_ID"), 131874},
+                                  {QStringLiteral("COMPASS_PRIO2_ID"), 97539},
+                                  {QStringLiteral("COMPASS_PRIO3_ID"), 0},
                                   {QStringLiteral("INS_ACCOFFS_X"), 0},
                                   {QStringLiteral("INS_ACCOFFS_Y"), 0},
                                   {QStringLiteral("INS_ACCOFFS_Z"), 0}}
@@ -141,6 +147,18 @@ void SensorBench::dropParamSets(const QString &prefix)
     m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [prefix](const mavlink_message_t &msg) {
         return caltest::paramName(msg).startsWith(prefix);
     });
+}
+
+void SensorBench::refuseParamSets(const QString &prefix)
+{
+    m_sim->setWriteFilter([prefix](const QString &name, float sent, float held) {
+        return !prefix.isEmpty() && name.startsWith(prefix) ? held : sent;
+    });
+}
+
+void SensorBench::setEchoWaitMs(int ms)
+{
+    ParamConfirmation::setDefaultTimeouts(ms > 0 ? ParamConfirmation::Timeouts {ms} : ParamConfirmation::Timeouts {});
 }
 
 bool SensorBench::shortenEchoWait(QQuickItem *dialog, int ms)

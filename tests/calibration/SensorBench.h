@@ -57,6 +57,12 @@ public:
     // The vehicle never sees a PARAM_SET whose name starts with the prefix
     // (as behind a proxy that drops them); an empty prefix: it sees all.
     Q_INVOKABLE void dropParamSets(const QString &prefix);
+    // The vehicle refuses every PARAM_SET whose name starts with the prefix:
+    // it keeps its value and answers with it. An empty prefix: it takes all.
+    Q_INVOKABLE void refuseParamSets(const QString &prefix);
+    // How long the pages made from now on wait for the vehicle's echoes (0:
+    // the station's own wait).
+    Q_INVOKABLE void setEchoWaitMs(int ms);
     // A shorter wait of the dialog's station calibration for the echoes.
     Q_INVOKABLE bool shortenEchoWait(QQuickItem *dialog, int ms);
     // The rates the vehicle was asked for the raw-sensor stream, in order,

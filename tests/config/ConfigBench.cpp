@@ -10,13 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSize>
 #include <QTcpServer>
 
 #include "DispatchTestSupport.h"
 #include "FlightNotificationList.h"
+#include "FirmwareServers.h"
 #include "FlightNotifications.h"
 #include "LinkLifetime.h"
 #include "MySerialPort.h"
@@ -79,6 +82,15 @@ void ConfigBench::resetSettings()
     settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"));
     settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), int(closed.serverPort()));
     ServerApiConfig::instance()->resetFromSettings();
+    // And the firmware servers: a page that fetches a firmware list on
+    // opening fails here, never reaching beyond this machine.
+    for (auto server : {FirmwareServers::ArduPilot, FirmwareServers::Px4, FirmwareServers::BoardMaker,
+                        FirmwareServers::SoftwareCatalogue}) {
+        const FirmwareServers::Keys k = FirmwareServers::keys(server);
+        settings->writeKeyedValue(QString::fromLatin1(k.scheme), QStringLiteral("http"));
+        settings->writeKeyedValue(QString::fromLatin1(k.host), QStringLiteral("127.0.0.1"));
+        settings->writeKeyedValue(QString::fromLatin1(k.port), int(closed.serverPort()));
+    }
 }
 
 void ConfigBench::setKeyedText(const QString &key, const QString &value)
@@ -329,6 +341,35 @@ QStringList ConfigBench::actingFrames() const
 QVariantList ConfigBench::boxesInSource() const
 {
     return BoxScan::toList(BoxScan::scan(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml")));
+}
+
+QVariantList ConfigBench::combosInSource() const
+{
+    return BoxScan::toList(BoxScan::scanCombos(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml")));
+}
+
+QVariantList ConfigBench::objectsOf(QObject *root, const QString &className) const
+{
+    // QObject children and, for items, their child items: a Repeater's
+    // rows are the items of its parent but the children of no QObject.
+    QVariantList found;
+    const QByteArray name = className.toLatin1();
+    QSet<QObject *> seen;
+    QList<QObject *> next{root};
+    while (!next.isEmpty()) {
+        QObject *o = next.takeFirst();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        if (o->inherits(name.constData()))
+            found.append(QVariant::fromValue(o));
+        next.append(o->children());
+        if (auto *item = qobject_cast<QQuickItem *>(o)) {
+            for (QQuickItem *child : item->childItems())
+                next.append(child);
+        }
+    }
+    return found;
 }
 
 void ConfigBench::disconnectVehicle()

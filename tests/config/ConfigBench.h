@@ -110,6 +110,12 @@ public:
     // Every message box, Popup and Dialog the station's QML declares
     // (BoxScan.h).
     Q_INVOKABLE QVariantList boxesInSource() const;
+    // Every chooser the station's QML declares (BoxScan.h).
+    Q_INVOKABLE QVariantList combosInSource() const;
+    // The objects under `root` (its own included) of a class or one built on
+    // it ("QQuickComboBox", "QQuickText"): what a page made, its popups,
+    // loaded parts and repeated rows included.
+    Q_INVOKABLE QVariantList objectsOf(QObject *root, const QString &className) const;
     // The connected vehicle holds one onboard log whose data never arrives:
     // a download of it runs until something ends it.
     Q_INVOKABLE void giveStalledOnboardLog();
@@ -136,6 +142,7 @@ public:
     // Saves the window's picture under SKYHOLD_SHOT_DIR (nothing without it).
     Q_INVOKABLE void shoot(QObject *window, const QString &name);
     Q_INVOKABLE bool hasShotDir() const { return !qEnvironmentVariable("SKYHOLD_SHOT_DIR").isEmpty(); }
+    Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
 
 public slots:
     void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }

@@ -135,6 +135,8 @@ Rectangle {
     // next link opens, whatever the last vehicle's dialog still shows goes,
     // so none of it stands over the new vehicle's pages.
     LinkLifetime.onEnded: {
+        priorityOutcome.abandon()
+        priorityMoving = false
         readReported()
         accelNote.text = ""
         compassNote.text = ""
@@ -148,10 +150,18 @@ Rectangle {
         revision += 1
     }
 
+    // A priority move is in flight from its writes until its outcome (every
+    // name confirmed, one not confirmed or refused, no answer within the
+    // wait) or the end of the link: Up and Down stay closed meanwhile, as a
+    // second move would build on an order the vehicle has not taken yet.
+    property bool priorityMoving: false
+
     function movePriority(place, direction) {
         // The vehicle takes a new priority order at its next start: the
         // reboot follows only once it echoed every COMPASS_PRIO*_ID written,
         // and a move that changes nothing writes nothing and reboots nothing.
+        if (priorityMoving)
+            return
         priorityOutcome.begin()
         var sent = CompassSensorParameters.setCompassPriority(place, direction)
         if (sent === 0) {
@@ -160,6 +170,7 @@ Rectangle {
             priorityMessage.show()
             return
         }
+        priorityMoving = true
         priorityOutcome.finish(LocalStrings.getLocalTextValue("writesConfirmedRebooting"))
     }
 
@@ -167,6 +178,7 @@ Rectangle {
         id: priorityOutcome
         objectName: "compassPriorityOutcome"
         onReported: {
+            calibrationPage.priorityMoving = false
             calibrationPage.buildCompassList()
             var rebooting = message === LocalStrings.getLocalTextValue("writesConfirmedRebooting")
             priorityMessage.messageDescription = rebooting
@@ -407,6 +419,14 @@ Rectangle {
                 color: StyleGlobalConsts.getTextSecondaryColor()
                 font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
             }
+            Text {
+                objectName: "priorityWaitingNote"
+                visible: calibrationPage.priorityMoving
+                text: LocalStrings.getLocalTextValue("sensorCalPriorityWaiting")
+                textFormat: Text.PlainText
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
+            }
             Repeater {
                 objectName: "compassList"
                 model: compassModel
@@ -436,7 +456,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         GenericRoundButton {
                             objectName: "priorityUp" + index
-                            enabled: place > 0
+                            enabled: place > 0 && !calibrationPage.priorityMoving
                             visible: place >= 0
                             textBtn: LocalStrings.getLocalTextValue("sensorCalUp")
                             onClicked: calibrationPage.movePriority(place, 1)
@@ -444,6 +464,7 @@ Rectangle {
                         GenericRoundButton {
                             objectName: "priorityDown" + index
                             enabled: place >= 0 && place < calibrationPage.priorityCount - 1
+                                     && !calibrationPage.priorityMoving
                             visible: place >= 0
                             textBtn: LocalStrings.getLocalTextValue("sensorCalDown")
                             onClicked: calibrationPage.movePriority(place, 0)

@@ -33,6 +33,7 @@ Row {
     // dark theme too (the plain control keeps a light field).
     GenericComboBox {
         id: combo
+        objectName: "firmwareChoiceBox"
         width: firmwareChoice.width - firmwareChoice.labelWidth - firmwareChoice.spacing
         comboboxWidth: width
         height: StyleGlobalConsts.defaultButtonHeight()

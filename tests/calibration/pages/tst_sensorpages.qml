@@ -32,6 +32,7 @@ TestCase {
 
     function cleanup() {
         bench.setScreen(0, 0)
+        bench.setEchoWaitMs(0)
         bench.stopVehicle()
     }
 
@@ -394,6 +395,62 @@ TestCase {
         compare(loggedActions(), [help])
         verify(!findChild(dialog, "compassCancel").enabled)
         shoot(dialog, "compass-not-confirmed-" + data.width)
+    }
+
+    // A compass priority move in flight: from its writes until it ends (the
+    // vehicle confirmed it, refused it, did not answer within the wait, or
+    // the link closed) Up and Down are closed and the page says why, so a
+    // second press cannot build on an order the vehicle has not taken; once
+    // it ended they are open again.
+    function test_priorityMoveInFlight_data() {
+        return [
+            { tag: "confirmed", end: "echo" },
+            { tag: "refused", end: "refuse" },
+            { tag: "unanswered", end: "drop" },
+            { tag: "link closed", end: "link" }
+        ]
+    }
+
+    function test_priorityMoveInFlight(data) {
+        // The link's end comes before any wait runs out.
+        bench.setEchoWaitMs(data.end === "link" ? 60000 : 400)
+        if (data.end === "refuse")
+            bench.refuseParamSets("COMPASS_PRIO")
+        else if (data.end !== "echo")
+            bench.dropParamSets("COMPASS_PRIO")
+        var page = load("qrc:/Base/Sensors/Calibration.qml")
+        tryVerify(function() { return findChild(page, "priorityUp1") !== null && findChild(page, "priorityUp1").enabled },
+                  kWait, "the second compass can move up")
+        var note = findChild(page, "priorityWaitingNote")
+        verify(note !== null)
+        verify(!note.visible)
+        var buttons = function() {
+            return ["priorityUp0", "priorityDown0", "priorityUp1", "priorityDown1"].map(function(name) {
+                return findChild(page, name)
+            })
+        }
+        findChild(page, "priorityUp1").clicked()
+        // At once, before any answer of the vehicle: every move closed.
+        compare(buttons().map(function(b) { return b.enabled }), [false, false, false, false])
+        verify(note.visible)
+        compare(note.text, LocalStrings.getLocalTextValue("sensorCalPriorityWaiting"))
+        tryVerify(function() { return bench.lastWrite("COMPASS_PRIO1_ID") === 97539 }, kWait, "the move went out")
+        if (data.end === "link") {
+            bench.loseLink()
+            tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait)
+            tryCompare(note, "visible", false, kWait)
+            return
+        }
+        var box = findChild(page, "compassPriorityMessage")
+        tryCompare(box, "opened", true, kWait)
+        box.hide()
+        verify(!note.visible)
+        // The move ended: the rows are open again, as the vehicle's order
+        // now stands.
+        var shown = buttons()
+        verify(shown[1].enabled, "Down of the first")
+        verify(shown[2].enabled, "Up of the second")
+        compare(bench.lastWrite("COMPASS_PRIO2_ID"), 131874)
     }
 
     // A vehicle that takes its own calibration but declares no compass is

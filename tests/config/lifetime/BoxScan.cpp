@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -170,44 +171,9 @@ bool declares(const QString &level, const QString &name)
     return property(level, name) == QLatin1String("true");
 }
 
-} // namespace
-
-QString ScannedBox::tie() const
-{
-    if (onlyWithoutLink)
-        return QStringLiteral("asks only while no link is up (onlyWithoutLink)");
-    if (belongsToNoVehicle)
-        return QStringLiteral("belongs to no vehicle (belongsToNoVehicle)");
-    if (!messageBox) {
-        if (handlesLinkEnd)
-            return QStringLiteral("ends with its link (a LinkLifetime or link-closed handler)");
-        return acts ? QStringLiteral("NOT TIED")
-                    : QStringLiteral("no accept of its own (not a question); not tied");
-    }
-    if (ownsLinkEnd)
-        return QStringLiteral("its link's, ending in its own words (ownsLinkEnd)");
-    if (!acts)
-        return QStringLiteral("its link's by default; its Ok only closes it");
-    return QStringLiteral("its link's by default; walked");
-}
-
-QVariantMap ScannedBox::toMap() const
-{
-    return {{QStringLiteral("file"), file},
-            {QStringLiteral("url"), QStringLiteral("qrc:/") + file.mid(4)},
-            {QStringLiteral("line"), line},
-            {QStringLiteral("type"), type},
-            {QStringLiteral("id"), id},
-            {QStringLiteral("objectName"), objectName},
-            {QStringLiteral("host"), host},
-            {QStringLiteral("messageBox"), messageBox},
-            {QStringLiteral("acts"), acts},
-            {QStringLiteral("walked"), walked()},
-            {QStringLiteral("tie"), tie()},
-            {QStringLiteral("accept"), accept}};
-}
-
-QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
+// Every .qml file under the folder, comments blanked, with its root, in
+// path order.
+QVector<SourceFile> readSources(const QString &qmlDir)
 {
     QVector<SourceFile> files;
     const QDir base = QFileInfo(qmlDir).dir();
@@ -231,6 +197,59 @@ QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
         files.append(s);
     }
     std::sort(files.begin(), files.end(), [](const SourceFile &a, const SourceFile &b) { return a.path < b.path; });
+    return files;
+}
+
+} // namespace
+
+QString ScannedBox::tie() const
+{
+    if (onlyWithoutLink)
+        return QStringLiteral("asks only while no link is up (onlyWithoutLink)");
+    if (belongsToNoVehicle)
+        return QStringLiteral("belongs to no vehicle (belongsToNoVehicle)");
+    if (!messageBox) {
+        if (handlesLinkEnd)
+            return QStringLiteral("ends with its link (a LinkLifetime or link-closed handler)");
+        return acts ? QStringLiteral("NOT TIED")
+                    : QStringLiteral("no accept of its own (not a question); not tied");
+    }
+    if (ownsLinkEnd)
+        return QStringLiteral("its link's, ending in its own words (ownsLinkEnd)");
+    if (!acts)
+        return QStringLiteral("its link's by default; its Ok only closes it");
+    return QStringLiteral("its link's by default; walked");
+}
+
+// Where a scanned instance stands and what it is called, as QML reads it.
+static QVariantMap placeMap(const QString &file, int line, const QString &type, const QString &id,
+                            const QString &objectName)
+{
+    return {{QStringLiteral("file"), file},
+            {QStringLiteral("url"), QStringLiteral("qrc:/") + file.mid(4)},
+            {QStringLiteral("line"), line},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("objectName"), objectName}};
+}
+
+QVariantMap ScannedBox::toMap() const
+{
+    QVariantMap map = placeMap(file, line, type, id, objectName);
+    const QVariantMap own{{QStringLiteral("host"), host},
+                          {QStringLiteral("messageBox"), messageBox},
+                          {QStringLiteral("acts"), acts},
+                          {QStringLiteral("walked"), walked()},
+                          {QStringLiteral("tie"), tie()},
+                          {QStringLiteral("accept"), accept}};
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
+{
+    const QVector<SourceFile> files = readSources(qmlDir);
 
     // Box types: MessageBox and every file built on one, with the chain of
     // definitions an instance inherits.
@@ -306,10 +325,79 @@ QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
     return boxes;
 }
 
-QVariantList BoxScan::toList(const QVector<ScannedBox> &boxes)
+QVariantMap ScannedCombo::toMap() const
 {
-    QVariantList out;
-    for (const ScannedBox &b : boxes)
-        out.append(b.toMap());
-    return out;
+    QVariantMap map = placeMap(file, line, type, id, objectName);
+    map.insert(QStringLiteral("namePrefix"), namePrefix);
+    return map;
+}
+
+QVector<ScannedCombo> BoxScan::scanCombos(const QString &qmlDir)
+{
+    const QVector<SourceFile> files = readSources(qmlDir);
+    // Chooser types: ComboBox and every file built on one.
+    QSet<QString> types{QStringLiteral("ComboBox")};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const SourceFile &s : files) {
+            const QString type = QFileInfo(s.path).baseName();
+            if (s.rootAt >= 0 && !types.contains(type) && types.contains(s.rootType)) {
+                types.insert(type);
+                grew = true;
+            }
+        }
+    }
+    static const QRegularExpression kObject(QStringLiteral("(?:^|[\\s:])([A-Z]\\w*)\\s*\\{"));
+    static const QRegularExpression kComponent(QStringLiteral("\\bcomponent\\s+(\\w+)\\s*:\\s*([A-Z]\\w*)\\s*\\{"));
+    // On a line of its own or among others after a semicolon.
+    static const QRegularExpression kName(
+        QStringLiteral("(?:^|;)\\s*objectName:\\s*\"([^\"\\n]*)\"\\s*(\\+)?"), QRegularExpression::MultilineOption);
+    static const QRegularExpression kId(QStringLiteral("(?:^|;)\\s*id:\\s*(\\w+)"), QRegularExpression::MultilineOption);
+    const auto levelOf = [](const QString &text, int at) {
+        const int open = text.indexOf(QLatin1Char('{'), at);
+        return ownLevel(text.mid(open, blockEnd(text, open) - open));
+    };
+    const auto nameIn = [](const QString &level, ScannedCombo *c) {
+        const QRegularExpressionMatch name = kName.match(level);
+        if (name.hasMatch()) {
+            c->objectName = name.captured(1);
+            c->namePrefix = !name.captured(2).isEmpty();
+        }
+    };
+    QVector<ScannedCombo> combos;
+    for (const SourceFile &s : files) {
+        // A type's own definition is walked through its instances.
+        if (types.contains(QFileInfo(s.path).baseName()))
+            continue;
+        // Inline components built on a chooser are choosers in this file;
+        // their definitions are not instances, but name the instances that
+        // do not name themselves.
+        QSet<QString> local = types;
+        QSet<int> definitions;
+        QHash<QString, ScannedCombo> named;
+        auto defs = kComponent.globalMatch(s.text);
+        while (defs.hasNext()) {
+            const QRegularExpressionMatch d = defs.next();
+            if (!types.contains(d.captured(2)))
+                continue;
+            local.insert(d.captured(1));
+            definitions.insert(d.capturedStart(2));
+            nameIn(levelOf(s.text, d.capturedStart(2)), &named[d.captured(1)]);
+        }
+        auto match = kObject.globalMatch(s.text);
+        while (match.hasNext()) {
+            const QRegularExpressionMatch m = match.next();
+            if (!local.contains(m.captured(1)) || definitions.contains(m.capturedStart(1)))
+                continue;
+            const QString level = levelOf(s.text, m.capturedStart(1));
+            ScannedCombo c = named.value(m.captured(1));
+            c.file = s.path;
+            c.line = s.text.left(m.capturedStart(1)).count(QLatin1Char('\n')) + 1;
+            c.type = m.captured(1);
+            c.id = kId.match(level).captured(1);
+            nameIn(level, &c);
+            combos.append(c);
+        }
+    }
+    return combos;
 }

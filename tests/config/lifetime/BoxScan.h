@@ -37,11 +37,38 @@ struct ScannedBox
     QVariantMap toMap() const;
 };
 
+// Every chooser the station's QML declares: the instances of `ComboBox`, of
+// every file built on one (GenericComboBox) and of every inline component
+// built on one, so that a chooser added later is walked without a suite
+// being edited.
+struct ScannedCombo
+{
+    QString file; // relative to the source tree, "qml/Safety/Protect.qml"
+    int line = 0;
+    QString type;
+    QString id;
+    // Its objectName; for a name made from an expression ("monitorBox_" +
+    // index) the literal text it starts with, and namePrefix set.
+    QString objectName;
+    bool namePrefix = false;
+
+    QVariantMap toMap() const;
+};
+
 class BoxScan
 {
 public:
     // Reads every .qml file under `qmlDir` (the source tree's qml folder);
     // file names are given relative to its parent.
     static QVector<ScannedBox> scan(const QString &qmlDir);
-    static QVariantList toList(const QVector<ScannedBox> &boxes);
+    static QVector<ScannedCombo> scanCombos(const QString &qmlDir);
+    // Either list, as maps for QML.
+    template <class Scanned>
+    static QVariantList toList(const QVector<Scanned> &scanned)
+    {
+        QVariantList out;
+        for (const Scanned &s : scanned)
+            out.append(s.toMap());
+        return out;
+    }
 };

@@ -412,7 +412,12 @@ Item {
                   writes: ["GPS1_TYPE=2", "SERIAL3_PROTOCOL=5"] },
                 { tag: "port of the vehicle's gps", params: vehicle({ "SERIAL4_PROTOCOL": 5 }), port: 4,
                   picks: [["gps1Box", 2]],
-                  writes: ["GPS_TYPE=2"] }
+                  writes: ["GPS_TYPE=2"] },
+                // A receiver on the CAN bus chosen: its type is the change
+                // (no "nothing was changed"), and it is shown on CAN.
+                { tag: "a CAN receiver", params: vehicle({}), port: -1,
+                  picks: [["gps1Box", 1 + AllSensorListModel.sensorTable("gps").map(function(t) { return t.code }).indexOf(9)]],
+                  writes: ["GPS_TYPE=9"], attached: "CAN" }
             ]
         }
 
@@ -424,12 +429,14 @@ Item {
             if (data.port >= 0)
                 compare(child("serialBox").currentIndex, data.port)
             data.picks.forEach(function(p) { choose(p[0], p[1]) })
+            var attached = data.attached !== undefined ? data.attached : "Serial"
+            compare(child("gps1InterfaceBox").displayText, attached)
             child("updateButton").clicked()
             compare(message("gpsPageMessage"), "Parameters are updated successfully.")
             compare(writes(), data.writes)
             var rows = AllSensorListModel.ModelDataList
             compare(rows[0].getSensorName, "GPS1")
-            compare(rows[0].getLabel1, "Serial")
+            compare(rows[0].getLabel1, attached)
             bench.disconnectVehicle()
         }
 

@@ -1,0 +1,383 @@
+import QtQuick 2.15
+import QtTest 1.15
+import QtQuick.Window 2.15
+import SerialPortLib 1.0
+import LocalStringsLib 1.0
+import StyleGlobalConstsLib 1.0
+import "qrc:/GenericComp"
+
+// Every chooser the QML source declares, found by reading the source
+// (BoxScan.h), on the page that shows it on screens of 1366 x 768 and
+// 1920 x 1080 (a page in the room the root window leaves it beside the
+// settings list and under the navigation bar, a popup in the window), in
+// the station's own font, against the simulated vehicle over TCP: as the vehicle's values leave it (a value no
+// entry stands for said in words included) and set to its longest entry,
+// the text it shows is whole, or cut with an ellipsis and the whole text in
+// a tip on the pointer; the box stays inside its page (which clips it) and
+// clear of its neighbours. The dashboard's rows of vehicle values (the radio channels'
+// functions) are whole and inside their panels. A chooser added later is
+// walked without this file being edited.
+Item {
+    id: stage
+    width: 1366
+    height: 768
+
+    // The vehicle: the names the choosers show, with values no entry of
+    // some stands for (a battery monitor and a ground-station failsafe
+    // action the lists do not offer), and the radio functions with the
+    // longest names of the station's table on the dashboard's channels.
+    readonly property var vehicle: [
+        ["FRAME_CLASS", 1], ["FRAME_TYPE", 1], ["BATT_MONITOR", 13], ["BATT_CAPACITY", 3300],
+        ["BATT_I2C_ADDR", 11], ["BATT_I2C_BUS", 1], ["BATT2_MONITOR", 7], ["BATT2_I2C_ADDR", 12],
+        ["BATT2_I2C_BUS", 1], ["CAN_P1_DRIVER", 1], ["CAN_P2_DRIVER", 0], ["CAN_D1_PROTOCOL", 1],
+        ["CAN_D2_PROTOCOL", 0], ["CAN_P1_BITRATE", 1000000], ["CAN_P2_BITRATE", 500000],
+        ["BATT_FS_LOW_ACT", 2], ["BATT_FS_CRT_ACT", 1], ["FS_GCS_ENABLE", 6], ["BATT_LOW_VOLT", 10.5],
+        ["FENCE_ENABLE", 1], ["FENCE_ACTION", 1], ["WP_YAW_BEHAVIOR", 2], ["AHRS_ORIENTATION", 0],
+        ["RSSI_TYPE", 2], ["RSSI_CHANNEL", 8], ["FLTMODE1", 5], ["FLTMODE2", 5], ["FLTMODE3", 6],
+        ["FLTMODE4", 6], ["FLTMODE5", 9], ["FLTMODE6", 9], ["FS_THR_ENABLE", 1], ["COMPASS_CAL_FIT", 16],
+        ["COMPASS_DEV_ID", 97539], ["COMPASS_USE", 1], ["GPS1_TYPE", 9], ["GPS2_TYPE", 2],
+        ["SERIAL3_PROTOCOL", 5], ["SERIAL3_BAUD", 115], ["RNGFND1_TYPE", 37], ["RNGFND1_ORIENT", 25],
+        ["RNGFND2_TYPE", 37], ["RNGFND2_ORIENT", 0], ["RNGFND3_TYPE", 37], ["RNGFND3_ORIENT", 4],
+        ["PRX1_TYPE", 4], ["AVOID_ENABLE", 3], ["AVOID_BEHAVE", 0], ["AUTOTUNE_AXES", 7], ["TUNE", 0],
+        ["SPRAY_ENABLE", 1], ["SERVO9_FUNCTION", 22], ["SERVO10_FUNCTION", 23],
+        ["RC1_OPTION", 0], ["RC2_OPTION", 0], ["RC3_OPTION", 0], ["RC4_OPTION", 0], ["RC5_OPTION", 0],
+        ["RC6_OPTION", 180], ["RC7_OPTION", 154], ["RC8_OPTION", 17], ["RC9_OPTION", 40],
+        ["RC10_OPTION", 15], ["RC11_OPTION", 31], ["RC12_OPTION", 0], ["RC13_OPTION", 0],
+        ["RC14_OPTION", 0], ["RC15_OPTION", 0], ["RC16_OPTION", 0]
+    ]
+
+    // Where a file's choosers are seen, when not on the file made as a page
+    // of the window's size: `url` the page that holds them, `props` what it
+    // is made with, `open` what brings them into view (from the page made,
+    // the item that holds them).
+    readonly property var hosts: ({
+        "qml/ExternalSensors/ObstacleSensorPage.qml": { props: { side: "rear" } },
+        "qml/Setup/FirmwareFlasher/FirmwareChoice.qml": { url: "qrc:/Setup/FirmwareFlasher/FirmwareAutomatic.qml" }
+    })
+
+    // The ids the pages made here reach for, as in the root window: the
+    // station's font.
+    Item {
+        id: mainWindowWithStackView
+        readonly property string skyholdDefaultFonts: stationFonts.item ? stationFonts.item.defaultFontLoader.name : ""
+        Loader {
+            id: stationFonts
+            source: "qrc:/SkyholdFonts.qml"
+        }
+    }
+
+    readonly property var sizes: [[1366, 768], [1920, 1080]]
+    // The root window's share of its width for the settings list beside a
+    // page (MainWindowStackView.sidePanelShare) and the navigation bar's
+    // height with its tabs (NavBar.qml).
+    readonly property real sidePanelShare: 0.17
+    function pageWidth() { return Math.floor(stage.width * (1 - sidePanelShare)) }
+    function pageHeight() { return Math.floor(stage.height - StyleGlobalConsts.defaultButtonHeight() * (1.9 + 0.9)) }
+
+    TextMetrics { id: measure }
+
+    Component {
+        id: narrowBox
+        GenericComboBox {
+            x: 20
+            y: 20
+            width: 90
+            model: ["Face next waypoint except RTL", "Never change yaw"]
+        }
+    }
+
+    TestCase {
+        id: walk
+        name: "ComboWalk"
+        when: windowShown
+
+        property var page: null
+
+        function initTestCase() {
+            bench.applyTheme(false)
+            tryVerify(function() { return mainWindowWithStackView.skyholdDefaultFonts !== "" }, 5000, "the station's font")
+            verify(bench.connectToParams(vehicle), "vehicle started")
+            tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 30000)
+            tryVerify(function() { return bench.downloads() > 0 }, 30000, "parameter download")
+        }
+
+        function cleanupTestCase() {
+            bench.disconnectVehicle()
+        }
+
+        function cleanup() {
+            useScreen([1366, 768])
+            bench.setScreenSize(0, 0)
+        }
+
+        // The window and the screen the theme's sizes follow.
+        function useScreen(size) {
+            stage.width = size[0]
+            stage.height = size[1]
+            bench.setScreenSize(size[0], size[1])
+        }
+
+        function combos() {
+            return bench.combosInSource()
+        }
+
+        function where(c) {
+            return c.file + ":" + c.line + " " + c.type + " " + (c.objectName || c.id || "(unnamed)")
+        }
+
+        // The list of every chooser found, for the record; one without an
+        // objectName cannot be found on its page and fails here.
+        function test_combosInSource() {
+            var found = combos()
+            verify(found.length > 0, "no chooser found in the source")
+            console.info("Choosers in the QML source (" + found.length + "):\n"
+                         + found.map(where).join("\n"))
+            var unnamed = found.filter(function(c) { return c.objectName === "" }).map(where)
+            compare(unnamed, [], "choosers without an objectName")
+        }
+
+        function makePage(file) {
+            var host = hosts[file] || {}
+            var url = host.url || "qrc:/" + file.substring(4)
+            var component = Qt.createComponent(url)
+            compare(component.status, Component.Ready, component.errorString())
+            var made = {}
+            for (var p in host.props)
+                made[p] = host.props[p]
+            page = createTemporaryObject(component, stage, made)
+            verify(page !== null, url)
+            if (page.opened === false) {
+                // A popup sizes itself in the window.
+                page.open()
+                tryCompare(page, "opened", true)
+            } else {
+                page.width = pageWidth()
+                page.height = pageHeight()
+            }
+            // As its container does each time it shows the page.
+            if (typeof page.refresh === "function")
+                page.refresh()
+            return host.open ? host.open(page) : page
+        }
+
+        // The chooser's instances on the page: by its objectName, or the
+        // names that start with it.
+        function instances(root, c) {
+            return bench.objectsOf(root, "QQuickComboBox").filter(function(box) {
+                return c.namePrefix ? box.objectName.indexOf(c.objectName) === 0 : box.objectName === c.objectName
+            })
+        }
+
+        // What cuts the text the box shows; "" when nothing does. Shown
+        // whole, it fits the box's field; shown cut, the whole text is at
+        // hand in the box's tip while the pointer rests on it.
+        function cutFault(box) {
+            var whole = box.editable ? box.editText : box.displayText
+            var field = box.contentItem
+            var room = field.width - field.leftPadding - field.rightPadding
+            var fits = field.text === whole && field.contentWidth <= room + 1
+            if (fits)
+                return ""
+            return tipFault(box, "comboWholeText", whole, "'" + whole + "' shown as '" + field.text + "' ("
+                            + Math.ceil(field.contentWidth) + " px in " + Math.floor(room) + ")")
+        }
+
+        // What keeps the whole text from the operator when an item shows it
+        // cut: "" when its tip holds it and shows on the pointer.
+        function tipFault(owner, tipName, whole, said) {
+            var tip = findChild(owner, tipName)
+            if (tip === null || tip.text !== whole)
+                return said + ", the whole text nowhere"
+            mouseMove(owner, owner.width / 2, owner.height / 2)
+            // Waited for, not asserted at once: the tip comes after its delay.
+            var shown = false
+            for (var i = 0; i < 250 && !shown; ++i) {
+                shown = tip.visible
+                if (!shown)
+                    wait(20)
+            }
+            mouseMove(stage, 1, 1)
+            return shown ? "" : said + ", its tip does not show on the pointer"
+        }
+
+        // Whether the box stays inside its page (a popup: the window) and
+        // clear of the items beside it (an item that holds the whole box, a
+        // background, aside).
+        function roomFault(box) {
+            var room = page.opened === undefined ? page : stage
+            var at = box.mapToItem(room, 0, 0)
+            if (at.x < -0.5 || at.x + box.width > room.width + 0.5)
+                return "reaches past its page (x " + Math.round(at.x) + ", width " + Math.round(box.width)
+                        + " in " + Math.round(room.width) + ")"
+            var siblings = box.parent ? box.parent.children : []
+            for (var i = 0; i < siblings.length; ++i) {
+                var s = siblings[i]
+                if (s === box || !s.visible || s.width <= 0 || s.height <= 0 || s.opacity === 0)
+                    continue
+                var holds = s.x <= box.x && s.y <= box.y && s.x + s.width >= box.x + box.width
+                        && s.y + s.height >= box.y + box.height
+                var meets = s.x < box.x + box.width - 0.5 && box.x < s.x + s.width - 0.5
+                        && s.y < box.y + box.height - 0.5 && box.y < s.y + s.height - 0.5
+                if (meets && !holds)
+                    return "overlaps " + (s.objectName || String(s))
+            }
+            return ""
+        }
+
+        // The same once the page's layouts had their turn: an item just
+        // shown (a button that appears with the vehicle's logs) stands where
+        // its row puts it only after the row's next layout pass.
+        function settledRoomFault(box) {
+            var fault = roomFault(box)
+            for (var i = 0; i < 50 && fault !== ""; ++i) {
+                wait(20)
+                fault = roomFault(box)
+            }
+            return fault
+        }
+
+        function longestEntry(box) {
+            measure.font = box.font
+            var at = -1
+            var widest = -1
+            for (var i = 0; i < box.count; ++i) {
+                measure.text = box.textAt(i)
+                if (measure.advanceWidth > widest) {
+                    widest = measure.advanceWidth
+                    at = i
+                }
+            }
+            return at
+        }
+
+        function test_choiceShownWhole_data() {
+            var files = {}
+            combos().forEach(function(c) {
+                if (files[c.file] === undefined)
+                    files[c.file] = []
+                files[c.file].push(c)
+            })
+            var rows = []
+            for (var f in files)
+                sizes.forEach(function(size) {
+                    rows.push({ tag: f + ", " + size[0] + " x " + size[1], file: f, combos: files[f], size: size })
+                })
+            return rows
+        }
+
+        // Each chooser of the file, as the vehicle's values leave it and at
+        // its longest entry.
+        function test_choiceShownWhole(data) {
+            useScreen(data.size)
+            var root = makePage(data.file)
+            var faults = []
+            var seen = 0
+            data.combos.forEach(function(c) {
+                var boxes = instances(root, c)
+                if (boxes.length === 0)
+                    faults.push(where(c) + ": not found on its page")
+                boxes.forEach(function(box) {
+                    if (!box.visible)
+                        return
+                    ++seen
+                    var name = box.objectName
+                    var fault = cutFault(box) || settledRoomFault(box)
+                    if (fault !== "")
+                        faults.push(name + " as the vehicle leaves it: " + fault)
+                    var longest = longestEntry(box)
+                    if (longest < 0)
+                        return
+                    box.currentIndex = longest
+                    fault = cutFault(box) || settledRoomFault(box)
+                    if (fault !== "")
+                        faults.push(name + " at its longest entry: " + fault)
+                })
+            })
+            verify(seen > 0, data.file + ": no chooser of the file in view")
+            compare(faults, [], data.file)
+        }
+
+        // A box its page gives less room than its choice: the choice ends in
+        // an ellipsis, whole in the tip on the pointer.
+        function test_narrowBoxKeepsTheWholeText() {
+            useScreen([1366, 768])
+            var box = createTemporaryObject(narrowBox, stage)
+            verify(box !== null)
+            var whole = box.textAt(0)
+            compare(box.displayText, whole)
+            verify(box.contentItem.text !== whole, "the box is too narrow for its choice")
+            verify(box.contentItem.text.length > 1 && box.contentItem.text.charAt(box.contentItem.text.length - 1) === "\u2026",
+                   box.contentItem.text)
+            compare(cutFault(box), "")
+        }
+
+        function test_dashboardRows_data() {
+            return sizes.map(function(size) { return { tag: size[0] + " x " + size[1], size: size } })
+        }
+
+        // The dashboard's rows of vehicle values: every text in a panel is
+        // whole and inside its panel.
+        function test_dashboardRows(data) {
+            useScreen(data.size)
+            var component = Qt.createComponent("qrc:/DashBoard.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, stage, { width: pageWidth(), height: pageHeight() })
+            verify(page !== null)
+            var label = findChild(page, "rcCh11")
+            verify(label !== null)
+            tryVerify(function() { return label.channelLabel.indexOf("Motor Emergency Stop") >= 0 }, 10000,
+                      "CH11 says the vehicle's function (" + label.channelLabel + ")")
+            var faults = []
+            var panels = ["airframePanel", "powerPanel", "sensorsPanel", "externalPanel", "protectPanel",
+                          "gpsPanel", "statusPanel", "rcPanel"]
+            panels.forEach(function(name) {
+                var panel = findChild(page, name)
+                verify(panel !== null, name)
+                bench.objectsOf(panel, "QQuickText").forEach(function(t) {
+                    if (!t.visible || t.text === "" || t.text === " ")
+                        return
+                    var at = t.mapToItem(panel, 0, 0)
+                    var right = at.x + Math.min(t.width > 0 ? t.width : t.contentWidth, t.contentWidth)
+                    var said = name + ": '" + t.text + "'"
+                    if (right > panel.width + 0.5)
+                        faults.push(said + " reaches past its panel (" + Math.round(right) + " of "
+                                    + Math.round(panel.width) + ")")
+                    else if (at.y + t.height > panel.height + 0.5)
+                        faults.push(said + " lies below its panel")
+                    else if (t.truncated) {
+                        var fault = tipFault(t.parent, "wholeText", t.text, said + " is cut")
+                        if (fault !== "")
+                            faults.push(fault)
+                    }
+                })
+            })
+            compare(faults, [])
+        }
+
+        // Pictures of the pages with choosers and of the dashboard, at two
+        // screen sizes in both themes, for a person to look at (when
+        // SKYHOLD_SHOT_DIR is set).
+        function test_zz_shots() {
+            if (!bench.hasShotDir())
+                skip("SKYHOLD_SHOT_DIR not set")
+            var files = test_choiceShownWhole_data().filter(function(r) { return r.size[0] === 1366 })
+                                                   .map(function(r) { return r.file })
+            files.push("qml/DashBoard.qml")
+            for (var s = 0; s < sizes.length; ++s) {
+                useScreen(sizes[s])
+                for (var t = 0; t < 2; ++t) {
+                    bench.applyTheme(t === 1)
+                    files.forEach(function(file) {
+                        makePage(file)
+                        wait(300)
+                        bench.shoot(stage.Window.window, "combo-" + file.substring(4).replace(/\//g, "-")
+                                    + "-" + sizes[s][0] + "-" + (t === 1 ? "dark" : "light"))
+                        page.destroy()
+                        wait(50)
+                    })
+                }
+            }
+            bench.applyTheme(false)
+        }
+    }
+}
