@@ -356,18 +356,6 @@ Popup {
         id: sensorController
     }
 
-    // The vehicle's refusal of the reboot, in words.
-    Connections {
-        target: sensorController.commandOutcome()
-        function onRefused(message) { refusalMessage.messageDescription = message; refusalMessage.show() }
-    }
-
-    MessageBox {
-        id: refusalMessage
-        objectName: "commandRefusedMessage"
-        onOkButtonClickSignal: hide()
-    }
-
     Timer {
         id: serialUpdateTimer
         objectName: "serialUpdateTimer"
