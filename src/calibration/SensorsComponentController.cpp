@@ -188,7 +188,8 @@ void SensorsComponentController::disconnectLinkSignals()
 }
 
 void SensorsComponentController::sendCommand(uint16_t standardCommand,
-                                             const std::array<float, 7> &params, bool quiet)
+                                             const std::array<float, 7> &params, bool quiet,
+                                             int waitMs)
 {
     // Numbered by the link's writer with every other frame of the station's
     // identity (one counter per identity), not by a counter of this class.
@@ -196,6 +197,7 @@ void SensorsComponentController::sendCommand(uint16_t standardCommand,
     c.command = standardCommand;
     c.params = params;
     c.quiet = quiet;
+    c.waitMs = waitMs;
     CommandSender::instance()->send(c);
 }
 
@@ -485,7 +487,7 @@ void SensorsComponentController::cancelWaitExpired()
     disconnectLinkSignals();
 }
 
-void SensorsComponentController::rebootVehicle()
+void SensorsComponentController::rebootVehicle(int answerWaitMs)
 {
     disconnectLinkSignals();
     SettingsHandler *settings = SettingsHandler::getInstance();
@@ -498,7 +500,7 @@ void SensorsComponentController::rebootVehicle()
             if (outcome == CommandSender::Refused || outcome == CommandSender::Unanswered)
                 settings->setManualRebootFlag(0);
         });
-    sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0});
+    sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0}, false, answerWaitMs);
     m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
     // The link is let go only after the command has left: a write handed over
     // from another thread is queued on the link's thread before this call, and

@@ -250,7 +250,9 @@ public slots:
     void calibratePressure();
     void cancelCalibration();
     void nextClicked();
-    void rebootVehicle();
+    // answerWaitMs: the command path's wait for this reboot's answer (0:
+    // the sender's bound), for a page that names its own.
+    void rebootVehicle(int answerWaitMs = 0);
 
 private slots:
     void handleCompassCalLine(int severity, QString text);
@@ -272,7 +274,8 @@ private:
     // station's own calibration takes over).
     void sendMagCalCommand(bool quiet = false);
     void sendStartMagCal(float mask);
-    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params, bool quiet = false);
+    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params, bool quiet = false,
+                     int waitMs = 0);
     void setCancelButtonEnabled(bool enabled);
     float readParam(const QString &name);
     void setFlag(bool *flags, int index, bool v, void (SensorsComponentController::*notify)());
