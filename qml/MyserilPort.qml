@@ -53,15 +53,18 @@ Popup {
     // by tests.
     property int framFlashDelayMs: 10000
     // How long the reboot asked after the FRAM flash waits for the vehicle's
-    // answer. The flash command waits for "FRAM write finished" as long as
-    // the outcome line does, and ends with it.
+    // answer: the command path's wait for that one exchange, so the page
+    // and the outcome line end together. The flash command waits for "FRAM
+    // write finished" as long as the outcome line does, and ends with it.
     property int rebootAnswerMs: 5000
+    // The reboot after the FRAM flash waits for its end.
+    property bool rebootPending: false
     // A job the operator runs on this link: the FRAM flash, then its
     // outcome with the reboot question, the reboot's wait and its answer.
     // The wizard's greeting waits until it is over: the operator reads what
     // became of the job first.
     readonly property bool jobRunning: framJob || framDialog.visible || framSuccessMessage.visible
-                                       || rebootWait.running || rebootOutcomeMessage.visible
+                                       || rebootPending || rebootOutcomeMessage.visible
     onJobRunningChanged: {
         if (!jobRunning && inRootWindow())
             Qt.callLater(mainWindowWithStackView.nextModal)
@@ -107,12 +110,13 @@ Popup {
     }
 
     function rebootAfterFram() {
+        rebootPending = true
+        sensorController.rebootVehicle(rebootAnswerMs)
         rebootOutcome.expect(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
-        rebootWait.restart()
-        sensorController.rebootVehicle()
     }
 
     function showRebootOutcome(description) {
+        rebootPending = false
         rebootOutcomeMessage.messageDescription = description
         showInQueue(rebootOutcomeMessage, true)
     }
@@ -354,18 +358,6 @@ Popup {
 
     SensorComponentController {
         id: sensorController
-    }
-
-    // The vehicle's refusal of the reboot, in words.
-    Connections {
-        target: sensorController.commandOutcome()
-        function onRefused(message) { refusalMessage.messageDescription = message; refusalMessage.show() }
-    }
-
-    MessageBox {
-        id: refusalMessage
-        objectName: "commandRefusedMessage"
-        onOkButtonClickSignal: hide()
     }
 
     Timer {
@@ -816,27 +808,12 @@ Popup {
         onOkButtonClickSignal: hide()
     }
 
+    // The end of that one reboot, as the command path judged it.
     CommandOutcome {
         id: rebootOutcome
-        onAccepted: {
-            if (command !== 246 || !rebootWait.running) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
-                return
-            rebootWait.stop()
-            mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootAccepted"))
-        }
-        onRefused: {
-            if (!rebootWait.running)
-                return
-            rebootWait.stop()
-            mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootRefused").arg(message))
-        }
-    }
-
-    Timer {
-        id: rebootWait
-        interval: mainWindowSerialPort.rebootAnswerMs
-        repeat: false
-        onTriggered: mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootNoAnswer"))
+        onAccepted: mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootAccepted"))
+        onRefused: mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootRefused").arg(message))
+        onUnanswered: mainWindowSerialPort.showRebootOutcome(mainWindowSerialPort.text("framRebootNoAnswer"))
     }
 
     // FRAM flash after the backup firmware: the image is extracted, sent to

@@ -320,17 +320,6 @@ Rectangle {
 
     SensorComponentController { id: contoller }
 
-    // The vehicle's refusal of the reboot, in words.
-    Connections {
-        target: contoller.commandOutcome()
-        function onRefused(message) { refusalMessage.messageDescription = message; refusalMessage.show() }
-    }
-
-    MessageBox {
-        id: refusalMessage
-        objectName: "commandRefusedMessage"
-        onOkButtonClickSignal: hide()
-    }
     ReadDatabase { id: readData }
     AirFrame { id: hiddenAirFrame }
     WelcomePopup { id: welcomeP }

@@ -5,7 +5,6 @@ import SerialPortLib 1.0
 import SetFlightParametersLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
-import CommandOutcomeLib 1.0
 import "../GenericComp"
 import ".."
 
@@ -30,20 +29,10 @@ Rectangle {
 
     function reset() {
         if (MySerialPort.isPortOpen) {
+            // A refusal is said once, by the outcome line naming the reset.
             MavlinkAdapter.restoreParameters()
-            commands.expect(245) // MAV_CMD_PREFLIGHT_STORAGE
         } else {
             notice.messageDescription = text("paramNoLink")
-            notice.messageDetails = ""
-            notice.show()
-        }
-    }
-
-    // A vehicle that refuses the reset says so.
-    CommandOutcome {
-        id: commands
-        onRefused: {
-            notice.messageDescription = message
             notice.messageDetails = ""
             notice.show()
         }

@@ -8,7 +8,6 @@ import UIUpdaterLib 1.0
 import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
 import FlightNotificationsLib 1.0
-import CommandOutcomeLib 1.0
 import CommandSenderLib 1.0
 import "../GenericComp"
 import ".."
@@ -224,7 +223,6 @@ Rectangle {
         objectName: "armConfirmationMessagebox"
         onOkButtonClickSignal: {
             Flightflyplanning.setFlightArmed()
-            commandOutcome.expect(400) // MAV_CMD_COMPONENT_ARM_DISARM
             hide()
         }
         onCancelButtonClickSignal: hide()
@@ -235,27 +233,14 @@ Rectangle {
         objectName: "disarmConfirmationMessagebox"
         onOkButtonClickSignal: {
             Flightflyplanning.setFlightDisarmed()
-            commandOutcome.expect(400)
             hide()
         }
         onCancelButtonClickSignal: hide()
     }
 
-    // The vehicle's refusal to arm or disarm, once, in plain words.
-    CommandOutcome {
-        id: commandOutcome
-        onRefused: {
-            refusedBox.messageDescription = message
-            refusedBox.show()
-        }
-    }
-
-    MessageBox {
-        id: refusedBox
-        objectName: "commandRefusedMessagebox"
-        onOkButtonClickSignal: hide()
-        onCancelButtonClickSignal: hide()
-    }
+    // A refused arm or disarm is said once, by the root window's outcome
+    // line naming it with the vehicle's answer; the heartbeat keeps the
+    // armed state shown.
 
     MessageBox {
         id: notConnectedBox

@@ -195,11 +195,6 @@ Rectangle {
 
     SensorComponentController { id: controller }
 
-    // The vehicle's refusal of the reboot, in words.
-    Connections {
-        target: controller.commandOutcome()
-        function onRefused(message) { power.say(message) }
-    }
     SetFlightParameters { id: flight }
 
     Timer {

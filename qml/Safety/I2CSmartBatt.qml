@@ -139,12 +139,6 @@ Rectangle {
     property alias batteryRows: rows
     SensorComponentController { id: controller }
 
-    // The vehicle's refusal of the reboot, in words.
-    Connections {
-        target: controller.commandOutcome()
-        function onRefused(message) { page.say(message) }
-    }
-
     Connections {
         target: MySerialPort
         function onParamDownloadSuccessfully() {

@@ -8,7 +8,6 @@ import MavlinkAdapterLib 1.0
 import UIUpdaterLib 1.0
 import SprayingConfigurationLib 1.0
 import ParamConfirmationLib 1.0
-import CommandOutcomeLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
@@ -134,14 +133,9 @@ Rectangle {
         if (!linkOpen())
             return
         SprayingConfiguration.setSelectedLitre(litresBox.currentIndex + 1)
+        // Its end, a refusal included, is said once by the outcome line,
+        // naming the sprayer.
         SprayingConfiguration.makeSprayerOnOff(on ? 1 : 0)
-        commands.expect(216) // MAV_CMD_DO_SPRAYER
-    }
-
-    // The vehicle's refusal of the sprayer command, shown once.
-    CommandOutcome {
-        id: commands
-        onRefused: page.show(message)
     }
 
     function calculate() {

@@ -3,7 +3,6 @@
 #include "CompassCalWorkerThread.h"
 #include "CommandSender.h"
 #include "FramePacker.h"
-#include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamWrite.h"
@@ -63,8 +62,12 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
         failCalibration(QStringLiteral("sensorCalCompassNoProgress"));
     });
     connect(&m_commands, &CommandOutcome::accepted, this, [this](int command) {
-        if (command == MAV_CMD_DO_START_MAG_CAL && m_calTypeInProgress == CalTypeOnboardCompass)
+        if (command == MAV_CMD_DO_CANCEL_MAG_CAL && m_compassAsked)
+            compassQuestionAnswered(true);
+        else if (command == MAV_CMD_DO_START_MAG_CAL && m_calTypeInProgress == CalTypeOnboardCompass)
             m_compassSilence.start();
+        else if (command == MAV_CMD_PREFLIGHT_CALIBRATION && m_calTypeInProgress == CalTypeLevelHorizon)
+            levelHorizonAnswered(true);
     });
     connect(UIUpdater::getInstance(), &UIUpdater::magCalProgressReported, this, [this] {
         if (m_compassSilence.isActive())
@@ -72,7 +75,12 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     });
 
     connect(&m_commands, &CommandOutcome::refused, this, [this](const QString &, int command) {
-        if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) {
+        if (command == MAV_CMD_DO_CANCEL_MAG_CAL && m_compassAsked) {
+            compassQuestionAnswered(false);
+        } else if (command == MAV_CMD_PREFLIGHT_CALIBRATION
+                   && m_calTypeInProgress == CalTypeLevelHorizon) {
+            levelHorizonAnswered(false);
+        } else if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) {
             // The vehicle stays up: a later link loss is no reboot.
             SettingsHandler::getInstance()->setManualRebootFlag(0);
         } else if (command == MAV_CMD_PREFLIGHT_CALIBRATION
@@ -171,24 +179,17 @@ void SensorsComponentController::connectLinkSignals()
 {
     connect(m_link, &MySerialPort::mavlinkStatusText, this,
             &SensorsComponentController::handleStatusTextMessage, Qt::UniqueConnection);
-    connect(m_link, &MySerialPort::mavlinkCommandResult, this,
-            &SensorsComponentController::mavlinkCommandResult, Qt::UniqueConnection);
-    connect(m_link, &MySerialPort::mavlinkCommandResult, this,
-            &SensorsComponentController::handleLevelHorizonMessage, Qt::UniqueConnection);
 }
 
 void SensorsComponentController::disconnectLinkSignals()
 {
     disconnect(m_link, &MySerialPort::mavlinkStatusText, this,
                &SensorsComponentController::handleStatusTextMessage);
-    disconnect(m_link, &MySerialPort::mavlinkCommandResult, this,
-               &SensorsComponentController::mavlinkCommandResult);
-    disconnect(m_link, &MySerialPort::mavlinkCommandResult, this,
-               &SensorsComponentController::handleLevelHorizonMessage);
 }
 
 void SensorsComponentController::sendCommand(uint16_t standardCommand,
-                                             const std::array<float, 7> &params, bool quiet)
+                                             const std::array<float, 7> &params, bool quiet,
+                                             int waitMs)
 {
     // Numbered by the link's writer with every other frame of the station's
     // identity (one counter per identity), not by a counter of this class.
@@ -196,6 +197,7 @@ void SensorsComponentController::sendCommand(uint16_t standardCommand,
     c.command = standardCommand;
     c.params = params;
     c.quiet = quiet;
+    c.waitMs = waitMs;
     CommandSender::instance()->send(c);
 }
 
@@ -320,6 +322,9 @@ void SensorsComponentController::calibratelevelHorizon()
     appendStatusLog(tr("Hold the vehicle in its level flight position."));
     emit updtLevlImage();
     m_uas.startCalibration(UAS::StartCalibrationLevel);
+    // Only the answer to this calibration command counts, not that of
+    // whatever else the station sent meanwhile, nor a late or repeated one.
+    m_commands.expect(MAV_CMD_PREFLIGHT_CALIBRATION);
 }
 
 void SensorsComponentController::calibratePressure()
@@ -341,15 +346,11 @@ void SensorsComponentController::calibrateCompass()
     m_commands.expect(MAV_CMD_DO_CANCEL_MAG_CAL);
 }
 
-void SensorsComponentController::mavlinkCommandResult(int command, int result)
+void SensorsComponentController::compassQuestionAnswered(bool accepted)
 {
-    if (command != LinkConstants::wireCommand(MAV_CMD_DO_CANCEL_MAG_CAL))
-        return;
-    disconnect(m_link, &MySerialPort::mavlinkCommandResult, this,
-               &SensorsComponentController::mavlinkCommandResult);
     m_compassAsked = false;
 
-    if (result != MAV_RESULT_ACCEPTED) {
+    if (!accepted) {
         // The vehicle runs no compass calibration of its own: the station's
         // takes over. It speaks through its own lines only, so the vehicle's
         // calibration texts are no longer listened to.
@@ -390,15 +391,9 @@ void SensorsComponentController::mavlinkCommandResult(int command, int result)
     m_commands.expect(MAV_CMD_DO_START_MAG_CAL);
 }
 
-void SensorsComponentController::handleLevelHorizonMessage(int command, int result)
+void SensorsComponentController::levelHorizonAnswered(bool accepted)
 {
-    if (m_calTypeInProgress != CalTypeLevelHorizon)
-        return;
-    // Only the answer to the calibration command itself counts, not that of
-    // whatever else the station sent meanwhile.
-    if (command != LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_CALIBRATION))
-        return;
-    if (result == MAV_RESULT_ACCEPTED) {
+    if (accepted) {
         appendStatusLog(QStringLiteral("Level Horizon Completed"));
         emit updtLevlImage();
         emit levelHorizonCompletedSignal();
@@ -492,7 +487,7 @@ void SensorsComponentController::cancelWaitExpired()
     disconnectLinkSignals();
 }
 
-void SensorsComponentController::rebootVehicle()
+void SensorsComponentController::rebootVehicle(int answerWaitMs)
 {
     disconnectLinkSignals();
     SettingsHandler *settings = SettingsHandler::getInstance();
@@ -505,7 +500,7 @@ void SensorsComponentController::rebootVehicle()
             if (outcome == CommandSender::Refused || outcome == CommandSender::Unanswered)
                 settings->setManualRebootFlag(0);
         });
-    sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0});
+    sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0}, false, answerWaitMs);
     m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
     // The link is let go only after the command has left: a write handed over
     // from another thread is queued on the link's thread before this call, and

@@ -190,10 +190,12 @@ public:
     // Shortens the wait for an on-board compass calibration's progress.
     void setCompassSilenceMs(int ms) { m_compassSilence.setInterval(ms); }
 
-    // The vehicle's refusals of the reboot and of the accelerometer
-    // calibration's start and cancel, in words (its signal `refused`): a page
-    // that offers them shows it. A refused reboot leaves no reboot expected
-    // on the next link loss; a refused start ends the calibration as failed.
+    // The ends of the reboot and of the accelerometer calibration's start
+    // and cancel this controller sent (its signal `refused` with the
+    // sender's words naming the command): the outcome line says them; a
+    // dialog that must leave its waiting state follows it. A refused reboot
+    // leaves no reboot expected on the next link loss; a refused start ends
+    // the calibration as failed.
     Q_INVOKABLE QObject *commandOutcome() { return &m_commands; }
 
 signals:
@@ -242,15 +244,15 @@ signals:
 
 public slots:
     void handleStatusTextMessage(int severity, QString text);
-    void mavlinkCommandResult(int command, int result);
-    void handleLevelHorizonMessage(int command, int result);
     void calibrateAccel();
     void calibrateCompass();
     void calibratelevelHorizon();
     void calibratePressure();
     void cancelCalibration();
     void nextClicked();
-    void rebootVehicle();
+    // answerWaitMs: the command path's wait for this reboot's answer (0:
+    // the sender's bound), for a page that names its own.
+    void rebootVehicle(int answerWaitMs = 0);
 
 private slots:
     void handleCompassCalLine(int severity, QString text);
@@ -272,11 +274,17 @@ private:
     // station's own calibration takes over).
     void sendMagCalCommand(bool quiet = false);
     void sendStartMagCal(float mask);
-    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params, bool quiet = false);
+    void sendCommand(uint16_t standardCommand, const std::array<float, 7> &params, bool quiet = false,
+                     int waitMs = 0);
     void setCancelButtonEnabled(bool enabled);
     float readParam(const QString &name);
     void setFlag(bool *flags, int index, bool v, void (SensorsComponentController::*notify)());
     void setCompassFailureKey(const QString &key);
+    // The vehicle's answer to the question whether it calibrates its
+    // compass on board, and to the level-horizon calibration; each told by
+    // the sender's end of that one exchange.
+    void compassQuestionAnswered(bool accepted);
+    void levelHorizonAnswered(bool accepted);
     // Ends the calibration in progress as failed, for the given reason.
     void failCalibration(const QString &key);
 

@@ -2,19 +2,18 @@
 
 #include <QObject>
 #include <QString>
-#include <QVector>
 
-// A page's view of the answers to the commands it sent: the page names each
-// COMMAND_LONG it sends (expect(), with the command's own number; the
-// vehicle's acknowledgement is matched with the number as sent, offset
-// included), and the first COMMAND_ACK of that command that refuses it
-// (temporarily rejected, denied, unsupported, failed) becomes refused() with
-// the refusal in plain words, once. An accepted command is told by
-// accepted(), for a page that says so only once the vehicle answered; any
-// other result (in progress, cancelled) leaves the command expected. Only
-// acknowledgements of commands this object was told about count, so a page
-// never shows another page's refusal. A command that ends without an answer
-// (CommandSender's bound, or the link closing) becomes unanswered().
+// A page's view of the ends of the commands it sent: the page names each
+// COMMAND_LONG it has just sent through CommandSender (expect(), with the
+// command's own number), and that one exchange's end, as the sender judged
+// it, becomes accepted(), refused() or unanswered(), once. The vehicle's
+// acknowledgements are never read here: an answer to an older command of
+// the same number, a duplicate, or one after the sender's bound belongs to
+// another exchange or to none, and changes nothing of this page's.
+//
+// The sender's outcome line already shows every end in words naming the
+// command; a page uses these signals to undo what it assumed, or to follow
+// with its own step, not to open a second box with the same news.
 //
 // GUI thread, as the link's dispatcher is.
 class CommandOutcome : public QObject
@@ -24,23 +23,15 @@ public:
     explicit CommandOutcome(QObject *parent = nullptr);
 
     Q_INVOKABLE void expect(int command);
-    // The plain words for a MAV_RESULT that refuses a command; empty for one
-    // that does not.
-    static QString refusalText(int result);
 
 signals:
-    // Both with the command's own number, as given to expect(), for an owner
-    // that must undo what it assumed when it sent the command.
+    // All with the command's own number, as given to expect(), for an owner
+    // that must undo what it assumed when it sent the command. The words
+    // are the sender's, naming the command: for a refusal, the vehicle's
+    // answer in words.
     void refused(const QString &message, int command);
     void accepted(int command);
     // The command ended without the vehicle's answer: not answered within
-    // the sender's bound, or the link closed first. The words name it.
+    // the sender's bound, or the link closed first.
     void unanswered(const QString &message, int command);
-
-private:
-    void onAck(int command, int result);
-    void onEnded(int command, int outcome, int result, const QString &text);
-
-    QVector<int> m_expected; // numbers as sent
-    QVector<int> m_given;    // the same, as given to expect()
 };

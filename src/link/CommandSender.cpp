@@ -32,6 +32,7 @@ constexpr Name kNames[] = {
     {MAV_CMD_NAV_RETURN_TO_LAUNCH, "cmdNameReturn"},
     {MAV_CMD_NAV_LAND, "cmdNameLand"},
     {MAV_CMD_NAV_TAKEOFF, "cmdNameTakeoff"},
+    {MAV_CMD_DO_PAUSE_CONTINUE, "cmdNameMissionContinue"},
     {MAV_CMD_DO_SET_MODE, "cmdNameSetMode"},
     {MAV_CMD_DO_MOUNT_CONTROL, "cmdNameGimbal"},
     {MAV_CMD_DO_MOTOR_TEST, "cmdNameMotorTest"},
@@ -96,7 +97,17 @@ CommandSender::CommandSender(QObject *parent) : QObject(parent), m_timings(s_def
     m_clock.start();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CommandSender::expire);
+    followLink();
+}
+
+void CommandSender::followLink()
+{
     MySerialPort *link = MySerialPort::getInstance();
+    if (m_link.data() == link)
+        return;
+    if (m_link)
+        disconnect(m_link, nullptr, this, nullptr);
+    m_link = link;
     connect(link, &MySerialPort::mavlinkCommandResult, this, &CommandSender::onAck);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &CommandSender::onLinkClosed);
     // A new link starts with nothing of the one before on the line.
@@ -170,6 +181,7 @@ int CommandSender::send(const Command &c)
         QMetaObject::invokeMethod(this, [this, c] { send(c); }, Qt::QueuedConnection);
         return -1;
     }
+    followLink();
     const uint8_t systemId = c.systemId < 0 ? MySerialPort::getMavlinkSystemIDValue()
                                             : uint8_t(c.systemId);
     const uint8_t componentId = c.componentId < 0 ? MySerialPort::getMavlinkComponentID()
@@ -190,7 +202,7 @@ int CommandSender::send(const Command &c)
         systemId, componentId, c.targetSystem, c.targetComponent, wire, c.params, c.confirmation,
         mavlink1);
     registerPending(wire, own, c.what.isEmpty() ? nameAsSent(own, c.params) : c.what, c.quiet,
-                    c.slow);
+                    c.slow, c.waitMs);
     link->sendMaskedBytes(frame);
     return own;
 }
@@ -205,6 +217,7 @@ void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int syste
             Qt::QueuedConnection);
         return;
     }
+    followLink();
     mavlink_set_mode_t m {};
     m.custom_mode = customMode;
     m.target_system = VehicleIds::kSystem;
@@ -241,6 +254,7 @@ int CommandSender::sendFrames(const Exchange &e, std::function<QList<QByteArray>
                                   Qt::QueuedConnection);
         return -1;
     }
+    followLink();
     if (e.answered) {
         const int at = e.continues ? pendingOf(e.number) : -1;
         if (at >= 0) {
@@ -309,23 +323,35 @@ int CommandSender::waitOf(const Pending &p) const
 void CommandSender::registerPending(int wire, int command, const QString &what, bool quiet,
                                     bool slow, int waitMs)
 {
-    Pending p {wire, command, what, quiet, slow, qMax(0, waitMs), 0};
+    Pending p {wire, command, what, quiet, slow, qMax(0, waitMs), 0, {}};
     p.deadline = m_clock.elapsed() + waitOf(p);
+    for (int i = 0; i < m_unbound.size();) {
+        if (!m_unbound.at(i).context) {
+            m_unbound.remove(i);
+        } else if (m_unbound.at(i).command == command) {
+            p.watchers.append(m_unbound.takeAt(i));
+        } else {
+            ++i;
+        }
+    }
     m_pending.append(p);
     armTimer();
 }
 
-void CommandSender::whenEnded(int command, QObject *context,
-                              std::function<void(int, int, const QString &)> then)
+void CommandSender::whenEnded(int command, QObject *context, EndCall then)
 {
-    auto link = std::make_shared<QMetaObject::Connection>();
-    *link = connect(this, &CommandSender::ended, context,
-                    [link, command, then](int ended, int outcome, int result, const QString &text) {
-                        if (ended != command)
-                            return;
-                        QObject::disconnect(*link);
-                        then(outcome, result, text);
-                    });
+    m_unbound.append({command, context, std::move(then)});
+}
+
+void CommandSender::whenLatestEnded(int command, QObject *context, EndCall then)
+{
+    for (int i = m_pending.size() - 1; i >= 0; --i) {
+        if (m_pending.at(i).command == command) {
+            m_pending[i].watchers.append({command, context, std::move(then)});
+            return;
+        }
+    }
+    whenEnded(command, context, std::move(then));
 }
 
 void CommandSender::armTimer()
@@ -430,5 +456,10 @@ void CommandSender::finish(int at, Outcome outcome, int result, const QString &a
         emit lastTextChanged();
     }
     emit ended(p.command, int(outcome), result, text, answer);
+    // The exchange is out of m_pending already: an owner that sends the next
+    // command from here registers it afresh.
+    for (const Watcher &w : p.watchers)
+        if (w.context)
+            w.then(int(outcome), result, text);
     armTimer();
 }

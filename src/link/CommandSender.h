@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -40,7 +41,9 @@
 // selector follows the heartbeat either way.
 //
 // GUI thread, as the link's dispatcher is; a call from another thread is
-// handed over.
+// handed over. It outlives any QML engine (the registration keeps it the
+// application's): the exchanges and the owners waiting for them are not a
+// page's. The link manager it hears is the one each command leaves by.
 class CommandSender : public QObject
 {
     Q_OBJECT
@@ -103,6 +106,9 @@ public:
         // The vehicle answers only once its work is done: the timings' slow
         // bound.
         bool slow = false;
+        // Its own bound, for a command whose page names one; 0: the
+        // timings'.
+        int waitMs = 0;
     };
 
     struct Exchange
@@ -161,10 +167,18 @@ public:
     static QString outcomeText(Outcome outcome, const QString &what, int result = 0,
                                const QString &answer = QString());
 
-    // Calls `then` once, at the next end of a command of this number (its
-    // own number), unless `context` is gone by then.
-    void whenEnded(int command, QObject *context,
-                   std::function<void(int outcome, int result, const QString &text)> then);
+    // What an owner is told of its own exchange's end: the outcome, the
+    // vehicle's MAV_RESULT (0 when it did not answer) and the words of the
+    // end, as ended() tells them.
+    using EndCall = std::function<void(int outcome, int result, const QString &text)>;
+    // Calls `then` once, at the end of the next command of this number (its
+    // own number) sent from now on, unless `context` is gone by then. Tied
+    // to that one exchange: the end of an older one of the same number,
+    // and any answer after its own end, reach it never.
+    void whenEnded(int command, QObject *context, EndCall then);
+    // The same for the newest exchange of this number still waiting (the
+    // one its caller has just sent), or the next one sent when none waits.
+    void whenLatestEnded(int command, QObject *context, EndCall then);
 
     // Whether a command of this number waits for its answer.
     Q_INVOKABLE bool isWaiting(int command) const;
@@ -184,6 +198,12 @@ signals:
     void lastTextChanged();
 
 private:
+    struct Watcher
+    {
+        int command;
+        QPointer<QObject> context;
+        EndCall then;
+    };
     struct Pending
     {
         int wire;      // the number as sent, offset included
@@ -193,6 +213,8 @@ private:
         bool slow;
         int waitMs; // its own bound; 0: the timings'
         qint64 deadline;
+        // The owners told of this exchange's end alone.
+        QVector<Watcher> watchers;
     };
     void registerPending(int wire, int command, const QString &what, bool quiet, bool slow,
                          int waitMs = 0);
@@ -205,10 +227,16 @@ private:
     int pendingOf(int number) const;
     int sendFrames(const Exchange &e, std::function<QList<QByteArray>()> frames);
     void armTimer();
+    // Listens to the link manager there is now: a QML engine that ends
+    // deletes the one it was handed, and getInstance() makes the next.
+    void followLink();
 
     static CommandSender *s_instance;
+    QPointer<QObject> m_link;
     Timings m_timings;
     QVector<Pending> m_pending;
+    // Owners waiting for the next exchange of their number to be sent.
+    QVector<Watcher> m_unbound;
     QTimer m_timer;
     QElapsedTimer m_clock;
     struct ShownEnd

@@ -1,6 +1,7 @@
 #include "HandleMavlinkResponse.h"
 
 #include "AudioModule.h"
+#include "CommandSender.h"
 #include "LinkConstants.h"
 #include "LinkHooks.h"
 #include "MySerialPort.h"
@@ -23,7 +24,7 @@ HandleMavlinkResponse::HandleMavlinkResponse(QObject *parent)
     MySerialPort *link = MySerialPort::getInstance();
     connect(link, &MySerialPort::mavlinkStatusText, this,
             &HandleMavlinkResponse::handleStatusTextMessageNew);
-    connect(link, &MySerialPort::mavlinkCommandResult, this,
+    connect(CommandSender::instance(), &CommandSender::ended, this,
             &HandleMavlinkResponse::handleMissionCommands);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &HandleMavlinkResponse::forgetVehicle);
 }
@@ -177,22 +178,30 @@ void HandleMavlinkResponse::handleStatusTextMessageNew(int severity, QString tex
     }
 }
 
-void HandleMavlinkResponse::handleMissionCommands(int command, int result)
+void HandleMavlinkResponse::handleMissionCommands(int command, int outcome)
 {
-    // The vehicle echoes the command number it was sent, offset included.
-    const auto sent = [](uint16_t standard) { return int(LinkConstants::wireCommand(standard)); };
-    if (command == sent(MAV_CMD_NAV_RETURN_TO_LAUNCH)) {
-        qDebug() << "handleMissionCommands : " << result;
-        qDebug() << "getRTLCommandResult from HandleMavlinkResponse :: " << result;
+    // The vehicle's answer to a command the station sent, once per command:
+    // a duplicate, late or foreign acknowledgement ends no exchange, and a
+    // command that was never answered has no answer to tell.
+    if (outcome != CommandSender::Accepted && outcome != CommandSender::Refused)
+        return;
+    switch (command) {
+    case MAV_CMD_NAV_RETURN_TO_LAUNCH:
         emit rtlPropertyChanged();
-    } else if (command == sent(MAV_CMD_NAV_LAND)) {
-        qDebug() << "handleMissionCommands : " << result;
+        break;
+    case MAV_CMD_NAV_LAND:
         emit landPropertyChanged();
-    } else if (command == sent(MAV_CMD_NAV_TAKEOFF)) {
+        break;
+    case MAV_CMD_NAV_TAKEOFF:
         emit takeOffPropertyChanged();
-    } else if (command == sent(MAV_CMD_DO_PAUSE_CONTINUE)) {
+        break;
+    case MAV_CMD_DO_PAUSE_CONTINUE:
         emit pauseResumePropertyChanged();
-    } else if (command == sent(MAV_CMD_COMPONENT_ARM_DISARM)) {
+        break;
+    case MAV_CMD_COMPONENT_ARM_DISARM:
         emit armingPropertyChanged();
+        break;
+    default:
+        break;
     }
 }

@@ -45,7 +45,9 @@ public:
 
 public slots:
     void handleStatusTextMessageNew(int severity, QString text);
-    void handleMissionCommands(int command, int result);
+    // The end of a command, as CommandSender tells it (its own number and
+    // the outcome): the vehicle's answer reaches the signals below once.
+    void handleMissionCommands(int command, int outcome);
 
 signals:
     void armingPropertyChanged();

@@ -26,13 +26,8 @@ MavlinkAdapter *MavlinkAdapter::getInstance()
 
 MavlinkAdapter::MavlinkAdapter(QObject *parent) : QObject(parent)
 {
-    connect(MySerialPort::getInstance(), &MySerialPort::mavlinkCommandResult, this,
-            &MavlinkAdapter::handleCmdAck, Qt::UniqueConnection);
     m_paramChecksumTimer.setSingleShot(true);
     connect(&m_paramChecksumTimer, &QTimer::timeout, this, &MavlinkAdapter::reCalcCksm);
-    m_resetAnswerWait.setSingleShot(true);
-    m_resetAnswerWait.setInterval(3000); // an autopilot answers at once
-    connect(&m_resetAnswerWait, &QTimer::timeout, this, &MavlinkAdapter::parameterResetUnanswered);
     // Back after the reboot that followed a reset: the list again. A closed
     // link downloads at its next opening anyway.
     connect(MySerialPort::getInstance(), &MySerialPort::resendheartbeatSignal, this, [this] {
@@ -156,13 +151,30 @@ void MavlinkAdapter::sendCommandLong(uint8_t componentId, uint16_t command, floa
 
 void MavlinkAdapter::restoreParameters()
 {
-    MySerialPort *link = MySerialPort::getInstance();
-    sendCommandLong(link->getMavlinkComponentID(), MAV_CMD_PREFLIGHT_STORAGE, 2, -1, 0, 0, 0, 0,
-                    0, 1);
+    CommandSender::Command c;
+    c.command = MAV_CMD_PREFLIGHT_STORAGE;
+    c.params = {2, -1, 0, 0, 0, 0, 0};
+    c.confirmation = 1;
+    c.componentId = MySerialPort::getInstance()->getMavlinkComponentID();
+    c.waitMs = m_resetAnswerWaitMs;
     // The reboot waits for the vehicle's yes: rebooting at once would drop
     // the link before a refusal could reach the operator, and reboot a
     // vehicle that kept its parameters.
-    m_resetAnswerWait.start();
+    CommandSender *sender = CommandSender::instance();
+    sender->whenEnded(MAV_CMD_PREFLIGHT_STORAGE, this, [this](int outcome, int, const QString &) {
+        // A link that closes first is said by the outcome line and the link's
+        // own end; no box of the reset opens over the next vehicle.
+        if (outcome == CommandSender::Unanswered)
+            emit parameterResetUnanswered();
+        if (outcome != CommandSender::Accepted)
+            return;
+        // The vehicle's list is the defaults now: downloaded again once it
+        // is back from its reboot.
+        m_downloadOnReturn = true;
+        if (LinkHooks::instance().rebootVehicle)
+            LinkHooks::instance().rebootVehicle();
+    });
+    sender->send(c);
     qDebug() << "RestoreParameters";
 }
 
@@ -183,24 +195,6 @@ void MavlinkAdapter::requestBootloaderUpdate()
                           emit bootloaderUpdateEnded(accepted, text);
                       });
     sender->send(c);
-}
-
-void MavlinkAdapter::handleCmdAck(int cmd, int res)
-{
-    // The vehicle echoes the number as it was sent, offset included.
-    if (cmd == LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_STORAGE) && m_resetAnswerWait.isActive()) {
-        // Still at work: the answer comes later.
-        if (res == MAV_RESULT_IN_PROGRESS)
-            return;
-        m_resetAnswerWait.stop();
-        // The vehicle's list is the defaults now: downloaded again once it
-        // is back from its reboot.
-        if (res == MAV_RESULT_ACCEPTED)
-            m_downloadOnReturn = true;
-        if (res == MAV_RESULT_ACCEPTED && LinkHooks::instance().rebootVehicle)
-            LinkHooks::instance().rebootVehicle();
-        return;
-    }
 }
 
 void MavlinkAdapter::sendDoSprayerCommand(int sprayTrigg)

@@ -47,9 +47,11 @@ public:
     Q_INVOKABLE void refreshParameters();
     // Asks the vehicle to restore its default parameters
     // (MAV_CMD_PREFLIGHT_STORAGE) and reboots it once it accepted; a refusal
-    // (the page's CommandOutcome tells it) reboots nothing, and so does
-    // silence: without an answer within resetAnswerWaitMs,
-    // parameterResetUnanswered().
+    // reboots nothing, and so does silence: without an answer within the
+    // reset's wait, parameterResetUnanswered(). The wait is the sender's,
+    // for this one exchange: the end the outcome line shows is the end the
+    // reboot follows, and an answer after it (or to another reset) changes
+    // nothing.
     Q_INVOKABLE void restoreParameters();
     Q_INVOKABLE void requestBootloaderUpdate();
     Q_INVOKABLE void sendDoSprayerCommand(int sprayTrigg);
@@ -62,11 +64,9 @@ public:
     void setChecksumDelayMs(int ms) { m_checksumDelayMs = ms; }
     // A checksum request waits for the end of a burst of writes.
     bool isChecksumRequestPending() const { return m_paramChecksumTimer.isActive(); }
-    // How long the reset waits for the vehicle's answer; tests shorten it.
-    void setResetAnswerWaitMs(int ms) { m_resetAnswerWait.setInterval(qMax(1, ms)); }
-
-public slots:
-    void handleCmdAck(int cmd, int res);
+    // How long the reset waits for the vehicle's answer (0: the sender's
+    // bound); tests shorten it.
+    void setResetAnswerWaitMs(int ms) { m_resetAnswerWaitMs = qMax(0, ms); }
 
 signals:
     // The end of a bootloader update: res the vehicle's MAV_RESULT, 0 when
@@ -74,6 +74,8 @@ signals:
     void bootloaderFlashResult(bool status, int res);
     // The same end in words naming the command.
     void bootloaderUpdateEnded(bool accepted, const QString &text);
+    // The reset ended without the vehicle's answer within its wait; nothing
+    // was rebooted.
     void parameterResetUnanswered();
     // A parameter write was refused here because the vehicle never reported
     // the name; `message` is the text a page shows.
@@ -89,8 +91,7 @@ private:
 
     static MavlinkAdapter *s_instance;
     QTimer m_paramChecksumTimer;
-    // Runs while a parameter reset waits for the vehicle's answer.
-    QTimer m_resetAnswerWait;
+    int m_resetAnswerWaitMs = 0;
     bool m_paramRefreshRequested = false;
     // A reset was accepted: the list is downloaded when the vehicle is back.
     bool m_downloadOnReturn = false;

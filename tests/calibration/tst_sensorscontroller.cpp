@@ -524,6 +524,10 @@ private slots:
         QCOMPARE(logLines(controller).last(), QStringLiteral("Compass calibration cancel"));
     }
 
+    // The level horizon ends on the answer to its own command, once: other
+    // commands' answers, one not compared as sent, and a late yes after the
+    // refusal (a repeated answer) change nothing; the next Calibrate is a
+    // new exchange.
     void levelHorizonCountsOnlyItsAck()
     {
         m_sim->setCommandResult(MAV_RESULT_TEMPORARILY_REJECTED);
@@ -533,6 +537,7 @@ private slots:
         const QString retry = QStringLiteral(
             "Please hold the vehicle in its level flight position and click on Calibrate button");
         QTRY_VERIFY(logLines(controller).contains(retry));
+        QVERIFY(!CommandSender::instance()->isWaiting(MAV_CMD_PREFLIGHT_CALIBRATION));
 
         auto ack = [&](uint16_t command, uint8_t result) {
             mavlink_command_ack_t a {};
@@ -545,9 +550,11 @@ private slots:
         ack(caltest::wire(MAV_CMD_DO_SET_MODE), MAV_RESULT_ACCEPTED);
         if (linktest::wantedOffset() != 0)
             ack(MAV_CMD_PREFLIGHT_CALIBRATION, MAV_RESULT_ACCEPTED); // not the number as sent
-        QCOMPARE(completed.size(), 0);
         ack(caltest::wire(MAV_CMD_PREFLIGHT_CALIBRATION), MAV_RESULT_ACCEPTED);
-        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.size(), 0);
+        m_sim->setCommandResult(MAV_RESULT_ACCEPTED);
+        controller.calibratelevelHorizon();
+        QTRY_COMPARE(completed.size(), 1);
         QCOMPARE(logLines(controller).last(), QStringLiteral("Level Horizon Completed"));
         QCOMPARE(logLines(controller).first(), QStringLiteral("Hold the vehicle in its level flight position."));
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AudioModule.h"
+#include "CommandSender.h"
 #include "FlightNotifications.h"
 #include "StoredNotifications.h"
 #include "HandleMavlinkResponse.h"
@@ -291,6 +292,9 @@ private slots:
         QTest::newRow("arm") << int(MAV_CMD_COMPONENT_ARM_DISARM) << QByteArray(SIGNAL(armingPropertyChanged()));
     }
 
+    // The vehicle's answer reaches these signals from the sender's end of
+    // the command, once: an answer to no command the station sent, one not
+    // compared as sent, and a repeated answer change nothing.
     void commandResultsComparedAsSent()
     {
         QFETCH(int, command);
@@ -298,11 +302,20 @@ private slots:
         QSignalSpy spy(m_warnings, signal.constData());
         const int offset = linktest::wantedOffset();
         emit m_link->mavlinkCommandResult(command + offset, MAV_RESULT_ACCEPTED);
-        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.count(), 0);
+        CommandSender::Command c;
+        c.command = uint16_t(command);
+        c.quiet = true;
+        CommandSender::instance()->send(c);
         if (offset != 0) {
             emit m_link->mavlinkCommandResult(command, MAV_RESULT_ACCEPTED);
-            QCOMPARE(spy.count(), 1);
+            QCOMPARE(spy.count(), 0);
         }
+        emit m_link->mavlinkCommandResult(command + offset, MAV_RESULT_ACCEPTED);
+        QCOMPARE(spy.count(), 1);
+        emit m_link->mavlinkCommandResult(command + offset, MAV_RESULT_DENIED);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!CommandSender::instance()->isWaiting(command));
     }
 };
 

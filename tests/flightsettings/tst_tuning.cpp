@@ -20,6 +20,8 @@
 #include "BasicTuning.h"
 #include "ChannelTestSupport.h"
 #include "CommandOutcome.h"
+#include "CommandSender.h"
+#include "LinkConstants.h"
 #include "ParamSetRecording.h"
 #include "FramePacker.h"
 #include "MotorTest.h"
@@ -541,9 +543,63 @@ private slots:
         // The same answer again changes nothing.
         emit MySerialPort::getInstance()->mavlinkCommandResult(acks.first().at(0).toInt(), result);
         QCOMPARE(refused.count(), result == MAV_RESULT_ACCEPTED ? 0 : 1);
+        // The sender's words, naming the test and the vehicle's answer.
         if (!refused.isEmpty())
             QCOMPARE(refused.first().at(0).toString(),
-                     QStringLiteral("The vehicle could not carry out the command."));
+                     QStringLiteral("The vehicle refused: motor test. Its answer: it could not carry it out."));
+    }
+
+    // A page's outcome is the end of the test it sent, as the sender judged
+    // it: the answer to an older test of another sender, a repeated answer
+    // and one after the sender's bound reach it never.
+    void motorTestOutcomeIsItsOwn_data()
+    {
+        QTest::addColumn<QString>("before"); // "", "foreign" (an older test waits)
+        QTest::addColumn<QList<int>>("answers"); // MAV_RESULTs sent, in order; -1: the bound passes
+        QTest::addColumn<QStringList>("told"); // the page's signals, in order
+        QTest::newRow("another sender's older test refused, then the page's accepted")
+            << "foreign" << QList<int> {MAV_RESULT_FAILED, MAV_RESULT_ACCEPTED} << QStringList {"accepted"};
+        QTest::newRow("accepted, then the same number refused")
+            << "" << QList<int> {MAV_RESULT_ACCEPTED, MAV_RESULT_FAILED} << QStringList {"accepted"};
+        QTest::newRow("refused twice")
+            << "" << QList<int> {MAV_RESULT_DENIED, MAV_RESULT_DENIED} << QStringList {"refused"};
+        QTest::newRow("in progress, then accepted")
+            << "" << QList<int> {MAV_RESULT_IN_PROGRESS, MAV_RESULT_ACCEPTED} << QStringList {"accepted"};
+        QTest::newRow("unanswered, then a late refusal")
+            << "" << QList<int> {-1, MAV_RESULT_FAILED} << QStringList {"unanswered"};
+    }
+
+    void motorTestOutcomeIsItsOwn()
+    {
+        QFETCH(QString, before);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, told);
+        CommandSender::Timings t;
+        t.answerWaitMs = answers.contains(-1) ? 200 : 60000;
+        CommandSender::setDefaultTimings(t);
+        // The vehicle answers only what the case sends.
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](const mavlink_message_t &) { return true; });
+        const int wire = int(LinkConstants::wireCommand(MAV_CMD_DO_MOTOR_TEST));
+        if (before == QLatin1String("foreign"))
+            MotorTest::instance()->startMotor(2, 5);
+        CommandOutcome page;
+        QStringList got;
+        connect(&page, &CommandOutcome::accepted, &page, [&got] { got << "accepted"; });
+        connect(&page, &CommandOutcome::refused, &page, [&got] { got << "refused"; });
+        connect(&page, &CommandOutcome::unanswered, &page, [&got] { got << "unanswered"; });
+        MotorTest::instance()->startMotor(1, 5);
+        page.expect(MAV_CMD_DO_MOTOR_TEST);
+        for (int answer : answers) {
+            if (answer < 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(MAV_CMD_DO_MOTOR_TEST), kWait);
+                continue;
+            }
+            emit MySerialPort::getInstance()->mavlinkCommandResult(wire, answer);
+        }
+        QCOMPARE(got, told);
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
+        CommandSender::setDefaultTimings(CommandSender::Timings {});
+        CommandSender::instance()->withdrawExchange(wire);
     }
 
     void motorCheck_data()

@@ -663,24 +663,29 @@ private slots:
         QTest::addColumn<int>("resetAnswer");
         QTest::addColumn<int>("rebootAnswer");
         QTest::addColumn<QStringList>("said");
+        // The vehicle answers the reset after its bound: that end stays.
+        QTest::addColumn<bool>("late");
         const QString resetOk = QStringLiteral("The vehicle accepted: parameter reset.");
         QTest::newRow("accepted, rebooted")
             << int(Accept) << int(Accept)
-            << QStringList {resetOk, QStringLiteral("The vehicle accepted: reboot.")};
+            << QStringList {resetOk, QStringLiteral("The vehicle accepted: reboot.")} << false;
         QTest::newRow("accepted, reboot refused")
             << int(Accept) << int(Refuse)
             << QStringList {resetOk, QStringLiteral("The vehicle refused: reboot. Its answer: it "
-                                                    "could not carry it out.")};
+                                                    "could not carry it out.")} << false;
         QTest::newRow("accepted, reboot not answered")
             << int(Accept) << int(Silent)
-            << QStringList {resetOk, QStringLiteral("The vehicle did not answer: reboot.")};
+            << QStringList {resetOk, QStringLiteral("The vehicle did not answer: reboot.")} << false;
         QTest::newRow("refused") << int(Refuse) << int(Accept)
                                  << QStringList {QStringLiteral("The vehicle refused: parameter "
                                                                 "reset. Its answer: it could not "
-                                                                "carry it out.")};
+                                                                "carry it out.")} << false;
         QTest::newRow("not answered")
             << int(Silent) << int(Accept)
-            << QStringList {QStringLiteral("The vehicle did not answer: parameter reset.")};
+            << QStringList {QStringLiteral("The vehicle did not answer: parameter reset.")} << false;
+        QTest::newRow("not answered, then accepted late")
+            << int(Silent) << int(Accept)
+            << QStringList {QStringLiteral("The vehicle did not answer: parameter reset.")} << true;
     }
 
     void parameterReset()
@@ -688,6 +693,7 @@ private slots:
         QFETCH(int, resetAnswer);
         QFETCH(int, rebootAnswer);
         QFETCH(QStringList, said);
+        QFETCH(bool, late);
         CommandSender::Timings t;
         t.answerWaitMs = resetAnswer == Silent || rebootAnswer == Silent ? 150 : 60000;
         CommandSender::setDefaultTimings(t);
@@ -712,8 +718,19 @@ private slots:
         QStringList shown;
         connect(CommandSender::instance(), &CommandSender::lastTextChanged, &m_walkGuard,
                 [this, &shown] { shown.append(m_banner->property("text").toString()); });
+        QSignalSpy unanswered(MavlinkAdapter::getInstance(), &MavlinkAdapter::parameterResetUnanswered);
         MavlinkAdapter::getInstance()->restoreParameters();
         QTRY_COMPARE_WITH_TIMEOUT(shown, said, kWait);
+        if (late) {
+            // The vehicle's yes after the reset's end: nothing follows it.
+            mavlink_command_ack_t ack {};
+            ack.command = uint16_t(wireReset);
+            ack.result = MAV_RESULT_ACCEPTED;
+            SIM_SEND(*m_sim, COMMAND_ACK, ack);
+            channeltest::settle(m_sim);
+        }
+        QCOMPARE(shown, said);
+        QCOMPARE(unanswered.count(), resetAnswer == Silent ? 1 : 0);
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
         // The reset's end stays beside its reboot's: a refused reboot does
         // not hide that the parameters were reset.

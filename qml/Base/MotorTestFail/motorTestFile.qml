@@ -18,8 +18,10 @@ import "../.."
 // vehicle has the motor of that test number (clockwise from the front) and
 // with its turning direction. A press asks the vehicle for one motor test
 // at the chosen throttle; the vehicle stops the motor by itself after
-// MotorTest's time-out, and until then no other motor can be started. A
-// refusal from the vehicle (CommandOutcome) is shown once.
+// MotorTest's time-out, and until then no other motor can be started. The
+// test's end (accepted, refused with the vehicle's answer, unanswered) is
+// said once, by the root window's outcome line naming the motor test; a
+// test that did not start frees the buttons at once.
 //
 // Throttle levels, modest on purpose (propellers should be off, and a motor
 // test is about place and direction): Off 0 % (sends nothing), Very Slow
@@ -101,13 +103,12 @@ Rectangle {
         spinTimer.restart()
     }
 
-    // A vehicle that refuses the test (armed, say) answers so: shown here.
+    // A vehicle that refuses the test (armed, say) spins nothing: the next
+    // press need not wait. The words are the outcome line's.
     CommandOutcome {
         id: commands
-        onRefused: {
-            pageMessage.messageDescription = message
-            pageMessage.show()
-        }
+        onRefused: spinTimer.stop()
+        onUnanswered: spinTimer.stop()
     }
 
     // The emergency stop sits where the vehicle says: the box is read again

@@ -201,11 +201,6 @@ Rectangle {
         onCalibrationComplete: calibrationPage.calibrationCompleted(calType)
     }
 
-    // The vehicle's refusal of the reboot, in words.
-    Connections {
-        target: controller.commandOutcome()
-        function onRefused(message) { refusalMessage.messageDescription = message; refusalMessage.show() }
-    }
 
     Connections {
         target: CompassSensorParameters
@@ -509,12 +504,6 @@ Rectangle {
             function onCloseRequested() { dialogPopup.close() }
             function onCompleted(calType) { calibrationPage.calibrationCompleted(calType) }
         }
-    }
-
-    MessageBox {
-        id: refusalMessage
-        objectName: "commandRefusedMessage"
-        onOkButtonClickSignal: hide()
     }
 
     MessageBox {

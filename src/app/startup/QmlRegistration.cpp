@@ -104,6 +104,17 @@ void singleton(const char *module, const char *name)
     qmlRegisterSingletonType<T>(module, 1, 0, name, &sharedInstance<T>);
 }
 
+// The command path outlives every engine: the exchanges it holds and the
+// owners waiting for their ends are the station's, and an engine that ends
+// must not delete it under them (it would stop hearing the vehicle's answers
+// for every page made afterwards).
+QObject *applicationCommandSender(QQmlEngine *, QJSEngine *)
+{
+    QObject *sender = CommandSender::instance();
+    QQmlEngine::setObjectOwnership(sender, QQmlEngine::CppOwnership);
+    return sender;
+}
+
 template <typename T>
 void creatable(const char *module, const char *name)
 {
@@ -140,7 +151,8 @@ void registerQmlTypes()
     singleton<DroneDetailsHelper>("DroneDetailsHelperLib", "DroneDetailsHelper");
     singleton<SprayingConfiguration>("SprayingConfigurationLib", "SprayingConfiguration");
     singleton<MavlinkAdapter>("MavlinkAdapterLib", "MavlinkAdapter");
-    singleton<CommandSender>("CommandSenderLib", "CommandSender");
+    qmlRegisterSingletonType<CommandSender>("CommandSenderLib", 1, 0, "CommandSender",
+                                            &applicationCommandSender);
     singleton<BatterySafeRTL>("BatterySafeRTLLib", "BatterySafeRTL");
     singleton<Flightflyplanning>("FlightflyplanningLib", "Flightflyplanning");
     singleton<FlightModesController>("FlightModesControllerLib", "FlightModesController");

@@ -4,6 +4,7 @@ import SensorComponentControllerLib 1.0
 import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
+import CommandSenderLib 1.0
 
 // The accelerometer and compass dialogs over the real back end and the
 // simulated vehicle: the pictures follow the vehicle's requests, Next turns
@@ -218,8 +219,10 @@ TestCase {
     // refusal in words, and the dialog usable again.
     function test_refusalsShown_data() {
         return [
-            { tag: "start denied", result: 2, text: "The vehicle denied the command." },
-            { tag: "start failed", result: 4, text: "The vehicle could not carry out the command." }
+            { tag: "start denied", result: 2,
+              text: "The vehicle refused: sensor calibration. Its answer: denied." },
+            { tag: "start failed", result: 4,
+              text: "The vehicle refused: sensor calibration. Its answer: it could not carry it out." }
         ]
     }
 
@@ -237,14 +240,18 @@ TestCase {
         shoot(dialog, "accelerometer-refused")
     }
 
+    // A refused reboot ends once, on the outcome line naming it; the page
+    // opens no generic box beside it.
     function test_refusedRebootShown() {
         bench.setCommandResult(4)
+        CommandSender.dismissEnds()
         var page = load("qrc:/Base/Sensors/Calibration.qml")
         mouseClick(findChild(page, "rebootButton"))
-        var box = findChild(page, "commandRefusedMessage")
-        tryCompare(box, "opened", true, kWait)
-        compare(box.messageDescription, "The vehicle could not carry out the command.")
-        box.hide()
+        var said = "The vehicle refused: reboot. Its answer: it could not carry it out."
+        tryVerify(function() {
+            return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length === 1
+        }, kWait, JSON.stringify(CommandSender.shownEnds))
+        verify(findChild(page, "commandRefusedMessage") === null)
     }
 
     // How the vehicle ends a run decides the one entry in the drone's log.

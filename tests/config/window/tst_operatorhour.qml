@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import CommandSenderLib 1.0
 import SettingsHandlerLib 1.0
 import MainWindowGlobalContextLib 1.0
 import LocalStringsLib 1.0
@@ -517,6 +518,9 @@ TestCase {
         fram.okButtonClickSignal()
         tryCompare(rebootOutcome, "opened", true)
         compare(rebootOutcome.messageDescription, LocalStrings.getLocalTextValue("framRebootNoAnswer"))
+        // One wait, the command path's: the outcome line ended the reboot
+        // at the same moment.
+        compare(CommandSender.lastText, "The vehicle did not answer: reboot.")
         verify(!welcome().visible, "greeting over the reboot's outcome")
         pause()
         rebootOutcome.okButtonClickSignal()

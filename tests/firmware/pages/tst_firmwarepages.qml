@@ -1279,7 +1279,7 @@ TestCase {
             { tag: "accepted", yes: true, result: 0,
               outcome: "The drone accepted the reboot command and is now rebooting." },
             { tag: "denied", yes: true, result: 2,
-              outcome: "The drone did not reboot: The vehicle denied the command." }
+              outcome: "The drone did not reboot: The vehicle refused: reboot. Its answer: denied." }
         ]
     }
     function test_connectionFramRebootsOnlyWhenAsked(data) {

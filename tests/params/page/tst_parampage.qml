@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import AdvanceSettingLib 1.0
+import CommandSenderLib 1.0
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
@@ -273,12 +274,17 @@ TestCase {
         }
     }
 
-    // The reset tab shows the vehicle's refusal, and its silence, in words;
-    // neither reboots the vehicle.
+    // The vehicle's refusal of the reset ends once, on the outcome line
+    // naming it, with no generic box of the page; its silence is said by
+    // the outcome line and the page's notice at the same end. Neither
+    // reboots the vehicle.
     function test_resetNotTaken_data() {
         return [
-            { tag: "denied", mute: false, result: 2, text: "The vehicle denied the command." },
-            { tag: "no answer", mute: true, result: 0, text: "The vehicle did not answer the reset. It was not rebooted." }
+            { tag: "denied", mute: false, result: 2, notice: "",
+              said: "The vehicle refused: parameter reset. Its answer: denied." },
+            { tag: "no answer", mute: true, result: 0,
+              notice: "The vehicle did not answer the reset. It was not rebooted.",
+              said: "The vehicle did not answer: parameter reset." }
         ]
     }
 
@@ -292,12 +298,21 @@ TestCase {
         mouseClick(child("resetButton"))
         var question = child("resetQuestion")
         tryCompare(question, "opened", true)
+        CommandSender.dismissEnds()
         question.okButtonClickSignal()
+        tryVerify(function () {
+            return CommandSender.shownEnds.filter(function (e) { return e.text === data.said }).length === 1
+        }, kWait, JSON.stringify(CommandSender.shownEnds))
         var notice = child("resetNotice")
-        tryCompare(notice, "opened", true, kWait)
-        compare(notice.messageDescription, data.text)
+        if (data.notice !== "") {
+            tryCompare(notice, "opened", true, kWait)
+            compare(notice.messageDescription, data.notice)
+        } else {
+            verify(!notice.opened)
+        }
         shoot("reset-" + data.tag.replace(" ", "-"))
         compare(paramBench.commands().slice(before), [245])
+        notice.hide()
     }
 
     // A value the vehicle reports while the page is open shows at once,

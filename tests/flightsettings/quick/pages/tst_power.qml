@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import CommandSenderLib 1.0
 import ReadDatabaseLib 1.0
 import SetFlightParametersLib 1.0
 
@@ -290,17 +291,22 @@ Item {
             })
         }
 
-        // A vehicle that refuses the reboot says so, in words; an accepted
-        // one says nothing here (the link's loss tells the rest).
+        // A vehicle that refuses the reboot: its answer in words naming the
+        // reboot, once, on the outcome line, and no box of the page beside it.
         function test_rebootRefusalShown_data() {
-            return [{ tag: "failed", result: 4, text: "The vehicle could not carry out the command." },
-                    { tag: "denied", result: 2, text: "The vehicle denied the command." }]
+            return [{ tag: "failed", result: 4, text: "it could not carry it out" },
+                    { tag: "denied", result: 2, text: "denied" }]
         }
 
         function test_rebootRefusalShown(data) {
             bench.setCommandResult(data.result)
+            CommandSender.dismissEnds()
             child("rebootButton").clicked()
-            compare(message(), data.text)
+            var said = "The vehicle refused: reboot. Its answer: " + data.text + "."
+            tryVerify(function() {
+                return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length === 1
+            }, 5000, JSON.stringify(CommandSender.shownEnds))
+            verify(!child("powerPageMessage").opened)
             bench.disconnectVehicle()
         }
 

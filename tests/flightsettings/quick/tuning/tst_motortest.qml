@@ -2,12 +2,14 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import CommandSenderLib 1.0
 
 // The motor test page over the real back end and the simulated vehicle on
 // TCP: four or six motor buttons by FRAME_CLASS and FRAME_TYPE, each where
 // its test number spins; a press sends one DO_MOTOR_TEST for that motor;
-// "Off" and a press while a motor spins send nothing; a refused test is
-// shown; the emergency-stop channel moves option 31.
+// "Off" and a press while a motor spins send nothing; a refused test ends
+// once, on the outcome line naming it, with no box of the page beside it;
+// the emergency-stop channel moves option 31.
 Item {
     id: stage
     width: 1280
@@ -157,19 +159,40 @@ Item {
             bench.setArmed(false)
         }
 
-        // An armed vehicle answers the test with FAILED: the page says so;
-        // the accepted press before it said nothing.
+        function endsSaid(said) {
+            return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length
+        }
+
+        // An armed vehicle answers the test with FAILED: the outcome line
+        // says so once, naming the test, and the page opens no box of its
+        // own; a refused test spins nothing, so the next press need not
+        // wait. The accepted press before it said nothing on the page.
         function test_refusalShown() {
+            CommandSender.dismissEnds()
             page.spinMs = 200
             child("speed_1").clicked()
             mouseClick(child("motor_1"))
             compare(motorCommands().length, 1)
+            tryCompare(CommandSender, "lastText", "The vehicle accepted: motor test.")
             tryCompare(page, "spinning", false)
             verify(!child("motorTestPageMessage").opened)
             bench.setArmed(true)
+            page.spinMs = 60000
+            var refusal = "The vehicle refused: motor test. Its answer: it could not carry it out."
             mouseClick(child("motor_2"))
-            compare(message(), "The vehicle could not carry out the command.")
             compare(motorCommands().length, 2)
+            tryVerify(function() { return endsSaid(refusal) === 1 }, 5000,
+                      JSON.stringify(CommandSender.shownEnds))
+            tryCompare(page, "spinning", false)
+            verify(!child("motorTestPageMessage").opened)
+            // The next press goes out at once; its refusal is the same one line.
+            var serial = CommandSender.lastSerial
+            mouseClick(child("motor_3"))
+            compare(motorCommands().length, 3)
+            tryVerify(function() { return CommandSender.lastSerial > serial })
+            compare(CommandSender.lastText, refusal)
+            compare(endsSaid(refusal), 1)
+            verify(!child("motorTestPageMessage").opened)
         }
 
         function test_offSendsNothing() {

@@ -153,17 +153,18 @@ Item {
                 var texts = bench.notifications("Flight")
                 return texts.length > 0 && texts[texts.length - 1] === event
             })
-            // Accepted: nothing more to say.
-            verify(!child("commandRefusedMessagebox").opened)
+            // Accepted: the outcome line says so; the page has no box of its own.
+            verify(findChild(page, "commandRefusedMessagebox") === null)
         }
 
-        // A vehicle that refuses shows its refusal in plain words, once.
+        // A vehicle that refuses: its answer in words naming the command,
+        // once, on the outcome line; no generic box of the page beside it.
         function test_refusedArming_data() {
             return [
-                { tag: "denied", result: 2, text: "The vehicle denied the command." },
-                { tag: "temporarily rejected", result: 1, text: "The vehicle refused the command for now: try again later." },
-                { tag: "unsupported", result: 3, text: "The vehicle does not support this command." },
-                { tag: "failed", result: 4, text: "The vehicle could not carry out the command." }
+                { tag: "denied", result: 2, text: "denied" },
+                { tag: "temporarily rejected", result: 1, text: "not now, try again later" },
+                { tag: "unsupported", result: 3, text: "not supported by this vehicle" },
+                { tag: "failed", result: 4, text: "it could not carry it out" }
             ]
         }
 
@@ -173,10 +174,13 @@ Item {
             press("armButton")
             var box = child("armConfirmationMessagebox")
             tryCompare(box, "opened", true)
+            CommandSender.dismissEnds()
             keyClick(Qt.Key_Return)
-            var refused = child("commandRefusedMessagebox")
-            tryCompare(refused, "opened", true)
-            compare(refused.messageDescription, data.text)
+            var said = "The vehicle refused: arm. Its answer: " + data.text + "."
+            tryVerify(function() {
+                return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length === 1
+            }, 5000, JSON.stringify(CommandSender.shownEnds))
+            verify(findChild(page, "commandRefusedMessagebox") === null)
             bench.setCommandResult(0)
             compare(bench.vehicleArmed(), false)
         }
