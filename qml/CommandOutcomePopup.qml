@@ -5,13 +5,16 @@ import StyleGlobalConstsLib 1.0
 // The outcome line as the root window shows it: a popup of its own, above
 // every dialog, so a modal dialog neither hides it nor takes its Ok, and at
 // the window's top, where it covers no dialog's buttons (they sit at the
-// dialogs' feet).
+// dialogs' feet). The root window puts it under its bar, whose buttons
+// (Connect among them) must stay pressable while an end is shown.
 Popup {
     id: outcomePopup
     objectName: "commandOutcomePopup"
 
     // The widest the line may grow.
     property real maxWidth: parent ? parent.width * 0.5 : 600
+    // Where the line's top sits in the window.
+    property real top: StyleGlobalConsts.defaultButtonHeight() * 0.2
     readonly property alias banner: outcomeBanner
 
     parent: Overlay.overlay
@@ -25,7 +28,7 @@ Popup {
     width: outcomeBanner.width
     height: outcomeBanner.height
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: StyleGlobalConsts.defaultButtonHeight() * 0.2
+    y: top
     contentItem: CommandOutcomeBanner {
         id: outcomeBanner
         maxWidth: outcomePopup.maxWidth

@@ -330,6 +330,8 @@ ApplicationWindow {
     CommandOutcomePopup {
         id: commandOutcomePopup
         maxWidth: mainWindowWithStackView.width * 0.5
+        top: (navBarObj.visible ? navBarObj.y + navBarObj.height : 0)
+             + StyleGlobalConsts.defaultButtonHeight() * 0.2
     }
 
     FirmwareUpgrade {

@@ -136,6 +136,22 @@ TestCase {
     // The Ok of the question opens the connection page; the page on view
     // (the dashboard) keeps its group lit throughout, and after the
     // connection page closes without a link.
+    // An end shown on the outcome line leaves the bar's buttons (Connect,
+    // the wizard) pressable: the line sits under the bar, inside the window.
+    function test_outcomeLineLeavesTheBarFree() {
+        var popup = findChild(window, "commandOutcomePopup")
+        verify(popup !== null)
+        var bar = window.navBar
+        var barBottom = bar.mapToItem(null, 0, 0, bar.width, bar.height)
+        // Placed as it is when an end shows (a closed popup has no place).
+        popup.open()
+        tryCompare(popup, "opened", true)
+        verify(popup.y >= barBottom.y + barBottom.height,
+               "line at " + popup.y + ", bar ends at " + (barBottom.y + barBottom.height))
+        verify(popup.y + popup.banner.height <= window.height)
+        popup.close()
+    }
+
     function test_questionOkOpensConnectionPage() {
         clickGroup("dashboard")
         waitPage("DashBoard")
