@@ -112,8 +112,10 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     m_fmuv.clear();
 
     // An accepted reboot that never showed: a later loss is no reboot.
-    connect(&m_vehicleWatch, &VehicleWatch::rebootNotSeen, this,
-            [] { SettingsHandler::getInstance()->setManualRebootFlag(0); });
+    connect(&m_vehicleWatch, &VehicleWatch::rebootNotSeen, this, [this] {
+        SettingsHandler::getInstance()->setManualRebootFlag(0);
+        emit rebootNotSeen();
+    });
     connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
     connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
 

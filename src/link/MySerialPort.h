@@ -427,6 +427,8 @@ signals:
     // The vehicle came back from a reboot it accepted: its parameters are
     // read again.
     void vehicleRebooted();
+    // A reboot the vehicle accepted did not show within its bound.
+    void rebootNotSeen();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
