@@ -175,6 +175,19 @@ Rectangle {
                 }
             }
         }
+        // An arming, take-off, landing or return the vehicle accepted but
+        // its reports do not show: the state stays the vehicle's, and this
+        // says so.
+        Text {
+            objectName: "commandNotShownText"
+            visible: text !== ""
+            text: UIUpdater.commandNotShown
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
     }
 
     FlightFigures {

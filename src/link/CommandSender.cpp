@@ -203,6 +203,7 @@ int CommandSender::send(const Command &c)
         mavlink1);
     registerPending(wire, own, c.what.isEmpty() ? nameAsSent(own, c.params) : c.what, c.quiet,
                     c.slow, c.waitMs);
+    link->noteCommandRequested(own, c.params);
     link->sendMaskedBytes(frame);
     return own;
 }
@@ -437,24 +438,33 @@ void CommandSender::onLinkClosed()
     armTimer();
 }
 
+void CommandSender::showVerdict(const QString &text)
+{
+    showEnd(text, false);
+}
+
+void CommandSender::showEnd(const QString &text, bool good)
+{
+    m_lastText = text;
+    m_lastGood = good;
+    // The same end again (a page repeating a command) is one line, the
+    // newest: repeats must not push other ends off the line.
+    for (int i = m_shown.size() - 1; i >= 0; --i)
+        if (m_shown.at(i).text == text)
+            m_shown.remove(i);
+    m_shown.append({text, good});
+    if (m_shown.size() > kMaxShownEnds)
+        m_shown.remove(0, m_shown.size() - kMaxShownEnds);
+    ++m_serial;
+    emit lastTextChanged();
+}
+
 void CommandSender::finish(int at, Outcome outcome, int result, const QString &answer)
 {
     const Pending p = m_pending.takeAt(at);
     const QString text = outcomeText(outcome, p.what, result, answer);
-    if (!p.quiet) {
-        m_lastText = text;
-        m_lastGood = outcome == Accepted;
-        // The same end again (a page repeating a command) is one line, the
-        // newest: repeats must not push other ends off the line.
-        for (int i = m_shown.size() - 1; i >= 0; --i)
-            if (m_shown.at(i).text == text)
-                m_shown.remove(i);
-        m_shown.append({text, m_lastGood});
-        if (m_shown.size() > kMaxShownEnds)
-            m_shown.remove(0, m_shown.size() - kMaxShownEnds);
-        ++m_serial;
-        emit lastTextChanged();
-    }
+    if (!p.quiet)
+        showEnd(text, outcome == Accepted);
     emit ended(p.command, int(outcome), result, text, answer);
     // The exchange is out of m_pending already: an owner that sends the next
     // command from here registers it afresh.

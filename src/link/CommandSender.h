@@ -183,6 +183,9 @@ public:
     // Whether a command of this number waits for its answer.
     Q_INVOKABLE bool isWaiting(int command) const;
     QVariantList shownEnds() const;
+    // The vehicle's own reports do not show what it accepted: the words go
+    // on the line as a failing end of their own.
+    void showVerdict(const QString &text);
     // The operator closed the outcome line.
     Q_INVOKABLE void dismissEnds();
     QString lastText() const { return m_lastText; }
@@ -222,6 +225,7 @@ private:
     void onAck(int command, int result);
     void onLinkClosed();
     void clearEnds();
+    void showEnd(const QString &text, bool good);
     void expire();
     void finish(int at, Outcome outcome, int result, const QString &answer = QString());
     int pendingOf(int number) const;

@@ -5,6 +5,7 @@
 #include "BluetoothLink.h"
 #include "BluetoothTransport.h"
 #include "CommLinkSettings.h"
+#include "CommandEffects.h"
 #include "HandleMavlinkResponse.h"
 #include "LinkConstants.h"
 #include "LinkHooks.h"
@@ -111,9 +112,12 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     m_fmuv.clear();
 
     // An accepted reboot that never showed: a later loss is no reboot.
-    connect(&m_vehicleWatch, &VehicleWatch::rebootNotSeen, this,
-            [] { SettingsHandler::getInstance()->setManualRebootFlag(0); });
-    connect(&m_modeWatch, &ModeWatch::notShown, this, &MySerialPort::onModeNotShown);
+    connect(&m_vehicleWatch, &VehicleWatch::rebootNotSeen, this, [this] {
+        SettingsHandler::getInstance()->setManualRebootFlag(0);
+        emit rebootNotSeen();
+    });
+    connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
+    connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
 
     connect(this, &MySerialPort::firmwareVersionSignal, this, &MySerialPort::receiveFirmwareVersion);
     connect(&m_unconfirmedWrites, &UnconfirmedParamWrites::expired, this, &MySerialPort::undoParamWrite);
@@ -273,9 +277,11 @@ void MySerialPort::forgetVehicle()
     // the reset below announces is then no longer the vehicle's word.
     LinkLifetime::getInstance()->end();
     setFmuvProperty(QString());
-    // Nothing of the vehicle is awaited any more: neither a mode it was
-    // asked for nor a reboot it accepted (a later loss is no reboot).
-    m_modeWatch.forget();
+    // Nothing of the vehicle is awaited any more: neither an effect of a
+    // command it accepted nor a reboot (a later loss is no reboot).
+    m_effectWatch.forget();
+    m_effectsNotShown.clear();
+    showEffectsNotShown();
     m_vehicleWatch.begin();
     // Armed or not is the next vehicle's first heartbeat's to say: one
     // still flying when its link comes back must be seen arming anew.
@@ -467,7 +473,9 @@ void MySerialPort::beginVehicle()
     connect(CommandSender::instance(), &CommandSender::ended, this, &MySerialPort::onCommandEnded,
             Qt::UniqueConnection);
     m_vehicleWatch.begin();
-    m_modeWatch.forget();
+    m_effectWatch.forget();
+    m_effectsNotShown.clear();
+    showEffectsNotShown();
     // A new link, or a new vehicle on it, has lost nothing yet: its first
     // heartbeat is no return after a loss.
     m_commLost = 0;
@@ -506,22 +514,52 @@ void MySerialPort::endVehicleOnOpenLink()
 
 void MySerialPort::onCommandEnded(int command, int outcome)
 {
-    if (outcome != CommandSender::Accepted)
+    if (outcome != CommandSender::Accepted) {
+        m_effectWatch.withdraw(command);
         return;
-    if (command == CommandSender::kSetMode)
-        m_modeWatch.accepted();
+    }
+    m_effectWatch.accepted(command);
     // A reset is followed by a reboot: the vehicle's return is looked for
     // from the first yes on.
-    else if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN || command == MAV_CMD_PREFLIGHT_STORAGE)
+    if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN || command == MAV_CMD_PREFLIGHT_STORAGE)
         m_vehicleWatch.rebootAccepted();
 }
 
-void MySerialPort::onModeNotShown(uint32_t asked, uint32_t shown)
+void MySerialPort::noteModeRequested(uint32_t customMode)
 {
-    m_uiUpdater->setModeNotShown(
-        LocalStrings::getInstance()
-            ->getLocalTextValue(QStringLiteral("modeAcceptedNotShown"))
-            .arg(m_uiUpdater->modeName(int(asked)), m_uiUpdater->modeName(int(shown))));
+    m_effectWatch.requested(CommandEffects::ofMode(customMode));
+}
+
+void MySerialPort::noteCommandRequested(int command, const std::array<float, 7> &params)
+{
+    EffectWatch::Effect effect;
+    if (CommandEffects::of(command, params, m_effectWatch.reports(), &effect))
+        m_effectWatch.requested(effect);
+}
+
+void MySerialPort::onEffectNotShown(int command, const QString &words)
+{
+    // The mode selector has its own line, and goes back to the heartbeat's
+    // mode on it.
+    if (command == CommandSender::kSetMode)
+        m_uiUpdater->setModeNotShown(words);
+    else
+        m_effectsNotShown.insert(command, words);
+    showEffectsNotShown();
+    // The outcome line, seen from every page, keeps the verdict beside the
+    // vehicle's yes.
+    CommandSender::instance()->showVerdict(words);
+}
+
+void MySerialPort::onEffectShownLate(int command)
+{
+    if (m_effectsNotShown.remove(command))
+        showEffectsNotShown();
+}
+
+void MySerialPort::showEffectsNotShown()
+{
+    m_uiUpdater->setCommandNotShown(QStringList(m_effectsNotShown.values()).join(QLatin1Char('\n')));
 }
 
 void MySerialPort::sendOpeningRequests()
@@ -891,7 +929,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     case VehicleWatch::Heard::Same:
         break;
     }
-    m_modeWatch.heartbeatMode(hb.custom_mode);
+    m_effectWatch.heartbeat(hb.base_mode, hb.custom_mode);
     setHeartbeatSaysPx4(hb.autopilot == MAV_AUTOPILOT_PX4);
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);

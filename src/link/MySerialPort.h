@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -13,9 +14,11 @@
 
 #include <skyhold/mavlink.h>
 
+#include <array>
+
+#include "EffectWatch.h"
 #include "LinkDroneId.h"
 #include "LinkTransport.h"
-#include "ModeWatch.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
@@ -306,13 +309,17 @@ public:
     int disconnectIntervalMs() const;
 
     // Another vehicle on the open link, and a reboot seen from the vehicle
-    // (VehicleWatch); a mode the heartbeats do not show (ModeWatch). Tests
+    // (VehicleWatch); an accepted command whose effect the vehicle's reports
+    // do not show (EffectWatch). Tests
     // shorten their waits.
     VehicleWatch &vehicleWatch() { return m_vehicleWatch; }
-    ModeWatch &modeWatch() { return m_modeWatch; }
+    EffectWatch &effectWatch() { return m_effectWatch; }
     // A SET_MODE of this custom mode left the station (the command sender's
     // one path for it tells).
-    void noteModeRequested(uint32_t customMode) { m_modeWatch.requested(customMode); }
+    void noteModeRequested(uint32_t customMode);
+    // A COMMAND_LONG left the station (its own number and parameters): the
+    // vehicle's reports are to show what it asks, once accepted.
+    void noteCommandRequested(int command, const std::array<float, 7> &params);
 
 public slots:
     void openSerialPort();
@@ -420,6 +427,8 @@ signals:
     // The vehicle came back from a reboot it accepted: its parameters are
     // read again.
     void vehicleRebooted();
+    // A reboot the vehicle accepted did not show within its bound.
+    void rebootNotSeen();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
@@ -454,7 +463,9 @@ private:
     void onCommandEnded(int command, int outcome);
     // The vehicle is back from a reboot it accepted (VehicleWatch).
     void readAgainAfterReboot();
-    void onModeNotShown(uint32_t asked, uint32_t shown);
+    void onEffectNotShown(int command, const QString &words);
+    void onEffectShownLate(int command);
+    void showEffectsNotShown();
     void setBmsValue(double *member, double v);
     void insertParam(int index, const QString &name, const QString &value, const QString &count,
                      const QString &type);
@@ -537,7 +548,10 @@ private:
     ClosedLinkReport m_reportAtClose;
     UnconfirmedParamWrites m_unconfirmedWrites;
     VehicleWatch m_vehicleWatch;
-    ModeWatch m_modeWatch;
+    EffectWatch m_effectWatch;
+    // The words of each accepted command the vehicle does not show, by its
+    // own number (a flight mode's go to the mode's own line).
+    QMap<int, QString> m_effectsNotShown;
     bool m_paramListRequested = false;
     int m_downloadCount = -1; // parameter count of the download under way
     int m_missingIndexMs = 100;

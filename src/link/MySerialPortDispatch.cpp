@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -54,6 +55,7 @@ bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
         mavlink_global_position_int_t g;
         mavlink_msg_global_position_int_decode(&msg, &g);
         m_uiUpdater->setGlobalPositionData(g.vx, g.vy, g.vz, g.relative_alt);
+        m_effectWatch.position(g.relative_alt);
         return true;
     }
     case MAVLINK_MSG_ID_VFR_HUD: {
@@ -127,15 +129,22 @@ bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
         mavlink_servo_output_raw_t s;
         mavlink_msg_servo_output_raw_decode(&msg, &s);
         emit addSprayingMarker((s.servo9_raw >= 1101 && s.servo9_raw <= 1899) ? 1 : 2);
+        m_effectWatch.servoOutputs(s.servo9_raw);
         return true;
     }
     case MAVLINK_MSG_ID_HOME_POSITION:
         handleHomePosition(msg);
         return true;
-    case MAVLINK_MSG_ID_MOUNT_ORIENTATION:
+    case MAVLINK_MSG_ID_MOUNT_ORIENTATION: {
         if (LinkHooks::instance().gimbalOrientation)
             LinkHooks::instance().gimbalOrientation(msg);
+        // A trimmed payload leaves the fields it does not carry at 0.
+        mavlink_mount_orientation_t o {};
+        std::memcpy(&o, _MAV_PAYLOAD(&msg),
+                    std::min<size_t>(msg.len, MAVLINK_MSG_ID_MOUNT_ORIENTATION_LEN));
+        m_effectWatch.mountOrientation(o.pitch, o.yaw);
         return true;
+    }
     case MAVLINK_MSG_ID_LOG_ENTRY:
         emit logRequestList(msg);
         return true;

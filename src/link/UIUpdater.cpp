@@ -286,6 +286,14 @@ void UIUpdater::setModeNotShown(const QString &words)
     emit modeNotShownChanged();
 }
 
+void UIUpdater::setCommandNotShown(const QString &words)
+{
+    if (m_commandNotShown == words)
+        return;
+    m_commandNotShown = words;
+    emit commandNotShownChanged();
+}
+
 QStringList UIUpdater::getCustomeModeList()
 {
     const auto &h = LinkHooks::instance().vehicleType;
@@ -334,6 +342,7 @@ void UIUpdater::forgetVehicle()
     // be named by it (a plane's MANUAL is no STABILIZE).
     m_modeList.clear();
     setModeNotShown(QString());
+    setCommandNotShown(QString());
     std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));
     m_rcChannelCount = 0;
     m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = kNoPwm;

@@ -63,6 +63,10 @@ class UIUpdater : public QObject
     // Words for a mode change the vehicle accepted but its heartbeats do not
     // show; empty once they show another mode, and when the link ends.
     Q_PROPERTY(QString modeNotShown READ modeNotShown NOTIFY modeNotShownChanged)
+    // The same for the other commands whose effect the vehicle reports
+    // (arming, take-off, landing, return), one line each; a line goes when
+    // the vehicle shows its effect after all, all when the link ends.
+    Q_PROPERTY(QString commandNotShown READ commandNotShown NOTIFY commandNotShownChanged)
 
 public:
 #define SK_UI_ACCESS(type, name, member, signal)                                                   \
@@ -154,6 +158,8 @@ public:
     QString modeName(int customMode) const;
     QString modeNotShown() const { return m_modeNotShown; }
     void setModeNotShown(const QString &words);
+    QString commandNotShown() const { return m_commandNotShown; }
+    void setCommandNotShown(const QString &words);
 
     // The link closed: every figure returns to the value it had before any
     // vehicle spoke (the link manager calls it on every close), each change
@@ -218,6 +224,7 @@ signals:
     void vfrDataChanged();
     void batteryDataChanged();
     void modeNotShownChanged();
+    void commandNotShownChanged();
     void systemStatusDataChanged();
     void armingStatusChanged();
     void currMissionAltitudeChanged();
@@ -254,6 +261,7 @@ private:
     QString m_armingStatus;
     QString m_knownMode;
     QString m_modeNotShown;
+    QString m_commandNotShown;
 
     uint16_t m_rcPwm[18] = {};
     int m_rcChannelCount = 0;

@@ -67,6 +67,13 @@ bool SensorBench::startVehicle()
     return true;
 }
 
+void SensorBench::setRebootBoundMs(int ms)
+{
+    VehicleWatch::Timings t = MySerialPort::getInstance()->vehicleWatch().timings();
+    t.rebootBoundMs = ms;
+    MySerialPort::getInstance()->vehicleWatch().setTimings(t);
+}
+
 void SensorBench::stopVehicle()
 {
     MySerialPort::getInstance()->closeSerialPort(0);

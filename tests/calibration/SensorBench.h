@@ -68,6 +68,8 @@ public:
     // The rates the vehicle was asked for the raw-sensor stream, in order,
     // joined by commas (read by polling).
     QString rawSensorRatesText() const;
+    // How long an accepted reboot is expected (the link manager's bound).
+    Q_INVOKABLE void setRebootBoundMs(int ms);
     Q_INVOKABLE int commandsReceived(int standardCommand) const;
     // The last value the vehicle received for the parameter (NaN: none).
     Q_INVOKABLE double lastWrite(const QString &name) const;

@@ -1,6 +1,6 @@
 // What the vehicle does, judged from its own messages, against the simulated
-// vehicle over TCP with the link's "second" shortened: a mode it accepted
-// but does not fly, reboots however short their silence, another vehicle on
+// vehicle over TCP with the link's "second" shortened: a mode, an arming, a
+// take-off, a landing or a return it accepted but does not show, reboots however short their silence, another vehicle on
 // the same open link, and a reboot it accepted but never did.
 
 #include <QSignalSpy>
@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "CommandSender.h"
+#include "EffectWatch.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
 #include "LinkTestSupport.h"
@@ -15,6 +16,7 @@
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
+#include "SimVehiclePayload.h"
 #include "UIUpdater.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
@@ -36,6 +38,9 @@ QList<SimVehicle::Param> planeParams()
     return {{QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_REAL32},
             {QStringLiteral("TRIM_ARSPD_CM"), 1200, MAV_PARAM_TYPE_REAL32}};
 }
+
+// What the vehicle does of a command it accepted.
+enum Perform { Never, Late, AtOnce };
 
 const QString kCopterBanner = QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)");
 const QString kPlaneBanner = QStringLiteral("ArduPlane V4.4.0 (3b8e9d1c)");
@@ -106,6 +111,7 @@ private slots:
         VehicleWatch::Timings t;
         t.heartbeatGapMs = kUnitMs * 3 / 2;
         link()->vehicleWatch().setTimings(t);
+        link()->effectWatch().setTimings(EffectWatch::Timings());
     }
 
     // An accepted SET_MODE whose mode the heartbeats never show is said,
@@ -114,7 +120,7 @@ private slots:
     void acceptedModeNotFlown()
     {
         QVERIFY(connectCopter());
-        link()->modeWatch().setShowWithinMs(kUnitMs * 5);
+        link()->effectWatch().setShowWithinMs(kUnitMs * 5);
         QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("STABILIZE"), kWait);
         m_sim->setKeepsModeOnSetMode(true);
         QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
@@ -133,7 +139,133 @@ private slots:
                                                QStringLiteral("RTL"));
         QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("RTL"), kWait);
         QCOMPARE(ui()->modeNotShown(), QString());
-        QVERIFY(!link()->modeWatch().waiting());
+        QVERIFY(!link()->effectWatch().waiting());
+    }
+
+    // An accepted command whose effect the vehicle's reports do not show
+    // within the bound is said, naming the command and what the vehicle
+    // still reports, on the page's line and on the outcome line, and the
+    // shown state stays the vehicle's; when the vehicle does it after all
+    // (or within the bound) nothing stands.
+    void acceptedCommandNotShown_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<float>("param1");
+        QTest::addColumn<float>("param3");
+        QTest::addColumn<bool>("armedBefore");
+        QTest::addColumn<int>("perform");
+        QTest::addColumn<QString>("words");
+        const QString arm = QStringLiteral("The vehicle accepted arm but stays disarmed");
+        const QString disarm = QStringLiteral("The vehicle accepted disarm but stays armed");
+        const QString rtl = QStringLiteral("The vehicle accepted return to launch but stays in STABILIZE");
+        const QString land = QStringLiteral("The vehicle accepted land but stays in STABILIZE");
+        const QString takeoff = QStringLiteral("The vehicle accepted take-off but stays at 0.0 m");
+        const QString gimbal = QString::fromUtf8("The vehicle accepted gimbal control to pitch -30°, yaw 45° but the gimbal stays at pitch 0°, yaw 0°");
+        const QString sprayer = QStringLiteral("The vehicle accepted sprayer on but its pump output stays off");
+        for (int perform : {int(Never), int(Late), int(AtOnce)}) {
+            const char *how = perform == Never ? "never done" : perform == Late ? "done late" : "done";
+            QTest::addRow("arm, %s", how) << int(MAV_CMD_COMPONENT_ARM_DISARM) << 1.0f << 0.0f << false << perform << arm;
+            QTest::addRow("disarm, %s", how) << int(MAV_CMD_COMPONENT_ARM_DISARM) << 0.0f << 0.0f << true << perform << disarm;
+            QTest::addRow("return to launch, %s", how) << int(MAV_CMD_NAV_RETURN_TO_LAUNCH) << 0.0f << 0.0f << false << perform << rtl;
+            QTest::addRow("land, %s", how) << int(MAV_CMD_NAV_LAND) << 0.0f << 0.0f << true << perform << land;
+            QTest::addRow("take-off, %s", how) << int(MAV_CMD_NAV_TAKEOFF) << 0.0f << 0.0f << true << perform << takeoff;
+            QTest::addRow("gimbal, %s", how) << int(MAV_CMD_DO_MOUNT_CONTROL) << -3000.0f << 4500.0f << false << perform << gimbal;
+            QTest::addRow("sprayer, %s", how) << int(MAV_CMD_DO_SPRAYER) << 1.0f << 0.0f << true << perform << sprayer;
+        }
+    }
+    void acceptedCommandNotShown()
+    {
+        QFETCH(int, command);
+        QFETCH(float, param1);
+        QFETCH(float, param3);
+        QFETCH(bool, armedBefore);
+        QFETCH(int, perform);
+        QFETCH(QString, words);
+        QVERIFY(connectCopter());
+        link()->effectWatch().setShowWithinMs(kUnitMs * 5);
+        EffectWatch::Timings t = link()->effectWatch().timings();
+        t.slowShowWithinMs = kUnitMs * 5;
+        link()->effectWatch().setTimings(t);
+        // Standing on the ground, in STABILIZE, gimbal level, pump off; a
+        // gimbal that hears commands but does not turn.
+        SimGimbal mount(m_sim.get());
+        mount.setAnswers(false);
+        mount.setAngles(0, 0, 0);
+        const auto pump = [this](uint16_t us) {
+            mavlink_servo_output_raw_t out {};
+            out.servo9_raw = us;
+            SIM_SEND(*m_sim, SERVO_OUTPUT_RAW, out);
+        };
+        // What the vehicle reports while it does nothing.
+        const auto reportAsBefore = [&] {
+            m_sim->sendPosition();
+            mount.report();
+            pump(1000);
+        };
+        m_sim->setPosition(47.0, 8.0, 500000, 0);
+        m_sim->setBaseMode(uint8_t(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED
+                                   | (armedBefore ? MAV_MODE_FLAG_SAFETY_ARMED : 0)));
+        reportAsBefore();
+        const QString stateBefore = armedBefore ? QStringLiteral("ARMED") : QStringLiteral("DISARMED");
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->vehicleArmingStatus(), stateBefore, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("STABILIZE"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->effectWatch().reports().position
+                                     && link()->effectWatch().reports().mount
+                                     && link()->effectWatch().reports().servoOutputs,
+                                 kWait);
+        m_sim->setKeepsArmedStateOnArm(true);
+
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        CommandSender::Command c;
+        c.command = uint16_t(command);
+        c.params[0] = param1;
+        c.params[2] = param3;
+        CommandSender::instance()->send(c);
+        const auto outcome = [&] {
+            for (const QList<QVariant> &e : ended)
+                if (e.at(0).toInt() == command)
+                    return e.at(1).toInt();
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(outcome(), int(CommandSender::Accepted), kWait);
+        // What the vehicle shows when it does what it accepted.
+        auto doIt = [&] {
+            if (command == MAV_CMD_COMPONENT_ARM_DISARM)
+                m_sim->setBaseMode(uint8_t(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED
+                                           | (param1 > 0 ? MAV_MODE_FLAG_SAFETY_ARMED : 0)));
+            else if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH)
+                m_sim->setCustomMode(6);
+            else if (command == MAV_CMD_NAV_LAND)
+                m_sim->setCustomMode(9);
+            m_sim->setPosition(47.0, 8.0, 502000, command == MAV_CMD_NAV_TAKEOFF ? 2000 : 0);
+            m_sim->sendPosition();
+            if (command == MAV_CMD_DO_MOUNT_CONTROL) {
+                mount.setAngles(0, param1 / 100, param3 / 100);
+                mount.report();
+            }
+            pump(command == MAV_CMD_DO_SPRAYER ? 1500 : 1000);
+        };
+        if (perform == AtOnce) {
+            doIt();
+            QTRY_VERIFY_WITH_TIMEOUT(!link()->effectWatch().waiting(command), kWait);
+            QCOMPARE(ui()->commandNotShown(), QString());
+            QVERIFY(CommandSender::instance()->lastGood());
+            return;
+        }
+        reportAsBefore();
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->commandNotShown(), words, kWait);
+        QCOMPARE(CommandSender::instance()->lastText(), words);
+        QVERIFY(!CommandSender::instance()->lastGood());
+        QCOMPARE(ui()->vehicleArmingStatus(), stateBefore);
+        QCOMPARE(ui()->knownMode(), QStringLiteral("STABILIZE"));
+        if (perform == Late) {
+            doIt();
+            QTRY_COMPARE_WITH_TIMEOUT(ui()->commandNotShown(), QString(), kWait);
+        } else {
+            // The link ends: nothing of it stays.
+            link()->closeSerialPort(0);
+            QCOMPARE(ui()->commandNotShown(), QString());
+        }
     }
 
     // After an accepted reboot the vehicle's return is seen however short

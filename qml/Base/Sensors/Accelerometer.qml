@@ -3,6 +3,8 @@ import QtQuick.Controls 2.15
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SensorComponentControllerLib 1.0
+import CommandSenderLib 1.0
+import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import "../../GenericComp"
 
@@ -26,9 +28,12 @@ Rectangle {
     property bool cancelling: false
     // Reboot was pressed: the vehicle was told to restart.
     property bool rebooting: false
+    // The vehicle came back from that reboot.
+    property bool rebooted: false
     // The vehicle took the start but never asked for the first position.
     property bool notStarted: false
-    // The vehicle refused the start, the cancel or the reboot: its words.
+    // The vehicle refused the start, the cancel or the reboot (its words),
+    // or left the reboot unanswered or undone.
     property string refusal: ""
     // How long a start waits for the vehicle's first words (an acknowledged
     // start may still never begin).
@@ -106,6 +111,36 @@ Rectangle {
         }
     }
 
+    // Reboot waits for the vehicle, not for the press: its return ends the
+    // wait, and so do a reboot it never answered or accepted without
+    // restarting (the link manager's bound), each in words; a slow return
+    // closes the link and the dialog with it.
+    Connections {
+        target: CommandSender
+        function onEnded(command, outcome, result, words) {
+            if (command === 246 && accelDialog.rebooting // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
+                    && (outcome === CommandSender.Unanswered || outcome === CommandSender.LinkClosed)) {
+                accelDialog.rebooting = false
+                accelDialog.refusal = words
+            }
+        }
+    }
+    Connections {
+        target: MySerialPort
+        function onVehicleRebooted() {
+            if (!accelDialog.rebooting)
+                return
+            accelDialog.rebooting = false
+            accelDialog.rebooted = true
+        }
+        function onRebootNotSeen() {
+            if (!accelDialog.rebooting)
+                return
+            accelDialog.rebooting = false
+            accelDialog.refusal = LocalStrings.getLocalTextValue("sensorCalRebootNotSeen")
+        }
+    }
+
     // The vehicle said nothing after the start: the calibration is called
     // off, the dialog says why and takes Next again.
     Timer {
@@ -131,6 +166,7 @@ Rectangle {
         objectName: "accelHelp"
         text: accelDialog.refusal !== "" ? accelDialog.refusal
               : accelDialog.rebooting ? LocalStrings.getLocalTextValue("sensorCalRebootSent")
+              : accelDialog.rebooted ? LocalStrings.getLocalTextValue("sensorCalRebooted")
               : accelDialog.cancelling ? LocalStrings.getLocalTextValue("sensorCalCancelling")
               : accelDialog.notStarted ? LocalStrings.getLocalTextValue("sensorCalNotStarted")
               : accelDialog.succeeded ? LocalStrings.getLocalTextValue("sensorCalSuccess")
@@ -237,6 +273,7 @@ Rectangle {
             onClicked: {
                 accelDialog.refusal = ""
                 if (accelDialog.succeeded) {
+                    accelDialog.rebooted = false
                     accelDialog.rebooting = true
                     controller.rebootVehicle()
                     return

@@ -32,6 +32,7 @@ TestCase {
     }
 
     function cleanup() {
+        bench.setRebootBoundMs(60000)
         bench.setScreen(0, 0)
         bench.setEchoWaitMs(0)
         bench.stopVehicle()
@@ -159,6 +160,26 @@ TestCase {
         compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalRebootSent"))
         verify(!next.enabled)
         shoot(dialog, "accelerometer-success")
+    }
+
+    // A reboot the vehicle accepted but never performs ends the wait after
+    // the link manager's bound, in words, and Reboot is offered again.
+    function test_acceptedRebootNeverDone() {
+        bench.setRebootBoundMs(300)
+        bench.setAccelScript([["Place vehicle level and press any key."],
+                              ["Calibration successful"]])
+        useFreshDrone()
+        var dialog = load("qrc:/Base/Sensors/Accelerometer.qml")
+        var next = findChild(dialog, "accelNext")
+        mouseClick(next)
+        tryCompare(dialog, "succeeded", true, kWait)
+        mouseClick(next)
+        tryVerify(function() { return bench.commandsReceived(kReboot) === 1 }, kWait)
+        compare(findChild(dialog, "accelHelp").text, LocalStrings.getLocalTextValue("sensorCalRebootSent"))
+        tryCompare(findChild(dialog, "accelHelp"), "text", "The vehicle accepted the reboot but did not restart.", kWait)
+        compare(dialog.rebooting, false)
+        verify(next.enabled)
+        compare(next.text, "Reboot")
     }
 
     function test_cancelBringsTheButtonsBack() {

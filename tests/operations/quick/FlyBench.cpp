@@ -132,7 +132,7 @@ void FlyBench::setEchoWaitMs(int ms)
 
 void FlyBench::setModeWaitMs(int ms)
 {
-    MySerialPort::getInstance()->modeWatch().setShowWithinMs(ms);
+    MySerialPort::getInstance()->effectWatch().setShowWithinMs(ms);
 }
 
 bool FlyBench::vehicleArmed() const

@@ -96,6 +96,9 @@ public:
     // A vehicle that acknowledges SET_MODE as accepted but keeps flying its
     // mode, as one whose mode change failed after the answer.
     void setKeepsModeOnSetMode(bool on) { m_keepsModeOnSetMode = on; }
+    // A vehicle that acknowledges ARM_DISARM as accepted but keeps its armed
+    // bit, as one whose arming failed after the answer.
+    void setKeepsArmedStateOnArm(bool on) { m_keepsArmedStateOnArm = on; }
 
     // Reboots (SimVehicleFlight.cpp). By default a reboot the vehicle
     // accepts is not performed. With a reboot set, an accepted
@@ -356,6 +359,7 @@ private:
     uint32_t m_customMode = 0;
     uint8_t m_vehicleType = MAV_TYPE_QUADROTOR;
     bool m_keepsModeOnSetMode = false;
+    bool m_keepsArmedStateOnArm = false;
     Reboot m_reboot;
     int m_reboots = 0;
     bool m_rebooting = false;

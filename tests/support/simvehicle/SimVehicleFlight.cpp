@@ -11,7 +11,7 @@ void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
     // The command arrives shifted by the station's command offset.
     if (command.command != static_cast<uint16_t>(MAV_CMD_COMPONENT_ARM_DISARM + m_commandOffset))
         return;
-    if (m_commandResult != MAV_RESULT_ACCEPTED)
+    if (m_commandResult != MAV_RESULT_ACCEPTED || m_keepsArmedStateOnArm)
         return;
     if (command.param1 == 1.0f) {
         const bool wasArmed = armed();

@@ -262,6 +262,39 @@ Item {
             bench.setModeWaitMs(3000)
         }
 
+        // An arming or disarming the vehicle accepted but its heartbeats do
+        // not show: the page keeps the vehicle's state and says so after the
+        // wait, naming the command and the state; the vehicle's own change
+        // ends the words.
+        function test_acceptedArmingNotShown_data() {
+            return [
+                { tag: "arm", armed: false, button: "armButton", box: "armConfirmationMessagebox",
+                  state: "DISARMED", words: "The vehicle accepted arm but stays disarmed" },
+                { tag: "disarm", armed: true, button: "disarmButton", box: "disarmConfirmationMessagebox",
+                  state: "ARMED", words: "The vehicle accepted disarm but stays armed" }
+            ]
+        }
+
+        function test_acceptedArmingNotShown(data) {
+            bench.setModeWaitMs(200)
+            armState(data.armed)
+            var words = child("commandNotShownText")
+            compare(words.visible, false)
+            answer(data.button, data.box)
+            compare(sent(kCommandLong).length, 1)
+            // The vehicle answered yes, and its heartbeats go on as before.
+            tryVerify(function() { return CommandSender.lastText === "The vehicle accepted: " + data.tag + "." })
+            bench.sendHeartbeat(data.armed ? 0xD1 : 0x51, 0)
+            tryCompare(words, "text", data.words)
+            compare(words.visible, true)
+            compare(UIUpdater.vehicleArmingStatus, data.state)
+            tryCompare(CommandSender, "lastText", data.words)
+            // The vehicle does it after all: the words go.
+            armState(!data.armed)
+            tryCompare(words, "visible", false)
+            bench.setModeWaitMs(3000)
+        }
+
         // ---- flight figures ----
 
         function figureText(name) {

@@ -1,0 +1,169 @@
+#include "CommandEffects.h"
+
+#include "CommandSender.h"
+#include "LinkConstants.h"
+#include "LocalStrings.h"
+#include "UIUpdater.h"
+
+#include <skyhold/mavlink.h>
+
+#include <cmath>
+
+namespace {
+
+QString local(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+QString modeName(uint32_t customMode)
+{
+    return UIUpdater::getInstance()->modeName(int(customMode));
+}
+
+// A command sent with its number as the vehicle type chose it (the VTOL
+// take-off and landing) keeps that number, offset included.
+bool is(int command, uint16_t standard)
+{
+    return command == standard || command == LinkConstants::wireCommand(standard);
+}
+
+bool flies(const EffectWatch::Reports &r, const QList<const char *> &names)
+{
+    if (!r.heartbeat)
+        return false;
+    const QString name = modeName(r.customMode);
+    for (const char *n : names)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
+// The effect is a mode among `names`: the words name the command and the
+// mode the heartbeats still show.
+EffectWatch::Effect modeEffect(int command, const QString &asked,
+                               std::initializer_list<const char *> names, bool orDisarmed)
+{
+    const QList<const char *> list(names);
+    EffectWatch::Effect e;
+    e.command = command;
+    e.shown = [list, orDisarmed](const EffectWatch::Reports &r) {
+        return (orDisarmed && r.heartbeat && !r.armed()) || flies(r, list);
+    };
+    e.words = [asked](const EffectWatch::Reports &r) {
+        return r.heartbeat ? local("modeAcceptedNotShown").arg(asked, modeName(r.customMode))
+                           : QString();
+    };
+    return e;
+}
+
+QString degrees(float value)
+{
+    return QString::number(double(value), 'f', 0);
+}
+
+// The pump's output while it sprays, as the flight view's spray marks read it.
+bool spraying(uint16_t servo9)
+{
+    return servo9 >= 1101 && servo9 <= 1899;
+}
+
+} // namespace
+
+namespace CommandEffects {
+
+EffectWatch::Effect ofMode(uint32_t customMode)
+{
+    EffectWatch::Effect e;
+    e.command = CommandSender::kSetMode;
+    e.shown = [customMode](const EffectWatch::Reports &r) {
+        return r.heartbeat && r.customMode == customMode;
+    };
+    e.words = [customMode](const EffectWatch::Reports &r) {
+        return r.heartbeat
+                   ? local("modeAcceptedNotShown").arg(modeName(customMode), modeName(r.customMode))
+                   : QString();
+    };
+    return e;
+}
+
+bool of(int command, const std::array<float, 7> &params, const EffectWatch::Reports &now,
+        EffectWatch::Effect *effect)
+{
+    const QString asked = CommandSender::nameAsSent(command, params);
+    if (command == MAV_CMD_COMPONENT_ARM_DISARM) {
+        const bool arm = params[0] >= 0.5f;
+        effect->command = command;
+        effect->shown = [arm](const EffectWatch::Reports &r) {
+            return r.heartbeat && r.armed() == arm;
+        };
+        effect->words = [asked](const EffectWatch::Reports &r) {
+            if (!r.heartbeat)
+                return QString();
+            return local("commandAcceptedStays")
+                .arg(asked, local(r.armed() ? "vehicleStateArmed" : "vehicleStateDisarmed"));
+        };
+        return true;
+    }
+    if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
+        *effect = modeEffect(command, asked, {"RTL", "QRTL", "SMART_RTL"}, false);
+        return true;
+    }
+    // A landed vehicle disarms: that shows a landing as well as the mode.
+    if (is(command, MAV_CMD_NAV_LAND) || is(command, MAV_CMD_NAV_VTOL_LAND)) {
+        *effect = modeEffect(command, asked, {"LAND", "QLAND"}, true);
+        return true;
+    }
+    if (is(command, MAV_CMD_NAV_TAKEOFF) || is(command, MAV_CMD_NAV_VTOL_TAKEOFF)) {
+        // From the height it stood at (none reported: from the ground).
+        const int32_t from = now.position ? now.relativeAltMm : 0;
+        effect->command = command;
+        effect->slow = true;
+        effect->shown = [from](const EffectWatch::Reports &r) {
+            return r.position && r.relativeAltMm >= from + kTakeoffClimbMm;
+        };
+        effect->words = [asked](const EffectWatch::Reports &r) {
+            if (!r.position)
+                return QString();
+            return local("commandAcceptedStaysAt")
+                .arg(asked, QString::number(r.relativeAltMm / 1000.0, 'f', 1));
+        };
+        return true;
+    }
+    if (command == MAV_CMD_DO_MOUNT_CONTROL) {
+        // Asked in hundredths of a degree.
+        const float pitch = params[0] / 100.0f;
+        const float yaw = params[2] / 100.0f;
+        effect->command = command;
+        effect->slow = true;
+        effect->shown = [pitch, yaw](const EffectWatch::Reports &r) {
+            return r.mount && std::fabs(r.mountPitch - pitch) <= kMountToleranceDeg
+                   && std::fabs(std::remainder(r.mountYaw - yaw, 360.0f)) <= kMountToleranceDeg;
+        };
+        effect->words = [pitch, yaw](const EffectWatch::Reports &r) {
+            if (!r.mount)
+                return QString();
+            return local("gimbalAcceptedNotShown")
+                .arg(degrees(pitch), degrees(yaw), degrees(r.mountPitch), degrees(r.mountYaw));
+        };
+        return true;
+    }
+    if (command == MAV_CMD_DO_SPRAYER) {
+        const bool on = params[0] >= 0.5f;
+        effect->command = command;
+        effect->shown = [on](const EffectWatch::Reports &r) {
+            return r.servoOutputs && spraying(r.servo9) == on;
+        };
+        effect->words = [on](const EffectWatch::Reports &r) {
+            if (!r.servoOutputs)
+                return QString();
+            return local("sprayerAcceptedNotShown")
+                .arg(local(on ? "vehicleStateOn" : "vehicleStateOff"),
+                     local(spraying(r.servo9) ? "vehicleStateOn" : "vehicleStateOff"));
+        };
+        return true;
+    }
+    return false;
+}
+
+} // namespace CommandEffects
