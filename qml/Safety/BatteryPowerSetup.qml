@@ -267,8 +267,7 @@ Rectangle {
                     titleText: power.text("batteryCapacity")
                     unitText: power.text("mahUnit")
                     // No range in the metadata: up to 1000 Ah, as the
-                    // protection page's capacity thresholds; the note says so.
-                    rangeText: boundsText
+                    // protection page's capacity thresholds.
                     minimum: 0
                     maximum: 1000000
                     whole: true
@@ -311,9 +310,6 @@ Rectangle {
                     objectName: "i2cAddressField"
                     param: "BATT_I2C_ADDR"
                     titleText: power.text("battI2CAddress")
-                    rangeText: "[Min 0 - Max 127]"
-                    minimum: 0
-                    maximum: 127
                     whole: true
                     allowValidation: false
                 }
@@ -322,9 +318,6 @@ Rectangle {
                     objectName: "i2cBusField"
                     param: "BATT_I2C_BUS"
                     titleText: power.text("battI2CBus")
-                    rangeText: "[Min 0 - Max 3]"
-                    minimum: 0
-                    maximum: 3
                     whole: true
                     allowValidation: false
                 }
@@ -441,12 +434,8 @@ Rectangle {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.5
         fitsText: true
     }
-    component CanField: GenericRectangle {
-        allowValidation: false
-        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
-        rangeText: "[10000 - 1000000]"
-        minimum: 10000
-        maximum: 1000000
+    component CanField: NumberField {
+        narrow: true
         whole: true
     }
 

@@ -350,8 +350,8 @@ Rectangle {
             Row {
                 id: compassSettings
                 spacing: 16
-                // COMPASS_DEC takes the field's number unconverted, so the
-                // field takes the parameter's metadata range (-3.142 to 3.142).
+                // COMPASS_DEC takes the field's number unconverted, in the
+                // parameter's metadata range (-3.142 to 3.142).
                 GenericRectangle {
                     id: declinationField
                     objectName: "declinationField"
@@ -360,10 +360,7 @@ Rectangle {
                     textBoxTopMargin: 0
                     allowValidation: false
                     param: "COMPASS_DEC"
-                    minimum: -3.142
-                    maximum: 3.142
                     titleText: LocalStrings.getLocalTextValue("sensorCalDeclination")
-                    rangeText: ""
                 }
                 GenericRoundButton {
                     objectName: "declinationApply"
