@@ -73,8 +73,8 @@ Rectangle {
     readonly property real lowest: documentedRange ? bound.minimum : minimum
     readonly property real highest: documentedRange ? bound.maximum : maximum
     readonly property bool bounded: lowest !== -FieldRules.floatMax || highest !== FieldRules.floatMax
-    // The range as a note under the field states it, for a field whose
-    // range has no text of its own (rangeText: boundsText).
+    // The range as the note under a bound field states it (an unbound field
+    // may show it too: rangeText: boundsText).
     readonly property string boundsText: documentedRange
                                          ? LocalStrings.getLocalTextValue("fieldRangeNote").arg(bound.rangeText)
                                          : LocalStrings.getLocalTextValue("fieldBoundsNote")
