@@ -9,6 +9,7 @@ import safetyLib 1.0
 import ParamBindingLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
@@ -37,33 +38,32 @@ Rectangle {
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
     // The number fields in write order: parameter, title key, unit key,
-    // range, whether blank is refused, message key when bad, and the
-    // action-log text of a change ("" for none).
+    // whether blank is refused, and the action-log text of a change (""
+    // for none); a range (min, max) and its message key only for a name the
+    // metadata gives no range.
     readonly property var numberFields: [
-        { name: "LOIT_SPEED", title: "loiterMaxSpeed", unit: "cmPerSecUnit", min: 20, max: 3500, required: true,
-          message: "loiterSpeedMsg", log: "Loiter speed updated" },
-        { name: "LOIT_BRK_ACCEL", title: "loiterBrakeAccel", unit: "cmPerSecSqUnit", min: 25, max: 250, log: "Loiter breaking accel updated" },
-        { name: "LOIT_BRK_DELAY", title: "loiterBrakeDelay", unit: "secUnit", min: 0, max: 2, log: "Loiter break start delay updated" },
-        { name: "LOIT_ACC_MAX", title: "loiterMaxAccel", unit: "cmPerSecSqUnit", min: 100, max: 981, log: "Loiter max accel updated" },
-        { name: "LOIT_BRK_JERK", title: "loiterBrakeJerk", unit: "cmPerSecCuUnit", min: 500, max: 5000, log: "Loiter break jerky updated" },
-        { name: "LOIT_ANG_MAX", title: "loiterMaxAngle", unit: "degUnit", min: 0, max: 45, log: "" },
-        { name: "WPNAV_SPEED_UP", title: "wpClimbSpeed", unit: "cmPerSecUnit", min: 10, max: 1000, log: "Up speed updated" },
-        { name: "WPNAV_SPEED_DN", title: "wpDescentSpeed", unit: "cmPerSecUnit", min: 10, max: 500, log: "Down speed updated" },
-        { name: "RTL_SPEED", title: "rtlSpeedLabel", unit: "cmPerSecUnit", min: 0, max: 2000, log: "RTL speed updated" },
-        { name: "PILOT_SPEED_UP", title: "pilotMaxUpSpeed", unit: "cmPerSecUnit", min: 50, max: 500, log: "Pilot speed up updated" },
-        { name: "PILOT_SPEED_DN", title: "pilotMaxDownSpeed", unit: "cmPerSecUnit", min: 0, max: 500, log: "Pilot speed down updated" },
-        { name: "ATC_THR_MIX_MAN", title: "throttleMixManual", unit: "", min: 0.1, max: 0.9, log: "" }
+        { name: "LOIT_SPEED", title: "loiterMaxSpeed", unit: "cmPerSecUnit", required: true, log: "Loiter speed updated" },
+        { name: "LOIT_BRK_ACCEL", title: "loiterBrakeAccel", unit: "cmPerSecSqUnit", log: "Loiter breaking accel updated" },
+        { name: "LOIT_BRK_DELAY", title: "loiterBrakeDelay", unit: "secUnit", log: "Loiter break start delay updated" },
+        { name: "LOIT_ACC_MAX", title: "loiterMaxAccel", unit: "cmPerSecSqUnit", log: "Loiter max accel updated" },
+        { name: "LOIT_BRK_JERK", title: "loiterBrakeJerk", unit: "cmPerSecCuUnit", log: "Loiter break jerky updated" },
+        { name: "LOIT_ANG_MAX", title: "loiterMaxAngle", unit: "degUnit", log: "" },
+        { name: "WPNAV_SPEED_UP", title: "wpClimbSpeed", unit: "cmPerSecUnit", log: "Up speed updated" },
+        { name: "WPNAV_SPEED_DN", title: "wpDescentSpeed", unit: "cmPerSecUnit", log: "Down speed updated" },
+        { name: "RTL_SPEED", title: "rtlSpeedLabel", unit: "cmPerSecUnit", log: "RTL speed updated" },
+        { name: "PILOT_SPEED_UP", title: "pilotMaxUpSpeed", unit: "cmPerSecUnit", log: "Pilot speed up updated" },
+        { name: "PILOT_SPEED_DN", title: "pilotMaxDownSpeed", unit: "cmPerSecUnit", log: "Pilot speed down updated" },
+        { name: "ATC_THR_MIX_MAN", title: "throttleMixManual", unit: "", log: "" }
     ]
-    // Avoidance, after the channel: AVOID_ALT may stay blank.
+    // Avoidance, after the channel: AVOID_ALT may stay blank. The metadata
+    // gives AVOID_ALT no range: the page gives the one it is judged by.
     readonly property var avoidFields: [
         { name: "AVOID_ALT", title: "avoidAltitude", unit: "cmUnit", min: 0, max: 600,
           message: "avoidAltitudeMsg",
           log: "Proximity avoid altitude updated" },
-        { name: "AVOID_DIST_MAX", title: "avoidDistance", unit: "mUnit", min: 1, max: 30, required: true,
-          message: "avoidDistMsg",
+        { name: "AVOID_DIST_MAX", title: "avoidDistance", unit: "mUnit", required: true,
           log: "Proximity avoid distance updated" },
-        { name: "AVOID_MARGIN", title: "avoidMargin", unit: "mUnit", min: 1, max: 10, required: true,
-          message: "avoidMrgMsg",
+        { name: "AVOID_MARGIN", title: "avoidMargin", unit: "mUnit", required: true,
           log: "Proximity avoid margin updated" }
     ]
     // On/off parameters: parameter, title key, log texts off/on.
@@ -206,11 +206,17 @@ Rectangle {
     Component.onCompleted: refresh()
     onActiveFocusChanged: if (activeFocus) refresh()
 
-    component ParamField: GenericRectangle {
+    // One row of numberFields or avoidFields; the range is the metadata's
+    // unless the row gives one (a name the metadata gives none).
+    component ParamField: NumberField {
+        property var entry: ({})
         property string paramName: ""
         param: paramName
-        allowValidation: false
-        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
+        narrow: true
+        minimum: entry.min !== undefined ? entry.min : -FieldRules.floatMax
+        maximum: entry.max !== undefined ? entry.max : FieldRules.floatMax
+        blankKeeps: !entry.required
+        checkMessage: entry.message ? otherParams.text(entry.message) : ""
     }
 
     Flickable {
@@ -247,11 +253,7 @@ Rectangle {
                         objectName: "field_" + modelData.name
                         titleText: otherParams.text(modelData.title)
                         unitText: modelData.unit !== "" ? otherParams.text(modelData.unit) : ""
-                        rangeText: "[" + modelData.min + " - " + modelData.max + "]"
-                        minimum: modelData.min
-                        maximum: modelData.max
-                        blankKeeps: !modelData.required
-                        checkMessage: modelData.message ? otherParams.text(modelData.message) : ""
+                        entry: modelData
                     }
                 }
             }
@@ -338,11 +340,7 @@ Rectangle {
                         objectName: "field_" + modelData.name
                         titleText: otherParams.text(modelData.title)
                         unitText: otherParams.text(modelData.unit)
-                        rangeText: "[" + modelData.min + " - " + modelData.max + "]"
-                        minimum: modelData.min
-                        maximum: modelData.max
-                        blankKeeps: !modelData.required
-                        checkMessage: modelData.message ? otherParams.text(modelData.message) : ""
+                        entry: modelData
                     }
                 }
             }

@@ -118,18 +118,14 @@ Rectangle {
     Component.onCompleted: refresh()
     onVisibleChanged: if (visible) refresh()
 
-    component NumberField: GenericRectangle {
-        allowValidation: false
-        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
-    }
     // A rangefinder distance (RNGFND1_MIN_CM, RNGFND1_MAX_CM): whole
     // centimetres above zero in the parameter's 16 bits; the metadata gives
-    // no range, so the note states the one the field is judged by.
+    // no range, so the page gives the one the field is judged by and states.
     component DistanceField: NumberField {
+        narrow: true
         minimum: 1
         maximum: 32767
         whole: true
-        rangeText: boundsText
     }
     component Box: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.8
@@ -182,13 +178,10 @@ Rectangle {
                 NumberField {
                     id: groundField
                     objectName: "groundField"
-                    minimum: 5
-                    maximum: 127
+                    narrow: true
                     titleText: page.text("groundClear")
                     unitText: "cm"
-                    rangeText: "[5 - 127]"
                     param: "RNGFND1_GNDCLEAR"
-                    checkMessage: page.text("groundClearMsg")
                 }
                 DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm"; param: "RNGFND1_MIN_CM" }
                 DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm"; param: "RNGFND1_MAX_CM" }
@@ -246,7 +239,7 @@ Rectangle {
                     param: "CAN_D1_PROTOCOL"
                     paramCodes: page.codes("canProtocol")
                 }
-                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can1BitRate"); rangeText: "[10000 - 1000000]"; param: "CAN_P1_BITRATE" }
+                NumberField { id: bitRate1Field; objectName: "bitRate1Field"; narrow: true; whole: true; titleText: page.text("can1BitRate"); param: "CAN_P1_BITRATE" }
                 Box {
                     id: can2DriverBox
                     objectName: "can2DriverBox"
@@ -263,7 +256,7 @@ Rectangle {
                     param: "CAN_D2_PROTOCOL"
                     paramCodes: page.codes("canProtocol")
                 }
-                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; minimum: 10000; maximum: 1000000; whole: true; titleText: page.text("can2BitRate"); rangeText: "[10000 - 1000000]"; param: "CAN_P2_BITRATE" }
+                NumberField { id: bitRate2Field; objectName: "bitRate2Field"; narrow: true; whole: true; titleText: page.text("can2BitRate"); param: "CAN_P2_BITRATE" }
             }
         }
     }

@@ -270,14 +270,11 @@ Rectangle {
     Component.onCompleted: refresh()
     onVisibleChanged: if (visible) refresh()
 
-    component NumberField: GenericRectangle {
-        allowValidation: false
-        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
-    }
     // A rangefinder distance (RNGFNDn_MIN_CM, RNGFNDn_MAX_CM): whole
     // centimetres above zero in the parameter's 16 bits; the metadata gives
-    // no range.
+    // no range, so the page gives the one the field is judged by and states.
     component DistanceField: NumberField {
+        narrow: true
         minimum: 1
         maximum: 32767
         whole: true
@@ -349,11 +346,9 @@ Rectangle {
                 NumberField {
                     id: bitRateField
                     objectName: "bitRateField"
-                    minimum: 10000
-                    maximum: 1000000
+                    narrow: true
                     whole: true
                     titleText: page.text("canBitRate")
-                    rangeText: "[10000 - 1000000]"
                     param: canBox.currentIndex === 1 ? "CAN_P2_BITRATE" : "CAN_P1_BITRATE"
                 }
                 Box {
@@ -453,22 +448,16 @@ Rectangle {
                 NumberField {
                     id: prxMinField
                     objectName: "prxMinField"
-                    minimum: 0
-                    maximum: 500
+                    narrow: true
                     titleText: page.text("prxMinimum")
-                    rangeText: "[0 - 500]"
                     param: "PRX1_MIN"
-                    checkMessage: page.text("prxMinMsg")
                 }
                 NumberField {
                     id: prxMaxField
                     objectName: "prxMaxField"
-                    minimum: 0
-                    maximum: 500
+                    narrow: true
                     titleText: page.text("prxMaximum")
-                    rangeText: "[0 - 500]"
                     param: "PRX1_MAX"
-                    checkMessage: page.text("prxMaxMsg")
                 }
             }
             Flow {
@@ -476,11 +465,11 @@ Rectangle {
                 topPadding: StyleGlobalConsts.defaultButtonHeight() * 0.7
                 spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
                 // The message id and byte may be left blank: nothing is written for them.
-                NumberField { id: msgIdField; objectName: "msgIdField"; titleText: page.text("rangefinderMsgId"); param: page.rf("MSGID"); blankKeeps: true; checkMessage: page.text("msgIdMsg") }
-                NumberField { id: msgByteField; objectName: "msgByteField"; titleText: page.text("rangefinderMsgByte"); param: page.rf("MSGBYTE"); blankKeeps: true; checkMessage: page.text("msgByteMsg") }
+                NumberField { id: msgIdField; objectName: "msgIdField"; narrow: true; titleText: page.text("rangefinderMsgId"); param: page.rf("MSGID"); blankKeeps: true; checkMessage: page.text("msgIdMsg") }
+                NumberField { id: msgByteField; objectName: "msgByteField"; narrow: true; titleText: page.text("rangefinderMsgByte"); param: page.rf("MSGBYTE"); blankKeeps: true; checkMessage: page.text("msgByteMsg") }
                 DistanceField { id: minField; objectName: "minField"; titleText: page.text("minDistance"); unitText: "cm"; param: page.rf("MIN_CM") }
                 DistanceField { id: maxField; objectName: "maxField"; titleText: page.text("maxDistance"); unitText: "cm"; param: page.rf("MAX_CM") }
-                NumberField { id: groundField; objectName: "groundField"; minimum: 5; maximum: 127; titleText: page.text("groundClear"); unitText: "cm"; rangeText: "[5 - 127]"; param: page.rf("GNDCLEAR"); checkMessage: page.text("groundClearMsg") }
+                NumberField { id: groundField; objectName: "groundField"; narrow: true; titleText: page.text("groundClear"); unitText: "cm"; param: page.rf("GNDCLEAR") }
             }
             Flow {
                 width: parent.width
@@ -508,9 +497,9 @@ Rectangle {
                     param: "AVOID_BEHAVE"
                     paramCodes: page.codes("avoidBehave")
                 }
-                NumberField { id: angleField; objectName: "angleField"; minimum: 0; maximum: 4500; titleText: page.text("avoidAngle"); unitText: "cdeg"; rangeText: "[0 - 4500]"; param: "AVOID_ANGLE_MAX"; checkMessage: page.text("avoidAngleMsg") }
-                NumberField { id: distanceField; objectName: "distanceField"; minimum: 1; maximum: 30; titleText: page.text("avoidDistance"); unitText: "m"; rangeText: "[1 - 30]"; param: "AVOID_DIST_MAX"; checkMessage: page.text("avoidDistanceMsg") }
-                NumberField { id: marginField; objectName: "marginField"; minimum: 1; maximum: 10; titleText: page.text("avoidMargin"); unitText: "m"; rangeText: "[1 - 10]"; param: "AVOID_MARGIN"; checkMessage: page.text("avoidMarginMsg") }
+                NumberField { id: angleField; objectName: "angleField"; narrow: true; titleText: page.text("avoidAngle"); unitText: "cdeg"; param: "AVOID_ANGLE_MAX" }
+                NumberField { id: distanceField; objectName: "distanceField"; narrow: true; titleText: page.text("avoidDistance"); unitText: "m"; param: "AVOID_DIST_MAX" }
+                NumberField { id: marginField; objectName: "marginField"; narrow: true; titleText: page.text("avoidMargin"); unitText: "m"; param: "AVOID_MARGIN" }
             }
         }
     }

@@ -68,9 +68,15 @@ function check(passed, message) {
 // A whole field given a fraction that lies in its range is refused with
 // wholeTemplate when one is given (%1 the title, %2 the text as typed): a
 // message naming the range would name one the number is in.
-function within(text, min, max, template, title, shownRange, whole, wholeTemplate) {
-    var passed = whole ? wholeInRange(text, min, max) : inRange(text, min, max)
-    if (!passed && whole && wholeTemplate !== undefined && wholeTemplate !== "" && inRange(text, min, max))
+//
+// judge(text), when given, decides whether a number lies in the range in
+// place of min and max (a parameter's documented range is judged by the one
+// judgement the full editor uses); min and max then only state it.
+function within(text, min, max, template, title, shownRange, whole, wholeTemplate, judge) {
+    var inside = judge !== undefined && judge !== null ? !isNaN(number(text)) && judge(textOf(text))
+                                                       : inRange(text, min, max)
+    var passed = inside && (!whole || number(text) === Math.floor(number(text)))
+    if (!passed && whole && wholeTemplate !== undefined && wholeTemplate !== "" && inside)
         return check(false, wholeTemplate.arg(title).arg(textOf(text)))
     if (template.indexOf("%1") < 0)
         return check(passed, template)

@@ -23,6 +23,14 @@ import "FieldRules.js" as FieldRules
 // paramFormat(value), when set, writes the vehicle's value as the field
 // shows it.
 //
+// A bound field's range is the one the vehicle's parameter documentation
+// gives its name (ParamBinding: the connected vehicle's, none without a
+// link), judged as the full parameter editor judges it, and its note states
+// that range in the editor's words. A page's own minimum and maximum count
+// only for a name the documentation gives no range, and its note then
+// states them (boundsText); a bound field's note never says another range
+// than the one it enforces.
+//
 // An unbound page shows the vehicle's value with hold(value): while the text still
 // reads as that value shows, check() passes and value() is the vehicle's own
 // number, exact. The vehicle's word is no entry of the operator's to judge
@@ -59,11 +67,22 @@ Rectangle {
     property real maximum: FieldRules.floatMax
     // Whole numbers only (counts, codes, addresses).
     property bool whole: false
-    readonly property bool bounded: minimum !== -FieldRules.floatMax || maximum !== FieldRules.floatMax
-    // The range as a note under the field states it, for a field whose
-    // range has no text of its own (rangeText: boundsText).
-    readonly property string boundsText: LocalStrings.getLocalTextValue("fieldBoundsNote")
-                                          .arg(String(minimum)).arg(String(maximum))
+    // The range the field enforces: the documentation's for a bound name
+    // that has one, else the page's.
+    readonly property bool documentedRange: param !== "" && bound.hasRange
+    readonly property real lowest: documentedRange ? bound.minimum : minimum
+    readonly property real highest: documentedRange ? bound.maximum : maximum
+    readonly property bool bounded: lowest !== -FieldRules.floatMax || highest !== FieldRules.floatMax
+    // The range as the note under a bound field states it (an unbound field
+    // may show it too: rangeText: boundsText).
+    readonly property string boundsText: documentedRange
+                                         ? LocalStrings.getLocalTextValue("fieldRangeNote").arg(bound.rangeText)
+                                         : LocalStrings.getLocalTextValue("fieldBoundsNote")
+                                           .arg(String(lowest)).arg(String(highest))
+    // The note shown under the field: a bound field's states its range (none
+    // when it has none), whatever rangeText says; an unbound field's is its
+    // rangeText.
+    readonly property string shownRange: param === "" ? rangeText : bounded ? boundsText : ""
     // The vehicle's value last shown with hold() (NaN: none) and its text.
     property real heldValue: NaN
     property string heldText: ""
@@ -135,12 +154,15 @@ Rectangle {
     function check(message) {
         if (holdsVehicleValue || (param !== "" && !bound.present))
             return FieldRules.check(true, "")
-        if (message === undefined && checkMessage !== "")
+        // A page's message states the page's range: for a documented range
+        // the message names the field and states the documentation's.
+        if (message === undefined && checkMessage !== "" && !documentedRange)
             message = checkMessage
         var template = message !== undefined ? message
                                              : LocalStrings.getLocalTextValue(bounded ? "fieldRangeMsg" : "fieldNumberMsg")
-        return FieldRules.within(text, minimum, maximum, template, titleText, rangeText, wholeOnly,
-                                 LocalStrings.getLocalTextValue("fieldWholeMsg"))
+        return FieldRules.within(text, lowest, highest, template, titleText, shownRange, wholeOnly,
+                                 LocalStrings.getLocalTextValue("fieldWholeMsg"),
+                                 documentedRange ? function(t) { return bound.accepts(t) } : undefined)
     }
 
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
@@ -209,11 +231,11 @@ Rectangle {
     Text {
         id: range
         objectName: "rectRange"
-        visible: root.rangeText !== ""
+        visible: root.shownRange !== ""
         anchors.top: field.bottom
         anchors.topMargin: root.textBoxRangeTopMargin
         anchors.left: parent.left
-        text: root.rangeText
+        text: root.shownRange
         textFormat: Text.PlainText
         color: StyleGlobalConsts.getTextSecondaryColor()
         font.pixelSize: StyleGlobalConsts.getMinMaxLabelPixelSize()

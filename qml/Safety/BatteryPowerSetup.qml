@@ -259,8 +259,7 @@ Rectangle {
                     titleText: power.text("batteryCapacity")
                     unitText: power.text("mahUnit")
                     // No range in the metadata: up to 1000 Ah, as the
-                    // protection page's capacity thresholds; the note says so.
-                    rangeText: boundsText
+                    // protection page's capacity thresholds.
                     minimum: 0
                     maximum: 1000000
                     whole: true
@@ -303,9 +302,6 @@ Rectangle {
                     objectName: "i2cAddressField"
                     param: "BATT_I2C_ADDR"
                     titleText: power.text("battI2CAddress")
-                    rangeText: "[Min 0 - Max 127]"
-                    minimum: 0
-                    maximum: 127
                     whole: true
                     allowValidation: false
                 }
@@ -314,9 +310,6 @@ Rectangle {
                     objectName: "i2cBusField"
                     param: "BATT_I2C_BUS"
                     titleText: power.text("battI2CBus")
-                    rangeText: "[Min 0 - Max 3]"
-                    minimum: 0
-                    maximum: 3
                     whole: true
                     allowValidation: false
                 }
@@ -432,12 +425,8 @@ Rectangle {
     component CanBox: GenericComboBox {
         comboboxWidth: StyleGlobalConsts.defaultButtonWidth() * 1.5
     }
-    component CanField: GenericRectangle {
-        allowValidation: false
-        textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.4
-        rangeText: "[10000 - 1000000]"
-        minimum: 10000
-        maximum: 1000000
+    component CanField: NumberField {
+        narrow: true
         whole: true
     }
 

@@ -110,29 +110,19 @@ Rectangle {
         }
         Row {
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-            GenericRectangle {
+            NumberField {
                 id: altitudeField
                 objectName: "fenceAltitudeField"
                 param: "FENCE_ALT_MAX"
-                checkMessage: geoFence.text("maxAltValueMsg")
-                minimum: 10
-                maximum: 1000
                 titleText: geoFence.text("fenceMaxAltitude")
-                rangeText: geoFence.text("fenceAltitudeRange")
                 unitText: geoFence.text("mUnit")
-                allowValidation: false
             }
-            GenericRectangle {
+            NumberField {
                 id: radiusField
                 objectName: "fenceRadiusField"
                 param: "FENCE_RADIUS"
-                checkMessage: geoFence.text("maxRadiusvalueMsg")
-                minimum: 30
-                maximum: 10000
                 titleText: geoFence.text("fenceMaxRadius")
-                rangeText: geoFence.text("fenceRadiusRange")
                 unitText: geoFence.text("mUnit")
-                allowValidation: false
             }
         }
         GenericRoundButton {

@@ -193,9 +193,6 @@ Rectangle {
                     GenericRectangle {
                         objectName: "addrField_" + index
                         titleText: rowItem.label + " I2C Address"
-                        rangeText: "[Min 0 - Max 127]"
-                        minimum: 0
-                        maximum: 127
                         whole: true
                         allowValidation: false
                         param: rowItem.prefix + "I2C_ADDR"
@@ -205,9 +202,6 @@ Rectangle {
                     GenericRectangle {
                         objectName: "busField_" + index
                         titleText: rowItem.label + " I2C Bus"
-                        rangeText: "[Min 0 - Max 3]"
-                        minimum: 0
-                        maximum: 3
                         whole: true
                         allowValidation: false
                         param: rowItem.prefix + "I2C_BUS"

@@ -213,12 +213,6 @@ Rectangle {
     }
 
 
-    // A field of a number that may have a sign and a fraction; Update
-    // judges it against its range.
-    component NumberField: GenericRectangle {
-        allowValidation: false
-    }
-
     component Caption: Text {
         textFormat: Text.PlainText
         color: StyleGlobalConsts.getTextSecondaryColor()
@@ -282,18 +276,18 @@ Rectangle {
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowVoltField; param: "BATT_LOW_VOLT"; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
-                    NumberField { id: criticalVoltField; param: "BATT_CRT_VOLT"; rangeText: boundsText; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: lowVoltField; param: "BATT_LOW_VOLT"; minimum: 0; maximum: protect.highestVolts; objectName: "lowVoltField"; titleText: protect.text("lowV"); unitText: protect.text("voltUnit") }
+                    NumberField { id: criticalVoltField; param: "BATT_CRT_VOLT"; minimum: 0; maximum: protect.highestVolts; objectName: "criticalVoltField"; titleText: protect.text("criticalV"); unitText: protect.text("voltUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: lowMahField; param: "BATT_LOW_MAH"; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
-                    NumberField { id: criticalMahField; param: "BATT_CRT_MAH"; rangeText: boundsText; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: lowMahField; param: "BATT_LOW_MAH"; minimum: 0; maximum: protect.highestMah; objectName: "lowMahField"; titleText: protect.text("lowMah"); unitText: protect.text("mahUnit") }
+                    NumberField { id: criticalMahField; param: "BATT_CRT_MAH"; minimum: 0; maximum: protect.highestMah; objectName: "criticalMahField"; titleText: protect.text("criticalMah"); unitText: protect.text("mahUnit") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
-                    NumberField { id: voltOffsetField; param: "BATT_VLT_OFFSET"; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
-                    NumberField { id: ampOffsetField; param: "BATT_AMP_OFFSET"; rangeText: boundsText; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: voltOffsetField; param: "BATT_VLT_OFFSET"; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "voltOffsetField"; titleText: protect.text("voltOffset"); unitText: protect.text("voltUnit") }
+                    NumberField { id: ampOffsetField; param: "BATT_AMP_OFFSET"; minimum: -protect.highestVolts; maximum: protect.highestVolts; objectName: "ampOffsetField"; titleText: protect.text("ampOffset"); unitText: protect.text("voltUnit") }
                 }
             }
 
@@ -363,23 +357,15 @@ Rectangle {
                     param: "RTL_ALT"
                     // 0 is the current altitude, said by the choice above.
                     paramFormat: function(v) { return v === 0 ? "" : FieldRules.shown(v) }
-                    checkMessage: protect.text("returnSpecificAltitudeMsg")
-                    minimum: 0
-                    maximum: 8000
                     enabled: specificAltitudeChoice.checked
                     titleText: protect.text("returnAlt")
-                    rangeText: protect.text("returnAltitudeRange")
                     unitText: protect.text("cmUnit")
                 }
                 NumberField {
                     id: landSpeedField
                     objectName: "landSpeedField"
                     param: "LAND_SPEED"
-                    checkMessage: protect.text("landWithDescendMsg")
-                    minimum: 30
-                    maximum: 200
                     titleText: protect.text("landSpeed")
-                    rangeText: protect.text("landSpeedRange")
                     unitText: protect.text("cmPerSecUnit")
                 }
                 GenericRoundButton {
@@ -403,7 +389,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredVoltageField; objectName: "measuredVoltageField"; titleText: protect.text("measuredVoltage"); unitText: protect.text("voltUnit") }
-                    NumberField { id: multiplierField; param: "BATT_VOLT_MULT"; paramFormat: protect.fourDecimals; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
+                    NumberField { id: multiplierField; param: "BATT_VOLT_MULT"; paramFormat: protect.fourDecimals; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "multiplierField"; titleText: protect.text("voltageMultiplier") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3
@@ -428,7 +414,7 @@ Rectangle {
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
                     NumberField { id: measuredCurrentField; objectName: "measuredCurrentField"; titleText: protect.text("measuredCurrent") }
-                    NumberField { id: ampsPerVoltField; param: "BATT_AMP_PERVLT"; paramFormat: protect.fourDecimals; rangeText: boundsText; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
+                    NumberField { id: ampsPerVoltField; param: "BATT_AMP_PERVLT"; paramFormat: protect.fourDecimals; minimum: protect.smallestFactor; maximum: protect.largestFactor; objectName: "ampsPerVoltField"; titleText: protect.text("ampsPerVoltCal") }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.3

@@ -173,16 +173,6 @@ Rectangle {
         }
     }
 
-    component NumberField: GenericRectangle {
-        allowValidation: false
-        rangeText: boundsText
-    }
-    // A servo output's pulse width (SERVOn_MIN/MAX metadata range).
-    component PulseField: NumberField {
-        minimum: 800
-        maximum: 2200
-    }
-
     Flickable {
         anchors.fill: parent
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
@@ -217,8 +207,8 @@ Rectangle {
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    PulseField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin"); param: "SERVO9_MIN" }
-                    PulseField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax"); param: "SERVO9_MAX" }
+                    NumberField { id: pumpMinField; objectName: "pumpMinField"; titleText: page.text("sprayPumpMin"); param: "SERVO9_MIN" }
+                    NumberField { id: pumpMaxField; objectName: "pumpMaxField"; titleText: page.text("sprayPumpMax"); param: "SERVO9_MAX" }
                 }
                 GCSSwitch {
                     id: spinnerSwitch
@@ -229,13 +219,13 @@ Rectangle {
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    PulseField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin"); param: "SERVO10_MIN" }
-                    PulseField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax"); param: "SERVO10_MAX" }
+                    NumberField { id: spinnerMinField; objectName: "spinnerMinField"; titleText: page.text("spraySpinnerMin"); param: "SERVO10_MIN" }
+                    NumberField { id: spinnerMaxField; objectName: "spinnerMaxField"; titleText: page.text("spraySpinnerMax"); param: "SERVO10_MAX" }
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.4
-                    NumberField { id: spinnerField; minimum: 1000; maximum: 2000; objectName: "spinnerField"; titleText: page.text("spraySpinner"); param: "SPRAY_SPINNER" }
-                    NumberField { id: speedMinField; minimum: 0; maximum: 1000; objectName: "speedMinField"; titleText: page.text("spraySpeedMin"); param: "SPRAY_SPEED_MIN" }
+                    NumberField { id: spinnerField; objectName: "spinnerField"; titleText: page.text("spraySpinner"); param: "SPRAY_SPINNER" }
+                    NumberField { id: speedMinField; objectName: "speedMinField"; titleText: page.text("spraySpeedMin"); param: "SPRAY_SPEED_MIN" }
                 }
                 Item { width: 1; height: StyleGlobalConsts.defaultButtonHeight() * 0.4 }
                 GenericComboBox {
@@ -297,6 +287,8 @@ Rectangle {
                         onClicked: page.calculate()
                     }
                 }
+                // No range in the metadata for the second battery's factor: positive
+                // and as shown up to 1000, as the protection page's.
                 NumberField { id: ampsField; minimum: 0.0001; maximum: 1000; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt"); param: "BATT2_AMP_PERVLT" }
                 GenericRoundButton {
                     objectName: "updateAmpsButton"

@@ -24,46 +24,46 @@ Rectangle {
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
     // Sections in step order; each step is [parameter, the back end's setter
-    // (unused here: each box writes its own parameter), lowest, highest]. The range is the parameter's metadata range, except
-    // MOT_SPIN_MAX and MOT_THST_HOVER, which take the range the motor page
-    // shows for them (the metadata gives MOT_SPIN_MAX none).
+    // (unused here: each box writes its own parameter)]. The range is the
+    // parameter's metadata range; MOT_SPIN_MAX, which the metadata gives
+    // none, adds the motor page's [lowest, highest].
     readonly property var sections: [
         { key: "tuningRollRate", steps: [
-            ["ATC_RAT_RLL_P", "setRCRollPGains", 0.01, 0.5], ["ATC_RAT_RLL_I", "setRCRollIGains", 0.01, 2],
-            ["ATC_RAT_RLL_D", "setAttitudeRollAxisDGain", 0, 0.05], ["ATC_RAT_RLL_FLTE", "setRollaxisErrorFreq", 0, 100],
-            ["ATC_RAT_RLL_FLTD", "setRollaxisderivativeFreq", 5, 100], ["ATC_RAT_RLL_FLTT", "setAttitudeFltt", 5, 100],
-            ["ATC_RAT_RLL_IMAX", "setAttitudeRollAxisIGain", 0, 1]] },
+            ["ATC_RAT_RLL_P", "setRCRollPGains"], ["ATC_RAT_RLL_I", "setRCRollIGains"],
+            ["ATC_RAT_RLL_D", "setAttitudeRollAxisDGain"], ["ATC_RAT_RLL_FLTE", "setRollaxisErrorFreq"],
+            ["ATC_RAT_RLL_FLTD", "setRollaxisderivativeFreq"], ["ATC_RAT_RLL_FLTT", "setAttitudeFltt"],
+            ["ATC_RAT_RLL_IMAX", "setAttitudeRollAxisIGain"]] },
         { key: "tuningPitchRate", steps: [
-            ["ATC_RAT_PIT_P", "setRCPitchPGain", 0.01, 0.5], ["ATC_RAT_PIT_I", "setRCPitchIGains", 0.01, 2],
-            ["ATC_RAT_PIT_D", "setAttitudePitchAxisDGain", 0, 0.05], ["ATC_RAT_PIT_FLTE", "setPitchaxisErrorFreq", 0, 100],
-            ["ATC_RAT_PIT_FLTD", "setPITRate", 5, 100], ["ATC_RAT_PIT_FLTT", "setPitchaxisTargetFreq", 5, 100],
-            ["ATC_RAT_PIT_IMAX", "setAttitudePitchAxisIGain", 0, 1]] },
+            ["ATC_RAT_PIT_P", "setRCPitchPGain"], ["ATC_RAT_PIT_I", "setRCPitchIGains"],
+            ["ATC_RAT_PIT_D", "setAttitudePitchAxisDGain"], ["ATC_RAT_PIT_FLTE", "setPitchaxisErrorFreq"],
+            ["ATC_RAT_PIT_FLTD", "setPITRate"], ["ATC_RAT_PIT_FLTT", "setPitchaxisTargetFreq"],
+            ["ATC_RAT_PIT_IMAX", "setAttitudePitchAxisIGain"]] },
         { key: "tuningYawRate", steps: [
-            ["ATC_RAT_YAW_P", "setAttitudeYawAxisPGain", 0.1, 2.5], ["ATC_RAT_YAW_I", "setAttitudeYawAxisIGain", 0.01, 1],
-            ["ATC_RAT_YAW_D", "setAttitudeYawAxisDGain", 0, 0.02], ["ATC_RAT_YAW_FLTE", "setYawaxisErrorFreq", 0, 20],
-            ["ATC_RAT_YAW_FLTD", "setYawaxisderivativeFreq", 5, 50], ["ATC_RAT_YAW_FLTT", "setyawaxisTargetFreq", 1, 50],
-            ["ATC_RAT_YAW_IMAX", "setAttitudeYawAxisIMaxGain", 0, 1]] },
+            ["ATC_RAT_YAW_P", "setAttitudeYawAxisPGain"], ["ATC_RAT_YAW_I", "setAttitudeYawAxisIGain"],
+            ["ATC_RAT_YAW_D", "setAttitudeYawAxisDGain"], ["ATC_RAT_YAW_FLTE", "setYawaxisErrorFreq"],
+            ["ATC_RAT_YAW_FLTD", "setYawaxisderivativeFreq"], ["ATC_RAT_YAW_FLTT", "setyawaxisTargetFreq"],
+            ["ATC_RAT_YAW_IMAX", "setAttitudeYawAxisIMaxGain"]] },
         { key: "tuningVelocityZ", steps: [
-            ["PSC_VELZ_P", "setVelocityControllerPGain", 1, 8], ["PSC_VELZ_I", "setVelocityControllerIGain", 0.02, 1],
-            ["PSC_VELZ_D", "setVelocityControllerDGain", 0, 1], ["PSC_VELZ_FLTE", "setVelocityErrorFilter", 0, 100],
-            ["PSC_VELZ_FLTD", "setVelocityInputFltrforDTerm", 0, 100]] },
+            ["PSC_VELZ_P", "setVelocityControllerPGain"], ["PSC_VELZ_I", "setVelocityControllerIGain"],
+            ["PSC_VELZ_D", "setVelocityControllerDGain"], ["PSC_VELZ_FLTE", "setVelocityErrorFilter"],
+            ["PSC_VELZ_FLTD", "setVelocityInputFltrforDTerm"]] },
         { key: "tuningVelocityXY", steps: [
-            ["PSC_VELXY_P", "setVelocityPGain", 0.1, 6], ["PSC_VELXY_I", "setVelocityIGain", 0.02, 1],
-            ["PSC_VELXY_D", "setVelocityDGain", 0, 1]] },
+            ["PSC_VELXY_P", "setVelocityPGain"], ["PSC_VELXY_I", "setVelocityIGain"],
+            ["PSC_VELXY_D", "setVelocityDGain"]] },
         { key: "tuningLimits", steps: [
-            ["ATC_ACCEL_P_MAX", "setStabilizeAccelMaxPitch", 0, 180000], ["ATC_ACCEL_R_MAX", "setStabilizeAccelMaxRoll", 0, 180000],
-            ["ATC_ACCEL_Y_MAX", "setStabilizeAccelMaxYaw", 0, 72000], ["ACRO_Y_RATE", "setAcroYawRate", 1, 360],
-            ["ATC_SLEW_YAW", "setSlewYawRate", 500, 18000], ["ATC_RATE_P_MAX", "setRatePMax", 0, 1080],
-            ["ATC_RATE_R_MAX", "setRateRMax", 0, 1080], ["ATC_RATE_Y_MAX", "setRateYMax", 0, 1080]] },
+            ["ATC_ACCEL_P_MAX", "setStabilizeAccelMaxPitch"], ["ATC_ACCEL_R_MAX", "setStabilizeAccelMaxRoll"],
+            ["ATC_ACCEL_Y_MAX", "setStabilizeAccelMaxYaw"], ["ACRO_Y_RATE", "setAcroYawRate"],
+            ["ATC_SLEW_YAW", "setSlewYawRate"], ["ATC_RATE_P_MAX", "setRatePMax"],
+            ["ATC_RATE_R_MAX", "setRateRMax"], ["ATC_RATE_Y_MAX", "setRateYMax"]] },
         { key: "tuningAngle", steps: [
-            ["ATC_ANG_RLL_P", "setStabilizeRollP", 3, 12], ["ATC_ANG_PIT_P", "setStabilizePitchP", 3, 12],
-            ["ATC_ANG_YAW_P", "setStabilizeYawP", 3, 12], ["PSC_POSZ_P", "setPSCPosZP", 1, 3],
-            ["PSC_POSXY_P", "setPositionPGain", 0.5, 2]] },
+            ["ATC_ANG_RLL_P", "setStabilizeRollP"], ["ATC_ANG_PIT_P", "setStabilizePitchP"],
+            ["ATC_ANG_YAW_P", "setStabilizeYawP"], ["PSC_POSZ_P", "setPSCPosZP"],
+            ["PSC_POSXY_P", "setPositionPGain"]] },
         { key: "tuningMotor", steps: [
-            ["MOT_THST_EXPO", "setMotorThrustExpoValue", -1, 1], ["MOT_BAT_VOLT_MAX", "setMaxVoltCompensationValue", 6, 53],
-            ["MOT_BAT_VOLT_MIN", "setMinVoltCompensationValue", 6, 42], ["MOT_SPIN_MAX", "setMotorSpinMaxValue", 0, 1],
-            ["MOT_PWM_MIN", "setMotorMinPWMValue", 0, 2000], ["MOT_PWM_MAX", "setMotorMaxPWMValue", 0, 2000],
-            ["MOT_THST_HOVER", "setMotorThrustHoverValue", 0.125, 0.6875]] }
+            ["MOT_THST_EXPO", "setMotorThrustExpoValue"], ["MOT_BAT_VOLT_MAX", "setMaxVoltCompensationValue"],
+            ["MOT_BAT_VOLT_MIN", "setMinVoltCompensationValue"], ["MOT_SPIN_MAX", "setMotorSpinMaxValue", 0, 1],
+            ["MOT_PWM_MIN", "setMotorMinPWMValue"], ["MOT_PWM_MAX", "setMotorMaxPWMValue"],
+            ["MOT_THST_HOVER", "setMotorThrustHoverValue"]] }
     ]
     // Every step in order, with its box: [parameter, setter].
     readonly property var steps: sections.reduce(function(all, s) { return all.concat(s.steps) }, [])
@@ -145,9 +145,8 @@ Rectangle {
                                 allowValidation: false
                                 textBoxwidth: StyleGlobalConsts.defaultButtonWidth() * 1.2
                                 titleText: modelData[0]
-                                minimum: modelData[2]
-                                maximum: modelData[3]
-                                rangeText: FieldRules.rangeText(modelData[2], modelData[3])
+                                minimum: modelData.length > 2 ? modelData[2] : -FieldRules.floatMax
+                                maximum: modelData.length > 2 ? modelData[3] : FieldRules.floatMax
                             }
                         }
                     }

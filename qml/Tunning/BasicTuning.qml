@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ParamConfirmationLib 1.0
 import "../GenericComp"
+import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
@@ -22,20 +23,21 @@ Rectangle {
     objectName: "BasicTuning"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Title key, range hint, the back end's getter (unused here: each box
-    // follows its parameter), parameter and the range the hint shows, in the
-    // order of the basic set.
+    // Title key, the back end's getter (unused here: each box follows its
+    // parameter) and parameter, in the order of the basic set. The range is
+    // the parameter's metadata range; the motor spins, which the metadata
+    // gives none, add the range the page judges them by [lowest, highest].
     readonly property var boxes: [
-        ["rcFeelRollPitch", "0 - 1", "getRCFeelRollPitchValue", "ATC_INPUT_TC", 0, 1],
-        ["rollRateP", "0.01 - 0.5", "getRCATCRATRLLPChannels", "ATC_RAT_RLL_P", 0.01, 0.5],
-        ["rollRateI", "0.01 - 2.0", "getRCATCRATRLLIChannels", "ATC_RAT_RLL_I", 0.01, 2],
-        ["pitchRateP", "0.01 - 0.5", "getRCATCRATPITPChannels", "ATC_RAT_PIT_P", 0.01, 0.5],
-        ["pitchRateI", "0.01 - 2.0", "getRCATCRATPITIChannels", "ATC_RAT_PIT_I", 0.01, 2],
-        ["climbSensitivityP", "0.2 - 1.5", "getClimbSensitivityPValue", "PSC_ACCZ_P", 0.2, 1.5],
-        ["climbSensitivityI", "0 - 3", "getClimbSensitivityIValue", "PSC_ACCZ_I", 0, 3],
-        ["climbSensitivityD", "0 - 0.4", "getClimbSensitivityDValue", "PSC_ACCZ_D", 0, 0.4],
-        ["motorSpinArm", "0 - 0.2", "getMotorSpinArm", "MOT_SPIN_ARM", 0, 0.2],
-        ["motorSpinMin", "0 - 0.3", "getMotorSpinMin", "MOT_SPIN_MIN", 0, 0.3]
+        ["rcFeelRollPitch", "getRCFeelRollPitchValue", "ATC_INPUT_TC"],
+        ["rollRateP", "getRCATCRATRLLPChannels", "ATC_RAT_RLL_P"],
+        ["rollRateI", "getRCATCRATRLLIChannels", "ATC_RAT_RLL_I"],
+        ["pitchRateP", "getRCATCRATPITPChannels", "ATC_RAT_PIT_P"],
+        ["pitchRateI", "getRCATCRATPITIChannels", "ATC_RAT_PIT_I"],
+        ["climbSensitivityP", "getClimbSensitivityPValue", "PSC_ACCZ_P"],
+        ["climbSensitivityI", "getClimbSensitivityIValue", "PSC_ACCZ_I"],
+        ["climbSensitivityD", "getClimbSensitivityDValue", "PSC_ACCZ_D"],
+        ["motorSpinArm", "getMotorSpinArm", "MOT_SPIN_ARM", 0, 0.2],
+        ["motorSpinMin", "getMotorSpinMin", "MOT_SPIN_MIN", 0, 0.3]
     ]
 
     function text(key) {
@@ -92,14 +94,13 @@ Rectangle {
                 Repeater {
                     id: fields
                     model: page.boxes.length
-                    delegate: GenericRectangle {
+                    delegate: NumberField {
+                        readonly property var entry: page.boxes[index]
                         objectName: "box_" + index
-                        param: page.boxes[index][3]
-                        allowValidation: false
-                        titleText: page.text(page.boxes[index][0])
-                        rangeText: page.boxes[index][1]
-                        minimum: page.boxes[index][4]
-                        maximum: page.boxes[index][5]
+                        param: entry[2]
+                        titleText: page.text(entry[0])
+                        minimum: entry.length > 3 ? entry[3] : -FieldRules.floatMax
+                        maximum: entry.length > 3 ? entry[4] : FieldRules.floatMax
                     }
                 }
             }

@@ -160,10 +160,9 @@ QString AdvanceSetting::rowText(const valueFromDB &entry, double exact, bool ful
     if (!meta.name.isEmpty()) {
         options = meta.values.isEmpty() ? QStringLiteral("NA")
                                         : QString(meta.values).replace(QLatin1Char(','), QLatin1Char('\n'));
-        const QVector<QStringRef> pieces = meta.range.splitRef(QLatin1Char(' '));
-        range = pieces.size() < 2 ? QStringLiteral("NA")
-                                  : QStringLiteral("Min ") + pieces.at(0) + QStringLiteral(" - Max ")
-                                        + pieces.at(1);
+        range = ParamMetaData::rangeText(meta);
+        if (range.isEmpty())
+            range = QStringLiteral("NA");
         description = meta.description;
     }
     const QLatin1Char comma(',');

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "MySerialPort.h"
-#include "ParamMetaData.h"
 #include "ParamWrite.h"
 #include "VehicleTypeManager.h"
 
@@ -149,4 +148,45 @@ bool ParamBinding::write(double value)
     if (!present())
         return false;
     return ParamWrite::write(m_tables, m_name, value);
+}
+
+ParamMetaRecord ParamBinding::documented() const
+{
+    if (!present() || MySerialPort::getInstance()->px4Vehicle())
+        return ParamMetaRecord();
+    return documentation().record(m_name);
+}
+
+bool ParamBinding::hasRange() const
+{
+    double min = 0;
+    double max = 0;
+    return ParamMetaData::rangeOf(documented(), &min, &max);
+}
+
+double ParamBinding::minimum() const
+{
+    double min = 0;
+    double max = 0;
+    return ParamMetaData::rangeOf(documented(), &min, &max) ? min : std::numeric_limits<double>::quiet_NaN();
+}
+
+double ParamBinding::maximum() const
+{
+    double min = 0;
+    double max = 0;
+    return ParamMetaData::rangeOf(documented(), &min, &max) ? max : std::numeric_limits<double>::quiet_NaN();
+}
+
+QString ParamBinding::rangeText() const
+{
+    return ParamMetaData::rangeText(documented());
+}
+
+bool ParamBinding::accepts(const QString &text) const
+{
+    const ParamMetaRecord record = documented();
+    double min = 0;
+    double max = 0;
+    return !ParamMetaData::rangeOf(record, &min, &max) || ParamMetaData::accepts(record, text);
 }

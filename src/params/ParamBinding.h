@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "ParamMetaData.h"
 #include "ReadDatabase.h"
 
 // One parameter of the vehicle as a settings control shows it: the value the
@@ -40,6 +41,16 @@ class ParamBinding : public QObject
     Q_PROPERTY(int type READ type NOTIFY changed)
     // The vehicle holds the name as an integer: no fraction can be written.
     Q_PROPERTY(bool whole READ whole NOTIFY changed)
+    // The range the vehicle's parameter documentation gives the name, for
+    // the vehicle connected now: its type picks the documentation, and a
+    // name the vehicle has not reported on this link (no link at all) has
+    // none, nor has a PX4 vehicle's (the documentation is ArduPilot's). A
+    // field states and enforces this range and no other; rangeText states it
+    // in the full editor's words ("Min 30 - Max 300000"), empty without one.
+    Q_PROPERTY(bool hasRange READ hasRange NOTIFY changed)
+    Q_PROPERTY(double minimum READ minimum NOTIFY changed)
+    Q_PROPERTY(double maximum READ maximum NOTIFY changed)
+    Q_PROPERTY(QString rangeText READ rangeText NOTIFY changed)
 
 public:
     explicit ParamBinding(QObject *parent = nullptr);
@@ -66,6 +77,16 @@ public:
     // metadata, another autopilot's names), so the page's own choices stand.
     Q_INVOKABLE bool offers(double value) const;
 
+    bool hasRange() const;
+    double minimum() const;
+    double maximum() const;
+    QString rangeText() const;
+
+    // Whether the typed text lies in the documented range, judged as the
+    // full editor judges it (ParamMetaData::accepts); true when there is no
+    // range to judge by.
+    Q_INVOKABLE bool accepts(const QString &text) const;
+
     // Sends the value (PARAM_SET through the shared write) when the vehicle
     // has the name; false, with nothing sent, when it has not or the write
     // was refused.
@@ -83,6 +104,9 @@ signals:
 private:
     void onParam(const QString &name);
     QString documentedLabel(double value, bool *listed) const;
+    // The documentation's record of the name when it applies to the vehicle
+    // connected now (see hasRange); an empty one otherwise.
+    ParamMetaRecord documented() const;
 
     QString m_name;
     ReadDatabase m_tables;

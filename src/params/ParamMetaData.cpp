@@ -101,21 +101,36 @@ bool ParamMetaData::parseValue(const QString &text, float *value)
     return true;
 }
 
+bool ParamMetaData::rangeOf(const ParamMetaRecord &record, double *min, double *max)
+{
+    const QVector<QStringRef> pieces = record.range.splitRef(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return pieces.size() >= 2 && parseValue(pieces.at(0).toString(), min)
+           && parseValue(pieces.at(1).toString(), max);
+}
+
+QString ParamMetaData::rangeText(const ParamMetaRecord &record)
+{
+    double min = 0;
+    double max = 0;
+    if (!rangeOf(record, &min, &max))
+        return QString();
+    const QVector<QStringRef> pieces = record.range.splitRef(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return QStringLiteral("Min ") + pieces.at(0) + QStringLiteral(" - Max ") + pieces.at(1);
+}
+
 bool ParamMetaData::accepts(const ParamMetaRecord &record, const QString &text)
 {
     float v = 0;
     if (record.name.isEmpty() || !parseValue(text, &v))
         return false;
     if (!record.range.isEmpty()) {
-        const QVector<QStringRef> pieces = record.range.splitRef(QLatin1Char(' '));
-        if (pieces.size() < 2)
-            return false;
-        float min = 0;
-        float max = 0;
+        double min = 0;
+        double max = 0;
         // A bound that is no number makes every comparison fail.
-        if (!parseValue(pieces.at(0).toString(), &min) || !parseValue(pieces.at(1).toString(), &max))
+        if (!rangeOf(record, &min, &max))
             return false;
-        return v >= min && v <= max;
+        // Compared as the 32-bit floats the value and the bounds travel as.
+        return v >= static_cast<float>(min) && v <= static_cast<float>(max);
     }
     if (record.values.isEmpty())
         return true;

@@ -41,7 +41,19 @@ public:
     // parameter without metadata is not either. A range decides on its own;
     // without one the value list does (at least two entries, one equal to the
     // value); with neither every number is acceptable.
+    //
+    // This is the one judgement of a typed value against the documentation:
+    // the full editor asks it, and so does every page's bound field (through
+    // ParamBinding), so a value one refuses the other refuses too.
     static bool accepts(const ParamMetaRecord &record, const QString &text);
+
+    // The record's range, both ends as the numbers written; false when it
+    // has none, or one whose ends are no numbers (which accepts() takes as
+    // refusing everything, so no page may state it as a range).
+    static bool rangeOf(const ParamMetaRecord &record, double *min, double *max);
+    // The range in the words every place states it ("Min 30 - Max 300000",
+    // the ends as the document writes them); empty when rangeOf() is false.
+    static QString rangeText(const ParamMetaRecord &record);
 
     // Text as a finite 32-bit float, blanks around it allowed; false for
     // anything else (letters, "1.5x", "nan", beyond the float range).

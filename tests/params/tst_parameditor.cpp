@@ -135,6 +135,42 @@ private slots:
         QCOMPARE(m_editor->validateParamValue(name, text), accepted);
     }
 
+    // The range as every place states it is the range the one judgement
+    // enforces: its words come from the same two numbers, and a range whose
+    // ends are no numbers is stated nowhere (the judgement refuses every
+    // value against it).
+    void rangeStatedAsJudged_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<QString>("outside");
+        QTest::newRow("whole ends") << "30 300000" << "Min 30 - Max 300000" << "30" << "29.99";
+        QTest::newRow("fractions as written") << "0.01 0.5" << "Min 0.01 - Max 0.5" << "0.01" << "0.0099";
+        QTest::newRow("signed") << "-1.0 1.0" << "Min -1.0 - Max 1.0" << "-1" << "1.001";
+        QTest::newRow("two blanks between") << "30  300000" << "Min 30 - Max 300000" << "300000" << "300001";
+        QTest::newRow("one end") << "5" << "" << "" << "5";
+        QTest::newRow("no numbers") << "low high" << "" << "" << "1";
+    }
+
+    void rangeStatedAsJudged()
+    {
+        QFETCH(QString, range);
+        QFETCH(QString, words);
+        QFETCH(QString, inside);
+        QFETCH(QString, outside);
+        ParamMetaRecord record;
+        record.name = QStringLiteral("RANGED");
+        record.range = range;
+        QCOMPARE(ParamMetaData::rangeText(record), words);
+        double min = 0;
+        double max = 0;
+        QCOMPARE(ParamMetaData::rangeOf(record, &min, &max), !words.isEmpty());
+        if (!inside.isEmpty())
+            QVERIFY(ParamMetaData::accepts(record, inside));
+        QVERIFY(!ParamMetaData::accepts(record, outside));
+    }
+
     // What the edit says before anything is asked or sent: a name the
     // vehicle never reported is refused in words, whether or not the value
     // is in the metadata's range; for a name it has, the range is a

@@ -13,25 +13,26 @@ import "../.."
 // The advanced motor settings: thrust expo, battery voltage compensation,
 // spin maximum, PWM range (0 and 0: the autopilot's own range) and hover
 // thrust. The fields are bound to the vehicle's values (empty and closed for
-// a name it lacks). Update checks the fields the operator changed with
-// MotorTest's check (a blank field is empty, one holding no number is
-// invalid) and shows its text; only after a pass are the changed ones
-// written, and nothing at all after a failure.
+// a name it lacks). Update checks the fields the operator changed: a blank
+// one with MotorTest's check (it cannot be empty), the others against the
+// range each field states; only after a pass are the changed ones written,
+// and nothing at all after a failure.
 Rectangle {
     id: page
     objectName: "MotorAdvanced"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // Parameter, title key, range hint and MotorTest's range, in MotorTest's
-    // argument order.
+    // Parameter, title key, a value inside MotorTest's range, in MotorTest's
+    // argument order. The fields judge the ranges: the metadata's, and for
+    // MOT_SPIN_MAX, which the metadata gives none, MotorTest's [0, 1].
     readonly property var settings: [
-        ["MOT_THST_EXPO", "motThrustExpo", "-1.0 - 1.0", -1, 1],
-        ["MOT_BAT_VOLT_MAX", "motBattVoltMax", "6 - 53", 6, 53],
-        ["MOT_BAT_VOLT_MIN", "motBattVoltMin", "6 - 42", 6, 42],
-        ["MOT_SPIN_MAX", "motSpinMax", "0 - 1", 0, 1],
-        ["MOT_PWM_MIN", "motPwmMin", "0 - 2000", 0, 2000],
-        ["MOT_PWM_MAX", "motPwmMax", "0 - 2000", 0, 2000],
-        ["MOT_THST_HOVER", "motThrustHover", "0.125 - 0.6875", 0.125, 0.6875]
+        ["MOT_THST_EXPO", "motThrustExpo", -1],
+        ["MOT_BAT_VOLT_MAX", "motBattVoltMax", 6],
+        ["MOT_BAT_VOLT_MIN", "motBattVoltMin", 6],
+        ["MOT_SPIN_MAX", "motSpinMax", 0, 0, 1],
+        ["MOT_PWM_MIN", "motPwmMin", 0],
+        ["MOT_PWM_MAX", "motPwmMax", 0],
+        ["MOT_THST_HOVER", "motThrustHover", 0.125]
     ]
 
     function text(key) {
@@ -65,19 +66,17 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
-        // MotorTest judges what the operator typed: a blank field is empty,
-        // a text that holds no number ("abc", "1e999") is an invalid value
-        // (it goes in as infinity, outside every range, so the answer names
-        // the range). A field the operator left as the vehicle has it, or
-        // of a name the vehicle lacks, is neither judged (a stock default
-        // may lie outside the range offered: it goes in as its range's low
-        // end) nor sent.
+        // MotorTest says that a field the operator emptied cannot be empty;
+        // the ranges are the fields' own (the one the field states), judged
+        // with the other fields below, so MotorTest is given a value inside
+        // its own range for every other field. A field the operator left as
+        // the vehicle has it, or of a name the vehicle lacks, is neither
+        // judged (a stock default may lie outside the range offered) nor
+        // sent.
         var judged = []
         for (var i = 0; i < settings.length; ++i) {
             var f = field(i)
-            var v = f.pendingValue()
-            judged.push(!f.edited ? settings[i][3]
-                        : isNaN(v) && !FieldRules.isBlank(f.text) ? Infinity : v)
+            judged.push(f.edited && FieldRules.isBlank(f.text) ? NaN : settings[i][2])
         }
         var result = MotorTest.advancedMotorSettings(judged[0], judged[1], judged[2], judged[3], judged[4],
                                                      judged[5], judged[6])
@@ -124,7 +123,8 @@ Rectangle {
                         param: page.settings[index][0]
                         allowValidation: false
                         titleText: page.text(page.settings[index][1]) + " (" + page.settings[index][0] + ")"
-                        rangeText: page.settings[index][2]
+                        minimum: page.settings[index].length > 3 ? page.settings[index][3] : -FieldRules.floatMax
+                        maximum: page.settings[index].length > 3 ? page.settings[index][4] : FieldRules.floatMax
                         // The titles are longer than the box: each cell is as wide
                         // as its title, so the next column starts after it.
                         width: Math.max(implicitWidth, titleWidth.advanceWidth)

@@ -368,15 +368,11 @@ Rectangle {
             id: deadZoneField
             objectName: "deadZoneField"
             titleText: attitudeChannelSettings.text("middeadzoneThr")
-            rangeText: attitudeChannelSettings.text("thrdeadzonemaxRange")
             unitText: attitudeChannelSettings.text("pwm")
             // Update judges the number as typed: whole microseconds.
             allowValidation: false
-            minimum: 0
-            maximum: 300
             whole: true
             param: "THR_DZ"
-            checkMessage: attitudeChannelSettings.text("thrdeadzoneMsg")
         }
 
         Row {
@@ -514,23 +510,17 @@ Rectangle {
             GenericRectangle {
                 id: rssiLowField
                 objectName: "rssiLowField"
-                minimum: 0
-                maximum: 2000
                 whole: true
                 param: "RSSI_CHAN_LOW"
                 titleText: attitudeChannelSettings.text("rssiPWMLVal")
-                rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("pwmUnit")
             }
             GenericRectangle {
                 id: rssiHighField
                 objectName: "rssiHighField"
-                minimum: 0
-                maximum: 2000
                 whole: true
                 param: "RSSI_CHAN_HIGH"
                 titleText: attitudeChannelSettings.text("rssiPWMHVal")
-                rangeText: attitudeChannelSettings.text("rssiPWMRange")
                 unitText: attitudeChannelSettings.text("pwmUnit")
             }
         }

@@ -357,8 +357,8 @@ Rectangle {
             Row {
                 id: compassSettings
                 spacing: 16
-                // COMPASS_DEC takes the field's number unconverted, so the
-                // field takes the parameter's metadata range (-3.142 to 3.142).
+                // COMPASS_DEC takes the field's number unconverted, in the
+                // parameter's metadata range (-3.142 to 3.142).
                 GenericRectangle {
                     id: declinationField
                     objectName: "declinationField"
@@ -367,10 +367,7 @@ Rectangle {
                     textBoxTopMargin: 0
                     allowValidation: false
                     param: "COMPASS_DEC"
-                    minimum: -3.142
-                    maximum: 3.142
                     titleText: LocalStrings.getLocalTextValue("sensorCalDeclination")
-                    rangeText: ""
                 }
                 GenericRoundButton {
                     objectName: "declinationApply"

@@ -42,6 +42,9 @@ Item {
                     params[c] = changes[c]
             }
             verify(bench.connectVehicle(params))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             var component = Qt.createComponent("qrc:/Base/RcCalibration/AttitudeChannelSettings.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -98,8 +101,9 @@ Item {
             compare(child("rssiChannelBox").displayText, "Channel 5")
             compare(child("rssiLowField").text, "1000")
             compare(child("rssiHighField").text, "2000")
-            compare(child("deadZoneField").rangeText, "[Min 0 - Max 300]")
-            compare(child("rssiLowField").rangeText, "[Min 0 - Max 2000]")
+            // The metadata's ranges, stated under the fields.
+            compare(child("deadZoneField").shownRange, "[Min 0 - Max 300]")
+            compare(child("rssiLowField").shownRange, "[Min 0 - Max 2000]")
             // PWM widths are microseconds.
             compare(child("rssiLowField").unitText, "\u00b5s")
             compare(child("rssiHighField").unitText, "\u00b5s")
@@ -128,7 +132,7 @@ Item {
                 compare(writes(), data.text === "100" ? [] : ["THR_DZ=" + data.text])
             } else {
                 compare(pressUpdate(), data.said !== undefined ? data.said
-                                                       : "Mid Deadzone Throttle value is incorrect. Please enter value between 0 to 300.")
+                                                       : "Mid Deadzone Throttle is incorrect. Please enter a value within [Min 0 - Max 300].")
                 compare(writes(), [])
             }
         }

@@ -102,7 +102,7 @@ Item {
             "ATC_RATE_Y_MAX": "1081", "ATC_ANG_RLL_P": "12.1", "ATC_ANG_PIT_P": "12.1", "ATC_ANG_YAW_P": "12.1",
             "PSC_POSZ_P": "3.1", "PSC_POSXY_P": "2.1", "MOT_THST_EXPO": "-1.1", "MOT_BAT_VOLT_MAX": "54",
             "MOT_BAT_VOLT_MIN": "5", "MOT_SPIN_MAX": "1.1", "MOT_PWM_MIN": "2001", "MOT_PWM_MAX": "-1",
-            "MOT_THST_HOVER": "0.7"
+            "MOT_THST_HOVER": "0.81"
         })
 
         function fieldTable() {
@@ -114,16 +114,14 @@ Item {
                 { page: protect, field: "criticalMahField", button: "updateFailsafeButton", out: "1000001" },
                 { page: protect, field: "voltOffsetField", button: "updateFailsafeButton", out: "54" },
                 { page: protect, field: "ampOffsetField", button: "updateFailsafeButton", out: "-54" },
-                { page: protect, field: "returnAltitudeField", button: "updateReturnButton", out: "8001",
-                  message: "returnSpecificAltitudeMsg", setup: function(p) { child(p, "specificAltitudeChoice").checked = true } },
-                { page: protect, field: "landSpeedField", button: "updateReturnButton", out: "201",
-                  message: "landWithDescendMsg" },
+                { page: protect, field: "returnAltitudeField", button: "updateReturnButton", out: "300001",
+                  setup: function(p) { child(p, "specificAltitudeChoice").checked = true } },
+                { page: protect, field: "landSpeedField", button: "updateReturnButton", out: "201" },
                 { page: protect, field: "multiplierField", button: "updateVoltageButton", out: "0" },
                 { page: protect, field: "ampsPerVoltField", button: "updateCurrentButton", out: "1001" },
-                { page: fence, field: "fenceAltitudeField", button: "updateButton", out: "1999",
-                  message: "maxAltValueMsg" },
-                { page: fence, field: "fenceRadiusField", button: "updateButton", out: "29", message: "maxRadiusvalueMsg" },
-                { page: other, field: "field_LOIT_SPEED", button: "updateButton", out: "3501", message: "loiterSpeedMsg" },
+                { page: fence, field: "fenceAltitudeField", button: "updateButton", out: "1999" },
+                { page: fence, field: "fenceRadiusField", button: "updateButton", out: "29" },
+                { page: other, field: "field_LOIT_SPEED", button: "updateButton", out: "3501" },
                 { page: other, field: "field_LOIT_BRK_ACCEL", button: "updateButton", out: "24", optional: true },
                 { page: other, field: "field_LOIT_BRK_DELAY", button: "updateButton", out: "2.5", optional: true },
                 { page: other, field: "field_LOIT_ACC_MAX", button: "updateButton", out: "982", optional: true },
@@ -137,8 +135,8 @@ Item {
                 { page: other, field: "field_ATC_THR_MIX_MAN", button: "updateButton", out: "0.95", optional: true },
                 { page: other, field: "field_AVOID_ALT", button: "updateButton", out: "601", optional: true,
                   message: "avoidAltitudeMsg" },
-                { page: other, field: "field_AVOID_DIST_MAX", button: "updateButton", out: "31", message: "avoidDistMsg" },
-                { page: other, field: "field_AVOID_MARGIN", button: "updateButton", out: "0", message: "avoidMrgMsg" },
+                { page: other, field: "field_AVOID_DIST_MAX", button: "updateButton", out: "31" },
+                { page: other, field: "field_AVOID_MARGIN", button: "updateButton", out: "0" },
                 { page: auto, field: "optionValueField", button: "updateButton", out: "-1",
                   setup: function(p) { child(p, "switchChannelBox").currentIndex = 1; p.chooseSwitch(1) } },
                 { page: auto, field: "tuneMinField", button: "updateButton", out: "3.5e38" },
@@ -157,10 +155,10 @@ Item {
                 { page: sprayer, field: "spinnerField", button: "updateButton", out: "999" },
                 { page: sprayer, field: "speedMinField", button: "updateButton", out: "1001" },
                 { page: sprayer, field: "ampsField", button: "updateAmpsButton", out: "-17" },
-                { page: radio, field: "deadZoneField", button: "updateButton", out: "301", message: "thrdeadzoneMsg" },
+                { page: radio, field: "deadZoneField", button: "updateButton", out: "301" },
                 { page: radio, field: "rssiLowField", button: "updateButton", out: "2001" },
                 { page: radio, field: "rssiHighField", button: "updateButton", out: "-1" },
-                { page: altimeter, field: "groundField", button: "updateButton", out: "128", message: "groundClearMsg",
+                { page: altimeter, field: "groundField", button: "updateButton", out: "128",
                   setup: chooseCanAltimeter },
                 { page: altimeter, field: "minField", button: "updateButton", out: "0", setup: chooseCanAltimeter },
                 { page: altimeter, field: "maxField", button: "updateButton", out: "32768", setup: chooseCanAltimeter },
@@ -173,17 +171,16 @@ Item {
                   setup: chooseR21 },
                 { page: obstacle, field: "minField", button: "updateButton", out: "-5", setup: chooseR21 },
                 { page: obstacle, field: "maxField", button: "updateButton", out: "40000", setup: chooseR21 },
-                { page: obstacle, field: "groundField", button: "updateButton", out: "4", message: "groundClearMsg",
+                { page: obstacle, field: "groundField", button: "updateButton", out: "4",
                   setup: chooseR21 },
-                { page: obstacle, field: "angleField", button: "updateButton", out: "4501", message: "avoidAngleMsg",
+                { page: obstacle, field: "angleField", button: "updateButton", out: "4501",
                   setup: chooseR21 },
-                { page: obstacle, field: "distanceField", button: "updateButton", out: "0.5",
-                  message: "avoidDistanceMsg", setup: chooseR21 },
-                { page: obstacle, field: "marginField", button: "updateButton", out: "11", message: "avoidMarginMsg",
+                { page: obstacle, field: "distanceField", button: "updateButton", out: "0.5", setup: chooseR21 },
+                { page: obstacle, field: "marginField", button: "updateButton", out: "11",
                   setup: chooseR21 },
-                { page: obstacle, field: "prxMinField", button: "updateButton", out: "501", message: "prxMinMsg",
+                { page: obstacle, field: "prxMinField", button: "updateButton", out: "501",
                   setup: chooseIoTech },
-                { page: obstacle, field: "prxMaxField", button: "updateButton", out: "-1", message: "prxMaxMsg",
+                { page: obstacle, field: "prxMaxField", button: "updateButton", out: "-1",
                   setup: chooseIoTech },
                 { page: smartBatteries, field: "addrField_0", button: "updateRowsButton", out: "128",
                   setup: smartFirstBattery },
@@ -258,6 +255,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var name in vehicleParams)
                 tables.updateValueInDatabase(name, vehicleParams[name])
         }

@@ -21,6 +21,9 @@ Item {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle({ "FENCE_ENABLE": 0, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100,
                                               "FENCE_RADIUS": 300 }))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             var component = Qt.createComponent("qrc:/Safety/GeoFence.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -48,21 +51,23 @@ Item {
 
         function test_shownAsStored() {
             compare(child("fenceSwitch").checked, false)
-            // An action the list has no entry for (2, always land) is said,
-            // not shown as another entry.
+            // An action the list has no entry for (2, always land) is said
+            // with its meaning in the vehicle's metadata, not shown as
+            // another entry.
             compare(child("fenceActionBox").currentIndex, -1)
-            compare(child("fenceActionBox").displayText, "Vehicle: 2")
+            compare(child("fenceActionBox").displayText, "Vehicle: 2 (Always Land)")
             compare(child("fenceAltitudeField").text, "100")
             compare(child("fenceRadiusField").text, "300")
         }
 
+        // The ranges are the metadata's, stated as the fields state them.
         function test_badInput_data() {
             return [
-                { tag: "radius 20", altitude: "100", radius: "20", text: "Fence radius is incorrect. Please enter a value between 30 and 10000 m." },
-                { tag: "radius no number", altitude: "100", radius: "abc", text: "Fence radius is incorrect. Please enter a value between 30 and 10000 m." },
-                { tag: "radius beyond a float", altitude: "100", radius: "1e999", text: "Fence radius is incorrect. Please enter a value between 30 and 10000 m." },
-                { tag: "altitude 5", altitude: "5", radius: "300", text: "Fence altitude is incorrect. Please enter a value between 10 and 1000 m." },
-                { tag: "altitude blank", altitude: "", radius: "300", text: "Fence altitude is incorrect. Please enter a value between 10 and 1000 m." }
+                { tag: "radius 20", altitude: "100", radius: "20", text: "Max Radius is incorrect. Please enter a value within [Min 30 - Max 10000]." },
+                { tag: "radius no number", altitude: "100", radius: "abc", text: "Max Radius is incorrect. Please enter a value within [Min 30 - Max 10000]." },
+                { tag: "radius beyond a float", altitude: "100", radius: "1e999", text: "Max Radius is incorrect. Please enter a value within [Min 30 - Max 10000]." },
+                { tag: "altitude 5", altitude: "5", radius: "300", text: "Max Altitude is incorrect. Please enter a value within [Min 10 - Max 1000]." },
+                { tag: "altitude blank", altitude: "", radius: "300", text: "Max Altitude is incorrect. Please enter a value within [Min 10 - Max 1000]." }
             ]
         }
 

@@ -107,8 +107,10 @@ Item {
                   empty: advancedNames.map(function(n) { return "field_" + n }),
                   // Each at the lowest of its range.
                   fill: function() {
-                      for (var i = 0; i < page.steps.length; ++i)
-                          child("field_" + page.steps[i][0]).text = String(page.steps[i][2])
+                      for (var i = 0; i < page.steps.length; ++i) {
+                          var field = child("field_" + page.steps[i][0])
+                          field.text = String(field.lowest)
+                      }
                   },
                   button: "updateButton", box: "advanceTuningPageMessage", written: advancedNames,
                   success: "Parameters are sent to device" },

@@ -48,6 +48,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicle()))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             MySerialPort.droneIdProperty = "OTHERPARAMS_" + (++caseNumber) + "_" + Date.now()
             // Every case starts from the vehicle's values.
             for (var name in vehicleParams)
@@ -100,24 +103,26 @@ Item {
             compare(page.proximityValue, data.index === 0 ? "0" : "40")
         }
 
+        // The metadata's ranges, stated as the fields state them; the page's
+        // own only for AVOID_ALT, which the metadata gives none.
         function test_badField_data() {
             return [
                 { tag: "avoid distance no number", field: "field_AVOID_DIST_MAX", text: "abc",
-                  message: "Avoid distance is incorrect. Please enter a value between 1 and 30 m." },
+                  message: "Avoid Distance is incorrect. Please enter a value within [Min 1 - Max 30]." },
                 { tag: "avoid distance 31", field: "field_AVOID_DIST_MAX", text: "31",
-                  message: "Avoid distance is incorrect. Please enter a value between 1 and 30 m." },
+                  message: "Avoid Distance is incorrect. Please enter a value within [Min 1 - Max 30]." },
                 { tag: "avoid distance blank", field: "field_AVOID_DIST_MAX", text: "",
-                  message: "Avoid distance is incorrect. Please enter a value between 1 and 30 m." },
+                  message: "Avoid Distance is incorrect. Please enter a value within [Min 1 - Max 30]." },
                 { tag: "avoid margin 0.5", field: "field_AVOID_MARGIN", text: "0.5",
-                  message: "Avoid margin is incorrect. Please enter a value between 1 and 10 m." },
+                  message: "Avoid Margin is incorrect. Please enter a value within [Min 1 - Max 10]." },
                 { tag: "avoid altitude 601", field: "field_AVOID_ALT", text: "601",
                   message: "Avoid altitude is incorrect. Please enter a value between 0 and 600 cm." },
                 { tag: "loiter speed 19", field: "field_LOIT_SPEED", text: "19",
-                  message: "Loiter speed is incorrect. Please enter a value between 20 and 3500 cm/s." },
+                  message: "Loiter Max Speed is incorrect. Please enter a value within [Min 20 - Max 3500]." },
                 { tag: "loiter speed beyond a float", field: "field_LOIT_SPEED", text: "1e999",
-                  message: "Loiter speed is incorrect. Please enter a value between 20 and 3500 cm/s." },
+                  message: "Loiter Max Speed is incorrect. Please enter a value within [Min 20 - Max 3500]." },
                 { tag: "RTL speed no number", field: "field_RTL_SPEED", text: "abc",
-                  message: "RTL Speed is incorrect. Please enter a value within [0 - 2000]." }
+                  message: "RTL Speed is incorrect. Please enter a value within [Min 0 - Max 2000]." }
             ]
         }
 

@@ -33,6 +33,9 @@ Item {
         function makePage(params) {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var name in params)
                 tables.updateValueInDatabase(name, params[name])
             var component = Qt.createComponent("qrc:/Safety/BatteryPowerSetup.qml")
@@ -202,8 +205,8 @@ Item {
             flight.storeCANIndex(0)
         }
 
-        readonly property string can1Refused: "CAN 1 Bit Rate is incorrect. Please enter a value within [10000 - 1000000]."
-        readonly property string can2Refused: "CAN 2 Bit Rate is incorrect. Please enter a value within [10000 - 1000000]."
+        readonly property string can1Refused: "CAN 1 Bit Rate is incorrect. Please enter a value within [Min 10000 - Max 1000000]."
+        readonly property string can2Refused: "CAN 2 Bit Rate is incorrect. Please enter a value within [Min 10000 - Max 1000000]."
 
         // One bad entry: its message naming the field, no PARAM_SET and the
         // stored port as it was.

@@ -33,6 +33,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             // A drone of its own: the case's action log starts empty.
             MySerialPort.droneIdProperty = "PROTECT_" + (++caseNumber) + "_" + Date.now()
             // Every case starts from the vehicle's values.
@@ -83,12 +86,15 @@ Item {
             compare(child("specificAltitudeChoice").checked, true)
         }
 
+        // The return altitude's range is the metadata's (30 - 300000 cm),
+        // not a page's own 0 - 8000.
         function test_badReturnAltitude_data() {
             return [
                 { tag: "blank", text: "" },
                 { tag: "no number", text: "abc" },
                 { tag: "beyond a float", text: "1e999" },
-                { tag: "above 8000", text: "8001" },
+                { tag: "above 300000", text: "300001" },
+                { tag: "below 30", text: "29" },
                 { tag: "below 0", text: "-1" }
             ]
         }
@@ -98,7 +104,8 @@ Item {
             child("returnAltitudeField").text = data.text
             child("landSpeedField").text = "60"
             child("updateReturnButton").clicked()
-            compare(message("protectPageMessage"), "Return altitude is incorrect. Please enter a value between 0 and 8000 cm.")
+            compare(message("protectPageMessage"),
+                    "Return Altitude is incorrect. Please enter a value within [Min 30 - Max 300000].")
             compare(writes(), [])
             compare(logged(), [])
         }
@@ -113,7 +120,7 @@ Item {
             child("returnAltitudeField").text = "500"
             child("landSpeedField").text = data.text
             child("updateReturnButton").clicked()
-            compare(message("protectPageMessage"), "Land speed is incorrect. Please enter a value between 30 and 200 cm/s.")
+            compare(message("protectPageMessage"), "Land Speed is incorrect. Please enter a value within [Min 30 - Max 200].")
             compare(writes(), [])
             compare(logged(), [])
         }

@@ -299,7 +299,9 @@ Item {
             verify(bench.paramSets().length > 0)
         }
 
-        // Fields whose range has no text of its own show it under them.
+        // Fields show their range under them: the page's for a name the
+        // metadata gives none, the metadata's (the vehicle's type's, for a
+        // name it reported) otherwise.
         function test_rangesShown_data() {
             return [
                 { tag: "protect low volts", url: "qrc:/Safety/Protect.qml", field: "lowVoltField", range: "[Min 0 - Max 53]" },
@@ -308,15 +310,19 @@ Item {
                 { tag: "protect volt offset", url: "qrc:/Safety/Protect.qml", field: "voltOffsetField",
                   range: "[Min -53 - Max 53]" },
                 { tag: "sprayer pump min", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
-                  field: "pumpMinField", range: "[Min 800 - Max 2200]" },
+                  field: "pumpMinField", range: "[Min 800 - Max 2200]", params: { "SERVO9_MIN": 1100 } },
                 { tag: "sprayer speed", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
-                  field: "speedMinField", range: "[Min 0 - Max 1000]" }
+                  field: "speedMinField", range: "[Min 0 - Max 1000]", params: { "SPRAY_SPEED_MIN": 100 } }
             ]
         }
 
         function test_rangesShown(data) {
-            if (!MySerialPort.isSerialPortOpen())
+            if (data.params !== undefined) {
+                verify(connect("connectVehicle", data.params))
+                bench.setVehicleType("QuadCopter")
+            } else if (!MySerialPort.isSerialPortOpen()) {
                 verify(connect("connectVehicle", {}))
+            }
             makePage(data.url)
             var range = findChild(child(data.field), "rectRange")
             verify(range.visible)

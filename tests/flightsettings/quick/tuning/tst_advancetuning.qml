@@ -37,6 +37,9 @@ Item {
                     params[steps[i]] = i + 1
                 verify(bench.connectVehicle(params))
             }
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var s = 0; s < steps.length; ++s)
                 tables.updateValueInDatabase(steps[s], s + 1)
             var component = Qt.createComponent("qrc:/Tunning/AdvanceTuning.qml")
@@ -70,12 +73,14 @@ Item {
             compare(child("field_MOT_THST_HOVER").text, "49")
         }
 
-        // A distinct value inside each box's range, as text (six digits: a
-        // float holds it exactly enough to read back).
+        // A distinct value inside each box's range (the one it enforces and
+        // states: the metadata's, the page's for MOT_SPIN_MAX), as text (six
+        // digits: a float holds it exactly enough to read back).
         function inRangeTexts() {
             return steps.map(function(n, i) {
-                var low = page.steps[i][2]
-                var high = page.steps[i][3]
+                var box = child("field_" + n)
+                var low = box.lowest
+                var high = box.highest
                 return String(Number((low + (high - low) * (i + 1) / 100).toPrecision(6)))
             })
         }
@@ -94,11 +99,13 @@ Item {
 
         function test_refused_data() {
             return [{ tag: "abc in the last", field: "MOT_THST_HOVER", text: "abc",
-                      says: "MOT_THST_HOVER is incorrect. Please enter a value within 0.125 - 0.6875." },
+                      says: "MOT_THST_HOVER is incorrect. Please enter a value within [Min 0.2 - Max 0.8]." },
                     { tag: "blank in the first", field: "ATC_RAT_RLL_P", text: "",
-                      says: "ATC_RAT_RLL_P is incorrect. Please enter a value within 0.01 - 0.5." },
+                      says: "ATC_RAT_RLL_P is incorrect. Please enter a value within [Min 0.01 - Max 0.5]." },
                     { tag: "above the metadata range", field: "ATC_SLEW_YAW", text: "18001",
-                      says: "ATC_SLEW_YAW is incorrect. Please enter a value within 500 - 18000." }]
+                      says: "ATC_SLEW_YAW is incorrect. Please enter a value within [Min 500 - Max 18000]." },
+                    { tag: "the page's own range", field: "MOT_SPIN_MAX", text: "1.01",
+                      says: "MOT_SPIN_MAX is incorrect. Please enter a value within [Min 0 - Max 1]." }]
         }
 
         function test_refused(data) {

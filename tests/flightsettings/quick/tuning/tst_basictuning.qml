@@ -29,6 +29,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var name in vehicleParams)
                 tables.updateValueInDatabase(name, vehicleParams[name])
             var component = Qt.createComponent("qrc:/Tunning/BasicTuning.qml")
@@ -84,7 +87,9 @@ Item {
             child("box_" + data.box).text = data.text
             child("updateButton").clicked()
             var title = child("box_" + data.box).titleText
-            compare(message(), title + " is incorrect. Please enter a value within " + child("box_" + data.box).rangeText + ".")
+            // The range the box states under it, the metadata's.
+            compare(message(), title + " is incorrect. Please enter a value within " + child("box_" + data.box).shownRange + ".")
+            verify(child("box_" + data.box).shownRange !== "")
             compare(writes(), [])
         }
 

@@ -30,6 +30,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var name in vehicleParams)
                 tables.updateValueInDatabase(name, vehicleParams[name])
             for (var n = 1; n <= 16; ++n)

@@ -29,6 +29,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var name in vehicleParams)
                 tables.updateValueInDatabase(name, vehicleParams[name])
             var component = Qt.createComponent("qrc:/Base/MotorTestFail/MotorAdvanced.qml")
@@ -88,18 +91,20 @@ Item {
             compare(writes(), expected)
         }
 
+        // A field emptied is MotorTest's word; every other refusal is the
+        // field's, naming the range it states: the metadata's, and for
+        // MOT_SPIN_MAX, which the metadata gives none, MotorTest's.
         function test_refused_data() {
             return [
-                // Text that holds no number is not empty: the answer names the range.
                 { tag: "abc in one field", field: 3, text: "abc",
-                  message: "Invalid Motor Spin Max value. Must be between 0 and 1." },
+                  message: "Motor Spin Max (MOT_SPIN_MAX) is incorrect. Please enter a value within [Min 0 - Max 1]." },
                 { tag: "nan", field: 6, text: "nan",
-                  message: "Invalid Motor Thrust Hover value. Must be between 0.125 and 0.6875." },
+                  message: "Motor Thrust Hover (MOT_THST_HOVER) is incorrect. Please enter a value within [Min 0.2 - Max 0.8]." },
                 { tag: "blank", field: 0, text: " ", message: "Motor Thrust Expo value cannot be empty." },
                 { tag: "beyond a float", field: 5, text: "1e999",
-                  message: "Invalid Motor Max PWM value. Must be between 0 and 2000." },
+                  message: "Motor Max PWM (MOT_PWM_MAX) is incorrect. Please enter a value within [Min 0 - Max 2000]." },
                 { tag: "out of range", field: 1, text: "60",
-                  message: "Invalid Max Volt Compensation value. Must be between 6 and 53." }
+                  message: "Max Volt Compensation (MOT_BAT_VOLT_MAX) is incorrect. Please enter a value within [Min 6 - Max 53]." }
             ]
         }
 

@@ -42,6 +42,9 @@ Item {
             var params = vehicleParams()
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(params))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            bench.setVehicleType("QuadCopter")
             for (var name in params)
                 tables.updateValueInDatabase(name, params[name])
             var component = Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml")

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import VehicleTypeManagerLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
@@ -38,6 +39,9 @@ Item {
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
+            // An ArduCopter, as its banner names it: the metadata of its type
+            // gives the fields their ranges.
+            VehicleTypeManager.currentVehicleType = "QuadCopter"
             MySerialPort.droneIdProperty = "SENSORPAGES_" + (++caseNumber) + "_" + Date.now()
             for (var name in vehicleParams)
                 tables.updateValueInDatabase(name, vehicleParams[name])
@@ -178,22 +182,24 @@ Item {
             compare(logged(), [])
         }
 
+        // The ranges are the metadata's, and the page's for the distances, which
+        // the metadata gives none; each message names the field and its range.
         function test_validation_data() {
             return [
                 { tag: "bit rate 9999", sensor: 1, field: "bitRateField", text: "9999",
-                  message: "CAN Bit Rate is incorrect. Please enter a value within [10000 - 1000000]." },
+                  message: "CAN Bit Rate is incorrect. Please enter a value within [Min 10000 - Max 1000000]." },
                 { tag: "proximity maximum 501", sensor: 3, field: "prxMaxField", text: "501",
-                  message: "Proximity maximum value is incorrect. Please enter value between 0 to 500." },
+                  message: "Proximity Maximum is incorrect. Please enter a value within [Min 0 - Max 500]." },
                 { tag: "proximity minimum blank", sensor: 3, field: "prxMinField", text: "",
-                  message: "Proximity minimum value is incorrect. Please enter value between 0 to 500." },
+                  message: "Proximity Minimum is incorrect. Please enter a value within [Min 0 - Max 500]." },
                 { tag: "minimum 0", sensor: 1, field: "minField", text: "0",
-                  message: "Min Distance is incorrect. Please enter a value within 1 - 32767." },
+                  message: "Min Distance is incorrect. Please enter a value within [Min 1 - Max 32767]." },
                 { tag: "ground clearance 4", sensor: 1, field: "groundField", text: "4",
-                  message: "Rangefinder ground clear distance value is incorrect. Please enter the value between 5 to 127." },
+                  message: "Ground Clearance is incorrect. Please enter a value within [Min 5 - Max 127]." },
                 { tag: "avoidance angle 4501", sensor: 1, field: "angleField", text: "4501",
-                  message: "Avoidance angle value is incorrect. Please enter the value between 0 to 4500." },
+                  message: "Avoidance Angle is incorrect. Please enter a value within [Min 0 - Max 4500]." },
                 { tag: "avoidance distance abc", sensor: 1, field: "distanceField", text: "abc",
-                  message: "Avoidance distance value is incorrect. Please enter the value between 1 to 30." }
+                  message: "Avoid Distance is incorrect. Please enter a value within [Min 1 - Max 30]." }
             ]
         }
 
@@ -381,7 +387,7 @@ Item {
             child("groundField").text = "200"
             child("updateButton").clicked()
             compare(message("altimeterPageMessage"),
-                    "Rangefinder ground clear distance value is incorrect. Please enter the value between 5 to 127.")
+                    "Ground Clearance is incorrect. Please enter a value within [Min 5 - Max 127].")
             compare(writes(), [])
         }
 
