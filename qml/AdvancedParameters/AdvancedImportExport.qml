@@ -147,15 +147,17 @@ Rectangle {
         outcome.show()
     }
 
-    // What the upload ended with: success only when every row was confirmed
-    // and none was refused; otherwise the rows, as plain text.
+    // What the upload ended with: success only when every row sent was
+    // confirmed and none was refused; otherwise the rows, as plain text.
     function uploadOutcome() {
         var lines = []
         var notConfirmed = AdvanceSetting.notConfirmedParams()
         var skipped = AdvanceSetting.skippedParams()
         var missing = AdvanceSetting.missingParams()
+        // Success words only for rows the vehicle echoed: a file of values
+        // it held already sent nothing.
         if (notConfirmed.length === 0 && skipped.length === 0 && missing.length === 0)
-            return text("paramUploaded")
+            return text(AdvanceSetting.confirmedParamCount() > 0 ? "paramUploaded" : "nothingChanged")
         lines.push(text("paramUploadIncomplete"))
         if (notConfirmed.length > 0) {
             lines.push("", text("paramNotConfirmed"))

@@ -3,6 +3,7 @@
 #include "CompassCalWorkerThread.h"
 #include "CompassSensorParameters.h"
 #include "FramePacker.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamWrite.h"
 #include "SensorsComponent.h"
@@ -174,7 +175,11 @@ void CompassCal::confirmationReported(const QString &message)
     if (!m_confirming)
         return;
     m_confirming = false;
-    if (message == m_confirmedMarker) {
+    // The vehicle held every value already: nothing was sent, and it has the
+    // calibration.
+    const QString nothingChanged =
+        LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("nothingChanged"));
+    if (message == m_confirmedMarker || message == nothingChanged) {
         emit calibrationFinished(CompassCalWorkerThread::Done);
         return;
     }

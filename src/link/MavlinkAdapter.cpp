@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <cmath>
 #include <cstring>
 
 MavlinkAdapter *MavlinkAdapter::s_instance = nullptr;
@@ -64,6 +65,22 @@ QString MavlinkAdapter::missingText(const QString &name)
     return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("paramsMissing")).arg(name);
 }
 
+bool MavlinkAdapter::packParamValue(const QString &name, double value, uint8_t *type, float *field,
+                                    QString *why)
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    *type = link->paramTypeFor(name, *type);
+    // Whatever way the vehicle packs values, a parameter it holds as an
+    // integer takes whole numbers only: a C-cast vehicle would store 1500.5
+    // cut to 1500 and echo a value nobody wrote.
+    if (ParamValueCodec::isIntegerType(*type) && std::isfinite(value) && std::trunc(value) != value) {
+        if (why)
+            *why = QStringLiteral("%1 is not a whole number").arg(QString::number(value, 'g', 17));
+        return false;
+    }
+    return ParamValueCodec::encode(value, *type, link->paramEncoding(), field, why);
+}
+
 bool MavlinkAdapter::acceptsParamValue(const QString &name, double value, uint8_t paramType,
                                        QString *why) const
 {
@@ -74,8 +91,7 @@ bool MavlinkAdapter::acceptsParamValue(const QString &name, double value, uint8_
         return false;
     }
     float field = 0;
-    return ParamValueCodec::encode(value, link->paramTypeFor(name, paramType),
-                                   link->paramEncoding(), &field, why);
+    return packParamValue(name, value, &paramType, &field, why);
 }
 
 bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t paramType)
@@ -94,10 +110,10 @@ bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t para
         return false;
     }
     mavlink_param_set_t p {};
-    p.param_type = link->paramTypeFor(name, paramType);
+    p.param_type = paramType;
     QString why;
     float field = 0;
-    if (!ParamValueCodec::encode(value, p.param_type, link->paramEncoding(), &field, &why)) {
+    if (!packParamValue(name, value, &p.param_type, &field, &why)) {
         qWarning().noquote() << "Parameter" << name << "not written:" << why << "for its type"
                              << p.param_type;
         return false;

@@ -32,13 +32,17 @@ public:
     //   (MySerialPort::paramEncoding, ParamValueCodec): a C-cast vehicle
     //   (ArduPilot) gets the float of the value, as ever; a bytewise vehicle
     //   (PX4) gets an integer parameter's value as the integer's bytes;
-    // - a value an integer parameter of a bytewise vehicle cannot take (not a
-    //   whole number, outside its type's range) is refused: nothing is sent,
-    //   the refusal is logged and the answer is false. A caller that records
-    //   the write in the tables does so only on true.
+    // - a fraction for a parameter the vehicle reported as an integer, on
+    //   any vehicle, and a value outside an integer type's range on a
+    //   bytewise vehicle, are refused: nothing is sent, the refusal is
+    //   logged and the answer is false. A caller that records the write in
+    //   the tables does so only on true.
     // Called on the link's thread (the type table lives there); a call from
-    // another thread is handed over and answered true.
-    Q_INVOKABLE bool sendMavlinkMessage(QString name, double value, uint8_t paramType = 0);
+    // another thread is handed over and answered true. Not for QML: a page
+    // writes through the shared write (ParamWrite, ParamBinding), which
+    // shows the value, counts it for the page's outcome and sends only a
+    // change.
+    bool sendMavlinkMessage(QString name, double value, uint8_t paramType = 0);
     // Whether sendMavlinkMessage would send this value of the parameter; the
     // reason of a refusal in *why.
     bool acceptsParamValue(const QString &name, double value, uint8_t paramType = 0,
@@ -83,6 +87,12 @@ signals:
 
 private:
     static QString missingText(const QString &name);
+    // The field that carries the value of a reported name, and in *type
+    // (given: the caller's, for a type the vehicle has not reported) the
+    // type byte it goes with; false, with the reason in *why, when the value
+    // cannot be sent for the parameter.
+    static bool packParamValue(const QString &name, double value, uint8_t *type, float *field,
+                               QString *why);
     void sendCommandLong(uint8_t componentId, uint16_t command, float p1, float p2, float p3,
                          float p4, float p5, float p6, float p7, uint8_t confirmation);
     // The checksum timer belongs to the thread that made this object; a write

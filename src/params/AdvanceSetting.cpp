@@ -338,6 +338,7 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     m_sends = 0;
     m_echoed = false;
     m_readOnlyDropped = 0;
+    m_confirmed = 0;
     m_notConfirmed.clear();
     m_skipped.clear();
     m_missing.clear();
@@ -375,16 +376,17 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
 bool AdvanceSetting::sendCurrentRow()
 {
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    // A fraction for a parameter the vehicle reported as an integer is
-    // refused as the pages refuse it: an ArduPilot vehicle would store it
-    // cut (1500.5 as 1500) and never echo the value of the file.
-    const bool fractionForWhole = ReportedParams::holdsWholeNumbers(row.name) && std::trunc(row.value) != row.value;
+    // Nothing to send, nothing to wait for (a resend after the first send
+    // is never this: its write still awaits the vehicle's word).
+    if (ParamWrite::holds(row.name, row.value))
+        return false;
     // The shared write: a row the vehicle never confirms leaves the tables
     // after the wait, as every unconfirmed write does.
-    if (fractionForWhole || !ParamWrite::write(m_db, row.name, row.value)) {
+    if (!ParamWrite::write(m_db, row.name, row.value)) {
         // The vehicle lacks the name, or the parameter's type on this
-        // vehicle cannot take the value (a fraction for an integer of a PX4
-        // vehicle): nothing went out.
+        // vehicle cannot take the value (a fraction for a parameter it
+        // holds as an integer, which an ArduPilot vehicle would store cut,
+        // 1500.5 as 1500): nothing went out.
         const QString line = row.name + QLatin1Char(',') + row.valueText;
         if (MySerialPort::getInstance()->vehicleReported(row.name))
             m_skipped.append(line);
@@ -449,6 +451,7 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
         return;
     if (!ParamConfirmation::echoes(row.name, row.value, lastParamVal))
         return;
+    ++m_confirmed;
     // The next step is a full interval away from this row's answer.
     m_uploadTimer.start(m_timings.stepMs);
     advance();

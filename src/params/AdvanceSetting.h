@@ -28,7 +28,8 @@
 // bytewise vehicle). At a step tick without that echo
 // the row is sent again, at most `maxResends` times, and then the upload moves
 // on and lists the row as not confirmed. An echo moves on at once, so a
-// vehicle that answers sets the pace; a silent one gets one row per step.
+// vehicle that answers sets the pace; a silent one gets one row per step. A
+// row whose value the vehicle holds already is passed over unsent.
 // Rows go out through the shared write (ParamWrite), so the tables show a
 // row's value at once and take it back when the vehicle does not confirm it
 // (MySerialPort::showParamWrite); at the end the rows not confirmed are
@@ -139,6 +140,9 @@ public:
     // Rows of names the vehicle never reported, refused before sending (as
     // "NAME,VALUE" of the file); not among skippedParams().
     Q_INVOKABLE QStringList missingParams() const { return m_missing; }
+    // Rows the vehicle echoed; a row it already held is not sent and does
+    // not count: an upload that changed nothing has none.
+    Q_INVOKABLE int confirmedParamCount() const { return m_confirmed; }
     Q_INVOKABLE int uploadTotal() const { return m_uploadRows.size(); }
     // Read-only rows left out of the last import.
     int readOnlyDropped() const { return m_readOnlyDropped; }
@@ -210,6 +214,7 @@ private:
     int m_progress = 0;
     int m_paramStatus = Idle;
     int m_readOnlyDropped = 0;
+    int m_confirmed = 0;
     QStringList m_notConfirmed;
     QStringList m_skipped;
     QStringList m_missing;

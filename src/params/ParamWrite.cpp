@@ -7,9 +7,27 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
+#include "ParamValueCodec.h"
 #include "ReadDatabase.h"
 
 namespace ParamWrite {
+
+bool holds(const QString &name, double value)
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    const QString reported = link->reportedValueText(name);
+    if (reported.isNull() || link->paramWriteUnconfirmed(name))
+        return false;
+    // What the vehicle would store, against its record: a whole number
+    // keeps every digit there, anything else is the float it sent.
+    const uint8_t type = link->paramTypeFor(name, 0);
+    float field = 0;
+    if (!ParamValueCodec::encode(value, type, link->paramEncoding(), &field))
+        return false;
+    const double stored = ParamValueCodec::decode(field, type, link->paramEncoding());
+    const double held = reported.toDouble();
+    return std::trunc(stored) == stored ? stored == held : float(stored) == float(held);
+}
 
 bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type)
 {

@@ -42,6 +42,11 @@ namespace ParamWrite {
 
 bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0);
 
+// Whether the vehicle holds the value: it reported it last for the name, as
+// the wire carries it for the parameter, and no write of the name awaits
+// the vehicle's word.
+bool holds(const QString &name, double value);
+
 struct Value
 {
     QString name;

@@ -1,7 +1,6 @@
 #include "CameraTriggerController.h"
 
 #include "CommandSender.h"
-#include "MavlinkAdapter.h"
 #include "ParamWrite.h"
 #include "MySerialPort.h"
 
@@ -109,27 +108,27 @@ void CameraTriggerController::sendCameraPointCamCoordi()
 
 void CameraTriggerController::setCamRelayOn()
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("CAM_RELAY_ON"), 0, kTypeInt8);
+    ParamWrite::write(m_parameters, QStringLiteral("CAM_RELAY_ON"), 0, kTypeInt8);
 }
 
 void CameraTriggerController::setCamRelayPin()
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("RELAY_PIN"), 54, kTypeInt8);
+    ParamWrite::write(m_parameters, QStringLiteral("RELAY_PIN"), 54, kTypeInt8);
 }
 
 void CameraTriggerController::setCamRelayDefault()
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("RELAY_DEFAULT"), 0, kTypeInt8);
+    ParamWrite::write(m_parameters, QStringLiteral("RELAY_DEFAULT"), 0, kTypeInt8);
 }
 
 void CameraTriggerController::setCamType()
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("CAM_TYPE"), 0, kTypeInt8);
+    ParamWrite::write(m_parameters, QStringLiteral("CAM_TYPE"), 0, kTypeInt8);
 }
 
 void CameraTriggerController::setCamTriggOn()
 {
-    MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("CAM_TRIGG_TYPE"), 1, kTypeInt8);
+    ParamWrite::write(m_parameters, QStringLiteral("CAM_TRIGG_TYPE"), 1, kTypeInt8);
 }
 
 void CameraTriggerController::stepZoom(int) {}

@@ -12,6 +12,8 @@
 
 #include "AdvanceSetting.h"
 #include "ChannelTestSupport.h"
+#include "ParamBinding.h"
+#include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "SimCommander.h"
 #include "TESK_COMMANDER.h"
@@ -82,6 +84,15 @@ private:
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
             return QString();
         return path;
+    }
+
+    // What the vehicle holds for the name (-1: none).
+    double held(const QString &name) const
+    {
+        for (const SimVehicle::Param &p : m_sim->parameters())
+            if (p.name == name)
+                return double(p.value);
+        return -1;
     }
 
     // The vehicle answers a PARAM_SET with this PARAM_VALUE instead of its echo.
@@ -193,7 +204,11 @@ private slots:
             return true;
         });
         const QByteArray value = behaviour == QLatin1String("round") ? "2.5" : "2";
-        upload("A_ONE,1\nB_TWO," + value + "\nC_THREE,3\n", 100);
+        // Values the vehicle does not hold yet (an earlier row may have set
+        // them): a held value is not sent at all.
+        upload("A_ONE," + QByteArray::number(held(QStringLiteral("A_ONE")) + 1) + "\nB_TWO," + value
+                   + "\nC_THREE," + QByteArray::number(held(QStringLiteral("C_THREE")) + 1) + "\n",
+               100);
         QCOMPARE(m_editor->notConfirmedParams(), notConfirmed);
         QCOMPARE(sentNames().count(QStringLiteral("B_TWO")), sendsOfB);
         QVERIFY(sentNames().contains(QStringLiteral("C_THREE")));
@@ -275,6 +290,46 @@ private slots:
         upload("BATT_CAPACITY,1500.5\nLAND_SPEED,55.5\nRTL_ALT,1400\nBATT_CAPACITY,1600\n", 1500);
         QCOMPARE(sentNames(), (QStringList{"RTL_ALT", "BATT_CAPACITY"}));
         QCOMPARE(m_editor->skippedParams(), (QStringList{"BATT_CAPACITY,1500.5", "LAND_SPEED,55.5"}));
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+    }
+
+    // Not the file's rule alone: whichever writer sends it, a fraction for a
+    // parameter the vehicle holds as an integer never leaves, though this
+    // vehicle packs values as floats (an ArduPilot would store 1500).
+    void anyWriterRefusesAFractionForAnInteger()
+    {
+        ReadDatabase db;
+        QVERIFY(!ParamWrite::write(db, QStringLiteral("BATT_CAPACITY"), 1500.5));
+        ParamBinding binding;
+        binding.setName(QStringLiteral("LAND_SPEED"));
+        QVERIFY(binding.present());
+        QVERIFY(!binding.write(55.5));
+        QVERIFY(!MavlinkAdapter::getInstance()->acceptsParamValue(QStringLiteral("LAND_SPEED"), 55.5));
+        QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), held(QStringLiteral("LAND_SPEED")) + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(sentNames(), QStringList{"LAND_SPEED"}, kWait);
+        // Whatever was on its way has arrived once a heartbeat written after it has.
+        const int heartbeats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        MySerialPort::getInstance()->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > heartbeats, kWait);
+        QCOMPARE(sentNames(), QStringList{"LAND_SPEED"});
+    }
+
+    // Rows the vehicle holds already are not sent: only the change goes out,
+    // and an upload of held values alone confirms nothing, so its page says
+    // nothing changed instead of a success.
+    void heldRowsAreNotSent()
+    {
+        const QByteArray rtl = "RTL_ALT," + QByteArray::number(held(QStringLiteral("RTL_ALT")), 'g', 9) + "\n";
+        const QByteArray speed = "WPNAV_SPEED," + QByteArray::number(held(QStringLiteral("WPNAV_SPEED")), 'g', 9) + "\n";
+        upload(rtl + speed, 1500);
+        QCOMPARE(sentNames(), QStringList());
+        QCOMPARE(m_editor->confirmedParamCount(), 0);
+        QCOMPARE(m_editor->notConfirmedParams(), QStringList());
+        QCOMPARE(m_editor->progress(), 100);
+        m_sim->clearReceived();
+        upload(rtl + "A_ONE," + QByteArray::number(held(QStringLiteral("A_ONE")) + 1) + "\n" + speed, 1500);
+        QCOMPARE(sentNames(), QStringList{"A_ONE"});
+        QCOMPARE(m_editor->confirmedParamCount(), 1);
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
     }
 

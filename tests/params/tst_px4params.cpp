@@ -406,22 +406,16 @@ private slots:
         QVERIFY(lines.contains("SENS_TEST_U32,3000000000"));
         QVERIFY(lines.contains("CAL_TEST_I16,-5"));
 
-        // Sent back, every row goes out as the vehicle sent it and is confirmed.
-        QList<uint32_t> vehicleBits;
-        for (const SimVehicle::Param &p : m_sim->parameters())
-            vehicleBits << bitsOf(m_sim->paramField(p.value, p.type));
+        // Sent back, every row reads as the very value the vehicle holds (as
+        // it packs it), so none goes out: only changes leave the station.
         m_sim->clearReceived();
         runUpload(f.fileName());
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
         QCOMPARE(m_editor->skippedParams(), QStringList());
-        const QList<mavlink_param_set_t> sets = paramSets();
-        QCOMPARE(sets.size(), px4Rows().size());
-        for (int i = 0; i < sets.size(); ++i) {
-            QCOMPARE(paramName(sets.at(i).param_id), QString::fromLatin1(px4Rows().at(i).name));
-            QCOMPARE(sets.at(i).param_type, px4Rows().at(i).type);
-            QCOMPARE(bitsOf(sets.at(i).param_value), vehicleBits.at(i));
-            QCOMPARE(simValue(px4Rows().at(i).name), float(px4Rows().at(i).value));
-        }
+        QCOMPARE(m_editor->confirmedParamCount(), 0);
+        QCOMPARE(paramSets().size(), 0);
+        for (const Row &r : px4Rows())
+            QCOMPARE(simValue(r.name), float(r.value));
     }
 
     void wholeInt32KeepsAllDigits()

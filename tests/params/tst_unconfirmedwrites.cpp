@@ -7,10 +7,17 @@
 // only once the vehicle confirmed the first.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include "AdvanceSetting.h"
 #include "ChannelTestSupport.h"
@@ -253,6 +260,108 @@ private slots:
         page.finish(QString());
         QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, kWait);
         QCOMPARE(reported.last().first().toString(), QString());
+    }
+
+    // Walked from the sources, not from a list: the parameter success texts
+    // are those the pages hand to the shared confirmation (its finish(),
+    // ParamBindings' update() and finishText()) and every text whose words
+    // announce a change of the vehicle's settings as done. Each use of one
+    // in qml/ and src/ hands it to the confirmation, or compares the
+    // confirmation's message with it; a page that showed one of its own
+    // when a button was pressed would be named here.
+    void successWordsComeOnlyFromTheConfirmation()
+    {
+        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR);
+        QFile table(root + QStringLiteral("/resources/localFiles/LocalStrings.json"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QHash<QString, QString> words;
+        std::function<void(const QJsonObject &)> collect = [&](const QJsonObject &o) {
+            for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+                if (it.value().isString())
+                    words.insert(it.key(), it.value().toString());
+                else if (it.value().isObject())
+                    collect(it.value().toObject());
+            }
+        };
+        collect(QJsonDocument::fromJson(table.readAll()).object());
+        QVERIFY(words.size() > 100);
+
+        // Each source file as its lines.
+        QMap<QString, QStringList> sources;
+        for (const QString &dir : {QStringLiteral("qml"), QStringLiteral("src")}) {
+            QDirIterator it(root + QLatin1Char('/') + dir, {"*.qml", "*.js", "*.cpp"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                sources.insert(f.fileName().mid(root.size() + 1), QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')));
+            }
+        }
+        QVERIFY(sources.size() > 100);
+
+        // A call that hands its text to the confirmation, on the line or the
+        // line before (the calls are broken after their first arguments).
+        const QRegularExpression handsOver(QStringLiteral("\\.finish\\(|ParamBindings\\.update\\(|finishText\\("));
+        const QRegularExpression quoted(QStringLiteral("\"([A-Za-z][A-Za-z0-9_]*)\""));
+        QSet<QString> success;
+        for (auto f = sources.constBegin(); f != sources.constEnd(); ++f) {
+            for (int i = 0; i < f.value().size(); ++i) {
+                const QString window = (i > 0 ? f.value().at(i - 1) : QString()) + f.value().at(i);
+                if (!handsOver.match(window).hasMatch())
+                    continue;
+                auto m = quoted.globalMatch(f.value().at(i));
+                while (m.hasNext()) {
+                    const QString key = m.next().captured(1);
+                    if (words.contains(key) && key != QLatin1String("nothingChanged"))
+                        success.insert(key);
+                }
+            }
+        }
+        const QRegularExpression done(QStringLiteral("\\b(sent to (the )?device|updated|saved|applied|confirmed|written|uploaded)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression about(QStringLiteral("parameter|setting|channel|calibration|vehicle"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression denies(QStringLiteral("\\b(not|no|nothing|cannot|failed|before)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        for (auto w = words.constBegin(); w != words.constEnd(); ++w)
+            if (done.match(w.value()).hasMatch() && about.match(w.value()).hasMatch()
+                && !denies.match(w.value()).hasMatch())
+                success.insert(w.key());
+        QVERIFY(success.contains(QStringLiteral("parameterMessage")));
+
+        // Words of this kind that are no announcement of a parameter write
+        // of a page, and why they may stand where they do.
+        const QHash<QString, QString> elsewhere {
+            {"paramSaved", "an export writes a file of the station, not the vehicle"},
+            {"blUpdateDone", "the vehicle's answer to the bootloader command"},
+            {"paramUploaded", "the upload's own row-by-row echo test (ParamConfirmation::echoes); "
+                              "said only when every row sent was echoed and one was"},
+            {"rcCalSaved", "the step after the radio calibration's confirmation reported its success"}};
+
+        QStringList found;
+        for (auto f = sources.constBegin(); f != sources.constEnd(); ++f) {
+            // The confirmation itself makes its words.
+            if (f.key().endsWith(QLatin1String("ParamConfirmation.cpp")))
+                continue;
+            for (int i = 0; i < f.value().size(); ++i) {
+                const QString line = f.value().at(i);
+                const QString window = (i > 0 ? f.value().at(i - 1) : QString()) + line;
+                auto m = quoted.globalMatch(line);
+                while (m.hasNext()) {
+                    const QString key = m.next().captured(1);
+                    if (!success.contains(key) || elsewhere.contains(key))
+                        continue;
+                    const QString literal = QRegularExpression::escape(QLatin1Char('"') + key + QLatin1Char('"'));
+                    const QRegularExpression compared(
+                        QStringLiteral("[=!]==?\\s*[\\w.]*(?:text|getLocalTextValue)\\(\\s*%1|%1\\s*\\)(?:\\.arg\\([^)]*\\))?\\s*[=!]==?")
+                            .arg(literal));
+                    if (!handsOver.match(window).hasMatch() && !compared.match(line).hasMatch())
+                        found.append(QStringLiteral("%1:%2 %3").arg(f.key()).arg(i + 1).arg(key));
+                }
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("success words not from the confirmation: ")
+                                             + found.join(QStringLiteral("; "))));
     }
 
     // An Update that meant to write several names: one refused before it

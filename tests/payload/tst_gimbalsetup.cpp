@@ -264,11 +264,13 @@ private slots:
             << QList<ParamSet> {{"CAM_TRIGG_TYPE", 1, 2}} << none;
         QTest::newRow("angle default: nothing") << plain << false
             << Operation([](CameraGimbleController *g) { g->setTiltMinAngleLimit(-45.0); }) << QList<ParamSet> {} << none;
+        // A fraction for an integer the vehicle holds is refused where the
+        // write leaves (the vehicle would store -90): the table keeps its value.
         QTest::newRow("angle limits, type 4") << vehicle({{"MNT1_PITCH_MIN", -45}, {"MNT1_YAW_MAX", 45}}) << false
             << Operation([](CameraGimbleController *g) { g->setTiltMinAngleLimit(-90.5); g->setPanMaxAngleLimit(170); })
-            << QList<ParamSet> {{"MNT1_PITCH_MIN", -90.5f, 4}, {"MNT1_YAW_MAX", 170, 4}}
+            << QList<ParamSet> {{"MNT1_YAW_MAX", 170, 4}}
             << Check([](CameraGimbleController *) {
-                   QCOMPARE(ReadDatabase().readFromDatabaseSt(QStringLiteral("MNT1_PITCH_MIN")).paramValue, -90.5f);
+                   QCOMPARE(ReadDatabase().readFromDatabaseSt(QStringLiteral("MNT1_PITCH_MIN")).paramValue, -45.0f);
                });
         QTest::newRow("PWM and reverse on the axis's output") << gimbalVehicle() << true
             << Operation([](CameraGimbleController *g) {

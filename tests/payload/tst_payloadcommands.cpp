@@ -20,6 +20,7 @@
 #include "CameraGimbleController.h"
 #include "CameraTriggerController.h"
 #include "MavlinkAdapter.h"
+#include "ParamConfirmation.h"
 #include "PayloadTestSupport.h"
 #include "ReadDatabase.h"
 #include "SimVehiclePayload.h"
@@ -367,20 +368,27 @@ private slots:
         QTest::newRow("relay on") << Operation([](CameraTriggerController *c) { c->setCamRelayOn(); }) << "CAM_RELAY_ON" << 0.0f;
     }
 
-    // Sent with the parameter's own type (INT8, the writers' 2 as well); the
-    // table waits for the vehicle's echo.
+    // Sent with the parameter's own type (INT8, the writers' 2 as well)
+    // through the shared write, as every page writes: the table shows the
+    // value at once, and an open Update counts it and ends on the vehicle's
+    // echo.
     void parameterWrites()
     {
         QFETCH(Operation, operation);
         QFETCH(QString, name);
         QFETCH(float, value);
         ReadDatabase table;
-        table.updateValueInDatabase(name, 7);
+        ParamConfirmation outcome;
+        QSignalSpy reported(&outcome, &ParamConfirmation::reported);
+        outcome.begin();
         const QList<mavlink_message_t> got = payloadtest::sent(m_sim, [&] {
             operation(m_camera);
-            QCOMPARE(table.readFromDatabaseSt(name).paramValue, 7.0f); // until the echo
+            QCOMPARE(table.readFromDatabaseSt(name).paramValue, value);
         });
+        outcome.finish(QStringLiteral("done"));
         QCOMPARE(payloadtest::paramSets(got), (QList<payloadtest::ParamSet> {{name, value, 2}}));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, flytest::kWait);
+        QCOMPARE(reported.first().first().toString(), QStringLiteral("done"));
     }
 
     void resetTriggerDistance()

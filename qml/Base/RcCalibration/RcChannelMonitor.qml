@@ -200,6 +200,7 @@ Rectangle {
                 // Sticks left alone: nothing is sent, the vehicle keeps its
                 // calibration.
                 endingText = text("rcCalSticksNotMoved").arg(channelNumbers(still))
+                endingFailed = true
                 calibrationStep = 8
                 showMessage(endingText)
                 break
@@ -220,7 +221,7 @@ Rectangle {
             endCalibration(text("rcCalSaved") + (keptText !== "" ? " " + keptText : ""), false)
             break
         case 8:
-            endCalibration(endingText, true)
+            endCalibration(endingText, endingFailed)
             break
         default:
             break
@@ -232,6 +233,9 @@ Rectangle {
     property string keptText: ""
     // The words a run that ends without a calibration leaves.
     property string endingText: ""
+    // Whether that ending is a failure (a calibration the vehicle already
+    // held, so nothing was sent, is none).
+    property bool endingFailed: true
 
     ParamConfirmation {
         id: outcome
@@ -241,9 +245,19 @@ Rectangle {
                 monitor.showMessage(message + (monitor.keptText !== "" ? "\n" + monitor.keptText : ""))
                 return
             }
+            // The vehicle held every value measured: nothing went out, and
+            // the words say so rather than "saved" or "not confirmed".
+            if (message === monitor.text("nothingChanged")) {
+                monitor.endingText = message
+                monitor.endingFailed = false
+                monitor.calibrationStep = 8
+                monitor.showMessage(message)
+                return
+            }
             // Not confirmed: the detected values were not taken, and the
             // next OK ends the calibration.
             monitor.endingText = monitor.text("rcCalNotConfirmed")
+            monitor.endingFailed = true
             monitor.calibrationStep = 8
             monitor.showMessage(message)
         }
