@@ -138,6 +138,10 @@ QString CommandSender::nameAsSent(int command, const std::array<float, 7> &param
             return local("cmdNameArm");
         return local(params[1] == kForceDisarmMagic ? "cmdNameForceDisarm" : "cmdNameDisarm");
     }
+    // Pump on and pump off are one number too; "accepted: sprayer" for both
+    // would leave the operator guessing whether the pump now runs.
+    if (command == MAV_CMD_DO_SPRAYER)
+        return local(params[0] == 1.0f ? "cmdNameSprayerOn" : "cmdNameSprayerOff");
     return commandName(command);
 }
 

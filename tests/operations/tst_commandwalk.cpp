@@ -117,8 +117,10 @@ const QList<Button> &buttons()
          [](QObject *o) { (new CameraTriggerController(o))->sendCameraStartImageCap(); }},
         {"camera video", MAV_CMD_VIDEO_START_CAPTURE, "start video recording",
          [](QObject *o) { (new CameraTriggerController(o))->sendCameraStartVideoCap(); }},
-        {"pump / sprayer", MAV_CMD_DO_SPRAYER, "sprayer",
+        {"pump on", MAV_CMD_DO_SPRAYER, "sprayer on",
          [](QObject *) { MavlinkAdapter::getInstance()->sendDoSprayerCommand(1); }},
+        {"pump off", MAV_CMD_DO_SPRAYER, "sprayer off",
+         [](QObject *) { MavlinkAdapter::getInstance()->sendDoSprayerCommand(0); }},
     };
     return list;
 }

@@ -197,15 +197,32 @@ Rectangle {
             }
         }
 
-        FrameDrawing {
-            objectName: "frameDrawing"
-            width: Math.min(page.width * 0.45, page.height * 0.8)
-            height: width
+        Column {
             visible: page.copter
-            frameClass: classBox.currentIndex >= 0 && classBox.currentIndex < page.classChoices.length && page.copter
-                        ? page.classChoices[classBox.currentIndex][0] : 0
-            frameType: typeBox.currentIndex >= 0 && typeBox.currentIndex < page.typeChoices.length
-                       ? page.typeChoices[typeBox.currentIndex][0] : -1
+            spacing: StyleGlobalConsts.defaultButtonHeight() * 0.2
+
+            FrameDrawing {
+                id: frameDrawing
+                objectName: "frameDrawing"
+                width: Math.min(page.width * 0.45, page.height * 0.75)
+                height: width
+                frameClass: classBox.currentIndex >= 0 && classBox.currentIndex < page.classChoices.length && page.copter
+                            ? page.classChoices[classBox.currentIndex][0] : 0
+                frameType: typeBox.currentIndex >= 0 && typeBox.currentIndex < page.typeChoices.length
+                           ? page.typeChoices[typeBox.currentIndex][0] : -1
+            }
+            // The drawing is where motors get wired from: its numbers are the
+            // motor test's, which are not the autopilot's output numbers.
+            Text {
+                objectName: "frameNumbersNote"
+                width: frameDrawing.width
+                visible: frameDrawing.motors.length > 0
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                text: page.text("frameNumbersNote")
+                color: StyleGlobalConsts.getTextSecondaryColor()
+                font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+            }
         }
     }
 

@@ -102,6 +102,9 @@ Item {
             compare(child("frameDrawing").motors.length, 4)
             child("frameClassBox").currentIndex = 1
             compare(child("frameDrawing").motors.length, 6)
+            // Whoever wires from the drawing is told its numbers are not outputs.
+            verify(child("frameNumbersNote").visible)
+            verify(child("frameNumbersNote").text.indexOf("not the autopilot's output numbers") > 0)
         }
 
         function test_armsStandOutInBothThemes_data() {
