@@ -434,6 +434,11 @@ void MySerialPort::openSerialPort()
 
     saveLinkSettings();
     m_connected = true;
+    // Nobody has beaten on this link yet: what the last link heard must not
+    // make a peer that never beats look like a vehicle lost when it drops or
+    // falls silent, nor tell whoever waits for this vehicle's first
+    // heartbeat that it came.
+    m_vehicleHeard = false;
     emit connectionPropertyChanged();
     beginVehicle();
     writeHeartbeat();

@@ -285,6 +285,7 @@ public:
 
     // Outbound MAVLink version of the link manager's own frames: 100 or 200.
     int outboundMavlinkVersion() const { return m_mavlinkVersion; }
+    // A heartbeat of the vehicle came over the link opened last.
     bool vehicleHeard() const { return m_vehicleHeard; }
     // The system id of the last heartbeat from a system the station does not
     // serve (not 1), 0 when none came: lets a program say why it hears no
