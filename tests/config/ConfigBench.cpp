@@ -251,6 +251,12 @@ void ConfigBench::stopHeartbeats()
     m_vehicle->stopHeartbeats();
 }
 
+void ConfigBench::swapVehicle()
+{
+    if (m_vehicle)
+        m_vehicle->setVehicleType(MAV_TYPE_FIXED_WING);
+}
+
 void ConfigBench::setStationTimeUnit(int ms)
 {
     MySerialPort::getInstance()->setTimeUnitMs(ms);

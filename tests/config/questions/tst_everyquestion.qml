@@ -7,7 +7,8 @@ import LocalStringsLib 1.0
 // vehicle, found by reading the source (BoxScan.h), in the real root window
 // against the simulated vehicle over TCP: opened on vehicle A, A's link ended
 // in each way the station meets (the operator's Disconnect, heartbeats
-// stopping, the socket closing), vehicle B connected. The box is closed or
+// stopping, the socket closing, another vehicle answering on the same link),
+// vehicle B connected (or the new vehicle on A's link heard). The box is closed or
 // says in words that its link closed, and pressing its accept then sends B
 // nothing. A box added later is walked without this file being edited; a box
 // whose accept acts but belongs to no vehicle must say so in its source.
@@ -25,7 +26,7 @@ TestCase {
                                      ["ARMING_ACCTHRESH", 0.75], ["COMPASS_USE", 1]]
 
     // The ways a link ends.
-    readonly property var ends: ["disconnect", "heartbeats", "socket"]
+    readonly property var ends: ["disconnect", "heartbeats", "socket", "another vehicle"]
 
     // Questions whose words depend on what the page was doing when it
     // asked: the page's state as it stands when it asks (by objectName).
@@ -87,6 +88,8 @@ TestCase {
             MySerialPort.closeSerialPort(1)
         else if (how === "socket")
             bench.pullLink()
+        else if (how === "another vehicle")
+            bench.swapVehicle()
         else
             bench.stopHeartbeats()
         tryVerify(function() { return bench.lossesNoticed() > before }, kWait, "the station noticed")
@@ -181,8 +184,16 @@ TestCase {
         box.show()
         tryCompare(box, "opened", true)
 
+        var downloads = bench.downloads()
         endLink(data.how)
-        connectTo(vehicleB, "VEHICLE_B")
+        if (data.how === "another vehicle") {
+            // The new vehicle is on A's link: it starts as a new vehicle
+            // does, with its own parameter download.
+            tryVerify(function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download")
+            tryVerify(function() { return bench.vehicleHeard() }, kWait, "the new vehicle's heartbeat")
+        } else {
+            connectTo(vehicleB, "VEHICLE_B")
+        }
 
         verify(!box.visible || saysLinkEnded(box),
                "still asks over B without a word of its link: \"" + shownText(box) + "\"")
