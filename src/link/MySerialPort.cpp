@@ -447,13 +447,7 @@ void MySerialPort::openSerialPort()
     m_disconnectTimer->start();
     connect(m_telemetryTimer, &QTimer::timeout, this, &MySerialPort::commDataLost,
             Qt::UniqueConnection);
-    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
-    connect(m_paramWatchdog, &QTimer::timeout, this, &MySerialPort::isParamDownload,
-            Qt::UniqueConnection);
-    m_paramWatchdog->start();
-
-    emit showMessageBoxToConnectSerialPort();
-    emit serialPortConnected(QString());
+    startVehicle();
 
     if (LinkHooks::instance().openMissionAltitudeStore)
         LinkHooks::instance().openMissionAltitudeStore();
@@ -490,12 +484,22 @@ void MySerialPort::beginVehicle()
     m_waitingParams.clear();
 }
 
+void MySerialPort::startVehicle()
+{
+    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
+    connect(m_paramWatchdog, &QTimer::timeout, this, &MySerialPort::isParamDownload,
+            Qt::UniqueConnection);
+    m_paramWatchdog->start();
+    // The operator sees every vehicle start as a fresh connection: the
+    // download's progress box, then the connection's own boxes and greeting.
+    emit showMessageBoxToConnectSerialPort();
+    emit serialPortConnected(QString());
+}
+
 void MySerialPort::beginVehicleOnOpenLink()
 {
     beginVehicle();
-    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
-    m_paramWatchdog->start();
-    emit serialPortConnected(QString());
+    startVehicle();
     sendOpeningRequests();
 }
 

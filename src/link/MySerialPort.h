@@ -447,6 +447,9 @@ private:
     // were lost, another vehicle on the open link): nothing of the last one
     // may name, decode or choose anything of this one.
     void beginVehicle();
+    // Once it began: its parameter download watched, and the start told as
+    // a fresh connection tells it, whichever way the vehicle came.
+    void startVehicle();
     // The same on a link already open: the connection's requests again.
     void beginVehicleOnOpenLink();
     // Every end of a vehicle that leaves the link open (its heartbeats

@@ -251,6 +251,12 @@ void ConfigBench::stopHeartbeats()
     m_vehicle->stopHeartbeats();
 }
 
+void ConfigBench::resumeHeartbeats()
+{
+    if (m_vehicle)
+        m_vehicle->startHeartbeats(1000);
+}
+
 void ConfigBench::swapVehicle()
 {
     if (m_vehicle)

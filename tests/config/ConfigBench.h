@@ -93,6 +93,8 @@ public:
     Q_INVOKABLE void silenceVehicle();
     // The vehicle sends one last heartbeat and then none.
     Q_INVOKABLE void stopHeartbeats();
+    // The vehicle beats again, once a second.
+    Q_INVOKABLE void resumeHeartbeats();
     // Another vehicle answers on the same link: the heartbeats go on from
     // the same system id, now of a fixed-wing aircraft.
     Q_INVOKABLE void swapVehicle();

@@ -315,6 +315,46 @@ TestCase {
         verify(seen.indexOf("welcomePopup") >= 0, "another vehicle: " + seen)
     }
 
+    function test_newVehicleOnTheLinkStartsAsAFreshConnection_data() {
+        return [{ tag: "another vehicle", how: "another vehicle" },
+                { tag: "heartbeats back after their loss", how: "heartbeats" }]
+    }
+
+    // A vehicle that begins on a link that stays open (another one answers,
+    // or the heartbeats come back after their loss) starts as a fresh
+    // connection does: the last vehicle's "established" box closes with its
+    // link, the download's progress box shows, then "established" and the
+    // greeting in their turn.
+    function test_newVehicleOnTheLinkStartsAsAFreshConnection(data) {
+        // Heartbeats missed for 10 units of 250 ms end the link in 2.5 s.
+        if (data.how === "heartbeats")
+            bench.setStationTimeUnit(250)
+        connectTo(vehicleA, "VEHICLE_A")
+        established()
+        var port = findChild(window, "mainWindowSerialPort")
+        var connected = findChild(port, "portConnectedMessage")
+        var progress = findChild(port, "connectionProgress")
+        var progressShown = 0
+        var countShown = function() {
+            if (progress.visible)
+                ++progressShown
+        }
+        progress.visibleChanged.connect(countShown)
+        var downloads = bench.downloads()
+        endLink(data.how)
+        tryCompare(connected, "visible", false)
+        if (data.how === "heartbeats")
+            bench.resumeHeartbeats()
+        tryVerify(function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download")
+        progress.visibleChanged.disconnect(countShown)
+        compare(progressShown, 1, "the download's progress box")
+        established()
+        compare(shownText(connected), text("portConnected"))
+        var seen = answerInTurn()
+        compare(seen.filter(function(n) { return n === "portConnectedMessage" }).length, 1, seen)
+        verify(seen.indexOf("welcomePopup") >= 0, "greeted: " + seen)
+    }
+
     // A link that closed while its "established" box was on view is not
     // greeted, whatever is answered afterwards.
     function test_noGreetingForAClosedLink() {
