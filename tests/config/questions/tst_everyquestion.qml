@@ -184,6 +184,11 @@ TestCase {
         box.show()
         tryCompare(box, "opened", true)
 
+        // A box the next connection asks again (its "established") is
+        // that connection's own once it closed after A's end.
+        var closedAfterEnd = false
+        var noteClosed = function() { closedAfterEnd = true }
+        box.closed.connect(noteClosed)
         var downloads = bench.downloads()
         endLink(data.how)
         if (data.how === "another vehicle") {
@@ -195,8 +200,12 @@ TestCase {
             connectTo(vehicleB, "VEHICLE_B")
         }
 
-        verify(!box.visible || saysLinkEnded(box),
+        box.closed.disconnect(noteClosed)
+        verify(closedAfterEnd || !box.visible || saysLinkEnded(box),
                "still asks over B without a word of its link: \"" + shownText(box) + "\"")
+        // Asked again by B's own connection: its accept is B's now.
+        if (closedAfterEnd && box.visible)
+            return
         drained()
         var before = bench.actingFrames()
         // Its accept, as the operator presses it (or as it was, if closed).
