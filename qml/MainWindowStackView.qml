@@ -287,14 +287,6 @@ ApplicationWindow {
         }
     }
     MessageBox {
-        id: flyviewDisconnectMessage
-        belongsToNoVehicle: true
-        onOkButtonClickSignal: {
-            hide()
-            serialPortDialog.showSerialPort()
-        }
-    }
-    MessageBox {
         id: generalGlobalMessageBox
         objectName: "generalGlobalMessageBox"
         messageDescription: ""
@@ -443,7 +435,8 @@ ApplicationWindow {
             mainWindowWithStackView.withdrawInTurn(mainWndwMessageBox)
             if (mainWndwMessageBox.visible)
                 mainWndwMessageBox.hide()
-            mainWindowWithStackView.showMessage(flyviewDisconnectMessage, "portConnected")
+            // Its start is told as a fresh connection's (the download's
+            // progress, then "established" in its turn), by the connection.
         }
         function onCommLinkError() {
             AudioModule.speak("Communication link error")

@@ -268,7 +268,19 @@ Popup {
         }
     }
 
-    LinkLifetime.onEnded: endDownloadBox()
+    // "Communication link established." was the closed link's: it closes
+    // with it, also while waiting its turn, so that its Ok never leads the
+    // next vehicle's first steps and the next start brings its own.
+    function endConnectedBox() {
+        if (inRootWindow())
+            mainWindowWithStackView.withdrawInTurn(portConnectedMessage)
+        portConnectedMessage.hide()
+    }
+
+    LinkLifetime.onEnded: {
+        endDownloadBox()
+        endConnectedBox()
+    }
     // The words were the last vehicle's: the next one's connection has its own.
     LinkLifetime.onBegan: {
         if (inRootWindow())

@@ -443,6 +443,11 @@ void MySerialPort::openSerialPort()
 
     saveLinkSettings();
     m_connected = true;
+    // Nobody has beaten on this link yet: what the last link heard must not
+    // make a peer that never beats look like a vehicle lost when it drops or
+    // falls silent, nor tell whoever waits for this vehicle's first
+    // heartbeat that it came.
+    m_vehicleHeard = false;
     emit connectionPropertyChanged();
     beginVehicle();
     writeHeartbeat();
@@ -451,13 +456,7 @@ void MySerialPort::openSerialPort()
     m_disconnectTimer->start();
     connect(m_telemetryTimer, &QTimer::timeout, this, &MySerialPort::commDataLost,
             Qt::UniqueConnection);
-    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
-    connect(m_paramWatchdog, &QTimer::timeout, this, &MySerialPort::isParamDownload,
-            Qt::UniqueConnection);
-    m_paramWatchdog->start();
-
-    emit showMessageBoxToConnectSerialPort();
-    emit serialPortConnected(QString());
+    startVehicle();
 
     if (LinkHooks::instance().openMissionAltitudeStore)
         LinkHooks::instance().openMissionAltitudeStore();
@@ -496,12 +495,22 @@ void MySerialPort::beginVehicle()
     m_waitingParams.clear();
 }
 
+void MySerialPort::startVehicle()
+{
+    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
+    connect(m_paramWatchdog, &QTimer::timeout, this, &MySerialPort::isParamDownload,
+            Qt::UniqueConnection);
+    m_paramWatchdog->start();
+    // The operator sees every vehicle start as a fresh connection: the
+    // download's progress box, then the connection's own boxes and greeting.
+    emit showMessageBoxToConnectSerialPort();
+    emit serialPortConnected(QString());
+}
+
 void MySerialPort::beginVehicleOnOpenLink()
 {
     beginVehicle();
-    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
-    m_paramWatchdog->start();
-    emit serialPortConnected(QString());
+    startVehicle();
     sendOpeningRequests();
 }
 

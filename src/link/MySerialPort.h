@@ -288,6 +288,7 @@ public:
 
     // Outbound MAVLink version of the link manager's own frames: 100 or 200.
     int outboundMavlinkVersion() const { return m_mavlinkVersion; }
+    // A heartbeat of the vehicle came over the link opened last.
     bool vehicleHeard() const { return m_vehicleHeard; }
     // The system id of the last heartbeat from a system the station does not
     // serve (not 1), 0 when none came: lets a program say why it hears no
@@ -455,6 +456,9 @@ private:
     // were lost, another vehicle on the open link): nothing of the last one
     // may name, decode or choose anything of this one.
     void beginVehicle();
+    // Once it began: its parameter download watched, and the start told as
+    // a fresh connection tells it, whichever way the vehicle came.
+    void startVehicle();
     // The same on a link already open: the connection's requests again.
     void beginVehicleOnOpenLink();
     // Every end of a vehicle that leaves the link open (its heartbeats

@@ -263,6 +263,18 @@ void ConfigBench::stopHeartbeats()
     m_vehicle->stopHeartbeats();
 }
 
+void ConfigBench::resumeHeartbeats()
+{
+    if (m_vehicle)
+        m_vehicle->startHeartbeats(1000);
+}
+
+void ConfigBench::swapVehicle()
+{
+    if (m_vehicle)
+        m_vehicle->setVehicleType(MAV_TYPE_FIXED_WING);
+}
+
 void ConfigBench::setStationTimeUnit(int ms)
 {
     MySerialPort::getInstance()->setTimeUnitMs(ms);

@@ -93,6 +93,11 @@ public:
     Q_INVOKABLE void silenceVehicle();
     // The vehicle sends one last heartbeat and then none.
     Q_INVOKABLE void stopHeartbeats();
+    // The vehicle beats again, once a second.
+    Q_INVOKABLE void resumeHeartbeats();
+    // Another vehicle answers on the same link: the heartbeats go on from
+    // the same system id, now of a fixed-wing aircraft.
+    Q_INVOKABLE void swapVehicle();
     // The station's unit of link time (1000 ms: its timeouts as shipped).
     Q_INVOKABLE void setStationTimeUnit(int ms);
     // Times the station noticed a vehicle gone: its link ended, or its

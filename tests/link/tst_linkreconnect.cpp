@@ -175,6 +175,34 @@ private slots:
         QCOMPARE(m_link->paramTableSize(), 0);
     }
 
+    // A vehicle heard on one connection is not heard on the next until it
+    // beats there: a peer that never beats and then drops is no vehicle
+    // lost, whatever the connection before it heard.
+    void nextConnectionStartsUnheard()
+    {
+        auto heard = makeVehicle(Tcp);
+        QVERIFY(heard);
+        heard->setParameters(makeParams(2, QStringLiteral("H_")));
+        open(Tcp, heard.get());
+        QTRY_VERIFY_WITH_TIMEOUT(heard->hasPeer(), kWait);
+        heard->sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
+        m_link->closeSerialPort(0);
+
+        auto silent = makeVehicle(Tcp);
+        QVERIFY(silent);
+        QSignalSpy lostWords(m_link, &MySerialPort::showMessageBoxSerialPortDisconnected);
+        QSignalSpy rebootWords(m_link, &MySerialPort::manualRebootSignal);
+        open(Tcp, silent.get());
+        QVERIFY(!m_link->vehicleHeard());
+        QTRY_VERIFY_WITH_TIMEOUT(silent->hasPeer(), kWait);
+        silent->closePeer();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->isLinkOpen(), kWait);
+        QCOMPARE(lostWords.count(), 0);
+        QCOMPARE(rebootWords.count(), 0);
+        QVERIFY(!m_link->vehicleHeard());
+    }
+
     void cleanupTestCase() { m_link->closeSerialPort(0); }
 };
 

@@ -7,7 +7,8 @@ import LocalStringsLib 1.0
 // vehicle, found by reading the source (BoxScan.h), in the real root window
 // against the simulated vehicle over TCP: opened on vehicle A, A's link ended
 // in each way the station meets (the operator's Disconnect, heartbeats
-// stopping, the socket closing), vehicle B connected. The box is closed or
+// stopping, the socket closing, another vehicle answering on the same link),
+// vehicle B connected (or the new vehicle on A's link heard). The box is closed or
 // says in words that its link closed, and pressing its accept then sends B
 // nothing. A box added later is walked without this file being edited; a box
 // whose accept acts but belongs to no vehicle must say so in its source.
@@ -25,7 +26,7 @@ TestCase {
                                      ["ARMING_ACCTHRESH", 0.75], ["COMPASS_USE", 1]]
 
     // The ways a link ends.
-    readonly property var ends: ["disconnect", "heartbeats", "socket"]
+    readonly property var ends: ["disconnect", "heartbeats", "socket", "another vehicle"]
 
     // Questions whose words depend on what the page was doing when it
     // asked: the page's state as it stands when it asks (by objectName).
@@ -87,6 +88,8 @@ TestCase {
             MySerialPort.closeSerialPort(1)
         else if (how === "socket")
             bench.pullLink()
+        else if (how === "another vehicle")
+            bench.swapVehicle()
         else
             bench.stopHeartbeats()
         tryVerify(function() { return bench.lossesNoticed() > before }, kWait, "the station noticed")
@@ -181,11 +184,28 @@ TestCase {
         box.show()
         tryCompare(box, "opened", true)
 
+        // A box the next connection asks again (its "established") is
+        // that connection's own once it closed after A's end.
+        var closedAfterEnd = false
+        var noteClosed = function() { closedAfterEnd = true }
+        box.closed.connect(noteClosed)
+        var downloads = bench.downloads()
         endLink(data.how)
-        connectTo(vehicleB, "VEHICLE_B")
+        if (data.how === "another vehicle") {
+            // The new vehicle is on A's link: it starts as a new vehicle
+            // does, with its own parameter download.
+            tryVerify(function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download")
+            tryVerify(function() { return bench.vehicleHeard() }, kWait, "the new vehicle's heartbeat")
+        } else {
+            connectTo(vehicleB, "VEHICLE_B")
+        }
 
-        verify(!box.visible || saysLinkEnded(box),
+        box.closed.disconnect(noteClosed)
+        verify(closedAfterEnd || !box.visible || saysLinkEnded(box),
                "still asks over B without a word of its link: \"" + shownText(box) + "\"")
+        // Asked again by B's own connection: its accept is B's now.
+        if (closedAfterEnd && box.visible)
+            return
         drained()
         var before = bench.actingFrames()
         // Its accept, as the operator presses it (or as it was, if closed).
@@ -302,6 +322,46 @@ TestCase {
         established()
         seen = answerInTurn()
         verify(seen.indexOf("welcomePopup") >= 0, "another vehicle: " + seen)
+    }
+
+    function test_newVehicleOnTheLinkStartsAsAFreshConnection_data() {
+        return [{ tag: "another vehicle", how: "another vehicle" },
+                { tag: "heartbeats back after their loss", how: "heartbeats" }]
+    }
+
+    // A vehicle that begins on a link that stays open (another one answers,
+    // or the heartbeats come back after their loss) starts as a fresh
+    // connection does: the last vehicle's "established" box closes with its
+    // link, the download's progress box shows, then "established" and the
+    // greeting in their turn.
+    function test_newVehicleOnTheLinkStartsAsAFreshConnection(data) {
+        // Heartbeats missed for 10 units of 250 ms end the link in 2.5 s.
+        if (data.how === "heartbeats")
+            bench.setStationTimeUnit(250)
+        connectTo(vehicleA, "VEHICLE_A")
+        established()
+        var port = findChild(window, "mainWindowSerialPort")
+        var connected = findChild(port, "portConnectedMessage")
+        var progress = findChild(port, "connectionProgress")
+        var progressShown = 0
+        var countShown = function() {
+            if (progress.visible)
+                ++progressShown
+        }
+        progress.visibleChanged.connect(countShown)
+        var downloads = bench.downloads()
+        endLink(data.how)
+        tryCompare(connected, "visible", false)
+        if (data.how === "heartbeats")
+            bench.resumeHeartbeats()
+        tryVerify(function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download")
+        progress.visibleChanged.disconnect(countShown)
+        compare(progressShown, 1, "the download's progress box")
+        established()
+        compare(shownText(connected), text("portConnected"))
+        var seen = answerInTurn()
+        compare(seen.filter(function(n) { return n === "portConnectedMessage" }).length, 1, seen)
+        verify(seen.indexOf("welcomePopup") >= 0, "greeted: " + seen)
     }
 
     // A link that closed while its "established" box was on view is not
