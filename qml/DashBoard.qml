@@ -1010,12 +1010,17 @@ Rectangle {
                 anchors.fill: parent
                 spacing: dashboard.gap * 0.4
                 Row {
+                    // The card's own colour chooses the shade: the arming and
+                    // mode words must stay readable (a 4.5 contrast) on the
+                    // light and the dark card alike.
+                    property color card: StyleGlobalConsts.dialogBackgroundColor()
+                    readonly property bool darkCard: card.hslLightness < 0.5
                     spacing: dashboard.gap
                     Text {
                         objectName: "armingText"
                         text: dashboard.linkUp ? dashboard.currentMode : ""
                         textFormat: Text.PlainText
-                        color: "#FF0606"
+                        color: parent.darkCard ? "#FF6B6B" : "#C40000"
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         font.bold: true
                     }
@@ -1023,7 +1028,7 @@ Rectangle {
                         objectName: "flightModeText"
                         text: dashboard.linkUp ? dashboard.flightmode : ""
                         textFormat: Text.PlainText
-                        color: "#287DE2"
+                        color: parent.darkCard ? StyleGlobalConsts.blueColor() : "#1F63B5"
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         font.bold: true
                     }

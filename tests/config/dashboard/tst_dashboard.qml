@@ -352,6 +352,28 @@ TestCase {
         bench.shoot(window, "sensors-" + data.tag.replace(" ", "-"))
     }
 
+    function test_statusWordsReadable_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+
+    // The arming and mode words are readable on their card in both themes.
+    function test_statusWordsReadable(data) {
+        if (data.dark) {
+            bench.applyTheme(true)
+            window.destroy()
+            init()
+        }
+        connectTo([["FRAME_CLASS", 1]])
+        var panel = findChild(dashboard(), "statusPanel")
+        tryVerify(function() { return findChild(panel, "armingText").text !== "" }, 5000)
+        var words = ["armingText", "flightModeText"]
+        for (var i = 0; i < words.length; ++i) {
+            var word = findChild(panel, words[i])
+            verify(contrast(word.color, panel.color) >= 4.5, words[i] + " " + String(word.color) + " on " + String(panel.color))
+        }
+        bench.applyTheme(false)
+    }
+
     function test_failsafeActionTexts() {
         connectTo(gapFixture)
         tryCompare(question(), "opened", true)
