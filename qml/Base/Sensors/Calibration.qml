@@ -138,6 +138,11 @@ Rectangle {
         priorityOutcome.abandon()
         priorityMoving = false
         readReported()
+        // The compasses were that vehicle's: no Up or Down stays offered
+        // for an order nobody can take. The next vehicle's list comes with
+        // its parameters.
+        compassModel.clear()
+        priorityCount = 0
         accelNote.text = ""
         compassNote.text = ""
         revision += 1

@@ -467,6 +467,13 @@ TestCase {
             bench.loseLink()
             tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait)
             tryCompare(note, "visible", false, kWait)
+            // The gone vehicle's compasses offer no move any more.
+            tryVerify(function() {
+                return ["priorityUp0", "priorityDown0", "priorityUp1", "priorityDown1"].every(function(name) {
+                    var b = findChild(page, name)
+                    return b === null || !b.visible || !b.enabled
+                })
+            }, kWait, "Up or Down still offered after the link closed")
             return
         }
         var box = findChild(page, "compassPriorityMessage")
