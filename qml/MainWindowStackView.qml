@@ -178,7 +178,7 @@ ApplicationWindow {
     // Every way a link is lost (closed, dropped, silent, Bluetooth gone)
     // says so in one box with one wording, in its turn among the others.
     function showLinkLost() {
-        mainWndwMessageBox.messageDescription = text("portDisconnected")
+        mainWndwMessageBox.messageDescription = text(MySerialPort.linkEndKey())
         showInTurn(mainWndwMessageBox, mainWndwMessageBox.show)
     }
 
@@ -421,7 +421,7 @@ ApplicationWindow {
         function onCommLostFromTransmitter() {
             if (!MySerialPort.getSerialPortParamFlag())
                 return
-            AudioModule.speak(mainWindowWithStackView.text("deviceIsDisconnected"))
+            AudioModule.speak(mainWindowWithStackView.text(MySerialPort.linkEndKey()))
             mainWindowWithStackView.showLinkLost()
             mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatusdis")
             mainWindowWithStackView.notify("deviceIsDisconnected")
@@ -440,6 +440,13 @@ ApplicationWindow {
         }
         function onCommLinkError() {
             AudioModule.speak("Communication link error")
+            commLinkErrormessage.messageDescription = mainWindowWithStackView.text("communicationLinkError")
+            commLinkErrormessage.show()
+        }
+        // Heard, but another system id than the one served: named, not
+        // taken for a broken link.
+        function onOtherSystemOnLink(words) {
+            commLinkErrormessage.messageDescription = words
             commLinkErrormessage.show()
         }
     }

@@ -186,6 +186,9 @@ public:
     // The vehicle's own reports do not show what it accepted: the words go
     // on the line as a failing end of their own.
     void showVerdict(const QString &text);
+    // What the vehicle did on its own (it restarted) goes on the line as an
+    // end of its own: good when it was asked for.
+    void showVehicleEvent(const QString &text, bool good) { showEnd(text, good); }
     // The operator closed the outcome line.
     Q_INVOKABLE void dismissEnds();
     QString lastText() const { return m_lastText; }

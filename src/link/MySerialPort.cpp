@@ -108,11 +108,8 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeatMessage(); });
     m_heartbeatTimer->start();
 
-    // No vehicle, no version: shown empty.
-    m_fmuv.clear();
-
     // An accepted reboot that never showed: a later loss is no reboot.
-    connect(&m_vehicleWatch, &VehicleWatch::rebootNotSeen, this, [this] {
+    connect(&m_vehicle, &Vehicle::rebootNotSeen, this, [this] {
         SettingsHandler::getInstance()->setManualRebootFlag(0);
         emit rebootNotSeen();
     });
@@ -275,17 +272,17 @@ void MySerialPort::forgetVehicle()
 {
     // Every dialog, question and wait of the closed link ends first: what
     // the reset below announces is then no longer the vehicle's word.
-    LinkLifetime::getInstance()->end();
+    m_vehicle.end();
+    m_requestsAwaitHeartbeat = false;
     setFmuvProperty(QString());
     // Nothing of the vehicle is awaited any more: neither an effect of a
     // command it accepted nor a reboot (a later loss is no reboot).
     m_effectWatch.forget();
     m_effectsNotShown.clear();
     showEffectsNotShown();
-    m_vehicleWatch.begin();
-    // Armed or not is the next vehicle's first heartbeat's to say: one
-    // still flying when its link comes back must be seen arming anew.
-    m_armed = -1;
+    // Armed or not is the next vehicle's first heartbeat's to say (the
+    // vehicle model forgot it): one still flying when its link comes back
+    // must be seen arming anew.
     SettingsHandler::getInstance()->setManualRebootFlag(0);
     resetGps();
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
@@ -311,13 +308,12 @@ void MySerialPort::forgetVehicle()
     // Nothing of this vehicle is its word any more; what runs after the
     // close for it (the history at sign-out) reads the copy, with its id.
     if (!m_reported.isEmpty())
-        m_reportAtClose = {m_droneId, m_reported, paramTableSize() > 0 && m_waitingParams.isEmpty()};
+        m_reportAtClose = {m_vehicle.droneId(), m_reported, paramTableSize() > 0 && m_waitingParams.isEmpty()};
     m_reported.clear();
     // Its type, its autopilot and how it packs its values were its own.
     if (LinkHooks::instance().resetVehicleType)
         LinkHooks::instance().resetVehicleType();
-    setHeartbeatSaysPx4(false);
-    m_declaredParamEncoding = -1;
+    tellAutopilotKind();
     // The tables were the vehicle's list: the pages show none of it for the
     // next one, and a download cut off ends here.
     m_missingIndexTimer->stop();
@@ -340,6 +336,10 @@ void MySerialPort::closeSerialPort(int showPopup)
     const bool wasOpen = isLinkOpen();
     if (wasOpen)
         closeLink();
+    // A link the operator closed was closed, whether a vehicle answered on
+    // it or not; "not established" is for one that never was.
+    m_linkEndKey = m_vehicleHeard ? QStringLiteral("linkClosed") : QStringLiteral("portDisconnected");
+    m_vehicleHeard = false;
     forgetVehicle();
     if (wasOpen && showPopup != 0)
         emit showMessageBoxSerialPortDisconnected();
@@ -357,6 +357,7 @@ void MySerialPort::handleLinkLoss()
             emit manualRebootSignal();
             settings->setManualRebootFlag(0);
         } else {
+            m_linkEndKey = QStringLiteral("linkLost");
             emit showMessageBoxSerialPortDisconnected();
         }
         SkyholdLogs::getInstance()->addSkyholdLogsIntoFile(QStringLiteral("Serial Port Status"),
@@ -448,6 +449,7 @@ void MySerialPort::openSerialPort()
     // falls silent, nor tell whoever waits for this vehicle's first
     // heartbeat that it came.
     m_vehicleHeard = false;
+    m_otherSystemHeard = 0;
     emit connectionPropertyChanged();
     beginVehicle();
     writeHeartbeat();
@@ -466,12 +468,11 @@ void MySerialPort::openSerialPort()
 
 void MySerialPort::beginVehicle()
 {
-    LinkLifetime::getInstance()->begin();
+    m_vehicle.begin();
     // The command sender tells what the vehicle accepted: the mode asked for
     // and a reboot are then watched for in its own messages.
     connect(CommandSender::instance(), &CommandSender::ended, this, &MySerialPort::onCommandEnded,
             Qt::UniqueConnection);
-    m_vehicleWatch.begin();
     m_effectWatch.forget();
     m_effectsNotShown.clear();
     showEffectsNotShown();
@@ -479,18 +480,15 @@ void MySerialPort::beginVehicle()
     // heartbeat is no return after a loss.
     m_commLost = 0;
     resetParamDownload();
-    // Nor does the last vehicle's parameter encoding: C cast until this one
-    // declares otherwise.
-    m_declaredParamEncoding = -1;
-    setHeartbeatSaysPx4(false);
+    // Nor does the last vehicle's parameter encoding: none until this one's
+    // first heartbeat.
+    tellAutopilotKind();
     // Another vehicle may answer: nothing of the last one's identity may
     // name this one's files or choose its commands. Cleared before the
     // start-of-link actions ask the vehicle for its id.
     setDroneIdProperty(QString());
     if (LinkHooks::instance().resetVehicleType)
         LinkHooks::instance().resetVehicleType();
-    // Its version is its own.
-    m_fmuvSource = VersionSource::None;
     clearParamTables();
     m_waitingParams.clear();
 }
@@ -531,7 +529,7 @@ void MySerialPort::onCommandEnded(int command, int outcome)
     // A reset is followed by a reboot: the vehicle's return is looked for
     // from the first yes on.
     if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN || command == MAV_CMD_PREFLIGHT_STORAGE)
-        m_vehicleWatch.rebootAccepted();
+        m_vehicle.rebootAccepted();
 }
 
 void MySerialPort::noteModeRequested(uint32_t customMode)
@@ -573,6 +571,14 @@ void MySerialPort::showEffectsNotShown()
 
 void MySerialPort::sendOpeningRequests()
 {
+    // Before the autopilot named itself nothing it answers could be read
+    // (a PX4 packs its values bytewise, which only its heartbeat tells when
+    // it does not answer AUTOPILOT_VERSION): its first heartbeat sends them.
+    if (!m_vehicle.heard()) {
+        m_requestsAwaitHeartbeat = true;
+        return;
+    }
+    m_requestsAwaitHeartbeat = false;
     requestAutopilotVersion();
     requestExtraMessage();
     requestDataStream(0, 3);
@@ -679,33 +685,35 @@ void MySerialPort::requestExtraMessage()
 
 void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
 {
+    // Only the autopilot speaks for the autopilot: a gimbal or a camera
+    // declares its own version and how it packs its own values.
+    if (message.compid != VehicleIds::kAutopilot)
+        return;
     mavlink_autopilot_version_t v;
     mavlink_msg_autopilot_version_decode(&message, &v);
-    // Only the autopilot speaks for the autopilot's parameters: a gimbal or a
-    // camera declares how it packs its own. A declaration of both encodings,
-    // or of neither, tells nothing.
-    if (message.compid == VehicleIds::kAutopilot) {
-        const bool bytewise = v.capabilities & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_BYTEWISE;
-        const bool cast = v.capabilities & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST;
-        if (bytewise != cast)
-            m_declaredParamEncoding = int(bytewise ? ParamValueCodec::Encoding::Bytewise
-                                                   : ParamValueCodec::Encoding::CCast);
+    const ParamValueCodec::Encoding before = paramEncoding();
+    const Vehicle::Heard heard = m_vehicle.autopilotVersion(v);
+    if (heard != Vehicle::Heard::Same) {
+        actOn(heard);
+        return;
     }
+    // Values read under another encoding than the one it now declares are
+    // not its values: its list is read again.
+    if (paramEncoding() != before && paramTableSize() > 0)
+        MavlinkAdapter::getInstance()->refreshParameters();
     if (v.flight_sw_version != 0) {
         const uint32_t s = v.flight_sw_version;
-        m_firmVersion = QStringLiteral("%1.%2.%3")
-                            .arg((s >> 24) & 0xFF)
-                            .arg((s >> 16) & 0xFF)
-                            .arg((s >> 8) & 0xFF);
+        m_vehicle.setAutopilotVersionText(QStringLiteral("%1.%2.%3")
+                                              .arg((s >> 24) & 0xFF)
+                                              .arg((s >> 16) & 0xFF)
+                                              .arg((s >> 8) & 0xFF));
         emit firmwaVerSion();
-        if (m_fmuvSource == VersionSource::None || m_fmuvSource == VersionSource::AutopilotVersion) {
-            setFmuvProperty(m_firmVersion);
-            m_fmuvSource = VersionSource::AutopilotVersion;
-        }
-    } else if (m_fmuvSource == VersionSource::None) {
+        if (m_vehicle.offerVersion(m_vehicle.autopilotVersionText(), Vehicle::VersionSource::AutopilotVersion))
+            emit firmwareVersionReceived(fmuvProperty());
+    } else if (!m_vehicle.versionNamed()) {
         // No version named: shown empty, as any value the vehicle lacks.
-        m_fmuv.clear();
-        emit firmwareVersionReceived(m_fmuv);
+        m_vehicle.setVersion(QString());
+        emit firmwareVersionReceived(fmuvProperty());
     }
 }
 
@@ -730,6 +738,7 @@ void MySerialPort::commDataLost()
     const bool report = loss == LinkTransport::TelemetryLoss::Suspend
                         || (loss == LinkTransport::TelemetryLoss::SuspendKeepHeard && m_vehicleHeard);
     if (report) {
+        m_linkEndKey = m_vehicleHeard ? QStringLiteral("linkLost") : QStringLiteral("portDisconnected");
         emit commLostFromTransmitter();
         if (loss == LinkTransport::TelemetryLoss::Suspend)
             m_vehicleHeard = false;
@@ -837,15 +846,17 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     // gimbal, camera) may speak for itself, only the autopilot about the
     // autopilot.
     if (!VehicleIds::isFromVehicle(msg)) {
-        if (msg.msgid == MAVLINK_MSG_ID_HEARTBEAT)
+        // Another station (its heartbeat names no autopilot) is no vehicle.
+        if (msg.msgid == MAVLINK_MSG_ID_HEARTBEAT
+            && mavlink_msg_heartbeat_get_autopilot(&msg) != MAV_AUTOPILOT_INVALID)
             m_otherSystemHeard = msg.sysid;
         return;
     }
     ++m_vehicleFrames;
     if (!VehicleIds::isTakenFrom(msg))
         return;
-    if (msg.compid == VehicleIds::kAutopilot && m_vehicleWatch.bootTime(msg))
-        readAgainAfterReboot();
+    if (msg.compid == VehicleIds::kAutopilot)
+        actOn(m_vehicle.bootTime(msg));
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_HEARTBEAT:
         handleHeartbeat(msg);
@@ -925,28 +936,22 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
         m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
         m_telemetryTimer->start();
     }
-    switch (m_vehicleWatch.heartbeat(hb.type, hb.autopilot)) {
-    case VehicleWatch::Heard::OtherVehicle:
-        // Same system id, another machine: an end and a beginning.
-        endVehicleOnOpenLink();
-        beginVehicleOnOpenLink();
-        m_vehicleWatch.heartbeat(hb.type, hb.autopilot);
-        break;
-    case VehicleWatch::Heard::Returned:
-        readAgainAfterReboot();
-        break;
-    case VehicleWatch::Heard::Same:
-        break;
-    }
+    const int armedBefore = m_vehicle.armed();
+    const Vehicle::Heard heard = m_vehicle.heartbeat(hb.type, hb.autopilot, hb.base_mode);
+    actOn(heard);
+    // Another vehicle began with this heartbeat: it is its first.
+    if (heard == Vehicle::Heard::OtherVehicle)
+        m_vehicle.heartbeat(hb.type, hb.autopilot, hb.base_mode);
+    tellAutopilotKind();
+    if (m_requestsAwaitHeartbeat && !m_opening.waitingForPeer())
+        sendOpeningRequests();
     m_effectWatch.heartbeat(hb.base_mode, hb.custom_mode);
-    setHeartbeatSaysPx4(hb.autopilot == MAV_AUTOPILOT_PX4);
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);
 
     // Armed is the safety-armed bit alone, in whatever mode the vehicle flies.
-    const int armed = (hb.base_mode & MAV_MODE_FLAG_SAFETY_ARMED) ? 1 : 0;
-    if (armed != m_armed) {
-        m_armed = armed;
+    const int armed = m_vehicle.armed();
+    if (armed != armedBefore) {
         if (armed)
             emit vehicleArmed();
         else
@@ -955,10 +960,53 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     }
 }
 
+void MySerialPort::actOn(Vehicle::Heard heard)
+{
+    switch (heard) {
+    case Vehicle::Heard::Same:
+        break;
+    case Vehicle::Heard::OtherVehicle:
+        // Same system id, another machine: an end and a beginning.
+        endVehicleOnOpenLink();
+        beginVehicleOnOpenLink();
+        break;
+    case Vehicle::Heard::Rebooted: {
+        // Nobody here asked for it (a watchdog, a brown-out, another
+        // station): what it holds may have changed, and nothing asked of it
+        // before is still under way. It starts as a fresh connection.
+        endVehicleOnOpenLink();
+        beginVehicleOnOpenLink();
+        CommandSender::instance()->showVehicleEvent(
+            LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), false);
+        break;
+    }
+    case Vehicle::Heard::Returned:
+        readAgainAfterReboot();
+        break;
+    case Vehicle::Heard::AskBootTime:
+        // A silence while a reboot is expected: its boot time tells whether
+        // it was one.
+        sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_SYSTEM_TIME, 0);
+        break;
+    }
+}
+
+void MySerialPort::tellAutopilotKind()
+{
+    if (m_vehicle.px4() == m_px4Told)
+        return;
+    m_px4Told = m_vehicle.px4();
+    emit autopilotKindChanged();
+}
+
 void MySerialPort::readAgainAfterReboot()
 {
     // The reboot happened: a later loss is no reboot.
     SettingsHandler::getInstance()->setManualRebootFlag(0);
+    // No echo of a write sent before it can come any more.
+    m_unconfirmedWrites.expireAll();
+    CommandSender::instance()->showVehicleEvent(
+        LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), true);
     // What the vehicle holds may have changed with it (a reset, another
     // firmware): every page's values come from a new download.
     requestAutopilotVersion();
@@ -968,6 +1016,14 @@ void MySerialPort::readAgainAfterReboot()
 
 void MySerialPort::handleParamValue(const mavlink_message_t &msg)
 {
+    // Before the autopilot's first heartbeat nobody knows how the value is
+    // packed: a value decoded on a guess is no value of the vehicle's.
+    bool encodingKnown = false;
+    m_vehicle.paramEncoding(&encodingKnown);
+    if (!encodingKnown) {
+        qDebug() << "Parameter value before the autopilot's first heartbeat: not read";
+        return;
+    }
     mavlink_param_value_t pv;
     mavlink_msg_param_value_decode(&msg, &pv);
     QString name;
@@ -991,28 +1047,17 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
     // into the table first (with no type): writes carry this type.
     const int index = paramIndexOf(name);
     if (index >= 0) {
-        m_paramTypes.insert(index, QString::number(pv.param_type));
-        m_reported.note(name, m_paramValues.value(index), pv.param_type);
+        m_params.setTypeText(index, QString::number(pv.param_type));
+        m_reported.note(name, m_params.valueText(index), pv.param_type);
     }
     // The vehicle spoke of it: a write of the name waits no longer.
     m_unconfirmedWrites.remove(name);
     emit paramUpdated(name, float(value));
 }
 
-void MySerialPort::setHeartbeatSaysPx4(bool px4)
-{
-    if (px4 == m_heartbeatSaysPx4)
-        return;
-    m_heartbeatSaysPx4 = px4;
-    emit autopilotKindChanged();
-}
-
 ParamValueCodec::Encoding MySerialPort::paramEncoding() const
 {
-    if (m_declaredParamEncoding >= 0)
-        return ParamValueCodec::Encoding(m_declaredParamEncoding);
-    return m_heartbeatSaysPx4 ? ParamValueCodec::Encoding::Bytewise
-                              : ParamValueCodec::Encoding::CCast;
+    return m_vehicle.paramEncoding();
 }
 
 uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
@@ -1021,7 +1066,7 @@ uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
     if (index < 0)
         return fallback;
     bool ok = false;
-    const uint type = m_paramTypes.value(index).toUInt(&ok);
+    const uint type = m_params.typeText(index).toUInt(&ok);
     return ok && type <= 0xFF ? uint8_t(type) : fallback;
 }
 
@@ -1045,32 +1090,10 @@ void MySerialPort::resetParamDownload()
 
 void MySerialPort::clearParamTables()
 {
-    m_paramNames.clear();
-    m_paramValues.clear();
-    m_paramCounts.clear();
-    m_paramTypes.clear();
-    m_paramIndexByName.clear();
+    m_params.clear();
     m_reported.clear();
     // The waits concern entries that are gone.
     m_unconfirmedWrites.clear();
-}
-
-QList<int> MySerialPort::paramIndexes() const
-{
-    QList<int> indexes = m_paramNames.keys();
-    std::sort(indexes.begin(), indexes.end());
-    return indexes;
-}
-
-void MySerialPort::removeParam(int index)
-{
-    const QString name = m_paramNames.value(index);
-    if (m_paramIndexByName.value(name, -1) == index)
-        m_paramIndexByName.remove(name);
-    m_paramNames.remove(index);
-    m_paramValues.remove(index);
-    m_paramCounts.remove(index);
-    m_paramTypes.remove(index);
 }
 
 void MySerialPort::showParamWrite(const QString &name, double value)
@@ -1091,9 +1114,9 @@ void MySerialPort::undoParamWrite(const QString &name)
     if (index >= 0) {
         const QString reported = m_reported.valueText(name);
         if (!reported.isNull())
-            m_paramValues.insert(index, reported);
+            m_params.setValueText(index, reported);
         else
-            removeParam(index);
+            m_params.remove(index);
     }
     emit paramWriteUndone(name);
     // The vehicle may hold another value than it last said (it took the
@@ -1109,89 +1132,13 @@ bool MySerialPort::isEchoOf(const QString &name, double sent, double reported) c
            && ParamValueCodec::decode(field, type, paramEncoding()) == reported;
 }
 
-int MySerialPort::paramIndexOf(const QString &name) const
-{
-    return m_paramIndexByName.value(name, -1);
-}
 
-void MySerialPort::insertParam(int index, const QString &name, const QString &value,
-                               const QString &count, const QString &type)
-{
-    // An index that held another name gives that name up.
-    const auto old = m_paramNames.constFind(index);
-    if (old != m_paramNames.constEnd() && old.value() != name
-        && m_paramIndexByName.value(old.value(), -1) == index)
-        m_paramIndexByName.remove(old.value());
-    m_paramNames.insert(index, name);
-    m_paramIndexByName.insert(name, index);
-    m_paramValues.insert(index, value);
-    if (!count.isNull())
-        m_paramCounts.insert(index, count);
-    m_paramTypes.insert(index, type);
-}
 
 void MySerialPort::updateParamValue(const QString &name, double value)
 {
-    // A whole number keeps its digits; anything else is recorded as the float
-    // that went to the vehicle.
-    const bool exact = !std::isfinite(value) || std::trunc(value) == value
-                       || std::fabs(value) > double(std::numeric_limits<float>::max());
-    const QString text = QString::number(exact ? value : double(float(value)), 'g', 10);
-    const int index = paramIndexOf(name);
-    if (index >= 0) {
-        m_paramValues.insert(index, text);
-        return;
-    }
-    // While a download fills the table it has gaps: the first free index from
-    // the table size on keeps every parameter already received.
-    int free = m_paramNames.size();
-    while (m_paramNames.contains(free))
-        ++free;
-    // No type: only the vehicle's PARAM_VALUE says what a parameter is; a
-    // type guessed here would override a write's explicit one ever after.
-    insertParam(free, name, text, QString(), QString());
+    m_params.setValue(name, value);
 }
 
-QString MySerialPort::paramValueToText(double exact)
-{
-    // Values from the vehicle may be anything; an integer part that a
-    // 64-bit integer cannot hold has no decimal digits to spell out.
-    const double limit = double(9.0e18f);
-    if (!std::isfinite(exact) || std::fabs(exact) >= limit)
-        return QString::number(exact, 'g', 10);
-    // A whole number keeps all its digits: an integer parameter of
-    // 2147483647 is not the float 2147483648. For a value that came as a
-    // float this is the same text as the float's.
-    if (std::trunc(exact) == exact) {
-        const auto whole = static_cast<long long>(std::fabs(exact));
-        const QString digits = QString::number(whole);
-        return exact < 0 && whole != 0 ? QLatin1Char('-') + digits : digits;
-    }
-    const float value = static_cast<float>(exact);
-    if (qAbs(value) >= 9.0e18f)
-        return QString::number(value, 'g', 10);
-    // The digits are those of the magnitude, the sign goes in front: a
-    // negative value keeps its fraction (-2.5, not -2).
-    const float magnitude = qAbs(value);
-    const auto whole = static_cast<long long>(magnitude);
-    QString text = QString::number(whole) + QLatin1Char('.');
-    float f = magnitude - static_cast<float>(whole);
-    if (f > 0) {
-        for (int i = 0; i < 20 && f > 0; ++i) {
-            f = f * 10.0f;
-            const int d = static_cast<int>(f);
-            text.append(QLatin1Char(static_cast<char>('0' + d)));
-            f = f - static_cast<float>(d);
-        }
-    } else {
-        text.chop(1);
-    }
-    // Nothing but zeros is 0, never "-0".
-    bool onlyZeros = true;
-    for (const QChar c : qAsConst(text))
-        onlyZeros = onlyZeros && (c == QLatin1Char('0') || c == QLatin1Char('.'));
-    return value < 0 && !onlyZeros ? QLatin1Char('-') + text : text;
-}
 
 void MySerialPort::trackParamDownload(const QString &name, double value, int count, int index)
 {
@@ -1209,7 +1156,7 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
     // throw away everything received so far.
     const bool countChanged = m_downloadCount >= 0 && count != m_downloadCount;
     if (m_paramListRequested || countChanged
-        || (m_waitingParams.isEmpty() && count != 0 && m_paramNames.isEmpty())) {
+        || (m_waitingParams.isEmpty() && count != 0 && m_params.isEmpty())) {
         m_paramListRequested = false;
         m_downloadCount = count;
         m_progress = 0;
@@ -1225,13 +1172,9 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
     const int held = paramIndexOf(name);
     if (held >= 0 && !m_waitingParams.contains(static_cast<uint16_t>(index)))
         return;
-    if (held >= 0 && held != index) {
-        m_paramNames.remove(held);
-        m_paramValues.remove(held);
-        m_paramCounts.remove(held);
-        m_paramTypes.remove(held);
-    }
-    insertParam(index, name, paramValueToText(value), QString::number(count),
+    if (held >= 0 && held != index)
+        m_params.remove(held);
+    m_params.insert(index, name, ParamTables::valueToText(value), QString::number(count),
                 QString::number(m_lastParam.param_type));
     m_waitingParams.remove(static_cast<uint16_t>(index));
     if (m_waitingParams.isEmpty()) {
@@ -1286,18 +1229,32 @@ void MySerialPort::isParamDownload()
 {
     if (m_serialPortParamFlag != 0)
         return;
-    if (m_transport->traits().learnsPeers) {
+    if (m_transport->traits().learnsPeers && !m_otherSystemHeard) {
+        m_paramWatchdog->start();
+        // Nobody to ask before the vehicle named itself: its first
+        // heartbeat sends the requests.
+        if (!m_vehicle.heard())
+            return;
         clearParamTables();
         requestDataStream(0, 3);
         requestAllDataStreams();
         requestAutopilotVersion();
         requestExtraMessage();
         MavlinkAdapter::getInstance()->refreshParameters();
-        m_paramWatchdog->start();
+        return;
+    }
+    m_paramWatchdog->stop();
+    // A vehicle that is heard but is not the one this station serves is
+    // named, not taken for a broken link.
+    if (m_otherSystemHeard != 0 && !m_vehicle.heard()) {
+        emit otherSystemOnLink(
+            LocalStrings::getInstance()
+                ->getLocalTextValue(QStringLiteral("otherSystemOnLink"))
+                .arg(m_otherSystemHeard)
+                .arg(VehicleIds::kSystem));
         return;
     }
     emit commLinkError();
-    m_paramWatchdog->stop();
 }
 
 float MySerialPort::updateProgressBarValue()
@@ -1312,24 +1269,27 @@ float MySerialPort::updateProgressBarValue()
 void MySerialPort::setFmuvProperty(const QString &v)
 {
     // Whoever writes the version names where it comes from anew.
-    m_fmuvSource = VersionSource::None;
-    m_fmuv = v;
+    m_vehicle.setVersion(v);
     emit firmwareVersionReceived(v);
 }
 
 void MySerialPort::setDroneIdProperty(const QString &v)
 {
-    m_droneIdLearned.forget();
-    m_droneId = v;
+    m_vehicle.droneIdLearned().forget();
+    m_vehicle.setDroneId(v);
     emit droneIdPropertyChanged(v);
 }
 
 bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
 {
-    if (!m_droneIdLearned.take(id, source))
+    // The same source naming another id is another aircraft on the link:
+    // it begins as any new vehicle does, and its id is then its own.
+    if (m_vehicle.droneIdLearned().namesAnotherDrone(id, source))
+        actOn(Vehicle::Heard::OtherVehicle);
+    if (!m_vehicle.droneIdLearned().take(id, source))
         return false;
-    const QString held = m_droneId;
-    m_droneId = id;
+    const QString held = m_vehicle.droneId();
+    m_vehicle.setDroneId(id);
     emit droneIdPropertyChanged(id);
     // The rows this link wrote before it knew the drone (none, or the
     // banner's stand-in) are the same drone's rows.
@@ -1341,9 +1301,9 @@ bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
 
 void MySerialPort::setFirmVersion(const QString &v)
 {
-    if (m_firmVersion == v)
+    if (m_vehicle.autopilotVersionText() == v)
         return;
-    m_firmVersion = v;
+    m_vehicle.setAutopilotVersionText(v);
     emit firmwaVerSion();
 }
 

@@ -21,11 +21,12 @@
 #include "LinkTransport.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
+#include "ParamTables.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
 #include "ReportedParamRecord.h"
 #include "UnconfirmedParamWrites.h"
-#include "VehicleWatch.h"
+#include "Vehicle.h"
 
 class QTimer;
 class BluetoothLink;
@@ -106,7 +107,11 @@ public:
     Q_INVOKABLE double getRequestedParam() const { return m_lastParamValue; }
     Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_serialPortParamFlag = flag; }
     Q_INVOKABLE int getSerialPortParamFlag() const { return m_serialPortParamFlag; }
-    Q_INVOKABLE QString retrieveDroneId() const { return m_droneId; }
+    Q_INVOKABLE QString retrieveDroneId() const { return m_vehicle.droneId(); }
+    // The words of the last link end, as a key of the station's texts: a
+    // link that carried a vehicle was lost or closed; "portDisconnected"
+    // (not established) only for one that never did.
+    Q_INVOKABLE QString linkEndKey() const { return m_linkEndKey; }
     Q_INVOKABLE void resetGps();
     Q_INVOKABLE QString getFirmwareCodeChecksum() const { return m_codeChecksum; }
     Q_INVOKABLE QString getFirmwareDataChecksum() const { return m_dataChecksum; }
@@ -141,15 +146,15 @@ public:
 
     // Parameter tables (index -> text), read and written by the parameter
     // accessor of the parameter pages.
-    int paramIndexOf(const QString &name) const;
-    QString paramValueText(int index) const { return m_paramValues.value(index); }
-    QString paramTypeText(int index) const { return m_paramTypes.value(index); }
-    QString paramCountText(int index) const { return m_paramCounts.value(index); }
-    QString paramNameText(int index) const { return m_paramNames.value(index); }
-    int paramTableSize() const { return m_paramNames.size(); }
+    int paramIndexOf(const QString &name) const { return m_params.indexOf(name); }
+    QString paramValueText(int index) const { return m_params.valueText(index); }
+    QString paramTypeText(int index) const { return m_params.typeText(index); }
+    QString paramCountText(int index) const { return m_params.countText(index); }
+    QString paramNameText(int index) const { return m_params.name(index); }
+    int paramTableSize() const { return m_params.size(); }
     // The indexes that hold an entry, in ascending order (a download under
     // way and a write undone leave gaps).
-    QList<int> paramIndexes() const;
+    QList<int> paramIndexes() const { return m_params.indexes(); }
     // Sets the value text of a held parameter, or appends it with no type
     // (only the vehicle's PARAM_VALUE records a type).
     // Values are the true numbers (a double holds every 32-bit integer).
@@ -207,15 +212,14 @@ public:
     // autopilot's heartbeat says PX4, otherwise the C cast. Every open starts
     // undeclared.
     ParamValueCodec::Encoding paramEncoding() const;
-    bool px4Vehicle() const { return m_heartbeatSaysPx4; }
-    void setHeartbeatSaysPx4(bool px4);
+    bool px4Vehicle() const { return m_vehicle.px4(); }
     // A parameter-list request went out: its first answer starts a new download.
     void noteParamListRequested() { m_paramListRequested = true; }
     // Interval of the missing-index timer; tests and the benchmark may change it.
     void setMissingIndexIntervalMs(int ms) { m_missingIndexMs = qMax(1, ms); }
     // The tables' number text. Whole numbers are written with all their
     // digits; any other value as the float it narrows to.
-    static QString paramValueToText(double value);
+    static QString paramValueToText(double value) { return ParamTables::valueToText(value); }
     int waitingParamCount() const { return m_waitingParams.size(); }
     // The last parameter download ran to its end (every index arrived); a new
     // link or a new download clears it.
@@ -224,16 +228,16 @@ public:
     // in a PARAM_VALUE), not merely a local write that put it in the table.
     bool vehicleReported(const QString &name) const { return m_reported.contains(name); }
 
-    QString fmuvProperty() const { return m_fmuv; }
+    QString fmuvProperty() const { return m_vehicle.version(); }
     void setFmuvProperty(const QString &v);
-    QString droneIdProperty() const { return m_droneId; }
+    QString droneIdProperty() const { return m_vehicle.droneId(); }
     // Sets the id outright: nothing is learned of it (see LinkDroneId).
     void setDroneIdProperty(const QString &v);
     // The id the board's banner or the vehicle's reply names, applied as
     // LinkDroneId allows; the rows written under the id held before move to
     // it. True when the link took it.
     bool learnDroneId(const QString &id, LinkDroneId::Source source);
-    QString firmVersion() const { return m_firmVersion; }
+    QString firmVersion() const { return m_vehicle.autopilotVersionText(); }
     void setFirmVersion(const QString &v);
     void setIsPortOpen(bool open);
     void emitStatusTextMessage(const QString &message) { emit mavlinkStatusText(6, message); }
@@ -294,7 +298,7 @@ public:
     // serve (not 1), 0 when none came: lets a program say why it hears no
     // vehicle.
     int otherSystemHeard() const { return m_otherSystemHeard; }
-    int armedFlag() const { return m_armed; }
+    int armedFlag() const { return m_vehicle.armed(); }
 
     // The sequence number the next frame of the station's identity will carry.
     uint8_t nextOutboundSequence() const
@@ -309,11 +313,11 @@ public:
     void setTimeUnitMs(int ms);
     int disconnectIntervalMs() const;
 
-    // Another vehicle on the open link, and a reboot seen from the vehicle
-    // (VehicleWatch); an accepted command whose effect the vehicle's reports
-    // do not show (EffectWatch). Tests
-    // shorten their waits.
-    VehicleWatch &vehicleWatch() { return m_vehicleWatch; }
+    // The vehicle on the link: who it is, since when (its epoch), what it
+    // said of itself; an accepted command whose effect the vehicle's reports
+    // do not show (EffectWatch). Tests shorten their waits.
+    Vehicle &vehicle() { return m_vehicle; }
+    const Vehicle &vehicle() const { return m_vehicle; }
     EffectWatch &effectWatch() { return m_effectWatch; }
     // A SET_MODE of this custom mode left the station (the command sender's
     // one path for it tells).
@@ -373,6 +377,9 @@ signals:
     void paramDownloadSuccessfully();
     void paramDownloadCompleted();
     void commLinkError();
+    // The link carries a vehicle of another system id than the one the
+    // station serves, and none of its own: the words name both ids.
+    void otherSystemOnLink(QString words);
     void paramUpdated(QString paramId, float paramVal);
     // A write's wait ended without the vehicle's word: the tables show the
     // vehicle's last value for the name again, or no longer hold it.
@@ -465,14 +472,15 @@ private:
     // stopped, another vehicle answers): the one forgetting of a close.
     void endVehicleOnOpenLink();
     void onCommandEnded(int command, int outcome);
-    // The vehicle is back from a reboot it accepted (VehicleWatch).
+    // The vehicle is back from a reboot it accepted.
     void readAgainAfterReboot();
+    // What the vehicle's own messages said of its identity.
+    void actOn(Vehicle::Heard heard);
+    void tellAutopilotKind();
     void onEffectNotShown(int command, const QString &words);
     void onEffectShownLate(int command);
     void showEffectsNotShown();
     void setBmsValue(double *member, double v);
-    void insertParam(int index, const QString &name, const QString &value, const QString &count,
-                     const QString &type);
     void handleLinkLoss();
     void receiveFrom(LinkTransport *transport, const QByteArray &bytes);
     void onTransportDisconnected(LinkTransport *transport);
@@ -480,8 +488,6 @@ private:
     void onTransportOpenFailed(LinkTransport *transport, const QString &text);
     void stopConnectionTimers();
     void clearParamTables();
-    // Takes the entry at the index out of the four tables.
-    void removeParam(int index);
     // A write's wait ended without the vehicle's word (showParamWrite).
     void undoParamWrite(const QString &name);
     void resetParamDownload();
@@ -502,13 +508,13 @@ private:
 
     bool m_connected = false;
     bool m_vehicleHeard = false;
+    QString m_linkEndKey = QStringLiteral("portDisconnected");
     int m_otherSystemHeard = 0;
     int m_commLost = 0;
     bool m_firstFrameSeen = false;
     int m_mavlinkVersion = 100;
     int m_disconnectTimeout = 3;
     int m_telemetryTimeout = 10;
-    int m_armed = -1; // unknown until the first heartbeat
     int m_timeUnitMs = 1000;
 
     mavlink_message_t m_rxMsg;
@@ -531,27 +537,16 @@ private:
         m_streamExtendedStatus = 2, m_streamExtra3 = 2;
     bool m_terrainFolderChecked = false;
 
-    QString m_firmVersion;
-    QString m_fmuv;
-    // The maker's text names the version in its own words; a stock banner
-    // only fills in for it; AUTOPILOT_VERSION's number is shown while no
-    // text named one (a PX4 vehicle sends no banner), and a version-less
-    // AUTOPILOT_VERSION never overwrites any.
-    enum class VersionSource { None, AutopilotVersion, StockBanner, Maker };
-    VersionSource m_fmuvSource = VersionSource::None;
-    QString m_droneId;
-    LinkDroneId m_droneIdLearned;
     QString m_codeChecksum;
     QString m_dataChecksum;
 
     // Parameter tables and download bookkeeping.
-    QHash<int, QString> m_paramNames, m_paramValues, m_paramCounts, m_paramTypes;
-    QHash<QString, int> m_paramIndexByName; // the name table the other way round
+    ParamTables m_params;
     // The vehicle's own value text of every name it reported on this link.
     ReportedParamRecord m_reported;
     ClosedLinkReport m_reportAtClose;
     UnconfirmedParamWrites m_unconfirmedWrites;
-    VehicleWatch m_vehicleWatch;
+    Vehicle m_vehicle;
     EffectWatch m_effectWatch;
     // The words of each accepted command the vehicle does not show, by its
     // own number (a flight mode's go to the mode's own line).
@@ -564,11 +559,11 @@ private:
     float m_progress = 0.0001f;
     mavlink_param_value_t m_lastParam {};
     double m_lastParamValue = 0; // decoded
-    // What this link's vehicle told of its parameter encoding (-1: nothing
-    // yet, else a ParamValueCodec::Encoding) and whether its autopilot's
-    // heartbeat named PX4.
-    int m_declaredParamEncoding = -1;
-    bool m_heartbeatSaysPx4 = false;
+    // What the pages were last told of the autopilot's kind.
+    bool m_px4Told = false;
+    // The connection's requests wait for the autopilot's first heartbeat:
+    // nothing of a vehicle is asked or decoded before it names itself.
+    bool m_requestsAwaitHeartbeat = false;
     int m_serialPortParamFlag = 0;
 
     UIUpdater *m_uiUpdater = nullptr;

@@ -8,6 +8,7 @@
 #include "MavlinkAdapter.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
+#include "VehicleIds.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -236,7 +237,7 @@ void MySerialPort::handleVibration(const mavlink_message_t &msg)
     // lacks the parameter (its whole list came without it) is not asked.
     const QString name = QString::fromLatin1(kVibrationFailsafe);
     const int index = paramIndexOf(name);
-    if (index >= 0 && m_paramValues.value(index).toFloat() == 1.0f)
+    if (index >= 0 && m_params.valueText(index).toFloat() == 1.0f)
         return;
     if (paramDownloadComplete() && !vehicleReported(name))
         return;
@@ -372,6 +373,10 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
     const QString text = fieldText(st.text, sizeof(st.text));
     emitStatusTextMessage(text);
     qDebug() << "Status txt" << text;
+    // Another component's words (a gimbal's, a companion's) are shown, but
+    // never name the vehicle, its version, its type or its jobs' progress.
+    if (msg.compid != VehicleIds::kAutopilot)
+        return;
 
     const LinkHooks &hooks = LinkHooks::instance();
     static const QString backupPrefix = QStringLiteral("backup finished :");
@@ -438,8 +443,8 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
     if (text.contains(QLatin1String("Tillwin"))) {
         if (hooks.vehicleTypeFromText)
             hooks.vehicleTypeFromText(text);
-        setFmuvProperty(versionFromStatusText(text));
-        m_fmuvSource = VersionSource::Maker;
+        m_vehicle.offerVersion(versionFromStatusText(text), Vehicle::VersionSource::Maker);
+        emit firmwareVersionReceived(fmuvProperty());
         return;
     }
     // A stock autopilot names its firmware in the banner it sends when asked
@@ -447,10 +452,8 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
     if (text.contains(QLatin1String("ArduCopter")) || text.contains(QLatin1String("ArduPlane"))
         || text.contains(QLatin1String("Frame: "))) {
         const QString stock = versionFromStockBanner(text);
-        if (!stock.isEmpty() && m_fmuvSource != VersionSource::Maker) {
-            setFmuvProperty(stock);
-            m_fmuvSource = VersionSource::StockBanner;
-        }
+        if (m_vehicle.offerVersion(stock, Vehicle::VersionSource::StockBanner))
+            emit firmwareVersionReceived(fmuvProperty());
         if (hooks.vehicleTypeFromText)
             hooks.vehicleTypeFromText(text);
     }

@@ -69,9 +69,9 @@ bool SensorBench::startVehicle()
 
 void SensorBench::setRebootBoundMs(int ms)
 {
-    VehicleWatch::Timings t = MySerialPort::getInstance()->vehicleWatch().timings();
+    Vehicle::Timings t = MySerialPort::getInstance()->vehicle().timings();
     t.rebootBoundMs = ms;
-    MySerialPort::getInstance()->vehicleWatch().setTimings(t);
+    MySerialPort::getInstance()->vehicle().setTimings(t);
 }
 
 void SensorBench::stopVehicle()

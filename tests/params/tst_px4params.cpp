@@ -118,9 +118,12 @@ private:
         m_sim->setPx4(px4);
         m_sim->setAnswersAutopilotVersion(answersVersion);
         if (px4) {
-            // The declaration answers the version request before the list
-            // comes; the heartbeat is left out so that only it decides.
+            // One heartbeat names the autopilot (nothing is asked of a
+            // vehicle before it); then only the declaration, answering the
+            // version request before the list comes, decides.
             m_sim->stopHeartbeats();
+            SimVehicle *sim = m_sim;
+            connect(sim, &SimVehicle::peerConnected, sim, [sim] { sim->sendHeartbeat(); });
         }
         return channeltest::openAndDownload();
     }
@@ -479,15 +482,14 @@ private slots:
 
     // ------------------------------------------------------------ encoding
 
-    void heartbeatSaysPx4BeforeAnyDeclaration()
+    void heartbeatSaysPx4WithoutAnyDeclaration()
     {
+        // Nothing is asked before the heartbeat that names PX4: a vehicle
+        // that never declares its encoding is read bytewise from the first.
         QVERIFY(connectVehicle(true, false));
-        // Downloaded before anything said PX4: the vehicle's own floats.
-        QCOMPARE(m_link->paramEncoding(), Encoding::CCast);
-        QSignalSpy heartbeat(m_link, &MySerialPort::heartbeatSignal);
-        m_sim->sendHeartbeat();
-        QVERIFY(heartbeat.wait(kWait));
         QCOMPARE(m_link->paramEncoding(), Encoding::Bytewise);
+        for (const Row &r : px4Rows())
+            QCOMPARE(tableText(r.name), QString::fromLatin1(r.tableText));
         QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
         MavlinkAdapter::getInstance()->refreshParameters();
         QVERIFY(done.wait(kWait));

@@ -45,7 +45,7 @@ QString text(const char *key)
 }
 
 // How the vehicle treats a write of the name and a read of it.
-enum class Vehicle {
+enum class PeerKind {
     Echoes,          // the stock autopilot: takes it and echoes
     NeverEchoes,     // holds the name, ignores the write, answers a read
     TakesSilently,   // takes the write, sends no echo, answers a read
@@ -53,7 +53,7 @@ enum class Vehicle {
     LacksName        // does not have the name (as a stock autopilot, ignores it)
 };
 } // namespace
-Q_DECLARE_METATYPE(Vehicle)
+Q_DECLARE_METATYPE(PeerKind)
 
 class TestUnconfirmedWrites : public QObject
 {
@@ -83,20 +83,20 @@ private:
         return n;
     }
 
-    void behave(Vehicle vehicle, const QString &name)
+    void behave(PeerKind vehicle, const QString &name)
     {
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this, vehicle, name](const mavlink_message_t &msg) {
             mavlink_param_set_t s;
             mavlink_msg_param_set_decode(&msg, &s);
             if (paramName(s.param_id) != name)
                 return false;
-            if (vehicle == Vehicle::TakesSilently)
+            if (vehicle == PeerKind::TakesSilently)
                 m_sim->putParameter(name, m_sim->paramFromField(s.param_value, s.param_type),
                                     MAV_PARAM_TYPE_REAL32);
-            return vehicle != Vehicle::Echoes && vehicle != Vehicle::LacksName;
+            return vehicle != PeerKind::Echoes && vehicle != PeerKind::LacksName;
         });
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [vehicle](const mavlink_message_t &) {
-            return vehicle == Vehicle::Mute;
+            return vehicle == PeerKind::Mute;
         });
     }
 
@@ -156,23 +156,23 @@ private slots:
     // says the vehicle does not have it.
     void outcome_data()
     {
-        QTest::addColumn<Vehicle>("vehicle");
+        QTest::addColumn<PeerKind>("vehicle");
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("written");
         QTest::addColumn<double>("after"); // NaN: no longer in the tables
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<bool>("readBack");
-        QTest::newRow("stock copter echoes") << Vehicle::Echoes << "ATC_INPUT_TC" << 0.3 << 0.3 << true << false;
-        QTest::newRow("never echoes: its value back") << Vehicle::NeverEchoes << "ATC_INPUT_TC" << 0.3 << 0.15 << false << true;
+        QTest::newRow("stock copter echoes") << PeerKind::Echoes << "ATC_INPUT_TC" << 0.3 << 0.3 << true << false;
+        QTest::newRow("never echoes: its value back") << PeerKind::NeverEchoes << "ATC_INPUT_TC" << 0.3 << 0.15 << false << true;
         QTest::newRow("took it, echo lost: its answer kept")
-            << Vehicle::TakesSilently << "BAT1_N_CELLS" << 5.0 << 5.0 << false << true;
-        QTest::newRow("answers nothing: its last report") << Vehicle::Mute << "BAT1_N_CELLS" << 5.0 << 4.0 << false << true;
-        QTest::newRow("lacks the name: refused") << Vehicle::LacksName << "MOT_THST_EXPO" << 0.65 << qQNaN() << false << false;
+            << PeerKind::TakesSilently << "BAT1_N_CELLS" << 5.0 << 5.0 << false << true;
+        QTest::newRow("answers nothing: its last report") << PeerKind::Mute << "BAT1_N_CELLS" << 5.0 << 4.0 << false << true;
+        QTest::newRow("lacks the name: refused") << PeerKind::LacksName << "MOT_THST_EXPO" << 0.65 << qQNaN() << false << false;
     }
 
     void outcome()
     {
-        QFETCH(Vehicle, vehicle);
+        QFETCH(PeerKind, vehicle);
         QFETCH(QString, name);
         QFETCH(double, written);
         QFETCH(double, after);
@@ -189,7 +189,7 @@ private slots:
             atReport = shown(name);
         });
         QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
-        const bool lacks = vehicle == Vehicle::LacksName;
+        const bool lacks = vehicle == PeerKind::LacksName;
         page.begin();
         ReadDatabase db;
         QCOMPARE(ParamWrite::write(db, name, written), !lacks);
@@ -407,7 +407,7 @@ private slots:
     // holds it.
     void exportHoldsTheVehiclesWord()
     {
-        behave(Vehicle::NeverEchoes, QStringLiteral("RTL_ALT"));
+        behave(PeerKind::NeverEchoes, QStringLiteral("RTL_ALT"));
         m_link->setParamEchoWaitMs(60000);
         ReadDatabase db;
         QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 3000));
@@ -428,7 +428,7 @@ private slots:
     // same wait: the tables alone go back, with no page to ask.
     void writeWithoutAPageGoesBackToo()
     {
-        behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
+        behave(PeerKind::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
         QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
         QVERIFY(AdvanceSetting::instance()->writeValue(QStringLiteral("ATC_INPUT_TC"), QStringLiteral("0.3")));
         QCOMPARE(shown(QStringLiteral("ATC_INPUT_TC")), double(0.3f));
@@ -441,16 +441,16 @@ private slots:
     // goes out, and the outcome says it was held back.
     void followUpWaitsForTheFirst_data()
     {
-        QTest::addColumn<Vehicle>("vehicle");
+        QTest::addColumn<PeerKind>("vehicle");
         QTest::addColumn<bool>("followed");
-        QTest::newRow("echoed") << Vehicle::Echoes << true;
-        QTest::newRow("never echoed") << Vehicle::NeverEchoes << false;
-        QTest::newRow("taken without an echo") << Vehicle::TakesSilently << false;
+        QTest::newRow("echoed") << PeerKind::Echoes << true;
+        QTest::newRow("never echoed") << PeerKind::NeverEchoes << false;
+        QTest::newRow("taken without an echo") << PeerKind::TakesSilently << false;
     }
 
     void followUpWaitsForTheFirst()
     {
-        QFETCH(Vehicle, vehicle);
+        QFETCH(PeerKind, vehicle);
         QFETCH(bool, followed);
         behave(vehicle, QStringLiteral("ATC_INPUT_TC"));
         ParamConfirmation outcome;
@@ -490,7 +490,7 @@ private slots:
     // goes out, not even on the next link.
     void followUpDroppedWithTheLink()
     {
-        behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
+        behave(PeerKind::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
         m_link->setParamEchoWaitMs(60000);
         ReadDatabase db;
         QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.3));
@@ -514,7 +514,7 @@ private slots:
     // no wait to end and never shows.)
     void closingTheLinkTakesWritesBack()
     {
-        behave(Vehicle::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
+        behave(PeerKind::NeverEchoes, QStringLiteral("ATC_INPUT_TC"));
         m_link->setParamEchoWaitMs(60000);
         ReadDatabase db;
         QVERIFY(ParamWrite::write(db, QStringLiteral("ATC_INPUT_TC"), 0.3));

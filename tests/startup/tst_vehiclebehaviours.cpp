@@ -93,9 +93,9 @@ private slots:
         installSubsystemHooks();
         link()->setTimeUnitMs(kUnitMs);
         link()->setTelemTimeOut(10);
-        VehicleWatch::Timings t;
+        Vehicle::Timings t;
         t.heartbeatGapMs = kUnitMs * 3 / 2;
-        link()->vehicleWatch().setTimings(t);
+        link()->vehicle().setTimings(t);
         connect(&m_systemTime, &QTimer::timeout, this, [this] {
             if (m_sim)
                 m_sim->sendSystemTime();
@@ -108,9 +108,9 @@ private slots:
         link()->closeSerialPort(0);
         m_sim.reset();
         SettingsHandler::getInstance()->setManualRebootFlag(0);
-        VehicleWatch::Timings t;
+        Vehicle::Timings t;
         t.heartbeatGapMs = kUnitMs * 3 / 2;
-        link()->vehicleWatch().setTimings(t);
+        link()->vehicle().setTimings(t);
         link()->effectWatch().setTimings(EffectWatch::Timings());
     }
 
@@ -289,7 +289,7 @@ private slots:
         QFETCH(bool, linkLost);
         QVERIFY(connectCopter(4200));
         QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("4200"));
-        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleWatch().bootTimeHeard(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
         // The vehicle's heartbeats flow: its silence starts from the last.
         QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
         QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 3, kWait);
@@ -307,7 +307,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link()->isSerialPortOpen(), kWait);
         // The reboot happened: no later loss is taken for it.
         QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 0);
-        QVERIFY(!link()->vehicleWatch().rebootExpected());
+        QVERIFY(!link()->vehicle().rebootExpected());
     }
 
     // Same system id, another machine (another vehicle type, another
@@ -368,17 +368,17 @@ private slots:
     // the reboot's "Please wait".
     void acceptedRebootNeverDone()
     {
-        VehicleWatch::Timings t = link()->vehicleWatch().timings();
+        Vehicle::Timings t = link()->vehicle().timings();
         t.rebootBoundMs = kUnitMs * 5;
-        link()->vehicleWatch().setTimings(t);
+        link()->vehicle().setTimings(t);
         QVERIFY(connectCopter());
         QSignalSpy lostWords(link(), &MySerialPort::showMessageBoxSerialPortDisconnected);
         QSignalSpy rebootWords(link(), &MySerialPort::manualRebootSignal);
         LinkHooks::instance().rebootVehicle();
         QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleWatch().rebootExpected(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(SettingsHandler::getInstance()->getManualRebootFlag(), 0, kWait);
-        QVERIFY(!link()->vehicleWatch().rebootExpected());
+        QVERIFY(!link()->vehicle().rebootExpected());
         QCOMPARE(m_sim->reboots(), 0);
 
         m_sim->closePeer();

@@ -480,7 +480,8 @@ TestCase {
         firmware.close()
         tryCompare(firmware, "visible", false)
         var box = answerUntil("linkLostMessage")
-        compare(box.messageDescription, text("portDisconnected"))
+        // The link carried a vehicle: it was lost, never "not established".
+        compare(box.messageDescription, text("linkLost"))
         box.okButtonClickSignal()
     }
 

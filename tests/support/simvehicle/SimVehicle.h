@@ -119,6 +119,9 @@ public:
     static constexpr uint32_t kUptimeMs = 100000;
     void sendSystemTime();
     uint32_t bootTimeMs() const;
+    // Another machine's clock, or this one started again: the boot time
+    // runs on from `ms`.
+    void setBootTimeMs(uint32_t ms);
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 

@@ -118,6 +118,12 @@ uint32_t SimVehicle::bootTimeMs() const
     return m_bootOffsetMs + static_cast<uint32_t>(m_bootClock.elapsed());
 }
 
+void SimVehicle::setBootTimeMs(uint32_t ms)
+{
+    m_bootOffsetMs = ms;
+    m_bootClock.restart();
+}
+
 void SimVehicle::sendSystemTime()
 {
     mavlink_system_time_t t {};
