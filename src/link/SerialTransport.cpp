@@ -3,16 +3,24 @@
 #include "CommLinkSettings.h"
 
 #include <QDebug>
-#include <QSerialPort>
+
+namespace {
+// After these the port gives nothing more: its device is gone (an unplugged
+// USB adapter reads EIO or hangs up) or a read or write failed. The others
+// concern one request (a setting the driver lacks, a wait that timed out) or
+// an open that failed, which open() reports itself.
+bool leavesPortUnusable(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+           || error == QSerialPort::WriteError;
+}
+} // namespace
 
 SerialTransport::SerialTransport(LinkSettings *settings, QObject *parent)
     : LinkTransport(parent), m_settings(settings), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialTransport::readPending);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError)
-            emit errorOccurred(m_port->errorString());
-    });
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onPortError);
 }
 
 SerialTransport::~SerialTransport() = default;
@@ -48,6 +56,9 @@ void SerialTransport::applyChosenSettings(LinkSettings &settings)
 
 bool SerialTransport::open(QIODevice::OpenMode mode)
 {
+    ++m_opens;
+    m_failed = false;
+    m_lastReported = QSerialPort::NoError;
     if (!m_port->open(mode))
         return false;
     // "Connect Reset": the operator's choice of the DTR line.
@@ -69,6 +80,8 @@ bool SerialTransport::isOpen() const
 
 qint64 SerialTransport::write(const char *data, qint64 length)
 {
+    if (m_failed)
+        return -1;
     return length > 0 ? m_port->write(data, length) : 0;
 }
 
@@ -89,4 +102,29 @@ LinkTransport::TelemetryLoss SerialTransport::onTelemetryLoss() const
 {
     return m_port->error() == QSerialPort::NoError ? TelemetryLoss::SuspendKeepHeard
                                                    : TelemetryLoss::Ignore;
+}
+
+void SerialTransport::onPortError(QSerialPort::SerialPortError error)
+{
+    // Qt keeps the port's notifiers armed after a failed read or write, so a
+    // dead port repeats its error at every turn of the event loop.
+    if (error == QSerialPort::NoError || m_failed || error == m_lastReported)
+        return;
+    m_lastReported = error;
+    emit errorOccurred(m_port->errorString());
+    if (!leavesPortUnusable(error) || !m_port->isOpen())
+        return;
+    m_failed = true;
+    // Closed outside the port's own notifier, which closing would delete
+    // under its feet; the manager closes it itself if it ends the link first.
+    const quint64 open = m_opens;
+    QMetaObject::invokeMethod(
+        this,
+        [this, open] {
+            if (open != m_opens || !m_port->isOpen())
+                return;
+            m_port->close();
+            emit disconnected();
+        },
+        Qt::QueuedConnection);
 }

@@ -2,11 +2,13 @@
 
 #include "LinkTransport.h"
 
-class QSerialPort;
+#include <QSerialPort>
 
 // The serial port (a radio, a USB autopilot, a pseudo-terminal in tests).
-// A port that disappears is noticed only by the disconnect timer, through
-// the port's error state.
+// A port that fails while open (its adapter pulled out, its reads or writes
+// failing) ends the link at once: the port is closed and disconnected() is
+// reported once, as a TCP peer that went away. Each error is reported once
+// per open, however often the port repeats it.
 class SerialTransport : public LinkTransport
 {
     Q_OBJECT
@@ -25,6 +27,14 @@ public:
     TelemetryLoss onTelemetryLoss() const override;
 
 private:
+    void onPortError(QSerialPort::SerialPortError error);
+
     LinkSettings *m_settings;
     QSerialPort *m_port;
+    // Counts the opens, so that a close queued for a failed port never
+    // closes a later one.
+    quint64 m_opens = 0;
+    // The port failed and is being closed: nothing more goes to it.
+    bool m_failed = false;
+    QSerialPort::SerialPortError m_lastReported = QSerialPort::NoError;
 };

@@ -87,6 +87,18 @@ bool SimVehicle::openPty()
     return true;
 }
 
+void SimVehicle::unplugPty()
+{
+    delete m_ptyNotifier;
+    m_ptyNotifier = nullptr;
+    delete m_ptyWriteNotifier;
+    m_ptyWriteNotifier = nullptr;
+    m_ptyPending.clear();
+    if (m_ptyMaster >= 0)
+        ::close(m_ptyMaster);
+    m_ptyMaster = -1;
+}
+
 void SimVehicle::readPty()
 {
     char buf[4096];

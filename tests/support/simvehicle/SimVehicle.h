@@ -62,6 +62,10 @@ public:
     quint16 tcpPort() const;
     bool openPty();
     QString ptyPath() const { return m_ptyPath; }
+    // The cable pulled: the master side closes, so the station's end of the
+    // pty is hung up (reads end, writes fail with EIO) as the port of a USB
+    // adapter that is gone. Nothing is sent any more.
+    void unplugPty();
     // UDP: binds a local port (0: any free one) and sends every frame as one
     // datagram to the peer set with setUdpPeer (the station's port).
     bool bindUdp(const QHostAddress &address, quint16 port = 0);
