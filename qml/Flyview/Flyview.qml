@@ -16,9 +16,9 @@ import ".."
 // and the flight-mode selector that shows the vehicle's mode and commands the
 // one the operator picks; its failsafe warnings (FailsafeWarnings.qml); the
 // payload controls (FlyviewPayload.qml); the flight figures while armed
-// (FlightFigures.qml). The rest of the fly view grows around them. The mode
-// names are ArduPilot's: for a PX4 vehicle the selector gives way to "Not
-// available for this vehicle".
+// (FlightFigures.qml). The rest of the fly view grows around them. The
+// selector's modes are ArduPilot's: for a PX4 vehicle it gives way to a line
+// naming the mode PX4 reports, or "Not available for this vehicle".
 Rectangle {
     id: flyview
     objectName: "Flyview"
@@ -70,8 +70,9 @@ Rectangle {
         shownMode = name
         modeSelector.currentIndex = Flightflyplanning.changeFlightModePopupIndex(name)
         // Only a mode the vehicle named is a change it made: a closed link
-        // empties the mode, and that is no row.
-        if (name !== "" && LinkLifetime.open)
+        // empties the mode, a PX4 mode without a name names none, and
+        // neither is a row.
+        if (name !== "" && name !== text("notAvailableForVehicle") && LinkLifetime.open)
             FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text("modeChngeTo") + name)
     }
 
@@ -117,11 +118,13 @@ Rectangle {
             color: StyleGlobalConsts.getTextSecondaryColor()
             font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }
-        // The mode names are ArduPilot's: a PX4 vehicle gets none of them.
+        // The selector's names are ArduPilot's: a PX4 vehicle's mode is only
+        // named (the heartbeat's, as the dashboard names it), never offered.
         Text {
             objectName: "flightModeNotAvailable"
             visible: MySerialPort.px4Vehicle
-            text: flyview.text("flightMode") + ": " + flyview.text("notAvailableForVehicle")
+            text: flyview.text("flightMode") + ": "
+                  + (UIUpdater.knownMode !== "" ? UIUpdater.knownMode : flyview.text("notAvailableForVehicle"))
             textFormat: Text.PlainText
             color: StyleGlobalConsts.getTextSecondaryColor()
             font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()

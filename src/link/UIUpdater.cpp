@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "LocalStrings.h"
+#include "Px4Modes.h"
 
 UIUpdater *UIUpdater::s_instance = nullptr;
 int UIUpdater::s_baseMode = 0;
@@ -17,7 +18,7 @@ int UIUpdater::s_baseMode = 0;
 int UIUpdater::s_customMode = -1;
 
 namespace {
-QString vehicleTypeText(const char *key)
+QString localText(const char *key)
 {
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
 }
@@ -59,13 +60,14 @@ UIUpdater::~UIUpdater()
         s_instance = nullptr;
 }
 
-void UIUpdater::setHeartbeatData(int, int, int baseMode, int customMode, int, int)
+void UIUpdater::setHeartbeatData(int, int autopilot, int baseMode, int customMode, int, int)
 {
     // The vehicle changed its mode: what it did not take before is past.
     if (customMode != s_customMode)
         setModeNotShown(QString());
     s_baseMode = baseMode;
     s_customMode = customMode;
+    m_px4 = autopilot == MAV_AUTOPILOT_PX4;
     getFlightArmedDisArmedStatus();
     // The mode name follows every HEARTBEAT (within the list chosen last).
     getCustomeMode();
@@ -266,14 +268,24 @@ void UIUpdater::setRCYawPWMValue(const uint16_t ch[18])
 
 QString UIUpdater::getCustomeMode()
 {
-    if (s_customMode >= 0 && s_customMode < m_modeList.size())
+    if (m_px4) {
+        // PX4's number is no index into the type's list: a name from that
+        // list would be another mode's.
+        const QString name = Px4Modes::name(uint32_t(s_customMode));
+        m_knownMode = name.isEmpty() ? localText("notAvailableForVehicle") : name;
+    } else if (s_customMode >= 0 && s_customMode < m_modeList.size()) {
         m_knownMode = m_modeList.at(s_customMode);
+    }
     emit lastKnownModeChanged();
     return m_knownMode;
 }
 
 QString UIUpdater::modeName(int customMode) const
 {
+    if (m_px4) {
+        const QString name = Px4Modes::name(uint32_t(customMode));
+        return name.isEmpty() ? QString::number(customMode) : name;
+    }
     return customMode >= 0 && customMode < m_modeList.size() ? m_modeList.at(customMode)
                                                               : QString::number(customMode);
 }
@@ -299,12 +311,12 @@ QStringList UIUpdater::getCustomeModeList()
     const auto &h = LinkHooks::instance().vehicleType;
     const QString type = h ? h() : QString();
     bool chosen = false;
-    if (!type.isEmpty() && type == vehicleTypeText("quadCopter")) {
+    if (!type.isEmpty() && type == localText("quadCopter")) {
         m_modeList = copterModes();
         chosen = true;
     } else if (!type.isEmpty()
-               && (type == vehicleTypeText("quadPlane")
-                   || type == vehicleTypeText("plane"))) {
+               && (type == localText("quadPlane")
+                   || type == localText("plane"))) {
         m_modeList = planeModes();
         chosen = true;
     }
@@ -338,6 +350,7 @@ void UIUpdater::forgetVehicle()
     m_gpsHeard = false;
     m_armingStatus.clear();
     m_knownMode.clear();
+    m_px4 = false;
     // The list was the last vehicle's type's: another type's modes must not
     // be named by it (a plane's MANUAL is no STABILIZE).
     m_modeList.clear();

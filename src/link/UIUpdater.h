@@ -59,6 +59,9 @@ class UIUpdater : public QObject
     Q_PROPERTY(double sysBatteryVoltage READ sysBatteryVoltage WRITE set_sysBatteryVoltage NOTIFY systemStatusDataChanged)
     Q_PROPERTY(int sysBatteryRemaining READ sysBatteryRemaining WRITE set_sysBatteryRemaining NOTIFY systemStatusDataChanged)
     Q_PROPERTY(QString vehicleArmingStatus READ vehicleArmingStatus WRITE set_vehicleArmingStatus NOTIFY armingStatusChanged)
+    // The heartbeat's mode by name. A PX4 vehicle's comes from its main and
+    // sub mode, and one PX4 does not define reads "not available" rather
+    // than a name of ArduPilot's; empty before a heartbeat and after the link.
     Q_PROPERTY(QString knownMode READ knownMode WRITE set_knownMode NOTIFY lastKnownModeChanged)
     // Words for a mode change the vehicle accepted but its heartbeats do not
     // show; empty once they show another mode, and when the link ends.
@@ -154,7 +157,8 @@ public:
     static float normalizeAngle(float angle);
 
     // The name of the custom mode in the list of the vehicle's type, as the
-    // selector shows it; its number when the list has none.
+    // selector shows it (a PX4 vehicle's from its main and sub mode); its
+    // number when there is none.
     QString modeName(int customMode) const;
     QString modeNotShown() const { return m_modeNotShown; }
     void setModeNotShown(const QString &words);
@@ -260,6 +264,9 @@ private:
     int m_sysBattRemaining = 0;
     QString m_armingStatus;
     QString m_knownMode;
+    // The last heartbeat said PX4: its custom mode is a main and sub mode,
+    // not an index into the type's list.
+    bool m_px4 = false;
     QString m_modeNotShown;
     QString m_commandNotShown;
 

@@ -354,7 +354,8 @@ private slots:
         ui()->getCustomeModeList();
         if (px4) {
             QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
-            QCOMPARE(ui()->knownMode(), QString());
+            // The copter's STABILIZE was mode 0 too: PX4 has no mode 0.
+            QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), words("notAvailableForVehicle"), kWait);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.4.0"), kWait);
             QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), words("plane"));

@@ -291,6 +291,7 @@ private slots:
         m_sim = std::make_unique<SimVehicle>();
         m_sim->setPx4(true);
         m_sim->setParameters(SimVehicle::px4Parameters());
+        m_sim->setCustomMode(0x03040000); // AUTO.LOITER
         QVERIFY(m_sim->listenTcp());
         m_sim->startHeartbeats(200);
         link()->setHostPort(m_sim->tcpPort());
@@ -300,7 +301,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(link()->px4Vehicle(), kWait);
         ui->getCustomeModeList();
-        QCOMPARE(ui->knownMode(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(ui->knownMode(), QStringLiteral("Hold"), kWait);
         QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), QString());
         QCOMPARE(link()->paramTableSize(), SimVehicle::px4Parameters().size());
         QCOMPARE(link()->paramIndexOf(QStringLiteral("FRAME_CLASS")), -1);

@@ -6,12 +6,13 @@ import DroneParamMonitorLib 1.0
 import HandleMavlinkResponseLib 1.0
 import safetyLib 1.0
 import StyleGlobalConstsLib 1.0
+import UIUpdaterLib 1.0
 
 // The dashboard in the real root window, connected over TCP to the simulated
 // vehicle with the test data's parameter files and small fixtures: compass
 // rows and the confirmed compass writes (nothing written unasked, offsets
 // moving with their ids), airframe and failsafe texts, warnings as plain
-// text, battery units, a PX4 vehicle's frame, the question to connect
+// text, battery units, a PX4 vehicle's frame and mode, the question to connect
 // without a link, and a second vehicle after the first one's link closed.
 TestCase {
     id: testCase
@@ -405,6 +406,51 @@ TestCase {
         bench.setVehicleValue("BATT_FS_LOW_ACT", 3)
         d.protectVoltageValue()
         tryCompare(low, "lblVal", "Smart Return/Return")
+    }
+
+    // A PX4 custom mode carries its main mode in bits 16-23 and its sub mode
+    // in bits 24-31; an ArduPilot one is an index into its type's list.
+    function px4Mode(main, sub) {
+        return (main << 16) + sub * 0x1000000
+    }
+
+    function test_droneStatusMode_data() {
+        var none = "Not available for this vehicle"
+        return [
+            { tag: "px4 manual", px4: true, mode: 65536, shown: "Manual" },
+            { tag: "px4 position", px4: true, mode: px4Mode(3, 0), shown: "Position" },
+            { tag: "px4 auto hold", px4: true, mode: 0x03040000, shown: "Hold" },
+            { tag: "px4 auto mission", px4: true, mode: px4Mode(4, 4), shown: "Mission" },
+            { tag: "px4 auto return", px4: true, mode: px4Mode(4, 5), shown: "Return" },
+            // From a named mode: the name it leaves does not stay.
+            { tag: "px4 unknown main mode", px4: true, from: px4Mode(3, 0), mode: px4Mode(9, 0), shown: none },
+            { tag: "px4 unused auto sub mode", px4: true, from: px4Mode(4, 3), mode: px4Mode(4, 7), shown: none },
+            { tag: "ardupilot copter loiter", px4: false, mode: 5, shown: "LOITER",
+              banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] }
+        ]
+    }
+
+    // The Drone Status card names the mode the vehicle's heartbeat carries,
+    // decoded the way its autopilot packs it, and the fly view's line for a
+    // PX4 vehicle names the same; a closed link forgets it.
+    function test_droneStatusMode(data) {
+        bench.setNextBanner(data.banner || [])
+        connectTo(data.px4 ? "px4" : [["FRAME_CLASS", 1]])
+        var shown = findChild(findChild(dashboard(), "statusPanel"), "flightModeText")
+        if (data.from !== undefined) {
+            bench.setVehicleMode(data.from)
+            tryVerify(function() { return shown.text !== "" && shown.text !== data.shown }, 5000)
+        }
+        bench.setVehicleMode(data.mode)
+        tryCompare(shown, "text", data.shown, 5000)
+        compare(UIUpdater.knownMode, data.shown)
+        if (data.px4) {
+            window.navBar.handAction("Flyview")
+            tryVerify(function() { return window.getCurrentViewName() === "Flyview" })
+            tryCompare(findChild(window, "flightModeNotAvailable"), "text", "Flight Mode: " + data.shown)
+        }
+        bench.disconnectVehicle()
+        tryCompare(UIUpdater, "knownMode", "")
     }
 
     // A write the vehicle never echoes shows nothing new, neither at once
