@@ -265,6 +265,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: commLinkErrormessage
+        objectName: "commLinkErrorMessage"
         belongsToNoVehicle: true
         messageDescription: mainWindowWithStackView.text("communicationLinkError")
         onOkButtonClickSignal: {

@@ -579,6 +579,10 @@ void MySerialPort::sendOpeningRequests()
         return;
     }
     m_requestsAwaitHeartbeat = false;
+    // The vehicle's wait for its parameters runs from the requests, not
+    // from the open: a vehicle that beat late is no broken link.
+    if (m_paramWatchdog->isActive())
+        m_paramWatchdog->start();
     requestAutopilotVersion();
     requestExtraMessage();
     requestDataStream(0, 3);

@@ -209,8 +209,9 @@ public:
     uint8_t paramTypeFor(const QString &name, uint8_t fallback) const;
     // How the vehicle on this link packs parameter values: as its
     // AUTOPILOT_VERSION declared; before a declaration, bytewise when its
-    // autopilot's heartbeat says PX4, otherwise the C cast. Every open starts
-    // undeclared.
+    // autopilot's heartbeat says PX4, otherwise the C cast. Every vehicle
+    // starts undeclared, and nothing of it is decoded before its first
+    // heartbeat (Vehicle::paramEncoding).
     ParamValueCodec::Encoding paramEncoding() const;
     bool px4Vehicle() const { return m_vehicle.px4(); }
     // A parameter-list request went out: its first answer starts a new download.

@@ -275,6 +275,22 @@ void ConfigBench::swapVehicle()
         m_vehicle->setVehicleType(MAV_TYPE_FIXED_WING);
 }
 
+void ConfigBench::restartVehicleUnasked()
+{
+    if (!m_vehicle)
+        return;
+    m_vehicle->sendSystemTime();
+    m_vehicle->setBootTimeMs(500);
+    m_vehicle->sendSystemTime();
+}
+
+bool ConfigBench::connectToOtherSystem(int systemId)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setIds(uint8_t(systemId), 1);
+    return startAndConnect(std::move(sim));
+}
+
 void ConfigBench::setStationTimeUnit(int ms)
 {
     MySerialPort::getInstance()->setTimeUnitMs(ms);

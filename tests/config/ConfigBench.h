@@ -98,6 +98,11 @@ public:
     // Another vehicle answers on the same link: the heartbeats go on from
     // the same system id, now of a fixed-wing aircraft.
     Q_INVOKABLE void swapVehicle();
+    // The vehicle starts again on the open link with nobody asking: its
+    // boot time goes back.
+    Q_INVOKABLE void restartVehicleUnasked();
+    // A vehicle of another system id than the station serves.
+    Q_INVOKABLE bool connectToOtherSystem(int systemId);
     // The station's unit of link time (1000 ms: its timeouts as shipped).
     Q_INVOKABLE void setStationTimeUnit(int ms);
     // Times the station noticed a vehicle gone: its link ended, or its

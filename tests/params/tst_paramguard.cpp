@@ -45,7 +45,7 @@ QString text(const char *key)
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
 }
 
-enum class Vehicle { Stock, Px4 };
+enum class PeerKind { Stock, Px4 };
 
 // How the vehicle treats a write of the row's name.
 enum class Answer {
@@ -55,7 +55,7 @@ enum class Answer {
     Lacks        // does not have the name
 };
 } // namespace
-Q_DECLARE_METATYPE(Vehicle)
+Q_DECLARE_METATYPE(PeerKind)
 Q_DECLARE_METATYPE(Answer)
 
 class TestParamGuard : public QObject
@@ -66,7 +66,7 @@ private:
     QTemporaryDir m_dir;
     SimVehicle *m_sim = nullptr;
     MySerialPort *m_link = nullptr;
-    Vehicle m_vehicle = Vehicle::Stock;
+    PeerKind m_vehicle = PeerKind::Stock;
     QSet<QString> m_silenced;
 
     static QList<SimVehicle::Param> stockParams()
@@ -79,18 +79,18 @@ private:
 
     // The station on a fresh vehicle of the kind, its list downloaded and
     // the drone's id known (the action log needs it).
-    bool connectTo(Vehicle vehicle)
+    bool connectTo(PeerKind vehicle)
     {
         if (!channeltest::closeLink())
             return false;
         delete m_sim;
         m_silenced.clear();
         m_vehicle = vehicle;
-        m_sim = channeltest::makeVehicle(this, vehicle == Vehicle::Px4 ? SimVehicle::px4Parameters()
+        m_sim = channeltest::makeVehicle(this, vehicle == PeerKind::Px4 ? SimVehicle::px4Parameters()
                                                                       : stockParams());
         if (!m_sim)
             return false;
-        m_sim->setPx4(vehicle == Vehicle::Px4);
+        m_sim->setPx4(vehicle == PeerKind::Px4);
         m_sim->setIgnoresUnknownParams(true);
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
             mavlink_param_set_t s;
@@ -136,16 +136,16 @@ private slots:
         installSubsystemHooks();
         ParamConfirmation::setDefaultTimeouts({kEchoWaitMs});
         m_link = MySerialPort::getInstance();
-        QVERIFY(connectTo(Vehicle::Stock));
+        QVERIFY(connectTo(PeerKind::Stock));
     }
 
     void init()
     {
         // The stock vehicle as it came: the name a case had it report later
         // is missing again.
-        if (m_vehicle != Vehicle::Stock || !m_link->isSerialPortOpen()
+        if (m_vehicle != PeerKind::Stock || !m_link->isSerialPortOpen()
             || m_sim->hasParameter(QStringLiteral("LAND_SPEED")))
-            QVERIFY(connectTo(Vehicle::Stock));
+            QVERIFY(connectTo(PeerKind::Stock));
         m_silenced.clear();
         m_sim->clearClamps();
         channeltest::settle(m_sim);
@@ -163,29 +163,29 @@ private slots:
     // and the outcome names what the vehicle does not have.
     void guard_data()
     {
-        QTest::addColumn<Vehicle>("vehicle");
+        QTest::addColumn<PeerKind>("vehicle");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QString>("outcome");
         const QString ok = QStringLiteral("Parameters are sent to device");
         QTest::newRow("stock copter: held name sent")
-            << Vehicle::Stock << QStringList{"RTL_ALT"} << QStringList{"RTL_ALT"} << ok;
+            << PeerKind::Stock << QStringList{"RTL_ALT"} << QStringList{"RTL_ALT"} << ok;
         QTest::newRow("copter lacks the name: refused")
-            << Vehicle::Stock << QStringList{"MOT_THST_EXPO"} << QStringList{}
+            << PeerKind::Stock << QStringList{"MOT_THST_EXPO"} << QStringList{}
             << text("paramsMissing").arg("MOT_THST_EXPO");
         QTest::newRow("copter lacks one of two: the other sent")
-            << Vehicle::Stock << QStringList{"LAND_SPEED", "WPNAV_SPEED"} << QStringList{"WPNAV_SPEED"}
+            << PeerKind::Stock << QStringList{"LAND_SPEED", "WPNAV_SPEED"} << QStringList{"WPNAV_SPEED"}
             << text("paramsConfirmedOnly").arg("WPNAV_SPEED") + " " + text("paramsMissing").arg("LAND_SPEED");
         QTest::newRow("PX4: an ArduPilot name refused")
-            << Vehicle::Px4 << QStringList{"GPS_TYPE", "GPS_TYPE2"} << QStringList{}
+            << PeerKind::Px4 << QStringList{"GPS_TYPE", "GPS_TYPE2"} << QStringList{}
             << text("paramsMissing").arg("GPS_TYPE, GPS_TYPE2");
         QTest::newRow("PX4: its own name sent")
-            << Vehicle::Px4 << QStringList{"MPC_XY_VEL_MAX"} << QStringList{"MPC_XY_VEL_MAX"} << ok;
+            << PeerKind::Px4 << QStringList{"MPC_XY_VEL_MAX"} << QStringList{"MPC_XY_VEL_MAX"} << ok;
     }
 
     void guard()
     {
-        QFETCH(Vehicle, vehicle);
+        QFETCH(PeerKind, vehicle);
         QFETCH(QStringList, names);
         QFETCH(QStringList, sent);
         QFETCH(QString, outcome);

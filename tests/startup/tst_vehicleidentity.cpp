@@ -156,6 +156,8 @@ private slots:
         QVERIFY(link()->vehicle().epoch() > epoch);
         QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
         QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("4444"));
+        // Its modes named as the pages name them once its list is in.
+        ui()->getCustomeModeList();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("STABILIZE"), kWait);
         if (otherMachine)
             QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.4.0"), kWait);

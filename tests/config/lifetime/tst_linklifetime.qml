@@ -485,6 +485,50 @@ TestCase {
         box.okButtonClickSignal()
     }
 
+    // The words of the vehicle's identity on the root window: a reboot
+    // nobody asked for on the outcome line, a link closed with Disconnect,
+    // and a vehicle of another system id; shot in both themes and sizes
+    // when a shot folder is given.
+    function test_identityWords_data() {
+        return test_shots_data()
+    }
+    function test_identityWords(data) {
+        if (!bench.hasShotDir() && data.tag !== "light 1366x768")
+            skip("shots only with SKYHOLD_SHOT_DIR")
+        bench.applyTheme(data.dark)
+        bench.setScreenSize(data.width, data.height)
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        window = createTemporaryObject(component, testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+        var name = (data.dark ? "dark-" : "light-") + data.width + "x" + data.height
+        connectTo(vehicleA, "VEHICLE_A")
+        bench.restartVehicleUnasked()
+        var popup = child(window, "commandOutcomePopup")
+        tryCompare(popup, "opened", true)
+        tryVerify(function() { return popup.banner.text === text("vehicleRestarted") }, kWait,
+                  "the restart on the outcome line: " + popup.banner.text)
+        bench.shoot(window, "identity-restarted-" + name)
+        popup.close()
+
+        tryVerify(function() { return bench.downloads() > 1 }, kWait, "the list read again")
+        loseLink("disconnect")
+        var closed = answerUntil("linkLostMessage")
+        compare(closed.messageDescription, text("linkClosed"))
+        bench.shoot(window, "identity-closed-" + name)
+        closed.hide()
+        tryCompare(closed, "visible", false)
+
+        verify(bench.connectToOtherSystem(2))
+        var other = answerUntil("commLinkErrorMessage")
+        compare(other.messageDescription,
+                "A vehicle with system id 2 is on the link; this station talks to system id 1.")
+        bench.shoot(window, "identity-other-system-" + name)
+        other.hide()
+        bench.setScreenSize(0, 0)
+        bench.applyTheme(false)
+    }
+
     function test_shots_data() {
         var rows = []
         var sizes = [[1366, 768], [1920, 1080]]
