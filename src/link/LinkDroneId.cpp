@@ -6,7 +6,6 @@ bool LinkDroneId::take(const QString &id, Source source)
     if (id.isEmpty())
         return m_learned == Learned::Nothing;
     const Learned from = source == Source::Vehicle ? Learned::Vehicle : Learned::Board;
-    (source == Source::Vehicle ? m_fromVehicle : m_fromBoard) = id;
     // The id the link holds, named again (the vehicle asked again after a
     // download, the board restarted): the same drone, told again.
     if (m_learned != Learned::Nothing && id == m_id) {
@@ -19,10 +18,4 @@ bool LinkDroneId::take(const QString &id, Source source)
     m_learned = from;
     m_id = id;
     return true;
-}
-
-bool LinkDroneId::namesAnotherDrone(const QString &id, Source source) const
-{
-    const QString &before = source == Source::Vehicle ? m_fromVehicle : m_fromBoard;
-    return !id.isEmpty() && !before.isEmpty() && id != before;
 }

@@ -28,24 +28,11 @@ public:
 
     // True when the link takes `id` from `source`; it is then remembered.
     bool take(const QString &id, Source source);
-    // Whether `id` contradicts what the same source named before on this
-    // link: one board cannot have two unique ids, nor one vehicle reply two
-    // drone ids, so it is another aircraft on the link. The two sources
-    // naming different ids is the one drone, told twice.
-    bool namesAnotherDrone(const QString &id, Source source) const;
     // A new link, or an id set outright: nothing learned.
-    void forget()
-    {
-        m_learned = Learned::Nothing;
-        m_fromBoard.clear();
-        m_fromVehicle.clear();
-    }
+    void forget() { m_learned = Learned::Nothing; }
 
 private:
     enum class Learned { Nothing, Board, Vehicle };
     Learned m_learned = Learned::Nothing;
     QString m_id; // what was learned, while anything was
-    // What each source named on this link.
-    QString m_fromBoard;
-    QString m_fromVehicle;
 };

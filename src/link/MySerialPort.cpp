@@ -1190,6 +1190,9 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
         m_progress = 1;
         m_downloadCount = -1;
         MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+        // Whoever hears of the end reads the list as the vehicle's word: the
+        // value that completed it is in the record of reported values too.
+        m_reported.note(name, m_params.valueText(index), m_lastParam.param_type);
         emit paramDownloadSuccessfully();
         return;
     }
@@ -1286,10 +1289,6 @@ void MySerialPort::setDroneIdProperty(const QString &v)
 
 bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
 {
-    // The same source naming another id is another aircraft on the link:
-    // it begins as any new vehicle does, and its id is then its own.
-    if (m_vehicle.droneIdLearned().namesAnotherDrone(id, source))
-        actOn(Vehicle::Heard::OtherVehicle);
     if (!m_vehicle.droneIdLearned().take(id, source))
         return false;
     const QString held = m_vehicle.droneId();

@@ -619,7 +619,8 @@ private slots:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("fromGimbal");
-        QTest::newRow("status text") << BoardLine << true;
+        // A board line names the vehicle: only its autopilot's counts.
+        QTest::newRow("status text") << BoardLine << false;
         QTest::newRow("parameter value") << ParamValue << false;
         QTest::newRow("battery status") << BatteryStatus << true;
         QTest::newRow("distance sensor") << Distance << true;

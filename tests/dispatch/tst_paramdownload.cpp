@@ -451,11 +451,12 @@ private slots:
         if (!answers)
             m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST,
                               [](const mavlink_message_t &) { return true; });
-        // Shortened link timers. The vehicle sends no heartbeat, so no
-        // telemetry timeout can take the link away meanwhile; the disconnect
-        // check leaves a TCP link that is still there alone.
+        // Shortened link timers. The vehicle beats at the link's second (it
+        // is asked nothing before its first heartbeat), so no telemetry
+        // timeout takes the link away meanwhile.
         constexpr int unitMs = 100;
         m_link->setTimeUnitMs(unitMs);
+        m_sim->startHeartbeats(unitMs);
         QSignalSpy error(m_link, &MySerialPort::commLinkError);
         QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
         m_link->openSerialPort();
@@ -473,6 +474,7 @@ private slots:
         QCOMPARE(error.count(), answers ? 0 : 1);
 
         m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        m_sim->stopHeartbeats();
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, nullptr);
         if (!answers) {
             QVERIFY(download());

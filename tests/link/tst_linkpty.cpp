@@ -51,6 +51,9 @@ private slots:
         });
         m_link = MySerialPort::getInstance();
         m_link->setTimeUnitMs(100000);
+        // An autopilot beats whoever listens: the station asks it nothing
+        // before it heard one, also when it opens the port again.
+        m_sim->startHeartbeats(200);
     }
 
     // The cases after the connection sequence start connected.
@@ -98,11 +101,12 @@ private slots:
         openOnPty();
         QCOMPARE(failed.count(), 0);
         QVERIFY(m_link->isSerialPortOpen());
-        // Heartbeat, the command channel's drone-id and checksum requests,
-        // then the opening requests.
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 16, 5000);
-        const QList<uint32_t> expected {0, 228, 228, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
-        QCOMPARE(m_sim->receivedIds().mid(0, 16), expected);
+        // Heartbeat, the command channel's drone-id and checksum requests;
+        // then the vehicle's first heartbeat, answered by one in its MAVLink
+        // version, and only then the opening requests.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 17, 5000);
+        const QList<uint32_t> expected {0, 228, 228, 0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        QCOMPARE(m_sim->receivedIds().mid(0, 17), expected);
         QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 5000);
         QCOMPARE(m_link->paramTableSize(), 2);
 

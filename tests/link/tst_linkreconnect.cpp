@@ -80,8 +80,9 @@ private:
         return ok ? std::move(sim) : nullptr;
     }
 
-    // Opens the link; over UDP the vehicle then speaks first, as it must for
-    // the station to know where it is.
+    // Opens the link; the vehicle then beats, as it must for the station to
+    // ask it anything (and over UDP to know where it is). A TCP vehicle
+    // beats to its new listener by itself.
     void open(Kind kind, SimVehicle *sim)
     {
         QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
@@ -90,7 +91,7 @@ private:
         QVERIFY(m_link->isSerialPortOpen());
         QCOMPARE(m_link->getSerialPortParamFlag(), 0);
         QCOMPARE(m_link->openingRequestsWaiting(), kind == Udp);
-        if (kind == Udp)
+        if (kind != Tcp)
             sim->sendHeartbeat();
     }
 
@@ -191,6 +192,7 @@ private slots:
 
         auto silent = makeVehicle(Tcp);
         QVERIFY(silent);
+        silent->setBeatsToNewListener(false);
         QSignalSpy lostWords(m_link, &MySerialPort::showMessageBoxSerialPortDisconnected);
         QSignalSpy rebootWords(m_link, &MySerialPort::manualRebootSignal);
         open(Tcp, silent.get());

@@ -96,7 +96,9 @@ private slots:
         QTest::addColumn<int>("atPercent");
         QTest::addColumn<bool>("heard");
         QTest::newRow("during the download") << 40 << true;
-        QTest::newRow("during the download, vehicle never heard") << 40 << false;
+        // Nothing is asked of a vehicle before its first heartbeat: no
+        // download runs, and no vehicle is lost.
+        QTest::newRow("before the vehicle's first heartbeat") << 0 << false;
         QTest::newRow("after the download") << 100 << true;
     }
 
@@ -104,6 +106,7 @@ private slots:
     {
         QFETCH(int, atPercent);
         QFETCH(bool, heard);
+        m_sim->setBeatsToNewListener(heard);
         m_link->openSerialPort();
         QVERIFY(m_link->isSerialPortOpen());
         if (heard) {

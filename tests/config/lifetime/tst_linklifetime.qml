@@ -489,6 +489,11 @@ TestCase {
     // nobody asked for on the outcome line, a link closed with Disconnect,
     // and a vehicle of another system id; shot in both themes and sizes
     // when a shot folder is given.
+    SignalSpy {
+        id: otherSystemSpy
+        target: MySerialPort
+        signalName: "otherSystemOnLink"
+    }
     function test_identityWords_data() {
         return test_shots_data()
     }
@@ -512,6 +517,8 @@ TestCase {
         popup.close()
 
         tryVerify(function() { return bench.downloads() > 1 }, kWait, "the list read again")
+        // As the connection page's Disconnect does it: its boxes come in turn.
+        child(window, "mainWindowSerialPort").releaseModals()
         loseLink("disconnect")
         var closed = answerUntil("linkLostMessage")
         compare(closed.messageDescription, text("linkClosed"))
@@ -519,8 +526,11 @@ TestCase {
         closed.hide()
         tryCompare(closed, "visible", false)
 
+        otherSystemSpy.clear()
         verify(bench.connectToOtherSystem(2))
-        var other = answerUntil("commLinkErrorMessage")
+        otherSystemSpy.wait(kWait)
+        var other = child(window, "commLinkErrorMessage")
+        tryCompare(other, "visible", true)
         compare(other.messageDescription,
                 "A vehicle with system id 2 is on the link; this station talks to system id 1.")
         bench.shoot(window, "identity-other-system-" + name)

@@ -47,6 +47,7 @@ bool SimVehicle::listenTcp(quint16 port)
         if (m_socket)
             m_socket->deleteLater();
         m_socket = s;
+        m_listenerGreeted = false;
         // A radio sends each byte as it comes; left to Nagle, a paced frame
         // written in pieces would wait for the station's delayed ACK.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -109,7 +110,9 @@ void SimVehicle::readPty()
             continue;
         }
         if (n < 0 && errno == EIO) {
-            // No one holds the other end open: wait for the station to come back.
+            // No one holds the other end open: wait for the station to come
+            // back, a new listener.
+            m_listenerGreeted = false;
             m_ptyNotifier->setEnabled(false);
             QTimer::singleShot(20, this, [this] {
                 if (m_ptyNotifier)
@@ -463,6 +466,16 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     // Rebooting: nobody is there to answer (the frame is still recorded).
     if (m_rebooting)
         return;
+    // An autopilot beats whether anyone listens or not, so a new listener
+    // hears it within one interval. A vehicle whose heartbeat timer does not
+    // run stands for that with one beat when the station first speaks, so
+    // that the station, which asks nothing of a vehicle before its first
+    // heartbeat, is heard by every suite's vehicle.
+    if (msg.msgid == MAVLINK_MSG_ID_HEARTBEAT && m_beatsToNewListener && !m_listenerGreeted
+        && !m_heartbeatTimer.isActive()) {
+        m_listenerGreeted = true;
+        sendHeartbeat();
+    }
     const auto h = m_handlers.constFind(msg.msgid);
     if (h != m_handlers.constEnd() && h.value() && h.value()(msg))
         return;

@@ -89,6 +89,10 @@ public:
 
     // Heartbeats: periodic (0 stops them) or one at a time.
     void startHeartbeats(int intervalMs);
+    // Whether a vehicle whose heartbeat timer does not run beats once when
+    // a new listener first speaks (on by default); off: it stays silent
+    // until told to beat.
+    void setBeatsToNewListener(bool on) { m_beatsToNewListener = on; }
     void stopHeartbeats();
     void setBaseMode(uint8_t baseMode) { m_baseMode = baseMode; }
     void setCustomMode(uint32_t customMode) { m_customMode = customMode; }
@@ -383,6 +387,8 @@ private:
     bool m_ignoresUnknownParams = false;
     WriteFilter m_writeFilter;
     bool m_answersAutopilotVersion = true;
+    bool m_beatsToNewListener = true;
+    bool m_listenerGreeted = false;
 
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_socket = nullptr;
