@@ -24,8 +24,11 @@ Rectangle {
     objectName: "Flyview"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // The mode names of the vehicle's type; position = selector index.
+    // The mode names of the vehicle's type; position = custom mode.
     property var modeList: []
+    // The positions the selector offers, in list order (no placeholder):
+    // selector index -> position.
+    property var offeredModes: []
     // The mode name the selector shows now: announced and recorded only
     // when it changes, not on every heartbeat.
     property string shownMode: ""
@@ -60,7 +63,15 @@ Rectangle {
     // The list of the vehicle's type, with the shown entry kept (silently).
     function refreshModeList() {
         modeList = UIUpdater.getCustomeModeList()
-        modeSelector.currentIndex = modeList.indexOf(shownMode)
+        offeredModes = Flightflyplanning.offeredModes()
+        showVehicleMode(modeList.indexOf(shownMode))
+    }
+
+    // The selector on the vehicle's mode (its position in modeList): its
+    // entry, or its name alone for a mode the selector does not offer.
+    function showVehicleMode(position) {
+        modeSelector.currentIndex = offeredModes.indexOf(position)
+        modeSelector.unlistedText = modeSelector.currentIndex < 0 ? shownMode : ""
     }
 
     function followKnownMode() {
@@ -68,7 +79,7 @@ Rectangle {
         if (name === shownMode)
             return
         shownMode = name
-        modeSelector.currentIndex = Flightflyplanning.changeFlightModePopupIndex(name)
+        showVehicleMode(Flightflyplanning.changeFlightModePopupIndex(name))
         // Only a mode the vehicle named is a change it made: a closed link
         // empties the mode, a PX4 mode without a name names none, and
         // neither is a row.
@@ -101,10 +112,13 @@ Rectangle {
             id: modeSelector
             objectName: "flightModeSelector"
             titleText: flyview.text("flightMode")
-            model: flyview.modeList
+            model: flyview.offeredModes.map(function(p) { return flyview.modeList[p] })
             visible: !MySerialPort.px4Vehicle
-            // The pick alone commands; following the vehicle never does.
-            onActivated: Flightflyplanning.changeFlightMode(index)
+            // The pick alone commands, and only an explicit one in the open
+            // list: a mode (LAND, FLIP) must never follow a key press that
+            // merely passed over it. Following the vehicle never commands.
+            choosesInOpenListOnly: true
+            onChosenInList: Flightflyplanning.changeFlightMode(flyview.offeredModes[index])
         }
         // A mode the vehicle accepted but does not fly: said under the
         // selector, which is back on the heartbeat's mode.
@@ -277,7 +291,7 @@ Rectangle {
         target: CommandSender
         function onEnded(command, outcome, result, words) {
             if (command === 11 && outcome !== CommandSender.Accepted) // SET_MODE
-                modeSelector.currentIndex = flyview.modeList.indexOf(flyview.shownMode)
+                flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
         }
     }
 
@@ -290,7 +304,7 @@ Rectangle {
         // theirs again.
         function onModeNotShownChanged() {
             if (UIUpdater.modeNotShown !== "")
-                modeSelector.currentIndex = flyview.modeList.indexOf(flyview.shownMode)
+                flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
         }
     }
 

@@ -151,9 +151,30 @@ ComboBox {
     onParamCodesChanged: followVehicle(true)
     Component.onCompleted: followVehicle(true)
 
+    // A box whose pick acts at once (a command, not a field an Update
+    // sends): only a click or Enter in its opened list chooses, signalled by
+    // chosenInList. On the closed box the arrow keys, Home, End, the page
+    // keys and typed letters would each pick the next entry (a command
+    // each); they do nothing there, and the wheel never picks.
+    property bool choosesInOpenListOnly: false
+    signal chosenInList(int index)
+    Keys.onPressed: {
+        if (!choosesInOpenListOnly || popup.visible)
+            return
+        var steps = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right, Qt.Key_Home, Qt.Key_End,
+                     Qt.Key_PageUp, Qt.Key_PageDown]
+        // Space, Return, Tab and Escape keep their work (open, move focus).
+        var typed = event.text.length > 0 && event.text.charCodeAt(0) > 32
+        if (steps.indexOf(event.key) >= 0 || typed)
+            event.accepted = true
+    }
+
     onActivated: {
         unlistedText = ""
         textUpdate()
+        // The list is still open while its entry's click or Enter ends it.
+        if (popup.visible)
+            chosenInList(index)
     }
     onAccepted: textUpdate()
 

@@ -102,11 +102,56 @@ function send(controls) {
     return sent
 }
 
+// Pairs of values the vehicle needs in order, or it refuses to arm (a
+// critical battery threshold above the low one, the armed spin above the
+// minimum spin): { lower: side, higher: side, zeroOff: bool }. A side is a
+// bound control of the page, or { binding: a ParamBinding, title: words }
+// for a name the page does not show. zeroOff: 0 turns the threshold off,
+// and the vehicle then judges the pair no more.
+//
+// The first contradiction ("" when none) among the pairs with a changed
+// control, judged with what the page is about to send and the vehicle's
+// value for the other side; a pair neither of whose controls changed is the
+// vehicle's own and not this Update's to refuse. The words name both sides
+// with their values.
+function orderFailure(orders) {
+    if (orders === undefined || orders === null)
+        return ""
+    for (var i = 0; i < orders.length; ++i) {
+        var low = side(orders[i].lower)
+        var high = side(orders[i].higher)
+        if (!low.edited && !high.edited)
+            continue
+        if (isNaN(low.value) || isNaN(high.value))
+            continue
+        if (orders[i].zeroOff && (low.value === 0 || high.value === 0))
+            continue
+        // Compared as the vehicle holds them (32-bit floats): 14.4 typed is
+        // the 14.4 the vehicle reported, not above it.
+        if (Math.fround(low.value) > Math.fround(high.value))
+            return Strings.LocalStrings.getLocalTextValue("orderRefusedMsg")
+                   .arg(low.title).arg(low.text).arg(high.title).arg(high.text)
+    }
+    return ""
+}
+
+function side(s) {
+    var edited = bound(s) && s.edited
+    var binding = bound(s) ? s.paramBinding : s.binding
+    var value = edited ? Number(s.pendingValue()) : binding.value
+    var unit = s.unitText !== undefined ? s.unitText : ""
+    return { edited: edited, value: value, title: bound(s) ? s.titleText : s.title,
+             text: FieldRules.shown(value) + (unit !== "" ? " " + unit : "") }
+}
+
 // Judges, then sends what changed inside the outcome's Update. The names
 // sent; null when a refusal was shown and nothing went out. With nothing
 // changed nothing goes out, and the message says so instead of a success.
-function update(controls, outcome, successText, show) {
+// orders: the pairs orderFailure() judges before anything goes out.
+function update(controls, outcome, successText, show, orders) {
     var refusal = failure(controls)
+    if (refusal === "")
+        refusal = orderFailure(orders)
     if (refusal !== "") {
         show(refusal)
         return null

@@ -132,14 +132,24 @@ Rectangle {
     }
 
     // Judges and sends the changed ones of these bound controls; the names
-    // sent (null: refused, nothing sent).
-    function update(controls) {
+    // sent (null: refused, nothing sent). orders: the thresholds the vehicle
+    // needs in order (ParamBindings.orderFailure).
+    function update(controls, orders) {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
             return null
         }
-        return ParamBindings.update(controls, outcome, text("parameterMessage"), show)
+        return ParamBindings.update(controls, outcome, text("parameterMessage"), show, orders)
     }
+
+    // The battery failsafe fires the critical action after the low one: a
+    // critical voltage above the low voltage, or a critical capacity above
+    // the low capacity, is a setting the vehicle refuses to arm with. 0
+    // turns a threshold off.
+    readonly property var batteryOrders: [
+        { lower: criticalVoltField, higher: lowVoltField, zeroOff: true },
+        { lower: criticalMahField, higher: lowMahField, zeroOff: true }
+    ]
 
     function updateVoltageCalibration() {
         var sent = update([multiplierField, ampsPerVoltField])
@@ -169,7 +179,8 @@ Rectangle {
         for (var i = 0; i < optionKeys.length; ++i)
             options.push(optionSwitches.itemAt(i))
         var sent = update([voltOffsetField, ampOffsetField, lowActionBox, criticalActionBox, lowVoltField,
-                           criticalVoltField, lowMahField, criticalMahField].concat(options).concat([gcsActionBox]))
+                           criticalVoltField, lowMahField, criticalMahField].concat(options).concat([gcsActionBox]),
+                          batteryOrders)
         if (sent === null)
             return
         // The action log names only what the vehicle took (its echo).

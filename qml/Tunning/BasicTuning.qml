@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
@@ -48,6 +49,13 @@ Rectangle {
         return fields.itemAt(i)
     }
 
+    function boxOf(name) {
+        for (var i = 0; i < boxes.length; ++i)
+            if (boxes[i][2] === name)
+                return box(i)
+        return null
+    }
+
     function show(message) {
         pageMessage.messageDescription = message
         pageMessage.show()
@@ -64,7 +72,23 @@ Rectangle {
             show(text("portDisconnected"))
             return
         }
-        ParamBindings.update(ParamBindings.controlsIn(column), outcome, text("basicTuningUpdated"), show)
+        ParamBindings.update(ParamBindings.controlsIn(column), outcome, text("basicTuningUpdated"), show,
+                             spinOrders())
+    }
+
+    // The motors spin armed below their flying minimum, which stays below
+    // the maximum: the vehicle refuses to arm otherwise. The maximum is set
+    // on another page; its value here is the vehicle's.
+    function spinOrders() {
+        return [
+            { lower: boxOf("MOT_SPIN_ARM"), higher: boxOf("MOT_SPIN_MIN") },
+            { lower: boxOf("MOT_SPIN_MIN"), higher: { binding: spinMax, title: text("motSpinMax") } }
+        ]
+    }
+
+    ParamBinding {
+        id: spinMax
+        name: "MOT_SPIN_MAX"
     }
 
     ParamConfirmation {

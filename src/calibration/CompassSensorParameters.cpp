@@ -226,6 +226,16 @@ int CompassSensorParameters::setCompassPriority(int position, int direction)
     return changes.size();
 }
 
+int CompassSensorParameters::moveShownCompass(const QVariantList &shownOrder, int position,
+                                              int direction)
+{
+    const QVariantList current = priorityOrder();
+    bool same = current.size() == shownOrder.size();
+    for (int i = 0; same && i < current.size(); ++i)
+        same = current.at(i).toDouble() == shownOrder.at(i).toDouble();
+    return same ? setCompassPriority(position, direction) : OrderChanged;
+}
+
 void CompassSensorParameters::adjustCompassPriorityIfDevId1IsZero()
 {
     const float d1 = readParameter(QString::fromLatin1(kDevId[0]));

@@ -64,6 +64,15 @@ public:
     // changes nothing (the first up, the last down, a place without a
     // compass, two equal ids).
     Q_INVOKABLE int setCompassPriority(int position, int direction);
+    // What a page's Up or Down sends: the move of setCompassPriority, made
+    // only while the vehicle's priority order is still the one the page
+    // shows (shownOrder: the device ids of its rows, first the primary). A
+    // move computed on an order another station has changed since would
+    // promote the compass the operator meant to demote; OrderChanged, with
+    // nothing sent, when the orders differ.
+    enum MoveResult { OrderChanged = -1 };
+    Q_ENUM(MoveResult)
+    Q_INVOKABLE int moveShownCompass(const QVariantList &shownOrder, int position, int direction);
     // With the first or the second compass missing, moves the others up;
     // emits priorityChanged when it wrote.
     Q_INVOKABLE void adjustCompassPriorityIfDevId1IsZero();

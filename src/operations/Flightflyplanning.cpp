@@ -68,8 +68,9 @@ constexpr Entry current(uint32_t mode) { return {mode, Base::Current, 0}; }
 constexpr Entry none() { return {0, Base::None, 0}; }
 
 // Selector position -> SET_MODE, per family. The positions follow the mode
-// lists of UIUpdater; the plane list's placeholders ("RESEVED",
-// "INITIALISING") and the positions past it name no plane mode.
+// lists of UIUpdater; the lists' placeholders (the copter's "RESERVED 12",
+// the plane's "RESEVED" and "INITIALISING") and the positions past the
+// plane list name no mode: the selector does not offer them.
 constexpr Row kModeTable[Flightflyplanning::kModeTableRows] = {
     /*  0 */ {fixed(0, kBase), fixed(0, kBase)},
     /*  1 */ {fixed(1, kBase), fixed(1, kBaseGuided)},
@@ -83,7 +84,7 @@ constexpr Row kModeTable[Flightflyplanning::kModeTableRows] = {
     /*  9 */ {{9, Base::ArmedLand, kBase}, none()},
     /* 10 */ {current(10), fixed(10, kBaseGuided)},
     /* 11 */ {fixed(11, kBaseGuided), fixed(11, kBaseGuided)},
-    /* 12 */ {current(12), fixed(12, kBaseGuided)},
+    /* 12 */ {none(), fixed(12, kBaseGuided)},
     /* 13 */ {fixed(13, kBase), fixed(13, kBaseGuided)},
     /* 14 */ {current(14), fixed(14, kBaseGuided)},
     /* 15 */ {current(15), fixed(15, kBaseGuided)},
@@ -316,6 +317,17 @@ void Flightflyplanning::changeFlightMode(int position)
                                : LocalStrings::getInstance()
                                      ->getLocalTextValue(QStringLiteral("cmdNameFlightMode"))
                                      .arg(name));
+}
+
+QVariantList Flightflyplanning::offeredModes()
+{
+    QVariantList positions;
+    const Family f = family();
+    const int named = UIUpdater::getInstance()->getCustomeModeList().size();
+    for (int position = 0; position < named; ++position)
+        if (modeChangeFor(f, position, 0).send)
+            positions.append(position);
+    return positions;
 }
 
 int Flightflyplanning::changeFlightModePopupIndex(QString name)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
     static ModeChange modeChangeFor(Family family, int position, uint8_t currentBaseMode);
     static Family familyOf(const QString &vehicleType);
 
-    // In this order in the meta-object; QML relies on no result but the two
+    // In this order in the meta-object; QML relies on no result but those
     // that return one.
     Q_INVOKABLE void sendTakeOff(int altitude);
     Q_INVOKABLE void flightLand();
@@ -73,6 +74,11 @@ public:
     Q_INVOKABLE double getDefaultSpeedToMission();
     // Non-zero: brake (QHOVER on a plane); zero: back to AUTO.
     Q_INVOKABLE void setBrakeFlightMode(int brake);
+    // The positions of the vehicle type's mode list the selector offers:
+    // those the mode table sends. A placeholder ("RESERVED 12", "RESEVED",
+    // "INITIALISING") names no mode anyone can choose; it is still the name
+    // shown when the vehicle reports it. Empty with no vehicle type.
+    Q_INVOKABLE QVariantList offeredModes();
 
 private:
     explicit Flightflyplanning(QObject *parent = nullptr);

@@ -207,6 +207,13 @@ double SensorBench::lastWrite(const QString &name) const
     return value;
 }
 
+bool SensorBench::otherStationSets(const QString &name, double value)
+{
+    m_sim->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+    m_sim->reportParameter(name);
+    return caltest::syncFromVehicle(m_sim);
+}
+
 void SensorBench::setScreen(int width, int height)
 {
     StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());

@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE int commandsReceived(int standardCommand) const;
     // The last value the vehicle received for the parameter (NaN: none).
     Q_INVOKABLE double lastWrite(const QString &name) const;
+    // Another station's write: the vehicle holds the new value and says so
+    // unasked (PARAM_VALUE); true once the station has handled it.
+    Q_INVOKABLE bool otherStationSets(const QString &name, double value);
 
     Q_INVOKABLE void applyTheme(bool dark);
     // The screen the theme's sizes follow (an empty size: the real one).

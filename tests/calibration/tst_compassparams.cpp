@@ -144,6 +144,36 @@ private slots:
         QCOMPARE(changed.size(), 0);
     }
 
+    // A page's move is made on the order its rows show, and only while the
+    // vehicle's is the same: another station's change in between refuses
+    // it with nothing sent.
+    void moveAsShown_data()
+    {
+        QTest::addColumn<QVariantList>("shown");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<Writes>("writes");
+        QTest::newRow("as shown") << QVariantList {double(kD2), double(kD1), double(kD3)} << 2
+                                  << Writes {{"COMPASS_PRIO1_ID", kD1}, {"COMPASS_PRIO2_ID", kD2}};
+        QTest::newRow("first two swapped since") << QVariantList {double(kD1), double(kD2), double(kD3)}
+                                                 << int(CompassSensorParameters::OrderChanged) << Writes();
+        QTest::newRow("a compass fewer shown") << QVariantList {double(kD2), double(kD1)}
+                                               << int(CompassSensorParameters::OrderChanged) << Writes();
+        QTest::newRow("nothing shown") << QVariantList {} << int(CompassSensorParameters::OrderChanged)
+                                       << Writes();
+    }
+
+    void moveAsShown()
+    {
+        QFETCH(QVariantList, shown);
+        QFETCH(int, result);
+        QFETCH(Writes, writes);
+        QVERIFY(vehicleOrder(kD2, kD1, kD3));
+        m_sim->clearReceived();
+        // Down on the first row: the compass shown as the primary.
+        QCOMPARE(m_params->moveShownCompass(shown, 0, 0), result);
+        QCOMPARE(writesAfter(writes.size()), writes);
+    }
+
     // Every device id 0 and no priority: no compass to move, nothing sent.
     void noCompassWritesNothing()
     {

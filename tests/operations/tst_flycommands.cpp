@@ -207,7 +207,7 @@ private slots:
                                       "setMissionToContinueState()", "changeFlightMode(int)",
                                       "changeFlightModePopupIndex(QString)",
                                       "setDefaultSpeedToMission(double)", "getDefaultSpeedToMission()",
-                                      "setBrakeFlightMode(int)"}));
+                                      "setBrakeFlightMode(int)", "offeredModes()"}));
     }
 
     // ---- every frame of the commands, as the vehicle decoded it ----
@@ -361,7 +361,7 @@ private slots:
             {"0 51", "0 51"},   {"1 51", "1 59"},   {"2 51", "2 51"},  {"3 59", "3 51"},
             {"4 59", "4 51"},   {"5 59", "5 51"},   {"6 r59", "6 r51"}, {"7 59", "7 51"},
             {"8 c", "8 51"},    {"9 l", "-"},       {"10 c", "10 59"}, {"11 59", "11 59"},
-            {"12 c", "12 59"},  {"13 51", "13 59"}, {"14 c", "14 59"}, {"15 c", "15 59"},
+            {"-", "12 59"},  {"13 51", "13 59"}, {"14 c", "14 59"}, {"15 c", "15 59"},
             {"16 59", "-"},     {"17 59", "17 51"}, {"18 51", "18 51"}, {"19 59", "19 51"},
             {"20 59", "20 51"}, {"21 c", "21 59"},  {"22 c", "22 51"}, {"23 c", "23 c"},
             {"24 51", "24 c"},  {"25 c", "-"},      {"26 c", "-"},     {"27 c", "-"},
@@ -457,6 +457,40 @@ private slots:
         setVehicle(type);
         QCOMPARE(m_fly->changeFlightModePopupIndex(name), index);
         QCOMPARE(m_speech->said, QStringList {spoken});
+    }
+
+    // The selector offers every named position the table sends, and no
+    // placeholder of the lists.
+    void offeredModes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("copter") << "QuadCopter" << QList<int> {12};
+        QTest::newRow("quadplane") << "QuadPlane" << QList<int> {9, 16};
+        QTest::newRow("plane") << "Plane" << QList<int> {9, 16};
+    }
+
+    void offeredModes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QList<int>, left);
+        setVehicle(type);
+        const QStringList names = UIUpdater::getInstance()->getCustomeModeList();
+        QCOMPARE(names.size(), 25);
+        QVariantList expected;
+        for (int position = 0; position < names.size(); ++position)
+            if (!left.contains(position))
+                expected.append(position);
+        QCOMPARE(m_fly->offeredModes(), expected);
+        for (int position : left)
+            QVERIFY2(QRegularExpression(QStringLiteral("RESE|INITIALISING")).match(names.at(position)).hasMatch(),
+                     qPrintable(names.at(position)));
+    }
+
+    void noModesWithoutType()
+    {
+        setVehicle(QString());
+        QCOMPARE(m_fly->offeredModes(), QVariantList {});
     }
 
     // ---- mission speed ----

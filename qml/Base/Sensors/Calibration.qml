@@ -101,18 +101,37 @@ Rectangle {
     // first the primary, as the dashboard lists them; a compass with device
     // id 0 is no compass.
     property int priorityCount: 0
+    // The device ids the rows show in priority order, first the primary: a
+    // move is made only while the vehicle's order is still this one.
+    property var shownOrder: []
     function buildCompassList() {
         compassModel.clear()
         var rows = CompassSensorParameters.compassRows()
-        var count = 0
+        var order = []
         for (var i = 0; i < rows.length; ++i) {
             compassModel.append({ "compassNumber": rows[i].slot, "deviceId": rows[i].deviceId,
                                   "place": rows[i].place })
             if (rows[i].place >= 0)
-                ++count
+                order.push(rows[i].deviceId)
         }
-        priorityCount = count
+        shownOrder = order
+        priorityCount = order.length
     }
+
+    // The order follows the vehicle while the page is open: another station
+    // (or the vehicle itself) may change the priority or the compasses.
+    component OrderSource: ParamBinding {
+        onChanged: {
+            if (LinkLifetime.open)
+                calibrationPage.buildCompassList()
+        }
+    }
+    OrderSource { name: "COMPASS_PRIO1_ID" }
+    OrderSource { name: "COMPASS_PRIO2_ID" }
+    OrderSource { name: "COMPASS_PRIO3_ID" }
+    OrderSource { name: "COMPASS_DEV_ID" }
+    OrderSource { name: "COMPASS_DEV_ID2" }
+    OrderSource { name: "COMPASS_DEV_ID3" }
 
     function placeText(place) {
         var keys = ["compassPrimary", "compassSecondary", "compassTertiary"]
@@ -168,7 +187,16 @@ Rectangle {
         if (priorityMoving)
             return
         priorityOutcome.begin()
-        var sent = CompassSensorParameters.setCompassPriority(place, direction)
+        var sent = CompassSensorParameters.moveShownCompass(shownOrder, place, direction)
+        if (sent === CompassSensorParameters.OrderChanged) {
+            // The rows were out of date at the click: they show the
+            // vehicle's order now, and the operator chooses again on it.
+            priorityOutcome.abandon()
+            buildCompassList()
+            priorityMessage.messageDescription = LocalStrings.getLocalTextValue("compassOrderChanged")
+            priorityMessage.show()
+            return
+        }
         if (sent === 0) {
             priorityOutcome.abandon()
             priorityMessage.messageDescription = LocalStrings.getLocalTextValue("nothingChanged")

@@ -488,6 +488,91 @@ TestCase {
         compare(bench.lastWrite("COMPASS_PRIO2_ID"), 131874)
     }
 
+    // The compass order while another station changes it (the vehicle
+    // reports the new COMPASS_PRIOn_ID unasked): the rows follow at once,
+    // and Up or Down acts on the order the operator sees. The vehicle
+    // starts with compass 2 (131874) the primary, compass 1 (97539) second.
+    function rowTexts(page) {
+        var texts = []
+        for (var i = 0; findChild(page, "compassRowText" + i) !== null; ++i)
+            texts.push(findChild(page, "compassRowText" + i).text)
+        return texts
+    }
+
+    function rowText(slot, placeKey, id) {
+        return LocalStrings.getLocalTextValue("sensorCalCompass") + " " + slot
+                + (placeKey !== "" ? " (" + LocalStrings.getLocalTextValue(placeKey) + ")" : "")
+                + "    " + LocalStrings.getLocalTextValue("sensorCalDeviceId") + " " + id
+    }
+
+    function test_compassOrderFollowsOtherStation_data() {
+        return [
+            { tag: "swapped: Down on the new primary demotes it",
+              set: [["COMPASS_PRIO1_ID", 97539], ["COMPASS_PRIO2_ID", 131874]],
+              rows: [[1, "compassPrimary", 97539], [2, "compassSecondary", 131874]],
+              click: "priorityDown0", writes: { "COMPASS_PRIO1_ID": 131874, "COMPASS_PRIO2_ID": 97539 } },
+            { tag: "swapped: Up on compass 2 promotes it",
+              set: [["COMPASS_PRIO1_ID", 97539], ["COMPASS_PRIO2_ID", 131874]],
+              rows: [[1, "compassPrimary", 97539], [2, "compassSecondary", 131874]],
+              click: "priorityUp1", writes: { "COMPASS_PRIO1_ID": 131874, "COMPASS_PRIO2_ID": 97539 } },
+            { tag: "second place emptied: no move left",
+              set: [["COMPASS_PRIO2_ID", 0]],
+              rows: [[2, "compassPrimary", 131874], [1, "", 97539]],
+              closed: ["priorityDown0"] }
+        ]
+    }
+
+    function test_compassOrderFollowsOtherStation(data) {
+        var page = load("qrc:/Base/Sensors/Calibration.qml")
+        tryCompare(page, "priorityCount", 2, kWait)
+        compare(rowTexts(page), [rowText(2, "compassPrimary", 131874), rowText(1, "compassSecondary", 97539)])
+        for (var i = 0; i < data.set.length; ++i)
+            verify(bench.otherStationSets(data.set[i][0], data.set[i][1]))
+        var expected = data.rows.map(function(r) { return rowText(r[0], r[1], r[2]) })
+        tryVerify(function() { return JSON.stringify(rowTexts(page)) === JSON.stringify(expected) }, kWait,
+                  "rows " + JSON.stringify(rowTexts(page)))
+        ;(data.closed || []).forEach(function(name) {
+            var b = findChild(page, name)
+            verify(b === null || !b.visible || !b.enabled, name + " still offered")
+        })
+        if (data.click === undefined)
+            return
+        verify(findChild(page, data.click).enabled, data.click)
+        findChild(page, data.click).clicked()
+        for (var name in data.writes)
+            tryVerify(function() { return bench.lastWrite(name) === data.writes[name] }, kWait,
+                      name + " " + bench.lastWrite(name))
+        var box = findChild(page, "compassPriorityMessage")
+        tryCompare(box, "opened", true, kWait)
+        compare(box.messageDescription, LocalStrings.getLocalTextValue("writesConfirmedRebooting"))
+        box.hide()
+    }
+
+    // The click and the vehicle's report of another order in one turn: the
+    // rows still stand as they were when the operator pressed. Nothing is
+    // sent, the words say why, and the rows show the vehicle's order.
+    function test_compassMoveOnChangedOrderRefused() {
+        var page = load("qrc:/Base/Sensors/Calibration.qml")
+        tryCompare(page, "priorityCount", 2, kWait)
+        var shown = page.shownOrder
+        compare(shown, [131874, 97539])
+        verify(bench.otherStationSets("COMPASS_PRIO1_ID", 97539))
+        verify(bench.otherStationSets("COMPASS_PRIO2_ID", 131874))
+        page.shownOrder = shown
+        page.movePriority(0, 0)
+        var box = findChild(page, "compassPriorityMessage")
+        tryCompare(box, "opened", true, kWait)
+        compare(box.messageDescription, LocalStrings.getLocalTextValue("compassOrderChanged"))
+        verify(box.messageDescription.indexOf("nothing was sent") >= 0)
+        box.hide()
+        verify(isNaN(bench.lastWrite("COMPASS_PRIO1_ID")))
+        verify(isNaN(bench.lastWrite("COMPASS_PRIO2_ID")))
+        compare(rowTexts(page), [rowText(1, "compassPrimary", 97539), rowText(2, "compassSecondary", 131874)])
+        compare(page.shownOrder, [97539, 131874])
+        verify(!page.priorityMoving)
+        compare(bench.commandsReceived(kReboot), 0)
+    }
+
     // A vehicle that takes its own calibration but declares no compass is
     // not asked to calibrate "every compass": the dialog says none is there.
     function test_onboardCalibrationWithoutCompass() {

@@ -215,6 +215,63 @@ Item {
             compare(logged(), [])
         }
 
+        // Thresholds the vehicle refuses to arm with (critical above low) are
+        // refused before anything goes out, in words naming both values: the
+        // value typed, and the vehicle's own for the other (also when another
+        // station changed it while the page was open). 0 turns a threshold
+        // off; equal values and a pair neither of whose fields changed are
+        // not this Update's to refuse.
+        function test_batteryThresholdOrder_data() {
+            var tail = ": the vehicle does not arm like that. Nothing was sent."
+            return [
+                { tag: "critical volts typed above low", fields: { criticalVoltField: "14.5" },
+                  says: "Critical (Volts) 14.5 V would be above Low (Volts) 14.4 V" + tail },
+                { tag: "low volts typed below critical", fields: { lowVoltField: "13" },
+                  says: "Critical (Volts) 13.8 V would be above Low (Volts) 13 V" + tail },
+                { tag: "critical mAh above low", fields: { lowMahField: "1000", criticalMahField: "1500" },
+                  says: "Critical (mAh) 1500 mAh would be above Low (mAh) 1000 mAh" + tail },
+                { tag: "low lowered by another station", vehicle: { BATT_LOW_VOLT: 13.5 },
+                  fields: { criticalVoltField: "13.6" },
+                  says: "Critical (Volts) 13.6 V would be above Low (Volts) 13.5 V" + tail },
+                { tag: "equal volts", fields: { criticalVoltField: "14.4" }, writes: ["BATT_CRT_VOLT=14.4"] },
+                { tag: "both moved, in order", fields: { lowVoltField: "15", criticalVoltField: "14.6" },
+                  writes: ["BATT_LOW_VOLT=15", "BATT_CRT_VOLT=14.6"] },
+                { tag: "low capacity off", fields: { criticalMahField: "1500" }, writes: ["BATT_CRT_MAH=1500"] },
+                { tag: "the vehicle's own contradiction, another field changed", vehicle: { BATT_CRT_VOLT: 15 },
+                  fields: { voltOffsetField: "0.3" }, writes: ["BATT_VLT_OFFSET=0.3"] }
+            ]
+        }
+
+        // The vehicle holds these values (as another station's writes would
+        // leave them), each reported and handled before this returns.
+        function vehicleHolds(values) {
+            for (var name in values)
+                verify(bench.changeParameter(name, values[name]), name)
+        }
+
+        function test_batteryThresholdOrder(data) {
+            var names = ["BATT_LOW_VOLT", "BATT_CRT_VOLT", "BATT_LOW_MAH", "BATT_CRT_MAH", "BATT_VLT_OFFSET"]
+            var start = {}
+            names.forEach(function(n) { start[n] = vehicleParams[n] })
+            try {
+                vehicleHolds(start)
+                vehicleHolds(data.vehicle || {})
+                bench.clearReceived()
+                for (var f in data.fields)
+                    child(f).text = data.fields[f]
+                child("updateFailsafeButton").clicked()
+                if (data.says !== undefined) {
+                    compare(message("protectPageMessage"), data.says)
+                    compare(writes(), [])
+                } else {
+                    compare(message("protectPageMessage"), "Parameters are sent to device")
+                    compare(writes(), data.writes)
+                }
+            } finally {
+                vehicleHolds(start)
+            }
+        }
+
         // The voltage sensor calibration: 12.6 V on the meter, multiplier
         // 10.1 and 12.0 V from the vehicle give 10.6050; Update writes both
         // factors and logs the vehicle's voltage.

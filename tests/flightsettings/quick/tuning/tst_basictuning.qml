@@ -23,7 +23,7 @@ Item {
         readonly property var vehicleParams: ({
             "ATC_INPUT_TC": 0.15, "ATC_RAT_RLL_P": 0.135, "ATC_RAT_RLL_I": 0.135, "ATC_RAT_PIT_P": 0.135,
             "ATC_RAT_PIT_I": 0.135, "PSC_ACCZ_P": 0.5, "PSC_ACCZ_I": 1, "PSC_ACCZ_D": 0, "MOT_SPIN_ARM": 0.1,
-            "MOT_SPIN_MIN": 0.15
+            "MOT_SPIN_MIN": 0.15, "MOT_SPIN_MAX": 0.95
         })
 
         function init() {
@@ -91,6 +91,58 @@ Item {
             compare(message(), title + " is incorrect. Please enter a value within " + child("box_" + data.box).shownRange + ".")
             verify(child("box_" + data.box).shownRange !== "")
             compare(writes(), [])
+        }
+
+        // Motor spins the vehicle refuses to arm with (armed above minimum,
+        // minimum above maximum) are refused before anything goes out, in
+        // words naming both values; the maximum, set on another page, is the
+        // vehicle's own, also when another station changed it.
+        function test_spinOrder_data() {
+            var tail = ": the vehicle does not arm like that. Nothing was sent."
+            return [
+                { tag: "armed typed above minimum", boxes: { 8: "0.2" },
+                  says: "Motor Spin Armed 0.2 would be above Motor Spin Minimum 0.15" + tail },
+                { tag: "minimum typed below armed", boxes: { 9: "0.08" },
+                  says: "Motor Spin Armed 0.1 would be above Motor Spin Minimum 0.08" + tail },
+                { tag: "minimum above a maximum another station lowered", vehicle: { MOT_SPIN_MAX: 0.25 },
+                  boxes: { 9: "0.28" },
+                  says: "Motor Spin Minimum 0.28 would be above Motor Spin Max 0.25" + tail },
+                { tag: "armed equal to minimum", boxes: { 8: "0.15" }, writes: ["MOT_SPIN_ARM=0.15"] },
+                { tag: "both moved, in order", boxes: { 8: "0.12", 9: "0.14" },
+                  writes: ["MOT_SPIN_ARM=0.12", "MOT_SPIN_MIN=0.14"] }
+            ]
+        }
+
+        function vehicleHolds(values) {
+            for (var name in values)
+                verify(bench.changeParameter(name, values[name]), name)
+        }
+
+        function test_spinOrder(data) {
+            var start = { MOT_SPIN_ARM: vehicleParams.MOT_SPIN_ARM, MOT_SPIN_MIN: vehicleParams.MOT_SPIN_MIN,
+                          MOT_SPIN_MAX: vehicleParams.MOT_SPIN_MAX }
+            // A vehicle of this suite's (an earlier suite's may lack the maximum).
+            if (isNaN(bench.vehicleValue("MOT_SPIN_MAX"))) {
+                bench.disconnectVehicle()
+                verify(bench.connectVehicle(vehicleParams))
+            }
+            try {
+                vehicleHolds(start)
+                vehicleHolds(data.vehicle || {})
+                bench.clearReceived()
+                for (var b in data.boxes)
+                    child("box_" + b).text = data.boxes[b]
+                child("updateButton").clicked()
+                if (data.says !== undefined) {
+                    compare(message(), data.says)
+                    compare(writes(), [])
+                } else {
+                    compare(message(), "Basic Tuning parameters updated successfully.")
+                    compare(writes(), data.writes)
+                }
+            } finally {
+                vehicleHolds(start)
+            }
         }
 
         function test_closedLink() {

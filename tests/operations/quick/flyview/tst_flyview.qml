@@ -187,7 +187,8 @@ Item {
 
         function test_selectorFollowsAndCommands() {
             var selector = child("flightModeSelector")
-            compare(selector.count, 25)
+            // The copter list's 25 names but its placeholder "RESERVED 12".
+            compare(selector.count, 24)
             compare(selector.currentIndex, 0)
             compare(selector.currentText, "STABILIZE")
             // The same mode again: nothing announced, nothing recorded.
@@ -222,6 +223,109 @@ Item {
             compare(bench.notifications("Flight").length, recorded + 1)
             // Following the vehicle commanded nothing.
             compare(sent(kSetMode).length, 0)
+        }
+
+        // The closed selector with the keyboard focus: arrow keys, Home,
+        // End, the page keys, a typed letter and the wheel each used to pick
+        // (and command) the next mode; they command nothing now, and the
+        // selector stays on the vehicle's mode.
+        function test_closedSelectorCommandsNothing_data() {
+            return [
+                { tag: "ten downs", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down,
+                                           Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down] },
+                { tag: "up from RTL", start: 6, keys: [Qt.Key_Up, Qt.Key_Up] },
+                { tag: "right and left", start: 6, keys: [Qt.Key_Right, Qt.Key_Left] },
+                { tag: "home and end", start: 6, keys: [Qt.Key_Home, Qt.Key_End] },
+                { tag: "page keys", start: 6, keys: [Qt.Key_PageDown, Qt.Key_PageUp] },
+                { tag: "typed L", keys: [Qt.Key_L] },
+                { tag: "wheel", wheel: [-120, -120, 120] }
+            ]
+        }
+
+        function test_closedSelectorCommandsNothing(data) {
+            var mode = data.start !== undefined ? data.start : 0
+            bench.sendHeartbeat(0x51, mode)
+            var selector = child("flightModeSelector")
+            tryCompare(selector, "currentIndex", mode)
+            var shown = selector.currentText
+            bench.clearReceived()
+            selector.forceActiveFocus()
+            verify(selector.activeFocus)
+            var keys = data.keys || []
+            for (var i = 0; i < keys.length; ++i)
+                keyClick(keys[i])
+            var wheel = data.wheel || []
+            for (var w = 0; w < wheel.length; ++w)
+                mouseWheel(selector, selector.width / 2, selector.height / 2, 0, wheel[w])
+            compare(selector.popup.visible, false)
+            compare(sent(kSetMode).length, 0)
+            compare(selector.currentText, shown)
+            compare(selector.displayText, shown)
+            compare(bench.vehicleCustomMode(), mode)
+        }
+
+        // An explicit choice in the opened list commands once: a click (see
+        // test_selectorFollowsAndCommands), or Enter on the entry the arrows
+        // led to while the list is open. Escape closes it without a command.
+        function test_enterInOpenListCommandsOnce_data() {
+            return [
+                { tag: "enter on LOITER", downs: 5, key: Qt.Key_Return, sends: [5] },
+                { tag: "enter on SPORT, past the placeholder", downs: 12, key: Qt.Key_Enter, sends: [13] },
+                { tag: "escape", downs: 3, key: Qt.Key_Escape, sends: [] }
+            ]
+        }
+
+        function test_enterInOpenListCommandsOnce(data) {
+            var selector = child("flightModeSelector")
+            compare(selector.currentText, "STABILIZE")
+            selector.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryCompare(selector.popup, "opened", true)
+            for (var i = 0; i < data.downs; ++i)
+                keyClick(Qt.Key_Down)
+            // Moving in the open list is no choice yet.
+            compare(sent(kSetMode).length, 0)
+            keyClick(data.key)
+            tryCompare(selector.popup, "visible", false)
+            var modes = sent(kSetMode)
+            compare(modes.map(function(m) { return m.customMode }), data.sends)
+        }
+
+        // The lists' placeholders are no choice, but the vehicle's mode is
+        // named whatever it is; a pick past a placeholder commands the mode
+        // it names.
+        function test_placeholdersAreNoChoice_data() {
+            return [
+                { tag: "copter", type: "QuadCopter", placeholders: ["RESERVED 12"], reported: 12,
+                  pick: "SPORT", mode: 13 },
+                { tag: "plane", type: "Plane", placeholders: ["RESEVED", "INITIALISING"], reported: 16,
+                  pick: "QSTABILIZE", mode: 17 }
+            ]
+        }
+
+        function test_placeholdersAreNoChoice(data) {
+            bench.setVehicleType(data.type)
+            var selector = child("flightModeSelector")
+            tryCompare(selector, "count", 25 - data.placeholders.length)
+            var offered = []
+            for (var i = 0; i < selector.count; ++i)
+                offered.push(selector.textAt(i))
+            data.placeholders.forEach(function(name) {
+                verify(offered.indexOf(name) < 0, name + " offered")
+            })
+            // The vehicle reports a placeholder: named, and no entry chosen.
+            bench.sendHeartbeat(0x51, data.reported)
+            tryCompare(selector, "displayText", data.placeholders[data.placeholders.length - 1])
+            compare(selector.currentIndex, -1)
+            bench.clearReceived()
+            Driver.pick(testCase, selector, offered.indexOf(data.pick))
+            tryCompare(testCase, "vehicleMode", data.mode)
+            var modes = sent(kSetMode)
+            compare(modes.length, 1)
+            compare(modes[0].customMode, data.mode)
+            bench.sendHeartbeat(0x51, data.mode)
+            tryCompare(selector, "displayText", data.pick)
+            bench.setVehicleType("QuadCopter")
         }
 
         // The selector shows the vehicle's mode, never the pick alone: a
