@@ -52,6 +52,7 @@ SprayingConfiguration::SprayingConfiguration(QObject *parent)
     // Settings kept without a drone id are the vehicle's on this link only.
     connect(link, &MySerialPort::vehicleLinkClosed, this, [this]() {
         m_pumpBeforeOn.clear();
+        m_pumpGivenBack = false;
         emit keptPumpChanged();
     });
     connect(link, &MySerialPort::droneIdPropertyChanged, this, [this]() {
@@ -209,12 +210,15 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
         ParamWrite::writeAll(m_parameters, {{QString::fromLatin1(kPumpNames[0]), kPumpTestValue, kPumpParamType},
                                             {QString::fromLatin1(kPumpNames[1]), kPumpTestValue, kPumpParamType}});
         emit keptPumpChanged();
-    } else {
+        m_pumpGivenBack = false;
+    } else if (!m_pumpGivenBack) {
+        // Once per Pump On on this link: the writes are out, and the entry
+        // goes when the vehicle reports them.
         QVector<ParamWrite::Value> back = keptPump();
         for (ParamWrite::Value &v : back)
             v.type = kPumpParamType;
-        if (!back.isEmpty())
-            ParamWrite::writeAll(m_parameters, back);
+        if (!back.isEmpty() && ParamWrite::writeAll(m_parameters, back))
+            m_pumpGivenBack = true;
     }
     MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
 }

@@ -54,9 +54,10 @@ public:
     // The operator's rate and minimum are kept at the first Pump On, from
     // the vehicle's reports, for its drone id in the station's store
     // (PumpSettingsStore) and, without an id, for this link only; a second
-    // Pump On keeps nothing new. They stay kept until the vehicle reports
-    // them again (Pump Off's writes echoed, or set another way), so a
-    // reconnect or a restart between On and Off loses nothing.
+    // Pump On keeps nothing new. Pump Off writes them once per Pump On on a
+    // link; they stay kept until the vehicle reports them again (Pump Off's
+    // writes echoed, or set another way), so a reconnect or a restart
+    // between On and Off, or an Off the vehicle never took, loses nothing.
     Q_INVOKABLE void makeSprayerOnOff(int value);
     // What is kept for the vehicle on the link: {name: value}, empty when
     // nothing is.
@@ -117,5 +118,7 @@ private:
     // at full rate, for a vehicle whose drone id the station has not (yet):
     // this link's only. Empty when none are kept here.
     QVector<ParamWrite::Value> m_pumpBeforeOn;
+    // Pump Off gave them back on this link since the last Pump On.
+    bool m_pumpGivenBack = false;
     ReadDatabase m_parameters;
 };
