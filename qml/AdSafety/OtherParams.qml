@@ -8,6 +8,7 @@ import ParamEchoRowsLib 1.0
 import safetyLib 1.0
 import ParamBindingLib 1.0
 import ParamConfirmationLib 1.0
+import ResourceClaimsLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
@@ -161,7 +162,9 @@ Rectangle {
         return null
     }
 
-    function update() {
+    // confirmed: the losses the operator said Yes to; a channel that holds
+    // another function or carries a stick is taken only after the question.
+    function update(confirmed) {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
             return
@@ -183,6 +186,15 @@ Rectangle {
         if (lacking !== "") {
             say(lacking)
             refreshChannel()
+            return
+        }
+        var lost = switchMoved && channelBox.currentIndex > 0
+                ? ResourceClaims.optionLoss(channelBox.currentIndex, Number(proximityValue), 40) : ""
+        if (lost !== "" && confirmed !== lost) {
+            takeQuestion.losses = lost
+            takeQuestion.messageDescription = ResourceClaims.question(lost)
+            takeQuestion.messageDetails = text("yes")
+            takeQuestion.show()
             return
         }
         outcome.begin()
@@ -354,12 +366,25 @@ Rectangle {
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6
         textBtn: otherParams.text("update")
         Component.onCompleted: setActive(true)
-        onClicked: otherParams.update()
+        onClicked: otherParams.update("")
     }
 
     MessageBox {
         id: pageMessage
         objectName: "otherParamsPageMessage"
         onOkButtonClickSignal: hide()
+    }
+
+    // Yes sends the Update it was asked for; No sends nothing.
+    MessageBox {
+        id: takeQuestion
+        objectName: "proximityTakeQuestion"
+        plainDescription: true
+        property string losses: ""
+        onOkButtonClickSignal: {
+            hide()
+            otherParams.update(losses)
+        }
+        onCancelButtonClickSignal: hide()
     }
 }

@@ -72,9 +72,31 @@ Rectangle {
         return battery === 0 ? "BATT_" : "BATT" + (battery + 1) + "_"
     }
 
+    // Reset turns the battery's monitoring off and restarts the vehicle:
+    // asked first, naming both, and refused while the vehicle is armed.
+    function askReset() {
+        if (!MySerialPort.isSerialPortOpen()) {
+            say(text("portDisconnected"))
+            return
+        }
+        var refusal = controller.rebootRefusal()
+        if (refusal !== "") {
+            say(refusal)
+            return
+        }
+        resetQuestion.messageDescription = text("smartBatteryResetQuestion").arg("Battery " + rows.count)
+        resetQuestion.messageDetails = text("yes")
+        resetQuestion.show()
+    }
+
     function resetLast() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
+            return
+        }
+        var refusal = controller.rebootRefusal()
+        if (refusal !== "") {
+            say(refusal)
             return
         }
         var i = rows.count - 1
@@ -92,7 +114,10 @@ Rectangle {
         id: resetOutcome
         objectName: "smartBatteryResetOutcome"
         onReported: {
-            if (message === page.text("writesConfirmedRebooting")) {
+            var refusal = controller.rebootRefusal()
+            if (message === page.text("writesConfirmedRebooting") && refusal !== "") {
+                page.say(page.text("notRebootedUnconfirmed") + " " + refusal)
+            } else if (message === page.text("writesConfirmedRebooting")) {
                 page.say(message)
                 controller.rebootVehicle()
             } else {
@@ -125,9 +150,21 @@ Rectangle {
         onReported: page.say(message)
     }
 
-    function reboot() {
+    // confirmed: the operator's Yes to the question.
+    function reboot(confirmed) {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("portDisconnected"))
+            return
+        }
+        var refusal = controller.rebootRefusal()
+        if (refusal !== "") {
+            say(refusal)
+            return
+        }
+        if (!confirmed) {
+            rebootQuestion.messageDescription = text("rebootQuestion")
+            rebootQuestion.messageDetails = text("yes")
+            rebootQuestion.show()
             return
         }
         controller.rebootVehicle()
@@ -214,7 +251,7 @@ Rectangle {
                         textBtn: page.text("reset")
                         visible: index === rows.count - 1
                         Component.onCompleted: setActive(true)
-                        onClicked: page.resetLast()
+                        onClicked: page.askReset()
                     }
                 }
             }
@@ -238,7 +275,7 @@ Rectangle {
                     objectName: "rebootRowsButton"
                     textBtn: page.text("reboot")
                     Component.onCompleted: setActive(true)
-                    onClicked: page.reboot()
+                    onClicked: page.reboot(false)
                 }
             }
             Text {
@@ -280,5 +317,25 @@ Rectangle {
         id: pageMessage
         objectName: "smartBatteryMessage"
         onOkButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: resetQuestion
+        objectName: "smartBatteryResetQuestion"
+        onOkButtonClickSignal: {
+            hide()
+            page.resetLast()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: rebootQuestion
+        objectName: "smartBatteryRebootQuestion"
+        onOkButtonClickSignal: {
+            hide()
+            page.reboot(true)
+        }
+        onCancelButtonClickSignal: hide()
     }
 }

@@ -8,6 +8,7 @@ import MavlinkAdapterLib 1.0
 import UIUpdaterLib 1.0
 import SprayingConfigurationLib 1.0
 import ParamConfirmationLib 1.0
+import ResourceClaimsLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
@@ -98,17 +99,43 @@ Rectangle {
         flowCounter = flowCount()
     }
 
+    // What the operator's changes take from other functions: the pump's
+    // and spinner's outputs, the switch's channel. Judged from the
+    // vehicle's values at the click.
+    function losses() {
+        var found = []
+        var outputs = [[pumpSwitch, 9], [spinnerSwitch, 10]]
+        outputs.forEach(function(o) {
+            if (o[0].edited)
+                found.push(ResourceClaims.outputLoss(o[1], o[0].pendingValue(o[0].paramBinding.value)))
+        })
+        var channel = channelBox.currentIndex
+        if (channel > 0 && channel !== vehicleChannel)
+            found.push(ResourceClaims.optionLoss(channel, sprayerOption, sprayerOption))
+        return found.filter(function(l) { return l !== "" }).join("\n")
+    }
+
     // Sends what the operator changed and nothing else. Turning spraying on
     // where the vehicle has not made the sprayer's own settings yet (they
     // appear once SPRAY_ENABLE is 1) sends the switch alone and reads the
-    // list again.
-    function update() {
+    // list again. A change that takes an output or a channel from another
+    // function asks first (confirmed: the operator said Yes to what it
+    // names); No sends nothing.
+    function update(confirmed) {
         if (!linkOpen())
             return
         var controls = ParamBindings.controlsIn(setup)
         var failure = ParamBindings.failure(controls)
         if (failure !== "") {
             show(failure)
+            return
+        }
+        var lost = losses()
+        if (lost !== "" && confirmed !== lost) {
+            takeQuestion.losses = lost
+            takeQuestion.messageDescription = ResourceClaims.question(lost)
+            takeQuestion.messageDetails = text("yes")
+            takeQuestion.show()
             return
         }
         if (enableSwitch.edited && enableSwitch.checked && !spinnerField.paramBinding.present) {
@@ -127,6 +154,28 @@ Rectangle {
         }
         outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
         showChannel()
+    }
+
+    // The operator's own rate and minimum while the vehicle runs the pump
+    // test, and whether it still holds the test values.
+    property var keptPump: SprayingConfiguration.keptPumpSettings()
+    property bool pumpTestHeld: SprayingConfiguration.vehicleHoldsPumpTest()
+    function followKeptPump() {
+        keptPump = SprayingConfiguration.keptPumpSettings()
+        pumpTestHeld = SprayingConfiguration.vehicleHoldsPumpTest()
+    }
+    Connections {
+        target: SprayingConfiguration
+        function onKeptPumpChanged() { page.followKeptPump() }
+    }
+    readonly property string keptPumpText: {
+        var rate = keptPump["SPRAY_PUMP_RATE"]
+        var min = keptPump["SPRAY_PUMP_MIN"]
+        var kept = rate !== undefined || min !== undefined
+        var words = kept ? text("pumpKeptValues").arg(rate !== undefined ? rate : "-").arg(min !== undefined ? min : "-") : ""
+        if (pumpTestHeld)
+            words += (words !== "" ? " " : "") + text(kept ? "pumpTestHeld" : "pumpTestHeldNoneKept")
+        return words
     }
 
     function pump(on) {
@@ -244,7 +293,7 @@ Rectangle {
                     objectName: "updateButton"
                     textBtn: page.text("update")
                     Component.onCompleted: setActive(true)
-                    onClicked: page.update()
+                    onClicked: page.update("")
                 }
             }
 
@@ -287,6 +336,16 @@ Rectangle {
                         onClicked: page.calculate()
                     }
                 }
+                Text {
+                    objectName: "pumpKeptNote"
+                    visible: text !== ""
+                    width: StyleGlobalConsts.defaultButtonWidth() * 3.5
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    text: page.keptPumpText
+                    color: page.pumpTestHeld ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextSecondaryColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                }
                 // No range in the metadata for the second battery's factor: positive
                 // and as shown up to 1000, as the protection page's.
                 NumberField { id: ampsField; minimum: 0.0001; maximum: 1000; objectName: "ampsField"; titleText: page.text("sprayAmpsPerVolt"); param: "BATT2_AMP_PERVLT" }
@@ -304,5 +363,18 @@ Rectangle {
         id: pageMessage
         objectName: "sprayerPageMessage"
         onOkButtonClickSignal: hide()
+    }
+
+    // Yes sends the Update it was asked for, with the losses it named.
+    MessageBox {
+        id: takeQuestion
+        objectName: "sprayerTakeQuestion"
+        plainDescription: true
+        property string losses: ""
+        onOkButtonClickSignal: {
+            hide()
+            page.update(losses)
+        }
+        onCancelButtonClickSignal: hide()
     }
 }

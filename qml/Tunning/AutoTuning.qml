@@ -6,6 +6,7 @@ import SerialPortLib 1.0
 import ParamBindingLib 1.0
 import BasictuningLib 1.0
 import ParamConfirmationLib 1.0
+import ResourceClaimsLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
@@ -16,7 +17,10 @@ import ".."
 // (TUNE, TUNE_MIN, TUNE_MAX), and the channel, 7 to 12, of the AutoTune
 // switch, where the vehicle's option parameters have it. The switch moves
 // with the shared radio-option move: the new channel first, the old one
-// cleared once the vehicle confirmed it. The axes, the
+// cleared once the vehicle confirmed it. A channel that holds another
+// function or carries a stick, and an option typed other than AutoTune's
+// (17) or none (0), is written only after a question naming what is lost.
+// The axes, the
 // knob and its limits are bound to their parameters and follow the vehicle;
 // Update checks what the operator changed first (nothing written on a
 // refusal) and sends only that. Texts from
@@ -120,7 +124,8 @@ Rectangle {
         }
     }
 
-    function update() {
+    // confirmed: the losses the operator said Yes to (see takeQuestion).
+    function update(confirmed) {
         if (!MySerialPort.isSerialPortOpen()) {
             show(text("portDisconnected"))
             return
@@ -146,6 +151,15 @@ Rectangle {
         if (lacking !== "") {
             show(lacking)
             refreshSwitch()
+            return
+        }
+        var target = switchChanged && switchBox.currentIndex > 0 ? switchBox.currentIndex + 6 : 0
+        var lost = target > 0 ? ResourceClaims.optionLoss(target, optionField.value(), autoTuneFunction) : ""
+        if (lost !== "" && confirmed !== lost) {
+            takeQuestion.losses = lost
+            takeQuestion.messageDescription = ResourceClaims.question(lost)
+            takeQuestion.messageDetails = text("yes")
+            takeQuestion.show()
             return
         }
         outcome.begin()
@@ -280,7 +294,7 @@ Rectangle {
                 objectName: "updateButton"
                 textBtn: page.text("update")
                 Component.onCompleted: setActive(true)
-                onClicked: page.update()
+                onClicked: page.update("")
             }
         }
     }
@@ -289,5 +303,19 @@ Rectangle {
         id: pageMessage
         objectName: "autoTuningPageMessage"
         onOkButtonClickSignal: hide()
+    }
+
+    // Yes sends the Update it was asked for; No leaves the page as it is,
+    // nothing sent.
+    MessageBox {
+        id: takeQuestion
+        objectName: "autoTuneTakeQuestion"
+        plainDescription: true
+        property string losses: ""
+        onOkButtonClickSignal: {
+            hide()
+            page.update(losses)
+        }
+        onCancelButtonClickSignal: hide()
     }
 }

@@ -722,6 +722,12 @@ void SensorsComponentController::failCalibration(const QString &key)
     disconnectLinkSignals();
 }
 
+QString SensorsComponentController::rebootRefusal() const
+{
+    return m_link->armedFlag() == 1 ? LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("rebootRefusedArmed"))
+                                    : QString();
+}
+
 QString SensorsComponentController::failureText() const
 {
     const QString text = LocalStrings::getInstance()->getLocalTextValue(m_compassFailureKey);

@@ -180,6 +180,11 @@ public:
     // The words of that failure: the key's text, and for writes the vehicle
     // did not confirm, which ones.
     Q_INVOKABLE QString failureText() const;
+    // Why the vehicle must not be rebooted now, in words: it is armed (its
+    // heartbeat's armed bit), so a restart would stop its motors wherever it
+    // is. Empty when nothing stands in the way. A page asks it at the press
+    // and again at the operator's Yes.
+    Q_INVOKABLE QString rebootRefusal() const;
 
     // Inspection for tests and tools.
     int calTypeInProgress() const { return m_calTypeInProgress; }

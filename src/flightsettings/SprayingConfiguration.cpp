@@ -8,6 +8,7 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamWrite.h"
+#include "PumpSettingsStore.h"
 #include "RcOption.h"
 #include "RcOptionMeanings.h"
 #include "ReportedParams.h"
@@ -21,6 +22,15 @@ constexpr int kMotorEmergencyStop = RcOptionMeanings::kMotorEmergencyStop;
 // The pump and flow parameters go as this type (UINT16 of the autopilot's
 // sprayer and capacity parameters) where the tables do not know their own.
 constexpr uint8_t kPumpParamType = 2;
+
+// The flow calibration's test values of SPRAY_PUMP_RATE and SPRAY_PUMP_MIN.
+constexpr double kPumpTestValue = 100.0;
+const char *const kPumpNames[] = {"SPRAY_PUMP_RATE", "SPRAY_PUMP_MIN"};
+
+QString droneId()
+{
+    return MySerialPort::getInstance()->droneIdProperty();
+}
 
 const char kOptionKey[] = "Spraying_RCx_OPTION";
 const char kIndexKey[] = "Spraying_ChannIndex";
@@ -38,9 +48,73 @@ SprayingConfiguration *SprayingConfiguration::instance()
 SprayingConfiguration::SprayingConfiguration(QObject *parent)
     : QObject(parent)
 {
-    // The settings kept for Pump Off are the vehicle's on this link only.
-    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
-            [this]() { m_pumpBeforeOn.clear(); });
+    MySerialPort *link = MySerialPort::getInstance();
+    // Settings kept without a drone id are the vehicle's on this link only.
+    connect(link, &MySerialPort::vehicleLinkClosed, this, [this]() {
+        m_pumpBeforeOn.clear();
+        m_pumpGivenBack = false;
+        emit keptPumpChanged();
+    });
+    connect(link, &MySerialPort::droneIdPropertyChanged, this, [this]() {
+        storeUnkeptPump();
+        emit keptPumpChanged();
+    });
+    connect(link, &MySerialPort::paramUpdated, this,
+            [this](const QString &name, float) { followPumpReport(name); });
+    connect(link, &MySerialPort::paramDownloadSuccessfully, this,
+            [this]() { followPumpReport(QString::fromLatin1(kPumpNames[0])); });
+}
+
+QVector<ParamWrite::Value> SprayingConfiguration::keptPump() const
+{
+    const QVector<ParamWrite::Value> stored = PumpSettingsStore::kept(droneId());
+    return stored.isEmpty() ? m_pumpBeforeOn : stored;
+}
+
+void SprayingConfiguration::storeUnkeptPump()
+{
+    if (m_pumpBeforeOn.isEmpty() || !MySerialPort::isAcceptableDroneId(droneId())
+        || !PumpSettingsStore::kept(droneId()).isEmpty())
+        return;
+    if (PumpSettingsStore::keep(droneId(), m_pumpBeforeOn))
+        m_pumpBeforeOn.clear();
+}
+
+// Kept until the vehicle itself reports every kept value again: given back
+// only on its word, never on a write that may not have been taken.
+void SprayingConfiguration::followPumpReport(const QString &name)
+{
+    if (name != QLatin1String(kPumpNames[0]) && name != QLatin1String(kPumpNames[1]))
+        return;
+    const QVector<ParamWrite::Value> kept = keptPump();
+    bool back = !kept.isEmpty();
+    for (const ParamWrite::Value &v : kept) {
+        double held = 0;
+        back = back && ReportedParams::value(v.name, &held) && held == v.value;
+    }
+    if (back) {
+        m_pumpBeforeOn.clear();
+        PumpSettingsStore::forget(droneId());
+    }
+    emit keptPumpChanged();
+}
+
+QVariantMap SprayingConfiguration::keptPumpSettings() const
+{
+    QVariantMap map;
+    for (const ParamWrite::Value &v : keptPump())
+        map.insert(v.name, v.value);
+    return map;
+}
+
+bool SprayingConfiguration::vehicleHoldsPumpTest() const
+{
+    for (const char *name : kPumpNames) {
+        double held = 0;
+        if (!ReportedParams::value(QString::fromLatin1(name), &held) || held != kPumpTestValue)
+            return false;
+    }
+    return true;
 }
 
 SprayingConfiguration::~SprayingConfiguration()
@@ -120,21 +194,31 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
     else
         m_readingAtOff = counter;
     // The calibration runs the pump at full rate; Pump Off then gives the
-    // vehicle back the rate and minimum it had before, rather than leaving
-    // the operator's spraying settings rewritten by a measurement.
-    const QStringList names {QStringLiteral("SPRAY_PUMP_RATE"), QStringLiteral("SPRAY_PUMP_MIN")};
+    // vehicle back the rate and minimum the operator had, rather than leaving
+    // the spraying settings rewritten by a measurement.
     if (on) {
-        if (m_pumpBeforeOn.isEmpty()) {
-            for (const QString &name : names) {
+        if (keptPump().isEmpty() && !vehicleHoldsPumpTest()) {
+            QVector<ParamWrite::Value> before;
+            for (const char *name : kPumpNames) {
                 double held = 0;
-                if (ReportedParams::value(name, &held))
-                    m_pumpBeforeOn.append({name, held, kPumpParamType});
+                if (ReportedParams::value(QString::fromLatin1(name), &held))
+                    before.append({QString::fromLatin1(name), held, kPumpParamType});
             }
+            if (!before.isEmpty() && !PumpSettingsStore::keep(droneId(), before))
+                m_pumpBeforeOn = before;
         }
-        ParamWrite::writeAll(m_parameters, {{names.at(0), 100.0, kPumpParamType}, {names.at(1), 100.0, kPumpParamType}});
-    } else if (!m_pumpBeforeOn.isEmpty()) {
-        ParamWrite::writeAll(m_parameters, m_pumpBeforeOn);
-        m_pumpBeforeOn.clear();
+        ParamWrite::writeAll(m_parameters, {{QString::fromLatin1(kPumpNames[0]), kPumpTestValue, kPumpParamType},
+                                            {QString::fromLatin1(kPumpNames[1]), kPumpTestValue, kPumpParamType}});
+        emit keptPumpChanged();
+        m_pumpGivenBack = false;
+    } else if (!m_pumpGivenBack) {
+        // Once per Pump On on this link: the writes are out, and the entry
+        // goes when the vehicle reports them.
+        QVector<ParamWrite::Value> back = keptPump();
+        for (ParamWrite::Value &v : back)
+            v.type = kPumpParamType;
+        if (!back.isEmpty() && ParamWrite::writeAll(m_parameters, back))
+            m_pumpGivenBack = true;
     }
     MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
 }

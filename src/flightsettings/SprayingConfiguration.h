@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
@@ -46,9 +47,23 @@ public:
     Q_INVOKABLE void setSelectedLitre(int litres) { m_selectedLitres = litres; }
     Q_INVOKABLE int selectedLitre() const { return m_selectedLitres; }
     // 1: the flow counter is kept as the reading at on, SPRAY_PUMP_RATE 100
-    // and SPRAY_PUMP_MIN 100; anything else: the reading at off, 10 and 0
-    // (both type 2). Then DO_SPRAYER with `value` as param1.
+    // and SPRAY_PUMP_MIN 100 (the test values); anything else: the reading
+    // at off, and the operator's rate and minimum given back (both type 2).
+    // Then DO_SPRAYER with `value` as param1.
+    //
+    // The operator's rate and minimum are kept at the first Pump On, from
+    // the vehicle's reports, for its drone id in the station's store
+    // (PumpSettingsStore) and, without an id, for this link only; a second
+    // Pump On keeps nothing new. Pump Off writes them once per Pump On on a
+    // link; they stay kept until the vehicle reports them again (Pump Off's
+    // writes echoed, or set another way), so a reconnect or a restart
+    // between On and Off, or an Off the vehicle never took, loses nothing.
     Q_INVOKABLE void makeSprayerOnOff(int value);
+    // What is kept for the vehicle on the link: {name: value}, empty when
+    // nothing is.
+    Q_INVOKABLE QVariantMap keptPumpSettings() const;
+    // The vehicle reports the test values (both 100) now.
+    Q_INVOKABLE bool vehicleHoldsPumpTest() const;
     // The flow meter's new scale: litres x 1000 / (off - on) x the current
     // BATT2_AMP_PERVLT, written and kept. Nothing is written and false is
     // returned unless litres > 0, off - on > 0 and the new scale is finite
@@ -81,8 +96,15 @@ public:
     // The remembered channel; -1 when none.
     Q_INVOKABLE int getRCxOptionIndex();
 
+signals:
+    // What keptPumpSettings() or vehicleHoldsPumpTest() answer may have changed.
+    void keptPumpChanged();
+
 private:
     explicit SprayingConfiguration(QObject *parent = nullptr);
+    QVector<ParamWrite::Value> keptPump() const;
+    void followPumpReport(const QString &name);
+    void storeUnkeptPump();
     static SprayingConfiguration *s_instance;
 
     void moveOption(int function, int channel, const QString &value);
@@ -93,8 +115,10 @@ private:
     float m_readingAtOn = 0;
     float m_readingAtOff = 0;
     // The vehicle's own pump settings while a flow calibration runs the pump
-    // at full rate; Pump Off gives them back. Empty when no calibration runs
-    // on this link.
+    // at full rate, for a vehicle whose drone id the station has not (yet):
+    // this link's only. Empty when none are kept here.
     QVector<ParamWrite::Value> m_pumpBeforeOn;
+    // Pump Off gave them back on this link since the last Pump On.
+    bool m_pumpGivenBack = false;
     ReadDatabase m_parameters;
 };

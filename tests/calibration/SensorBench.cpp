@@ -105,6 +105,23 @@ void SensorBench::setCommandResult(int result)
     m_sim->setCommandResult(uint8_t(result));
 }
 
+void SensorBench::setArmed(bool armed)
+{
+    const uint8_t mode = m_sim->baseMode();
+    m_sim->setBaseMode(armed ? uint8_t(mode | MAV_MODE_FLAG_SAFETY_ARMED) : uint8_t(mode & ~MAV_MODE_FLAG_SAFETY_ARMED));
+    m_sim->sendHeartbeat();
+}
+
+int SensorBench::stationArmedFlag() const
+{
+    return MySerialPort::getInstance()->armedFlag();
+}
+
+bool SensorBench::drained()
+{
+    return dispatchtest::drain(m_sim, 10000);
+}
+
 void SensorBench::declareNoCompass()
 {
     for (const char *name : {"COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"})

@@ -38,6 +38,12 @@ public:
     Q_INVOKABLE void refuseOnboardCompass();
     // The vehicle answers every other command with this MAV_RESULT.
     Q_INVOKABLE void setCommandResult(int result);
+    // The vehicle's own armed bit in its heartbeats, and what the station
+    // took from them (1 armed, 0 disarmed, -1 none heard).
+    Q_INVOKABLE void setArmed(bool armed);
+    Q_INVOKABLE int stationArmedFlag() const;
+    // Whatever the station wrote before the call has reached the vehicle.
+    Q_INVOKABLE bool drained();
     // The station's tables hold what a vehicle without a compass reports:
     // COMPASS_DEV_ID, COMPASS_DEV_ID2 and COMPASS_DEV_ID3 all 0.
     Q_INVOKABLE void declareNoCompass();

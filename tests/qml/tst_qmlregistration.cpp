@@ -92,6 +92,7 @@ void TestQmlRegistration::singletonResolves_data()
     QTest::newRow("UIUpdaterLib/UIUpdater") << "UIUpdaterLib" << "UIUpdater" << "UIUpdater";
     QTest::newRow("DroneDetailsHelperLib/DroneDetailsHelper") << "DroneDetailsHelperLib" << "DroneDetailsHelper" << "DroneDetailsHelper";
     QTest::newRow("SprayingConfigurationLib/SprayingConfiguration") << "SprayingConfigurationLib" << "SprayingConfiguration" << "SprayingConfiguration";
+    QTest::newRow("ResourceClaimsLib/ResourceClaims") << "ResourceClaimsLib" << "ResourceClaims" << "ResourceClaims";
     QTest::newRow("MavlinkAdapterLib/MavlinkAdapter") << "MavlinkAdapterLib" << "MavlinkAdapter" << "MavlinkAdapter";
     QTest::newRow("BatterySafeRTLLib/BatterySafeRTL") << "BatterySafeRTLLib" << "BatterySafeRTL" << "BatterySafeRTL";
     QTest::newRow("FlightflyplanningLib/Flightflyplanning") << "FlightflyplanningLib" << "Flightflyplanning" << "Flightflyplanning";

@@ -8,6 +8,7 @@ import ParamConfirmationLib 1.0
 import MotorTestLib 1.0
 import SprayingConfigurationLib 1.0
 import CommandOutcomeLib 1.0
+import ResourceClaimsLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../AirFrame"
@@ -30,8 +31,9 @@ import "../.."
 // (a PWM figure here would name a value the station never sends).
 //
 // The motor emergency stop's radio channel (function 31) is moved with the
-// shared radio-option move. Texts from LocalStrings, sizes and colours from
-// the theme.
+// shared radio-option move; a channel that holds another function or carries
+// a stick is taken only after a question naming what is lost. Texts from
+// LocalStrings, sizes and colours from the theme.
 Rectangle {
     id: page
     objectName: "motorTestFile"
@@ -142,10 +144,23 @@ Rectangle {
         }
     }
 
-    function chooseEmergencyChannel(index) {
+    // confirmed: the losses the operator said Yes to; a move whose losses
+    // are not those (none asked yet, or the vehicle changed meanwhile) asks.
+    function chooseEmergencyChannel(index, confirmed) {
         if (!MySerialPort.isSerialPortOpen()) {
             say("portDisconnected")
             refresh()
+            return
+        }
+        var lost = index > 0 ? ResourceClaims.optionLoss(index, 31, 31) : ""
+        if (lost !== "" && confirmed !== lost) {
+            takeQuestion.channel = index
+            takeQuestion.losses = lost
+            takeQuestion.messageDescription = ResourceClaims.question(lost)
+            takeQuestion.messageDetails = text("yes")
+            takeQuestion.show()
+            // The box shows the vehicle's channel until the answer.
+            showEmergencyChannel()
             return
         }
         // The channel the vehicle holds the stop on is no change; a move
@@ -229,7 +244,7 @@ Rectangle {
                         list.push(page.text("chan" + n))
                     return list
                 }
-                onActivated: page.chooseEmergencyChannel(index)
+                onActivated: page.chooseEmergencyChannel(index, "")
             }
         }
 
@@ -263,5 +278,18 @@ Rectangle {
         id: pageMessage
         objectName: "motorTestPageMessage"
         onOkButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: takeQuestion
+        objectName: "emergencyStopTakeQuestion"
+        plainDescription: true
+        property int channel: 0
+        property string losses: ""
+        onOkButtonClickSignal: {
+            hide()
+            page.chooseEmergencyChannel(channel, losses)
+        }
+        onCancelButtonClickSignal: hide()
     }
 }

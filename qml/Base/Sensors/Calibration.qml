@@ -509,7 +509,44 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 24
-        onClicked: controller.rebootVehicle()
+        onClicked: calibrationPage.askReboot()
+    }
+
+    // A restart stops the vehicle's motors and closes the link: asked
+    // first, and refused with words while the vehicle is armed, at the
+    // press and again at the answer.
+    function askReboot() {
+        var refusal = controller.rebootRefusal()
+        if (refusal !== "") {
+            rebootNotice.messageDescription = refusal
+            rebootNotice.show()
+            return
+        }
+        rebootQuestion.messageDescription = LocalStrings.getLocalTextValue("rebootQuestion")
+        rebootQuestion.messageDetails = LocalStrings.getLocalTextValue("yes")
+        rebootQuestion.show()
+    }
+
+    MessageBox {
+        id: rebootQuestion
+        objectName: "rebootQuestion"
+        onOkButtonClickSignal: {
+            hide()
+            var refusal = controller.rebootRefusal()
+            if (refusal !== "") {
+                rebootNotice.messageDescription = refusal
+                rebootNotice.show()
+                return
+            }
+            controller.rebootVehicle()
+        }
+        onCancelButtonClickSignal: hide()
+    }
+
+    MessageBox {
+        id: rebootNotice
+        objectName: "rebootNotice"
+        onOkButtonClickSignal: hide()
     }
 
     Popup {

@@ -66,6 +66,7 @@
 #include "RPASearchModel.h"
 #include "ReadDatabase.h"
 #include "ReaderThread.h"
+#include "ResourceClaims.h"
 #include "RestApiHelper.h"
 #include "SafetyController.h"
 #include "SafetySettings.h"
@@ -150,6 +151,7 @@ void registerQmlTypes()
     singleton<UIUpdater>("UIUpdaterLib", "UIUpdater");
     singleton<DroneDetailsHelper>("DroneDetailsHelperLib", "DroneDetailsHelper");
     singleton<SprayingConfiguration>("SprayingConfigurationLib", "SprayingConfiguration");
+    singleton<ResourceClaims>("ResourceClaimsLib", "ResourceClaims");
     singleton<MavlinkAdapter>("MavlinkAdapterLib", "MavlinkAdapter");
     qmlRegisterSingletonType<CommandSender>("CommandSenderLib", 1, 0, "CommandSender",
                                             &applicationCommandSender);

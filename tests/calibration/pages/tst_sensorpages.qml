@@ -261,13 +261,67 @@ TestCase {
         shoot(dialog, "accelerometer-refused")
     }
 
+    // Reboot Vehicle asks first; the answer given (Yes through the box's
+    // own accept, which weighs the link it was asked on).
+    function answerReboot(page, yes) {
+        mouseClick(findChild(page, "rebootButton"))
+        var question = findChild(page, "rebootQuestion")
+        tryCompare(question, "opened", true)
+        compare(question.messageDescription,
+                "Reboot the vehicle now? It restarts, and the link to it closes until it is up again.")
+        if (yes)
+            question.answerOk()
+        else
+            question.cancelButtonClickSignal()
+        tryCompare(question, "opened", false)
+    }
+
+    // No reboots nothing; an armed vehicle is refused in words at the press,
+    // and at the answer when it armed while the question stood.
+    function test_rebootAsksAndIsRefusedArmed_data() {
+        return [{ tag: "No", answer: "no" },
+                { tag: "armed at the press", armedAt: "press" },
+                { tag: "armed at the answer", armedAt: "answer" }]
+    }
+
+    function test_rebootAsksAndIsRefusedArmed(data) {
+        var page = load("qrc:/Base/Sensors/Calibration.qml")
+        var refusal = "The vehicle is armed: it is not rebooted. Disarm it first."
+        var armNow = function() {
+            bench.setArmed(true)
+            tryVerify(function() { return bench.stationArmedFlag() === 1 }, kWait)
+        }
+        if (data.armedAt === "press") {
+            armNow()
+            mouseClick(findChild(page, "rebootButton"))
+            verify(!findChild(page, "rebootQuestion").opened)
+        } else if (data.armedAt === "answer") {
+            mouseClick(findChild(page, "rebootButton"))
+            tryCompare(findChild(page, "rebootQuestion"), "opened", true)
+            armNow()
+            findChild(page, "rebootQuestion").answerOk()
+        } else {
+            answerReboot(page, false)
+        }
+        if (data.armedAt) {
+            var notice = findChild(page, "rebootNotice")
+            tryCompare(notice, "opened", true)
+            compare(notice.messageDescription, refusal)
+            notice.hide()
+            bench.setArmed(false)
+            tryVerify(function() { return bench.stationArmedFlag() === 0 }, kWait)
+        }
+        verify(bench.drained())
+        compare(bench.commandsReceived(kReboot), 0)
+    }
+
     // A refused reboot ends once, on the outcome line naming it; the page
     // opens no generic box beside it.
     function test_refusedRebootShown() {
         bench.setCommandResult(4)
         CommandSender.dismissEnds()
         var page = load("qrc:/Base/Sensors/Calibration.qml")
-        mouseClick(findChild(page, "rebootButton"))
+        answerReboot(page, true)
         var said = "The vehicle refused: reboot. Its answer: it could not carry it out."
         tryVerify(function() {
             return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length === 1
@@ -686,8 +740,8 @@ TestCase {
         }
         compare(findChild(page, "compassRow1") !== null, true)
         shoot(page, "overview")
-        // The reboot button reboots.
-        mouseClick(findChild(page, "rebootButton"))
+        // The reboot button reboots, once the operator said Yes.
+        answerReboot(page, true)
         tryVerify(function() { return bench.commandsReceived(kReboot) === 1 }, kWait)
     }
 }

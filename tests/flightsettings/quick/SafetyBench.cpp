@@ -16,6 +16,7 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
+#include "QmlSource.h"
 #include "ParamConfirmation.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
@@ -216,6 +217,38 @@ void SafetyBench::setArmed(bool armed)
     const uint8_t mode = m_vehicle->baseMode();
     m_vehicle->setBaseMode(armed ? uint8_t(mode | MAV_MODE_FLAG_SAFETY_ARMED)
                                  : uint8_t(mode & ~MAV_MODE_FLAG_SAFETY_ARMED));
+    // Said at once, as a vehicle's next heartbeat would.
+    m_vehicle->sendHeartbeat();
+}
+
+QVariantList SafetyBench::resourceWritersInSource() const
+{
+    // A bound control of a function parameter, and the back end's movers of
+    // options and outputs by the words their names are made of.
+    static const QRegularExpression kBound(QStringLiteral("\\bparam\\s*:\\s*\"(RC\\d+_OPTION|SERVO\\d+_FUNCTION)\""));
+    static const QRegularExpression kMover(QStringLiteral(
+        "\\.((?:set|send|move)\\w*(?:RCOption|RCxOption|RcOption|RcChannel|OutChannel|ProximityAvoidance"
+        "|AuxPin|RCchann|ServoAsPump\\b|ServoAsSpinner\\b)\\w*)\\s*\\("));
+    QVariantList found;
+    for (const qmlsource::File &file : qmlsource::readTree(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml"))) {
+        QStringList seen;
+        for (const QRegularExpression *re : {&kBound, &kMover}) {
+            auto it = re->globalMatch(file.text);
+            while (it.hasNext()) {
+                const QString what = it.next().captured(1);
+                if (seen.contains(what))
+                    continue;
+                seen.append(what);
+                found.append(QVariantMap {{QStringLiteral("file"), file.path}, {QStringLiteral("what"), what}});
+            }
+        }
+    }
+    return found;
+}
+
+int SafetyBench::stationArmedFlag() const
+{
+    return MySerialPort::getInstance()->armedFlag();
 }
 
 void SafetyBench::setVehicleType(const QString &type)

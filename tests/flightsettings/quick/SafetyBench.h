@@ -65,8 +65,12 @@ public:
     // The vehicle type the station takes the vehicle for ("QuadCopter"), as
     // its firmware banner would set it.
     Q_INVOKABLE void setVehicleType(const QString &type);
-    // The vehicle's own armed bit (it refuses a motor test while armed).
+    // The vehicle's own armed bit (it refuses a motor test while armed),
+    // said in a heartbeat at once.
     Q_INVOKABLE void setArmed(bool armed);
+    // The station took the vehicle's heartbeats for armed (1), disarmed (0)
+    // or has heard none (-1).
+    Q_INVOKABLE int stationArmedFlag() const;
     // How long the pages made from now on wait for the vehicle's echoes.
     Q_INVOKABLE void setEchoWaitMs(int ms);
 
@@ -100,6 +104,13 @@ public:
                                        int temperatureCentiDegrees);
     // One SYS_STATUS with this battery voltage, handled.
     Q_INVOKABLE bool sendSystemVoltage(int millivolts);
+
+    // Every place the station's QML writes a radio channel's or an output's
+    // function, read from the source tree: {file ("qml/..."), what} for each
+    // control bound to an RCn_OPTION or SERVOn_FUNCTION (what: the name) and
+    // each call of a back-end method that moves an option or an output
+    // (what: the method), once per file.
+    Q_INVOKABLE QVariantList resourceWritersInSource() const;
 
     // Texts of the notification rows of a kind.
     Q_INVOKABLE QStringList notifications(const QString &kind) const;

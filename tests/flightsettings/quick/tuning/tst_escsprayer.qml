@@ -162,6 +162,50 @@ Item {
                 bench.disconnectVehicle()
         }
 
+        // Pump On's test values are the vehicle's until Pump Off: the
+        // operator's rate and minimum are kept for the drone by the station
+        // and shown, and given back after a reconnect, once the vehicle
+        // holds the test values still; kept no longer once it reported them.
+        function test_pumpSettingsGivenBackAfterReconnect() {
+            var drone = "SPRAYER_KEEP_1"
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(vehicleParams))
+            MySerialPort.droneIdProperty = drone
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            var note = child("pumpKeptNote")
+            compare(note.text, "")
+            child("pumpOnButton").clicked()
+            compare(writes(), ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100"])
+            tryCompare(note, "text", "Your pump rate 35 and minimum 5 are kept by the station: Pump Off gives them back."
+                       + " The vehicle still holds the test values (rate 100, minimum 100).")
+
+            // The same drone again, as Pump On left it.
+            bench.disconnectVehicle()
+            var left = {}
+            for (var name in vehicleParams)
+                left[name] = vehicleParams[name]
+            left["SPRAY_PUMP_RATE"] = 100
+            left["SPRAY_PUMP_MIN"] = 100
+            verify(bench.connectVehicle(left))
+            MySerialPort.droneIdProperty = drone
+            page.destroy()
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            note = child("pumpKeptNote")
+            tryCompare(note, "text", "Your pump rate 35 and minimum 5 are kept by the station: Pump Off gives them back."
+                       + " The vehicle still holds the test values (rate 100, minimum 100).")
+            bench.clearReceived()
+            child("pumpOffButton").clicked()
+            compare(writes(), ["SPRAY_PUMP_RATE=35", "SPRAY_PUMP_MIN=5"])
+            tryCompare(note, "text", "")
+            compare(bench.vehicleValue("SPRAY_PUMP_RATE"), 35)
+            compare(bench.vehicleValue("SPRAY_PUMP_MIN"), 5)
+            // Given back: a later Pump Off gives nothing again.
+            bench.clearReceived()
+            child("pumpOffButton").clicked()
+            compare(writes(), [])
+            bench.disconnectVehicle()
+        }
+
         function test_sprayerUpdate() {
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
             compare(child("sprayerChannelBox").currentIndex, 7)

@@ -8,9 +8,10 @@ import LocalStringsLib 1.0
 // simulated vehicle on TCP: rows up to the last battery with a smart
 // monitor, Add up to nine rows, bound controls (the vehicle's values, empty
 // and closed for a name it lacks, its word after a write it did not take),
-// Update writing the changed names only, Reset of the last row (the writes
-// that change something, then the reboot), and nothing written while the
-// link is closed.
+// Update writing the changed names only, Reset of the last row (asked first,
+// naming the battery failsafe lost; the writes that change something, then
+// the reboot), Reboot asked first, both refused while the vehicle is armed,
+// and nothing written while the link is closed.
 Item {
     id: stage
     width: 1280
@@ -195,8 +196,25 @@ Item {
             bench.disconnectVehicle()
         }
 
-        function test_resetLastRow() {
+        // Reset turns the monitoring off and reboots: it asks first, naming
+        // both; the answer given (Yes through the box's own accept, which
+        // weighs the link it was asked on).
+        function answerReset(yes) {
             child("resetButton_2").clicked()
+            var question = child("smartBatteryResetQuestion")
+            tryCompare(question, "opened", true)
+            var asked = question.messageDescription
+            verify(asked.indexOf("battery monitoring off: no battery failsafe for Battery 3") >= 0, asked)
+            verify(asked.indexOf("reboots the vehicle") >= 0, asked)
+            if (yes)
+                question.answerOk()
+            else
+                question.cancelButtonClickSignal()
+            tryCompare(question, "opened", false)
+        }
+
+        function test_resetLastRow() {
+            answerReset(true)
             tryVerify(function() {
                 return bench.commandsSoFar().some(function(c) { return c.command === 246 && c.param1 === 1 })
             })
@@ -223,7 +241,7 @@ Item {
             if (data.ignore)
                 bench.ignoreWrites()
             bench.clearReceived()
-            child("resetButton_2").clicked()
+            answerReset(true)
             var text = message()
             var rebooted = function() {
                 return bench.commandsSoFar().some(function(c) { return c.command === 246 })
@@ -239,6 +257,38 @@ Item {
                 tryVerify(rebooted)
             }
             bench.setEchoWaitMs(3000)
+        }
+
+        // No to Reset or Reboot sends nothing; an armed vehicle is neither
+        // asked nor rebooted, in words.
+        function test_resetAndRebootAskFirst_data() {
+            return [
+                { tag: "Reset, No", button: "resetButton_2", question: "smartBatteryResetQuestion" },
+                { tag: "Reboot, No", button: "rebootRowsButton", question: "smartBatteryRebootQuestion" },
+                { tag: "Reset, armed", button: "resetButton_2", armed: true },
+                { tag: "Reboot, armed", button: "rebootRowsButton", armed: true }
+            ]
+        }
+
+        function test_resetAndRebootAskFirst(data) {
+            if (data.armed) {
+                bench.setArmed(true)
+                tryVerify(function() { return bench.stationArmedFlag() === 1 }, 5000)
+            }
+            child(data.button).clicked()
+            if (data.armed) {
+                compare(message(), "The vehicle is armed: it is not rebooted. Disarm it first.")
+                bench.setArmed(false)
+                tryVerify(function() { return bench.stationArmedFlag() === 0 }, 5000)
+            } else {
+                var question = child(data.question)
+                tryCompare(question, "opened", true)
+                question.cancelButtonClickSignal()
+                tryCompare(question, "opened", false)
+            }
+            compare(writes(), [])
+            compare(bench.commands().filter(function(c) { return c.command === 246 }), [])
+            compare(value("BATT3_MONITOR"), 40)
         }
 
         function test_noLink_data() {

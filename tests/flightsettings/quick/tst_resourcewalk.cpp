@@ -1,0 +1,3 @@
+#include "SafetyBenchSetup.h"
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_resourcewalk, SafetyBenchSetup)
