@@ -5,7 +5,9 @@
 
 // The requests a connection opens with: the vehicle's version, the data
 // streams, the listing of the maker folder and the parameter list. Over a
-// serial port, TCP or Bluetooth they go out as soon as the link is open.
+// serial port, TCP or Bluetooth they are released as soon as the link is
+// open; the link manager holds them until the autopilot's first heartbeat
+// (nothing it answers can be read before it named itself).
 // Over UDP nobody can hear them then: the station sends only to the peers it
 // has learned, and it learns a peer only from the vehicle's own datagrams.
 // There they wait for the link's first peer and go out to it at once, after
