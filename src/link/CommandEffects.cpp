@@ -39,12 +39,26 @@ bool flies(const EffectWatch::Reports &r, const QList<const char *> &names)
     return false;
 }
 
+// A return flown the vehicle's own way: a quadplane returns in QRTL when its
+// Q_RTL_MODE says so, a copter may take SMART_RTL for RTL. Each name is only
+// in the mode list of the vehicle that has it.
+const QList<const char *> &returnModes()
+{
+    static const QList<const char *> names {"RTL", "QRTL", "SMART_RTL"};
+    return names;
+}
+
+// Words that a vehicle "stays in" a mode hold while it flies that mode.
+bool staysInMode(const EffectWatch::Reports &said, const EffectWatch::Reports &now)
+{
+    return now.heartbeat && now.customMode == said.customMode;
+}
+
 // The effect is a mode among `names`: the words name the command and the
 // mode the heartbeats still show.
 EffectWatch::Effect modeEffect(int command, const QString &asked,
-                               std::initializer_list<const char *> names, bool orDisarmed)
+                               const QList<const char *> &list, bool orDisarmed)
 {
-    const QList<const char *> list(names);
     EffectWatch::Effect e;
     e.command = command;
     e.shown = [list, orDisarmed](const EffectWatch::Reports &r) {
@@ -54,6 +68,7 @@ EffectWatch::Effect modeEffect(int command, const QString &asked,
         return r.heartbeat ? local("modeAcceptedNotShown").arg(asked, modeName(r.customMode))
                            : QString();
     };
+    e.stillTrue = staysInMode;
     return e;
 }
 
@@ -76,14 +91,18 @@ EffectWatch::Effect ofMode(uint32_t customMode)
 {
     EffectWatch::Effect e;
     e.command = CommandSender::kSetMode;
-    e.shown = [customMode](const EffectWatch::Reports &r) {
-        return r.heartbeat && r.customMode == customMode;
+    // A return asked is shown by any return the vehicle flies.
+    const bool isReturn = modeName(customMode) == QLatin1String("RTL");
+    e.shown = [customMode, isReturn](const EffectWatch::Reports &r) {
+        return r.heartbeat
+               && (r.customMode == customMode || (isReturn && flies(r, returnModes())));
     };
     e.words = [customMode](const EffectWatch::Reports &r) {
         return r.heartbeat
                    ? local("modeAcceptedNotShown").arg(modeName(customMode), modeName(r.customMode))
                    : QString();
     };
+    e.stillTrue = staysInMode;
     return e;
 }
 
@@ -106,7 +125,7 @@ bool of(int command, const std::array<float, 7> &params, const EffectWatch::Repo
         return true;
     }
     if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
-        *effect = modeEffect(command, asked, {"RTL", "QRTL", "SMART_RTL"}, false);
+        *effect = modeEffect(command, asked, returnModes(), false);
         return true;
     }
     // A landed vehicle disarms: that shows a landing as well as the mode.
@@ -118,6 +137,7 @@ bool of(int command, const std::array<float, 7> &params, const EffectWatch::Repo
         // From the height it stood at (none reported: from the ground).
         const int32_t from = now.position ? now.relativeAltMm : 0;
         effect->command = command;
+        effect->evidence = EffectWatch::Evidence::Position;
         effect->slow = true;
         effect->shown = [from](const EffectWatch::Reports &r) {
             return r.position && r.relativeAltMm >= from + kTakeoffClimbMm;
@@ -135,6 +155,7 @@ bool of(int command, const std::array<float, 7> &params, const EffectWatch::Repo
         const float pitch = params[0] / 100.0f;
         const float yaw = params[2] / 100.0f;
         effect->command = command;
+        effect->evidence = EffectWatch::Evidence::Mount;
         effect->slow = true;
         effect->shown = [pitch, yaw](const EffectWatch::Reports &r) {
             return r.mount && std::fabs(r.mountPitch - pitch) <= kMountToleranceDeg
@@ -151,6 +172,7 @@ bool of(int command, const std::array<float, 7> &params, const EffectWatch::Repo
     if (command == MAV_CMD_DO_SPRAYER) {
         const bool on = params[0] >= 0.5f;
         effect->command = command;
+        effect->evidence = EffectWatch::Evidence::ServoOutputs;
         effect->shown = [on](const EffectWatch::Reports &r) {
             return r.servoOutputs && spraying(r.servo9) == on;
         };

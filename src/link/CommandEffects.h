@@ -12,8 +12,13 @@
 // landing in the mode the vehicle flies (a landing also once it disarmed);
 // a take-off in a climb of a metre in its position; a gimbal control in the
 // gimbal's orientation; the sprayer in its pump's output (the ninth servo
-// output, between 1101 and 1899 while it sprays). Any other command's
-// effect is not in the reports the station reads: it has none here.
+// output, between 1101 and 1899 while it sprays). Each effect is counted in
+// reports of its own kind. A return, asked by command or as the RTL mode,
+// is shown by any return the vehicle flies: RTL, or QRTL and SMART_RTL
+// where its mode list has them (a quadplane's Q_RTL_MODE, a copter's smart
+// return), so the words never say "stays" of a vehicle that returns its own
+// way. Any other command's effect is not in the reports the station reads:
+// it has none here.
 namespace CommandEffects {
 
 // A climb of this much above the height at the take-off command shows it.

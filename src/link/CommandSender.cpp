@@ -4,6 +4,7 @@
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "UIUpdater.h"
 #include "VehicleIds.h"
 
 #include <QThread>
@@ -142,6 +143,10 @@ QString CommandSender::nameAsSent(int command, const std::array<float, 7> &param
     // would leave the operator guessing whether the pump now runs.
     if (command == MAV_CMD_DO_SPRAYER)
         return local(params[0] == 1.0f ? "cmdNameSprayerOn" : "cmdNameSprayerOff");
+    // Tests of several motors end alike but for the motor: each end names
+    // its own, or four refusals read as one.
+    if (command == MAV_CMD_DO_MOTOR_TEST)
+        return local("cmdNameMotorTestOf").arg(qRound(params[0]));
     return commandName(command);
 }
 
@@ -230,8 +235,13 @@ void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int syste
     const uint8_t sys = systemId < 0 ? MySerialPort::getMavlinkSystemIDValue() : uint8_t(systemId);
     const uint8_t comp = componentId < 0 ? MySerialPort::getMavlinkComponentID()
                                          : uint8_t(componentId);
-    registerPending(kSetMode, kSetMode, what.isEmpty() ? commandName(kSetMode) : what, false,
-                    false);
+    // Named by the mode asked, so that mode changes in a row each read as
+    // their own.
+    registerPending(kSetMode, kSetMode,
+                    what.isEmpty() ? local("cmdNameFlightMode")
+                                         .arg(UIUpdater::getInstance()->modeName(int(customMode)))
+                                   : what,
+                    false, false);
     MySerialPort::getInstance()->noteModeRequested(customMode);
     MySerialPort::getInstance()->sendMaskedBytes(SK_PACK(sys, comp, SET_MODE, m));
 }
@@ -405,12 +415,26 @@ void CommandSender::expire()
     armTimer();
 }
 
-QVariantList CommandSender::shownEnds() const
+QVariantList CommandSender::endsBetween(int from, int to) const
 {
     QVariantList list;
-    for (const ShownEnd &e : m_shown)
-        list.append(QVariantMap {{QStringLiteral("text"), e.text}, {QStringLiteral("good"), e.good}});
+    for (int i = qMax(0, from); i < qMin(to, m_shown.size()); ++i) {
+        const ShownEnd &e = m_shown.at(i);
+        list.append(QVariantMap {{QStringLiteral("text"), e.text},
+                                 {QStringLiteral("good"), e.good},
+                                 {QStringLiteral("count"), e.count}});
+    }
     return list;
+}
+
+QVariantList CommandSender::shownEnds() const
+{
+    return endsBetween(m_shown.size() - kMaxShownEnds, m_shown.size());
+}
+
+QVariantList CommandSender::earlierEnds() const
+{
+    return endsBetween(0, m_shown.size() - kMaxShownEnds);
 }
 
 void CommandSender::dismissEnds()
@@ -444,21 +468,46 @@ void CommandSender::onLinkClosed()
 
 void CommandSender::showVerdict(const QString &text)
 {
-    showEnd(text, false);
+    showEnd(text, false, true);
 }
 
-void CommandSender::showEnd(const QString &text, bool good)
+void CommandSender::withdrawVerdict(const QString &text)
+{
+    bool gone = false;
+    for (int i = m_shown.size() - 1; i >= 0; --i) {
+        if (m_shown.at(i).verdict && m_shown.at(i).text == text) {
+            m_shown.remove(i);
+            gone = true;
+        }
+    }
+    const bool wasLast = m_lastText == text && !m_lastGood;
+    if (!gone && !wasLast)
+        return;
+    if (wasLast) {
+        // The newest end still standing is the last word now.
+        m_lastText = m_shown.isEmpty() ? QString() : m_shown.constLast().text;
+        m_lastGood = !m_shown.isEmpty() && m_shown.constLast().good;
+    }
+    ++m_serial;
+    emit lastTextChanged();
+}
+
+void CommandSender::showEnd(const QString &text, bool good, bool verdict)
 {
     m_lastText = text;
     m_lastGood = good;
     // The same end again (a page repeating a command) is one line, the
-    // newest: repeats must not push other ends off the line.
-    for (int i = m_shown.size() - 1; i >= 0; --i)
-        if (m_shown.at(i).text == text)
+    // newest, with its count: repeats must not push other ends away, nor
+    // pass as one.
+    int count = 1;
+    for (int i = m_shown.size() - 1; i >= 0; --i) {
+        const ShownEnd &e = m_shown.at(i);
+        if (e.text == text && e.good == good && e.verdict == verdict) {
+            count += e.count;
             m_shown.remove(i);
-    m_shown.append({text, good});
-    if (m_shown.size() > kMaxShownEnds)
-        m_shown.remove(0, m_shown.size() - kMaxShownEnds);
+        }
+    }
+    m_shown.append({text, good, verdict, count});
     ++m_serial;
     emit lastTextChanged();
 }

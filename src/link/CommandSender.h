@@ -19,9 +19,12 @@
 // outcome: accepted, refused (the vehicle's COMMAND_ACK with a refusing
 // MAV_RESULT), not answered within its bound, or ended by the link closing.
 // Each end is told by ended() and kept among the ends not yet dismissed
-// (shownEnds, lastText the newest), which the root window shows, so a
-// command a page forgets to report is still said, and an end that follows
-// another at once (a reset's reboot) does not hide it. They belong to their
+// (shownEnds on the line, earlierEnds in the list the line opens, lastText
+// the newest), which the root window shows, so a command a page forgets to
+// report is still said, and an end that follows another at once (a reset's
+// reboot) does not hide it. No end gives way without a trace: the same end
+// again is one line with its count, any other end stays listed until the
+// operator closes the line. They belong to their
 // link: its end clears them (the commands it cut then say so), and so does
 // the next link's opening. Pages that show their own words listen to
 // ended() or to a CommandOutcome.
@@ -50,11 +53,16 @@ class CommandSender : public QObject
     Q_PROPERTY(QString lastText READ lastText NOTIFY lastTextChanged)
     Q_PROPERTY(bool lastGood READ lastGood NOTIFY lastTextChanged)
     Q_PROPERTY(int lastSerial READ lastSerial NOTIFY lastTextChanged)
-    // The ends not yet dismissed, oldest first: maps of "text" and "good".
+    // The newest ends not yet dismissed, oldest first: maps of "text",
+    // "good" and "count" (how often that very end came).
     Q_PROPERTY(QVariantList shownEnds READ shownEnds NOTIFY lastTextChanged)
+    // The older ends not yet dismissed, in the same form: the list the
+    // outcome line opens.
+    Q_PROPERTY(QVariantList earlierEnds READ earlierEnds NOTIFY lastTextChanged)
 public:
-    // The outcome line shows this many ends at most; older ones give way, as
-    // a line taller than a few rows would cover the page under it.
+    // The outcome line shows this many ends at most, as a line taller than a
+    // few rows would cover the page under it; older ones move to the list it
+    // opens.
     static constexpr int kMaxShownEnds = 5;
 
     enum Outcome { Accepted, Refused, Unanswered, LinkClosed };
@@ -183,12 +191,16 @@ public:
     // Whether a command of this number waits for its answer.
     Q_INVOKABLE bool isWaiting(int command) const;
     QVariantList shownEnds() const;
+    QVariantList earlierEnds() const;
     // The vehicle's own reports do not show what it accepted: the words go
     // on the line as a failing end of their own.
     void showVerdict(const QString &text);
     // What the vehicle did on its own (it restarted) goes on the line as an
     // end of its own: good when it was asked for.
     void showVehicleEvent(const QString &text, bool good) { showEnd(text, good); }
+    // The vehicle's reports no longer bear the verdict out: its words leave
+    // the line and the list, however often they were said.
+    void withdrawVerdict(const QString &text);
     // The operator closed the outcome line.
     Q_INVOKABLE void dismissEnds();
     QString lastText() const { return m_lastText; }
@@ -228,7 +240,8 @@ private:
     void onAck(int command, int result);
     void onLinkClosed();
     void clearEnds();
-    void showEnd(const QString &text, bool good);
+    void showEnd(const QString &text, bool good, bool verdict = false);
+    QVariantList endsBetween(int from, int to) const;
     void expire();
     void finish(int at, Outcome outcome, int result, const QString &answer = QString());
     int pendingOf(int number) const;
@@ -250,6 +263,8 @@ private:
     {
         QString text;
         bool good;
+        bool verdict; // the effect watch's words, not the vehicle's answer
+        int count;
     };
     QVector<ShownEnd> m_shown;
     QString m_lastText;

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 
 #include <cstdint>
@@ -15,11 +14,21 @@
 // gimbal's orientation, the sprayer's output) is
 // noted when it leaves (requested) with that effect; once the vehicle
 // accepted it, its reports must show the effect within the effect's bound.
-// If they do not, notShown() carries words naming the command and what the
-// reports still show. Words are said only about a vehicle that reported
-// something to judge by: silence is the link's business, not this watch's.
-// The watch keeps a said effect until the reports show it after all
-// (shownLate), so that the words stand exactly as long as they are true.
+//
+// The wait is counted in the vehicle's reports as well as in time: a verdict
+// is judged only from a report of the effect's own kind that arrives once the
+// bound has passed and at least `reportsBeforeVerdict` such reports came
+// after the acceptance. A vehicle that reports once a second, or whose
+// reports are lost on the way, is then judged by what it reported after the
+// bound, never by a clock that ran out between two of its reports. Words are
+// said only about a vehicle that reported something to judge by: silence is
+// the link's business, not this watch's.
+//
+// A said verdict stands exactly as long as the reports bear it out: once
+// they show the effect after all, or move away from what the words name (a
+// mode "stays in STABILIZE" while the vehicle now flies AUTO), shownLate
+// tells that the words are no longer true. A new request of the same command
+// leaves a standing verdict to the reports as well.
 //
 // It only judges; where the words appear is the link manager's business.
 // GUI thread.
@@ -43,26 +52,38 @@ public:
         bool armed() const;
     };
 
+    // The kind of report an effect shows in, and is counted in.
+    enum class Evidence { Heartbeat, Position, Mount, ServoOutputs };
+
     struct Effect
     {
         int command = 0; // the command's own number (SET_MODE's message number)
+        Evidence evidence = Evidence::Heartbeat;
         // Whether the reports show the effect.
         std::function<bool(const Reports &)> shown;
         // The words for reports that do not show it; empty when the reports
         // hold nothing to judge by.
         std::function<QString(const Reports &)> words;
+        // Whether the reports `now` still bear out the words said from
+        // `said`; unset: as long as they do not show the effect.
+        std::function<bool(const Reports &said, const Reports &now)> stillTrue;
         // Its bound is the slow one (a climb takes longer than a heartbeat).
         bool slow = false;
     };
 
     struct Timings
     {
-        // An autopilot's next heartbeat (one a second) carries a mode or an
-        // armed bit it took.
+        // An autopilot's heartbeat (one a second) carries a mode or an armed
+        // bit it took well within this.
         int showWithinMs = 3000;
         // A vehicle told to take off is a metre up well within this, and a
         // gimbal has turned to its target.
         int slowShowWithinMs = 10000;
+        // Reports of the effect's kind that must have come after the
+        // acceptance before their silence on it is a verdict: at one a
+        // second with a lost one or two, the bound alone would judge a
+        // vehicle by reports it has not sent yet.
+        int reportsBeforeVerdict = 3;
     };
 
     explicit EffectWatch(QObject *parent = nullptr);
@@ -72,7 +93,7 @@ public:
     void setShowWithinMs(int ms) { m_timings.showWithinMs = qMax(1, ms); }
 
     // A command with this effect left the station; it replaces any effect of
-    // the same command still waited for or said.
+    // the same command still waited for (a verdict said stands on its own).
     void requested(const Effect &e);
     // The vehicle accepted the command: its reports must show the effect.
     void accepted(int command);
@@ -88,28 +109,32 @@ public:
     void forget();
     bool waiting() const;
     bool waiting(int command) const;
+    // Whether words said of the command stand.
+    bool said(int command) const;
 
 signals:
     void notShown(int command, const QString &words);
-    // An effect said not shown that the reports show now.
+    // Words said of the command that the reports no longer bear out.
     void shownLate(int command);
 
 private:
+    enum class State { Requested, Accepted, Said };
     struct Entry
     {
         Effect effect;
-        bool accepted = false;
-        bool said = false;
+        State state = State::Requested;
+        // Reports of the effect's kind since the acceptance.
+        int reports = 0;
         qint64 deadline = 0;
+        // What the reports held when the words were said.
+        Reports atVerdict;
     };
-    void judge();
-    void expire();
-    void armTimer();
-    int indexOf(int command) const;
+    void judge(Evidence arrived);
+    bool stillTrue(const Entry &e) const;
+    int indexOf(int command, bool said) const;
 
     Timings m_timings;
     Reports m_reports;
     QVector<Entry> m_entries;
-    QTimer m_timer;
     QElapsedTimer m_clock;
 };

@@ -546,12 +546,15 @@ void MySerialPort::noteCommandRequested(int command, const std::array<float, 7> 
 
 void MySerialPort::onEffectNotShown(int command, const QString &words)
 {
+    // The newest words of a command replace what it had on every line.
+    const QString before = m_effectsNotShown.value(command);
+    if (!before.isEmpty() && before != words)
+        CommandSender::instance()->withdrawVerdict(before);
+    m_effectsNotShown.insert(command, words);
     // The mode selector has its own line, and goes back to the heartbeat's
     // mode on it.
     if (command == CommandSender::kSetMode)
         m_uiUpdater->setModeNotShown(words);
-    else
-        m_effectsNotShown.insert(command, words);
     showEffectsNotShown();
     // The outcome line, seen from every page, keeps the verdict beside the
     // vehicle's yes.
@@ -560,13 +563,23 @@ void MySerialPort::onEffectNotShown(int command, const QString &words)
 
 void MySerialPort::onEffectShownLate(int command)
 {
-    if (m_effectsNotShown.remove(command))
-        showEffectsNotShown();
+    // The words stood wherever they were shown: they go from each.
+    const QString words = m_effectsNotShown.take(command);
+    if (words.isEmpty())
+        return;
+    if (command == CommandSender::kSetMode && m_uiUpdater->modeNotShown() == words)
+        m_uiUpdater->setModeNotShown(QString());
+    showEffectsNotShown();
+    CommandSender::instance()->withdrawVerdict(words);
 }
 
 void MySerialPort::showEffectsNotShown()
 {
-    m_uiUpdater->setCommandNotShown(QStringList(m_effectsNotShown.values()).join(QLatin1Char('\n')));
+    QStringList lines;
+    for (auto it = m_effectsNotShown.cbegin(); it != m_effectsNotShown.cend(); ++it)
+        if (it.key() != CommandSender::kSetMode)
+            lines.append(it.value());
+    m_uiUpdater->setCommandNotShown(lines.join(QLatin1Char('\n')));
 }
 
 void MySerialPort::sendOpeningRequests()

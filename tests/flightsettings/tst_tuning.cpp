@@ -546,7 +546,8 @@ private slots:
         // The sender's words, naming the test and the vehicle's answer.
         if (!refused.isEmpty())
             QCOMPARE(refused.first().at(0).toString(),
-                     QStringLiteral("The vehicle refused: motor test. Its answer: it could not carry it out."));
+                     QStringLiteral("The vehicle refused: motor test of motor %1. Its answer: it "
+                                    "could not carry it out.").arg(motor));
     }
 
     // A page's outcome is the end of the test it sent, as the sender judged

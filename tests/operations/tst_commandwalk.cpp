@@ -103,7 +103,7 @@ const QList<Button> &buttons()
          [](QObject *) { Flightflyplanning::instance()->setFlightDisarmed(); }},
         {"return to launch", MAV_CMD_NAV_RETURN_TO_LAUNCH, "return to launch",
          [](QObject *) { Flightflyplanning::instance()->setMissionReturnToLaunch(); }},
-        {"motor test", MAV_CMD_DO_MOTOR_TEST, "motor test",
+        {"motor test", MAV_CMD_DO_MOTOR_TEST, "motor test of motor 1",
          [](QObject *) { MotorTest::instance()->startMotor(1, 5); }},
         {"parameter reset", MAV_CMD_PREFLIGHT_STORAGE, "parameter reset",
          [](QObject *) { MavlinkAdapter::getInstance()->restoreParameters(); }},
@@ -423,12 +423,16 @@ private slots:
     }
 
     // The lines the outcome line shows, top to bottom.
-    QStringList bannerLines() const
+    QStringList bannerLines() const { return linesNamed("commandOutcomeLine"); }
+    // The lines of the list it opens, oldest first.
+    QStringList earlierLines() const { return linesNamed("commandOutcomeEarlierLine"); }
+
+    QStringList linesNamed(const char *name) const
     {
         QList<QQuickItem *> found;
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
             for (QQuickItem *child : item->childItems()) {
-                if (child->objectName() == QLatin1String("commandOutcomeLine") && child->isVisible())
+                if (child->objectName() == QLatin1String(name) && child->isVisible())
                     found.append(child);
                 walk(child);
             }
@@ -805,17 +809,88 @@ private slots:
                                 QStringLiteral("The vehicle did not answer: flight mode LOITER.")};
         QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
         QVERIFY(m_banner->property("shown").toBool());
-        // The same end again is one line, the newest.
+        // The same end again is one line, the newest, counting its repeats.
         mode.press(&owner);
         QTRY_COMPARE_WITH_TIMEOUT(CommandSender::instance()->isWaiting(CommandSender::kSetMode), false, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
+        const QString twice = QString::fromUtf8("%1 (×2)");
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), (QStringList {said.at(0), twice.arg(said.at(1))}),
+                                  kWait);
         Flightflyplanning::instance()->setFlightArmed();
-        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), (QStringList {said.at(1), said.at(0)}), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(),
+                                  (QStringList {twice.arg(said.at(1)), twice.arg(said.at(0))}), kWait);
         // Ok closes them all.
         QVERIFY(QMetaObject::invokeMethod(m_banner->findChild<QObject *>(QStringLiteral("commandOutcomeClose")),
                                           "clicked"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_banner->property("shown").toBool(), kWait);
         QVERIFY(bannerLines().isEmpty());
+    }
+
+    // Many ends in a row lose none: the line shows the newest few, each
+    // naming its command (the motor of a motor test), the same end again
+    // once with its count, and the older ends in the list the line opens.
+    void outcomeLineLosesNoEnd_data()
+    {
+        QTest::addColumn<QStringList>("modes");  // mode changes, in order
+        QTest::addColumn<QList<int>>("motors"); // motor tests, in order
+        QTest::addColumn<QStringList>("lines");  // the line, top to bottom
+        QTest::addColumn<QStringList>("earlier"); // the list it opens
+        const QStringList modes {"STABILIZE", "ACRO", "ALT HOLD", "AUTO", "GUIDED",
+                                 "LOITER", "CIRCLE", "LAND", "DRIFT", "SPORT"};
+        QStringList ends;
+        for (const QString &m : modes)
+            ends.append(QStringLiteral("The vehicle accepted: flight mode %1.").arg(m));
+        QTest::newRow("ten mode changes in a row") << modes << QList<int> {} << QStringList(ends.mid(5))
+                                                   << QStringList(ends.mid(0, 5));
+        const QString refused = QStringLiteral(
+            "The vehicle refused: motor test of motor %1. Its answer: it could not carry it out.");
+        const QString times = QString::fromUtf8("%1 (×%2)");
+        QTest::newRow("ten motor tests of motors 1 to 4 refused")
+            << QStringList {} << QList<int> {1, 2, 3, 4, 1, 2, 3, 4, 1, 2}
+            << QStringList {times.arg(refused.arg(3)).arg(2), times.arg(refused.arg(4)).arg(2),
+                            times.arg(refused.arg(1)).arg(3), times.arg(refused.arg(2)).arg(3)}
+            << QStringList {};
+    }
+    void outcomeLineLosesNoEnd()
+    {
+        QFETCH(QStringList, modes);
+        QFETCH(QList<int>, motors);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, earlier);
+        CommandSender::Timings t;
+        t.answerWaitMs = 60000;
+        CommandSender::setDefaultTimings(t);
+        // An armed vehicle refuses every motor test.
+        m_sim->setBaseMode(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED
+                           | (motors.isEmpty() ? 0 : MAV_MODE_FLAG_SAFETY_ARMED));
+        channeltest::settle(m_sim);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        // Sent as fast as the operator clicks, each as its predecessor ended.
+        for (const QString &m : modes) {
+            const int before = ended.count();
+            FlightModesController::instance()->setFlightMode(m);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), before + 1, kWait);
+        }
+        for (int motor : motors) {
+            const int before = ended.count();
+            MotorTest::instance()->startMotor(motor, 5);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), before + 1, kWait);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), lines, kWait);
+        QObject *more = m_banner->findChild<QObject *>(QStringLiteral("commandOutcomeEarlier"));
+        QVERIFY(more);
+        QCOMPARE(more->property("visible").toBool(), !earlier.isEmpty());
+        QCOMPARE(earlierLines(), QStringList());
+        if (!earlier.isEmpty()) {
+            QVERIFY(more->property("text").toString().startsWith(QString::number(earlier.size())));
+            QVERIFY(QMetaObject::invokeMethod(more, "clicked"));
+            QTRY_COMPARE_WITH_TIMEOUT(earlierLines(), earlier, kWait);
+            // Opened above the line, which stays as it was.
+            QCOMPARE(bannerLines(), lines);
+            QVERIFY(QMetaObject::invokeMethod(more, "clicked"));
+            QTRY_COMPARE_WITH_TIMEOUT(earlierLines(), QStringList(), kWait);
+        }
+        m_sim->setBaseMode(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+        m_sim->setCustomMode(0);
     }
 
     // The line belongs to its link: the vehicle's answers leave with it, a

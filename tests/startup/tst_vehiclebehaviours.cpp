@@ -63,6 +63,17 @@ class TestVehicleBehaviours : public QObject
         return index < 0 ? QString() : link()->paramValueText(index);
     }
 
+    // Whether the outcome line, or the list it opens, holds these words.
+    static bool onOutcomeLine(const QString &text)
+    {
+        const QVariantList ends = CommandSender::instance()->earlierEnds()
+                                  + CommandSender::instance()->shownEnds();
+        for (const QVariant &e : ends)
+            if (e.toMap().value(QStringLiteral("text")).toString() == text)
+                return true;
+        return false;
+    }
+
     QString words(const char *key) { return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)); }
 
     // A copter on TCP, its list downloaded and its modes named as the
@@ -191,21 +202,21 @@ private slots:
         SimGimbal mount(m_sim.get());
         mount.setAnswers(false);
         mount.setAngles(0, 0, 0);
-        const auto pump = [this](uint16_t us) {
-            mavlink_servo_output_raw_t out {};
-            out.servo9_raw = us;
-            SIM_SEND(*m_sim, SERVO_OUTPUT_RAW, out);
-        };
-        // What the vehicle reports while it does nothing.
-        const auto reportAsBefore = [&] {
+        uint16_t pumpUs = 1000;
+        // Its position, gimbal and outputs once a link second, as an
+        // autopilot streams them: a verdict is judged from reports.
+        QTimer stream;
+        connect(&stream, &QTimer::timeout, this, [&] {
             m_sim->sendPosition();
             mount.report();
-            pump(1000);
-        };
+            mavlink_servo_output_raw_t out {};
+            out.servo9_raw = pumpUs;
+            SIM_SEND(*m_sim, SERVO_OUTPUT_RAW, out);
+        });
         m_sim->setPosition(47.0, 8.0, 500000, 0);
         m_sim->setBaseMode(uint8_t(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED
                                    | (armedBefore ? MAV_MODE_FLAG_SAFETY_ARMED : 0)));
-        reportAsBefore();
+        stream.start(kUnitMs);
         const QString stateBefore = armedBefore ? QStringLiteral("ARMED") : QStringLiteral("DISARMED");
         QTRY_COMPARE_WITH_TIMEOUT(ui()->vehicleArmingStatus(), stateBefore, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("STABILIZE"), kWait);
@@ -238,12 +249,9 @@ private slots:
             else if (command == MAV_CMD_NAV_LAND)
                 m_sim->setCustomMode(9);
             m_sim->setPosition(47.0, 8.0, 502000, command == MAV_CMD_NAV_TAKEOFF ? 2000 : 0);
-            m_sim->sendPosition();
-            if (command == MAV_CMD_DO_MOUNT_CONTROL) {
+            if (command == MAV_CMD_DO_MOUNT_CONTROL)
                 mount.setAngles(0, param1 / 100, param3 / 100);
-                mount.report();
-            }
-            pump(command == MAV_CMD_DO_SPRAYER ? 1500 : 1000);
+            pumpUs = command == MAV_CMD_DO_SPRAYER ? 1500 : 1000;
         };
         if (perform == AtOnce) {
             doIt();
@@ -252,15 +260,18 @@ private slots:
             QVERIFY(CommandSender::instance()->lastGood());
             return;
         }
-        reportAsBefore();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->commandNotShown(), words, kWait);
         QCOMPARE(CommandSender::instance()->lastText(), words);
         QVERIFY(!CommandSender::instance()->lastGood());
+        QVERIFY(onOutcomeLine(words));
         QCOMPARE(ui()->vehicleArmingStatus(), stateBefore);
         QCOMPARE(ui()->knownMode(), QStringLiteral("STABILIZE"));
         if (perform == Late) {
             doIt();
             QTRY_COMPARE_WITH_TIMEOUT(ui()->commandNotShown(), QString(), kWait);
+            // Gone from the outcome line as well.
+            QTRY_VERIFY_WITH_TIMEOUT(!onOutcomeLine(words), kWait);
+            QVERIFY(CommandSender::instance()->lastText() != words);
         } else {
             // The link ends: nothing of it stays.
             link()->closeSerialPort(0);

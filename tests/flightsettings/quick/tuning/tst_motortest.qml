@@ -173,25 +173,27 @@ Item {
             child("speed_1").clicked()
             mouseClick(child("motor_1"))
             compare(motorCommands().length, 1)
-            tryCompare(CommandSender, "lastText", "The vehicle accepted: motor test.")
+            tryCompare(CommandSender, "lastText", "The vehicle accepted: motor test of motor 1.")
             tryCompare(page, "spinning", false)
             verify(!child("motorTestPageMessage").opened)
             bench.setArmed(true)
             page.spinMs = 60000
-            var refusal = "The vehicle refused: motor test. Its answer: it could not carry it out."
+            var refusal = "The vehicle refused: motor test of motor %1. Its answer: it could not carry it out."
             mouseClick(child("motor_2"))
             compare(motorCommands().length, 2)
-            tryVerify(function() { return endsSaid(refusal) === 1 }, 5000,
+            tryVerify(function() { return endsSaid(refusal.arg(2)) === 1 }, 5000,
                       JSON.stringify(CommandSender.shownEnds))
             tryCompare(page, "spinning", false)
             verify(!child("motorTestPageMessage").opened)
-            // The next press goes out at once; its refusal is the same one line.
+            // The next press goes out at once; its refusal is a line of its
+            // own, naming its motor, beside the first.
             var serial = CommandSender.lastSerial
             mouseClick(child("motor_3"))
             compare(motorCommands().length, 3)
             tryVerify(function() { return CommandSender.lastSerial > serial })
-            compare(CommandSender.lastText, refusal)
-            compare(endsSaid(refusal), 1)
+            compare(CommandSender.lastText, refusal.arg(3))
+            compare(endsSaid(refusal.arg(3)), 1)
+            compare(endsSaid(refusal.arg(2)), 1)
             verify(!child("motorTestPageMessage").opened)
         }
 

@@ -346,6 +346,16 @@ Item {
             compare(bench.vehicleCustomMode(), 0)
         }
 
+        // The vehicle beats on as it did until the page's line says `text`:
+        // a verdict is judged from heartbeats after the wait, three at
+        // least, never from the wait alone.
+        function beatUntil(item, text, baseMode, customMode) {
+            tryVerify(function() {
+                bench.sendHeartbeat(baseMode, customMode)
+                return item.text === text
+            }, 5000, item.text)
+        }
+
         // A mode the vehicle accepted but its heartbeats do not show: the
         // selector is back on the heartbeat's mode after the wait, and the
         // page says so, naming both modes; the vehicle's next mode ends it.
@@ -355,9 +365,8 @@ Item {
             compare(selector.currentText, "STABILIZE")
             Driver.pick(testCase, selector, 5)
             tryCompare(testCase, "vehicleMode", 5)
-            bench.sendHeartbeat(0x51, 0)
             var words = child("modeNotShownText")
-            tryCompare(words, "text", "The vehicle accepted LOITER but stays in STABILIZE")
+            beatUntil(words, "The vehicle accepted LOITER but stays in STABILIZE", 0x51, 0)
             compare(words.visible, true)
             compare(selector.currentText, "STABILIZE")
             bench.sendHeartbeat(0x51, 6)
@@ -388,8 +397,7 @@ Item {
             compare(sent(kCommandLong).length, 1)
             // The vehicle answered yes, and its heartbeats go on as before.
             tryVerify(function() { return CommandSender.lastText === "The vehicle accepted: " + data.tag + "." })
-            bench.sendHeartbeat(data.armed ? 0xD1 : 0x51, 0)
-            tryCompare(words, "text", data.words)
+            beatUntil(words, data.words, data.armed ? 0xD1 : 0x51, 0)
             compare(words.visible, true)
             compare(UIUpdater.vehicleArmingStatus, data.state)
             tryCompare(CommandSender, "lastText", data.words)
