@@ -21,16 +21,8 @@ void Vehicle::setTimings(const Timings &t)
 
 void Vehicle::begin()
 {
-    ++m_epoch;
-    m_known = false;
+    forget();
     m_type = m_autopilot = 0;
-    m_armed = -1;
-    m_uid = 0;
-    m_declaredEncoding = -1;
-    m_sinceHeartbeat.invalidate();
-    m_bootTimes.clear();
-    m_rebootExpected = false;
-    m_rebootBound.stop();
     m_versionSource = VersionSource::None;
     // Every box and wait of the vehicle before this one has ended with it;
     // the ones asked from now on belong to this one.
@@ -42,6 +34,11 @@ void Vehicle::end()
     // The boxes and waits end first: what the link manager then resets is
     // no longer the vehicle's word.
     LinkLifetime::getInstance()->end();
+    forget();
+}
+
+void Vehicle::forget()
+{
     ++m_epoch;
     m_known = false;
     m_armed = -1;

@@ -141,6 +141,8 @@ signals:
 
 private:
     void rebootSeen();
+    // A new epoch in which nothing of the vehicle is known.
+    void forget();
 
     Timings m_timings;
     int m_epoch = 0;
