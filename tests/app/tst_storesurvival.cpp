@@ -518,8 +518,12 @@ private slots:
         QCOMPARE(otherStored, QByteArray("stored ") + QByteArray::number(otherRows));
         // Another user's store may not be writable for this user: then it is
         // left as it is, said in words.
+        // Whether the store refuses at its opening or at its first write
+        // depends on which program took the lock first: both are said.
         if (!otherUser || otherRows != rows)
-            QVERIFY2(otherRows == rows || otherSaid.contains(QStringLiteral("not opened")), qPrintable(otherSaid));
+            QVERIFY2(otherRows == rows || otherSaid.contains(QStringLiteral("not opened"))
+                         || otherSaid.contains(QStringLiteral("not being stored")),
+                     qPrintable(otherSaid));
         QCOMPARE(countRows(store, file), before + rows + otherRows);
         const QStringList kept = keptStores(dir.path(), store.file);
         QVERIFY2(otherSaid.indexOf(QStringLiteral("kept it as")) < 0, qPrintable(otherSaid));
