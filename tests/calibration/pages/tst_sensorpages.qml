@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import SensorComponentControllerLib 1.0
 import GCSLogsLib 1.0
@@ -313,6 +314,47 @@ TestCase {
         }
         verify(bench.drained())
         compare(bench.commandsReceived(kReboot), 0)
+    }
+
+    // The reboot question as the operator meets it, at both screen sizes in
+    // both themes, when pictures are asked for.
+    function test_rebootQuestionShots_data() {
+        var rows = []
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var d = 0; d < 2; ++d)
+            for (var z = 0; z < sizes.length; ++z)
+                rows.push({ tag: (d ? "dark " : "light ") + sizes[z][0], dark: d === 1,
+                            width: sizes[z][0], height: sizes[z][1] })
+        return rows
+    }
+
+    function test_rebootQuestionShots(data) {
+        if (bench.shotDir() === "")
+            skip("SKYHOLD_SHOT_DIR not set")
+        bench.applyTheme(data.dark)
+        bench.setScreen(data.width, data.height)
+        var window = testCase.Window.window
+        var before = [window.width, window.height, testCase.width, testCase.height]
+        window.width = data.width
+        testCase.width = data.width
+        window.height = data.height
+        testCase.height = data.height
+        // The platform window takes the new size on its own turn.
+        tryVerify(function() { return grabImage(testCase).width === data.width }, 5000)
+        var component = Qt.createComponent("qrc:/Base/Sensors/Calibration.qml")
+        var page = createTemporaryObject(component, testCase, { width: data.width, height: data.height })
+        mouseClick(findChild(page, "rebootButton"))
+        var question = findChild(page, "rebootQuestion")
+        tryCompare(question, "opened", true)
+        grabImage(testCase).save(bench.shotDir() + "/reboot-question-" + (data.dark ? "dark-" : "light-")
+                                 + data.width + "x" + data.height + ".png")
+        question.cancelButtonClickSignal()
+        tryCompare(question, "opened", false)
+        bench.applyTheme(false)
+        window.width = before[0]
+        window.height = before[1]
+        testCase.width = before[2]
+        testCase.height = before[3]
     }
 
     // A refused reboot ends once, on the outcome line naming it; the page

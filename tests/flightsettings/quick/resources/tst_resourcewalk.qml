@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 
@@ -152,6 +153,54 @@ Item {
                 })
             }).map(function(p) { return p.tag })
             compare(gone, [])
+        }
+
+        // Each place's question as the operator meets it, at both screen
+        // sizes in both themes, when pictures are asked for.
+        function test_questionShots_data() {
+            var rows = []
+            var sizes = [[1366, 768], [1920, 1080]]
+            places.forEach(function(p) {
+                for (var d = 0; d < 2; ++d)
+                    for (var z = 0; z < sizes.length; ++z)
+                        rows.push({ tag: p.tag + ", " + (d ? "dark " : "light ") + sizes[z][0], place: p,
+                                    c: p.cases[0], dark: d === 1, width: sizes[z][0], height: sizes[z][1] })
+            })
+            return rows
+        }
+
+        function test_questionShots(data) {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            bench.applyTheme(data.dark)
+            bench.setScreen(data.width, data.height)
+            var window = stage.Window.window
+            window.width = data.width
+            window.height = data.height
+            stage.width = data.width
+            stage.height = data.height
+            // The platform window takes the new size on its own turn.
+            tryVerify(function() { return grabImage(stage).width === data.width }, 5000)
+            verify(bench.connectVehicle(vehicle(data.c.vehicle || {})))
+            bench.setVehicleType("QuadCopter")
+            var component = Qt.createComponent(data.place.url)
+            page = createTemporaryObject(component, stage, { width: data.width, height: data.height })
+            if (typeof page.refresh === "function")
+                page.refresh()
+            data.place.act(page, data.c.target, data.c.typed)
+            var question = child(data.place.question)
+            tryCompare(question, "opened", true)
+            var name = "take-" + data.place.tag.replace(/ /g, "-") + "-" + (data.dark ? "dark-" : "light-")
+                    + data.width + "x" + data.height
+            grabImage(stage).save(bench.shotDir() + "/" + name + ".png")
+            question.cancelButtonClickSignal()
+            tryCompare(question, "opened", false)
+            bench.applyTheme(false)
+            bench.setScreen(0, 0)
+            window.width = 1366
+            window.height = 768
+            stage.width = 1366
+            stage.height = 768
         }
 
         function test_asksNamingWhatIsLost_data() {

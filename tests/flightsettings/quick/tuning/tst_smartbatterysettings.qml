@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
@@ -289,6 +290,52 @@ Item {
             compare(writes(), [])
             compare(bench.commands().filter(function(c) { return c.command === 246 }), [])
             compare(value("BATT3_MONITOR"), 40)
+        }
+
+        // The Reset and Reboot questions as the operator meets them, at both
+        // screen sizes in both themes, when pictures are asked for.
+        function test_questionShots_data() {
+            var rows = []
+            var sizes = [[1366, 768], [1920, 1080]]
+            var asks = [["resetButton_2", "smartBatteryResetQuestion"], ["rebootRowsButton", "smartBatteryRebootQuestion"]]
+            for (var a = 0; a < asks.length; ++a)
+                for (var d = 0; d < 2; ++d)
+                    for (var z = 0; z < sizes.length; ++z)
+                        rows.push({ tag: asks[a][1] + (d ? " dark " : " light ") + sizes[z][0], dark: d === 1,
+                                    button: asks[a][0], question: asks[a][1], width: sizes[z][0],
+                                    height: sizes[z][1] })
+            return rows
+        }
+
+        function test_questionShots(data) {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var window = stage.Window.window
+            var before = [stage.width, stage.height]
+            window.width = data.width
+            stage.width = data.width
+            window.height = data.height
+            stage.height = data.height
+            // The platform window takes the new size on its own turn.
+            tryVerify(function() { return grabImage(stage).width === data.width }, 5000)
+            bench.applyTheme(data.dark)
+            bench.setScreen(data.width, data.height)
+            page = createTemporaryObject(Qt.createComponent("qrc:/Safety/I2CSmartBatt.qml"), stage,
+                                         { width: data.width, height: data.height })
+            page.refresh()
+            child(data.button).clicked()
+            var question = child(data.question)
+            tryCompare(question, "opened", true)
+            grabImage(stage).save(bench.shotDir() + "/" + data.question + "-" + (data.dark ? "dark-" : "light-")
+                                  + data.width + "x" + data.height + ".png")
+            question.cancelButtonClickSignal()
+            tryCompare(question, "opened", false)
+            bench.applyTheme(false)
+            bench.setScreen(0, 0)
+            window.width = before[0]
+            window.height = before[1]
+            stage.width = before[0]
+            stage.height = before[1]
         }
 
         function test_noLink_data() {
