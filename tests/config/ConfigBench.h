@@ -152,6 +152,25 @@ public:
     // Saves the window's picture under SKYHOLD_SHOT_DIR (nothing without it).
     Q_INVOKABLE void shoot(QObject *window, const QString &name);
     Q_INVOKABLE bool hasShotDir() const { return !qEnvironmentVariable("SKYHOLD_SHOT_DIR").isEmpty(); }
+    // The link ends a long walk takes, when CTest shares it out over several
+    // runs (SKYHOLD_WALK_ENDS, comma-separated); empty walks them all.
+    Q_INVOKABLE QStringList walkEnds() const
+    {
+        return qEnvironmentVariable("SKYHOLD_WALK_ENDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    // Which share of the walk's boxes this run takes ("k/n": every n-th box
+    // from the k-th); all of them when unset.
+    Q_INVOKABLE QVariantList walkShare() const
+    {
+        const QStringList share = qEnvironmentVariable("SKYHOLD_WALK_SHARE").split(QLatin1Char('/'));
+        bool kOk = false;
+        bool nOk = false;
+        const int k = share.value(0).toInt(&kOk);
+        const int n = share.value(1).toInt(&nOk);
+        if (share.size() != 2 || !kOk || !nOk || n < 1 || k < 0 || k >= n)
+            return {0, 1};
+        return {k, n};
+    }
     Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
 
 public slots:

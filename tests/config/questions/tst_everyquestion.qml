@@ -26,7 +26,8 @@ TestCase {
                                      ["ARMING_ACCTHRESH", 0.75], ["COMPASS_USE", 1]]
 
     // The ways a link ends.
-    readonly property var ends: ["disconnect", "heartbeats", "socket", "another vehicle"]
+    readonly property var allEnds: ["disconnect", "heartbeats", "socket", "another vehicle"]
+    readonly property var ends: bench.walkEnds().length > 0 ? bench.walkEnds() : allEnds
 
     // Questions whose words depend on what the page was doing when it
     // asked: the page's state as it stands when it asks (by objectName).
@@ -161,7 +162,8 @@ TestCase {
     function test_walk_data() {
         var rows = []
         var boxes = walkedBoxes()
-        for (var i = 0; i < boxes.length; ++i) {
+        var share = bench.walkShare()
+        for (var i = share[0]; i < boxes.length; i += share[1]) {
             for (var e = 0; e < ends.length; ++e)
                 rows.push({ tag: boxes[i].objectName + " (" + boxes[i].file + "), " + ends[e],
                             box: boxes[i], how: ends[e] })
