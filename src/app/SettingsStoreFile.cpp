@@ -49,18 +49,14 @@ QString settingsProblem(const QString &file)
 
 namespace {
 
-// The file whose lock (UseLock::lockFileName) is the store's turn.
+// The file whose lock (UseLock::lockFileName) is the store's turn: not the
+// store's own name, whose "<file>.lock" is Qt's.
 QString turnFile(const QString &file)
 {
     return file + QStringLiteral(".store");
 }
 
 } // namespace
-
-QString settingsLockFileName(const QString &file)
-{
-    return UseLock::lockFileName(turnFile(file));
-}
 
 Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
 {

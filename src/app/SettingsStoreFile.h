@@ -37,8 +37,8 @@ Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at = Q
 // stores' lock (WriteTurn), so that no program writes into a file another is
 // keeping aside, and no change is made on a file read before another's.
 // Qt keeps a lock file of its own at "<file>.lock" for the moment of each
-// write and removes it; the stores' lock of this store is "<file>.store.lock".
-QString settingsLockFileName(const QString &file);
+// write and removes it (waiting up to half a minute for one it finds); the
+// stores' lock of this store is "<file>.store.lock".
 
 // One change of the store file in one turn: a file that cannot be used is
 // kept aside first (said), what others wrote since this program last read
