@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "LocalStrings.h"
+#include "SharedFile.h"
 #include "StoreFile.h"
 
 #include <QDebug>
@@ -35,6 +36,17 @@ bool differs(double a, double b)
     return std::isnan(a) || std::isnan(b) || a != b;
 }
 
+// Every change of the file is read, made and written back in one turn of the
+// stores' lock: the tools that prepare a station's folder (the demo cloud
+// writing its addresses) and the station write it at the same time.
+bool turnHeld(const storefile::WriteTurn &turn)
+{
+    if (!turn.held())
+        qWarning().noquote() << "Settings file" << QFileInfo(SettingsHandler::settingsFileName()).absoluteFilePath()
+                             << "not written:" << turn.problem();
+    return turn.held();
+}
+
 } // namespace
 
 SettingsHandler *SettingsHandler::getInstance()
@@ -50,6 +62,10 @@ SettingsHandler::SettingsHandler(QObject *parent) : QObject(parent)
         qDebug() << "File already exists";
         return;
     }
+    const storefile::WriteTurn turn(settingsFileName());
+    // Another program may have made it while this one waited.
+    if (!turnHeld(turn) || QFile::exists(settingsFileName()))
+        return;
     writeSettingsArray(defaultContent(true));
 }
 
@@ -86,6 +102,10 @@ QJsonArray SettingsHandler::readSettingsArray(bool *ok, bool *exists)
 
 bool SettingsHandler::writeSettingsArray(const QJsonArray &array)
 {
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turnHeld(turn))
+        return false;
+    storefile::atStep(QStringLiteral("replace"), settingsFileName());
     return writeFileAtomically(settingsFileName(), QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
@@ -189,6 +209,9 @@ QJsonValue SettingsHandler::lookupKeyed(const QString &key)
 
 bool SettingsHandler::storeKeyed(const QString &key, const QJsonValue &value)
 {
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turnHeld(turn))
+        return false;
     QJsonArray array;
     bool exists = false;
     if (!readArrayForWriting(&array, &exists))
@@ -237,6 +260,9 @@ QJsonValue SettingsHandler::readFixedValue(int index, const QString &key, bool *
 
 bool SettingsHandler::writeFixedValue(int index, const QString &key, const QJsonValue &value)
 {
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turnHeld(turn))
+        return false;
     QJsonArray array;
     bool exists = false;
     if (!readArrayForWriting(&array, &exists) || !exists)
@@ -311,6 +337,9 @@ QJsonArray SettingsHandler::defaultContent(bool withTwoFactor)
 void SettingsHandler::createDefaultGeneralSettingsData()
 {
     qDebug() << "called from createDefaultGeneralSettingsData ";
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turnHeld(turn))
+        return;
     // An upgrade resets every setting; the previous file stays beside the new
     // one so that nothing the operator stored is lost for good.
     if (QFile::exists(settingsFileName())) {
@@ -343,6 +372,9 @@ void SettingsHandler::createDefaultGeneralSettingsData()
 
 bool SettingsHandler::completeHandWrittenSettings()
 {
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turnHeld(turn))
+        return false;
     const QString versionKey = QStringLiteral("versionNumber");
     bool ok = false;
     bool exists = false;
@@ -402,6 +434,11 @@ bool SettingsHandler::completeHandWrittenSettings()
 
 void SettingsHandler::applyStartupRule()
 {
+    // One turn for the whole rule: a key another program writes between the
+    // check of the build and the renewal would be renewed away.
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turnHeld(turn))
+        return;
     completeHandWrittenSettings();
     const QString storedBuild = getSoftwareVersionFlag();
     const QString currentBuild = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("versionNo"));

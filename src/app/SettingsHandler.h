@@ -13,6 +13,12 @@
 // elements are keyed (the first object holding the key). Besides the file it
 // holds the unit labels and a few run-time values that pages and back-end
 // classes leave for each other during a run.
+//
+// Other programs write the file too (a second station in the folder, the
+// tools that prepare it): every change reads the file, changes its own
+// element and replaces the file in one turn of the stores' lock on
+// "generalSettings.json.lock" (storefile::WriteTurn), so that an element
+// another program wrote meanwhile is never written away.
 class SettingsHandler : public QObject
 {
     Q_OBJECT

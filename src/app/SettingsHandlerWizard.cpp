@@ -2,6 +2,8 @@
 // element and the initial-setup flag in the fixed element 4.
 #include "SettingsHandler.h"
 
+#include "SharedFile.h"
+
 #include <QDebug>
 #include <QJsonObject>
 
@@ -45,6 +47,11 @@ QVariantMap wizardState(int index, const QVariantList &tasks, bool paused, bool 
 bool SettingsHandler::saveWizardState(int currentVizardIndex, const QVariantList &completedTasks,
                                       bool isPaused, bool isWizardIsInProgress)
 {
+    const storefile::WriteTurn turn(settingsFileName());
+    if (!turn.held()) {
+        qWarning() << "Wizard state not saved:" << turn.problem();
+        return false;
+    }
     QJsonArray array;
     bool exists = false;
     if (!readArrayForWriting(&array, &exists)) {

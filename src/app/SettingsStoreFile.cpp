@@ -1,5 +1,7 @@
 #include "SettingsStoreFile.h"
 
+#include "SharedFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -45,9 +47,26 @@ QString settingsProblem(const QString &file)
     return QString();
 }
 
+namespace {
+
+// The file whose lock (UseLock::lockFileName) is the store's turn: not the
+// store's own name, whose "<file>.lock" is Qt's.
+QString turnFile(const QString &file)
+{
+    return file + QStringLiteral(".store");
+}
+
+} // namespace
+
 Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
 {
     Outcome outcome;
+    const WriteTurn turn(turnFile(file));
+    if (!turn.held()) {
+        outcome.problem = QStringLiteral("%1 is not judged: %2").arg(file, turn.problem());
+        qWarning().noquote() << QStringLiteral("The settings store is not used: %1").arg(outcome.problem);
+        return outcome;
+    }
     outcome.problem = settingsProblem(file);
     if (outcome.problem.isEmpty()) {
         outcome.usable = true;
@@ -70,6 +89,41 @@ Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
     qWarning().noquote() << QStringLiteral("The settings store %1 could not be used (%2); kept it as %3 and started a new one")
                                 .arg(file, outcome.problem, kept);
     return outcome;
+}
+
+bool changeSettings(const QString &file, const std::function<void(QSettings &)> &change, QString *problem)
+{
+    QString why;
+    const WriteTurn turn(turnFile(file));
+    if (!turn.held()) {
+        why = turn.problem();
+    } else {
+        const Outcome judged = keepAsideIfUnusableSettings(file);
+        if (!judged.usable) {
+            // Said by the judging.
+            if (problem)
+                *problem = judged.problem;
+            return false;
+        }
+        QSettings store(file, QSettings::IniFormat);
+        // Qt reads the file again when it changed since this process read it.
+        store.sync();
+        atStep(QStringLiteral("replace"), file);
+        change(store);
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            why = QStringLiteral("it could not be written");
+    }
+    if (!why.isEmpty())
+        qWarning().noquote() << QStringLiteral("The settings store %1 is not written: %2").arg(file, why);
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
+}
+
+bool changeSettings(const std::function<void(QSettings &)> &change, QString *problem)
+{
+    return changeSettings(QSettings().fileName(), change, problem);
 }
 
 } // namespace storefile

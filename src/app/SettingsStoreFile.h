@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+class QSettings;
+
 // The station's Qt settings store (QSettings' own file,
 // "~/.config/tesk/SkyholdConfig.conf": the link settings, the signed-in user,
 // the map window's place) follows the rule of the other stores: a file that
@@ -26,5 +30,25 @@ QString settingsProblem(const QString &file);
 // Judges the file and keeps it aside when it cannot be used, with one
 // warning. Run before anything opens the store in this process.
 Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at = QDateTime());
+
+// The store is shared: the station, its tools and the demo cloud (pointing a
+// station at a vehicle) write it, and a second station judges it at its
+// start. Judging, keeping aside and every change happen in one turn of the
+// stores' lock (WriteTurn), so that no program writes into a file another is
+// keeping aside, and no change is made on a file read before another's.
+// Qt keeps a lock file of its own at "<file>.lock" for the moment of each
+// write and removes it (waiting up to half a minute for one it finds); the
+// stores' lock of this store is "<file>.store.lock".
+
+// One change of the store file in one turn: a file that cannot be used is
+// kept aside first (said), what others wrote since this program last read
+// it is read, change sets its keys, and Qt writes the file back whole (its
+// keys as read, with those change set or removed), replacing it at once.
+// False when the store was not written: problem (when given) says why, and
+// it is said once as a warning.
+bool changeSettings(const QString &file, const std::function<void(QSettings &)> &change,
+                    QString *problem = nullptr);
+// The same on the program's own store (QSettings()).
+bool changeSettings(const std::function<void(QSettings &)> &change, QString *problem = nullptr);
 
 } // namespace storefile

@@ -1,6 +1,7 @@
 #include "InstallerLauncher.h"
 
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -153,7 +154,7 @@ void InstallerLauncher::setSkipCount(int count)
     if (count == m_skipCount)
         return;
     m_skipCount = count;
-    QSettings().setValue(skipCountKey(), count);
+    storefile::changeSettings([count](QSettings &settings) { settings.setValue(skipCountKey(), count); });
     emit skipCountChanged();
 }
 
@@ -164,7 +165,7 @@ void InstallerLauncher::incrementSkipCount()
 
 void InstallerLauncher::resetSkipCount()
 {
-    QSettings().remove(skipCountKey());
+    storefile::changeSettings([](QSettings &settings) { settings.remove(skipCountKey()); });
     m_skipCount = 0;
     emit skipCountChanged();
 }

@@ -6,6 +6,7 @@
 #include "LocalStrings.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 #include "SkyholdLoginSecrets.h"
 
 #include <QDateTime>
@@ -464,11 +465,11 @@ QString SkyholdLogin::readSystemPassword()
 
 void SkyholdLogin::setLoginCredentials(const QString &userName, const QString &password)
 {
-    QSettings settings;
-    settings.setValue(QString::fromLatin1(kCredentialsUserKey), userName);
-    // An older station kept the password here in clear; it goes for good.
-    settings.remove(QStringLiteral("Credentials/password"));
-    settings.sync();
+    storefile::changeSettings([&userName](QSettings &settings) {
+        settings.setValue(QString::fromLatin1(kCredentialsUserKey), userName);
+        // An older station kept the password here in clear; it goes for good.
+        settings.remove(QStringLiteral("Credentials/password"));
+    });
     SkyholdLoginSecrets::store(QString::fromLatin1(SkyholdLoginSecrets::kLoginPasswordKey), password);
 }
 

@@ -15,6 +15,7 @@
 #include "MavlinkAdapter.h"
 #include "SerialTransport.h"
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 #include "SkyholdLogs.h"
 #include "TcpTransport.h"
 #include "UIUpdater.h"
@@ -814,18 +815,19 @@ void MySerialPort::loadLinkSettings()
 
 void MySerialPort::saveLinkSettings()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("CommLinkSettings"));
-    settings.setValue(QStringLiteral("interface"), m_interface);
-    settings.setValue(QStringLiteral("parity"), m_settings.parity);
-    settings.setValue(QStringLiteral("baudRate"), m_settings.baudRate);
-    settings.setValue(QStringLiteral("dataBits"), m_settings.dataBits);
-    settings.setValue(QStringLiteral("flowControl"), m_settings.flowControl);
-    settings.setValue(QStringLiteral("stopBits"), m_settings.stopBits);
-    settings.setValue(QStringLiteral("name"), m_settings.portName);
-    settings.setValue(QStringLiteral("hostAddress"), m_settings.hostAddress);
-    settings.setValue(QStringLiteral("hostPort"), static_cast<int>(m_settings.hostPort));
-    settings.endGroup();
+    storefile::changeSettings([this](QSettings &settings) {
+        settings.beginGroup(QStringLiteral("CommLinkSettings"));
+        settings.setValue(QStringLiteral("interface"), m_interface);
+        settings.setValue(QStringLiteral("parity"), m_settings.parity);
+        settings.setValue(QStringLiteral("baudRate"), m_settings.baudRate);
+        settings.setValue(QStringLiteral("dataBits"), m_settings.dataBits);
+        settings.setValue(QStringLiteral("flowControl"), m_settings.flowControl);
+        settings.setValue(QStringLiteral("stopBits"), m_settings.stopBits);
+        settings.setValue(QStringLiteral("name"), m_settings.portName);
+        settings.setValue(QStringLiteral("hostAddress"), m_settings.hostAddress);
+        settings.setValue(QStringLiteral("hostPort"), static_cast<int>(m_settings.hostPort));
+        settings.endGroup();
+    });
 }
 
 // ------------------------------------------------------------- receive path

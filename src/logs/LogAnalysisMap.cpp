@@ -1,6 +1,7 @@
 #include "LogAnalysisMap.h"
 
 #include "LocalStrings.h"
+#include "SettingsStoreFile.h"
 #include "StyleGlobalConsts.h"
 
 #include <QApplication>
@@ -120,14 +121,15 @@ void LogAnalysisMap::restoreSettings()
 
 void LogAnalysisMap::storeSettings()
 {
-    QSettings settings;
-    settings.beginGroup(kSettingsGroup);
-    settings.setValue(kGeometryKey, saveGeometry());
-    settings.setValue(kZoomKey, ui.zoomSlider->value() / 10);
     const internals::PointLatLng centre = ui.map->Core()->currentPosition;
-    settings.setValue(kLatitudeKey, centre.Lat);
-    settings.setValue(kLongitudeKey, centre.Lng);
-    settings.endGroup();
+    storefile::changeSettings([&](QSettings &settings) {
+        settings.beginGroup(kSettingsGroup);
+        settings.setValue(kGeometryKey, saveGeometry());
+        settings.setValue(kZoomKey, ui.zoomSlider->value() / 10);
+        settings.setValue(kLatitudeKey, centre.Lat);
+        settings.setValue(kLongitudeKey, centre.Lng);
+        settings.endGroup();
+    });
 }
 
 void LogAnalysisMap::tileLoadsEnded()

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "GCSLogs.h"
 #include "MySerialPort.h"
+#include "StoreFile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -93,6 +94,33 @@ Reported reportedSource()
     if (!closed.params.isEmpty())
         return {closed.droneId, &closed.params, closed.complete};
     return {link->droneIdProperty(), &link->reportedParams(), false};
+}
+
+// A history file that does not read is still someone's history: before the
+// new history replaces it, it is copied aside (a stamped name when an earlier
+// copy holds the plain one, which stays as it is). False when no copy could
+// be made: the file must then be left as it is.
+bool keptBeforeReplacing(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        if (QJsonDocument::fromJson(file.readAll(), &error).isObject())
+            return true;
+        file.close();
+    }
+    const QString kept = storefile::copyAside(path, QStringLiteral(".unreadable"));
+    if (kept.isEmpty()) {
+        qWarning().noquote() << "Tracking file" << path
+                             << "does not read and no copy of it could be kept; it is left as it is and the "
+                                "history is not written";
+        return false;
+    }
+    qWarning().noquote() << "Tracking file" << path << "does not read; kept as" << kept
+                         << "before the history replaces it";
+    return true;
 }
 
 } // namespace
@@ -282,13 +310,8 @@ bool DroneParamMonitor::loadHistoryOf(const QString &id)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "JSON parsing error:" << error.errorString() << "at offset" << error.offset;
-        // The next store replaces the local copy: what could not be read is
-        // kept beside it first.
-        if (!path.startsWith(GCSLogs::trackingFolder())) {
-            const QString aside = path + QStringLiteral(".unreadable");
-            QFile::remove(aside);
-            QFile::copy(path, aside);
-        }
+        // The next store replaces the local copy; it keeps this one beside
+        // it first (once, however often it is read meanwhile).
         return false;
     }
     m_droneId = id;
@@ -400,6 +423,8 @@ void DroneParamMonitor::storeAllParamOnConnect()
     QJsonObject root;
     root.insert(QStringLiteral("DroneParam"), m_defaultParamArray);
     const QString path = GCSLogs::discoveryFolder() + QLatin1Char('/') + GCSLogs::localTrackingFileName(id);
+    if (!keptBeforeReplacing(path))
+        return;
     if (!writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
         qWarning() << "Tracking file not written:" << path;
 }

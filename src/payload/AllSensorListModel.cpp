@@ -13,6 +13,7 @@
 #include "R21BackSensor.h"
 #include "R21FrontSensor.h"
 #include "SensorTables.h"
+#include "StoreFile.h"
 
 AllSensorListModel *AllSensorListModel::s_instance = nullptr;
 
@@ -259,9 +260,9 @@ bool AllSensorListModel::writeObject(const QString &fileName, const QJsonObject 
     readObject(fileName, &damaged);
     if (damaged) {
         // Keep what the operator had before a fresh file replaces it.
-        const QString copy = fileName + QStringLiteral(".damaged");
-        QFile::remove(copy);
-        if (!QFile::copy(fileName, copy)) {
+        // Under a name of its own: a copy kept earlier stays as it is.
+        const QString copy = storefile::copyAside(fileName, QStringLiteral(".damaged"));
+        if (copy.isEmpty()) {
             qWarning() << "Sensor file" << fileName << "could not be read nor kept aside; left unchanged";
             return false;
         }

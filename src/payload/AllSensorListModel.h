@@ -22,8 +22,8 @@
 // Both live in the working directory and are read afresh by every call. A
 // missing file reads as empty. A file that does not parse, or whose top level
 // is not an object, also reads as empty, and before a store replaces it it is
-// copied beside itself as "<name>.damaged". Stores are atomic: a failed write
-// leaves the old file.
+// copied beside itself as "<name>.damaged" (a stamped name when an earlier
+// copy holds that one). Stores are atomic: a failed write leaves the old file.
 class AllSensorListModel : public QObject
 {
     Q_OBJECT

@@ -263,7 +263,8 @@ private slots:
         QVERIFY(withFileSizeLimit(64, [&] { settings()->createDefaultGeneralSettingsData(); }));
         QCOMPARE(WorkingDir::read("generalSettings.json"), before);
         QCOMPARE(WorkingDir::read(SettingsHandler::upgradeBackupFileName()), QByteArray("earlier copy"));
-        QCOMPARE(m_dir->entries(), (QStringList{"generalSettings.json", "generalSettings.json.bak"}));
+        // Beside them only the writers' lock: nothing half-made.
+        QCOMPARE(m_dir->entries(), (QStringList{"generalSettings.json", "generalSettings.json.bak", "generalSettings.json.lock"}));
         QCOMPARE(settings()->getSoftwareVersionFlag(), QString("2025"));
     }
 
@@ -546,7 +547,7 @@ private slots:
 
         QVERIFY(!written);
         QCOMPARE(WorkingDir::read("generalSettings.json"), before);
-        QCOMPARE(m_dir->entries(), QStringList{"generalSettings.json"});
+        QCOMPARE(m_dir->entries(), (QStringList{"generalSettings.json", "generalSettings.json.lock"}));
     }
 
     void units_data()

@@ -1,14 +1,19 @@
 // Every store of the station killed before each step of keeping it aside,
-// and two programs (two stations, two tile users, two OS users) opening one
-// store at once: real child processes of this suite, held at a step by the
-// store's step seam, on real files in a temporary folder.
+// two programs (two stations, two tile users, two OS users) opening one
+// store at once, and two writers of one shared settings file: real child
+// processes of this suite, held at a step by the store's step seam, on real
+// files in a temporary folder. And every kept copy beside an earlier one.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,12 +22,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AllSensorListModel.h"
 #include "AltitudeSetup.h"
+#include "DroneParamMonitor.h"
+#include "GCSLogs.h"
+#include "MySerialPort.h"
+#include "PumpSettingsStore.h"
 #include "FlightNotifications.h"
 #include "ReaderThread.h"
 #include "SerialPortSettings.h"
@@ -172,12 +183,20 @@ int runChild(int argc, char *argv[])
     });
     int stored = 0;
     if (kind.name.isEmpty()) {
-        // The one-file stores: the settings file and the cloud's action logs.
+        // The one-file stores: the settings file and the cloud's action logs;
+        // and the writers of the shared settings files, each setting TAG.
         const QString store = QString::fromLocal8Bit(argv[2]);
         if (store == QLatin1String("SkyholdConfig.conf"))
             storefile::keepAsideIfUnusableSettings(store);
-        else if (store == SettingsHandler::settingsFileName())
-            SettingsHandler::getInstance()->writeKeyedValue(QStringLiteral("k"), 1);
+        else if (store == QLatin1String("settings store write"))
+            storefile::changeSettings(QDir::current().absoluteFilePath(QStringLiteral("SkyholdConfig.conf")),
+                                      [&tag](QSettings &settings) { settings.setValue(tag, 1); });
+        else if (store == SettingsHandler::settingsFileName() || store == QLatin1String("settings keyed"))
+            SettingsHandler::getInstance()->writeKeyedValue(tag, 1);
+        else if (store == QLatin1String("settings fixed"))
+            SettingsHandler::writeFixedValue(SettingsHandler::DisconnectTimeElement, QStringLiteral("disconnectTime"), 42);
+        else if (store == QLatin1String("settings wizard"))
+            SettingsHandler::getInstance()->saveWizardState(3, {1, 2}, true, true);
         else
             storefile::moveAside(store, QStringLiteral(".bad"));
     } else {
@@ -412,6 +431,192 @@ private slots:
         const QStringList kept = QDir(folder).entryList({keptPattern}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(storefiles::bytes(folder + QLatin1Char('/') + kept.first()), bytes);
+    }
+
+    // Two programs write the settings file at once (the station and the
+    // demo cloud pointing it at itself): the first is held between its read
+    // and its replace, the second writes its own key meanwhile. Neither's
+    // change is lost.
+    void twoWritersOfTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("keyed value") << "settings keyed";
+        QTest::newRow("fixed element") << "settings fixed";
+        QTest::newRow("wizard state") << "settings wizard";
+    }
+
+    void twoWritersOfTheSettingsFile()
+    {
+        QFETCH(QString, first);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(SettingsHandler::settingsFileName());
+        QVERIFY(storefiles::write(file, R"([{"generalSettings": {}}, {"themeValue": 1}, {"defaultTeam": ""},
+                                             {"disconnectTime": 10}, {"initialSetupFlag": 0}, {"versionNumber": "x"}])"));
+        Child station(dir.path(), {first, QStringLiteral("replace"), QStringLiteral("0"), QStringLiteral("stationKey")});
+        QCOMPARE(station.line(), QByteArray("at replace"));
+        Child cloud(dir.path(), {QStringLiteral("settings keyed"), QStringLiteral("wait for lock"), QStringLiteral("0"),
+                                 QStringLiteral("cloudHost")});
+        // Its turn comes once the station has written.
+        const QByteArray cloudSays = cloud.line();
+        if (cloudSays == "at wait for lock")
+            cloud.go();
+        station.go();
+        QCOMPARE(station.line(), QByteArray("stored 0"));
+        QVERIFY2(station.endsWell(), qPrintable(station.said()));
+        QVERIFY2(cloud.endsWell(), qPrintable(cloud.said()));
+
+        const QJsonArray array = QJsonDocument::fromJson(storefiles::bytes(file)).array();
+        auto keyed = [&array](const QString &key) {
+            for (const QJsonValue &v : array)
+                if (v.toObject().contains(key))
+                    return v.toObject().value(key);
+            return QJsonValue(QJsonValue::Undefined);
+        };
+        QVERIFY2(keyed(QStringLiteral("cloudHost")) == QJsonValue(1), storefiles::bytes(file).constData());
+        if (first == QLatin1String("settings keyed"))
+            QCOMPARE(keyed(QStringLiteral("stationKey")), QJsonValue(1));
+        else if (first == QLatin1String("settings fixed"))
+            QCOMPARE(array.at(SettingsHandler::DisconnectTimeElement).toObject().value("disconnectTime"), QJsonValue(42));
+        else
+            QCOMPARE(keyed(QStringLiteral("currentVizardIndex")), QJsonValue(3));
+    }
+
+    // The Qt settings store, damaged: a station judging it at its start is
+    // held between the judging and the keeping aside while a second program
+    // judges it too (a second station) or writes its keys (the demo cloud
+    // pointing the station at a vehicle). The damaged file is kept once,
+    // whole; nothing says it could not be kept; the keys written are in the
+    // store the station goes on with.
+    void settingsStoreJudgedWhileAnotherUsesIt_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("second station") << "SkyholdConfig.conf";
+        QTest::newRow("writer") << "settings store write";
+    }
+
+    void settingsStoreJudgedWhileAnotherUsesIt()
+    {
+        QFETCH(QString, second);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("SkyholdConfig.conf"));
+        const QByteArray damaged = QByteArray("[CommLinkSettings]\nhostPort=14600\nna\x00me", 36).repeated(20);
+        QVERIFY(storefiles::write(file, damaged));
+        Child station(dir.path(), {QStringLiteral("SkyholdConfig.conf"), QStringLiteral("move store"),
+                                   QStringLiteral("0"), QStringLiteral("none")});
+        QCOMPARE(station.line(), QByteArray("at move store"));
+        Child other(dir.path(), {second, QStringLiteral("wait for lock"), QStringLiteral("0"), QStringLiteral("hostPort")});
+        const QByteArray otherSays = other.line();
+        if (otherSays == "at wait for lock")
+            other.go();
+        station.go();
+        QCOMPARE(station.line(), QByteArray("stored 0"));
+        QVERIFY(station.endsWell());
+        QVERIFY(other.endsWell());
+        const QString said = station.said() + other.said();
+        QVERIFY2(!said.contains(QStringLiteral("cannot be kept aside")) && !said.contains(QStringLiteral("not used")),
+                 qPrintable(said));
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("SkyholdConfig.conf.unreadable-*")}, QDir::Files);
+        QVERIFY2(kept.size() == 1, qPrintable(kept.join(QStringLiteral(", "))));
+        QCOMPARE(storefiles::bytes(dir.filePath(kept.first())), damaged);
+        if (second == QLatin1String("settings store write"))
+            QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("hostPort")).toInt(), 1);
+    }
+
+    // Every place that keeps a copy of a file it cannot read, with a copy
+    // kept earlier under the name it would take: the earlier copy stays byte
+    // for byte, and the file as it was is kept too, under a name of its own.
+    void keptCopyBesideAnEarlierOne_data()
+    {
+        QTest::addColumn<QString>("place");
+        for (const char *place : {"parameter history", "external sensor file", "pump settings", "drone action log",
+                                  "settings file written", "settings file renewed", "Qt settings store", "SQLite store"})
+            QTest::newRow(place) << QString::fromLatin1(place);
+    }
+
+    void keptCopyBesideAnEarlierOne()
+    {
+        QFETCH(QString, place);
+        const QString drone = QStringLiteral("SIM0001");
+        const QDateTime at(QDate(2026, 3, 1), QTime(12, 0, 5));
+        const QString stamp = QStringLiteral(".unreadable-20260301-120005");
+        struct Place
+        {
+            QString file;
+            QString earlier;
+            std::function<void()> keep;
+        };
+        const QMap<QString, Place> places {
+            {QStringLiteral("parameter history"),
+             {GCSLogs::localTrackingFileName(drone), GCSLogs::localTrackingFileName(drone) + QStringLiteral(".unreadable"),
+              [] { DroneParamMonitor::instance()->storeAllParamOnConnect(); }}},
+            {QStringLiteral("external sensor file"),
+             {AllSensorListModel::radarFileName(), AllSensorListModel::radarFileName() + QStringLiteral(".damaged"),
+              [&drone] { AllSensorListModel::instance()->storeMR72Sensor(drone, QStringLiteral("MR72 Front")); }}},
+            {QStringLiteral("pump settings"),
+             {PumpSettingsStore::fileName(), PumpSettingsStore::fileName() + QStringLiteral(".unreadable"),
+              [&drone] { PumpSettingsStore::keep(drone, {{QStringLiteral("SPRAY_PUMP_RATE"), 10, 9}}); }}},
+            {QStringLiteral("drone action log"),
+             {GCSLogs::actionLogPath(drone), GCSLogs::actionLogPath(drone) + QStringLiteral(".bad"),
+              [] { GCSLogs::instance()->logAction(QStringLiteral("Connected")); }}},
+            {QStringLiteral("settings file written"),
+             {SettingsHandler::settingsFileName(), SettingsHandler::damagedBackupFileName(),
+              [] { SettingsHandler::storeKeyedInt(QStringLiteral("CAN_Index"), 1); }}},
+            {QStringLiteral("settings file renewed"),
+             {SettingsHandler::settingsFileName(), SettingsHandler::upgradeBackupFileName(),
+              [] { SettingsHandler::getInstance()->createDefaultGeneralSettingsData(); }}},
+            {QStringLiteral("Qt settings store"),
+             {QStringLiteral("SkyholdConfig.conf"), QStringLiteral("SkyholdConfig.conf") + stamp,
+              [&at] { storefile::keepAsideIfUnusableSettings(QStringLiteral("SkyholdConfig.conf"), at); }}},
+            {QStringLiteral("SQLite store"),
+             {QStringLiteral("readKwel.db"), QStringLiteral("readKwel.db") + stamp, [&at] {
+                  storefile::Spec spec;
+                  spec.file = QStringLiteral("readKwel.db");
+                  spec.what = QStringLiteral("mission altitude store");
+                  spec.tables = QStringList {QStringLiteral("MissionAltitude")};
+                  spec.at = at;
+                  storefile::keepAsideIfUnusable(spec);
+              }}},
+        };
+        QVERIFY(places.contains(place));
+        const Place kept = places.value(place);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QDir().mkpath(GCSLogs::logFolder()));
+        MySerialPort::getInstance()->setDroneIdProperty(drone);
+        // The renewal keeps whatever the file holds; the others what they cannot read.
+        const QByteArray before = place == QLatin1String("settings file renewed")
+                                      ? QByteArray(R"([{"versionNumber": "an older build"}, {"CAN_Index": 2}])")
+                                      : QByteArray("{\"DroneParam\": [ cut \x01\x02 here", 25).repeated(40);
+        if (place == QLatin1String("parameter history")) {
+            // The history read when the vehicle came, damaged on disk since.
+            QVERIFY(storefiles::write(kept.file, R"({"DroneParam": []})"));
+            DroneParamMonitor::instance()->readDroneParamfromJson();
+        }
+        const QByteArray earlier("an earlier copy, kept from an earlier damage");
+        QVERIFY(storefiles::write(kept.earlier, earlier));
+        QVERIFY(storefiles::write(kept.file, before));
+        kept.keep();
+
+        const QFileInfo info(kept.file);
+        const QStringList copies = info.dir().entryList({QFileInfo(kept.earlier).fileName() + QLatin1Char('*')},
+                                                        QDir::Files);
+        const QByteArray earlierNow = storefiles::bytes(kept.earlier);
+        QStringList others;
+        for (const QString &name : copies)
+            if (info.dir().filePath(name) != info.dir().filePath(QFileInfo(kept.earlier).fileName()))
+                others << info.dir().filePath(name);
+        const QByteArray keptNow = others.size() == 1 ? storefiles::bytes(others.first()) : QByteArray();
+        delete DroneParamMonitor::instance();
+        delete AllSensorListModel::instance();
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(earlierNow, earlier);
+        QVERIFY2(others.size() == 1, qPrintable(copies.join(QStringLiteral(", "))));
+        QCOMPARE(keptNow, before);
     }
 
     // A lock file another user made unwritable for this one (an older

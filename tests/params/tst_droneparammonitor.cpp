@@ -3,14 +3,17 @@
 // embedded template, the drone's tracking file, the update pass with its
 // value texts, the store with and without a search active, and the filter.
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "DroneParamMonitor.h"
+#include "FileSizeLimit.h"
 #include "GCSLogs.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
@@ -46,6 +49,30 @@ QJsonArray storedEntries(const QString &drone = kDrone)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value("DroneParam").toArray();
+}
+
+QByteArray bytesOf(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The copies of the drone's local history kept beside it.
+QStringList keptHistories()
+{
+    return QDir().entryList({GCSLogs::localTrackingFileName(kDrone) + QStringLiteral(".unreadable*")}, QDir::Files);
+}
+
+void removeKeptHistories()
+{
+    for (const QString &name : keptHistories())
+        QFile::remove(name);
 }
 
 bool isTimeText(const QString &text)
@@ -199,6 +226,48 @@ private slots:
         monitor()->readDroneParamfromJson();
         QCOMPARE(monitor()->rowCount(), rows);
         QCOMPARE(row("FRAME_CLASS").currentVal, QString());
+    }
+
+    // The local history damaged while a copy kept from an earlier damage is
+    // beside it: the history the vehicle's download writes keeps this one
+    // under a name of its own, and the earlier copy stays byte for byte.
+    void damagedHistoryBesideAnEarlierCopy()
+    {
+        removeKeptHistories();
+        const QString local = GCSLogs::localTrackingFileName(kDrone);
+        const QByteArray earlier("{\"DroneParam\": [ an earlier damage");
+        const QByteArray damaged("{\"DroneParam\": [ this damage");
+        QVERIFY(writeBytes(local + QStringLiteral(".unreadable"), earlier));
+        QVERIFY(writeBytes(local, damaged));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        QCOMPARE(storedEntries().size(), 183);
+        QCOMPARE(bytesOf(local + QStringLiteral(".unreadable")), earlier);
+        const QStringList kept = keptHistories();
+        QCOMPARE(kept.size(), 2);
+        const QString copy = kept.at(0) == local + QStringLiteral(".unreadable") ? kept.at(1) : kept.at(0);
+        QCOMPARE(bytesOf(copy), damaged);
+        removeKeptHistories();
+    }
+
+    // No copy can be made (the disk is full for a file that size): the
+    // damaged history is not written over, and that is said.
+    void damagedHistoryThatCannotBeKeptStays()
+    {
+        removeKeptHistories();
+        const QString local = GCSLogs::localTrackingFileName(kDrone);
+        const QByteArray damaged = QByteArray("{\"DroneParam\": [ cut ").repeated(64 * 1024);
+        QVERIFY(writeBytes(local, damaged));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not read and no copy of it could be kept"));
+        // Room for a whole new history, not for a copy of this file.
+        QVERIFY(withFileSizeLimit(512 * 1024, [&] {
+            monitor()->readDroneParamfromJson();
+            vehicleHolds({{"FRAME_CLASS", 1}});
+            monitor()->updateParamIntoList();
+        }));
+        QCOMPARE(bytesOf(local), damaged);
+        QCOMPARE(keptHistories(), QStringList());
     }
 
     void updatePass_data()

@@ -83,20 +83,18 @@ bool configureStation(const QString &folder, const SimCloud &server, int vehicle
     *catalogueToken = FirmwareServers::catalogueToken();
     if (vehiclePort > 0) {
         // The station's store, not this program's, under the station's rule:
-        // one that cannot be used is kept aside (said) before it is written.
+        // one that cannot be used is kept aside (said) before it is written,
+        // and a station writing it at the same time loses none of its keys.
         const QString storeFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesk"),
                                             QStringLiteral("SkyholdConfig"))
                                       .fileName();
-        if (!storefile::keepAsideIfUnusableSettings(storeFile).usable)
-            return false;
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tesk"), QStringLiteral("SkyholdConfig"));
-        store.beginGroup(QStringLiteral("CommLinkSettings"));
-        store.setValue(QStringLiteral("interface"), 1);
-        store.setValue(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1"));
-        store.setValue(QStringLiteral("hostPort"), vehiclePort);
-        store.endGroup();
-        store.sync();
-        ok = ok && store.status() == QSettings::NoError;
+        ok = ok && storefile::changeSettings(storeFile, [vehiclePort](QSettings &store) {
+            store.beginGroup(QStringLiteral("CommLinkSettings"));
+            store.setValue(QStringLiteral("interface"), 1);
+            store.setValue(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1"));
+            store.setValue(QStringLiteral("hostPort"), vehiclePort);
+            store.endGroup();
+        });
     }
     ServerApiConfig::instance()->resetFromSettings();
     QDir::setCurrent(previous);
