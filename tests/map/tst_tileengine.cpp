@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include "HttpFetch.h"
 #include "MapTestSupport.h"
 
 #include <QPixmap>
@@ -18,7 +19,9 @@ namespace {
 const Point kTile(5, 9);
 constexpr int kZoom = 4;
 const QByteArray kMemoryBytes = "from memory";
-const QByteArray kDatabaseBytes = "from the database";
+// A whole tile, not the one the server gives for kTile: the store is judged
+// by the picture it holds.
+const QByteArray kDatabaseBytes = SimTileServer::tilePng(SimTileServer::kStreetLayer, 1, 2, 3);
 } // namespace
 
 class TestTileEngine : public QObject
@@ -126,6 +129,14 @@ private slots:
         // Neither kept in memory nor queued for the store: not a tile.
         QTest::newRow("200 with a web page: no tile") << int(SimTileServer::Fault::HtmlPage) << 0 << 0 << 1;
         QTest::newRow("200 with a picture cut short: no tile") << int(SimTileServer::Fault::CutPicture) << 0 << 0 << 1;
+        // Pictures a plain decode takes for whole tiles.
+        QTest::newRow("200 with a JPEG cut short: no tile") << int(SimTileServer::Fault::CutJpeg) << 0 << 0 << 1;
+        QTest::newRow("200 with a PNG cut at its end: no tile") << int(SimTileServer::Fault::CutPngEnd) << 0 << 0 << 1;
+        QTest::newRow("200 with a 1x1 PNG: no tile") << int(SimTileServer::Fault::TinyPng) << 0 << 0 << 1;
+        QTest::newRow("200 with a 512x512 picture: no tile") << int(SimTileServer::Fault::OtherSize) << 0 << 0 << 1;
+        // Cut off at the size bound, long before the time limit.
+        QTest::newRow("200 with a body that never ends: too large")
+            << int(SimTileServer::Fault::EndlessBody) << 0 << 1 << 0;
     }
     void failuresAreCounted()
     {
@@ -146,6 +157,56 @@ private slots:
         QVERIFY(m_engine->FindTile(TileKey(MapType::GoogleSatellite, kTile, kZoom)).isEmpty());
         QCOMPARE(m_engine->cacheQueue.PendingCount(), 0);
         QVERIFY(!m_engine->cacheQueue.isRunning());
+        const QMap<int, QString> words {
+            {int(SimTileServer::Fault::CutJpeg), QStringLiteral("that are no picture: a JPEG cut short (no end marker)")},
+            {int(SimTileServer::Fault::CutPngEnd), QStringLiteral("that are no picture: a PNG cut short (no end chunk)")},
+            {int(SimTileServer::Fault::TinyPng), QStringLiteral("a picture of 1x1 pixels, not a tile of 256x256")},
+            {int(SimTileServer::Fault::OtherSize), QStringLiteral("a picture of 512x512 pixels, not a tile of 256x256")},
+            {int(SimTileServer::Fault::EndlessBody), QStringLiteral("too large for a tile")}};
+        if (words.contains(fault))
+            QVERIFY2(d.lastFailure.contains(words.value(fault)), qPrintable(d.lastFailure));
+    }
+
+    // A body that never ends is read up to the bound and no further: what
+    // the call took from the reply passes the bound by at most the reply's
+    // buffer, whatever the host sends.
+    void endlessBodyIsReadToTheBound_data()
+    {
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::newRow("100 KiB") << qint64(100 * 1024);
+        QTest::newRow("the tile bound") << core::OPMaps::kMaxTileBytes;
+    }
+    void endlessBodyIsReadToTheBound()
+    {
+        QFETCH(qint64, maxBytes);
+        m_server.setFault(SimTileServer::Fault::EndlessBody);
+        const QString url = m_engine->MakeImageUrl(MapType::GoogleSatellite, kTile, kZoom, m_engine->languageCode);
+        const core::HttpResult r = core::HttpGet(url, {}, 20000, maxBytes);
+        QCOMPARE(int(r.outcome), int(core::HttpResult::TooLarge));
+        QVERIFY(r.answered);
+        QVERIFY(r.body.isEmpty());
+        qInfo("read %lld bytes for a bound of %lld; the host had sent %lld", r.bytesRead, maxBytes,
+              m_server.endlessBytesSent());
+        QVERIFY2(r.bytesRead > maxBytes && r.bytesRead <= maxBytes + core::kReplyBufferBytes,
+                 qPrintable(QString::number(r.bytesRead)));
+        // The host is not read on: it ends up with its connection closed.
+        QTRY_COMPARE(m_server.inFlight(), 0);
+    }
+
+    // A tile kept cut short (by a run before tiles were judged) is not
+    // served from the store: it is fetched again, and the whole one is what
+    // the store gives from then on.
+    void cutTileInTheStoreIsFetchedAgain()
+    {
+        const QByteArray whole = SimTileServer::tileJpeg(SimTileServer::kSatelliteLayer, kTile.X, kTile.Y, kZoom);
+        QVERIFY(database().StoreImage(whole.left(whole.size() / 2), MapType::GoogleSatellite, kTile, kZoom));
+        const QByteArray got = m_engine->GetImageFrom(MapType::GoogleSatellite, kTile, kZoom);
+        QVERIFY(SimTileServer::decodeTile(got).valid);
+        const core::FetchDiagnostics d = m_engine->ReadDiagnostics();
+        QCOMPARE(d.tilesFromDB, 0);
+        QCOMPARE(d.tilesFromNet, 1);
+        QTRY_VERIFY(!m_engine->cacheQueue.isRunning());
+        QCOMPARE(database().LoadImage(MapType::GoogleSatellite, kTile, kZoom), got);
     }
 
     void repeatComesFromMemory()
