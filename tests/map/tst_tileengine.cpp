@@ -124,6 +124,8 @@ private slots:
         QTest::addColumn<int>("networkErrors");
         QTest::addColumn<int>("emptyTiles");
         QTest::newRow("silent: time-out") << int(SimTileServer::Fault::Silent) << 1 << 0 << 0;
+        // Answered, yet not to its end: a time-out that says the host answered.
+        QTest::newRow("head without its body: time-out") << int(SimTileServer::Fault::HeadOnly) << 1 << 0 << 0;
         QTest::newRow("500: network error") << int(SimTileServer::Fault::Error500) << 0 << 1 << 0;
         QTest::newRow("200 without a body: empty tile") << int(SimTileServer::Fault::EmptyBody) << 0 << 0 << 1;
         // Neither kept in memory nor queued for the store: not a tile.
@@ -144,9 +146,16 @@ private slots:
         QFETCH(int, timeOuts);
         QFETCH(int, networkErrors);
         QFETCH(int, emptyTiles);
-        if (fault == int(SimTileServer::Fault::Silent))
+        if (fault == int(SimTileServer::Fault::Silent) || fault == int(SimTileServer::Fault::HeadOnly))
             m_engine->timeoutMs = 300;
         m_server.setFault(SimTileServer::Fault(fault));
+        // A tile the service answered that is no tile is said in the log too.
+        if (emptyTiles > 0 && fault != int(SimTileServer::Fault::EmptyBody))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Map tiles: a tile was refused: the "
+                                                                                 "service answered with ")));
+        if (fault == int(SimTileServer::Fault::EndlessBody))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Map tiles: a tile was refused: the "
+                                                                                 "answer was too large for a tile")));
         QVERIFY(m_engine->GetImageFrom(MapType::GoogleSatellite, kTile, kZoom).isEmpty());
         const core::FetchDiagnostics d = m_engine->ReadDiagnostics();
         QCOMPARE(d.timeOuts, timeOuts);
@@ -162,7 +171,9 @@ private slots:
             {int(SimTileServer::Fault::CutPngEnd), QStringLiteral("that are no picture: a PNG cut short (no end chunk)")},
             {int(SimTileServer::Fault::TinyPng), QStringLiteral("a picture of 1x1 pixels, not a tile of 256x256")},
             {int(SimTileServer::Fault::OtherSize), QStringLiteral("a picture of 512x512 pixels, not a tile of 256x256")},
-            {int(SimTileServer::Fault::EndlessBody), QStringLiteral("too large for a tile")}};
+            {int(SimTileServer::Fault::EndlessBody), QStringLiteral("too large for a tile")},
+            {int(SimTileServer::Fault::Silent), QStringLiteral("no answer within 300 ms")},
+            {int(SimTileServer::Fault::HeadOnly), QStringLiteral("the answer did not end within 300 ms")}};
         if (words.contains(fault))
             QVERIFY2(d.lastFailure.contains(words.value(fault)), qPrintable(d.lastFailure));
     }

@@ -146,6 +146,12 @@ private:
             sendEndless(p.socket, a);
             return;
         }
+        if (a.fault == SimTileServer::Fault::HeadOnly) {
+            // Owed (in flight) until the client closes.
+            p.socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + a.contentType + "\r\nContent-Length: "
+                            + QByteArray::number(a.body.size()) + "\r\n\r\n");
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
         if (!a.contentType.isEmpty())
             out += "Content-Type: " + a.contentType + "\r\n";
@@ -397,6 +403,7 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
     case Fault::TinyPng:
     case Fault::OtherSize:
     case Fault::EndlessBody:
+    case Fault::HeadOnly:
     case Fault::None:
         break;
     }

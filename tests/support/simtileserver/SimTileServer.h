@@ -44,6 +44,8 @@ public:
         CutPngEnd,    // the tile's PNG without the last 4 bytes (its end chunk's check sum)
         TinyPng,      // a whole PNG of 1 x 1 pixel
         OtherSize,    // a whole PNG tile of 512 x 512 pixels
+        // "200 OK" with the tile's length, and then nothing: the body never comes.
+        HeadOnly,
         // "200 OK" with no length and a body that never ends: the tile's PNG,
         // then zeros as fast as the client reads them (endlessBytesSent).
         EndlessBody,
