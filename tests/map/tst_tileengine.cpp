@@ -220,6 +220,43 @@ private slots:
         QCOMPARE(database().LoadImage(MapType::GoogleSatellite, kTile, kZoom), got);
     }
 
+    // Whole tiles pass, in either format and with bytes after their end;
+    // every kind of picture that is no whole tile is refused, most of them
+    // (not the damaged inside) from the frame alone.
+    void judgesPictures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("frameTells");
+        const QByteArray png = SimTileServer::tilePng(SimTileServer::kSatelliteLayer, 3, 4, 5);
+        const QByteArray jpeg = SimTileServer::tileJpeg(SimTileServer::kSatelliteLayer, 3, 4, 5);
+        QByteArray damagedJpeg = jpeg;
+        // Inside the scan, well before the end marker.
+        const int scan = damagedJpeg.lastIndexOf("\xFF\xDA");
+        for (int i = scan + 40; i < scan + 60; ++i)
+            damagedJpeg[i] = '\xFF';
+        QTest::newRow("PNG") << png << true << true;
+        QTest::newRow("JPEG") << jpeg << true << true;
+        QTest::newRow("PNG and zeros after it") << png + QByteArray(100, '\0') << true << true;
+        QTest::newRow("JPEG and zeros after it") << jpeg + QByteArray(100, '\0') << true << true;
+        QTest::newRow("PNG without its end chunk's check sum") << png.left(png.size() - 4) << false << true;
+        QTest::newRow("JPEG without its end marker") << jpeg.left(jpeg.size() - 2) << false << true;
+        QTest::newRow("half a JPEG") << jpeg.left(jpeg.size() / 2) << false << true;
+        QTest::newRow("a web page") << QByteArray("<html><body>sign in</body></html>") << false << true;
+        QTest::newRow("JPEG damaged inside") << damagedJpeg << false << false;
+    }
+    void judgesPictures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        QFETCH(bool, frameTells);
+        const QString problem = core::TilePictureProblem(bytes, core::OPMaps::kTileSize);
+        QVERIFY2(problem.isEmpty() == whole, qPrintable(problem));
+        if (!whole)
+            qInfo("%s", qPrintable(problem));
+        QCOMPARE(core::StoredTileProblem(bytes, core::OPMaps::kTileSize).isEmpty(), whole || !frameTells);
+    }
+
     void repeatComesFromMemory()
     {
         m_engine->accessMode = AccessMode::ServerOnly;

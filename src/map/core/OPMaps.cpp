@@ -168,8 +168,9 @@ QByteArray OPMaps::GetImageFrom(MapType::Types type, const Point &pos, int zoom)
         QByteArray bytes = DiskCache::Instance()->tileDatabase.LoadImage(type, pos, zoom);
         // A tile kept cut short by an older run is not served: it is fetched
         // again, and the new one is what the store gives from then on.
-        if (!bytes.isEmpty() && !StoredTileProblem(bytes, kTileSize).isEmpty()) {
-            MAP_TRACE << "Tile in Database is no whole tile:" << StoredTileProblem(bytes, kTileSize);
+        const QString stored = bytes.isEmpty() ? QString() : StoredTileProblem(bytes, kTileSize);
+        if (!stored.isEmpty()) {
+            MAP_TRACE << "Tile in Database is no whole tile:" << stored;
             bytes.clear();
         }
         if (!bytes.isEmpty()) {
@@ -306,7 +307,9 @@ QString TilePictureProblem(const QByteArray &tile, const Extent &size)
     if (!read || image.isNull())
         return QStringLiteral("%1 bytes that are no picture (a web page or a picture cut short)").arg(tile.size());
     if (!warnings.isEmpty())
-        return QStringLiteral("%1 bytes that are no picture: the decoder found it damaged (%2)").arg(tile.size()).arg(warnings.first().trimmed());
+        return QStringLiteral("%1 bytes that are no picture: the decoder found it damaged (%2)")
+            .arg(tile.size())
+            .arg(warnings.first().trimmed());
     if (image.width() != size.Width || image.height() != size.Height)
         return QStringLiteral("a picture of %1x%2 pixels, not a tile of %3x%4")
             .arg(image.width())
