@@ -131,6 +131,7 @@ private slots:
                 static const QRegularExpression cutOff(QStringLiteral("cut off after (\\d+) bytes"));
                 const QRegularExpressionMatch m = cutOff.match(r.errLines.last());
                 QVERIFY2(m.hasMatch(), qPrintable(r.errLines.last()));
+                qInfo("%s", qPrintable(r.errLines.last()));
                 QVERIFY(m.captured(1).toLongLong() <= core::OPMaps::kMaxTileBytes + core::kReplyBufferBytes);
             }
         }
