@@ -4,6 +4,9 @@
 //   BM_FromDatabase/N    every tile read from a tile database of N tiles, memory off
 //   BM_SerialFromServer  one GetImageFrom after the other from the loopback server
 //   BM_ViewThroughCore   a 5 x 5 view loaded through the core from the loopback server
+//   BM_JudgeTile/F/D     one tile judged: F 0 PNG, 1 JPEG (a noisy picture, as
+//                        photographs are); D 0 decoded whole (every tile from
+//                        the network), 1 its frame only (every tile from the store)
 
 #include "Core.h"
 #include "DiskCache.h"
@@ -13,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
@@ -167,8 +173,31 @@ void BM_ViewThroughCore(benchmark::State &state)
     state.SetItemsProcessed(25 * state.iterations());
 }
 
+void BM_JudgeTile(benchmark::State &state)
+{
+    QImage image(core::OPMaps::kTileSize.Width, core::OPMaps::kTileSize.Height, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x + int(noise.bounded(40)), y + int(noise.bounded(40)), int(noise.bounded(90))));
+    QByteArray tile;
+    QBuffer buffer(&tile);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, state.range(0) == 0 ? "PNG" : "JPEG", 80);
+    const bool frameOnly = state.range(1) == 1;
+    for (auto _ : state) {
+        const QString problem = frameOnly ? core::StoredTileProblem(tile, core::OPMaps::kTileSize)
+                                          : core::TilePictureProblem(tile, core::OPMaps::kTileSize);
+        if (!problem.isEmpty())
+            state.SkipWithError("a whole tile was refused");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = tile.size();
+}
+
 } // namespace
 
+BENCHMARK(BM_JudgeTile)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FromMemory)->Threads(1)->Threads(5)->UseRealTime();
 BENCHMARK(BM_FromDatabase)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerialFromServer)->Unit(benchmark::kMicrosecond)->UseRealTime();

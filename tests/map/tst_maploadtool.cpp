@@ -2,6 +2,7 @@
 // line when every tile, some tiles or no tile arrives (refusing, silent, slow
 // and half-answering servers), and when SIGTERM or SIGINT ends it.
 
+#include "HttpFetch.h"
 #include "MapTestSupport.h"
 
 #include <QProcess>
@@ -47,16 +48,28 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("every tile served") << "whole" << 0 << "";
-        QTest::newRow("slow server") << "slow" << 0 << "";
-        QTest::newRow("errors for every tile") << "500" << 1 << "map-load: %1 of %1 tiles could not be fetched";
-        QTest::newRow("one column refused") << "half" << 1 << "map-load: %2 of %1 tiles could not be fetched";
+        QTest::addColumn<QString>("words");
+        const QString noneFetched =
+            QStringLiteral("map-load: %1 of %1 tiles could not be fetched (last: the service answered with");
+        QTest::newRow("every tile served") << "whole" << 0 << "" << "";
+        QTest::newRow("slow server") << "slow" << 0 << "" << "";
+        QTest::newRow("errors for every tile") << "500" << 1 << "map-load: %1 of %1 tiles could not be fetched" << "";
+        QTest::newRow("one column refused") << "half" << 1 << "map-load: %2 of %1 tiles could not be fetched" << "";
         // Answered 200, yet no tile: counted as failed, not as fetched.
-        QTest::newRow("a web page for every tile")
-            << "html" << 1 << "map-load: %1 of %1 tiles could not be fetched (last: the service answered with";
-        QTest::newRow("pictures cut short") << "cut" << 1
-                                            << "map-load: %1 of %1 tiles could not be fetched (last: the service "
-                                               "answered with";
+        QTest::newRow("a web page for every tile") << "html" << 1 << noneFetched << "that are no picture";
+        QTest::newRow("pictures cut short") << "cut" << 1 << noneFetched << "that are no picture";
+        // Pictures a plain decode takes for whole tiles.
+        QTest::newRow("JPEG pictures cut short")
+            << "cutjpeg" << 1 << noneFetched << "that are no picture: a JPEG cut short (no end marker)";
+        QTest::newRow("PNG pictures cut at their end")
+            << "cutpngend" << 1 << noneFetched << "that are no picture: a PNG cut short (no end chunk)";
+        QTest::newRow("1x1 pictures") << "tiny" << 1 << noneFetched << "a picture of 1x1 pixels, not a tile of 256x256";
+        QTest::newRow("512x512 pictures")
+            << "othersize" << 1 << noneFetched << "a picture of 512x512 pixels, not a tile of 256x256";
+        // Cut off at the size bound, not waited out to the time limit.
+        QTest::newRow("bodies that never end")
+            << "endless" << 1
+            << "map-load: %1 of %1 tiles could not be fetched (last: the answer was too large for a tile" << "";
     }
 
     void outcomes()
@@ -64,6 +77,7 @@ private slots:
         QFETCH(QString, server);
         QFETCH(int, exitCode);
         QFETCH(QString, lastLine);
+        QFETCH(QString, words);
         Run whole;
         {
             QProcess proc;
@@ -84,6 +98,16 @@ private slots:
             m_server.setFault(SimTileServer::Fault::HtmlPage);
         else if (server == QLatin1String("cut"))
             m_server.setFault(SimTileServer::Fault::CutPicture);
+        else if (server == QLatin1String("cutjpeg"))
+            m_server.setFault(SimTileServer::Fault::CutJpeg);
+        else if (server == QLatin1String("cutpngend"))
+            m_server.setFault(SimTileServer::Fault::CutPngEnd);
+        else if (server == QLatin1String("tiny"))
+            m_server.setFault(SimTileServer::Fault::TinyPng);
+        else if (server == QLatin1String("othersize"))
+            m_server.setFault(SimTileServer::Fault::OtherSize);
+        else if (server == QLatin1String("endless"))
+            m_server.setFault(SimTileServer::Fault::EndlessBody);
         else if (server == QLatin1String("half"))
             m_server.setFault(SimTileServer::Fault::Error500, "&x=" + firstColumn.toLatin1() + "&");
         QProcess proc;
@@ -98,10 +122,17 @@ private slots:
             QVERIFY(!r.errLines.isEmpty());
             const QString expected = lastLine.arg(tiles.size()).arg(inFirstColumn);
             QVERIFY2(r.errLines.last().startsWith(expected), qPrintable(r.errLines.last()));
-            if (server == QLatin1String("html") || server == QLatin1String("cut")) {
-                QVERIFY2(r.errLines.last().contains(QStringLiteral("that are no picture")),
-                         qPrintable(r.errLines.last()));
+            if (!words.isEmpty())
+                QVERIFY2(r.errLines.last().contains(words), qPrintable(r.errLines.last()));
+            if (server != QLatin1String("500") && server != QLatin1String("half"))
                 QVERIFY(r.lines.contains(QStringLiteral("tilesFromNet 0")));
+            // Each endless body was read up to the tile bound and no further.
+            if (server == QLatin1String("endless")) {
+                static const QRegularExpression cutOff(QStringLiteral("cut off after (\\d+) bytes"));
+                const QRegularExpressionMatch m = cutOff.match(r.errLines.last());
+                QVERIFY2(m.hasMatch(), qPrintable(r.errLines.last()));
+                qInfo("%s", qPrintable(r.errLines.last()));
+                QVERIFY(m.captured(1).toLongLong() <= core::OPMaps::kMaxTileBytes + core::kReplyBufferBytes);
             }
         }
     }

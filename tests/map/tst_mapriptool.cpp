@@ -182,20 +182,31 @@ private slots:
                                         .arg(dir.filePath(QStringLiteral("Data.qmdb"))));
     }
 
-    // A host answering 200 with a web page or a picture cut short: no tile
-    // is counted or kept; each is said, fetched again, and the run gives up.
-    // A later run against a good host fetches every tile, none from the
-    // store.
+    // A host answering 200 with a web page, a picture cut short or of
+    // another size, or a body that never ends: no tile is counted or kept;
+    // each is said, fetched again, and the run gives up. A later run against
+    // a good host fetches every tile, none from the store.
     void junkIsNoTile_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("a web page") << int(SimTileServer::Fault::HtmlPage);
-        QTest::newRow("pictures cut short") << int(SimTileServer::Fault::CutPicture);
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a web page") << int(SimTileServer::Fault::HtmlPage) << "that are no picture";
+        QTest::newRow("pictures cut short") << int(SimTileServer::Fault::CutPicture) << "that are no picture";
+        QTest::newRow("JPEG pictures cut short")
+            << int(SimTileServer::Fault::CutJpeg) << "that are no picture: a JPEG cut short (no end marker)";
+        QTest::newRow("PNG pictures cut at their end")
+            << int(SimTileServer::Fault::CutPngEnd) << "that are no picture: a PNG cut short (no end chunk)";
+        QTest::newRow("1x1 pictures") << int(SimTileServer::Fault::TinyPng)
+                                      << "a picture of 1x1 pixels, not a tile of 256x256";
+        QTest::newRow("512x512 pictures") << int(SimTileServer::Fault::OtherSize)
+                                          << "a picture of 512x512 pixels, not a tile of 256x256";
+        QTest::newRow("bodies that never end") << int(SimTileServer::Fault::EndlessBody) << "too large for a tile";
     }
 
     void junkIsNoTile()
     {
         QFETCH(int, fault);
+        QFETCH(QString, words);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QStringList args = QStringList {QStringLiteral("--scheme"), QStringLiteral("http"),
@@ -207,7 +218,7 @@ private slots:
         Run r = runTool(QStringList {QStringLiteral("--give-up-after"), QStringLiteral("1")} + args);
         m_server.clearFaults();
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(!r.errLines.filter(QStringLiteral("that are no picture")).isEmpty(), qPrintable(r.errLines.join('\n')));
+        QVERIFY2(!r.errLines.filter(words).isEmpty(), qPrintable(r.errLines.join('\n')));
         QVERIFY(r.lines.contains(QStringLiteral("tilesFromNet 0")));
         QCOMPARE(tileRows(dir.filePath(QStringLiteral("Data.qmdb"))), 0);
 

@@ -604,7 +604,14 @@ private slots:
                                              << "unknown argument north";
         QTest::newRow("zoom too deep") << QStringList {"--type", "GoogleMap", "--zoom", "30", "--size", "64x64", "1",
                                                        "1"}
-                                       << 2 << "--zoom: 30 is not a whole number from 0 to 21";
+                                       << 2 << "--zoom: 30 is not a whole number from 2 to 21";
+        // Below the map's smallest zoom the view shows zoom 2 (or nothing):
+        // a run that did another level than asked used to end with exit 0.
+        for (const char *zoom : {"0", "1"})
+            QTest::newRow(qPrintable(QStringLiteral("zoom %1").arg(QLatin1String(zoom))))
+                << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", zoom, "--size",
+                                "64x64", "54", "25"}
+                << 2 << QStringLiteral("map-load: --zoom: %1 is not a whole number from 2 to 21").arg(QLatin1String(zoom));
         QTest::newRow("unknown type") << QStringList {"--type", "Atlas", "--zoom", "3", "--size", "64x64", "1", "1"}
                                       << 2 << "--type: not a map type: Atlas";
         QTest::newRow("no type") << QStringList {"--zoom", "3", "--size", "64x64", "1", "1"} << 2
@@ -643,7 +650,11 @@ private slots:
             << "--give-up-after: soon is not a whole number from 0 to 86400";
         QTest::newRow("auto-to out of range")
             << QStringList {"--auto-to", "40", "--type", "GoogleMap", "--zoom", "3"} + area << 2
-            << "--auto-to: 40 is not a whole number from 1 to 21";
+            << "--auto-to: 40 is not a whole number from 2 to 21";
+        for (const char *zoom : {"0", "1"})
+            QTest::newRow(qPrintable(QStringLiteral("zoom %1").arg(QLatin1String(zoom))))
+                << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", zoom} + area << 2
+                << QStringLiteral("map-rip: --zoom: %1 is not a whole number from 2 to 21").arg(QLatin1String(zoom));
         QTest::newRow("auto-to below the zoom")
             << QStringList {"--auto-to", "2", "--type", "GoogleMap", "--zoom", "3"} + area << 2
             << "--auto-to: 2 is below --zoom 3";

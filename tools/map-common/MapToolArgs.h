@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MapEndpoints.h"
+#include "MapGraphicItem.h"
 #include "OPMaps.h"
 #include "ToolArgs.h"
 
@@ -59,6 +60,12 @@ inline bool parseType(const QString &text, core::MapType::Types *type)
     return ok;
 }
 
+// The zoom levels a map view shows: a smaller zoom would be shown at the
+// smallest (the view's own clamp), so a tool asked for it would do another
+// level than asked, or nothing.
+constexpr int kMinZoom = mapcontrol::MapGraphicItem::kMinZoom;
+constexpr int kMaxZoom = 21;
+
 // Checks --type and --zoom; returns the problem or an empty text.
 inline QString parseTypeAndZoom(const QString &typeText, const QString &zoomText, core::MapType::Types *type,
                                 int *zoom)
@@ -71,8 +78,11 @@ inline QString parseTypeAndZoom(const QString &typeText, const QString &zoomText
         return QStringLiteral("--zoom is needed");
     if (!parseType(typeText, type) || !QMetaEnum::fromType<core::MapType::Types>().valueToKey(*type))
         return QStringLiteral("--type: not a map type: ") + typeText;
-    if (!zoomOk || *zoom < 0 || *zoom > 21)
-        return QStringLiteral("--zoom: %1 is not a whole number from 0 to 21").arg(zoomText);
+    if (!zoomOk || *zoom < kMinZoom || *zoom > kMaxZoom)
+        return QStringLiteral("--zoom: %1 is not a whole number from %2 to %3 (the map's zoom levels)")
+            .arg(zoomText)
+            .arg(kMinZoom)
+            .arg(kMaxZoom);
     return QString();
 }
 

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         QStringLiteral("map-load"),
         QStringLiteral("usage: map-load [--scheme S] [--host H:P] --type T --zoom Z --size WxH LAT LNG\n"
                        "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n"
-                       "  Z: 0 to 21; W, H: 1 to 8192 pixels; LAT: -90 to 90; LNG: -180 to 180 degrees\n"
+                       "  Z: 2 to 21; W, H: 1 to 8192 pixels; LAT: -90 to 90; LNG: -180 to 180 degrees\n"
                        "  exit 0 when every tile was fetched, 1 when one could not be (the reason on stderr)\n"));
     if (tool::Program::helpAsked(app.arguments().mid(1)))
         return program.help();

@@ -70,6 +70,7 @@ int main(int argc, char **argv)
         QStringLiteral("usage: map-rip [--scheme S] [--host H:P] [--cache DIR] --type T --zoom Z [--auto-to LEVEL]\n"
                        "               [--give-up-after S] LAT1 LNG1 LAT2 LNG2\n"
                        "  T: a map type name (GoogleMap, GoogleSatellite, GoogleHybrid, ...) or number\n"
+                       "  Z, LEVEL: 2 to 21\n"
                        "  DIR: a folder, or a new one in a folder that exists\n"
                        "  S: seconds without a tile before giving up, 0 to keep trying (default 30)\n"
                        "  the area may hold at most %1 tiles over all its levels\n")
@@ -98,7 +99,8 @@ int main(int argc, char **argv)
         return program.refuse(typeProblem);
     qint64 lastLevel = zoom;
     if (!autoText.isEmpty()) {
-        const QString problem = tool::wholeNumber(QStringLiteral("--auto-to"), autoText, 1, 21, &lastLevel);
+        const QString problem = tool::wholeNumber(QStringLiteral("--auto-to"), autoText, maptool::kMinZoom,
+                                                   maptool::kMaxZoom, &lastLevel);
         if (!problem.isEmpty())
             return program.refuse(problem);
         if (lastLevel < zoom)

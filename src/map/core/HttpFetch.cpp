@@ -23,7 +23,7 @@ void AbortAllFetches()
     s_aborted.store(true, std::memory_order_relaxed);
 }
 
-HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs)
+HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs, qint64 maxBytes)
 {
     HttpResult result;
     if (url.isEmpty())
@@ -52,12 +52,39 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second);
     QNetworkReply *reply = manager.get(request);
+    reply->setReadBufferSize(kReplyBufferBytes);
+    bool tooLarge = false;
+    QByteArray body;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        result.answered = true;
+        // A length announced past the limit is refused before its body.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(reply, &QIODevice::readyRead, &loop, [&] {
+        if (tooLarge)
+            return;
+        result.answered = true;
+        const QByteArray piece = reply->readAll();
+        result.bytesRead += piece.size();
+        if (result.bytesRead > maxBytes) {
+            tooLarge = true;
+            body.clear();
+            loop.quit();
+            return;
+        }
+        body += piece;
+    });
     timer.start(timeoutMs);
     loop.exec();
 
     abortPoll.stop();
-    if (aborted || !timer.isActive()) {
-        result.outcome = aborted ? HttpResult::Aborted : HttpResult::TimedOut;
+    if (aborted || tooLarge || !timer.isActive()) {
+        result.outcome = aborted ? HttpResult::Aborted : tooLarge ? HttpResult::TooLarge : HttpResult::TimedOut;
+        reply->disconnect(&loop);
         reply->abort();
         delete reply;
         return result;
@@ -68,8 +95,14 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
         result.errorText = reply->errorString();
         result.errorCode = int(reply->error());
     } else {
-        result.outcome = HttpResult::Finished;
-        result.body = reply->readAll();
+        const QByteArray rest = reply->readAll();
+        result.bytesRead += rest.size();
+        if (result.bytesRead > maxBytes) {
+            result.outcome = HttpResult::TooLarge;
+        } else {
+            result.outcome = HttpResult::Finished;
+            result.body = body + rest;
+        }
     }
     delete reply;
     return result;

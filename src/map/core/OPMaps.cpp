@@ -4,12 +4,76 @@
 #include "HttpFetch.h"
 #include "MapTrace.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
 
 namespace core {
 
 namespace {
 OPMaps *s_engine = nullptr;
+
+constexpr qint64 kSayAgainAfterMs = 60 * 1000;
+
+// The decoders report a damaged picture (a JPEG cut short, whose rest they
+// fill with grey) only as a warning on the message output, while the read
+// itself succeeds. The warnings of one decode are caught by a handler
+// installed for that decode alone, under one lock, and the one it replaced
+// is put back; messages of other threads meanwhile pass on to it.
+QMutex s_decodeLock;
+QtMessageHandler s_passOn = nullptr;
+std::atomic<Qt::HANDLE> s_decodingThread{nullptr};
+QStringList s_decoderWarnings;
+
+void catchDecoderWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtDebugMsg && QThread::currentThreadId() == s_decodingThread.load()) {
+        s_decoderWarnings.append(text);
+        return;
+    }
+    if (s_passOn)
+        s_passOn(type, context, text);
+}
+
+// Entropy-coded JPEG data never holds FF D9 (an FF there is followed by 00),
+// so the end marker after the last scan's start is the picture's end.
+bool jpegReachesItsEnd(const QByteArray &tile)
+{
+    const int scan = tile.lastIndexOf("\xFF\xDA");
+    return scan >= 0 && tile.indexOf("\xFF\xD9", scan + 2) >= 0;
+}
+
+bool pngReachesItsEnd(const QByteArray &tile)
+{
+    // The end chunk whole: no data, its type and its CRC.
+    static const QByteArray kEnd("\x00\x00\x00\x00IEND\xAE\x42\x60\x82", 12);
+    return tile.contains(kEnd);
+}
+
+// The frame of the picture: its format, its end and the size its header
+// gives; the reader is left at the start of the picture data.
+QString frameProblem(const QByteArray &tile, QImageReader &reader, const Extent &size)
+{
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || !reader.canRead())
+        return QStringLiteral("%1 bytes that are no picture (a web page or a picture cut short)").arg(tile.size());
+    if (format == "jpeg" && !jpegReachesItsEnd(tile))
+        return QStringLiteral("%1 bytes that are no picture: a JPEG cut short (no end marker)").arg(tile.size());
+    if (format == "png" && !pngReachesItsEnd(tile))
+        return QStringLiteral("%1 bytes that are no picture: a PNG cut short (no end chunk)").arg(tile.size());
+    const QSize header = reader.size();
+    if (header.isValid() && (header.width() != size.Width || header.height() != size.Height))
+        return QStringLiteral("a picture of %1x%2 pixels, not a tile of %3x%4")
+            .arg(header.width())
+            .arg(header.height())
+            .arg(size.Width)
+            .arg(size.Height);
+    return QString();
+}
 } // namespace
 
 OPMaps *OPMaps::Instance()
@@ -60,6 +124,28 @@ void OPMaps::CountFailure(int FetchDiagnostics::*counter, const QString &what)
     counters.lastFailure = what;
 }
 
+void OPMaps::SayRefused(Refusal kind, const QString &what)
+{
+    QString line;
+    {
+        QMutexLocker locker(&countersMutex);
+        if (!sinceStart.isValid())
+            sinceStart.start();
+        Said &s = said[int(kind)];
+        ++s.since;
+        const qint64 now = sinceStart.elapsed();
+        if (s.atMs >= 0 && now - s.atMs < kSayAgainAfterMs)
+            return;
+        line = s.since > 1 ? QStringLiteral("Map tiles: %1 refused since the last word; the latest: %2")
+                                 .arg(s.since)
+                                 .arg(what)
+                           : QStringLiteral("Map tiles: a tile was refused: %1").arg(what);
+        s.atMs = now;
+        s.since = 0;
+    }
+    qWarning().noquote() << line;
+}
+
 QByteArray OPMaps::GetImageFrom(MapType::Types type, const Point &pos, int zoom)
 {
     MAP_TRACE << "Entered GetImageFrom";
@@ -79,7 +165,14 @@ QByteArray OPMaps::GetImageFrom(MapType::Types type, const Point &pos, int zoom)
     const AccessMode::Types mode = accessMode;
     if (mode != AccessMode::ServerOnly) {
         MAP_TRACE << "Try tile from DataBase";
-        const QByteArray bytes = DiskCache::Instance()->tileDatabase.LoadImage(type, pos, zoom);
+        QByteArray bytes = DiskCache::Instance()->tileDatabase.LoadImage(type, pos, zoom);
+        // A tile kept cut short by an older run is not served: it is fetched
+        // again, and the new one is what the store gives from then on.
+        const QString stored = bytes.isEmpty() ? QString() : StoredTileProblem(bytes, kTileSize);
+        if (!stored.isEmpty()) {
+            MAP_TRACE << "Tile in Database is no whole tile:" << stored;
+            bytes.clear();
+        }
         if (!bytes.isEmpty()) {
             Count(&FetchDiagnostics::tilesFromDB);
             MAP_TRACE << "Tile found in Database";
@@ -131,14 +224,30 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     }
     // No URL (a type the service has no layer for, or no host configured):
     // nothing is sent, and it counts as the failed request it stands for.
-    const HttpResult reply = HttpGet(url, headers, timeoutMs);
+    const int limitMs = timeoutMs;
+    const HttpResult reply = HttpGet(url, headers, limitMs, kMaxTileBytes);
     switch (reply.outcome) {
     case HttpResult::Aborted:
         // Asked to end: no answer was waited for, so none is counted.
         return QByteArray();
     case HttpResult::TimedOut:
-        CountFailure(&FetchDiagnostics::timeOuts, QStringLiteral("no answer within %1 ms").arg(timeoutMs.load()));
+        // A host that answered and went on sending did answer: its words say so.
+        CountFailure(&FetchDiagnostics::timeOuts,
+                     reply.answered ? QStringLiteral("the answer did not end within %1 ms (%2 bytes came)")
+                                          .arg(limitMs)
+                                          .arg(reply.bytesRead)
+                                    : QStringLiteral("no answer within %1 ms").arg(limitMs));
         return QByteArray();
+    case HttpResult::TooLarge: {
+        const QString what = QStringLiteral("the answer was too large for a tile (more than %1 bytes); it was cut "
+                                            "off after %2 bytes")
+                                 .arg(kMaxTileBytes)
+                                 .arg(reply.bytesRead);
+        MAP_TRACE << " Download Tile Network error: " << what;
+        CountFailure(&FetchDiagnostics::networkErrors, what);
+        SayRefused(Refusal::TooLarge, what);
+        return QByteArray();
+    }
     case HttpResult::NotSent:
         MAP_TRACE << " Download Tile Network error: " << "no URL for" << type;
         CountFailure(&FetchDiagnostics::networkErrors, QStringLiteral("no tile address for this map type"));
@@ -158,12 +267,12 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     // A 200 answer is not yet a tile: a captive portal, a quota notice or a
     // connection cut mid-picture would otherwise be counted, shown as a hole
     // and kept in the store, where it would be taken for the tile next time.
-    if (!IsTilePicture(reply.body)) {
+    const QString problem = TilePictureProblem(reply.body, kTileSize);
+    if (!problem.isEmpty()) {
         MAP_TRACE << "Tile is no picture";
-        CountFailure(&FetchDiagnostics::emptyTiles,
-                     QStringLiteral("the service answered with %1 bytes that are no picture (a web page or a "
-                                    "picture cut short)")
-                         .arg(reply.body.size()));
+        const QString what = QStringLiteral("the service answered with %1").arg(problem);
+        CountFailure(&FetchDiagnostics::emptyTiles, what);
+        SayRefused(Refusal::NoTile, what);
         return QByteArray();
     }
     MAP_TRACE << "Received Tile from the Internet";
@@ -171,12 +280,52 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     return reply.body;
 }
 
-bool IsTilePicture(const QByteArray &tile)
+QString TilePictureProblem(const QByteArray &tile, const Extent &size)
 {
+    QBuffer buffer;
+    buffer.setData(tile);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QString problem = frameProblem(tile, reader, size);
+    if (!problem.isEmpty())
+        return problem;
     // Decoded whole: a reader that only looks at the header takes a cut
     // picture for a good one.
     QImage image;
-    return image.loadFromData(tile) && !image.isNull();
+    bool read = false;
+    QStringList warnings;
+    {
+        QMutexLocker locker(&s_decodeLock);
+        s_decoderWarnings.clear();
+        s_decodingThread = QThread::currentThreadId();
+        s_passOn = qInstallMessageHandler(catchDecoderWarnings);
+        read = reader.read(&image);
+        qInstallMessageHandler(s_passOn);
+        s_decodingThread = nullptr;
+        warnings.swap(s_decoderWarnings);
+    }
+    if (!read || image.isNull())
+        return QStringLiteral("%1 bytes that are no picture (a web page or a picture cut short)").arg(tile.size());
+    if (!warnings.isEmpty())
+        return QStringLiteral("%1 bytes that are no picture: the decoder found it damaged (%2)")
+            .arg(tile.size())
+            .arg(warnings.first().trimmed());
+    if (image.width() != size.Width || image.height() != size.Height)
+        return QStringLiteral("a picture of %1x%2 pixels, not a tile of %3x%4")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(size.Width)
+            .arg(size.Height);
+    return QString();
+}
+
+QString StoredTileProblem(const QByteArray &tile, const Extent &size)
+{
+    QBuffer buffer;
+    buffer.setData(tile);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return frameProblem(tile, reader, size);
 }
 
 QPixmap TileImageToPixmap(const QByteArray &tile)

@@ -310,8 +310,10 @@ QByteArray TileDatabase::LoadImage(int type, const Point &pos, int zoom)
         return QByteArray();
     QSqlQuery query(connection.db());
     if (!run(query,
+             // The newest of a tile stored more than once: one kept again
+             // because the older was found cut short is the one served.
              QStringLiteral("SELECT Tile FROM TilesData WHERE id = (SELECT id FROM Tiles WHERE X=? AND Y=? AND "
-                            "Zoom=? AND Type=?)"),
+                            "Zoom=? AND Type=? ORDER BY id DESC LIMIT 1)"),
              {pos.X, pos.Y, zoom, type}))
         return QByteArray();
     return query.next() ? query.value(0).toByteArray() : QByteArray();

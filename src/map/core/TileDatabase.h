@@ -52,7 +52,8 @@ public:
     // False when the store is disabled or the file, a statement or the commit
     // fails; the two rows are written together or not at all.
     bool StoreImage(const QByteArray &tile, int type, const Point &pos, int zoom);
-    // The stored bytes, or an empty array (disabled, not stored, unreadable).
+    // The stored bytes, or an empty array (disabled, not stored, unreadable);
+    // of a tile stored more than once, the latest.
     QByteArray LoadImage(int type, const Point &pos, int zoom);
     // Deletes the tiles stored more than days midnights ago; a date that does
     // not read counts as today. The number deleted, or -1 when the file could

@@ -114,7 +114,7 @@ void UrlFactory::TryCorrectGoogleVersions()
         return;
     const QString url = endpoints.scheme + QStringLiteral("://") + endpoints.mainHost
                         + QStringLiteral("/maps/api/js?v=3.2&sensor=false");
-    const HttpResult reply = HttpGet(url, {{"User-Agent", userAgent}}, timeoutMs);
+    const HttpResult reply = HttpGet(url, {{"User-Agent", userAgent}}, timeoutMs, kMaxAnswerBytes);
     if (reply.outcome == HttpResult::Failed) {
         MAP_TRACE << "Try corrected version withou abort or error:" << reply.errorText;
         return;
@@ -171,7 +171,7 @@ QString UrlFactory::RedactKey(const QString &url)
 
 bool UrlFactory::FetchGeocoderAnswer(const QString &url, QByteArray *answer)
 {
-    const HttpResult reply = HttpGet(url, {{"User-Agent", userAgent}}, 6 * timeoutMs);
+    const HttpResult reply = HttpGet(url, {{"User-Agent", userAgent}}, 6 * timeoutMs, kMaxAnswerBytes);
     MAP_TRACE << "Finished?" << reply.errorCode << " abort?" << (reply.outcome == HttpResult::TimedOut ? "true" : "false");
     if (reply.outcome != HttpResult::Finished) {
         MAP_TRACE << "GetLatLngFromGeocoderUrl::Network error";

@@ -55,6 +55,11 @@ public:
 
     const MapEndpoints &Endpoints() const { return endpoints; }
 
+    // The largest page the version probe or the geocoder takes: their
+    // answers are a script page and a line of text; a host whose body grows
+    // past this is cut off instead of filling the memory.
+    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+
     QByteArray userAgent;
     std::atomic<int> timeoutMs{5000};
     bool versionProbeDone = false;

@@ -71,7 +71,10 @@ public:
     static QString GridLabel(const core::Point &t, const core::Point &centre);
 
     bool showTileGridLines = false;
-    int minZoom = 2;
+    // The smallest zoom the view shows: a smaller one asked for is shown at
+    // this one.
+    static constexpr int kMinZoom = 2;
+    int minZoom = kMinZoom;
 
 signals:
     void zoomChanged(double zoomtotal, double zoomreal, double zoomdigi);

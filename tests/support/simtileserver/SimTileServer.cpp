@@ -142,6 +142,16 @@ private:
         if (!p.socket || !m_connections.contains(p.socket))
             return;
         const SimTileServer::Answer &a = p.answer;
+        if (a.fault == SimTileServer::Fault::EndlessBody) {
+            sendEndless(p.socket, a);
+            return;
+        }
+        if (a.fault == SimTileServer::Fault::HeadOnly) {
+            // Owed (in flight) until the client closes.
+            p.socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + a.contentType + "\r\nContent-Length: "
+                            + QByteArray::number(a.body.size()) + "\r\n\r\n");
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
         if (!a.contentType.isEmpty())
             out += "Content-Type: " + a.contentType + "\r\n";
@@ -152,6 +162,27 @@ private:
         m_connections[p.socket].busy = false;
         m_owner->answered();
         process(p.socket);
+    }
+
+    // The head without a length, the picture, then zeros for ever: topped up
+    // as the client takes them, so that what waits here stays small. The
+    // answer stays owed (in flight) until the client closes.
+    void sendEndless(QTcpSocket *socket, const SimTileServer::Answer &a)
+    {
+        static constexpr qint64 kPiece = 64 * 1024;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + a.contentType + "\r\nConnection: close\r\n\r\n";
+        socket->write(head);
+        m_owner->sentEndless(socket->write(a.body));
+        const QByteArray zeros(kPiece, '\0');
+        const QPointer<QTcpSocket> guard(socket);
+        auto topUp = [this, guard, zeros] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+                return;
+            while (guard->bytesToWrite() < kPiece)
+                m_owner->sentEndless(guard->write(zeros));
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+        topUp();
     }
 
     SimTileServer *m_owner;
@@ -296,6 +327,18 @@ int SimTileServer::inFlight() const
     return m_inFlight;
 }
 
+qint64 SimTileServer::endlessBytesSent() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_endlessBytes;
+}
+
+void SimTileServer::sentEndless(qint64 bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_endlessBytes += qMax<qint64>(0, bytes);
+}
+
 int SimTileServer::peakInFlight() const
 {
     QMutexLocker locker(&m_mutex);
@@ -355,6 +398,12 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
                  "<body><p>This network needs a sign-in before it carries map tiles.</p></body></html>\n";
         return a;
     case Fault::CutPicture:
+    case Fault::CutJpeg:
+    case Fault::CutPngEnd:
+    case Fault::TinyPng:
+    case Fault::OtherSize:
+    case Fault::EndlessBody:
+    case Fault::HeadOnly:
     case Fault::None:
         break;
     }
@@ -380,12 +429,53 @@ SimTileServer::Answer SimTileServer::answerFor(const QByteArray &target) const
     if (it == m_pngs.constEnd())
         it = m_pngs.insert(key, tilePng(tile.layer, tile.x, tile.y, tile.zoom));
     a.contentType = "image/png";
-    a.body = a.fault == Fault::CutPicture ? it.value().left(it.value().size() / 2)
-                                          : it.value() + QByteArray(m_tilePadding, '\0');
+    switch (a.fault) {
+    case Fault::CutPicture:
+        a.body = it.value().left(it.value().size() / 2);
+        break;
+    case Fault::CutJpeg: {
+        const QByteArray jpeg = tileJpeg(tile.layer, tile.x, tile.y, tile.zoom);
+        a.contentType = "image/jpeg";
+        a.body = jpeg.left(jpeg.size() / 2);
+        break;
+    }
+    case Fault::CutPngEnd:
+        a.body = it.value().left(it.value().size() - 4);
+        break;
+    case Fault::TinyPng:
+    case Fault::OtherSize: {
+        const int side = a.fault == Fault::TinyPng ? 1 : 512;
+        QBuffer buffer(&a.body);
+        buffer.open(QIODevice::WriteOnly);
+        tileImage(tile.layer, tile.x, tile.y, tile.zoom).scaled(side, side).save(&buffer, "PNG");
+        break;
+    }
+    default:
+        a.body = it.value() + QByteArray(m_tilePadding, '\0');
+        break;
+    }
     return a;
 }
 
 QByteArray SimTileServer::tilePng(int layer, int x, int y, int zoom)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tileImage(layer, x, y, zoom).save(&buffer, "PNG");
+    return png;
+}
+
+QByteArray SimTileServer::tileJpeg(int layer, int x, int y, int zoom)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    tileImage(layer, x, y, zoom).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90);
+    return jpeg;
+}
+
+QImage SimTileServer::tileImage(int layer, int x, int y, int zoom)
 {
     QImage image(256, 256, QImage::Format_ARGB32);
     // The fill tells the tile in a picture of the map: any pixel off the
@@ -395,11 +485,7 @@ QByteArray SimTileServer::tilePng(int layer, int x, int y, int zoom)
                             QRgb(0xFF000000u | (quint32(y) & 0xFFFFFFu)), QRgb(0xFF000000u | quint32(zoom))};
     for (int i = 0; i < 5; ++i)
         image.setPixel(i, 0, values[i]);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return image;
 }
 
 SimTileServer::TileId SimTileServer::decodeTile(const QByteArray &png)

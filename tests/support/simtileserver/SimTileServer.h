@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -22,7 +23,8 @@ class SimTileServerWorker;
 // answers ("/maps/geo...") as the test sets them. Faults are switches, each
 // for the targets containing a text (or all): a delay, holding answers until
 // released, 500, 200 without a body, 200 with something that is no picture
-// (a web page, a picture cut short), silence. Everything received is
+// (a web page, a picture cut short, a picture of another size), a body that
+// never ends, silence. Everything received is
 // recorded; it counts the requests in flight (received, not yet answered) and
 // their peak.
 class SimTileServer
@@ -37,6 +39,16 @@ public:
         HtmlPage,  // "200 OK" with a web page in place of the tile (a portal, a quota notice)
         CutPicture, // "200 OK" with the first half of the tile's PNG only
         Silent,    // never answered; the connection stays open
+        // "200 OK" with pictures a plain decode takes for whole tiles:
+        CutJpeg,      // the first half of the tile as a JPEG (the decoder greys the rest)
+        CutPngEnd,    // the tile's PNG without the last 4 bytes (its end chunk's check sum)
+        TinyPng,      // a whole PNG of 1 x 1 pixel
+        OtherSize,    // a whole PNG tile of 512 x 512 pixels
+        // "200 OK" with the tile's length, and then nothing: the body never comes.
+        HeadOnly,
+        // "200 OK" with no length and a body that never ends: the tile's PNG,
+        // then zeros as fast as the client reads them (endlessBytesSent).
+        EndlessBody,
     };
 
     struct Received {
@@ -91,11 +103,17 @@ public:
     QList<QByteArray> requestLines() const;
     int requestCount(const QByteArray &match = QByteArray()) const;
     int inFlight() const;
+    // Bytes of endless bodies written to the socket so far (taken by the
+    // client, or waiting in the sockets' buffers).
+    qint64 endlessBytesSent() const;
     int peakInFlight() const;
     // Forgets what was received and restarts the peak count.
     void clearReceived();
 
     static QByteArray tilePng(int layer, int x, int y, int zoom);
+    // The same picture as a JPEG (its colours near, not exact).
+    static QByteArray tileJpeg(int layer, int x, int y, int zoom);
+    static QImage tileImage(int layer, int x, int y, int zoom);
     static TileId decodeTile(const QByteArray &png);
     // The tile a pixel of a drawn map shows, from the fill colour: x and y
     // modulo 256, the zoom and the layer; invalid for a transparent pixel.
@@ -118,6 +136,7 @@ private:
     Answer answerFor(const QByteArray &target) const;
     void record(const Received &request);
     void answered();
+    void sentEndless(qint64 bytes);
 
     const int m_servers;
     mutable QMutex m_mutex;
@@ -130,6 +149,7 @@ private:
     QList<Received> m_received;
     int m_inFlight = 0;
     int m_peak = 0;
+    qint64 m_endlessBytes = 0;
     mutable QHash<QByteArray, QByteArray> m_pngs;
 
     QThread *m_thread = nullptr;
