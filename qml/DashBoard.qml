@@ -619,6 +619,14 @@ Rectangle {
         }
     }
 
+    // The channel labels follow the vehicle while shown: the list is made
+    // anew whenever a channel's function or a map changes (another
+    // station's write included).
+    Connections {
+        target: RCChannelModel
+        function onDataListPropertyChanged() { dashboard.rcChannelValue() }
+    }
+
     // A question held back while the window moved pages comes once it
     // stands still on the dashboard.
     Connections {
