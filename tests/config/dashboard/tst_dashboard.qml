@@ -899,6 +899,22 @@ TestCase {
         compare(findChild(dashboard(), "rcCh2").channelLabel, "CH2: Roll")
     }
 
+    // A PX4 vehicle's switches are named on the channels its RC_MAP_* put
+    // them on, and a channel it maps nothing to says nothing.
+    function test_px4SwitchLabels() {
+        verify(bench.connectToPx4With([["RC_MAP_ROLL", 1], ["RC_MAP_PITCH", 2], ["RC_MAP_THROTTLE", 3],
+                                       ["RC_MAP_YAW", 4], ["RC_MAP_KILL_SW", 5], ["RC_MAP_AUX1", 6],
+                                       ["RC_MAP_ARM_SW", 7], ["RC_MAP_RETURN_SW", 8], ["RC_MAP_FLTMODE", 9]]))
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
+        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        var d = dashboard()
+        d.refreshOnView()
+        var labels = ["CH1: Roll", "CH2: Pitch", "CH3: Throttle", "CH4: Yaw", "CH5: Kill Switch", "CH6: AUX 1",
+                      "CH7: Arm Switch", "CH8: Return Switch", "CH9: Flight Modes", "CH10: ", "CH11: "]
+        tryVerify(function() { return JSON.stringify(channelLabels()) === JSON.stringify(labels) }, 5000,
+                  JSON.stringify(channelLabels()))
+    }
+
     // The radio card shows the sticks and the radio state only while the
     // vehicle sends its channels: heartbeats without RC_CHANNELS clear
     // both, the next RC_CHANNELS brings them back, and the link's end
