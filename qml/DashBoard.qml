@@ -81,7 +81,7 @@ Rectangle {
     property string rcStatusColor: StyleGlobalConsts.getTextSecondaryColor()
     property var rcFunctionNames: ["", "", "", "", "", ""]
     // Channels 1 to 5 by the role the vehicle gives them (RCMAP_*,
-    // FLTMODE_CH); empty where it names none.
+    // FLTMODE_CH), else by their function; empty where it names none.
     property var rcRoleNames: ["", "", "", "", ""]
     // -1: no figure.
     property int rollPwm: -1
@@ -339,11 +339,14 @@ Rectangle {
             if (channel !== undefined && roles[channel] === undefined)
                 roles[channel] = m[1]
         })
+        var list = open ? RCChannelModel.ModelDataList : []
+        // Channels 1 to 5 likewise: a PX4 switch the vehicle maps there
+        // (RC_MAP_KILL_SW 5) is named, an option it never reported is not.
         var firstFive = []
         for (var c = 1; c <= 5; ++c)
-            firstFive.push(roles[c] !== undefined ? roles[c] : "")
+            firstFive.push(roles[c] !== undefined ? roles[c]
+                           : c - 1 < list.length ? entryText(list[c - 1], "getFunctionName") : "")
         rcRoleNames = firstFive
-        var list = open ? RCChannelModel.ModelDataList : []
         // Channels 6 to 11: a role the vehicle maps there, else the
         // channel's function.
         var entries = [5, 6, 7, 8, 9, 10]
@@ -617,6 +620,14 @@ Rectangle {
         function onVehicleLinkClosed() {
             dashboard.forgetVehicle()
         }
+    }
+
+    // The channel labels follow the vehicle while shown: the list is made
+    // anew whenever a channel's function or a map changes (another
+    // station's write included).
+    Connections {
+        target: RCChannelModel
+        function onDataListPropertyChanged() { dashboard.rcChannelValue() }
     }
 
     // A question held back while the window moved pages comes once it

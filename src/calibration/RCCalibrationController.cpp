@@ -51,28 +51,40 @@ void RCCalibrationController::setRCPWMChanDataToUpdater(const uint16_t rcChannel
         widen(m_calInput);
 }
 
-void RCCalibrationController::getRCRollPitchYawUpdatedChannels()
+RCCalibrationController::StickMap RCCalibrationController::vehicleStickMap() const
 {
     // The vehicle's own map: ArduPilot's RCMAP_*, PX4's RC_MAP_* (where 0 is
     // "no channel"). A name neither reported leaves no channel: never the
     // map of a vehicle before it, nor a value written and not yet echoed.
-    const auto read = [this](const char *ardupilot, const char *px4) {
-        for (const char *name : {ardupilot, px4}) {
+    StickMap map;
+    const char *const names[4][2] = {{"RCMAP_ROLL", "RC_MAP_ROLL"},
+                                     {"RCMAP_PITCH", "RC_MAP_PITCH"},
+                                     {"RCMAP_THROTTLE", "RC_MAP_THROTTLE"},
+                                     {"RCMAP_YAW", "RC_MAP_YAW"}};
+    for (int stick = 0; stick < 4; ++stick) {
+        for (const char *name : names[stick]) {
             const QString n = QString::fromLatin1(name);
             m_reported.readFromDatabase(n);
             if (m_reported.getParamId() != n)
                 continue;
             const float value = m_reported.getParamValue();
+            map.reported[stick] = true;
             // The vehicle may send any float: one beyond the channels is no
             // channel (and its conversion to int could be undefined).
-            return value >= 1.0f && value < float(kChannels + 1) ? static_cast<int>(value) : 0;
+            map.channel[stick] = value >= 1.0f && value < float(kChannels + 1) ? static_cast<int>(value) : 0;
+            break;
         }
-        return 0;
-    };
-    m_rollChannel = read("RCMAP_ROLL", "RC_MAP_ROLL");
-    m_pitchChannel = read("RCMAP_PITCH", "RC_MAP_PITCH");
-    m_throttleChannel = read("RCMAP_THROTTLE", "RC_MAP_THROTTLE");
-    m_yawChannel = read("RCMAP_YAW", "RC_MAP_YAW");
+    }
+    return map;
+}
+
+void RCCalibrationController::getRCRollPitchYawUpdatedChannels()
+{
+    const StickMap map = vehicleStickMap();
+    m_rollChannel = map.channel[0];
+    m_pitchChannel = map.channel[1];
+    m_throttleChannel = map.channel[2];
+    m_yawChannel = map.channel[3];
 }
 
 void RCCalibrationController::forgetChannelMap()
@@ -165,14 +177,18 @@ bool RCCalibrationController::moved(int index) const
 
 QList<int> RCCalibrationController::stickChannels() const
 {
+    // Read from the vehicle's values at the moment of asking: a map another
+    // station changed since the last RC_CHANNELS counts as it is now. A
+    // stick the vehicle maps to no channel (PX4's 0) is not asked for; only
+    // a stick whose map the vehicle never reported is looked for where the
+    // stock order has it.
+    const StickMap map = vehicleStickMap();
     QList<int> sticks;
-    for (int c : {m_rollChannel, m_pitchChannel, m_throttleChannel, m_yawChannel})
+    for (int stick = 0; stick < 4; ++stick) {
+        const int c = map.reported[stick] ? map.channel[stick] : kDefaultStickChannels[stick];
         if (c >= 1 && c <= kWrittenChannels && !sticks.contains(c))
             sticks.append(c);
-    if (sticks.size() < 4)
-        for (int c : kDefaultStickChannels)
-            if (!sticks.contains(c))
-                sticks.append(c);
+    }
     std::sort(sticks.begin(), sticks.end());
     return sticks;
 }

@@ -43,8 +43,8 @@ public:
     // left alone jitters by a few. Half a throw is the least that still
     // describes the channel's ends: anything shorter is not written.
     static constexpr int kMinStickTravelPwm = 400;
-    // The sticks of a vehicle that maps none (ArduPilot's and PX4's default
-    // order: roll, pitch, throttle, yaw on channels 1 to 4).
+    // The sticks of a vehicle that reports no map for them (ArduPilot's and
+    // PX4's default order: roll, pitch, throttle, yaw on channels 1 to 4).
     static constexpr int kDefaultStickChannels[4] = {1, 2, 3, 4};
 
     static RCCalibrationController *instance();
@@ -70,7 +70,9 @@ public:
     // with nothing sent, while one of the sticks did not move.
     Q_INVOKABLE int writeRCCalibratedPWMValues();
     // Channel numbers (1-based) of the current capture that did not move:
-    // among the received channels, and among the sticks alone.
+    // among the received channels, and among the sticks alone. The sticks
+    // are where the vehicle maps them at the call (RCMAP_* or RC_MAP_*); a
+    // stick it maps to no channel (RC_MAP_THROTTLE 0) is none of them.
     Q_INVOKABLE QVariantList unmovedChannels() const;
     Q_INVOKABLE QVariantList unmovedSticks() const;
     bool capturing() const { return m_capturing; }
@@ -132,11 +134,20 @@ private:
     void widen(const uint16_t values[kChannels]);
     static int receivedChannelCount();
     bool moved(int index) const;
+    // Roll, pitch, throttle, yaw: the channel the vehicle reported for each
+    // (0: none), and whether it reported a map for it at all.
+    struct StickMap
+    {
+        int channel[4] = {};
+        bool reported[4] = {};
+    };
+    StickMap vehicleStickMap() const;
     QList<int> stickChannels() const;
 
     ReadDatabase m_params;
-    // What the vehicle reported (its echo, never a write still waiting).
-    ReadDatabase m_reported;
+    // What the vehicle reported (its echo, never a write still waiting); a
+    // lookup changes only the accessor's last result.
+    mutable ReadDatabase m_reported;
     uint16_t m_livePwm[kChannels] = {};
     uint16_t m_calMax[kChannels] = {};
     uint16_t m_calMin[kChannels] = {};

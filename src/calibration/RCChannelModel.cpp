@@ -1,10 +1,17 @@
 #include "RCChannelModel.h"
 
+#include "LocalStrings.h"
+#include "MySerialPort.h"
 #include "RCChannelData.h"
 #include "RcOptionMeanings.h"
 
 #include <QMap>
 #include <QQmlEngine>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
 
 
 RCChannelModel *RCChannelModel::s_instance = nullptr;
@@ -16,9 +23,57 @@ RCChannelModel *RCChannelModel::instance()
     return s_instance;
 }
 
+namespace {
+
+// PX4's switch maps (RC_MAP_*: the channel, 0 none) and the text key of the
+// function each puts on its channel; a vehicle has these instead of
+// RCn_OPTION.
+const struct
+{
+    const char *param;
+    const char *key;
+} kPx4Switches[] = {
+    {"RC_MAP_KILL_SW", "rcKillSwitch"},     {"RC_MAP_ARM_SW", "rcArmSwitch"},
+    {"RC_MAP_RETURN_SW", "rcReturnSwitch"}, {"RC_MAP_LOITER_SW", "rcLoiterSwitch"},
+    {"RC_MAP_OFFB_SW", "rcOffboardSwitch"}, {"RC_MAP_GEAR_SW", "rcGearSwitch"},
+    {"RC_MAP_TRANS_SW", "rcTransitionSwitch"}, {"RC_MAP_FLAPS", "rcFlaps"},
+    {"RC_MAP_ENG_MOT", "rcEngageMotorSwitch"}, {"RC_MAP_PAY_SW", "rcPayloadSwitch"},
+    {"RC_MAP_AUX1", "rcAux1"}, {"RC_MAP_AUX2", "rcAux2"}, {"RC_MAP_AUX3", "rcAux3"},
+    {"RC_MAP_AUX4", "rcAux4"}, {"RC_MAP_AUX5", "rcAux5"}, {"RC_MAP_AUX6", "rcAux6"},
+    {"RC_MAP_PARAM1", "rcParamTuning1"}, {"RC_MAP_PARAM2", "rcParamTuning2"},
+    {"RC_MAP_PARAM3", "rcParamTuning3"},
+};
+
+// The names whose value changes what a channel is listed with.
+bool namesAChannel(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(RC[0-9]+_OPTION|RCMAP_[A-Z]+|RC_MAP_[A-Z0-9_]+|FLTMODE_CH)$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
 RCChannelModel::RCChannelModel(QObject *parent) : QObject(parent)
 {
     findRCChannelWithValue();
+    // An open page follows the vehicle: a channel's function or a map that
+    // another station (or the vehicle) changes is listed anew, once for a
+    // burst of values (a download). A write taken back counts as well.
+    MySerialPort *link = MySerialPort::getInstance();
+    const auto follow = [this](const QString &name) {
+        if (!namesAChannel(name) || m_rebuildDue)
+            return;
+        m_rebuildDue = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_rebuildDue)
+                return;
+            m_rebuildDue = false;
+            findRCChannelWithValue();
+        });
+    };
+    connect(link, &MySerialPort::paramUpdated, this, [follow](const QString &name, float) { follow(name); });
+    connect(link, &MySerialPort::paramWriteUndone, this, follow);
 }
 
 RCChannelModel::~RCChannelModel()
@@ -52,6 +107,8 @@ void RCChannelModel::dropEntries()
 
 void RCChannelModel::clearEntries()
 {
+    // A rebuild asked for by the closed link's values lists nothing of it.
+    m_rebuildDue = false;
     dropEntries();
     emit dataListPropertyChanged();
 }
@@ -65,6 +122,7 @@ float RCChannelModel::vehicleValue(const QString &name, float absent)
 
 void RCChannelModel::findRCChannelWithValue()
 {
+    m_rebuildDue = false;
     dropEntries();
     // The channels the vehicle reads the sticks and the mode switch from;
     // 0 (no channel) for a map the vehicle lacks.
@@ -78,17 +136,29 @@ void RCChannelModel::findRCChannelWithValue()
                  {"RCMAP_THROTTLE", "RC_MAP_THROTTLE", "Throttle"}, {"RCMAP_YAW", "RC_MAP_YAW", "Yaw"},
                  {"FLTMODE_CH", "RC_MAP_FLTMODE", "Flight Modes"}};
     QMap<int, QString> roleOf;
-    for (const auto &r : roles) {
-        const float channel = vehicleValue(QString::fromLatin1(r.param),
-                                           vehicleValue(QString::fromLatin1(r.px4Param), 0.0f));
+    const auto place = [&roleOf](float channel, const QString &role) {
         if (channel >= 1 && channel <= kChannels && !roleOf.contains(int(channel)))
-            roleOf.insert(int(channel), QString::fromLatin1(r.role));
-    }
+            roleOf.insert(int(channel), role);
+    };
+    for (const auto &r : roles)
+        place(vehicleValue(QString::fromLatin1(r.param), vehicleValue(QString::fromLatin1(r.px4Param), 0.0f)),
+              QString::fromLatin1(r.role));
+    LocalStrings *strings = LocalStrings::getInstance();
+    for (const auto &s : kPx4Switches)
+        place(vehicleValue(QString::fromLatin1(s.param), 0.0f),
+              strings->getLocalTextValue(QString::fromLatin1(s.key)));
+    const float absent = std::numeric_limits<float>::quiet_NaN();
     for (int n = 1; n <= kChannels; ++n) {
-        const float value = vehicleValue(QStringLiteral("RC%1_OPTION").arg(n), 0.0f);
+        const float value = vehicleValue(QStringLiteral("RC%1_OPTION").arg(n), absent);
         // A channel with no auxiliary function is named by its role, as the
-        // dashboard and the radio settings name it.
-        const QString function = value == 0.0f && roleOf.contains(n) ? roleOf.value(n) : functionNameOfValue(value);
+        // dashboard and the radio settings name it; one whose option the
+        // vehicle never reported, and that has no role, is named by nothing
+        // (no "Not Assigned" the vehicle never said).
+        QString function;
+        if ((value == 0.0f || std::isnan(value)) && roleOf.contains(n))
+            function = roleOf.value(n);
+        else if (!std::isnan(value))
+            function = functionNameOfValue(value);
         auto *entry = new RCChannelData(QStringLiteral("Channel %1").arg(n), function);
         // Owned here, never by a QML engine that reads the list.
         QQmlEngine::setObjectOwnership(entry, QQmlEngine::CppOwnership);

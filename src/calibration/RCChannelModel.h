@@ -31,11 +31,18 @@ public:
     ~RCChannelModel() override;
 
     // Rebuilds the list from the parameter tables, then emits
-    // dataListPropertyChanged once. A channel whose RCn_OPTION the vehicle
-    // lacks shows option 0, "Not Assigned" (never the channel before it). A
-    // channel of option 0 that the vehicle reads a stick or the mode switch
-    // from (RCMAP_ROLL, RCMAP_PITCH, RCMAP_THROTTLE, RCMAP_YAW, FLTMODE_CH)
-    // is named "Roll", "Pitch", "Throttle", "Yaw" or "Flight Modes".
+    // dataListPropertyChanged once. A channel of option 0, or whose
+    // RCn_OPTION the vehicle lacks (a PX4 vehicle has none), that the
+    // vehicle reads a stick or the mode switch from (RCMAP_ROLL,
+    // RCMAP_PITCH, RCMAP_THROTTLE, RCMAP_YAW, FLTMODE_CH or PX4's RC_MAP_*)
+    // is named "Roll", "Pitch", "Throttle", "Yaw" or "Flight Modes"; one
+    // that PX4 maps a switch to (RC_MAP_KILL_SW, RC_MAP_ARM_SW,
+    // RC_MAP_RETURN_SW, RC_MAP_AUX1 ...) by that switch. Any other channel
+    // whose RCn_OPTION the vehicle lacks has an empty function name (never
+    // the channel before it, never a "Not Assigned" the vehicle did not
+    // say). The list follows the link by itself: a PARAM_VALUE of one of
+    // these names, or a write of one taken back, rebuilds it once the
+    // event loop runs.
     Q_INVOKABLE void findRCChannelWithValue();
     // The link closed: no channel function of its vehicle is listed.
     void clearEntries();
@@ -60,4 +67,5 @@ private:
 
     ReadDatabase m_params;
     QList<QObject *> m_entries;
+    bool m_rebuildDue = false;
 };

@@ -279,6 +279,7 @@ void MySerialPort::forgetVehicle()
     // Nothing of the vehicle is awaited any more: neither an effect of a
     // command it accepted nor a reboot (a later loss is no reboot).
     m_effectWatch.forget();
+    m_rcStream.forget();
     m_effectsNotShown.clear();
     showEffectsNotShown();
     // Armed or not is the next vehicle's first heartbeat's to say (the
@@ -475,6 +476,7 @@ void MySerialPort::beginVehicle()
     connect(CommandSender::instance(), &CommandSender::ended, this, &MySerialPort::onCommandEnded,
             Qt::UniqueConnection);
     m_effectWatch.forget();
+    m_rcStream.forget();
     m_effectsNotShown.clear();
     showEffectsNotShown();
     // A new link, or a new vehicle on it, has lost nothing yet: its first
@@ -965,6 +967,8 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     if (m_requestsAwaitHeartbeat && !m_opening.waitingForPeer())
         sendOpeningRequests();
     m_effectWatch.heartbeat(hb.base_mode, hb.custom_mode);
+    if (m_rcStream.heartbeat())
+        forgetRcChannels();
     m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
                                   hb.system_status, hb.mavlink_version);
 

@@ -17,6 +17,7 @@
 #include <array>
 
 #include "EffectWatch.h"
+#include "RcStreamWatch.h"
 #include "LinkDroneId.h"
 #include "LinkTransport.h"
 #include "OpeningRequests.h"
@@ -446,6 +447,8 @@ private:
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);
     void handleRcChannels(const mavlink_message_t &msg);
+    // The vehicle stopped sending RC_CHANNELS: its channels are forgotten.
+    void forgetRcChannels();
     void handleSysStatus(const mavlink_message_t &msg);
     void handleVibration(const mavlink_message_t &msg);
     void handleDistanceSensor(const mavlink_message_t &msg);
@@ -549,6 +552,9 @@ private:
     UnconfirmedParamWrites m_unconfirmedWrites;
     Vehicle m_vehicle;
     EffectWatch m_effectWatch;
+    // Whether the autopilot still sends RC_CHANNELS: once it stopped, no
+    // stick figure or radio state of it is shown as current.
+    RcStreamWatch m_rcStream;
     // The words of each accepted command the vehicle does not show, by its
     // own number (a flight mode's go to the mode's own line).
     QMap<int, QString> m_effectsNotShown;

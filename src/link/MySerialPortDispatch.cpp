@@ -202,6 +202,7 @@ void MySerialPort::handleRcChannels(const mavlink_message_t &msg)
                                  rc.chan13_raw, rc.chan14_raw, rc.chan15_raw, rc.chan16_raw,
                                  rc.chan17_raw, rc.chan18_raw};
     const LinkHooks &hooks = LinkHooks::instance();
+    m_rcStream.channels();
     emit rssiStrength(static_cast<int>(rc.rssi / 255.0 * 100.0));
     m_uiUpdater->setRCPWMChannelData(values);
     if (hooks.rcChannelsForCalibration)
@@ -219,6 +220,22 @@ void MySerialPort::handleRcChannels(const mavlink_message_t &msg)
             firstEight[i] = values[i];
         hooks.flightModeChannels(firstEight);
     }
+    emit rcPWMChannelSignal();
+}
+
+void MySerialPort::forgetRcChannels()
+{
+    // As before the first RC_CHANNELS: no sticks, no channel count (so no
+    // radio state is judged), no live values on the radio pages. A capture
+    // under way keeps what it measured; it takes no new values.
+    const uint16_t none[18] = {};
+    const LinkHooks &hooks = LinkHooks::instance();
+    m_uiUpdater->forgetRcChannels();
+    if (hooks.rcChannelsLive)
+        hooks.rcChannelsLive(none);
+    int noModeChannels[8] = {};
+    if (hooks.flightModeChannels)
+        hooks.flightModeChannels(noModeChannels);
     emit rcPWMChannelSignal();
 }
 

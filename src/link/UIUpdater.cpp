@@ -232,6 +232,13 @@ void UIUpdater::setRCChannelCounts(int count)
     m_rcChannelCount = count;
 }
 
+void UIUpdater::forgetRcChannels()
+{
+    std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));
+    m_rcChannelCount = 0;
+    m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = kNoPwm;
+}
+
 int UIUpdater::pickChannel(int channel, const uint16_t ch[18])
 {
     // RC_CHANNELS marks a channel the receiver does not send with UINT16_MAX
@@ -356,9 +363,7 @@ void UIUpdater::forgetVehicle()
     m_modeList.clear();
     setModeNotShown(QString());
     setCommandNotShown(QString());
-    std::fill(std::begin(m_rcPwm), std::end(m_rcPwm), uint16_t(0));
-    m_rcChannelCount = 0;
-    m_throttlePwm = m_rollPwm = m_pitchPwm = m_yawPwm = kNoPwm;
+    forgetRcChannels();
     m_missionSeq = 0;
     m_relativeAltitude = 0;
     m_pulseCount = 0;

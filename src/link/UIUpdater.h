@@ -149,6 +149,8 @@ public:
     void setMagCalProgress(int compassId, int calStatus, int completionPct);
     void setRCPWMChannelData(const uint16_t values[18]);
     void setRCChannelCounts(int count);
+    // The vehicle stopped sending RC_CHANNELS: no channel, no stick figure.
+    void forgetRcChannels();
     void setRCThrottlePWMValue(const uint16_t ch[18]);
     void setRCRollPWMValue(const uint16_t ch[18]);
     void setRCPitchPWMValue(const uint16_t ch[18]);

@@ -45,6 +45,9 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
                     if (row.name == name && !row.confirmed)
                         row.undone = true;
             });
+    // Words about a vehicle that left are no longer followed.
+    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
+            [this] { m_standing = {}; });
     connect(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused, this,
             [this](const QString &name) {
                 if (m_open && !m_refused.contains(name))
@@ -79,8 +82,10 @@ void ParamConfirmation::close()
 
 void ParamConfirmation::begin()
 {
-    // A new Update replaces one still waiting: its outcome is no longer asked.
+    // A new Update replaces one still waiting: its outcome is no longer asked,
+    // nor are the words of the last one followed any more.
     m_timer.stop();
+    m_standing = {};
     m_rows.clear();
     m_refused.clear();
     m_expected.clear();
@@ -157,6 +162,7 @@ void ParamConfirmation::noteOutcomeLine(const std::function<QString()> &line)
 void ParamConfirmation::abandon()
 {
     m_timer.stop();
+    m_standing = {};
     m_lines.clear();
     m_rows.clear();
     m_refused.clear();
@@ -208,6 +214,10 @@ bool ParamConfirmation::echoes(const QString &name, double sent, float echoed)
 
 void ParamConfirmation::onEcho(const QString &name, float value)
 {
+    if (m_standing.active) {
+        reviseStanding(name, value);
+        return;
+    }
     if (!m_open && !m_timer.isActive())
         return;
     for (Row &row : m_rows)
@@ -226,25 +236,58 @@ void ParamConfirmation::settle()
     report();
 }
 
-void ParamConfirmation::report()
+QString ParamConfirmation::outcomeWords(const QVector<Row> &rows, const QStringList &refused,
+                                        const QVector<std::function<QString()>> &lines)
 {
-    m_timer.stop();
     QStringList confirmed, unconfirmed, heldBack;
-    for (const Row &row : qAsConst(m_rows)) {
+    for (const Row &row : rows) {
         if (row.heldBack || !row.after.isEmpty())
             heldBack.append(row.name);
         else
             (row.confirmed ? confirmed : unconfirmed).append(row.name);
     }
+    const QString comma = QStringLiteral(", ");
+    QStringList said;
+    if (!confirmed.isEmpty())
+        said.append(text("paramsConfirmedOnly").arg(confirmed.join(comma)));
+    if (!unconfirmed.isEmpty())
+        said.append(text("paramsNotConfirmed").arg(unconfirmed.join(comma)));
+    if (!heldBack.isEmpty())
+        said.append(text("paramsHeldBack").arg(heldBack.join(comma)));
+    if (!refused.isEmpty())
+        said.append(text("paramsMissing").arg(refused.join(comma)));
+    for (const auto &line : lines) {
+        const QString words = line();
+        if (!words.isEmpty())
+            said.append(words);
+    }
+    return said.join(QLatin1Char(' '));
+}
+
+void ParamConfirmation::report()
+{
+    m_timer.stop();
+    m_standing = {};
+    const QVector<Row> rows = m_rows;
     m_rows.clear();
     const QStringList refused = m_refused;
     m_refused.clear();
     const QVector<std::function<QString()>> extra = m_lines;
     m_lines.clear();
-    if (unconfirmed.isEmpty() && refused.isEmpty() && heldBack.isEmpty()) {
+    QStringList unconfirmed;
+    bool anyConfirmed = false, anyHeldBack = false;
+    for (const Row &row : rows) {
+        if (row.heldBack || !row.after.isEmpty())
+            anyHeldBack = true;
+        else if (row.confirmed)
+            anyConfirmed = true;
+        else
+            unconfirmed.append(row.name);
+    }
+    if (unconfirmed.isEmpty() && refused.isEmpty() && !anyHeldBack) {
         // Success words only for writes the vehicle echoed: an Update that
         // sent nothing says so, whatever text its page passed.
-        if (confirmed.isEmpty() && !m_successText.isEmpty())
+        if (!anyConfirmed && !m_successText.isEmpty())
             emit reported(text("nothingChanged"));
         else
             emit reported(m_successText);
@@ -254,22 +297,33 @@ void ParamConfirmation::report()
     // what the vehicle did not confirm no longer shows.
     if (!unconfirmed.isEmpty())
         MySerialPort::getInstance()->endParamWriteWaits(unconfirmed);
-    const QString comma = QStringLiteral(", ");
-    QStringList lines;
-    if (!confirmed.isEmpty())
-        lines.append(text("paramsConfirmedOnly").arg(confirmed.join(comma)));
-    if (!unconfirmed.isEmpty())
-        lines.append(text("paramsNotConfirmed").arg(unconfirmed.join(comma)));
-    if (!heldBack.isEmpty())
-        lines.append(text("paramsHeldBack").arg(heldBack.join(comma)));
-    if (!refused.isEmpty())
-        lines.append(text("paramsMissing").arg(refused.join(comma)));
-    for (const auto &line : extra) {
-        const QString said = line();
-        if (!said.isEmpty())
-            lines.append(said);
+    const QString said = outcomeWords(rows, refused, extra);
+    // Words that say where the vehicle has something (a move's lines) stay
+    // true only as long as its reports do: an echo that comes after the
+    // bound changes what it holds, and the words follow it.
+    if (!extra.isEmpty())
+        m_standing = {rows, refused, extra, said, true};
+    emit reported(said);
+}
+
+void ParamConfirmation::reviseStanding(const QString &name, float value)
+{
+    bool concerned = false;
+    for (Row &row : m_standing.rows) {
+        if (row.name != name)
+            continue;
+        concerned = true;
+        // The vehicle's word now: the value sent is what it holds, or not.
+        if (!row.heldBack && row.after.isEmpty())
+            row.confirmed = echoes(name, row.value, value);
     }
-    emit reported(lines.join(QLatin1Char(' ')));
+    if (!concerned)
+        return;
+    const QString said = outcomeWords(m_standing.rows, m_standing.refused, m_standing.lines);
+    if (said == m_standing.said)
+        return;
+    m_standing.said = said;
+    emit reported(said);
 }
 
 bool ParamConfirmation::isMissing(const QString &name) const

@@ -17,7 +17,8 @@
 // - A row is confirmed by the vehicle's PARAM_VALUE of that name carrying the
 //   value sent (compared as the vehicle packs it, see echoes()), the same
 //   test the parameter upload applies to a file's rows.
-// - reported() comes once per finish(): the page's own text only when every
+// - reported() comes once per finish() (an outcome with a move's lines again
+//   when the vehicle changes it, below): the page's own text only when every
 //   row was confirmed and at least one went out; when nothing at all went
 //   out, the shared words that nothing was changed (a page cannot show its
 //   success text for an Update that wrote nothing; an empty text stays
@@ -37,7 +38,11 @@
 //   the outcome says it was held back, so the vehicle keeps that value.
 //   Lines a move asks for (noteOutcomeLine: where a radio channel function
 //   is now) close an outcome that is not the success text; they are made at
-//   the report, from the vehicle's word.
+//   the report, from the vehicle's word. Such an outcome is followed after
+//   its report: when a PARAM_VALUE of one of its names changes what the
+//   words say (an echo that came after the bound), reported() comes again
+//   with the words made anew, until the next begin(), abandon() or the end
+//   of the link.
 //
 // missing()/missingLine() tell a page which of its parameters the vehicle
 // does not have: only once a download ran to its end (before that, an absent
@@ -115,7 +120,11 @@ private:
         bool heldBack = false;
     };
 
+    // The words of rows as they stand, then the lines made now.
+    static QString outcomeWords(const QVector<Row> &rows, const QStringList &refused,
+                                const QVector<std::function<QString()>> &lines);
     void onEcho(const QString &name, float value);
+    void reviseStanding(const QString &name, float value);
     void settle();
     void report();
     void close();
@@ -128,6 +137,16 @@ private:
     // Names this Update meant to send: one that never left is named too.
     QStringList m_expected;
     QVector<std::function<QString()>> m_lines;
+    // The outcome last reported with lines, followed for late echoes.
+    struct Standing
+    {
+        QVector<Row> rows;
+        QStringList refused;
+        QVector<std::function<QString()>> lines;
+        QString said;
+        bool active = false;
+    };
+    Standing m_standing;
     QString m_successText;
     bool m_open = false;
 };

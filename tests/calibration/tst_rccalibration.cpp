@@ -136,7 +136,11 @@ private slots:
         // RC2_OPTION is 9 (Camera Trigger): the channel after it must not repeat
         // it; with no function of its own it is named by its role (RCMAP_THROTTLE 3).
         QTest::newRow("missing after a present one") << "RC3_OPTION" << false << 0.0f << 2 << "Throttle";
-        QTest::newRow("no function, no role") << "RC7_OPTION" << false << 0.0f << 6 << "Not Assigned";
+        // Never reported, no role: named by nothing, not "Not Assigned".
+        QTest::newRow("no function, no role") << "RC7_OPTION" << false << 0.0f << 6 << "";
+        QTest::newRow("reported 0, no role") << "RC8_OPTION" << true << 0.0f << 7 << "Not Assigned";
+        // A PX4 switch map names the channel it reads the switch from.
+        QTest::newRow("a switch map") << "RC_MAP_KILL_SW" << true << 9.0f << 8 << "Kill Switch";
     }
     void channelFunctions()
     {

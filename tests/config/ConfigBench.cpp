@@ -269,6 +269,16 @@ void ConfigBench::resumeHeartbeats()
         m_vehicle->startHeartbeats(1000);
 }
 
+bool ConfigBench::beat(int count)
+{
+    if (!m_vehicle)
+        return false;
+    QSignalSpy heard(MySerialPort::getInstance(), &MySerialPort::heartbeatSignal);
+    for (int i = 0; i < count; ++i)
+        m_vehicle->sendHeartbeat();
+    return QTest::qWaitFor([&] { return heard.count() >= count; }, 5000);
+}
+
 void ConfigBench::swapVehicle()
 {
     if (m_vehicle)
@@ -452,6 +462,21 @@ void ConfigBench::setVehicleValue(const QString &name, double value)
 {
     if (m_vehicle)
         m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+}
+
+bool ConfigBench::reportVehicleValue(const QString &name, double value)
+{
+    if (!m_vehicle || !m_vehicle->hasParameter(name))
+        return false;
+    m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+    QSignalSpy reported(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
+    m_vehicle->reportParameter(name);
+    return QTest::qWaitFor([&] {
+        for (const QList<QVariant> &args : qAsConst(reported))
+            if (args.at(0).toString() == name)
+                return true;
+        return false;
+    }, 5000);
 }
 
 void ConfigBench::ignoreWrites()

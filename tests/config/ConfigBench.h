@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE double vehicleValue(const QString &name) const;
     // The vehicle's own value changes (it answers the next read with it).
     Q_INVOKABLE void setVehicleValue(const QString &name, double value);
+    // The vehicle's own value changes and it says so unasked, as after
+    // another station's write; true once the station handled the value.
+    Q_INVOKABLE bool reportVehicleValue(const QString &name, double value);
     // The vehicle takes no PARAM_SET from now on and echoes none.
     Q_INVOKABLE void ignoreWrites();
     Q_INVOKABLE void sendStatusText(const QString &text);
@@ -95,6 +98,9 @@ public:
     Q_INVOKABLE void stopHeartbeats();
     // The vehicle beats again, once a second.
     Q_INVOKABLE void resumeHeartbeats();
+    // `count` heartbeats at once, beside its own; true once the station
+    // handled them all.
+    Q_INVOKABLE bool beat(int count);
     // Another vehicle answers on the same link: the heartbeats go on from
     // the same system id, now of a fixed-wing aircraft.
     Q_INVOKABLE void swapVehicle();

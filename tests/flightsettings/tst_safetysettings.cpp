@@ -12,10 +12,13 @@
 #include <limits>
 
 #include "ChannelTestSupport.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "ParamConfirmation.h"
 #include "ParamSetRecording.h"
 #include "ParamWrite.h"
 #include "RcOption.h"
+#include "RcOptionMeanings.h"
 #include "ReadDatabase.h"
 #include "SafetyController.h"
 #include "SafetySettings.h"
@@ -273,6 +276,66 @@ private slots:
         startRecording();
         RcOption::move(db, 15, 6, 15);
         QCOMPARE(recorded(), (QList<Sent>{sent("RC6_OPTION", 15), sent("RC5_OPTION", 0)}));
+    }
+
+    // A move whose new channel the vehicle echoes only after the outcome's
+    // bound: the words first say where the vehicle had the function then,
+    // and once its echo came, where it has it now (both channels, as the
+    // old one's clear was held back), never words no longer true.
+    void optionMoveEchoAfterTheBound()
+    {
+        using RcOptionMeanings::kMotorEmergencyStop;
+        const QString newName = RcOption::parameterName(12);
+        const auto report = [this](int channel, float value) {
+            QSignalSpy answered(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
+            m_sim->putParameter(RcOption::parameterName(channel), value, MAV_PARAM_TYPE_INT16);
+            m_sim->reportParameter(RcOption::parameterName(channel));
+            return answered.wait(kWait);
+        };
+        QVERIFY(report(11, kMotorEmergencyStop));
+        // The vehicle holds back its answer to the new channel's write.
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [newName](const mavlink_message_t &msg) {
+            mavlink_param_set_t p;
+            mavlink_msg_param_set_decode(&msg, &p);
+            return QString::fromLatin1(p.param_id, int(strnlen(p.param_id, 16))) == newName;
+        });
+        ParamConfirmation outcome;
+        outcome.setTimeouts({300});
+        QSignalSpy said(&outcome, &ParamConfirmation::reported);
+        outcome.begin();
+        ReadDatabase db;
+        QVERIFY(RcOption::move(db, kMotorEmergencyStop, 12, kMotorEmergencyStop));
+        outcome.finish(QStringLiteral("moved"));
+        QVERIFY(said.wait(kWait));
+        LocalStrings *strings = LocalStrings::getInstance();
+        const QString name = RcOptionMeanings::name(kMotorEmergencyStop);
+        const QString first = said.takeFirst().at(0).toString();
+        QVERIFY2(first.contains(strings->getLocalTextValue(QStringLiteral("optionOnChannel")).arg(name, QStringLiteral("11"))),
+                 qPrintable(first));
+        channeltest::settle(m_sim);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, {});
+
+        // The echo after the bound: the vehicle has the stop on both.
+        QVERIFY(report(12, kMotorEmergencyStop));
+        QTRY_COMPARE_WITH_TIMEOUT(said.count(), 1, kWait);
+        const QString now = said.takeFirst().at(0).toString();
+        QVERIFY2(now.contains(strings->getLocalTextValue(QStringLiteral("optionOnChannels"))
+                                  .arg(name, QStringLiteral("11, 12"))),
+                 qPrintable(now));
+        QVERIFY2(now.contains(strings->getLocalTextValue(QStringLiteral("paramsConfirmedOnly")).arg(newName)),
+                 qPrintable(now));
+        QVERIFY2(!now.contains(strings->getLocalTextValue(QStringLiteral("paramsNotConfirmed")).arg(newName)),
+                 qPrintable(now));
+        // A value that changes none of the words says nothing again.
+        QVERIFY(report(5, 0));
+        QCOMPARE(said.count(), 0);
+        // The next Update no longer follows the last one's words.
+        outcome.begin();
+        outcome.abandon();
+        QVERIFY(report(11, 0));
+        QCOMPARE(said.count(), 0);
+        QVERIFY(report(12, 0));
+        QCOMPARE(said.count(), 0);
     }
 
     void cacheOnlyOnRequest()

@@ -156,9 +156,11 @@ class TestVehicleChange : public QObject
     void verifyShows(const Facts &facts)
     {
         UIUpdater *ui = UIUpdater::getInstance();
+        // First: the vehicle sends its channels once, and heartbeats without
+        // more of them take the figure away again.
+        QTRY_COMPARE_WITH_TIMEOUT(ui->getRCThrottlePWMValue(), int(facts.throttlePwm), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(qRound(ui->sysBatteryVoltage() * 1000), int(facts.millivolts), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(qRound(ui->lat() * 1000), qRound(facts.lat * 1000), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(ui->getRCThrottlePWMValue(), int(facts.throttlePwm), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), facts.firmware, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(qRound(SettingsHandler::getInstance()->homeLatitude() * 1000),
                                   qRound(facts.lat * 1000), kWait);

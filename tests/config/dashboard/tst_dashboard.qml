@@ -870,6 +870,78 @@ TestCase {
         compare(findChild(d, "accelStatus").text, "")
     }
 
+    function channelLabels() {
+        var d = dashboard()
+        var labels = []
+        for (var n = 1; n <= 11; ++n)
+            labels.push(findChild(d, "rcCh" + n).channelLabel)
+        return labels
+    }
+
+    // A channel whose option the vehicle never reported is named by nothing
+    // (its 0 is "Not Assigned"), and the labels follow the vehicle while
+    // shown: another station moves a function and the mode switch.
+    function test_channelLabelsFollowTheVehicle() {
+        connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3],
+                   ["RCMAP_YAW", 4], ["FLTMODE_CH", 5], ["RC6_OPTION", 0], ["RC7_OPTION", 9]])
+        var before = ["CH1: Roll", "CH2: Pitch", "CH3: Throttle", "CH4: Yaw", "CH5: Flight Modes",
+                      "CH6: Not Assigned", "CH7: Camera Trigger", "CH8: ", "CH9: ", "CH10: ", "CH11: "]
+        tryVerify(function() { return JSON.stringify(channelLabels()) === JSON.stringify(before) }, 5000,
+                  JSON.stringify(channelLabels()))
+        verify(bench.reportVehicleValue("RC7_OPTION", 56))
+        tryCompare(findChild(dashboard(), "rcCh7"), "channelLabel", "CH7: LOITER Mode", 5000)
+        verify(bench.reportVehicleValue("FLTMODE_CH", 6))
+        tryCompare(findChild(dashboard(), "rcCh6"), "channelLabel", "CH6: Flight Modes", 5000)
+        compare(findChild(dashboard(), "rcCh5").channelLabel, "CH5: ")
+        verify(bench.reportVehicleValue("RCMAP_ROLL", 2))
+        verify(bench.reportVehicleValue("RCMAP_PITCH", 1))
+        tryCompare(findChild(dashboard(), "rcCh1"), "channelLabel", "CH1: Pitch", 5000)
+        compare(findChild(dashboard(), "rcCh2").channelLabel, "CH2: Roll")
+    }
+
+    // A PX4 vehicle's switches are named on the channels its RC_MAP_* put
+    // them on, and a channel it maps nothing to says nothing.
+    function test_px4SwitchLabels() {
+        verify(bench.connectToPx4With([["RC_MAP_ROLL", 1], ["RC_MAP_PITCH", 2], ["RC_MAP_THROTTLE", 3],
+                                       ["RC_MAP_YAW", 4], ["RC_MAP_KILL_SW", 5], ["RC_MAP_AUX1", 6],
+                                       ["RC_MAP_ARM_SW", 7], ["RC_MAP_RETURN_SW", 8], ["RC_MAP_FLTMODE", 9]]))
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
+        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        var d = dashboard()
+        d.refreshOnView()
+        var labels = ["CH1: Roll", "CH2: Pitch", "CH3: Throttle", "CH4: Yaw", "CH5: Kill Switch", "CH6: AUX 1",
+                      "CH7: Arm Switch", "CH8: Return Switch", "CH9: Flight Modes", "CH10: ", "CH11: "]
+        tryVerify(function() { return JSON.stringify(channelLabels()) === JSON.stringify(labels) }, 5000,
+                  JSON.stringify(channelLabels()))
+    }
+
+    // The radio card shows the sticks and the radio state only while the
+    // vehicle sends its channels: heartbeats without RC_CHANNELS clear
+    // both, the next RC_CHANNELS brings them back, and the link's end
+    // clears them too.
+    function test_radioCardClearsWhenChannelsStop() {
+        connectTo([["FRAME_CLASS", 1], ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3],
+                   ["RCMAP_YAW", 4], ["RC1_MIN", 1000], ["RC1_MAX", 2000], ["RC2_MIN", 1000], ["RC2_MAX", 2000]])
+        var d = dashboard()
+        var frame = [1510, 1490, 1520, 1150, 1500, 1500, 1500, 1500]
+        verify(bench.sendChannels(frame))
+        verify(bench.sendChannels(frame))
+        tryVerify(function() { return stickFigures().join(",") === "1510,1490,1520,1150" }, 5000,
+                  JSON.stringify(stickFigures()))
+        tryCompare(findChild(d, "rcStatusText"), "text", "Status: Radio is calibrated", 5000)
+        verify(bench.beat(3))
+        tryVerify(function() { return stickFigures().join("") === "" }, 5000, JSON.stringify(stickFigures()))
+        compare(findChild(d, "rcStatusText").text, "")
+        verify(bench.sendChannels(frame))
+        tryVerify(function() { return stickFigures().join(",") === "1510,1490,1520,1150" }, 5000,
+                  JSON.stringify(stickFigures()))
+        tryCompare(findChild(d, "rcStatusText"), "text", "Status: Radio is calibrated", 5000)
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        tryVerify(function() { return stickFigures().join("") === "" }, 5000, JSON.stringify(stickFigures()))
+        compare(findChild(d, "rcStatusText").text, "")
+    }
+
     // With the receiver of the simulated vehicle sweeping its sticks, the RC
     // box moves with it.
     function test_rcValuesFollowTheSweep() {

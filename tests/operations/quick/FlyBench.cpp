@@ -82,14 +82,44 @@ int FlyBench::commandOffset() const
     return envInt("SKYHOLD_TEST_COMMAND_OFFSET");
 }
 
-bool FlyBench::connectVehicle(const QVariantMap &params)
+namespace {
+QList<SimVehicle::Param> paramList(const QVariantMap &params)
 {
-    disconnectVehicle();
     QList<SimVehicle::Param> list;
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         list.append({it.key(), it.value().toFloat(), MAV_PARAM_TYPE_REAL32});
-    m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, list, kWait));
+    return list;
+}
+} // namespace
+
+bool FlyBench::connectVehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait));
     return m_vehicle != nullptr;
+}
+
+bool FlyBench::connectPx4Vehicle(const QVariantMap &params)
+{
+    disconnectVehicle();
+    m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait,
+                                                   [](SimVehicle *sim) { sim->setPx4(true); }));
+    return m_vehicle != nullptr;
+}
+
+bool FlyBench::reportVehicleValue(const QString &name, double value)
+{
+    if (!m_vehicle || !m_vehicle->hasParameter(name))
+        return false;
+    m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+    QSignalSpy reported(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
+    m_vehicle->reportParameter(name);
+    return QTest::qWaitFor([&] {
+        for (const QList<QVariant> &args : qAsConst(reported))
+            if (args.at(0).toString() == name)
+                return true;
+        return false;
+    }, kWait);
 }
 
 void FlyBench::disconnectVehicle()

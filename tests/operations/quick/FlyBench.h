@@ -32,7 +32,13 @@ public:
     // A vehicle with these parameters (name -> value), the link opened and
     // its download done; false when that did not happen.
     Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
+    // The same as a PX4 vehicle (its heartbeat says PX4; it has only these
+    // parameters).
+    Q_INVOKABLE bool connectPx4Vehicle(const QVariantMap &params);
     Q_INVOKABLE void disconnectVehicle();
+    // The vehicle's own value changes and it says so unasked, as after
+    // another station's write; true once the station handled the value.
+    Q_INVOKABLE bool reportVehicleValue(const QString &name, double value);
     // The vehicle's state, told by one heartbeat.
     Q_INVOKABLE void sendHeartbeat(int baseMode, int customMode);
     Q_INVOKABLE int vehicleCustomMode() const;

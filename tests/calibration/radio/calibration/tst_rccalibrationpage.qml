@@ -25,6 +25,17 @@ Item {
         function open(changes) {
             var params = { "FRAME_CLASS": 1, "RC6_OPTION": 15, "RC8_OPTION": 56, "RCMAP_ROLL": 1,
                            "RCMAP_PITCH": 2, "RCMAP_THROTTLE": 3, "RCMAP_YAW": 4 }
+            openWith(params, changes, false)
+        }
+
+        // A PX4 vehicle: its sticks and switches by RC_MAP_*, no RCn_OPTION.
+        function openPx4(changes) {
+            var params = { "RC_MAP_ROLL": 1, "RC_MAP_PITCH": 2, "RC_MAP_THROTTLE": 3, "RC_MAP_YAW": 4,
+                           "RC_MAP_KILL_SW": 5, "RC_MAP_AUX1": 6, "RC_MAP_ARM_SW": 7, "RC_MAP_RETURN_SW": 8 }
+            openWith(params, changes, true)
+        }
+
+        function openWith(params, changes, px4) {
             // The calibration writes each channel's trim too: a name the
             // vehicle never reported would not be sent at all.
             for (var n = 1; n <= 8; ++n) {
@@ -34,7 +45,7 @@ Item {
             }
             for (var c in changes)
                 params[c] = changes[c]
-            verify(bench.connectVehicle(params))
+            verify(px4 ? bench.connectPx4Vehicle(params) : bench.connectVehicle(params))
             verify(bench.sendChannels(centred()))
             var component = Qt.createComponent("qrc:/Base/RcCalibration/RcChannelMonitor.qml")
             compare(component.status, Component.Ready, component.errorString())
@@ -107,7 +118,7 @@ Item {
         }
 
         function test_bars() {
-            open({})
+            open({ "RC7_OPTION": 0 })
             verify(bench.sendChannels([1101, 1202, 1303, 1404, 1505, 1606, 1707, 1808]))
             tryCompare(child("channelBar1"), "value", 1101)
             compare(child("channelBar6").value, 1606)
@@ -121,6 +132,9 @@ Item {
             compare(child("channelBar8").functionName, "LOITER Mode")
             // A channel the vehicle gives no function repeats no other's.
             compare(child("channelBar7").functionName, "Not Assigned")
+            // One whose option the vehicle never reported is named by
+            // nothing: no "Not Assigned" the vehicle never said.
+            compare(child("channelBar9").functionName, "")
         }
 
         // The sticks and the mode switch are named as the dashboard and the
@@ -130,7 +144,7 @@ Item {
                 { tag: "stock map", changes: { "FLTMODE_CH": 5 },
                   names: ["Roll", "Pitch", "Throttle", "Yaw", "Flight Modes", "Sprayer Enable"] },
                 { tag: "moved", changes: { "RCMAP_ROLL": 2, "RCMAP_PITCH": 1, "FLTMODE_CH": 7 },
-                  names: ["Pitch", "Roll", "Throttle", "Yaw", "Not Assigned", "Sprayer Enable", "Flight Modes"] }
+                  names: ["Pitch", "Roll", "Throttle", "Yaw", "", "Sprayer Enable", "Flight Modes"] }
             ]
         }
 
@@ -138,6 +152,86 @@ Item {
             open(data.changes)
             for (var n = 0; n < data.names.length; ++n)
                 tryCompare(child("channelBar" + (n + 1)), "functionName", data.names[n])
+        }
+
+        // PX4 names its switches by RC_MAP_*: each channel says the switch
+        // the vehicle reads from it, and a channel it maps nothing to says
+        // nothing.
+        function test_px4SwitchNames() {
+            openPx4({})
+            var names = ["Roll", "Pitch", "Throttle", "Yaw", "Kill Switch", "AUX 1", "Arm Switch", "Return Switch", ""]
+            for (var n = 0; n < names.length; ++n)
+                tryCompare(child("channelBar" + (n + 1)), "functionName", names[n])
+        }
+
+        // A calibration of channels 1 to 8 with only these moved to both
+        // ends, the rest left at 1510: the words at its end (the last
+        // box of a run that writes is the detected values).
+        function calibrateMoving(moved) {
+            var low = [], high = []
+            for (var n = 1; n <= 8; ++n) {
+                low.push(moved.indexOf(n) >= 0 ? 1000 : 1510)
+                high.push(moved.indexOf(n) >= 0 ? 2000 : 1510)
+            }
+            Driver.pause(testCase)
+            mouseClick(child("calibrateButton"))
+            acceptBox()
+            acceptBox()
+            verify(bench.sendChannels(low))
+            verify(bench.sendChannels(high))
+            verify(bench.sendChannels([1510, 1510, 1510, 1510, 1510, 1510, 1510, 1510]))
+            Driver.pause(testCase)
+            mouseClick(child("clickWhenDoneButton"))
+            acceptBox()
+            return acceptBox()
+        }
+
+        // The sticks asked for are those the PX4 vehicle maps: a stick it
+        // maps to no channel (RC_MAP_THROTTLE 0) is not demanded, one it
+        // maps is.
+        function test_px4StickMap_data() {
+            return [
+                { tag: "throttle on no channel", changes: { "RC_MAP_THROTTLE": 0 }, written: [1, 2, 4],
+                  says: "RC calibration completed. Detected channel count is 8\n"
+                        + LocalStrings.getLocalTextValue("rcCalChannelsKept").arg("3, 5, 6, 7, 8") },
+                { tag: "throttle on channel 3, left alone", changes: {}, written: [],
+                  says: LocalStrings.getLocalTextValue("rcCalSticksNotMoved").arg("3") }
+            ]
+        }
+
+        function test_px4StickMap(data) {
+            openPx4(data.changes)
+            compare(calibrateMoving([1, 2, 4]), data.says)
+            if (data.written.length > 0)
+                acceptBox()
+            tryCompare(page, "calibrationStep", 0)
+            var expected = []
+            data.written.forEach(function(n) {
+                expected.push("RC" + n + "_MIN=1000", "RC" + n + "_MAX=2000", "RC" + n + "_TRIM=1510")
+            })
+            compare(writes(), expected)
+        }
+
+        // Another station changes the vehicle's map while the page is open:
+        // the channels' names follow at once, and the calibration asks for
+        // the sticks where the vehicle has them at the click.
+        function test_followsTheVehicleMap() {
+            openPx4({})
+            tryCompare(child("channelBar3"), "functionName", "Throttle")
+            verify(bench.reportVehicleValue("RC_MAP_THROTTLE", 0))
+            tryCompare(child("channelBar3"), "functionName", "")
+            verify(bench.reportVehicleValue("RC_MAP_KILL_SW", 3))
+            tryCompare(child("channelBar3"), "functionName", "Kill Switch")
+            tryCompare(child("channelBar5"), "functionName", "")
+            verify(bench.reportVehicleValue("RC_MAP_ROLL", 5))
+            tryCompare(child("channelBar5"), "functionName", "Roll")
+            compare(child("channelBar1").functionName, "")
+            // Roll now on 5, throttle on none: 2, 4 and 5 are the sticks.
+            compare(calibrateMoving([2, 4, 5]), "RC calibration completed. Detected channel count is 8\n"
+                    + LocalStrings.getLocalTextValue("rcCalChannelsKept").arg("1, 3, 6, 7, 8"))
+            acceptBox()
+            tryCompare(page, "calibrationStep", 0)
+            compare(writes().length, 9)
         }
 
         function test_calibration() {
@@ -394,7 +488,7 @@ Item {
             compare(findChild(popup.contentItem, "rcChannel_6").textBtn, "Channel 6")
             compare(findChild(popup.contentItem, "rcFunction_6").text, "Sprayer Enable")
             compare(findChild(popup.contentItem, "rcFunction_8").text, "LOITER Mode")
-            compare(findChild(popup.contentItem, "rcFunction_16").text, "Not Assigned")
+            compare(findChild(popup.contentItem, "rcFunction_16").text, "")
             Driver.pause(testCase)
             mouseClick(findChild(popup.contentItem, "rcChannel_8"))
             compare(chosen.count, 1)
