@@ -160,9 +160,9 @@ public:
     // Sends the FRAM file to the vehicle's SD card: only one "create" made in
     // this run, and only to the drone whose backup it came from.
     Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
-    // Tells the vehicle to write the FRAM file on its SD card into its FRAM,
-    // as sendFirmwareFRAMFiletoSD refuses: false (getError() says why) when
-    // not sent. The end is AdvanceSetting::framFlashEnded's.
+    // Tells the vehicle to write the FRAM file on its SD card into its FRAM:
+    // refused as sendFirmwareFRAMFiletoSD is (false, getError() says why).
+    // The end is AdvanceSetting::framFlashEnded's.
     Q_INVOKABLE bool writeFramOnVehicle();
     // Why the FRAM of this drone's backup cannot go to the vehicle on the
     // link, naming both drones; empty when it can.
