@@ -49,6 +49,9 @@ Popup {
     // finished" belong to it. The same events of the flashing dialog's own
     // FRAM steps are that dialog's, and do not start this page's next step.
     property bool framJob: false
+    // The flashed backup the FRAM dialog offers: its drone and its board.
+    property string framBackupDrone: ""
+    property string framBackupBoard: ""
     // Between the upload of the FRAM image and the flash command; shortened
     // by tests.
     property int framFlashDelayMs: 10000
@@ -307,6 +310,8 @@ Popup {
     // The operator confirmed the connection.
     function firstUseSteps() {
         if (FirmwareUploader.getBackupFirmwareFLag()) {
+            framBackupDrone = FirmwareUploader.flashedBackupDroneId()
+            framBackupBoard = FirmwareUploader.flashedBackupBoard()
             if (inRootWindow())
                 mainWindowWithStackView.showInTurn(framDialog, framDialog.open)
             else
@@ -860,6 +865,24 @@ Popup {
                 font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
                 font.family: mainWindowSerialPort.fontFamily
             }
+            // Whose FRAM it is, where its firmware went, and who is
+            // connected: the FRAM is written only into the drone it came
+            // from (the file manager refuses any other, in words).
+            Text {
+                objectName: "framDroneText"
+                width: parent.width
+                text: mainWindowSerialPort.text("framBackupOf")
+                          .arg(mainWindowSerialPort.framBackupDrone).arg(mainWindowSerialPort.framBackupBoard)
+                      + "\n" + mainWindowSerialPort.text("framConnectedDrone")
+                          .arg(!MySerialPort.isPortOpen ? mainWindowSerialPort.text("framNoneConnected")
+                               : MySerialPort.droneIdProperty !== "" ? MySerialPort.droneIdProperty
+                               : mainWindowSerialPort.text("framDroneNotTold"))
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: StyleGlobalConsts.getTextPrimaryColor()
+                font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
+                font.family: mainWindowSerialPort.fontFamily
+            }
             Row {
                 anchors.right: parent.right
                 spacing: mainWindowSerialPort.gap
@@ -868,6 +891,14 @@ Popup {
                     running: mainWindowSerialPort.framJob
                     visible: running
                 }
+                // Not now: the backup's FRAM stays due, and is offered again
+                // at the next connection.
+                GenericRoundButton {
+                    objectName: "framDeclineButton"
+                    textBtn: mainWindowSerialPort.text("cancel")
+                    enabled: !mainWindowSerialPort.framJob
+                    onClicked: framDialog.close()
+                }
                 GenericRoundButton {
                     objectName: "framStartButton"
                     textBtn: mainWindowSerialPort.text("start")
@@ -875,8 +906,8 @@ Popup {
                     enabled: !mainWindowSerialPort.framJob
                     onClicked: {
                         mainWindowSerialPort.framJob = true
-                        // The backup firmware flashed last, as the cloud download stored it.
-                        if (!FileManager.extractExtfImageFromApj(FirmwareUploader.getFirmwareFilePath()))
+                        // The backup firmware the last flash wrote, for its own drone.
+                        if (!FileManager.extractFlashedBackupFram())
                             mainWindowSerialPort.framFailed()
                     }
                 }
@@ -888,7 +919,10 @@ Popup {
         id: framTimer
         interval: mainWindowSerialPort.framFlashDelayMs
         repeat: false
-        onTriggered: AdvanceSetting.flashFramCommand()
+        onTriggered: {
+            if (!FileManager.writeFramOnVehicle())
+                mainWindowSerialPort.framFailed()
+        }
     }
 
     // The flash command's end, the outcome line's: written, refused, not

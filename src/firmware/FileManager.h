@@ -149,12 +149,37 @@ public:
     // uploadSucceeded or uploadFailed. The token is never logged.
     Q_INVOKABLE void uploadFirmware(const QString &filePath, const QString &token);
     Q_INVOKABLE bool removeDownloadedFiles();
-    // The FRAM image of a backup file into "load_teskfram.bin" (atomically).
+    // The FRAM image of a backup file into "load_teskfram.bin" (atomically);
+    // the FRAM step is then that backup's drone's (named by the file's name,
+    // "<drone id>_<ddMMyyyyHHmmss>.apj"; none for another name).
     Q_INVOKABLE bool extractExtfImageFromApj(const QString &apjPath);
+    // The same for the backup firmware the last flash wrote to the board:
+    // its drone's, refused (false, getError() says why) while another
+    // vehicle or none is connected, and when the file changed after the flash.
+    Q_INVOKABLE bool extractFlashedBackupFram();
+    // Sends the FRAM file to the vehicle's SD card: only one "create" made in
+    // this run, and only to the drone whose backup it came from.
     Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
+    // Tells the vehicle to write the FRAM file on its SD card into its FRAM:
+    // refused as sendFirmwareFRAMFiletoSD is (false, getError() says why).
+    // The end is AdvanceSetting::framFlashEnded's.
+    Q_INVOKABLE bool writeFramOnVehicle();
+    // Why the FRAM of this drone's backup cannot go to the vehicle on the
+    // link, naming both drones; empty when it can.
+    Q_INVOKABLE QString framRefusalFor(const QString &backupDroneId) const;
+    // The drone of the backup the FRAM steps by hand take: the backup file
+    // written last (or set), or the FRAM file created from one.
+    Q_INVOKABLE QString getBackupDroneId() const { return m_framCreated ? m_framDroneId : m_backupDroneId; }
+    // The drone a backup file's name gives ("<drone id>_<14 digits>.apj");
+    // empty for any other name.
+    static QString backupDroneIdOf(const QString &path);
     // A local file (path or file: URL) into the vehicle's root folder.
     Q_INVOKABLE void uploadFile(const QString &path);
-    Q_INVOKABLE void setBackupFirmFilePath(const QString &path) { m_backupFirmwarePath = path; }
+    Q_INVOKABLE void setBackupFirmFilePath(const QString &path)
+    {
+        m_backupFirmwarePath = path;
+        m_backupDroneId = backupDroneIdOf(localPathOf(path));
+    }
     Q_INVOKABLE QString getBackupFirmwareFilePath() const { return m_backupFirmwarePath; }
 
     // Vehicle paths and local names of the backup pieces.
@@ -233,6 +258,12 @@ private:
     void writeDownload();
     void sendNextChunk();
     void closeUpload(bool success);
+    // The FRAM image of a backup file's text into "load_teskfram.bin", as
+    // that drone's; false with the reason kept for getError().
+    bool extractFram(const QByteArray &text, const QString &fileName, const QString &droneId);
+    // Whatever an earlier attempt left is not this one's FRAM.
+    void dropFramFile();
+    bool refuseFram(const QString &why);
 
     static FileManager *s_instance;
     FtpOperation m_operation = Idle;
@@ -262,6 +293,9 @@ private:
 
     QString m_lastErrorText;
     QString m_backupFirmwarePath;
+    QString m_backupDroneId;
+    // The drone whose backup the FRAM file was created from.
+    QString m_framDroneId;
     // extractExtfImageFromApj wrote the FRAM file in this run, and no
     // later attempt failed: only then is it sent.
     bool m_framCreated = false;

@@ -6,14 +6,17 @@
 
 #include "CloudRequest.h"
 #include "FirmFileDecoder.h"
+#include "FirmwareUploader.h"
 #include "LocalStrings.h"
 #include "ServerApiConfig.h"
+#include "TESK_COMMANDER.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -184,6 +187,7 @@ bool FileManager::writeBackupFile(const QString &firmwarePath, const QString &fr
         return false;
     }
     m_backupFirmwarePath = outputPath;
+    m_backupDroneId = backupDroneIdOf(outputPath);
     emit apjFileCreated(outputPath);
     return true;
 }
@@ -201,49 +205,110 @@ bool FileManager::removeDownloadedFiles()
     return allRemoved;
 }
 
-bool FileManager::extractExtfImageFromApj(const QString &apjPath)
+QString FileManager::backupDroneIdOf(const QString &path)
 {
-    // The page shows why (getError); the FTP client's own errors go the same way.
-    // Whatever an earlier attempt (or an earlier run) left is not this
-    // file's FRAM: it goes first, so that nothing stale can be sent.
+    static const QRegularExpression name(QStringLiteral("^(.+)_[0-9]{14}\\.apj$"));
+    const QRegularExpressionMatch m = name.match(QFileInfo(path).fileName());
+    if (!m.hasMatch() || !MySerialPort::isAcceptableDroneId(m.captured(1)))
+        return QString();
+    return m.captured(1);
+}
+
+QString FileManager::framRefusalFor(const QString &backupDroneId) const
+{
+    const auto text = [](const char *key) {
+        return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+    };
+    const MySerialPort *link = MySerialPort::getInstance();
+    if (!link->vehicleOnLink())
+        return text("framNoVehicle");
+    if (backupDroneId.isEmpty())
+        return text("framNoBackupDrone");
+    const QString connected = link->droneIdProperty();
+    // Another drone's FRAM would overwrite this one's settings and
+    // calibration: only the drone the backup came from takes it.
+    if (connected.isEmpty())
+        return text("framDroneUnknown").arg(backupDroneId);
+    if (connected != backupDroneId)
+        return text("framOtherDrone").arg(backupDroneId, connected);
+    return QString();
+}
+
+void FileManager::dropFramFile()
+{
     m_framCreated = false;
+    m_framDroneId.clear();
     const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
     if (QFile::exists(out) && !QFile::remove(out))
         qWarning() << "An earlier FRAM file could not be removed:" << out;
-    auto refuse = [this](const QString &why) {
-        qWarning().noquote() << "FRAM image not extracted:" << why;
-        m_lastErrorText = why;
-        return false;
-    };
+}
+
+bool FileManager::refuseFram(const QString &why)
+{
+    // The page shows why (getError); the FTP client's own errors go the same way.
+    qWarning().noquote() << "FRAM image not extracted:" << why;
+    m_lastErrorText = why;
+    return false;
+}
+
+bool FileManager::extractExtfImageFromApj(const QString &apjPath)
+{
+    // Whatever an earlier attempt (or an earlier run) left is not this
+    // file's FRAM: it goes first, so that nothing stale can be sent.
+    dropFramFile();
     if (apjPath.isEmpty())
-        return refuse(QStringLiteral("no backup firmware file"));
+        return refuseFram(QStringLiteral("no backup firmware file"));
     QFile file(localPathOf(apjPath));
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        return refuseFram(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
     const QByteArray text = file.readAll();
     file.close();
+    return extractFram(text, file.fileName(), backupDroneIdOf(file.fileName()));
+}
+
+bool FileManager::extractFlashedBackupFram()
+{
+    dropFramFile();
+    const FirmwareUploader::FlashedBackup &backup = FirmwareUploader::instance()->flashedBackup();
+    if (backup.file.isEmpty())
+        return refuseFram(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framNoFlashedBackup")));
+    const QString refusal = framRefusalFor(backup.droneId);
+    if (!refusal.isEmpty())
+        return refuseFram(refusal);
+    QByteArray text;
+    if (backup.file.current(&text) != FlashedFile::State::Same)
+        return refuseFram(LocalStrings::getInstance()
+                              ->getLocalTextValue(QStringLiteral("framBackupChanged"))
+                              .arg(backup.file.path));
+    return extractFram(text, backup.file.path, backup.droneId);
+}
+
+bool FileManager::extractFram(const QByteArray &text, const QString &fileName, const QString &droneId)
+{
+    const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
     QJsonParseError error;
     const QJsonObject apj = QJsonDocument::fromJson(text, &error).object();
     if (error.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("%1 is no firmware file: %2").arg(file.fileName(), error.errorString()));
+        return refuseFram(QStringLiteral("%1 is no firmware file: %2").arg(fileName, error.errorString()));
     if (!apj.contains(QLatin1String("extf_image")))
-        return refuse(QStringLiteral("%1 holds no FRAM image").arg(file.fileName()));
+        return refuseFram(QStringLiteral("%1 holds no FRAM image").arg(fileName));
     // The declared size is the file's word: it is checked before anything
     // that large is allocated.
     const double declared = apj.value(QLatin1String("extf_image_size")).toDouble(0);
     if (declared < 0 || declared > double(FirmFileDecoder::kDefaultMaxImageSize))
-        return refuse(QStringLiteral("FRAM image size %1 is beyond the image limit").arg(declared));
+        return refuseFram(QStringLiteral("FRAM image size %1 is beyond the image limit").arg(declared));
     const QByteArray packed = QByteArray::fromBase64(apj.value(QLatin1String("extf_image")).toString().toLatin1());
     uLongf size = uLongf(declared);
     QByteArray image(int(size), '\0');
     if (uncompress(reinterpret_cast<Bytef *>(image.data()), &size, reinterpret_cast<const Bytef *>(packed.constData()),
                    uLong(packed.size()))
         != Z_OK)
-        return refuse(QStringLiteral("the FRAM image does not decompress"));
+        return refuseFram(QStringLiteral("the FRAM image does not decompress"));
     image.truncate(int(size));
     if (!writeWhole(out, image))
-        return refuse(QStringLiteral("cannot write %1").arg(out));
+        return refuseFram(QStringLiteral("cannot write %1").arg(out));
     m_framCreated = true;
+    m_framDroneId = droneId;
     emit extfImageExtracted(out);
     return true;
 }
@@ -255,7 +320,26 @@ void FileManager::sendFirmwareFRAMFiletoSD()
         reportError(QStringLiteral("No FRAM file was created; create it first"));
         return;
     }
+    const QString refusal = framRefusalFor(m_framDroneId);
+    if (!refusal.isEmpty()) {
+        reportError(refusal);
+        return;
+    }
     upload(QString::fromLatin1(kBackupFolder), QFileInfo(workingFolder().filePath(QString::fromLatin1(kFramUploadName))));
+}
+
+bool FileManager::writeFramOnVehicle()
+{
+    // The vehicle writes whatever FRAM file its SD card holds: only the
+    // drone the backup came from is told to.
+    const QString refusal = framRefusalFor(getBackupDroneId());
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "FRAM write not asked:" << refusal;
+        m_lastErrorText = refusal;
+        return false;
+    }
+    TESK_COMMANDER::instance()->sendFlashFramRequest();
+    return true;
 }
 
 void FileManager::uploadFile(const QString &path)

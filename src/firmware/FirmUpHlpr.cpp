@@ -259,6 +259,13 @@ void FirmUpHlpr::awaitBoard()
     emit waitingForBoard();
 }
 
+QString FirmUpHlpr::boardWords() const
+{
+    const QString name = m_boardType.isEmpty() ? m_boardInfo.description() : m_boardType;
+    return m_boardInfo.portName().isEmpty() ? name
+                                            : QStringLiteral("%1 (%2)").arg(name, m_boardInfo.portName());
+}
+
 void FirmUpHlpr::forgetBoard()
 {
     m_boardInfo = GCSerialPortInfo();
@@ -505,6 +512,8 @@ void FirmUpHlpr::fimwareFlashingCompleted()
 {
     appendStatusLog(checkEntry(tr("    Upgrade complete")));
     appendStatusLog(QLatin1String(kSeparator));
+    m_flashedFile = m_handedFile;
+    m_handedFile = {};
     // The worker has rebooted the board into its new firmware and closed the
     // connection: the board has left its bootloader, so the next flash waits
     // for a board to answer again rather than reaching for a closed port.
@@ -617,6 +626,9 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
     }
     appendStatusLog(checkEntry(tr("    Download firmware completed.")));
 
+    // Taken before the image is read: the record of what went to the board
+    // is of these very bytes.
+    const FlashedFile handed = FlashedFile::take(localFile, boardWords());
     auto *image = new FirmFileDecoder(this);
     connect(image, &FirmFileDecoder::statusMessage, this, &FirmUpHlpr::firmwareUpStatus);
     // A refused file ends the attempt once, through the failed load below.
@@ -640,6 +652,10 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
         return;
     }
     m_flashedVersion = image->firmwareVersion();
+    // The board is about to be erased: what an earlier flash wrote is no
+    // longer on it.
+    m_flashedFile = {};
+    m_handedFile = handed;
     m_worker->flashImage(image);
 }
 

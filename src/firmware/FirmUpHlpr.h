@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GCSerialPortInfo.h"
+#include "FlashedFile.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -191,6 +192,11 @@ public:
     // The "version" the last image handed to the board declared (empty when
     // it named none); read once its flash completed.
     Q_INVOKABLE QString flashedFirmwareVersion() const { return m_flashedVersion; }
+    // The file the last completed flash wrote, as it was handed to the board
+    // (empty before one, and from the moment a later flash starts writing).
+    const FlashedFile &flashedFile() const { return m_flashedFile; }
+    // The board it went to, in words.
+    Q_INVOKABLE QString flashedBoard() const { return m_flashedFile.board; }
     Q_INVOKABLE void flashFirmwareUrl(const QString &firmwareUrl);
     Q_INVOKABLE void flashFirmwareUrl();
     Q_INVOKABLE void setSelectedFirmwareBuildType(FirmUpHlpr::FirmwareBuildType_t firmwareType);
@@ -283,6 +289,8 @@ private:
     void beginSearch();
     // The board reported last is no longer one in its bootloader.
     void forgetBoard();
+    // The board found, in words: its name and port.
+    QString boardWords() const;
     void flashFromFirmwareTable(const FirmwareKey &key);
     void startFirmwareDownload();
     void dropFirmwareDownload();
@@ -319,6 +327,9 @@ private:
     FirmwareKey m_pendingFirmwareKey {AutoPilotStackPX4, StableFirmware, DefaultVehicleFirmware};
     QString m_firmwarePath;
     QString m_flashedVersion;
+    // The file handed to the worker, and the one whose flash completed.
+    FlashedFile m_handedFile;
+    FlashedFile m_flashedFile;
     FirmwareBuildType_t m_selectedFirmwareBuildType = StableFirmware;
     int m_selectedVehicleType = CopterFirmware;
     int m_selectedOsType = 0;

@@ -183,8 +183,29 @@ void FirmwareUploader::firmwareFlashed(const QString &path)
     if (!m_downloadedBackup || m_firmwareFilePath.isEmpty())
         return;
     const QFileInfo flashed(path);
-    if (flashed.exists() && flashed.canonicalFilePath() == QFileInfo(m_firmwareFilePath).canonicalFilePath())
-        m_hasBackFirm = true;
+    if (!flashed.exists() || flashed.canonicalFilePath() != QFileInfo(m_firmwareFilePath).canonicalFilePath())
+        return;
+    // The flash's own record when it wrote this file; otherwise the file as
+    // it is now.
+    const FlashedFile record = FirmUpHlpr::hasInstance() ? FirmUpHlpr::instance()->flashedFile() : FlashedFile();
+    backupFlashed(!record.isEmpty() && QFileInfo(record.path).canonicalFilePath() == flashed.canonicalFilePath()
+                      ? record
+                      : FlashedFile::take(path, QString()),
+                  m_downloadedBackupDroneId);
+}
+
+void FirmwareUploader::backupFlashed(const FlashedFile &file, const QString &droneId)
+{
+    m_flashedBackup.file = file;
+    m_flashedBackup.droneId = droneId;
+    m_hasBackFirm = true;
+}
+
+void FirmwareUploader::setCheckBackupFirmware(bool hasBackFirm)
+{
+    m_hasBackFirm = hasBackFirm;
+    if (!hasBackFirm)
+        m_flashedBackup = {};
 }
 
 void FirmwareUploader::getUASFirmwareInfo(int uasUUIDInd)
@@ -456,6 +477,8 @@ void FirmwareUploader::finishDownload(FileKind kind, const QString &localFile, c
     if (!doc.isObject())
         qWarning() << "Failed to parse firmware JSON:" << parseError.errorString();
     m_downloadedBackup = doc.isObject() && doc.object().contains(QLatin1String("firmware_backup"));
+    // A backup is the backup of the drone the cloud was asked for.
+    m_downloadedBackupDroneId = m_downloadedBackup ? m_droneId : QString();
     m_firmwareFilePath = firmwareDownloadPath();
     emit firmwareDownloadStatus(QLatin1String(kDownloadFinished));
 }
@@ -598,28 +621,67 @@ FirmwareUploader::SignedFile FirmwareUploader::splitSignature(QByteArray text)
 
 void FirmwareUploader::testFirmwareUploader()
 {
-    verifyFlashedFirmware(m_firmwareFilePath);
+    QByteArray content;
+    if (!FlashedFile::readWhole(m_firmwareFilePath, &content)) {
+        signatureNotChecked(LocalStrings::getInstance()->getLocalTextValue("firmSigUnreadable").arg(m_firmwareFilePath));
+        return;
+    }
+    judgeSignature(content);
 }
 
-void FirmwareUploader::verifyFlashedFirmware(const QString &flashedPath)
+void FirmwareUploader::verifyFlashedFirmware()
 {
+    const FlashedFile flashed = FirmUpHlpr::hasInstance() ? FirmUpHlpr::instance()->flashedFile() : FlashedFile();
+    LocalStrings *words = LocalStrings::getInstance();
+    if (flashed.isEmpty()) {
+        signatureNotChecked(words->getLocalTextValue("firmSigNothingFlashed"));
+        return;
+    }
+    // The board holds what was handed to it: a file changed since is not
+    // what the vehicle would be judging.
+    QByteArray content;
+    switch (flashed.current(&content)) {
+    case FlashedFile::State::Same:
+        judgeSignature(content);
+        return;
+    case FlashedFile::State::Changed:
+        signatureNotChecked(words->getLocalTextValue("firmSigFileChanged").arg(flashed.path));
+        return;
+    case FlashedFile::State::Unreadable:
+        signatureNotChecked(words->getLocalTextValue("firmSigUnreadable").arg(flashed.path));
+        return;
+    }
+}
+
+void FirmwareUploader::signatureNotChecked(const QString &words)
+{
+    qWarning().noquote() << "Firmware signature not sent:" << words.trimmed();
+    emit signatureChecked(CommandSender::Refused, words);
+}
+
+void FirmwareUploader::judgeSignature(const QByteArray &content)
+{
+    // Nothing of an earlier check is ever sent for this one.
+    m_signature.fill('\0', kSignatureSize);
+    m_firmwareHash.fill('\0', kHashSize);
+    LocalStrings *words = LocalStrings::getInstance();
+    if (!MySerialPort::getInstance()->vehicleOnLink()) {
+        signatureNotChecked(words->getLocalTextValue("firmSigNoVehicle"));
+        return;
+    }
     QByteArray covered; // what the signature covers; nothing without a signature line
-    QFile file(flashedPath);
-    if (!flashedPath.isEmpty() && file.exists()) {
-        if (file.size() > FileDownloads::kMaxDownloadBytes || !file.open(QIODevice::ReadOnly)) {
-            qWarning() << "Firmware file cannot be read for its signature:" << flashedPath;
-        } else {
-            const SignedFile signedFile = splitSignature(file.readAll());
-            if (signedFile.found) {
-                qDebug() << "Firmware signature line:" << signedFile.line.trimmed();
-                QByteArray decoded;
-                if (decodeBase64(signedFile.signatureText, &decoded))
-                    m_signature.replace(0, qMin(decoded.size(), kSignatureSize), decoded.left(kSignatureSize));
-                else
-                    qWarning() << "Firmware signature does not decode; the previous one is sent";
-                covered = signedFile.unsignedCopy;
-            }
+    const SignedFile signedFile = splitSignature(content);
+    if (signedFile.found) {
+        qDebug() << "Firmware signature line:" << signedFile.line.trimmed();
+        QByteArray decoded;
+        // Only a whole signature is one: a part of one, or text that does
+        // not decode, is none.
+        if (!decodeBase64(signedFile.signatureText, &decoded) || decoded.size() != kSignatureSize) {
+            signatureNotChecked(words->getLocalTextValue("firmSigNoValid"));
+            return;
         }
+        m_signature = decoded;
+        covered = signedFile.unsignedCopy;
     }
     // Hashed in memory: no copy of the file is ever left beside it.
     m_firmwareHash = QCryptographicHash::hash(covered, QCryptographicHash::Sha256);

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "FlashedFile.h"
+
 class FileDownloads;
 class QNetworkReply;
 
@@ -104,11 +106,23 @@ public:
     // with a fill character. False when the text does not decode.
     static bool decodeBase64(const QByteArray &text, QByteArray *out);
 
+    // A backup firmware file flashed to the end: the file as it was handed
+    // to the board, and the drone whose backup it is (the cloud's drone it
+    // was downloaded for; empty when none was named).
+    struct FlashedBackup {
+        FlashedFile file;
+        QString droneId;
+    };
+    const FlashedBackup &flashedBackup() const { return m_flashedBackup; }
+
 public slots:
+    // The signature check of the file at getFirmwareFilePath() as it is now.
     void testFirmwareUploader();
-    // The signature check of the file a flash wrote (its path as the flash
-    // took it), whatever file has been chosen since.
-    void verifyFlashedFirmware(const QString &flashedPath);
+    // The signature check of what the last completed flash wrote: the file
+    // as it was handed to the board. A file changed since is said, not
+    // judged. Every check ends in signatureChecked: the vehicle's verdict,
+    // or at once the words why nothing was sent.
+    void verifyFlashedFirmware();
     QString getFirmwareFilePath() const { return m_firmwareFilePath; }
     void downloadLatestFirmwareInfo(const QString &boardType);
     void getUASList();
@@ -133,7 +147,12 @@ public slots:
     // empty while a check runs, after one that failed or listed none. A
     // product firmware's version is never taken for it.
     QString getStationVersion() const { return m_stationVersion; }
-    void setCheckBackupFirmware(bool hasBackFirm) { m_hasBackFirm = hasBackFirm; }
+    // False forgets the flashed backup as well: its FRAM is no longer due.
+    void setCheckBackupFirmware(bool hasBackFirm);
+    // The flashed backup's drone and the board it went to, for the FRAM
+    // step's words.
+    QString flashedBackupDroneId() const { return m_flashedBackup.droneId; }
+    QString flashedBackupBoard() const { return m_flashedBackup.file.board; }
     // Set once a downloaded backup firmware file has been flashed to the
     // end (firmwareFlashed), not by its download: a flash that failed or was
     // cancelled left the board without it, and its FRAM must not follow.
@@ -141,6 +160,9 @@ public slots:
     // A flash of the file at path completed: when it is the downloaded
     // backup firmware file, the backup flag is set.
     void firmwareFlashed(const QString &path);
+    // A backup firmware file of this drone's was flashed to the end, as the
+    // record tells: its FRAM is due.
+    void backupFlashed(const FlashedFile &file, const QString &droneId);
     // How long the pages wait for the vehicle's verdict (the settings file's
     // kSignatureTimeoutKey, default 30 s).
     int signatureTimeoutMs() const;
@@ -169,6 +191,10 @@ private:
     void finishDownload(FileKind kind, const QString &localFile, const QString &error);
     void fileNotFound(const QString &why, bool serverFailed = false);
     static bool extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why);
+    // Sends the signature and hash of a firmware file's content, or says at
+    // once why nothing was sent.
+    void judgeSignature(const QByteArray &content);
+    void signatureNotChecked(const QString &words);
 
     static FirmwareUploader *s_instance;
 
@@ -186,8 +212,11 @@ private:
     QByteArray m_signature;
     QByteArray m_firmwareHash;
     bool m_hasBackFirm = false;
-    // The file at m_firmwareFilePath is a backup firmware file.
+    // The file at m_firmwareFilePath is a backup firmware file, of this
+    // drone's (the one the cloud was asked for).
     bool m_downloadedBackup = false;
+    QString m_downloadedBackupDroneId;
+    FlashedBackup m_flashedBackup;
     QJsonArray m_firmwares;
     int m_selectedUAS = 0;
     QStringList m_availableFirmwareList;

@@ -275,6 +275,7 @@ void MySerialPort::forgetVehicle()
     // the reset below announces is then no longer the vehicle's word.
     m_vehicle.end();
     m_requestsAwaitHeartbeat = false;
+    resetBackupProgress();
     setFmuvProperty(QString());
     // Nothing of the vehicle is awaited any more: neither an effect of a
     // command it accepted nor a reboot (a later loss is no reboot).
@@ -1297,6 +1298,14 @@ void MySerialPort::setFmuvProperty(const QString &v)
     // Whoever writes the version names where it comes from anew.
     m_vehicle.setVersion(v);
     emit firmwareVersionReceived(v);
+}
+
+void MySerialPort::resetBackupProgress()
+{
+    if (m_backupPer == 0)
+        return;
+    m_backupPer = 0;
+    emit progressChanged();
 }
 
 void MySerialPort::setDroneIdProperty(const QString &v)

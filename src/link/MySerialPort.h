@@ -272,6 +272,12 @@ public:
     float obsAlt() const { return float(m_obsAlt); }
     void setObsAlt(float v);
     int backupPercentage() const { return m_backupPer; }
+    // A backup starts from 0: no figure of an earlier one (or of another
+    // link's) is shown for it.
+    void resetBackupProgress();
+    // A vehicle is there to carry out a step: the link is open and the
+    // autopilot's heartbeat came over it.
+    bool vehicleOnLink() const { return m_connected && m_vehicle.heard(); }
     int cellSeriesCount() const { return m_cellSeriesCount; }
     void setCellSeriesCount(int v);
     QVariantList bmsCellVoltages() const { return m_bmsCellVoltages; }

@@ -291,6 +291,16 @@ QString AdvanceSetting::writeRefusal(QString name, QString value) const
 
 void AdvanceSetting::sendFirmwareBackupRq()
 {
+    MySerialPort *link = MySerialPort::getInstance();
+    link->resetBackupProgress();
+    // Sent into no link, the request would wait out its bound for an answer
+    // that cannot come.
+    if (!link->vehicleOnLink()) {
+        emit firmwareBackupEnded(CommandSender::LinkClosed,
+                                 LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("backupNoVehicle")),
+                                 QString());
+        return;
+    }
     TESK_COMMANDER::instance()->sendFirmwareBackupRequest();
 }
 

@@ -109,6 +109,8 @@ public:
     Q_INVOKABLE QString valuePattern() const { return QStringLiteral("^[+-]?[0-9]*\\.?[0-9]+$"); }
 
     // ---- firmware page ----
+    // Asks the vehicle for a backup, its progress from 0; with no vehicle on
+    // the link it ends at once (firmwareBackupEnded, with the words).
     Q_INVOKABLE void sendFirmwareBackupRq();
     Q_INVOKABLE void cancelFirmwareBackupRq();
     // Orders the FRAM flash on the vehicle; the connection page calls it

@@ -16,6 +16,7 @@
 
 #include "../cloud/CloudTestSupport.h"
 #include "../cloud/ChannelTestSupport.h"
+#include "CommandSender.h"
 #include "FileDownloads.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareSigning.h"
@@ -522,9 +523,10 @@ private slots:
         QCOMPARE(b.signatureText, a.signatureText);
     }
 
-    // Three frames, byte-exact and in order; undecodable text keeps the
-    // signature; no signature line sends the digest of nothing; the vehicle
-    // checks the signature and answers.
+    // Three frames, byte-exact and in order; undecodable or short text is no
+    // signature and sends nothing; no signature line sends the digest of
+    // nothing and a signature of zeros; the vehicle checks the signature and
+    // answers.
     void signatureForwarding()
     {
         const QByteArray original = readFile(testFirmwarePath());
@@ -594,23 +596,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
         QCOMPARE(verdicts.first().first().toString(), QStringLiteral("Firmware signature: verify failed"));
 
-        // 343 characters: not decoded, the previous signature is sent again.
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(signing::withSignatureLine(original, signature.toBase64().left(343)));
-        out.close();
-        commander->clearKeyBlocks();
-        m_up->testFirmwareUploader();
-        QCOMPARE(m_up->signature(), signature);
-        QCOMPARE(m_up->firmwareHash(), digest);
-        QTRY_COMPARE_WITH_TIMEOUT(commander->keyBlocks().size(), 3, kWait);
+        // 343 characters, or a whole text of half a signature: no signature
+        // at all. Nothing is sent, never the one of the earlier check.
+        for (const QByteArray &damaged : {signature.toBase64().left(343), signature.left(128).toBase64()}) {
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(signing::withSignatureLine(original, damaged));
+            out.close();
+            commander->clearKeyBlocks();
+            QSignalSpy checked(m_up, &FirmwareUploader::signatureChecked);
+            m_up->testFirmwareUploader();
+            QCOMPARE(checked.count(), 1);
+            QCOMPARE(checked.first().at(0).toInt(), int(CommandSender::Refused));
+            QCOMPARE(checked.first().at(1).toString(),
+                     QStringLiteral("    Firmware signature not checked: the file holds no valid signature."));
+            QCOMPARE(m_up->signature(), QByteArray(256, '\0'));
+            channeltest::settle(sim);
+            QCOMPARE(commander->keyBlocks().size(), 0);
+        }
 
-        // No signature line: the digest of nothing.
+        // No signature line: the digest of nothing, and no signature of
+        // an earlier check.
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(signing::withSignatureLine(original, signature.toBase64()));
+        out.close();
+        verdicts.clear();
+        m_up->testFirmwareUploader();
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
         m_up->setFirmwareURL(testFirmwarePath());
         commander->clearKeyBlocks();
         m_up->testFirmwareUploader();
         QCOMPARE(m_up->firmwareHash(), QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256));
         QTRY_COMPARE_WITH_TIMEOUT(commander->keyBlocks().size(), 3, kWait);
         QCOMPARE(commander->keyBlocks().first().data.left(32), m_up->firmwareHash());
+        QCOMPARE(commander->keyBlocks().at(1).data, QByteArray(250, '\0'));
+        QCOMPARE(commander->keyBlocks().at(2).data, QByteArray(250, '\0'));
         QVERIFY(QDir(QFileInfo(testFirmwarePath()).absolutePath()).entryList({"*.tmp"}, QDir::Files).isEmpty());
         QVERIFY(QDir().entryList({"*.tmp"}, QDir::Files).isEmpty());
 

@@ -13,7 +13,9 @@ import "../FirmwareFlasher"
 // Choosing one also starts the board search, so the board may come after.
 // Below it, the FRAM of the last backup file by hand, over the vehicle
 // link: its image written out, sent to the vehicle's SD card, then flashed
-// by the vehicle; each step's outcome goes to the dialog's log.
+// by the vehicle; each step's outcome goes to the dialog's log. The backup's
+// drone is named, and only that drone takes its FRAM (the file manager
+// refuses another, or none, in words).
 Column {
     id: flashBrowse
     objectName: "flashFirmwareBrowse"
@@ -30,8 +32,11 @@ Column {
     // vehicle's answers belong to it.
     property bool sendingFram: false
     property bool flashingFram: false
+    // The drone of the backup the steps take, as the file manager last said.
+    property string backupDrone: FileManager.getBackupDroneId()
 
     spacing: StyleGlobalConsts.defaultButtonRadius() * 2
+    onVisibleChanged: if (visible) refreshBackupDrone()
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -53,8 +58,14 @@ Column {
         FirmUpHlpr.startBoardSearch()
     }
 
+    function refreshBackupDrone() {
+        backupDrone = FileManager.getBackupDroneId()
+    }
+
     function createFram() {
-        if (FileManager.extractExtfImageFromApj(FileManager.getBackupFirmwareFilePath()))
+        var created = FileManager.extractExtfImageFromApj(FileManager.getBackupFirmwareFilePath())
+        refreshBackupDrone()
+        if (created)
             return // extfImageExtracted names the file
         entry(false, text("framFileNotCreated").arg(FileManager.getError()))
     }
@@ -69,8 +80,11 @@ Column {
     function flashFram() {
         if (flashingFram)
             return
+        if (!FileManager.writeFramOnVehicle()) {
+            entry(false, text("framFlashNotDone").arg(FileManager.getError()))
+            return
+        }
         flashingFram = true
-        AdvanceSetting.flashFramCommand()
         entry(true, text("framFlashRequested"))
     }
 
@@ -93,7 +107,11 @@ Column {
     Connections {
         target: FileManager
         function onExtfImageExtracted(path) {
+            flashBrowse.refreshBackupDrone()
             flashBrowse.entry(true, flashBrowse.text("framFileCreated").arg(path))
+        }
+        function onApjFileCreated(path) {
+            flashBrowse.refreshBackupDrone()
         }
         function onFileUploadingDone() {
             if (!flashBrowse.sendingFram)
@@ -136,6 +154,17 @@ Column {
         width: parent.width
         enabled: flashBrowse.fileEnabled
         onFileChosen: flashBrowse.chooseFile(fileUrl)
+    }
+
+    Text {
+        objectName: "framBackupText"
+        width: parent.width
+        text: flashBrowse.backupDrone !== "" ? flashBrowse.text("framHandBackup").arg(flashBrowse.backupDrone)
+                                             : flashBrowse.text("framHandNoBackup")
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: StyleGlobalConsts.getTextPrimaryColor()
+        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
     }
 
     // Each label whole: the buttons grow with their text.

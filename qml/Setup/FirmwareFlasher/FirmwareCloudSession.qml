@@ -22,8 +22,6 @@ Item {
     property bool verifying: false
     // A flash completed: the signature can be checked.
     property bool canVerify: false
-    // The file that flash wrote: the one whose signature is checked.
-    property string flashedPath: ""
 
     // The cloud road ended without a file to flash.
     signal cloudFailed()
@@ -64,7 +62,6 @@ Item {
     }
 
     function flashCompleted() {
-        flashedPath = FirmUpHlpr.getFirmwareFilePath()
         canVerify = true
         // Only a backup firmware flashed to the end lets its FRAM follow.
         FirmwareUploader.firmwareFlashed(FirmUpHlpr.getFirmwareFilePath())
@@ -75,13 +72,14 @@ Item {
     // judge: a verdict still on its way is dropped, not shown after it.
     function flashEnded() {
         canVerify = false
-        flashedPath = ""
         verifying = false
     }
 
     function verifySign() {
         verifying = true
-        FirmwareUploader.verifyFlashedFirmware(flashedPath)
+        // The file as the flash handed it to the board: one changed since is
+        // said, not judged; a refusal comes back at once in words.
+        FirmwareUploader.verifyFlashedFirmware()
     }
 
     function leave() {

@@ -20,12 +20,15 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 #include "../../cloud/CloudTestSupport.h"
 #include "../../cloud/ChannelTestSupport.h"
 #include "DemoFirmware.h"
 #include "CommandSender.h"
 #include "FileManager.h"
 #include "FirmUpHlpr.h"
+#include "FlashedFile.h"
 #include "FirmwareServers.h"
 #include "FirmwareSigning.h"
 #include "FirmwareUploader.h"
@@ -260,7 +263,8 @@ public:
     {
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(FirmwareUploader::kSignatureTimeoutKey), ms);
     }
-    // The board back in normal mode: the vehicle on TCP, the link open.
+    // The board back in normal mode: the vehicle on TCP, the link open. It
+    // tells no drone id, unless it is told to (tellDroneId).
     Q_INVOKABLE bool connectVehicle()
     {
         if (!m_vehicle) {
@@ -270,7 +274,35 @@ public:
             m_commander = new SimCommander(m_vehicle, 1, 1, m_vehicle);
             m_commander->setFirmwarePublicKey(m_key.publicPem());
         }
-        return MySerialPort::getInstance()->isSerialPortOpen() || channeltest::openAndDownload();
+        if (MySerialPort::getInstance()->isSerialPortOpen())
+            return true;
+        m_commander->setDroneId(QByteArray());
+        return channeltest::openAndDownload();
+    }
+    // The vehicle on the link tells the station its drone id, as it does
+    // when asked at a connection; true once the station holds it.
+    Q_INVOKABLE bool tellDroneId(const QString &droneId)
+    {
+        if (!m_commander || !MySerialPort::getInstance()->isSerialPortOpen())
+            return false;
+        m_commander->setDroneId(droneId.toUtf8());
+        m_commander->sendDroneId();
+        return QTest::qWaitFor([droneId] { return MySerialPort::getInstance()->droneIdProperty() == droneId; },
+                               10000);
+    }
+    // The drones of the walk: the cloud's drone whose backup is flashed, and
+    // another.
+    Q_INVOKABLE QString cloudDrone() const { return QString::fromLatin1(DemoFirmware::kOxDroneId); }
+    Q_INVOKABLE QString otherDrone() const { return QStringLiteral("OX-DEMO-0777"); }
+    // A vehicle of this drone on the link (the link closed and opened again
+    // for it, as another drone connected next would be).
+    Q_INVOKABLE bool connectVehicleAs(const QString &droneId)
+    {
+        disconnectVehicle();
+        if (!QTest::qWaitFor([] { return !MySerialPort::getInstance()->isSerialPortOpen(); }, 10000))
+            return false;
+        return connectVehicle() && tellDroneId(droneId)
+            && QTest::qWaitFor([] { return FileManager::instance()->operation() == FileManager::Idle; }, 10000);
     }
     Q_INVOKABLE void disconnectVehicle() { MySerialPort::getInstance()->closeSerialPort(0); }
     // The vehicle's backup reports 50 % and then nothing more.
@@ -371,6 +403,14 @@ public:
     {
         QJsonObject apj = fixtures::firmwareObject(boardId, imageFor(QStringLiteral("cloud")));
         apj.insert(QStringLiteral("firmware_backup"), QStringLiteral("Firmware Backup File"));
+        const QByteArray fram = framImage();
+        QByteArray packed(int(compressBound(uLong(fram.size()))), '\0');
+        uLongf packedSize = uLongf(packed.size());
+        compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef *>(fram.constData()), uLong(fram.size()), 9);
+        packed.truncate(int(packedSize));
+        apj.insert(QStringLiteral("extf_image"), QString::fromLatin1(packed.toBase64()));
+        apj.insert(QStringLiteral("extf_image_size"), fram.size());
         m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
     }
     Q_INVOKABLE void serveSignedFirmware()
@@ -384,12 +424,17 @@ public:
     Q_INVOKABLE bool backupFlashed() const { return FirmwareUploader::instance()->getBackupFirmwareFLag(); }
     Q_INVOKABLE void forgetBackupFlashed() { FirmwareUploader::instance()->setCheckBackupFirmware(false); }
     // A backup firmware file of the station's own (as the backup page writes
-    // it), with a FRAM image, as the one "create FRAM File" takes; the
-    // vehicle holds the backup folder its backup made.
+    // it, named after the connected drone: this one, the cloud's drone when
+    // the vehicle told none), with a FRAM image, as the one "create FRAM
+    // File" takes; the vehicle holds the backup folder its backup made.
     Q_INVOKABLE bool prepareFram()
     {
         if (!m_vehicle || !m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/main_firm.bin"), "backup"))
             return false;
+        if (MySerialPort::getInstance()->droneIdProperty().isEmpty() && !tellDroneId(cloudDrone()))
+            return false;
+        m_backupFile = QDir::current().absoluteFilePath(MySerialPort::getInstance()->droneIdProperty()
+                                                        + QStringLiteral("_01022026101500.apj"));
         m_commander->clear();
         QFile firmware(QStringLiteral("bk_firm.bin"));
         QFile fram(QStringLiteral("bk_fram.bin"));
@@ -399,10 +444,16 @@ public:
         fram.write(framImage());
         firmware.close();
         fram.close();
-        const QString out = QDir::current().absoluteFilePath(QStringLiteral("bk_backup.apj"));
         QVariantMap info;
         info.insert(QStringLiteral("APJ_BOARD_ID"), 9);
-        return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), out, info);
+        return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), m_backupFile, info);
+    }
+    // That backup file, as if the last flash had written it to a board: the
+    // connection page then offers its FRAM.
+    Q_INVOKABLE void markBackupFlashed()
+    {
+        FirmwareUploader::instance()->backupFlashed(FlashedFile::take(backupFilePath(), QStringLiteral("PX4 BL FMU v2.x")),
+                                                    FileManager::backupDroneIdOf(backupFilePath()));
     }
     static QByteArray framImage() { return fixtures::pattern(3000, 6); }
     // What an earlier run's "create FRAM File" left in the working folder.
@@ -439,7 +490,89 @@ public:
         if (m_commander)
             m_commander->setSilent(SimCommander::kWordFlashFram, silent);
     }
-    Q_INVOKABLE QString backupFilePath() const { return QDir::current().absoluteFilePath(QStringLiteral("bk_backup.apj")); }
+    Q_INVOKABLE QString backupFilePath() const { return m_backupFile; }
+    // The vehicle holds no FRAM file on its SD card and wrote none.
+    Q_INVOKABLE bool vehicleHasNoFram() const
+    {
+        return m_vehicle && !QFile::exists(m_vehicle->ftp()->localPath(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")))
+            && m_commander->framWritten().isEmpty() && !m_commander->words().contains(SimCommander::kWordFlashFram);
+    }
+    // The vehicle forgets its FRAM: none on its SD card (which holds the
+    // folder its backup made), none written, no word.
+    Q_INVOKABLE bool forgetVehicleFram()
+    {
+        if (!m_vehicle || !m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/main_firm.bin"), "backup"))
+            return false;
+        QFile::remove(m_vehicle->ftp()->localPath(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")));
+        m_commander->clear();
+        m_commander->clearFramWritten();
+        return vehicleHasNoFram();
+    }
+
+    // ---- firmware files for the signature check ----
+    // A firmware file for the board (its image the "operator file" one):
+    // "good" signed with the vehicle's key, "tampered" changed (a blank
+    // line added) after it was signed, "undecodable" a signature line of 343 base64 characters,
+    // "short" a whole base64 text of half a signature, "unsigned" without a
+    // signature line.
+    Q_INVOKABLE QString writeSignedFirmwareFile(const QString &name, const QString &kind)
+    {
+        QDir().mkpath(QStringLiteral("operator files"));
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("operator files/") + name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(signedFirmware(kind));
+        return QUrl::fromLocalFile(path).toString();
+    }
+    QByteArray signedFirmware(const QString &kind) const
+    {
+        const QByteArray content = fixtures::firmwareJson(9, imageFor(QStringLiteral("operator file")));
+        const QByteArray signature = m_key.sign(QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+        if (kind == QLatin1String("unsigned"))
+            return content;
+        if (kind == QLatin1String("undecodable"))
+            return signing::withSignatureLine(content, signature.toBase64().left(343));
+        if (kind == QLatin1String("short"))
+            return signing::withSignatureLine(content, signature.left(128).toBase64());
+        // Still a firmware the board takes, but not the bytes that were signed.
+        if (kind == QLatin1String("tampered"))
+            return signing::withSignatureLine(content + "\n", signature.toBase64());
+        return signing::withSignatureLine(content, signature.toBase64());
+    }
+    // The file at that URL now holds a firmware of this kind.
+    Q_INVOKABLE bool replaceFirmwareFile(const QString &fileUrl, const QString &kind) const
+    {
+        QFile f(QUrl(fileUrl).toLocalFile());
+        const QByteArray bytes = signedFirmware(kind);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+    // A good signature checked earlier in the run: the vehicle's verdict is in.
+    Q_INVOKABLE bool verifyGoodFileEarlier()
+    {
+        const QString url = writeSignedFirmwareFile(QStringLiteral("earlier good.apj"), QStringLiteral("good"));
+        QSignalSpy checked(FirmwareUploader::instance(), &FirmwareUploader::signatureChecked);
+        FirmwareUploader::instance()->setFirmwareURL(url);
+        FirmwareUploader::instance()->testFirmwareUploader();
+        return (checked.wait(10000) || !checked.isEmpty()) && checked.first().at(0).toInt() == CommandSender::Accepted;
+    }
+    // The firmware key blocks the vehicle received since the last clear, and
+    // whether the signature halves among them were all zero.
+    Q_INVOKABLE void clearKeyBlocks()
+    {
+        if (m_commander)
+            m_commander->clearKeyBlocks();
+    }
+    Q_INVOKABLE int keyBlockCount() const { return m_commander ? m_commander->keyBlocks().size() : 0; }
+    Q_INVOKABLE bool signatureBlocksZero() const
+    {
+        if (!m_commander)
+            return false;
+        for (const SimCommander::KeyBlock &b : m_commander->keyBlocks())
+            if (b.kind == 3 && b.data.count('\0') != b.data.size())
+                return false;
+        return true;
+    }
     // COMMAND_LONG frames of this command the vehicle received, and its
     // answer to every command.
     Q_INVOKABLE int vehicleCommandCount(int command) const
@@ -533,6 +666,7 @@ private:
     SimVehicle *m_vehicle = nullptr;
     SimCommander *m_commander = nullptr;
     QTemporaryDir m_images;
+    QString m_backupFile;
     QList<SimCloud::Request> m_backups;
     bool m_backupRefused = false;
     PortPanel m_panel;

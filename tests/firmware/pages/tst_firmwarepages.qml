@@ -1290,7 +1290,7 @@ TestCase {
         connection.framFlashDelayMs = 50
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
         verify(firmwareRig.clearVehicleFram())
-        FirmwareUploader.setFirmwareURL(firmwareRig.backupFilePath())
+        firmwareRig.markBackupFlashed()
         firmwareRig.setVehicleCommandResult(data.result)
         var reboots = firmwareRig.vehicleCommandCount(246)
 
@@ -1365,7 +1365,7 @@ TestCase {
         var connection = window.connectionPage
         connection.framFlashDelayMs = 50
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
-        FirmwareUploader.setFirmwareURL(firmwareRig.backupFilePath())
+        firmwareRig.markBackupFlashed()
         firmwareRig.setVehicleFramSilent(true)
         var words = firmwareRig.vehicleWords().length
         var dialog = openFramDialog(connection)
@@ -1380,5 +1380,246 @@ TestCase {
         verify(!connection.framJob)
         box.okButtonClickSignal()
         firmwareRig.setVehicleFramSilent(false)
+    }
+
+    // A backup asked with no vehicle on the link is refused at once, in
+    // words; the percentage the last link's backup reached is not shown
+    // for it, nor for the next one.
+    function test_backupWithoutAVehicleIsRefusedAtOnce() {
+        verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupStopsHalfway(true)
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        var percent = findChild(dialog.contentItem, "backupPercentText")
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        tryCompare(percent, "text", "50 %", 10000)
+        firmwareRig.disconnectVehicle()
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 10000)
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        compare(MySerialPort.progress, 0)
+
+        var words = firmwareRig.vehicleWords().length
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        verify(box.visible, "no refusal at once")
+        compare(findChild(box, "messageDescriptionText").text,
+                "No vehicle is connected: the firmware backup was not started.")
+        compare(findChild(dialog.contentItem, "backupStatusText").text,
+                "No vehicle is connected: the firmware backup was not started.")
+        verify(!percent.visible)
+        compare(MySerialPort.progress, 0)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        compare(firmwareRig.vehicleWords().length, words)
+        box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.setBackupStopsHalfway(false)
+    }
+
+    // The connection confirmed: its first-use steps open the FRAM dialog of
+    // a flashed backup.
+    function openAsAfterAConnection(connection) {
+        connection.open()
+        tryCompare(connection, "opened", true)
+        connection.firstUseSteps()
+    }
+
+    // The drone on the link in a walk row: the backup's own, another, none.
+    function droneOfRow(vehicle) {
+        return vehicle === "its" ? firmwareRig.cloudDrone() : vehicle === "other" ? firmwareRig.otherDrone() : ""
+    }
+
+    function connectRow(vehicle) {
+        var drone = droneOfRow(vehicle)
+        if (drone !== "") {
+            verify(firmwareRig.connectVehicleAs(drone))
+        } else {
+            firmwareRig.disconnectVehicle()
+            tryCompare(MySerialPort, "isPortOpen", false)
+        }
+        verify(firmwareRig.forgetVehicleFram())
+        return drone
+    }
+
+    function framRefusal(backupDrone, drone) {
+        return drone === "" ? "No vehicle is connected: the FRAM is not sent."
+                            : "The FRAM of drone " + backupDrone + "'s backup is not written to drone " + drone
+                              + ": only drone " + backupDrone + " takes it."
+    }
+
+    // The walk: the cloud's backup of a drone flashed to a board, then that
+    // drone, another drone or none connected. The connection page's FRAM
+    // dialog names the backup's drone, the board and the drone on the link;
+    // only the backup's own drone takes its FRAM, the others are refused in
+    // words naming both, and their SD card gets nothing.
+    function test_framOfAFlashedBackupOnlyIntoItsDrone_data() {
+        return [
+            { tag: "its drone", vehicle: "its" },
+            { tag: "another drone", vehicle: "other" },
+            { tag: "no vehicle", vehicle: "" }
+        ]
+    }
+    function test_framOfAFlashedBackupOnlyIntoItsDrone(data) {
+        firmwareRig.disconnectVehicle()
+        firmwareRig.forgetBackupFlashed()
+        firmwareRig.serveBackupFirmware(9)
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        chooseCloudDrone(session.modePage)
+        waitEmptyScan(scans)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
+        waitLog(session, "Board ID: 9")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        verify(firmwareRig.backupFlashed())
+        var board = FirmUpHlpr.flashedBoard()
+        verify(board !== "")
+        page.close()
+        tryCompare(page, "visible", false)
+        firmwareRig.unplug()
+
+        var backupDrone = firmwareRig.cloudDrone()
+        var drone = connectRow(data.vehicle)
+        makeWindow("Item", true)
+        var connection = window.connectionPage
+        connection.framFlashDelayMs = 50
+        openAsAfterAConnection(connection)
+        var dialog = findChild(connection, "framDialog")
+        tryCompare(dialog, "opened", true)
+        compare(findChild(dialog.contentItem, "framDroneText").text,
+                "Backup firmware of drone " + backupDrone + ", flashed to " + board + ".\nConnected drone: "
+                + (drone !== "" ? drone : "none (no vehicle is connected)"))
+        verify(findChild(dialog.contentItem, "framDeclineButton").enabled)
+        firmwareRig.screenshot(dialog.contentItem, "fram-dialog-" + data.tag.replace(" ", "-"))
+        mouseClick(findChild(dialog.contentItem, "framStartButton"))
+        var box = findChild(connection, "framSuccessMessage")
+        tryCompare(box, "opened", true, 15000)
+        if (data.vehicle === "its") {
+            compare(box.messageDescription,
+                    "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
+            verify(firmwareRig.vehicleHoldsFram())
+            compare(firmwareRig.framWrittenByVehicle(), "3000")
+        } else {
+            compare(box.messageDescription, "FRAM flashing failed.\n" + framRefusal(backupDrone, drone))
+            verify(firmwareRig.vehicleHasNoFram())
+            // The backup's FRAM is still due: its own drone gets it later.
+            verify(firmwareRig.backupFlashed())
+        }
+        box.cancelButtonClickSignal()
+        tryCompare(box, "visible", false)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // The FRAM dialog can be declined: nothing goes to the vehicle, and the
+    // backup's FRAM stays due for the next connection.
+    function test_framDialogCanBeDeclined() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        verify(firmwareRig.forgetVehicleFram())
+        firmwareRig.markBackupFlashed()
+        makeWindow("Item", true)
+        var connection = window.connectionPage
+        openAsAfterAConnection(connection)
+        var dialog = findChild(connection, "framDialog")
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "framDeclineButton"))
+        tryCompare(dialog, "visible", false)
+        verify(!connection.framJob)
+        verify(firmwareRig.vehicleHasNoFram())
+        verify(firmwareRig.backupFlashed())
+        firmwareRig.disconnectVehicle()
+    }
+
+    // The same walk by hand: the backup this run wrote (the cloud's drone's)
+    // through "create FRAM File", "send FRAM SD" and "Flash FRAM". The page
+    // names the backup's drone; only that drone is sent and told to write
+    // the FRAM, another or none is refused in words at each step.
+    function test_framByHandOnlyIntoTheBackupsDrone_data() {
+        return test_framOfAFlashedBackupOnlyIntoItsDrone_data()
+    }
+    function test_framByHandOnlyIntoTheBackupsDrone(data) {
+        var backupDrone = firmwareRig.cloudDrone()
+        verify(firmwareRig.connectVehicleAs(backupDrone))
+        verify(firmwareRig.prepareFram())
+        var drone = connectRow(data.vehicle)
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        compare(findChild(session.browse, "framBackupText").text, "FRAM of the backup of drone " + backupDrone)
+        session.browse.createFram()
+        waitLog(session, "FRAM file created: ")
+        compare(findChild(session.browse, "framBackupText").text, "FRAM of the backup of drone " + backupDrone)
+        session.browse.sendFram()
+        if (data.vehicle === "its") {
+            waitLog(session, "FRAM file sent to the vehicle's SD card.")
+            session.browse.flashFram()
+            waitLog(session, "FRAM flashing completed.")
+            compare(firmwareRig.framWrittenByVehicle(), "3000")
+            verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
+        } else {
+            var why = framRefusal(backupDrone, drone)
+            waitLog(session, "FRAM file not sent: " + why)
+            verify(!session.browse.sendingFram)
+            session.browse.flashFram()
+            waitLog(session, "FRAM not flashed: " + why)
+            verify(!session.browse.flashingFram)
+            compare(markOf(session, "FRAM not flashed: "), "statusFailed")
+            verify(firmwareRig.vehicleHasNoFram())
+        }
+        firmwareRig.disconnectVehicle()
+        page.close()
+    }
+
+    // Verify Sign judges what the flash wrote, after a good signature was
+    // checked earlier in the run: a damaged signature (undecodable, half of
+    // one) is no signature and sends nothing, never the earlier one; an
+    // unsigned file sends no signature of another file; a file replaced
+    // after its flash is said, not judged.
+    function test_verifySignJudgesWhatWasFlashed_data() {
+        var none = "Firmware signature not checked: the file holds no valid signature."
+        return [
+            { tag: "good", kind: "good", line: "Firmware signature: verify success", good: true, blocks: 3 },
+            { tag: "tampered", kind: "tampered", line: "Firmware signature: verify failed", blocks: 3 },
+            { tag: "undecodable", kind: "undecodable", line: none, blocks: 0 },
+            { tag: "short", kind: "short", line: none, blocks: 0 },
+            { tag: "unsigned", kind: "unsigned", line: "Firmware signature: verify failed", blocks: 3, zeros: true },
+            { tag: "replaced after the flash", kind: "unsigned", replaceWith: "good", blocks: 0,
+              line: "Firmware signature not checked: the firmware file %1 changed after it was flashed." }
+        ]
+    }
+    function test_verifySignJudgesWhatWasFlashed(data) {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.verifyGoodFileEarlier())
+        firmwareRig.disconnectVehicle()
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        var file = firmwareRig.writeSignedFirmwareFile("walk " + data.tag + ".apj", data.kind)
+        session.browse.chooseFile(file)
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        waitLog(session, "Found device")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        if (data.replaceWith !== undefined)
+            verify(firmwareRig.replaceFirmwareFile(file, data.replaceWith))
+        verify(firmwareRig.connectVehicle())
+        var verifySign = findChild(session, "verifySignButton")
+        tryVerify(function() { return verifySign.enabled }, 10000)
+        firmwareRig.clearKeyBlocks()
+        mouseClick(verifySign)
+        var line = data.line.replace("%1", firmwareRig.localPath(file))
+        waitLog(session, line, 15000)
+        compare(markOf(session, line), data.good ? "statusCheck" : "statusFailed")
+        if (!data.good)
+            verify(logText(session).indexOf("verify success") < 0, logText(session))
+        tryVerify(function() { return firmwareRig.keyBlockCount() === data.blocks }, 10000)
+        if (data.zeros)
+            verify(firmwareRig.signatureBlocksZero())
+        firmwareRig.disconnectVehicle()
+        page.close()
     }
 }

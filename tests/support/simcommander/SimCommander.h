@@ -91,6 +91,7 @@ public:
     void setBackupStepMs(int ms) { m_backupStepMs = ms; }
     // The FRAM image last taken, empty before any.
     QByteArray framWritten() const { return m_framWritten; }
+    void clearFramWritten() { m_framWritten.clear(); }
     void clearKeyBlocks() { m_keyBlocks.clear(); }
     // Whether `signature` is the key's RSA signature of the SHA-256 `digest`.
     static bool verifyFirmwareSignature(const QByteArray &publicKeyPem, const QByteArray &digest,
