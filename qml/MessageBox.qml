@@ -72,7 +72,9 @@ Dialog {
         cancelButton.visible = false
         okButton.text = LocalStrings.getLocalTextValue("ok")
         cancelButton.text = LocalStrings.getLocalTextValue("no")
-        descriptionText.wrapMode = Text.WordWrap
+        // At word boundaries, and inside a run too long for a line (a
+        // signature, a path): the text stays inside the box.
+        descriptionText.wrapMode = Text.Wrap
         closePolicy = Popup.NoAutoClose
         if (messageDetails === yesKey || messageDetails === "planuploading") {
             okButton.text = yesKey
@@ -183,7 +185,7 @@ Dialog {
                 readOnly: true
                 selectByMouse: messageBox.msgSelectByMouse
                 textFormat: messageBox.plainDescription ? TextEdit.PlainText : TextEdit.AutoText
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
                 font.family: messageBox.fontFamily

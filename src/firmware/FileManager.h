@@ -233,6 +233,8 @@ private:
     void writeDownload();
     void sendNextChunk();
     void closeUpload(bool success);
+    // The vehicle's link ended: a transfer under way ends in words.
+    void linkClosed();
 
     static FileManager *s_instance;
     FtpOperation m_operation = Idle;
@@ -255,6 +257,7 @@ private:
     bool m_stopRequested = false;
 
     QByteArray m_uploadData;
+    QString m_uploadName;
     uint32_t m_uploadSize = 0;
     uint32_t m_uploadOffset = 0;
     uint32_t m_uploadChunk = 0;
