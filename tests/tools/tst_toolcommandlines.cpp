@@ -144,7 +144,7 @@ QByteArray firmwareFile(const QByteArray &image, int statedSize = -1, int base64
     const QByteArray packed = zlib ? qCompress(image).mid(4) : image; // without Qt's length prefix
     return "{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": "
         + QByteArray::number(statedSize < 0 ? image.size() : statedSize) + ",\n    \"image\": \""
-        + packed.toBase64().left(base64Length) + "\"\n}\n";
+        + (base64Length < 0 ? packed.toBase64() : packed.toBase64().left(base64Length)) + "\"\n}\n";
 }
 
 // A program whose standard output is a pipe with no reader left (a pager
