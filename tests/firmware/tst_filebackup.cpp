@@ -463,7 +463,11 @@ private slots:
         }
         settle();
         QVERIFY(srv()->putFile("TESK/FIRM_BKP/main_firm.bin", pattern(20000, 41)));
-        QVERIFY(writeFile(FileManager::kFramUploadName, pattern(3000, 42)));
+        // The FRAM image as the station sends it: taken from a backup file
+        // in this run.
+        writePieces(pattern(5000, 42), pattern(3000, 43), boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
         // The vehicle hears and answers nothing more: the transfer waits.
         srv()->setSilent(true);
         fm()->setAckTimeoutMs(50);
