@@ -43,12 +43,7 @@ void FileManager::linkClosed()
     // Nothing more can be asked or answered on a closed link (not even a
     // session reset): the transfer ends here, in words that say so rather
     // than waiting out the acknowledgement for a timeout.
-    m_operation = Idle;
-    m_fillingGaps = false;
-    m_gaps.clear();
-    m_gapBytes = 0;
-    m_receivedData.clear();
-    m_receivedData.squeeze();
+    dropTransferState();
     m_uploadData.clear();
     m_uploadSize = 0;
     LocalStrings *strings = LocalStrings::getInstance();
@@ -655,7 +650,7 @@ void FileManager::writeDownload()
     emit bootlogDownloadComplete();
 }
 
-void FileManager::closeDownloadFailed()
+void FileManager::dropTransferState()
 {
     m_operation = Idle;
     m_fillingGaps = false;
@@ -663,6 +658,11 @@ void FileManager::closeDownloadFailed()
     m_gapBytes = 0;
     m_receivedData.clear();
     m_receivedData.squeeze();
+}
+
+void FileManager::closeDownloadFailed()
+{
+    dropTransferState();
     sendResetSessions();
 }
 

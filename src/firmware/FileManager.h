@@ -229,6 +229,8 @@ private:
     void abandon(bool resetOtherwise);
     void downloadEnded();
     void closeDownloadFailed();
+    // Idle, with nothing of a download kept.
+    void dropTransferState();
     void fillGaps();
     void writeDownload();
     void sendNextChunk();

@@ -306,6 +306,24 @@ class TestToolCommandLines : public QObject
         process.waitForFinished(kWait);
     }
 
+    // skyhold-simcloud on a free port with these arguments: what it printed
+    // until it announced its demo account (or ended).
+    QString startSimCloud(QProcess &cloud, const QStringList &args, const QString &tmp, const QString &work) const
+    {
+        cloud.setProcessEnvironment(environment(tmp));
+        cloud.setWorkingDirectory(work);
+        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
+                    QStringList {QStringLiteral("--port"), QStringLiteral("0")} + args);
+        QString out;
+        if (!cloud.waitForStarted(kWait))
+            return out;
+        QTest::qWaitFor([&] {
+            out += QString::fromUtf8(cloud.readAllStandardOutput());
+            return out.contains(QStringLiteral("Demo account")) || cloud.state() == QProcess::NotRunning;
+        }, kWait);
+        return out;
+    }
+
     static QStringList entries(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -1348,16 +1366,8 @@ private slots:
         QTemporaryDir tmp;
         QTemporaryDir work;
         QProcess cloud;
-        cloud.setProcessEnvironment(environment(tmp.path()));
-        cloud.setWorkingDirectory(work.path());
-        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--firmware"),
-                     path(QStringLiteral("UPPER.APJ"))});
-        QVERIFY(cloud.waitForStarted(kWait));
-        QString out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(cloud.readAllStandardOutput())).contains("Demo account")
-                                     || cloud.state() == QProcess::NotRunning,
-                                 kWait);
+        const QString out = startSimCloud(cloud, {QStringLiteral("--firmware"), path(QStringLiteral("UPPER.APJ"))},
+                                          tmp.path(), work.path());
         QVERIFY2(out.contains("Demo account"), qPrintable(out + cloud.readAllStandardError()));
         stop(cloud, SIGTERM);
         QCOMPARE(cloud.exitCode(), 0);
@@ -1372,15 +1382,9 @@ private slots:
         QTemporaryDir tmp;
         QTemporaryDir work;
         QProcess cloud;
-        cloud.setProcessEnvironment(environment(tmp.path()));
-        cloud.setWorkingDirectory(work.path());
-        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--station-folder"),
-                     QStringLiteral("station")});
-        QVERIFY(cloud.waitForStarted(kWait));
-        QString out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(cloud.readAllStandardOutput())).contains("Demo account"),
-                                 kWait);
+        const QString out = startSimCloud(cloud, {QStringLiteral("--station-folder"), QStringLiteral("station")},
+                                          tmp.path(), work.path());
+        QVERIFY2(out.contains("Demo account"), qPrintable(out + cloud.readAllStandardError()));
         stop(cloud, SIGTERM);
         QCOMPARE(cloud.exitCode(), 0);
         QCOMPARE(entries(work.path()), QStringList {QStringLiteral("station")});
