@@ -28,6 +28,10 @@ Dialog {
     // Texts that come from the vehicle or the cloud are shown as they are,
     // never interpreted as markup.
     property bool plainDescription: false
+    // Words wrap at their boundaries; a run too long for a line (a
+    // signature, which has no blanks) breaks inside itself, so that it stays
+    // inside the box.
+    property bool breakLongRuns: false
     property string wrap: "word"
     property bool belongsToNoVehicle: onlyWithoutLink
     property bool onlyWithoutLink: false
@@ -72,7 +76,7 @@ Dialog {
         cancelButton.visible = false
         okButton.text = LocalStrings.getLocalTextValue("ok")
         cancelButton.text = LocalStrings.getLocalTextValue("no")
-        descriptionText.wrapMode = Text.WordWrap
+        descriptionText.wrapMode = messageBox.breakLongRuns ? Text.Wrap : Text.WordWrap
         closePolicy = Popup.NoAutoClose
         if (messageDetails === yesKey || messageDetails === "planuploading") {
             okButton.text = yesKey
@@ -183,7 +187,7 @@ Dialog {
                 readOnly: true
                 selectByMouse: messageBox.msgSelectByMouse
                 textFormat: messageBox.plainDescription ? TextEdit.PlainText : TextEdit.AutoText
-                wrapMode: Text.WordWrap
+                wrapMode: messageBox.breakLongRuns ? Text.Wrap : Text.WordWrap
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
                 font.family: messageBox.fontFamily

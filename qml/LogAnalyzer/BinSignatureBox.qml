@@ -29,6 +29,8 @@ MessageBox {
     property var request: function() { LogDownloadController.signature(rowIndex < 0 ? 0 : rowIndex) }
 
     plainDescription: true
+    // A signature is one run without blanks.
+    breakLongRuns: true
     // Its question and wait end in their own words (below).
     ownsLinkEnd: true
 

@@ -170,7 +170,17 @@ void InstallerLauncher::resetSkipCount()
     emit skipCountChanged();
 }
 
-QString InstallerLauncher::replyFailure(QNetworkReply *reply)
+bool InstallerLauncher::startsInstallers() const
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    // The test seam starts what it is given, on any system.
+    return bool(m_starter);
+#endif
+}
+
+QString InstallerLauncher::replyFailure(QNetworkReply *reply) const
 {
     // The service's own answer says more than the transport's words ("Host
     // requires authentication"): a refusal is not the service failing.
@@ -179,6 +189,11 @@ QString InstallerLauncher::replyFailure(QNetworkReply *reply)
         return QStringLiteral("the download service refused the station (HTTP %1)").arg(status);
     if (status >= 500)
         return QStringLiteral("the download service failed (HTTP %1)").arg(status);
+    // Only our transfer limit aborts a reply that is still ours ("Operation
+    // canceled" in Qt's words).
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("the download service did not answer within %1 s")
+            .arg(m_timings.transferIdleMs / 1000.0);
     return reply->errorString();
 }
 

@@ -79,6 +79,10 @@ public:
     int skipCount() const { return m_skipCount; }
     void setSkipCount(int count);
 
+    // Whether this system starts the installer (a Windows program) once it
+    // is downloaded; elsewhere it is only kept in Downloads.
+    Q_INVOKABLE bool startsInstallers() const;
+    Q_INVOKABLE QString installerPath() const { return targetPath(); }
     Q_INVOKABLE void runInstaller(const QString &installerBaseName = QString());
     // Removes the station's own installer (and its signature) from Downloads.
     Q_INVOKABLE void checkInstallerIsPresent();
@@ -109,7 +113,7 @@ private:
     void fail(const QString &text);
     // Why a reply failed, in words: the service's refusal or failure by its
     // HTTP status, otherwise the transport's own words.
-    static QString replyFailure(QNetworkReply *reply);
+    QString replyFailure(QNetworkReply *reply) const;
 
     static InstallerLauncher *s_instance;
     QProcess *m_process = nullptr;

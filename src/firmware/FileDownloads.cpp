@@ -24,6 +24,13 @@ FileDownloads::~FileDownloads()
     m_network = nullptr;
 }
 
+QNetworkReply *FileDownloads::start(const QUrl &url, const QString &localFile, ResultHandler handler)
+{
+    QNetworkReply *reply = start(url, localFile, Handler());
+    m_downloads[reply].resultHandler = std::move(handler);
+    return reply;
+}
+
 QNetworkReply *FileDownloads::start(const QUrl &url, const QString &localFile, Handler handler)
 {
     QNetworkRequest request(url);
@@ -86,25 +93,41 @@ bool FileDownloads::isServerFailure(const QString &errorText)
     return kServerStatus.match(errorText).hasMatch();
 }
 
-QString FileDownloads::errorText(QNetworkReply *reply, const QUrl &url)
+void FileDownloads::judge(QNetworkReply *reply, qint64 received, Result &result)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    QString reason;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    result.received = received;
+    result.announced = announced.isValid() ? announced.toLongLong() : -1;
+    // A compressed body is counted after decoding: its length says nothing.
+    const bool lengthCounts = announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        reason = QStringLiteral("HTTP %1 %2")
-                     .arg(status.toInt())
-                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        result.end = End::Status;
+        result.status = status.toInt();
+        result.reason = QStringLiteral("HTTP %1 %2")
+                            .arg(status.toInt())
+                            .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                            .trimmed();
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         // Our own aborts are handled before; this is the transfer time-out.
-        reason = tr("no data for %1 ms").arg(FirmwareServers::transferTimeoutMs());
+        result.end = End::Silence;
+        result.silenceMs = FirmwareServers::transferTimeoutMs();
+        result.reason = tr("no data for %1 ms").arg(result.silenceMs);
+    } else if (status.isValid() && reply->error() != QNetworkReply::NoError) {
+        // The answer began and then the connection went.
+        result.end = End::Cut;
+        result.reason = lengthCounts ? tr("%1 of %2 bytes received").arg(received).arg(result.announced)
+                                     : tr("the connection closed after %1 bytes").arg(received);
     } else if (reply->error() != QNetworkReply::NoError) {
-        reason = reply->errorString();
+        result.end = End::Network;
+        result.reason = reply->errorString();
     } else if (!status.isValid()) {
-        reason = tr("no HTTP reply");
+        result.end = End::Network;
+        result.reason = tr("no HTTP reply");
+    } else if (lengthCounts && result.announced != received) {
+        result.end = End::Cut;
+        result.reason = tr("%1 of %2 bytes received").arg(received).arg(result.announced);
     }
-    if (reason.isEmpty())
-        return QString();
-    return tr("    Download of %1 failed: %2").arg(url.toDisplayString(), reason.trimmed());
 }
 
 void FileDownloads::finish(QNetworkReply *reply)
@@ -126,17 +149,19 @@ void FileDownloads::finish(QNetworkReply *reply)
         if (d.file->size() + rest.size() > kMaxDownloadBytes || d.file->write(rest) != rest.size())
             d.failure = tr("    Cannot save %1: %2").arg(d.localFile, d.file->errorString());
     }
-    QString error = d.failure.isEmpty() ? errorText(reply, url) : d.failure;
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (error.isEmpty() && announced.isValid() && announced.toLongLong() != d.file->size()
-        && !reply->rawHeader("Content-Encoding").size()) {
-        error = tr("    Download of %1 failed: %2 of %3 bytes received")
-                    .arg(url.toDisplayString())
-                    .arg(d.file->size())
-                    .arg(announced.toLongLong());
-    }
-    if (error.isEmpty() && !d.file->commit())
+    Result result;
+    if (d.failure.isEmpty())
+        judge(reply, d.file->size(), result);
+    else
+        result.end = End::Local;
+    QString error = d.failure.isEmpty()
+        ? (result.end == End::Done ? QString()
+                                   : tr("    Download of %1 failed: %2").arg(url.toDisplayString(), result.reason))
+        : d.failure;
+    if (error.isEmpty() && !d.file->commit()) {
         error = tr("    Cannot save %1: %2").arg(d.localFile, d.file->errorString());
+        result.end = End::Local;
+    }
     if (!error.isEmpty()) {
         d.file->cancelWriting();
         qDebug() << "Download failed:" << error;
@@ -147,4 +172,12 @@ void FileDownloads::finish(QNetworkReply *reply)
     emit fileDownloaded(remote, local, error);
     if (d.handler)
         d.handler(remote, local, error);
+    if (d.resultHandler) {
+        result.remotePath = remote;
+        result.localFile = local;
+        result.error = error;
+        if (!error.isEmpty() && result.reason.isEmpty())
+            result.reason = error.trimmed();
+        d.resultHandler(result);
+    }
 }

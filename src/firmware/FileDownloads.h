@@ -36,6 +36,28 @@ public:
     using Handler = std::function<void(const QString &remotePath, const QString &localFile,
                                        const QString &error)>;
 
+    // How a download ended, for words that name what happened.
+    enum class End {
+        Done,
+        Status,   // the server answered with a status other than 2xx
+        Silence,  // nothing arrived within the transfer time limit
+        Cut,      // fewer bytes than announced, or the connection closed mid-body
+        Network,  // no HTTP answer at all (refused, closed, TLS, ...)
+        Local     // too large, or it could not be saved here
+    };
+    struct Result {
+        QString remotePath;
+        QString localFile;  // the target when the download succeeded, else empty
+        QString error;      // the whole text, empty on success
+        End end = End::Done;
+        int status = 0;     // the HTTP status of End::Status
+        qint64 received = 0;
+        qint64 announced = -1; // Content-Length, -1 when none
+        int silenceMs = 0;     // the time limit of End::Silence
+        QString reason;        // the network's own words for End::Network
+    };
+    using ResultHandler = std::function<void(const Result &result)>;
+
     explicit FileDownloads(QObject *parent = nullptr);
     ~FileDownloads() override;
 
@@ -43,6 +65,8 @@ public:
     // ends, unless the download was dropped. The reply reports progress
     // through its own downloadProgress signal.
     QNetworkReply *start(const QUrl &url, const QString &localFile, Handler handler);
+    // The same, with the end told in parts.
+    QNetworkReply *start(const QUrl &url, const QString &localFile, ResultHandler handler);
     // Aborts a download: its handler never runs and its target is untouched.
     void drop(QNetworkReply *reply);
 
@@ -63,12 +87,13 @@ private:
         QString localFile;
         QString failure;        // set while receiving (write failure, too large)
         Handler handler;
+        ResultHandler resultHandler;
         bool dropped = false;   // cancelled by the owner or superseded
     };
 
     void receiveBody(QNetworkReply *reply);
     void finish(QNetworkReply *reply);
-    static QString errorText(QNetworkReply *reply, const QUrl &url);
+    static void judge(QNetworkReply *reply, qint64 received, Result &result);
 
     QNetworkAccessManager *m_network = nullptr;
     QHash<QNetworkReply *, Download> m_downloads;

@@ -1,6 +1,7 @@
 #include "FileManager.h"
 
 #include "FramePacker.h"
+#include "LocalStrings.h"
 
 #include <QDebug>
 #include <QSaveFile>
@@ -30,6 +31,30 @@ FileManager::FileManager(QObject *parent) : QObject(parent)
     qRegisterMetaType<FileDetails>();
     m_ackTimer.setInterval(100);
     connect(&m_ackTimer, &QTimer::timeout, this, &FileManager::ackTimeout);
+    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this, &FileManager::linkClosed);
+}
+
+void FileManager::linkClosed()
+{
+    m_ackTimer.stop();
+    const FtpOperation was = m_operation;
+    if (was == Idle)
+        return;
+    // Nothing more can be asked or answered on a closed link (not even a
+    // session reset): the transfer ends here, in words that say so rather
+    // than waiting out the acknowledgement for a timeout.
+    dropTransferState();
+    m_uploadData.clear();
+    m_uploadSize = 0;
+    LocalStrings *strings = LocalStrings::getInstance();
+    QString words;
+    if (was >= OpeningForRead && was <= BurstReading)
+        words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedDownload")).arg(m_downloadName);
+    else if (was == CreatingFile || was == Writing)
+        words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedUpload")).arg(m_uploadName);
+    else
+        words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosed"));
+    reportError(words);
 }
 
 FileManager::~FileManager()
@@ -216,6 +241,7 @@ bool FileManager::upload(const QString &vehicleFolder, const QFileInfo &localFil
         return false;
     }
     m_operation = CreatingFile;
+    m_uploadName = localFile.fileName();
     FtpRequest r {};
     r.opcode = kCmdCreateFile;
     putPath(r, vehicleFolder + QLatin1Char('/') + localFile.fileName());
@@ -624,7 +650,7 @@ void FileManager::writeDownload()
     emit bootlogDownloadComplete();
 }
 
-void FileManager::closeDownloadFailed()
+void FileManager::dropTransferState()
 {
     m_operation = Idle;
     m_fillingGaps = false;
@@ -632,6 +658,11 @@ void FileManager::closeDownloadFailed()
     m_gapBytes = 0;
     m_receivedData.clear();
     m_receivedData.squeeze();
+}
+
+void FileManager::closeDownloadFailed()
+{
+    dropTransferState();
     sendResetSessions();
 }
 

@@ -254,6 +254,8 @@ private:
     void abandon(bool resetOtherwise);
     void downloadEnded();
     void closeDownloadFailed();
+    // Idle, with nothing of a download kept.
+    void dropTransferState();
     void fillGaps();
     void writeDownload();
     void sendNextChunk();
@@ -264,6 +266,8 @@ private:
     // Whatever an earlier attempt left is not this one's FRAM.
     void dropFramFile();
     bool refuseFram(const QString &why);
+    // The vehicle's link ended: a transfer under way ends in words.
+    void linkClosed();
 
     static FileManager *s_instance;
     FtpOperation m_operation = Idle;
@@ -286,6 +290,7 @@ private:
     bool m_stopRequested = false;
 
     QByteArray m_uploadData;
+    QString m_uploadName;
     uint32_t m_uploadSize = 0;
     uint32_t m_uploadOffset = 0;
     uint32_t m_uploadChunk = 0;

@@ -97,20 +97,40 @@ bool FirmFileDecoder::load(const QString &path, quint32 boardId)
     m_boardId = boardId;
     m_imageSize = 0;
 
-    if (path.endsWith(QLatin1String(".bin"))) {
+    // Files keep the letter case their maker gave them ("ARDUCOPTER.APJ"
+    // off a FAT card): the kind is the same.
+    if (path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive)) {
         m_isBinaryImage = true;
         return _binLoad(path);
     }
-    if (path.endsWith(QLatin1String(".px4")) || path.endsWith(QLatin1String(".apj"))) {
+    if (path.endsWith(QLatin1String(".px4"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".apj"), Qt::CaseInsensitive)) {
         m_isBinaryImage = true;
         return _jsonLoad(path);
     }
-    if (path.endsWith(QLatin1String(".ihx"))) {
+    if (path.endsWith(QLatin1String(".ihx"), Qt::CaseInsensitive)) {
         m_isBinaryImage = false;
         return _ihxLoad(path);
     }
     emit errorMessage(tr("Unsupported file format"));
     return false;
+}
+
+bool FirmFileDecoder::check(const QString &path, QString *why)
+{
+    FirmFileDecoder decoder;
+    decoder.m_checkOnly = true;
+    QString failure;
+    connect(&decoder, &FirmFileDecoder::errorMessage, &decoder,
+            [&failure](const QString &text) { failure = text.trimmed(); });
+    bool good = decoder.load(path, 0);
+    if (good && decoder.imageSize() == 0) {
+        good = false;
+        failure = tr("the file holds no firmware image (0 bytes to program)");
+    }
+    if (!good && why)
+        *why = failure.isEmpty() ? tr("the file cannot be loaded") : failure;
+    return good;
 }
 
 bool FirmFileDecoder::blockAt(int index, quint16 &address, QByteArray &bytes) const
@@ -267,7 +287,7 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     const bool fits = static_cast<quint32>(fileBoardId) == hw
                       || (hw == 1083 && fileBoardId == 22336)
                       || ((hw == 33 || hw == 255) && fileBoardId == 9);
-    if (!fits) {
+    if (!fits && !m_checkOnly) {
         emit errorMessage(
             tr("    Downloaded firmware board id does not match hardware board id: %1 != %2")
                 .arg(fileBoardId)
@@ -277,20 +297,22 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
 
     m_firmwareVersion = object.value(QStringLiteral("version")).toString();
 
-    _writeMetaData(object, bytes, QStringLiteral("parameter_xml"),
+    m_imageSize = static_cast<quint32>(object.value(QStringLiteral("image_size")).toInt());
+    QByteArray image;
+    if (m_checkOnly)
+        return _extract(object, QStringLiteral("image"), QStringLiteral("image_size"), m_maxImageSize, image);
+
+    _writeMetaData(object, QStringLiteral("parameter_xml"),
                    QStringLiteral("parameter_xml_size"), QStringLiteral("ParameterFactMetaData.xml"),
                    tr("    Unable to open parameter meta data file %1 for writing, error: %2"),
                    tr("    Write failed for parameter meta data file, error: %1"));
-    _writeMetaData(object, bytes, QStringLiteral("airframe_xml"),
+    _writeMetaData(object, QStringLiteral("airframe_xml"),
                    QStringLiteral("airframe_xml_size"),
                    QStringLiteral("PX4AirframeFactMetaData.xml"),
                    tr("    Unable to open airframe meta data file %1 for writing, error: %2"),
                    tr("    Write failed for airframe meta data file, error: %1"));
 
-    m_imageSize = static_cast<quint32>(object.value(QStringLiteral("image_size")).toInt());
-
-    QByteArray image;
-    if (!_extract(object, bytes, QStringLiteral("image"), QStringLiteral("image_size"),
+    if (!_extract(object, QStringLiteral("image"), QStringLiteral("image_size"),
                   m_maxImageSize, image))
         return false;
 
@@ -315,13 +337,12 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     return true;
 }
 
-void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray &rawText,
-                                     const QString &dataKey, const QString &sizeKey,
+void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QString &dataKey, const QString &sizeKey,
                                      const QString &fileName, const QString &openFailText,
                                      const QString &writeFailText)
 {
     QByteArray data;
-    if (!_extract(object, rawText, dataKey, sizeKey, kDefaultMaxImageSize, data))
+    if (!_extract(object, dataKey, sizeKey, kDefaultMaxImageSize, data))
         return;
     QString error;
     switch (saveWhole(fileName, data, error)) {
@@ -338,8 +359,7 @@ void FirmFileDecoder::_writeMetaData(const QJsonObject &object, const QByteArray
     }
 }
 
-bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawText,
-                               const QString &dataKey, const QString &sizeKey, quint32 limit,
+bool FirmFileDecoder::_extract(const QJsonObject &object, const QString &dataKey, const QString &sizeKey, quint32 limit,
                                QByteArray &out)
 {
     out.clear();
@@ -360,23 +380,14 @@ bool FirmFileDecoder::_extract(const QJsonObject &object, const QByteArray &rawT
         return false;
     }
 
-    // Raw text up to the first zero byte, as the station's files are plain text.
-    const int nul = rawText.indexOf('\0');
-    const QByteArray text = nul < 0 ? rawText : rawText.left(nul);
-    const QByteArray pattern = QStringLiteral("\"%1\": \"").arg(dataKey).toUtf8();
-    const int at = text.lastIndexOf(pattern);
-    if (at < 0) {
+    // The parsed value, whatever the file's layout (indented by the station,
+    // compact by other tools): a text search would depend on the spacing.
+    const QJsonValue value = object.value(dataKey);
+    if (!value.isString()) {
         emit errorMessage(tr("    Could not find compressed bytes for %1 in Firmware file").arg(dataKey));
         return false;
     }
-    const int start = at + pattern.size();
-    const int end = text.indexOf('"', start);
-    if (end < 0) {
-        emit errorMessage(tr("    Incorrectly formed compressed bytes section for %1 in Firmware file").arg(dataKey));
-        return false;
-    }
-
-    const QByteArray compressed = QByteArray::fromBase64(text.mid(start, end - start));
+    const QByteArray compressed = QByteArray::fromBase64(value.toString().toLatin1());
     qint64 actual = 0;
     out = inflateBounded(compressed, n, actual);
     if (actual == 0) {

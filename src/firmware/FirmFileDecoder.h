@@ -26,6 +26,10 @@ public:
     explicit FirmFileDecoder(QObject *parent = nullptr);
 
     bool load(const QString &path, quint32 boardId);
+    // Whether the loader takes the file as firmware for the board it names
+    // (its kind, its keys, its image whole, at least one byte to program),
+    // writing nothing; `why` gets the loader's words when it does not.
+    static bool check(const QString &path, QString *why);
 
     int blockCount() const { return m_blocks.size(); }
     bool blockAt(int index, quint16 &address, QByteArray &bytes) const;
@@ -53,10 +57,10 @@ private:
     bool _binLoad(const QString &path);
     bool _ihxLoad(const QString &path);
     bool _jsonLoad(const QString &path);
-    bool _extract(const QJsonObject &object, const QByteArray &rawText, const QString &dataKey,
-                  const QString &sizeKey, quint32 limit, QByteArray &out);
-    void _writeMetaData(const QJsonObject &object, const QByteArray &rawText,
-                        const QString &dataKey, const QString &sizeKey, const QString &fileName,
+    bool _extract(const QJsonObject &object, const QString &dataKey, const QString &sizeKey,
+                  quint32 limit, QByteArray &out);
+    void _writeMetaData(const QJsonObject &object, const QString &dataKey,
+                        const QString &sizeKey, const QString &fileName,
                         const QString &openFailText, const QString &writeFailText);
 
     bool m_isBinaryImage = true;
@@ -66,4 +70,6 @@ private:
     quint32 m_imageSize = 0;
     QString m_firmwareVersion;
     quint32 m_maxImageSize = kDefaultMaxImageSize;
+    // check(): any board, nothing written.
+    bool m_checkOnly = false;
 };

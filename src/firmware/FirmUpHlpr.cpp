@@ -619,12 +619,13 @@ void FirmUpHlpr::startFirmwareDownload()
 
 void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localFile, QString errorMsg)
 {
-    Q_UNUSED(remoteFile);
     if (!errorMsg.isEmpty()) {
         cancelWithError(errorMsg);
         return;
     }
-    appendStatusLog(checkEntry(tr("    Download firmware completed.")));
+    // A file of the operator's was never downloaded: no download to report.
+    if (!remoteFile.isEmpty())
+        appendStatusLog(checkEntry(tr("    Download firmware completed.")));
 
     // Taken before the image is read: the record of what went to the board
     // is of these very bytes.
@@ -637,8 +638,10 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
     // for it is taken.
     if (m_boardFlashSize > 0)
         image->setMaxImageSize(static_cast<quint32>(m_boardFlashSize));
+    // A refused file ends before the erase: the board keeps what it held,
+    // which the outcome says (the loader's entry above says why).
     if (!image->load(localFile, static_cast<quint32>(m_bootloaderBoardId))) {
-        cancelWithError(tr("    Image load failed"));
+        failWith(tr("    Image load failed"), localText("fwFileRefused"));
         return;
     }
     if (!m_bootloaderFound) {
@@ -646,9 +649,10 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
         return;
     }
     if (m_boardFlashSize != 0 && static_cast<quint32>(m_boardFlashSize) < image->imageSize()) {
-        cancelWithError(tr("    Image size of %1 is too large for board flash size %2")
-                            .arg(image->imageSize())
-                            .arg(static_cast<quint32>(m_boardFlashSize)));
+        failWith(tr("    Image size of %1 is too large for board flash size %2")
+                     .arg(image->imageSize())
+                     .arg(static_cast<quint32>(m_boardFlashSize)),
+                 localText("fwFileRefused"));
         return;
     }
     m_flashedVersion = image->firmwareVersion();

@@ -3,6 +3,7 @@
 #include "CloudRequest.h"
 #include "CommandSender.h"
 #include "FileDownloads.h"
+#include "FirmFileDecoder.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareCatalogue.h"
 #include "FirmwareServers.h"
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <cstring>
@@ -48,6 +50,11 @@ bool isSuccess(int status)
 // A zip is downloaded under this fixed name and removed once its firmware
 // entry has been taken out.
 const char *const kZipDownloadName = "cloudFirmware.zip";
+
+QString words(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+}
 
 } // namespace
 
@@ -323,40 +330,44 @@ void FirmwareUploader::downloadLatestFirmwareFile(const QString &m_url)
     QFile::remove(firmwareDownloadPath());
     m_firmwareFilePath.clear();
     m_downloadedBackup = false;
+    m_downloadFailure.clear();
 
     // The address comes from the cloud's answer: reached the way the service
     // itself is, naming a firmware file or an archive of one.
     if (!url.isValid() || url.host().isEmpty()
         || url.scheme().compare(ServerApiConfig::instance()->scheme(), Qt::CaseInsensitive) != 0) {
-        fileNotFound(QStringLiteral("the firmware URL does not use the cloud's scheme"));
+        const QString why = QStringLiteral("it does not use the cloud's scheme");
+        failDownload(kFileFailed, words("fwCloudUrlRefused").arg(why), why);
         return;
     }
     QString name, reason;
     if (!FirmwareCatalogue::downloadFileName(url, &name, &reason)) {
-        fileNotFound(reason);
+        failDownload(kFileFailed, words("fwCloudUrlRefused").arg(reason), reason);
         return;
     }
     FileKind kind;
-    if (name.contains(QLatin1String(".zip")))
+    if (name.contains(QLatin1String(".zip"), Qt::CaseInsensitive))
         kind = FileKind::Zip;
-    else if (name.contains(QLatin1String(".apj")))
+    else if (name.contains(QLatin1String(".apj"), Qt::CaseInsensitive))
         kind = FileKind::Apj;
     else {
-        fileNotFound(QStringLiteral("the URL names neither an .apj nor a .zip file"));
+        const QString why = QStringLiteral("it names neither an .apj nor a .zip file");
+        failDownload(kFileFailed, words("fwCloudUrlRefused").arg(why), why);
         return;
     }
     if (!QDir().mkpath(FirmUpHlpr::downloadFolder())) {
-        fileNotFound(QStringLiteral("cannot create the download folder"));
+        const QString why = QStringLiteral("cannot create the download folder");
+        failDownload(kFileFailed, words("fwCloudFileNotKept").arg(why), why);
         return;
     }
     const QString target = kind == FileKind::Apj
                                ? firmwareDownloadPath()
                                : QDir(FirmUpHlpr::downloadFolder()).absoluteFilePath(QLatin1String(kZipDownloadName));
     QNetworkReply *reply = m_downloads->start(
-        url, target, [this, kind](const QString &, const QString &local, const QString &error) {
+        url, target, FileDownloads::ResultHandler([this, kind](const FileDownloads::Result &result) {
             m_fileReply = nullptr;
-            finishDownload(kind, local, error);
-        });
+            finishDownload(kind, result);
+        }));
     m_fileReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (FileDownloads::isSuccessStatus(reply))
@@ -371,12 +382,26 @@ void FirmwareUploader::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     m_progressBar->setProperty("value", double(bytesReceived) / double(bytesTotal));
 }
 
-void FirmwareUploader::fileNotFound(const QString &why, bool serverFailed)
+void FirmwareUploader::failDownload(const char *status, const QString &words, const QString &why)
 {
-    qWarning() << "Firmware file not found after download:" << why;
+    qWarning() << "Cloud firmware not downloaded:" << why;
     m_firmwareFilePath.clear();
     m_downloadedBackup = false;
-    emit firmwareDownloadStatus(QLatin1String(serverFailed ? kFileServerFailed : kFileNotFound));
+    m_downloadFailure = words;
+    emit firmwareDownloadStatus(QLatin1String(status));
+}
+
+bool FirmwareUploader::checkFirmwareFile(const QString &path, QString *why)
+{
+    if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        return FirmFileDecoder::check(path, why);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        *why = QStringLiteral("cannot create a temporary folder");
+        return false;
+    }
+    const QString inside = scratch.filePath(QLatin1String(kFirmwareFileName));
+    return extractFirmwareEntry(path, inside, why) && FirmFileDecoder::check(inside, why);
 }
 
 bool FirmwareUploader::extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why)
@@ -447,39 +472,84 @@ bool FirmwareUploader::extractFirmwareEntry(const QString &zipPath, const QStrin
 void FirmwareUploader::handleFirmwareDownloadFile(const QString &remoteFile, const QString &localFile,
                                                   const QString &errorMsg)
 {
-    Q_UNUSED(remoteFile);
-    finishDownload(localFile.endsWith(QLatin1String(".zip")) ? FileKind::Zip : FileKind::Apj, localFile,
-                   errorMsg);
+    FileDownloads::Result result;
+    result.remotePath = remoteFile;
+    result.localFile = localFile;
+    result.error = errorMsg;
+    result.reason = errorMsg.trimmed();
+    result.end = errorMsg.isEmpty() ? FileDownloads::End::Done : FileDownloads::End::Network;
+    finishDownload(localFile.endsWith(QLatin1String(".zip")) ? FileKind::Zip : FileKind::Apj, result);
 }
 
-void FirmwareUploader::finishDownload(FileKind kind, const QString &localFile, const QString &error)
+void FirmwareUploader::finishDownload(FileKind kind, const FileDownloads::Result &result)
 {
-    if (!error.isEmpty()) {
-        fileNotFound(error.trimmed(), FileDownloads::isServerFailure(error));
+    using End = FileDownloads::End;
+    switch (result.end) {
+    case End::Done:
+        break;
+    case End::Status:
+        if (result.status == 404)
+            failDownload(kFileNotFound, words("fileNotFound"), result.reason);
+        else if (result.status >= 500)
+            failDownload(kFileServerFailed, words("fwCloudFileServerError").arg(result.status), result.reason);
+        else
+            failDownload(kFileFailed, words("fwCloudFileRefused").arg(result.status), result.reason);
+        return;
+    case End::Silence:
+        failDownload(kFileFailed, words("fwCloudFileSilent").arg(result.silenceMs / 1000.0), result.reason);
+        return;
+    case End::Cut:
+        if (result.announced > 0)
+            failDownload(kFileFailed,
+                         words("fwCloudFileCut")
+                             .arg(result.received)
+                             .arg(result.announced)
+                             .arg(int(100 * result.received / result.announced)),
+                         result.reason);
+        else
+            failDownload(kFileFailed, words("fwCloudFileCutUnsized").arg(result.received), result.reason);
+        return;
+    case End::Network:
+        failDownload(kFileFailed, words("fwCloudFileNoAnswer").arg(result.reason), result.reason);
+        return;
+    case End::Local:
+        failDownload(kFileFailed, words("fwCloudFileNotKept").arg(result.reason), result.reason);
         return;
     }
+    const QString localFile = result.localFile;
     if (kind == FileKind::Zip) {
         QString why;
         const bool taken = extractFirmwareEntry(localFile, firmwareDownloadPath(), &why);
         QFile::remove(localFile);
         if (!taken) {
-            fileNotFound(why);
+            if (why.startsWith(QLatin1String("the archive holds no")))
+                failDownload(kFileNotFound, words("fileNotFound"), why);
+            else
+                failDownload(kFileFailed, words("fwCloudFileNoFirmware").arg(why), why);
             return;
         }
     }
-    QFile file(firmwareDownloadPath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileNotFound(QStringLiteral("%1 cannot be read").arg(firmwareDownloadPath()));
+    // What the cloud sent is offered for flashing only when the image
+    // loader takes it: a 200 with an error page or a damaged image is no
+    // firmware, whatever its name.
+    QString why;
+    if (!FirmFileDecoder::check(firmwareDownloadPath(), &why)) {
+        QFile::remove(firmwareDownloadPath());
+        failDownload(kFileFailed, words("fwCloudFileNoFirmware").arg(why), why);
         return;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!doc.isObject())
-        qWarning() << "Failed to parse firmware JSON:" << parseError.errorString();
+    QFile file(firmwareDownloadPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString why = QStringLiteral("%1 cannot be read").arg(firmwareDownloadPath());
+        failDownload(kFileFailed, words("fwCloudFileNotKept").arg(why), why);
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
     m_downloadedBackup = doc.isObject() && doc.object().contains(QLatin1String("firmware_backup"));
     // A backup is the backup of the drone the cloud was asked for.
     m_downloadedBackupDroneId = m_downloadedBackup ? m_droneId : QString();
     m_firmwareFilePath = firmwareDownloadPath();
+    m_downloadFailure.clear();
     emit firmwareDownloadStatus(QLatin1String(kDownloadFinished));
 }
 
@@ -520,10 +590,17 @@ void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply, int softT
         qWarning() << "Software versions not received, HTTP status" << cloudReplyStatus(reply);
         // The catalogue is asked with the station's own key, not the
         // operator's sign-in: signing in again cannot mend its refusal.
-        emit softwareVersionsFailed(LocalStrings::getInstance()->getLocalTextValue(
-                                        QLatin1String(cloudSignInRefused(reply) ? "cloudCatalogueKeyRefused"
-                                                                                 : "cloudLatestRefused")),
-                                    softType);
+        const int status = cloudReplyStatus(reply);
+        QString text;
+        if (cloudSignInRefused(reply))
+            text = words("cloudCatalogueKeyRefused");
+        else if (status >= 500)
+            text = words("cloudLatestServerError").arg(status);
+        else if (status > 0)
+            text = words("cloudLatestStatus").arg(status);
+        else
+            text = words("cloudLatestRefused");
+        emit softwareVersionsFailed(text, softType);
         return;
     }
     const QJsonArray versions = QJsonDocument::fromJson(body).object().value(QLatin1String("versions")).toArray();

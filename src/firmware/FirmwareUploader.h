@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "FileDownloads.h"
 #include "FlashedFile.h"
 
-class FileDownloads;
 class QNetworkReply;
 
 // The station's client of the maker's cloud firmware service, one object
@@ -60,6 +60,10 @@ public:
     static constexpr const char *kFileNotFound = "FirmwareFileNotFound";
     // The server failed to deliver the file (HTTP 5xx): no missing file.
     static constexpr const char *kFileServerFailed = "FirmwareFileServerFailed";
+    // No firmware to flash for another reason than a missing file: refused
+    // by the server, cut short, no answer, or what came is no firmware;
+    // downloadFailure() says which.
+    static constexpr const char *kFileFailed = "FirmwareFileFailed";
 
     static FirmwareUploader *instance();
     ~FirmwareUploader() override;
@@ -84,6 +88,13 @@ public:
 
     // The full path of the downloaded firmware file.
     static QString firmwareDownloadPath();
+    // The check a cloud firmware passes before it is offered for flashing,
+    // the image loader's own: an .apj (or .px4) it takes, or a zip whose
+    // arducopter.apj it takes. `why` says what is wrong.
+    static bool checkFirmwareFile(const QString &path, QString *why);
+    // The words of the last firmware download's failure (the status of
+    // firmwareDownloadStatus tells the kind), empty after a success.
+    Q_INVOKABLE QString downloadFailure() const { return m_downloadFailure; }
     // The software-version catalogue's address for a software type: 1 the
     // product's firmware, anything else this station.
     static QUrl softwareVersionsUrl(int softType);
@@ -188,8 +199,10 @@ private:
     void handleFirmwareInfo(QNetworkReply *reply, const QString &objectKey);
     void selectFirmware(const QJsonObject &firmware);
     void clearSelection();
-    void finishDownload(FileKind kind, const QString &localFile, const QString &error);
-    void fileNotFound(const QString &why, bool serverFailed = false);
+    void finishDownload(FileKind kind, const FileDownloads::Result &result);
+    // The download ends without a file: the status, the page's words, the
+    // reason for the log.
+    void failDownload(const char *status, const QString &words, const QString &why);
     static bool extractFirmwareEntry(const QString &zipPath, const QString &target, QString *why);
     // Sends the signature and hash of a firmware file's content, or says at
     // once why nothing was sent.
@@ -208,6 +221,7 @@ private:
     QString m_sha256Signature;
     QString m_versionName;
     QString m_stationVersion;
+    QString m_downloadFailure;
     int m_softType = 0;
     QByteArray m_signature;
     QByteArray m_firmwareHash;

@@ -256,6 +256,39 @@ private slots:
         QCOMPARE(m_started, QStringList());
     }
 
+    // A service that never answers is said as that, with the bound, not
+    // in the network's words for our own abort ("Operation canceled").
+    void silenceIsSaidAsSilence()
+    {
+        const QByteArray bytes = installerBytes();
+        serve(Reply::failing(SimCloud::Fault::Silent), Reply::text(200, m_keys.sign(bytes)));
+        InstallerLauncher::Timings timings;
+        timings.transferIdleMs = 300;
+        launcher()->setTimings(timings);
+        QSignalSpy errors(launcher(), &InstallerLauncher::processError);
+        launcher()->startUpdateWorkflow();
+        QTRY_VERIFY_WITH_TIMEOUT(!launcher()->isDownloading() && errors.count() > 0, kWait);
+        QCOMPARE(errors.first().first().toString(),
+                 QStringLiteral("Download failed: the download service did not answer within 0.3 s"));
+        QCOMPARE(downloadsContent(), QStringList());
+        launcher()->setTimings(InstallerLauncher::Timings{});
+    }
+
+    // Where installers are not started (a Windows program elsewhere), a
+    // download that checked out is the whole job: the page says where it is.
+    void startsInstallersOnlyWhereItCan()
+    {
+        QVERIFY(launcher()->startsInstallers()); // the test's seam starts anything
+        QCOMPARE(launcher()->installerPath(), InstallerLauncher::targetPath());
+        launcher()->setProcessStarter({});
+#ifdef Q_OS_WIN
+        QVERIFY(launcher()->startsInstallers());
+#else
+        QVERIFY(!launcher()->startsInstallers());
+#endif
+        recordStarts();
+    }
+
     void runChecksTheFileAgain()
     {
         // A file put in place by something else, or changed after the check.

@@ -441,6 +441,55 @@ private slots:
         QVERIFY(done.wait(kWait));
         QCOMPARE(srv()->fileBytes("N48E011.DAT"), terrain);
     }
+
+    // A link that closes under a piece's transfer ends it at once in words
+    // that say so: not an acknowledgement's timeout later, and nothing after.
+    void linkClosedUnderATransferIsSaid_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("the firmware piece") << false << "The link closed: main_firm.bin was not downloaded.";
+        QTest::newRow("the FRAM image") << true << "The link closed: load_teskfram.bin was not uploaded.";
+    }
+    void linkClosedUnderATransferIsSaid()
+    {
+        QFETCH(bool, upload);
+        QFETCH(QString, words);
+        MySerialPort *link = MySerialPort::getInstance();
+        if (!link->isSerialPortOpen()) {
+            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+            link->openSerialPort();
+            QVERIFY(done.wait(kWait));
+        }
+        settle();
+        QVERIFY(srv()->putFile("TESK/FIRM_BKP/main_firm.bin", pattern(20000, 41)));
+        // The FRAM image as the station sends it: taken from a backup file
+        // in this run.
+        writePieces(pattern(5000, 42), pattern(3000, 43), boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
+        // The vehicle hears and answers nothing more: the transfer waits.
+        srv()->setSilent(true);
+        fm()->setAckTimeoutMs(50);
+        QSignalSpy errors(fm(), &FileManager::commandError);
+        if (upload)
+            fm()->sendFirmwareFRAMFiletoSD();
+        else
+            fm()->firmwareFilePath();
+        QVERIFY(fm()->operation() != FileManager::Idle);
+        link->closeSerialPort(0);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kWait);
+        QCOMPARE(errors.first().first().toString(), words);
+        QCOMPARE(fm()->operation(), int(FileManager::Idle));
+        // Several acknowledgement waits later, no timeout follows it.
+        QTest::qWait(400);
+        QCOMPARE(errors.count(), 1);
+        srv()->setSilent(false);
+        fm()->setAckTimeoutMs(500);
+        QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+        link->openSerialPort();
+        QVERIFY(done.wait(kWait));
+    }
 };
 
 QTEST_MAIN(TestFileBackup)

@@ -166,11 +166,13 @@ private slots:
         QTest::newRow("board id as text") << "a.px4" << indented(textBoard) << 7u
             << "    Firmware file has invalid key: Incorrect value type - key:type:expected board_id:String:Double";
 
-        QTest::newRow("compact json") << "a.px4" << QJsonDocument(firmwareObject(7, image)).toJson(QJsonDocument::Compact)
-            << 7u << "    Could not find compressed bytes for image in Firmware file";
+        QJsonObject textImage = firmwareObject(7, image);
+        textImage.insert("image", 5);
+        QTest::newRow("image not text") << "a.apj" << indented(textImage) << 7u
+            << "    Firmware file has invalid key: Incorrect value type - key:type:expected image:Double:String";
         QTest::newRow("not json") << "a.apj" << QByteArray("{ nope") << 7u
             << "    Supplied file is not a valid JSON document";
-        QTest::newRow("upper-case ending") << "a.PX4" << indented(firmwareObject(7, image)) << 7u
+        QTest::newRow("another ending") << "a.apj.txt" << indented(firmwareObject(7, image)) << 7u
             << "Unsupported file format";
 
         const QByteArray data16 = pattern(16);
@@ -208,6 +210,71 @@ private slots:
         QVERIFY(!status.isEmpty());
         QCOMPARE(status.last().at(0).toString(), message);
         QVERIFY(!QFile::exists(m_dir.path("PX4FlashUpgrade.bin")));
+    }
+
+    // The file's layout and the letter case of its name are the maker's:
+    // the same firmware loads, whole, from each.
+    void layoutsAndNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        const QJsonObject o = firmwareObject(7, pattern(1001));
+        QTest::newRow("compact, no blank after the colons") << "a.apj" << QJsonDocument(o).toJson(QJsonDocument::Compact);
+        QTest::newRow("UPPER.APJ") << "UPPER.APJ" << indented(o);
+        QTest::newRow("Mixed.Px4") << "Mixed.Px4" << indented(o);
+        // Written by another tool: one line, blanks on both sides of the colon.
+        QTest::newRow("blank before the colon") << "b.apj"
+            << QJsonDocument(o).toJson(QJsonDocument::Compact).replace("\":", "\" : ");
+    }
+    void layoutsAndNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        FirmFileDecoder d;
+        QSignalSpy errors(&d, &FirmFileDecoder::errorMessage);
+        QVERIFY2(d.load(write(name, content), 7), qPrintable(errors.isEmpty() ? QString() : errors.last().at(0).toString()));
+        QCOMPARE(d.imageSize(), 1001u);
+        QCOMPARE(programmedBytes(d).left(1001), pattern(1001));
+        QCOMPARE(d.firmwareVersion(), QStringLiteral("4.5.1"));
+        // The check a server's file passes says the same, writing nothing.
+        QFile::remove(m_dir.path("PX4FlashUpgrade.bin"));
+        QString why;
+        QVERIFY2(FirmFileDecoder::check(m_dir.path(name), &why), qPrintable(why));
+        QVERIFY(!QFile::exists(m_dir.path("PX4FlashUpgrade.bin")));
+    }
+
+    // The check takes no board: it refuses what no board could be given.
+    void checkRefusesWhatTheLoaderRefuses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why");
+        const QByteArray image = pattern(3000);
+        QJsonObject wrongSize = firmwareObject(9, image);
+        wrongSize.insert("image_size", 4000);
+        QTest::newRow("image_size wrong") << "a.apj" << indented(wrongSize)
+            << "Extracted image size 3000 does not match with stored size: Expected(4000) Actual(3000)";
+        QJsonObject zeroSize = firmwareObject(9, image);
+        zeroSize.insert("image_size", 0);
+        QTest::newRow("image_size 0") << "a.apj" << indented(zeroSize)
+            << "Firmware file has invalid decompressed size for image_size";
+        QJsonObject cut = firmwareObject(9, image);
+        cut.insert("image", cut.value("image").toString().left(40));
+        QTest::newRow("image cut") << "a.apj" << indented(cut) << "Firmware Image has 0 length image";
+        QJsonObject raw = firmwareObject(9, image);
+        raw.insert("image", QString::fromLatin1(image.toBase64()));
+        QTest::newRow("no zlib") << "a.apj" << indented(raw) << "Firmware Image has 0 length image";
+        QTest::newRow("empty .bin") << "a.bin" << QByteArray()
+            << "the file holds no firmware image (0 bytes to program)";
+    }
+    void checkRefusesWhatTheLoaderRefuses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        QString said;
+        QVERIFY(!FirmFileDecoder::check(write(name, content), &said));
+        QCOMPARE(said, why);
     }
 
     void boardCompatibility_data()

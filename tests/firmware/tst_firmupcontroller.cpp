@@ -257,11 +257,12 @@ private slots:
         QTest::newRow("sync failure") << "sync"
             << QStringList{kFailed + "Unable to sync with bootloader.", kFailed + "    Upgrade cancelled", kSeparator};
         QTest::newRow("nothing to fetch") << "empty path" << QStringList{kFailed + "    Failed to download firmware."};
-        // The loader's refusal is a failure line, never a check.
+        // The loader's refusal is a failure line, never a check; a file of
+        // the operator's was not downloaded, and nothing was cancelled: the
+        // file was refused, the board left as it was.
         QTest::newRow("image of another board") << "other board"
-            << QStringList{kCheck + "    Download firmware completed.",
-                           kFailed + "    Downloaded firmware board id does not match hardware board id: 150 != 9.",
-                           kFailed + "    Image load failed", kFailed + "    Upgrade cancelled", kSeparator};
+            << QStringList{kFailed + "    Downloaded firmware board id does not match hardware board id: 150 != 9.",
+                           kFailed + "    Image load failed", kFailed + "    The firmware file was refused: nothing was written to the board.", kSeparator};
     }
     void statusLogEntries()
     {
@@ -307,7 +308,8 @@ private slots:
             QCOMPARE(statuses.size(), 1);
         if (action == "status markup")
             QCOMPARE(statuses.first().first().toString(), QStringLiteral("    <b>Erase</b> & more"));
-        QCOMPARE(errors.size(), expected.contains(kFailed + "    Upgrade cancelled") || action == "error while writing" ? 1 : 0);
+        QCOMPARE(errors.size(), expected.contains(kFailed + "    Upgrade cancelled") || action == "error while writing"
+                                        || action == "other board" ? 1 : 0);
         if (action == "url") // the 404 that follows is the download's own failure
             QVERIFY(waitLog("HTTP 404 Not Found"));
     }
@@ -357,12 +359,13 @@ private slots:
             << 0 << QStringList{unable, "    Upgrade cancelled"} << QList<QByteArray>();
         QTest::newRow("image larger than the flash") << 50u << 2048u << "px4" << QByteArray("/Firmware/stable/px4fmu-v5_default.px4")
             << 3000 << QStringList{"    Firmware file size 3000 for image_size exceeds the limit of 2048 bytes.",
-                                   "    Image load failed", "    Upgrade cancelled"}
+                                   "    Image load failed", "    The firmware file was refused: nothing was written to the board."}
             << QList<QByteArray>{"GET /Firmware/stable/px4fmu-v5_default.px4"};
         QTest::newRow("image exactly the flash") << 50u << 4096u << "px4" << QByteArray("/Firmware/stable/px4fmu-v5_default.px4")
             << 4096 << QStringList() << QList<QByteArray>{"GET /Firmware/stable/px4fmu-v5_default.px4"};
         QTest::newRow("bin larger than the flash") << 9u << 2048u << "local bin" << QByteArray()
-            << 3000 << QStringList{"    Image size of 3000 is too large for board flash size 2048", "    Upgrade cancelled"}
+            << 3000 << QStringList{"    Image size of 3000 is too large for board flash size 2048",
+                                   "    The firmware file was refused: nothing was written to the board."}
             << QList<QByteArray>();
     }
     void flashRequests()

@@ -292,20 +292,22 @@ private slots:
         QTest::newRow("backslash entry") << "/files/cloud.zip" << file("backslash-entry.zip")
                                          << "FirmwareFileNotFound" << true;
         QTest::newRow("huge declared size") << "/files/cloud.zip" << file("huge-entry.zip")
-                                            << "FirmwareFileNotFound" << true;
-        QTest::newRow("not a zip") << "/files/cloud.zip" << SimCloud::Reply::text(200, "PK?") << "FirmwareFileNotFound"
+                                            << "FirmwareFileFailed" << true;
+        QTest::newRow("not a zip") << "/files/cloud.zip" << SimCloud::Reply::text(200, "PK?") << "FirmwareFileFailed"
                                    << true;
         QTest::newRow("404") << "/files/cloud.apj" << SimCloud::Reply::text(404, "no") << "FirmwareFileNotFound" << true;
         QTest::newRow("500: the server failed, no file missing")
             << "/files/cloud.apj" << SimCloud::Reply::text(500, "oops") << "FirmwareFileServerFailed" << true;
         SimCloud::Reply cut = SimCloud::Reply::text(200, apj);
         cut.fault = SimCloud::Fault::Cut;
-        QTest::newRow("dropped connection") << "/files/cloud.apj" << cut << "FirmwareFileNotFound" << true;
-        QTest::newRow("other name") << "/files/cloud.bin" << SimCloud::Reply::text(200, apj) << "FirmwareFileNotFound"
+        QTest::newRow("dropped connection") << "/files/cloud.apj" << cut << "FirmwareFileFailed" << true;
+        QTest::newRow("other name") << "/files/cloud.bin" << SimCloud::Reply::text(200, apj) << "FirmwareFileFailed"
                                     << false;
-        QTest::newRow("other scheme") << "ftp" << SimCloud::Reply::text(200, apj) << "FirmwareFileNotFound" << false;
+        QTest::newRow("other scheme") << "ftp" << SimCloud::Reply::text(200, apj) << "FirmwareFileFailed" << false;
         QTest::newRow("https while the cloud is http") << "https" << SimCloud::Reply::text(200, apj)
-                                                       << "FirmwareFileNotFound" << false;
+                                                       << "FirmwareFileFailed" << false;
+        QTest::newRow("UPPER.APJ") << "/files/UPPER.APJ" << SimCloud::Reply::text(200, apj)
+                                   << "FirmwareDownloadFinished" << true;
     }
 
     void download()
@@ -333,8 +335,11 @@ private slots:
         QFile::remove(QStringLiteral("/tmp/skyhold-absolute/arducopter.apj"));
 
         m_up->downloadLatestFirmwareFile(address);
-        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound", "FirmwareFileServerFailed"}));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound", "FirmwareFileServerFailed",
+                            "FirmwareFileFailed"}));
         QCOMPARE(m_statuses, (QStringList {"FirmwareFileDownloading", status}));
+        // A failure always has its words; a success none.
+        QCOMPARE(m_up->downloadFailure().isEmpty(), status == QLatin1String("FirmwareDownloadFinished"));
         QCOMPARE(m_cloud->requests().isEmpty(), !requested);
 
         QStringList filesAfter = filesBelow(QDir::currentPath());
@@ -351,13 +356,70 @@ private slots:
         }
     }
 
+    // Each way a firmware download fails, in the words the page shows: the
+    // server's refusal with its status, a body cut short, no answer within
+    // the bound, and a 200 that is no firmware. None is "not found".
+    void downloadFailureWords_data()
+    {
+        QTest::addColumn<SimCloud::Reply>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("words");
+        const QByteArray apj = fixture("firmware.apj");
+        QTest::newRow("403") << SimCloud::Reply::text(403, "forbidden") << "FirmwareFileFailed"
+                             << "    The firmware server refused the file (HTTP 403).";
+        QTest::newRow("401") << SimCloud::Reply::text(401, "who are you") << "FirmwareFileFailed"
+                             << "    The firmware server refused the file (HTTP 401).";
+        QTest::newRow("500") << SimCloud::Reply::text(500, "oops") << "FirmwareFileServerFailed"
+                             << "    The firmware server failed to deliver the file (HTTP 500): try again later.";
+        QTest::newRow("503") << SimCloud::Reply::text(503, "busy") << "FirmwareFileServerFailed"
+                             << "    The firmware server failed to deliver the file (HTTP 503): try again later.";
+        QTest::newRow("404 is not found") << SimCloud::Reply::text(404, "no") << "FirmwareFileNotFound"
+                                          << "    Firmware file not found.";
+        SimCloud::Reply cut = SimCloud::Reply::text(200, apj);
+        cut.fault = SimCloud::Fault::Cut;
+        QTest::newRow("cut halfway") << cut << "FirmwareFileFailed"
+                                     << QStringLiteral("    The firmware file was cut short: %1 of %2 bytes arrived (50 %).")
+                                            .arg(apj.size() / 2)
+                                            .arg(apj.size());
+        QTest::newRow("never answered") << SimCloud::Reply::failing(SimCloud::Fault::Silent) << "FirmwareFileFailed"
+                                        << "    The firmware server did not answer within 1.5 s.";
+        QTest::newRow("an error page with 200")
+            << SimCloud::Reply::text(200, "<html>Service unavailable</html>") << "FirmwareFileFailed"
+            << "    The cloud's file is no firmware the station can flash: Supplied file is not a valid JSON document";
+        QJsonObject wrongSize = QJsonDocument::fromJson(apj).object();
+        wrongSize.insert("image_size", 4000);
+        QTest::newRow("an image of another size")
+            << SimCloud::Reply::text(200, QJsonDocument(wrongSize).toJson()) << "FirmwareFileFailed"
+            << "    The cloud's file is no firmware the station can flash: Extracted image size 3000 does not match "
+               "with stored size: Expected(4000) Actual(3000)";
+    }
+
+    void downloadFailureWords()
+    {
+        QFETCH(SimCloud::Reply, reply);
+        QFETCH(QString, status);
+        QFETCH(QString, words);
+        m_cloud->setReply("GET", "/files/cloud.apj", reply);
+        m_up->downloadLatestFirmwareFile(url("/files/cloud.apj"));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound", "FirmwareFileServerFailed",
+                            "FirmwareFileFailed"}));
+        QCOMPARE(m_statuses, (QStringList {"FirmwareFileDownloading", status}));
+        QCOMPARE(m_up->downloadFailure(), words);
+        QVERIFY(m_up->getFirmwareFilePath().isEmpty());
+        QVERIFY(!QFile::exists(FirmwareUploader::firmwareDownloadPath()));
+    }
+
     // A downloaded backup firmware sets the flag once its flash completed
     // (not by its download: a failed or cancelled flash leaves no backup on
     // the board), and it stays set until cleared.
     void backupFlag()
     {
         m_up->setCheckBackupFirmware(false);
-        m_cloud->setReply("GET", "/files/backup.apj", SimCloud::Reply::text(200, "{\"firmware_backup\": 1}\n"));
+        // A backup firmware file is firmware too: the loader takes it.
+        QJsonObject backupFile = QJsonDocument::fromJson(fixture("firmware.apj")).object();
+        backupFile.insert("firmware_backup", "Firmware Backup File");
+        m_cloud->setReply("GET", "/files/backup.apj",
+                          SimCloud::Reply::text(200, QJsonDocument(backupFile).toJson(QJsonDocument::Indented)));
         m_cloud->setReply("GET", "/files/plain.apj", SimCloud::Reply::text(200, fixture("firmware.apj")));
         m_up->downloadLatestFirmwareFile(url("/files/backup.apj"));
         QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
@@ -451,6 +513,35 @@ private slots:
         QCOMPARE(m_up->getVersionName(), version);
         QCOMPARE(changed.count(), changes);
         QCOMPARE(built.count(), status == 200 && softType == 0 ? 1 : 0);
+    }
+
+    // A version check that failed says how: the server's error or refusal
+    // with its status, or no answer.
+    void softwareVersionsFailureWords_data()
+    {
+        QTest::addColumn<SimCloud::Reply>("reply");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("500") << SimCloud::Reply::json(500, "{}")
+                             << "The latest version could not be checked: the cloud failed (HTTP 500).";
+        QTest::newRow("502") << SimCloud::Reply::json(502, "{}")
+                             << "The latest version could not be checked: the cloud failed (HTTP 502).";
+        QTest::newRow("404") << SimCloud::Reply::json(404, "{}")
+                             << "The latest version could not be checked: the cloud refused the request (HTTP 404).";
+        QTest::newRow("no answer") << SimCloud::Reply::failing(SimCloud::Fault::Silent)
+                                   << "The latest version could not be checked: the cloud did not answer.";
+        QTest::newRow("closed") << SimCloud::Reply::failing(SimCloud::Fault::Close)
+                                << "The latest version could not be checked: the cloud did not answer.";
+    }
+
+    void softwareVersionsFailureWords()
+    {
+        QFETCH(SimCloud::Reply, reply);
+        QFETCH(QString, words);
+        m_cloud->setReply("GET", "/Marovine/getSoftwareVersions", reply);
+        QSignalSpy failed(m_up, &FirmwareUploader::softwareVersionsFailed);
+        m_up->getSoftwareVersions(1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+        QCOMPARE(failed.first().first().toString(), words);
     }
 
     // A product firmware's check offered a version; the station's own

@@ -139,11 +139,12 @@ QByteArray heartbeatFrame()
 
 // A firmware file the flasher loads: its image compressed as the build
 // writes it, and the image's true size.
-QByteArray firmwareFile(const QByteArray &image, int statedSize = -1)
+QByteArray firmwareFile(const QByteArray &image, int statedSize = -1, int base64Length = -1, bool zlib = true)
 {
-    const QByteArray zlib = qCompress(image).mid(4); // without Qt's length prefix
+    const QByteArray packed = zlib ? qCompress(image).mid(4) : image; // without Qt's length prefix
     return "{\n    \"board_id\": 9,\n    \"magic\": \"APJFWv1\",\n    \"image_size\": "
-        + QByteArray::number(statedSize < 0 ? image.size() : statedSize) + ",\n    \"image\": \"" + zlib.toBase64() + "\"\n}\n";
+        + QByteArray::number(statedSize < 0 ? image.size() : statedSize) + ",\n    \"image\": \""
+        + (base64Length < 0 ? packed.toBase64() : packed.toBase64().left(base64Length)) + "\"\n}\n";
 }
 
 // A program whose standard output is a pipe with no reader left (a pager
@@ -231,6 +232,11 @@ class TestToolCommandLines : public QObject
         text.replace(QStringLiteral("@LOG"), path(QStringLiteral("flight.bin")));
         text.replace(QStringLiteral("@FRAMES"), path(QStringLiteral("frames.mavlink")));
         text.replace(QStringLiteral("@BADIMAGEAPJ"), path(QStringLiteral("text-image.apj")));
+        text.replace(QStringLiteral("@ZEROAPJ"), path(QStringLiteral("zero-size.apj")));
+        text.replace(QStringLiteral("@CUTAPJ"), path(QStringLiteral("cut-image.apj")));
+        text.replace(QStringLiteral("@RAWAPJ"), path(QStringLiteral("raw-image.apj")));
+        text.replace(QStringLiteral("@PKGARBAGE"), path(QStringLiteral("garbage.zip")));
+        text.replace(QStringLiteral("@UPPERAPJ"), path(QStringLiteral("UPPER.APJ")));
         return text;
     }
 
@@ -298,6 +304,24 @@ class TestToolCommandLines : public QObject
         if (process.processId() > 0)
             ::kill(pid_t(process.processId()), signal);
         process.waitForFinished(kWait);
+    }
+
+    // skyhold-simcloud on a free port with these arguments: what it printed
+    // until it announced its demo account (or ended).
+    QString startSimCloud(QProcess &cloud, const QStringList &args, const QString &tmp, const QString &work) const
+    {
+        cloud.setProcessEnvironment(environment(tmp));
+        cloud.setWorkingDirectory(work);
+        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
+                    QStringList {QStringLiteral("--port"), QStringLiteral("0")} + args);
+        QString out;
+        if (!cloud.waitForStarted(kWait))
+            return out;
+        QTest::qWaitFor([&] {
+            out += QString::fromUtf8(cloud.readAllStandardOutput());
+            return out.contains(QStringLiteral("Demo account")) || cloud.state() == QProcess::NotRunning;
+        }, kWait);
+        return out;
     }
 
     static QStringList entries(const QString &folder)
@@ -496,6 +520,15 @@ private slots:
             {QStringLiteral("cut.ihx"), QByteArray(":0400000001020304F2\n")},
             {QStringLiteral("good.apj"), firmwareFile(QByteArray(3000, 'f'))},
             {QStringLiteral("size.apj"), firmwareFile(QByteArray(3000, 'f'), 4000)},
+            // What the flasher refuses, whatever the name says: no image
+            // size, an image cut short, an image not zlib-packed, an archive
+            // that only begins like one; and a good one under a name in
+            // capitals.
+            {QStringLiteral("zero-size.apj"), firmwareFile(QByteArray(3000, 'f'), 0)},
+            {QStringLiteral("cut-image.apj"), firmwareFile(QByteArray(3000, 'f'), -1, 12)},
+            {QStringLiteral("raw-image.apj"), firmwareFile(QByteArray(3000, 'f'), -1, -1, false)},
+            {QStringLiteral("garbage.zip"), QByteArray("PK\x03\x04garbage")},
+            {QStringLiteral("UPPER.APJ"), firmwareFile(QByteArray(3000, 'f'))},
             {QStringLiteral("flight.bin"), dataFlashLog()},
             {QStringLiteral("frames.mavlink"), heartbeatFrame() + heartbeatFrame()},
             // Every key a firmware file has, its image no base64.
@@ -736,6 +769,8 @@ private slots:
         QTest::newRow("a text file") << QStringList {"@FILE", "9"} << 2
                                      << "FILE: @FILE is not a .px4, .apj, .bin or .ihx file";
         QTest::newRow("a firmware file") << QStringList {"@GOODAPJ"} << 0 << "board_id 9\nimage_size 3000\n";
+        QTest::newRow("a firmware file named in capitals") << QStringList {"@UPPERAPJ"} << 0
+                                                           << "format apj\nboard_id 9\nimage_size 3000\n";
         // An empty image is no firmware: nothing would be programmed.
         QTest::newRow("an empty .bin") << QStringList {"@EMPTY"} << 1
                                        << "fwinfo: @EMPTY holds no firmware image (0 bytes to program)";
@@ -836,7 +871,8 @@ private slots:
                                                   << "--firmware: @FILE is not an .apj or .zip file";
         // The name alone is no firmware.
         QTest::newRow("empty .apj") << QStringList {"--port", "0", "--firmware", "@NOFWAPJ"} << 2
-                                    << "--firmware: @NOFWAPJ holds no firmware (no JSON object with an image)";
+                                    << "--firmware: @NOFWAPJ holds no firmware (Supplied file is not a valid JSON "
+                                       "document)";
         QTest::newRow("text named .zip") << QStringList {"--port", "0", "--firmware", "@ZIPTEXT"} << 2
                                          << "--firmware: @ZIPTEXT holds no firmware (not a zip archive)";
         QTest::newRow("help-all") << QStringList {"--help-all", "--port", "0"} << 0 << "--station-folder <DIR>";
@@ -854,8 +890,21 @@ private slots:
         // Served, it would be refused by the flasher (fwinfo refuses it).
         QTest::newRow("an .apj whose image is no base64") << QStringList {"--port", "0", "--firmware", "@BADIMAGEAPJ"}
                                                           << 2
-                                                          << "--firmware: @BADIMAGEAPJ holds no firmware (its image is "
-                                                             "not base64)";
+                                                          << "--firmware: @BADIMAGEAPJ holds no firmware (Firmware Image "
+                                                             "has 0 length image)";
+        // The station's own loader judges what is served, as fwinfo does.
+        QTest::newRow("image_size wrong") << QStringList {"--port", "0", "--firmware", "@SIZEAPJ"} << 2
+                                          << "--firmware: @SIZEAPJ holds no firmware (Extracted image size 3000 does "
+                                             "not match with stored size: Expected(4000) Actual(3000))";
+        QTest::newRow("image_size 0") << QStringList {"--port", "0", "--firmware", "@ZEROAPJ"} << 2
+                                      << "--firmware: @ZEROAPJ holds no firmware (Firmware file has invalid "
+                                         "decompressed size for image_size)";
+        QTest::newRow("image cut") << QStringList {"--port", "0", "--firmware", "@CUTAPJ"} << 2
+                                   << "--firmware: @CUTAPJ holds no firmware (Firmware Image has 0 length image)";
+        QTest::newRow("no zlib") << QStringList {"--port", "0", "--firmware", "@RAWAPJ"} << 2
+                                 << "--firmware: @RAWAPJ holds no firmware (Firmware Image has 0 length image)";
+        QTest::newRow("PK header, then garbage") << QStringList {"--port", "0", "--firmware", "@PKGARBAGE"} << 2
+                                                 << "--firmware: @PKGARBAGE holds no firmware (not a zip archive)";
     }
     void simCloud() { checkRow(QStringLiteral("skyhold-simcloud")); }
 
@@ -1319,6 +1368,22 @@ private slots:
         QCOMPARE(entries(work.path()), QStringList());
     }
 
+    // A firmware the loader takes is served, whatever the letter case of
+    // its name.
+    void simCloudServesAFirmwareNamedInCapitals()
+    {
+        if (programPath(QStringLiteral("skyhold-simcloud")).isEmpty())
+            QSKIP("the program is not built");
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess cloud;
+        const QString out = startSimCloud(cloud, {QStringLiteral("--firmware"), path(QStringLiteral("UPPER.APJ"))},
+                                          tmp.path(), work.path());
+        QVERIFY2(out.contains("Demo account"), qPrintable(out + cloud.readAllStandardError()));
+        stop(cloud, SIGTERM);
+        QCOMPARE(cloud.exitCode(), 0);
+    }
+
     // --station-folder adds one step to a folder that exists, and writes
     // the station's settings there only.
     void simCloudStationFolder()
@@ -1328,15 +1393,9 @@ private slots:
         QTemporaryDir tmp;
         QTemporaryDir work;
         QProcess cloud;
-        cloud.setProcessEnvironment(environment(tmp.path()));
-        cloud.setWorkingDirectory(work.path());
-        cloud.start(programPath(QStringLiteral("skyhold-simcloud")),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--station-folder"),
-                     QStringLiteral("station")});
-        QVERIFY(cloud.waitForStarted(kWait));
-        QString out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(cloud.readAllStandardOutput())).contains("Demo account"),
-                                 kWait);
+        const QString out = startSimCloud(cloud, {QStringLiteral("--station-folder"), QStringLiteral("station")},
+                                          tmp.path(), work.path());
+        QVERIFY2(out.contains("Demo account"), qPrintable(out + cloud.readAllStandardError()));
         stop(cloud, SIGTERM);
         QCOMPARE(cloud.exitCode(), 0);
         QCOMPARE(entries(work.path()), QStringList {QStringLiteral("station")});

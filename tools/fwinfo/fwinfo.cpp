@@ -52,14 +52,14 @@ int main(int argc, char *argv[])
     // later as "Unsupported file format".
     static const QStringList kinds {QStringLiteral("px4"), QStringLiteral("apj"), QStringLiteral("bin"),
                                     QStringLiteral("ihx")};
-    if (!kinds.contains(QFileInfo(args.at(1)).suffix()))
+    if (!kinds.contains(QFileInfo(args.at(1)).suffix().toLower()))
         return program.refuse(QStringLiteral("FILE: %1 is not a .px4, .apj, .bin or .ihx file").arg(args.at(1)));
     // The loader's texts are indented for the flasher's log; here they stand
     // after the program's name.
     const auto fail = [&program](const QString &text) { return program.fail(text.trimmed()); };
 
     const QString source = QFileInfo(args.at(1)).absoluteFilePath();
-    const QString suffix = QFileInfo(source).suffix();
+    const QString suffix = QFileInfo(source).suffix().toLower();
     const bool isJson = suffix == QLatin1String("px4") || suffix == QLatin1String("apj");
 
     // From here on a signal ends the run through the scratch folder's

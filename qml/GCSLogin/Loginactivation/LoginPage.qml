@@ -288,6 +288,13 @@ Rectangle {
     Connections {
         target: InstallerLauncher
         function onDownloadCompleted() {
+            // A Windows installer is kept, not started, on other systems:
+            // a download that did all it could is no failure.
+            if (!InstallerLauncher.startsInstallers()) {
+                softwareUpdateDialog.downloadEnded(true, loginPage.text("installerKeptNotStarted")
+                                                             .arg(InstallerLauncher.installerPath()))
+                return
+            }
             softwareUpdateDialog.downloadEnded(true, loginPage.text("installerDownloaded"))
             InstallerLauncher.onInstallerReady()
         }

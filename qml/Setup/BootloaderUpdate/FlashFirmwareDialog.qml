@@ -169,7 +169,7 @@ Popup {
                     if (flashSession.flashing) {
                         var version = FirmUpHlpr.flashedFirmwareVersion()
                         GCSLogs.logAction("Firmware upgrade successfully with version " + version)
-                        flashSession.notify(flashSession.text("fwUpgradedTo") + version)
+                        flashSession.notify(cloud.upgradedWords())
                         cloud.flashCompleted()
                     }
                     flashSession.flashing = false

@@ -136,6 +136,9 @@ Dialog {
                 FileManager.firmwareFilePath()
             } else if (outcome === CommandSender.Refused) {
                 backupDialog.fail(backupDialog.text("backUpFailed"))
+            } else if (outcome === CommandSender.Unanswered && MySerialPort.progress > 0) {
+                // It had answered, then stopped: not "did not answer".
+                backupDialog.fail(backupDialog.text("firmBackupStoppedAt").arg(MySerialPort.progress))
             } else {
                 backupDialog.fail(words)
             }

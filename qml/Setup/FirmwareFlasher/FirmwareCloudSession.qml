@@ -34,11 +34,15 @@ Item {
         "FirmwareFileDownloading": "downFile",
         "FirmwareDownloadFinished": "firmParseCompl",
         "FirmwareFileNotFound": "fileNotFound",
-        "FirmwareFileServerFailed": "firmServerFailed"
+        "FirmwareFileServerFailed": "firmServerFailed",
+        "FirmwareFileFailed": "fileNotFound"
     })
 
     readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound",
-                                            "FirmwareFileServerFailed"]
+                                            "FirmwareFileServerFailed", "FirmwareFileFailed"]
+    // The file's own failures carry words naming what happened.
+    readonly property var fileFailures: ["FirmwareFileNotFound", "FirmwareFileServerFailed",
+                                         "FirmwareFileFailed"]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -48,6 +52,13 @@ Item {
         var icon = good ? "statusCheck.png" : "statusFailed.png"
         statusLog.append("<br><img src='qrc:/assets/" + icon + "' width='17' height='17'>"
                          + statusLog.escapeHtml(line))
+    }
+
+    // The end of a completed flash with the version the flashed file
+    // declares (never the cloud list's name for it).
+    function upgradedWords() {
+        var version = FirmUpHlpr.flashedFirmwareVersion()
+        return version !== "" ? text("fwUpgradedTo") + version : text("fwUpgradedNoVersion")
     }
 
     function attach() {
@@ -93,8 +104,9 @@ Item {
             var key = cloudSession.statusKeys[msg]
             if (key !== undefined && cloudSession.statusLog) {
                 // A failure carries the failure mark, never a plain line.
+                var words = cloudSession.fileFailures.indexOf(msg) >= 0 ? FirmwareUploader.downloadFailure() : ""
                 if (cloudSession.failureStatuses.indexOf(msg) >= 0)
-                    cloudSession.entry(false, cloudSession.text(key))
+                    cloudSession.entry(false, words !== "" ? words : cloudSession.text(key))
                 else
                     cloudSession.statusLog.appendLine(cloudSession.text(key))
             }

@@ -160,13 +160,13 @@ Popup {
                 }
                 function onFlashComplete() {
                     if (upgradeSession.flashing) {
-                        // A cloud firmware's version is the one the cloud gave it.
-                        var version = cloud.cloudFlashed ? FirmwareUploader.getVersion()
-                                                         : FirmUpHlpr.flashedFirmwareVersion()
+                        // The version the flashed file declares, whatever the
+                        // cloud's list called it.
+                        var version = FirmUpHlpr.flashedFirmwareVersion()
                         GCSLogs.logAction("Firmware upgrade successfully with version " + version)
-                        upgradeSession.notify(upgradeSession.text("fwUpgradedTo") + version)
+                        upgradeSession.notify(cloud.upgradedWords())
                         if (cloud.cloudFlashed)
-                            statusLog.appendLine(upgradeSession.text("fwUpgradedTo") + version)
+                            statusLog.appendLine(cloud.upgradedWords())
                         cloud.flashCompleted()
                     }
                     upgradeSession.flashing = false

@@ -5,6 +5,7 @@
 #include "GCSLogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -12,6 +13,8 @@
 #include "CloudTestSupport.h"
 #include "DemoCloud.h"
 #include "FirmwareUploader.h"
+#include "InstallerLauncher.h"
+#include "SettingsHandler.h"
 #include "LocalStrings.h"
 #include "NetConnectivity.h"
 #include "StationQmlSetup.h"
@@ -173,4 +176,26 @@ int LoginBench::emptyBearerCount() const
 bool LoginBench::localTrackingFileExists(const QString &droneId) const
 {
     return QFile::exists(GCSLogs::localTrackingFileName(droneId));
+}
+
+bool LoginBench::serveInstaller()
+{
+    m_home = qgetenv("HOME");
+    const QString home = m_workDir.filePath(QStringLiteral("home"));
+    if (!QDir().mkpath(home))
+        return false;
+    qputenv("HOME", home.toLocal8Bit());
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    return settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kSchemeKey), QStringLiteral("http"))
+        && settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kHostKey), QStringLiteral("127.0.0.1"))
+        && settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kPortKey), m_port)
+        && settings->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kPublicKeyKey),
+                                     QString::fromLatin1(m_demo->firmware().installerPublicKey()));
+}
+
+void LoginBench::stopServingInstaller()
+{
+    SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(InstallerLauncher::kPublicKeyKey), QString());
+    if (!m_home.isEmpty())
+        qputenv("HOME", m_home);
 }

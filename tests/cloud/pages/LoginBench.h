@@ -57,6 +57,11 @@ public:
     Q_INVOKABLE int requestCount(const QString &path) const;
     Q_INVOKABLE int emptyBearerCount() const;
     Q_INVOKABLE bool localTrackingFileExists(const QString &droneId) const;
+    // The station's installer downloads from the demo cloud (signed with the
+    // run's key) into a home of the run's own; stopServingInstaller puts
+    // the home back and leaves the station without an installer key again.
+    Q_INVOKABLE bool serveInstaller();
+    Q_INVOKABLE void stopServingInstaller();
 
 private:
     QTemporaryDir m_workDir;
@@ -65,4 +70,5 @@ private:
     std::unique_ptr<SimCloud> m_probe;
     std::unique_ptr<DemoCloud> m_demo;
     quint16 m_port = 0;
+    QByteArray m_home;
 };

@@ -116,6 +116,27 @@ TestCase {
         InstallerLauncher.resetSkipCount()
     }
 
+    // A download that checked out is no failure where the installer (a
+    // Windows program) is not started: the offer says where it is kept.
+    function test_updateDownloadedWhereItIsNotStarted() {
+        if (InstallerLauncher.startsInstallers())
+            skip("installers start on this system")
+        verify(bench.serveInstaller())
+        page().softUpdateSHOW()
+        tryCompare(findChild(window, "softwareUpdateDialog"), "opened", true)
+        mouseClick(child("updateNowButton"))
+        var dialog = findChild(window, "softwareUpdateDialog")
+        var outcome = findChild(dialog.contentItem, "updateOutcome")
+        var words = LocalStrings.getLocalTextValue("installerKeptNotStarted").arg(InstallerLauncher.installerPath())
+        tryCompare(outcome, "text", words, kWait)
+        verify(dialog.outcomeGood)
+        verify(page().message !== LocalStrings.getLocalTextValue("installerFailed"), page().message)
+        bench.stopServingInstaller()
+        mouseClick(child("skipButton"))
+        tryCompare(dialog, "opened", false)
+        InstallerLauncher.resetSkipCount()
+    }
+
     function test_refusedSignInReadsSignedOut_data() {
         return [{ tag: "1366 x 768, light", width: 1366, height: 768, dark: false },
                 { tag: "1366 x 768, dark", width: 1366, height: 768, dark: true },

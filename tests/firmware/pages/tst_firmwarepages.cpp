@@ -135,6 +135,10 @@ public:
                 *reply = SimCloud::Reply::json(200, "{\"access_token\":\"page-operator\",\"username\":\"pilot\"}");
                 return true;
             }
+            if (m_fileStatus != 0 && r.path.startsWith("/firmwarefiles/")) {
+                *reply = SimCloud::Reply::text(m_fileStatus, "refused");
+                return true;
+            }
             return m_demo->handle(r, reply, m_cloud.scheme());
         });
         return true;
@@ -413,8 +417,19 @@ public:
         apj.insert(QStringLiteral("extf_image_size"), fram.size());
         m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
     }
+    // The cloud's firmware declares this version in its file while the
+    // cloud's list names it 4.5.1.
+    Q_INVOKABLE void serveFirmwareDeclaring(const QString &fileVersion)
+    {
+        QJsonObject apj = fixtures::firmwareObject(9, imageFor(QStringLiteral("cloud")));
+        apj.insert(QStringLiteral("version"), fileVersion);
+        m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
+    }
+    // The firmware file is answered with this status (0: served as it is).
+    Q_INVOKABLE void setFirmwareFileStatus(int status) { m_fileStatus = status; }
     Q_INVOKABLE void serveSignedFirmware()
     {
+        m_fileStatus = 0;
         const QByteArray image = fixtures::firmwareJson(9, imageFor(QStringLiteral("cloud")));
         const QByteArray digest = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
         m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"),
@@ -669,6 +684,7 @@ private:
     QString m_backupFile;
     QList<SimCloud::Request> m_backups;
     bool m_backupRefused = false;
+    int m_fileStatus = 0;
     PortPanel m_panel;
     std::unique_ptr<SimBootloader> m_sim;
     int m_noBoardCount = 0;

@@ -267,6 +267,44 @@ TestCase {
         firmwareRig.disconnectVehicle()
     }
 
+    // The version said after a cloud flash is the one the flashed file
+    // declares, not the cloud list's name for it.
+    function test_cloudFlashSaysTheFlashedFilesVersion() {
+        useFreshDrone()
+        firmwareRig.serveFirmwareDeclaring("4.5.7")
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        chooseCloudDrone(session.modePage)
+        waitLog(session, "Connected to bootloader:")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        waitLog(session, "Firmware upgrade completed successfully. Upgraded to V4.5.7")
+        verify(logText(session).indexOf("V4.5.1") < 0, logText(session))
+        compare(lastFlightNotification(), "Firmware upgrade completed successfully. Upgraded to V4.5.7")
+        tryVerify(function() { return loggedActions().length > 0 }, 10000)
+        compare(loggedActions(), ["Firmware upgrade successfully with version 4.5.7"])
+    }
+
+    // A firmware file the server refuses is said with its status, marked
+    // failed, and nothing is flashed; never "not found".
+    function test_cloudFileRefusedIsSaidWithItsStatus() {
+        useFreshDrone()
+        firmwareRig.setFirmwareFileStatus(403)
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        plugAfterEmptyScan("PX4 BL FMU v2.x")
+        chooseCloudDrone(session.modePage)
+        waitLog(session, "Connected to bootloader:")
+        var erases = firmwareRig.eraseCount()
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "The firmware server refused the file (HTTP 403).")
+        compare(markOf(session, "refused the file (HTTP 403)"), "statusFailed")
+        verify(logText(session).indexOf("Firmware file not found") < 0, logText(session))
+        tryCompare(session, "flashing", false)
+        compare(firmwareRig.eraseCount(), erases)
+    }
+
     function test_automaticChecksTheLatestVersion() {
         useFreshDrone()
         var page = openPage("FirmwareUpgrade")
@@ -390,6 +428,42 @@ TestCase {
         firmwareRig.screenshot(win.page, "drone-details-bootlog")
     }
 
+    // A boot-log signature is one long run without blanks or "/": at
+    // 1366 x 768 it wraps inside its box, whole, never past its edge.
+    function test_longBootLogSignatureStaysInItsBox() {
+        firmwareRig.setScreenSize(1366, 768)
+        var win = createTemporaryQmlObject(
+            "import QtQuick 2.15\n" +
+            "import QtQuick.Controls 2.15\n" +
+            "import StyleGlobalConstsLib 1.0\n" +
+            "import 'qrc:/'\n" +
+            "ApplicationWindow {\n" +
+            "    width: StyleGlobalConsts.windowWidth(); height: StyleGlobalConsts.windowHeight()\n" +
+            "    visible: true\n" +
+            "    property alias page: thePage\n" +
+            "    DroneDetailWin { id: thePage; anchors.fill: parent }\n" +
+            "}", testCase)
+        compare(win.width, 1366)
+        var signature = findChild(win.page, "bootLogSignature")
+        var run = ""
+        for (var i = 0; i < 71; ++i)
+            run += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+="[(i * 7) % 64]
+        signature.asked = true
+        signature.showSignature(run)
+        tryCompare(signature, "opened", true)
+        var text = findChild(signature, "messageDescriptionText")
+        verify(text.text.indexOf(run) >= 0)
+        verify(text.contentWidth <= text.width + 0.5, text.contentWidth + " > " + text.width)
+        var right = text.mapToItem(null, text.width, 0).x
+        var boxRight = signature.contentItem.mapToItem(null, signature.contentItem.width, 0).x
+        verify(right <= boxRight + 0.5, right + " > " + boxRight)
+        verify(text.lineCount > 1)
+        firmwareRig.screenshot(win.page, "drone-details-bootlog-signature-1366")
+        signature.hide()
+        tryCompare(signature, "visible", false)
+        firmwareRig.setScreenSize(0, 0)
+    }
+
     // The backup made, its upload refused: the sign-in (none, or one the
     // cloud no longer honours) is named, the box is a plain notice, and its
     // Ok sends nothing again; no upload ever carries a bearer without token.
@@ -439,8 +513,11 @@ TestCase {
     // the action log keeps the end beside the start.
     function test_backupEndsWithTheOutcomeLine_data() {
         return [
-            { tag: "stops at 50 %", fault: "halfway", words: "The vehicle did not answer: firmware backup." },
+            // It had answered: the dialog says where it stopped.
+            { tag: "stops at 50 %", fault: "halfway", line: "The vehicle did not answer: firmware backup.",
+              words: "The vehicle's backup stopped at 50 %: no progress came within the wait." },
             { tag: "link closed", fault: "link",
+              line: "The link closed before the vehicle answered: firmware backup.",
               words: "The link closed before the vehicle answered: firmware backup." }
         ]
     }
@@ -461,7 +538,7 @@ TestCase {
         var box = findChild(dialog, "backupResultMessage")
         tryCompare(box, "visible", true, 10000)
         compare(findChild(box, "messageDescriptionText").text, data.words)
-        compare(CommandSender.lastText, data.words)
+        compare(CommandSender.lastText, data.line)
         compare(findChild(dialog.contentItem, "backupStatusText").text, data.words)
         verify(findChild(dialog.contentItem, "backupStartButton").enabled)
         if (data.fault === "halfway")
@@ -531,7 +608,12 @@ TestCase {
         waitLog(session, "Connected to bootloader:")
         compare(loggedActions(), [])
         mouseClick(flash)
-        waitLog(session, "Upgrade cancelled")
+        // The operator's own file was never downloaded, nor was anything
+        // cancelled: the file was refused, and the loader said why.
+        waitLog(session, "The firmware file was refused: nothing was written to the board.")
+        verify(logText(session).indexOf("gone.apj") >= 0, logText(session))
+        verify(logText(session).indexOf("Download firmware completed.") < 0, logText(session))
+        verify(logText(session).indexOf("Upgrade cancelled") < 0, logText(session))
         compare(loggedActions(), ["Firmware upgrade failed."])
         compare(lastFlightNotification(), "Firmware upgrade failed.")
         tryCompare(session, "flashing", false)
@@ -687,7 +769,9 @@ TestCase {
         waitLog(session, "Board ID: 150")
         mouseClick(findChild(session, "flashButton"))
         waitLog(session, "Downloaded firmware board id does not match hardware board id: 1062 != 150")
-        waitLog(session, "Upgrade cancelled")
+        // Refused before the erase: said as that, not as a cancel.
+        waitLog(session, "The firmware file was refused: nothing was written to the board.")
+        verify(logText(session).indexOf("Upgrade cancelled") < 0, logText(session))
         compare(markOf(session, "Downloaded firmware board id does not match"), "statusFailed")
         tryCompare(session, "flashing", false)
         verify(!firmwareRig.backupFlashed())

@@ -33,8 +33,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +43,7 @@
 #include "DemoCloud.h"
 #include "DemoSigning.h"
 #include "FirmwareServers.h"
+#include "FirmwareUploader.h"
 #include "InstallerLauncher.h"
 #include "NetConnectivity.h"
 #include "ServerApiConfig.h"
@@ -181,7 +180,7 @@ int main(int argc, char *argv[])
     if (problem.isEmpty() && parser.isSet(firmwareOption)) {
         const QString path = parser.value(firmwareOption);
         problem = tool::readableFile(QStringLiteral("--firmware"), path);
-        const QString suffix = QFileInfo(path).suffix();
+        const QString suffix = QFileInfo(path).suffix().toLower();
         if (problem.isEmpty() && suffix != QLatin1String("apj") && suffix != QLatin1String("zip"))
             problem = QStringLiteral("--firmware: %1 is not an .apj or .zip file").arg(path);
         QFile file(path);
@@ -189,21 +188,12 @@ int main(int argc, char *argv[])
             problem = QStringLiteral("--firmware: %1 cannot be read").arg(path);
         if (problem.isEmpty())
             firmwareBytes = file.readAll();
-        // The name alone says nothing: an empty or text file so named would
-        // be served to the station as firmware.
-        const QJsonValue image = QJsonDocument::fromJson(firmwareBytes).object().value(QStringLiteral("image"));
-        if (problem.isEmpty() && suffix == QLatin1String("apj") && !image.isString())
-            problem = QStringLiteral("--firmware: %1 holds no firmware (no JSON object with an image)").arg(path);
-        // The image travels as base64, as the flasher reads it: anything
-        // else would be served and refused on the station's side.
-        if (problem.isEmpty() && suffix == QLatin1String("apj")) {
-            const auto decoded = QByteArray::fromBase64Encoding(image.toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded || decoded.decoded.isEmpty())
-                problem = QStringLiteral("--firmware: %1 holds no firmware (its image is not base64)").arg(path);
-        }
-        if (problem.isEmpty() && suffix == QLatin1String("zip") && !firmwareBytes.startsWith("PK\x03\x04"))
-            problem = QStringLiteral("--firmware: %1 holds no firmware (not a zip archive)").arg(path);
+        // The name alone says nothing: served, a file the station's loader
+        // refuses would only fail there. Its own check decides, as for a
+        // download from the real cloud.
+        QString why;
+        if (problem.isEmpty() && !FirmwareUploader::checkFirmwareFile(path, &why))
+            problem = QStringLiteral("--firmware: %1 holds no firmware (%2)").arg(path, why);
     }
     QByteArray signingKey;
     if (problem.isEmpty() && parser.isSet(signingOption)) {

@@ -10,10 +10,23 @@ Run once from this folder; the archives are committed beside it:
   backslash-entry.zip     ..\\arducopter.apj (a Windows path, one name here)
   huge-entry.zip          arducopter.apj declaring 65 MiB of zeros
 """
+import base64
+import json
 import zipfile
+import zlib
 
-FIRMWARE = (b'{\n    "board_id": 9,\n    "magic": "APJFWv1",\n'
-            b'    "description": "Cloud fixture firmware",\n    "version": "4.5.1"\n}\n')
+# A firmware the station's image loader takes (its image compressed with
+# zlib at level 9, in base64, with its true size), written as the station
+# writes firmware files: indented, a blank after every colon.
+IMAGE = bytes((i * 31 + 7) & 0xFF for i in range(3000))
+FIRMWARE = (json.dumps({
+    'board_id': 9,
+    'magic': 'APJFWv1',
+    'description': 'Cloud fixture firmware',
+    'image': base64.b64encode(zlib.compress(IMAGE, 9)).decode('ascii'),
+    'image_size': len(IMAGE),
+    'version': '4.5.1',
+}, indent=4) + '\n').encode('ascii')
 
 
 def archive(name, entries):
