@@ -236,6 +236,33 @@ class TestToolCommandLines : public QObject
         return text;
     }
 
+    // Ctrl+C, kill and a closed terminal: the three ends of a run asked for.
+    static void signalRows()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // fwinfo started on the named pipe `fifo`: the pipe's write end, opened
+    // once the program reads it (non-blocking), or -1.
+    int startFwinfoOnPipe(QProcess &tool, const QString &fifo, const QString &tmp, const QString &work) const
+    {
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return -1;
+        tool.setProcessEnvironment(environment(tmp));
+        tool.setWorkingDirectory(work);
+        tool.start(programPath(QStringLiteral("fwinfo")), {fifo});
+        if (!tool.waitForStarted(kWait))
+            return -1;
+        // A writer may open the pipe only once the program reads it.
+        int writer = -1;
+        const bool opened = QTest::qWaitFor(
+            [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait);
+        return opened ? writer : -1;
+    }
+
     static void columns()
     {
         QTest::addColumn<QStringList>("args");
@@ -942,10 +969,7 @@ private slots:
     // Ctrl+C or SIGTERM: the vehicle's temporary FTP folder goes with it.
     void simVehicleRemovesItsFolder_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void simVehicleRemovesItsFolder()
@@ -1043,10 +1067,7 @@ private slots:
     // Stopped while it waits for the vehicle: its working folder goes.
     void onboardLogsRemovesItsFolder_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void onboardLogsRemovesItsFolder()
@@ -1188,10 +1209,7 @@ private slots:
     // working folder go, and it says why it ended.
     void onboardLogsStoppedDuringDownload_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void onboardLogsStoppedDuringDownload()
@@ -1557,10 +1575,7 @@ private slots:
     // its temporary folder, whether it read the bytes or ended first.
     void fwinfoStoppedLeavesNothing_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void fwinfoStoppedLeavesNothing()
@@ -1569,19 +1584,12 @@ private slots:
             QSKIP("the program is not built");
         QFETCH(int, signal);
         QTemporaryDir fifoDir;
-        const QString fifo = fifoDir.filePath(QStringLiteral("board.apj"));
-        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QTemporaryDir tmp;
         QTemporaryDir work;
         QProcess tool;
-        tool.setProcessEnvironment(environment(tmp.path()));
-        tool.setWorkingDirectory(work.path());
-        tool.start(programPath(QStringLiteral("fwinfo")), {fifo});
-        QVERIFY(tool.waitForStarted(kWait));
-        // A writer may open the pipe only once the program reads it.
-        int writer = -1;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait));
+        const int writer =
+            startFwinfoOnPipe(tool, fifoDir.filePath(QStringLiteral("board.apj")), tmp.path(), work.path());
+        QVERIFY(writer >= 0);
         QVERIFY(tool.processId() > 0);
         ::kill(pid_t(tool.processId()), signal);
         // The firmware arrives after the signal: the program may have ended
@@ -1734,10 +1742,7 @@ private slots:
     // and leaves nothing behind.
     void fwinfoStopsWhileReading_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void fwinfoStopsWhileReading()
@@ -1746,18 +1751,12 @@ private slots:
             QSKIP("the program is not built");
         QFETCH(int, signal);
         QTemporaryDir fifoDir;
-        const QString fifo = fifoDir.filePath(QStringLiteral("endless.bin"));
-        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QTemporaryDir tmp;
         QTemporaryDir work;
         QProcess tool;
-        tool.setProcessEnvironment(environment(tmp.path()));
-        tool.setWorkingDirectory(work.path());
-        tool.start(programPath(QStringLiteral("fwinfo")), {fifo});
-        QVERIFY(tool.waitForStarted(kWait));
-        int writer = -1;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait));
+        const int writer =
+            startFwinfoOnPipe(tool, fifoDir.filePath(QStringLiteral("endless.bin")), tmp.path(), work.path());
+        QVERIFY(writer >= 0);
         // Writes `bytes` more as the program takes them; false once nobody
         // reads any more (or after kWait).
         const QByteArray piece(64 * 1024, '\0');
@@ -1802,10 +1801,7 @@ private slots:
     // start, and a signal ends it with its temporary folders removed.
     void benchOnboardLogsStops_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void benchOnboardLogsStops()

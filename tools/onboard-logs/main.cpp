@@ -109,7 +109,8 @@ int main(int argc, char **argv)
         "Lists (\"N id size date\": list position, the vehicle's own log number, bytes, local time), "
         "erases or downloads a vehicle's onboard logs. Exit 0 done, 1 failed, 2 refused.\n"
         "Every run ends: within 15 s when no vehicle is heard, 20 s when the list stops being "
-        "answered, 10 s when a download stops receiving data not held before (each an exit 1 with the reason)."));
+        "answered, 10 s when a download stops receiving data not held before, 10 s when the vehicle sends no "
+        "heartbeat (each an exit 1 with the reason)."));
     parser.addHelpOption();
     const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("The vehicle's TCP address; HOST is an IP address or localhost."), QStringLiteral("HOST:PORT"));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("M"), QStringLiteral("0"));
