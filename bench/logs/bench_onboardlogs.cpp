@@ -3,12 +3,16 @@
 //
 //   bench_onboardlogs wire [LOSS]   copter-3.1.3-oldformat.bin at 5,760 B/s
 //                                   (57,600 baud); LOSS: share of LOG_DATA
-//                                   frames lost (e.g. 0.02, fixed seed)
+//                                   frames lost (e.g. 0.02, fixed seed, up
+//                                   to 0.3)
 //   bench_onboardlogs loopback      the same log with no cap: MB/s
 //
 // Wire time is the LOG_DATA frames the vehicle sent (lost ones included)
 // divided by 5,760 B/s; the goal is a download within 3 % of it, and at least
-// 10 MB/s without a cap. Run by hand (the first takes some five minutes).
+// 10 MB/s without a cap. Run by hand (the first takes some five minutes): it
+// prints its progress every 10 s, gives up (exit 1) after the limit its
+// first line names, and ends on SIGINT, SIGTERM and SIGHUP (exit 1) with its
+// temporary folders removed.
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -18,6 +22,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -36,18 +41,51 @@
 
 namespace {
 constexpr int kBaudBytesPerSecond = 5760;
+// A line of progress this often while the log comes: a run at the wire's
+// pace takes minutes.
+constexpr qint64 kProgressEveryMs = 10000;
 
-void waitUntil(const std::function<bool()> &condition)
+enum class Waited { Done, Stopped, TimedOut };
+
+// Runs the event loop until the condition holds, SIGINT, SIGTERM or SIGHUP
+// came (the temporary folders then go with main's end), or limitMs passed;
+// `tick` runs on every turn.
+Waited waitUntil(const std::function<bool()> &condition, qint64 limitMs,
+                 const std::function<void(qint64 elapsedMs)> &tick = {})
 {
+    QElapsedTimer clock;
+    clock.start();
     while (!condition()) {
+        if (tool::stopAsked())
+            return Waited::Stopped;
+        if (clock.elapsed() > limitMs)
+            return Waited::TimedOut;
+        if (tick)
+            tick(clock.elapsed());
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    return Waited::Done;
 }
 
-// Above it nearly every frame is lost and the run would not end in useful time.
-constexpr double kMaxLoss = 0.5;
+// Above it the holes are asked for again one after another for most of an
+// hour (a share of 0.5 brings some 300 B/s); up to it a run ends within
+// some 17 minutes, inside its limit below.
+constexpr double kMaxLoss = 0.3;
+// The controller gives up on a list after its asks (some 20 s).
+constexpr qint64 kListLimitMs = 60000;
+
+// How long a download may take before the run gives up: a generous multiple
+// of the LOG_DATA frames' wire time at that loss (each of them some 105 B
+// for 90 B of the log), a minute over loopback.
+qint64 downloadLimitMs(qint64 logBytes, bool wire, double loss)
+{
+    if (!wire)
+        return 60000;
+    const double frames = double(logBytes) / 90.0 / (1.0 - loss);
+    return 60000 + qint64(4.0 * frames * 105.0 * 1000.0 / kBaudBytesPerSecond);
+}
 
 QByteArray sha256(const QByteArray &bytes)
 {
@@ -84,7 +122,8 @@ int main(int argc, char **argv)
         QStringLiteral("usage: bench_onboardlogs wire [LOSS] | loopback\n"
                        "  wire: at 5,760 B/s (57,600 baud), some five minutes; LOSS: share of LOG_DATA frames\n"
                        "  lost, from 0 to %1 (e.g. 0.02, fixed seed)\n"
-                       "  loopback: no cap, MB/s\n")
+                       "  loopback: no cap, MB/s\n"
+                       "  progress every 10 s; gives up (exit 1) after the limit the first line names\n")
             .arg(kMaxLoss));
     const QStringList args = app.arguments().mid(1);
     if (tool::Program::helpAsked(args))
@@ -111,9 +150,19 @@ int main(int argc, char **argv)
     }
     const QByteArray bytes = source.readAll();
 
+    // From here on a signal (Ctrl+C, kill, a closed terminal) ends the run
+    // through main's end, so that its folders below go with it.
+    tool::catchStopSignals();
+    const QString stopped = QStringLiteral("stopped by a signal");
     QTemporaryDir work;
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
+    // The link keeps its last settings in the application's settings store:
+    // this run's store lives in its own folder too, wherever the
+    // environment points the user's.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, home.path());
     QDir::setCurrent(work.path());
     SettingsHandler::writeSettingsArray({QJsonObject {{QStringLiteral("linkByteMask"), 0}},
                                          QJsonObject {{QStringLiteral("commandOffset"), 0}}});
@@ -127,11 +176,11 @@ int main(int argc, char **argv)
 
     LogDownloadController *logs = LogDownloadController::instance();
     logs->refresh();
-    waitUntil([logs] { return !logs->requestingList(); });
-    if (logs->model()->count() != 1) {
-        out << "the vehicle's list did not arrive" << Qt::endl;
-        return 1;
-    }
+    // The controller ends every list request (its asks are bounded).
+    if (waitUntil([logs] { return !logs->requestingList(); }, kListLimitMs) == Waited::Stopped)
+        return program.fail(stopped);
+    if (logs->requestingList() || logs->model()->count() != 1)
+        return program.fail(QStringLiteral("the vehicle's list did not arrive"));
     if (wire)
         sim.setBandwidth(kBaudBytesPerSecond);
     if (loss > 0)
@@ -141,7 +190,24 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     logs->download(work.filePath(QStringLiteral("out")));
-    waitUntil([logs] { return !logs->downloadingLogs(); });
+    const qint64 limitMs = downloadLimitMs(bytes.size(), wire, loss);
+    out << "downloading " << bytes.size() << " B" << (wire ? " at 5,760 B/s" : "")
+        << (loss > 0 ? QStringLiteral(", %1 of LOG_DATA frames lost").arg(loss) : QString()) << "; gives up after "
+        << limitMs / 1000 << " s" << Qt::endl;
+    qint64 nextProgressMs = kProgressEveryMs;
+    const Waited downloaded = waitUntil([logs] { return !logs->downloadingLogs(); }, limitMs, [&](qint64 elapsedMs) {
+        if (elapsedMs < nextProgressMs)
+            return;
+        nextProgressMs += kProgressEveryMs;
+        out << elapsedMs / 1000 << " s: " << logs->model()->get(0)->status() << ", LOG_DATA frames sent "
+            << sim.logs()->dataFramesSent() << " (" << sim.logs()->dataFramesLost() << " lost)" << Qt::endl;
+    });
+    if (downloaded != Waited::Done) {
+        logs->cancel();
+        return program.fail(downloaded == Waited::Stopped
+                                ? stopped
+                                : QStringLiteral("the download did not end within %1 s").arg(limitMs / 1000));
+    }
     const double seconds = clock.nsecsElapsed() / 1e9;
 
     const QByteArray got = [&] {

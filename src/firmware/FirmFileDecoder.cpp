@@ -1,6 +1,7 @@
 #include "FirmFileDecoder.h"
 
 #include "JsonCheck.h"
+#include "LocalStrings.h"
 
 #include <QDebug>
 #include <QDir>
@@ -149,6 +150,16 @@ bool FirmFileDecoder::_binLoad(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         emit errorMessage(tr("    Unabled to open firmware file %1, %2").arg(path, file.errorString()));
+        return false;
+    }
+    // A flight log is a ".bin" too, and would be written to the board as it
+    // stands. A log begins with the format record of its format records (a
+    // sync pair, plain or scrambled, and type 128); an image begins with its
+    // vector table, whose first word (the initial stack pointer) never reads
+    // so.
+    const QByteArray head = file.peek(3);
+    if (head == QByteArray("\xA3\x95\x80", 3) || head == QByteArray("\xB5\xA2\x80", 3)) {
+        emit errorMessage(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("firmFileIsLog")).arg(path));
         return false;
     }
     m_imageSize = static_cast<quint32>(file.size());

@@ -430,6 +430,29 @@ private slots:
             QStringLiteral("    Unabled to open firmware file %1, ").arg(m_dir.path("missing.bin"))));
     }
 
+    // A flight log named ".bin" is no image: refused in words, never handed
+    // on as one to be written to the board.
+    void binFileThatIsALog_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("plain") << QByteArray("\xA3\x95\x80\x80\x59" "FMT", 8);
+        QTest::newRow("scrambled") << QByteArray("\xB5\xA2\x80\xDA\x9A", 5);
+    }
+
+    void binFileThatIsALog()
+    {
+        QFETCH(QByteArray, head);
+        const QString path = write("00000042.bin", head + pattern(200));
+        FirmFileDecoder d;
+        QSignalSpy failures(&d, &FirmFileDecoder::errorMessage);
+        QVERIFY(!d.load(path, 0));
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.last().at(0).toString(),
+                 QStringLiteral("    %1 is a DataFlash log, not a firmware image: it begins with a log's format record")
+                     .arg(path));
+        QVERIFY(d.imageFile() != path);
+    }
+
     void hexBlocks()
     {
         const QByteArray a = pattern(16), b = pattern(16).toUpper(), c = QByteArray(16, 'c');

@@ -28,7 +28,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "LimitedProcess.h"
@@ -88,8 +90,8 @@ quint16 closedPort()
 }
 
 // A DataFlash log as a flight controller writes it: the FMT record of FMT,
-// that of GPS (time, latitude, longitude) and ten fixes.
-QByteArray dataFlashLog()
+// that of GPS (time, latitude, longitude) and `fixes` fixes.
+QByteArray dataFlashLog(int fixes = 10)
 {
     QByteArray bytes;
     const auto fmt = [&bytes](quint8 type, quint8 length, const char *name, const char *format, const char *labels) {
@@ -106,7 +108,7 @@ QByteArray dataFlashLog()
     };
     fmt(128, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
     fmt(50, 19, "GPS", "QLL", "TimeUS,Lat,Lng");
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < fixes; ++i) {
         char row[19];
         row[0] = char(0xA3);
         row[1] = char(0x95);
@@ -238,6 +240,33 @@ class TestToolCommandLines : public QObject
         text.replace(QStringLiteral("@PKGARBAGE"), path(QStringLiteral("garbage.zip")));
         text.replace(QStringLiteral("@UPPERAPJ"), path(QStringLiteral("UPPER.APJ")));
         return text;
+    }
+
+    // Ctrl+C, kill and a closed terminal: the three ends of a run asked for.
+    static void signalRows()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // fwinfo started on the named pipe `fifo`: the pipe's write end, opened
+    // once the program reads it (non-blocking), or -1.
+    int startFwinfoOnPipe(QProcess &tool, const QString &fifo, const QString &tmp, const QString &work) const
+    {
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return -1;
+        tool.setProcessEnvironment(environment(tmp));
+        tool.setWorkingDirectory(work);
+        tool.start(programPath(QStringLiteral("fwinfo")), {fifo});
+        if (!tool.waitForStarted(kWait))
+            return -1;
+        // A writer may open the pipe only once the program reads it.
+        int writer = -1;
+        const bool opened = QTest::qWaitFor(
+            [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait);
+        return opened ? writer : -1;
     }
 
     static void columns()
@@ -373,7 +402,8 @@ class TestToolCommandLines : public QObject
     }
 
     enum LogFault { NoFault, ListUnanswered, ListInPart, DataStops, LinkCloses, SameBin, IdsWithGaps,
-                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken, GapsInPart, ListGrows };
+                    Px4ZeroSecond, NoTime, SystemTwo, EndsEarly, EraseKept, EraseTaken, GapsInPart, ListGrows,
+                    HeartbeatsStop };
 
     // The in-process vehicle with its logs and the fault asked for.
     static void playLogFault(SimVehicle &sim, LogFault fault)
@@ -412,6 +442,12 @@ class TestToolCommandLines : public QObject
         }
         case LinkCloses:
             logs->setLogs({{QByteArray(20000, 'c'), 1700000000}});
+            sim.setBandwidth(5000);
+            break;
+        case HeartbeatsStop:
+            // Some 6 s of data at this pace: longer than the tool waits
+            // for a heartbeat when its waits are a tenth of an operator's.
+            logs->setLogs({{QByteArray(30000, 'h'), 1700000000}});
             sim.setBandwidth(5000);
             break;
         case SameBin:
@@ -580,6 +616,23 @@ private slots:
             << "--map-screenshot: @DIR is a folder, not a file";
         QTest::newRow("empty file") << QStringList {"@EMPTY"} << 1 << "@EMPTY holds no log (0 bytes read";
         QTest::newRow("not a log") << QStringList {"@TEXT"} << 1 << "@TEXT holds no log (24 bytes read";
+        // An option of one value given twice is refused, never read as its
+        // last value (only --plot and --select come again).
+        QTest::newRow("--screenshot twice")
+            << QStringList {"@EMPTY", "--screenshot", "@DIR/a.png", "--screenshot", "@DIR/b.png"} << 2
+            << "log-analysis: --screenshot is given more than once";
+        QTest::newRow("--range twice") << QStringList {"@EMPTY", "--range", "1", "2", "--range", "3", "4"} << 2
+                                       << "log-analysis: --range is given more than once";
+        QTest::newRow("--host twice")
+            << QStringList {"@EMPTY", "--map", "--host", "127.0.0.1:@CLOSED", "--host", "127.0.0.2:@CLOSED"} << 2
+            << "log-analysis: --host is given more than once";
+        QTest::newRow("--map-screenshot twice")
+            << QStringList {"@EMPTY", "--map", "--map-screenshot", "@DIR/a.png", "--map-screenshot", "@DIR/b.png"}
+            << 2 << "log-analysis: --map-screenshot is given more than once";
+        QTest::newRow("--scheme twice") << QStringList {"@EMPTY", "--map", "--scheme", "http", "--scheme", "https"}
+                                        << 2 << "log-analysis: --scheme is given more than once";
+        QTest::newRow("--index twice") << QStringList {"@EMPTY", "--index", "--index"} << 2
+                                       << "log-analysis: --index is given more than once";
     }
     void logAnalysis() { checkRow(QStringLiteral("log-analysis")); }
 
@@ -780,6 +833,10 @@ private slots:
             << "fwinfo: Extracted image size 3000 does not match with stored size: Expected(4000) Actual(3000)";
         QTest::newRow("a cut .ihx") << QStringList {"@CUTIHX", "9"} << 1
                                     << "fwinfo: Incorrectly formatted .ihx file, it ends without an end-of-file record";
+        // A flight log is a .bin too: the flasher's loader refuses it, named
+        // as given.
+        QTest::newRow("a DataFlash log") << QStringList {"@LOG"} << 1
+                                         << "fwinfo: @LOG is a DataFlash log, not a firmware image";
     }
     void fwinfo() { checkRow(QStringLiteral("fwinfo")); }
 
@@ -937,9 +994,12 @@ private slots:
         QTest::newRow("help") << QStringList {"--help"} << 0 << "usage: bench_onboardlogs wire [LOSS] | loopback";
         QTest::newRow("nothing") << QStringList {} << 2 << "bench_onboardlogs: wire or loopback is needed";
         QTest::newRow("a loss that is a word") << QStringList {"wire", "abc"} << 2
-                                               << "bench_onboardlogs: LOSS: abc is not a number from 0 to 0.5";
+                                               << "bench_onboardlogs: LOSS: abc is not a number from 0 to 0.3";
         QTest::newRow("a loss above a half") << QStringList {"wire", "2"} << 2
-                                             << "bench_onboardlogs: LOSS: 2 is not a number from 0 to 0.5";
+                                             << "bench_onboardlogs: LOSS: 2 is not a number from 0 to 0.3";
+        // Its holes asked for again one by one would take most of an hour.
+        QTest::newRow("half of the frames lost") << QStringList {"wire", "0.5"} << 2
+                                                 << "bench_onboardlogs: LOSS: 0.5 is not a number from 0 to 0.3";
         QTest::newRow("a stray word after the loss") << QStringList {"wire", "0.02", "extra"} << 2
                                                      << "bench_onboardlogs: unknown argument extra";
         QTest::newRow("a stray word after loopback") << QStringList {"loopback", "extra"} << 2
@@ -969,10 +1029,7 @@ private slots:
     // Ctrl+C or SIGTERM: the vehicle's temporary FTP folder goes with it.
     void simVehicleRemovesItsFolder_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void simVehicleRemovesItsFolder()
@@ -1070,10 +1127,7 @@ private slots:
     // Stopped while it waits for the vehicle: its working folder goes.
     void onboardLogsRemovesItsFolder_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void onboardLogsRemovesItsFolder()
@@ -1133,6 +1187,12 @@ private slots:
         QTest::newRow("the link closes during the download")
             << int(LinkCloses) << "127.0.0.1" << 1 << 1
             << "onboard-logs: download of log 1 failed: the link to 127.0.0.1:@PORT closed";
+        // The vehicle stops beating on a link that stays open: it went
+        // silent, nothing closed.
+        QTest::newRow("the heartbeats stop during the download")
+            << int(HeartbeatsStop) << "127.0.0.1" << 1 << 1
+            << "onboard-logs: download of log 1 failed: the vehicle on 127.0.0.1:@PORT went silent: "
+               "no heartbeat for 1 s (the link is open)";
         QTest::newRow("a vehicle repeating one bin")
             << int(SameBin) << "127.0.0.1" << 1 << 1
             << "onboard-logs: download of log 1 failed: the vehicle sent nothing new for 1 s";
@@ -1176,9 +1236,12 @@ private slots:
             args << QStringLiteral("--download") << QString::number(download) << QStringLiteral("--to") << into.path();
         bool closed = false;
         const auto tick = [&] {
-            if (fault == LinkCloses && !closed && sim.logs()->dataFramesSent() >= 10) {
+            if ((fault == LinkCloses || fault == HeartbeatsStop) && !closed && sim.logs()->dataFramesSent() >= 10) {
                 closed = true;
-                sim.closePeer();
+                if (fault == LinkCloses)
+                    sim.closePeer();
+                else
+                    sim.stopHeartbeats();
             }
         };
         QTemporaryDir tmp;
@@ -1206,10 +1269,7 @@ private slots:
     // working folder go, and it says why it ended.
     void onboardLogsStoppedDuringDownload_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void onboardLogsStoppedDuringDownload()
@@ -1582,13 +1642,10 @@ private slots:
 
     // Stopped while it reads its file (a pipe that has not given its bytes
     // yet): fwinfo ends through its own end, exit 1, and leaves nothing in
-    // its temporary folder.
+    // its temporary folder, whether it read the bytes or ended first.
     void fwinfoStoppedLeavesNothing_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        signalRows();
     }
 
     void fwinfoStoppedLeavesNothing()
@@ -1597,25 +1654,21 @@ private slots:
             QSKIP("the program is not built");
         QFETCH(int, signal);
         QTemporaryDir fifoDir;
-        const QString fifo = fifoDir.filePath(QStringLiteral("board.apj"));
-        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QTemporaryDir tmp;
         QTemporaryDir work;
         QProcess tool;
-        tool.setProcessEnvironment(environment(tmp.path()));
-        tool.setWorkingDirectory(work.path());
-        tool.start(programPath(QStringLiteral("fwinfo")), {fifo});
-        QVERIFY(tool.waitForStarted(kWait));
-        // A writer may open the pipe only once the program reads it.
-        int writer = -1;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kWait));
+        const int writer =
+            startFwinfoOnPipe(tool, fifoDir.filePath(QStringLiteral("board.apj")), tmp.path(), work.path());
+        QVERIFY(writer >= 0);
         QVERIFY(tool.processId() > 0);
         ::kill(pid_t(tool.processId()), signal);
-        // The firmware arrives after the signal: read whole, then the end.
+        // The firmware arrives after the signal: the program may have ended
+        // before reading any of it (the pipe then has no reader left).
         const QByteArray firmware = firmwareFile(QByteArray(3000, 'f'));
         QVERIFY(::fcntl(writer, F_SETFL, 0) == 0);
-        QCOMPARE(::write(writer, firmware.constData(), size_t(firmware.size())), ssize_t(firmware.size()));
+        const ssize_t written = ::write(writer, firmware.constData(), size_t(firmware.size()));
+        QVERIFY2(written == ssize_t(firmware.size()) || (written < 0 && errno == EPIPE),
+                 qPrintable(QString::fromLocal8Bit(std::strerror(errno))));
         ::close(writer);
         QVERIFY(tool.waitForFinished(kWait));
         const QString err = QString::fromUtf8(tool.readAllStandardError());
@@ -1662,6 +1715,194 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(p.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1: %2%3").arg(p.exitCode()).arg(out, err)));
         QVERIFY2((exitCode == 0 ? out : err).contains(message), qPrintable(out + err));
+    }
+
+    // A log from a pipe is read as it comes, never whole into memory first:
+    // with its memory held to 64 MiB, dflog-stats reads a log followed by
+    // 192 MiB of bytes that are no records, every one of them counted.
+    void dflogStatsStreamsAPipe()
+    {
+        if (programPath(QStringLiteral("dflog-stats")).isEmpty())
+            QSKIP("the program is not built");
+        if (!QFileInfo::exists(QStringLiteral("/bin/bash")))
+            QSKIP("no bash for <(...)");
+        QTemporaryDir tmp;
+        QProcess p;
+        p.setProcessEnvironment(environment(tmp.path()));
+        p.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("ulimit -d 65536 && exec \"$0\" <(cat \"$1\" && head -c 201326592 /dev/zero)"),
+                 programPath(QStringLiteral("dflog-stats")), path(QStringLiteral("flight.bin"))});
+        QVERIFY(p.waitForFinished(kWait));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit %1 (%2): %3%4").arg(p.exitCode()).arg(p.exitStatus()).arg(out, err)));
+        QVERIFY2(out.startsWith(QStringLiteral("GPS 10\ntotal 10\n")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("201326592 Bytes were dropped")), qPrintable(out));
+    }
+
+    // A stream that fails before its writer ends it (a terminal whose other
+    // side went away) is no log read: exit 1 with the reason, never the
+    // counts of what came before.
+    void dflogStatsReadErrorFails()
+    {
+        if (programPath(QStringLiteral("dflog-stats")).isEmpty())
+            QSKIP("the program is not built");
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            QSKIP("no pseudo terminal here");
+        const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+        // Bytes pass as they are: no line editing, no echo.
+        const int side = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(side >= 0);
+        termios raw {};
+        QVERIFY(::tcgetattr(side, &raw) == 0);
+        ::cfmakeraw(&raw);
+        QVERIFY(::tcsetattr(side, TCSANOW, &raw) == 0);
+        QTemporaryDir tmp;
+        QProcess tool;
+        tool.setProcessEnvironment(environment(tmp.path()));
+        tool.start(programPath(QStringLiteral("dflog-stats")), {terminal});
+        QVERIFY(tool.waitForStarted(kWait));
+        const QString proc = QStringLiteral("/proc/%1/").arg(tool.processId());
+        // Once it holds the terminal open, it reads nothing but the log.
+        const auto holdsTerminal = [&] {
+            for (const QFileInfo &fd : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::Files | QDir::System))
+                if (fd.symLinkTarget() == terminal)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(holdsTerminal() || tool.state() != QProcess::Running, kWait);
+        const auto bytesRead = [&proc] {
+            QFile io(proc + QStringLiteral("io"));
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            const QByteArray text = io.readAll();
+            const int at = text.indexOf("rchar: ");
+            return at < 0 ? qint64(-1) : text.mid(at + 7, text.indexOf('\n', at) - at - 7).toLongLong();
+        };
+        const qint64 before = bytesRead();
+        if (before < 0) {
+            ::close(master);
+            ::close(side);
+            tool.waitForFinished(kWait);
+            QSKIP("no /proc/PID/io here");
+        }
+        const QByteArray log = dataFlashLog();
+        QCOMPARE(::write(master, log.constData(), size_t(log.size())), ssize_t(log.size()));
+        // Its other side goes once the whole log was read: nothing is lost
+        // on the way, and the next read fails.
+        QTRY_VERIFY_WITH_TIMEOUT(bytesRead() >= before + log.size() || tool.state() != QProcess::Running, kWait);
+        ::close(master);
+        QVERIFY(tool.waitForFinished(kWait));
+        ::close(side);
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 1,
+                 qPrintable(QStringLiteral("exit %1: %2%3").arg(tool.exitCode()).arg(out, err)));
+        QVERIFY2(err.startsWith(QStringLiteral("dflog-stats: cannot read %1 to its end: ").arg(terminal)),
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("(after %1 bytes)").arg(log.size())), qPrintable(err));
+        QCOMPARE(out, QString());
+    }
+
+    // A signal while fwinfo reads a file that never ends (a pipe that keeps
+    // giving): it ends within a piece of its reading, not at the file's end,
+    // and leaves nothing behind.
+    void fwinfoStopsWhileReading_data()
+    {
+        signalRows();
+    }
+
+    void fwinfoStopsWhileReading()
+    {
+        if (programPath(QStringLiteral("fwinfo")).isEmpty())
+            QSKIP("the program is not built");
+        QFETCH(int, signal);
+        QTemporaryDir fifoDir;
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess tool;
+        const int writer =
+            startFwinfoOnPipe(tool, fifoDir.filePath(QStringLiteral("endless.bin")), tmp.path(), work.path());
+        QVERIFY(writer >= 0);
+        // Writes `bytes` more as the program takes them; false once nobody
+        // reads any more (or after kWait).
+        const QByteArray piece(64 * 1024, '\0');
+        QElapsedTimer clock;
+        clock.start();
+        const auto feed = [&](qint64 bytes, qint64 *written) {
+            *written = 0;
+            while (*written < bytes && clock.elapsed() < kWait) {
+                pollfd out {writer, POLLOUT, 0};
+                if (::poll(&out, 1, 100) < 0 || (out.revents & (POLLERR | POLLHUP)))
+                    return false;
+                if (!(out.revents & POLLOUT))
+                    continue;
+                const ssize_t n = ::write(writer, piece.constData(), size_t(piece.size()));
+                if (n < 0 && errno != EAGAIN)
+                    return false;
+                *written += std::max<ssize_t>(n, 0);
+            }
+            return *written >= bytes;
+        };
+        // Reading: more than a pipe holds has been taken.
+        qint64 written = 0;
+        QVERIFY(feed(4 * 1024 * 1024, &written));
+        QVERIFY(tool.processId() > 0);
+        ::kill(pid_t(tool.processId()), signal);
+        const qint64 beyond = 64 * 1024 * 1024;
+        qint64 afterSignal = 0;
+        feed(beyond, &afterSignal);
+        ::close(writer);
+        QVERIFY(tool.waitForFinished(kWait));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit, "killed by the signal");
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("fwinfo: stopped by a signal")), qPrintable(err));
+        QVERIFY2(afterSignal < beyond, qPrintable(QStringLiteral("still reading %1 bytes after the signal").arg(afterSignal)));
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), QString());
+        QCOMPARE(entries(tmp.path()), QStringList());
+        QCOMPARE(entries(work.path()), QStringList());
+    }
+
+    // The download benchmark at the wire's pace says what it does from its
+    // start, and a signal ends it with its temporary folders removed.
+    void benchOnboardLogsStops_data()
+    {
+        signalRows();
+    }
+
+    void benchOnboardLogsStops()
+    {
+        if (programPath(QStringLiteral("bench_onboardlogs")).isEmpty())
+            QSKIP("the program is not built");
+        if (!QFile::exists(testdata(QStringLiteral("dataflash/copter-3.1.3-oldformat.bin"))))
+            QSKIP("real logs not present (../shared/testdata/dataflash)");
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess bench;
+        bench.setProcessEnvironment(environment(tmp.path()));
+        bench.setWorkingDirectory(work.path());
+        bench.start(programPath(QStringLiteral("bench_onboardlogs")), {QStringLiteral("wire"), QStringLiteral("0.3")});
+        QVERIFY(bench.waitForStarted(kWait));
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(bench.readAllStandardOutput())).contains(QLatin1Char('\n'))
+                                     || bench.state() != QProcess::Running,
+                                 kWait);
+        QVERIFY2(out.startsWith(QStringLiteral("downloading 1313420 B at 5,760 B/s, 0.3 of LOG_DATA frames lost; "
+                                               "gives up after ")),
+                 qPrintable(out));
+        QVERIFY(!entries(tmp.path()).isEmpty());
+        stop(bench, signal);
+        const QString err = QString::fromUtf8(bench.readAllStandardError());
+        QVERIFY2(bench.exitStatus() == QProcess::NormalExit, "killed by the signal");
+        QCOMPARE(bench.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("bench_onboardlogs: stopped by a signal")), qPrintable(err));
+        QCOMPARE(entries(tmp.path()), QStringList());
+        QCOMPARE(entries(work.path()), QStringList());
     }
 
     // The station's settings files in the folder the simulated cloud

@@ -12,7 +12,9 @@
 //    not a silent death by SIGPIPE with temporary files left behind (the
 //    Program ignores SIGPIPE from its creation on);
 //  - an option given twice is refused, naming it, never read as the last
-//    one (Program::parse, and the map tools' own reading);
+//    one (Program::parse, OnceOnly for a command line read by hand, and the
+//    map tools' own reading); only an option the usage shows as repeatable
+//    ("[--plot PATH]...") may come again;
 //  - SIGINT, SIGTERM and SIGHUP only raise a flag that the program's loop
 //    reads, so that it ends through its destructors (temporary folders go
 //    with them).
@@ -44,6 +46,29 @@ inline QTextStream &errStream()
     static QTextStream s(stderr);
     return s;
 }
+
+inline QString givenMoreThanOnce(const QString &option)
+{
+    return option + QStringLiteral(" is given more than once");
+}
+
+// The options of a command line read by hand that may come once: the second
+// of them is the problem (the last one read would silently win).
+class OnceOnly
+{
+public:
+    // The problem when `option` came before, else an empty text.
+    QString take(const QString &option)
+    {
+        if (m_given.contains(option))
+            return givenMoreThanOnce(option);
+        m_given << option;
+        return QString();
+    }
+
+private:
+    QStringList m_given;
+};
 
 // One program's name and usage text, and its three ways to end early.
 class Program
@@ -124,8 +149,8 @@ public:
         const QStringList found = parser.optionNames();
         for (int i = 0; i < found.size(); ++i) {
             if (found.indexOf(found.at(i), i + 1) > 0)
-                return refuse(QStringLiteral("%1%2 is given more than once")
-                                  .arg(found.at(i).size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), found.at(i)));
+                return refuse(givenMoreThanOnce((found.at(i).size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
+                                                + found.at(i)));
         }
         return kGoOn;
     }

@@ -15,6 +15,38 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+// Files of any size are read a piece at a time: a signal is heard between
+// two pieces, not only once gigabytes have been read.
+constexpr qint64 kPiece = 1 << 20;
+
+enum class Read { Whole, Stopped, Failed };
+
+// Feeds `from` to `take` piece by piece, to its end; `problem` says why not.
+Read readInPieces(QFile &from, const std::function<bool(const QByteArray &)> &take, QString *problem)
+{
+    QByteArray piece;
+    while (true) {
+        if (tool::stopAsked())
+            return Read::Stopped;
+        piece = from.read(kPiece);
+        if (piece.isEmpty()) {
+            if (from.error() == QFileDevice::NoError)
+                return Read::Whole;
+            *problem = from.errorString();
+            return Read::Failed;
+        }
+        if (!take(piece)) {
+            *problem = QString();
+            return Read::Failed;
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -63,17 +95,13 @@ int main(int argc, char *argv[])
     const bool isJson = suffix == QLatin1String("px4") || suffix == QLatin1String("apj");
 
     // From here on a signal ends the run through the scratch folder's
-    // destructor (checked between the steps, each of them bounded), so that
-    // nothing of it is left in TMPDIR.
+    // destructor (checked between the pieces of every read and between the
+    // steps), so that nothing of it is left in TMPDIR.
     tool::catchStopSignals();
     const QString stopped = QStringLiteral("stopped by a signal");
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
-    const QByteArray original = in.readAll();
-    in.close();
-    if (tool::stopAsked())
-        return fail(stopped);
 
     // The loader writes the unpacked image beside the file and metadata into the
     // working folder: give it a scratch copy so the original stays untouched.
@@ -83,11 +111,19 @@ int main(int argc, char *argv[])
     const QString copy = scratch.filePath(QFileInfo(source).fileName());
     {
         QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly) || out.write(original) != original.size() || !out.flush())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(QStringLiteral("cannot copy %1 into %2").arg(source, scratch.path()));
+        QString problem;
+        const Read copied = readInPieces(
+            in, [&out](const QByteArray &piece) { return out.write(piece) == piece.size(); }, &problem);
+        if (copied == Read::Stopped)
+            return fail(stopped);
+        if (copied == Read::Failed)
+            return fail(problem.isEmpty()
+                            ? QStringLiteral("cannot copy %1 into %2: %3").arg(source, scratch.path(), out.errorString())
+                            : QStringLiteral("cannot read %1: %2").arg(source, problem));
     }
-    if (tool::stopAsked())
-        return fail(stopped);
+    in.close();
     QDir::setCurrent(scratch.path());
 
     bool hasFileBoard = false;
@@ -111,26 +147,37 @@ int main(int argc, char *argv[])
     const bool loaded = decoder.load(copy, boardId);
     if (tool::stopAsked())
         return fail(stopped);
+    // The loader names the file it was given: the scratch copy, which is
+    // the operator's file here.
     if (!loaded)
-        return fail(lastFailure.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1)) : lastFailure);
+        return fail(lastFailure.isEmpty() ? QStringLiteral("cannot load %1").arg(args.at(1))
+                                          : QString(lastFailure).replace(copy, args.at(1)));
 
     // An empty file loads as an image of no bytes: nothing would be
     // programmed, which is no firmware.
     if (decoder.imageSize() == 0)
         return fail(QStringLiteral("%1 holds no firmware image (0 bytes to program)").arg(args.at(1)));
 
-    QByteArray programmed;
+    QCryptographicHash programmed(QCryptographicHash::Sha256);
     if (decoder.isBinaryImage()) {
         QFile image(decoder.imageFile());
-        if (!image.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read %1").arg(decoder.imageFile()));
-        programmed = image.readAll();
+        QString problem;
+        const Read hashed = !image.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            ? Read::Failed
+            : readInPieces(image, [&programmed](const QByteArray &piece) {
+                  programmed.addData(piece);
+                  return true;
+              }, &problem);
+        if (hashed == Read::Stopped)
+            return fail(stopped);
+        if (hashed == Read::Failed)
+            return fail(QStringLiteral("cannot read %1: %2").arg(decoder.imageFile(), image.errorString()));
     } else {
         for (int i = 0; i < decoder.blockCount(); ++i) {
             quint16 address = 0;
             QByteArray bytes;
             decoder.blockAt(i, address, bytes);
-            programmed += bytes;
+            programmed.addData(bytes);
         }
     }
 
@@ -141,7 +188,6 @@ int main(int argc, char *argv[])
         std::printf("board_id none\n");
     std::printf("image_size %u\n", decoder.imageSize());
     std::printf("blocks %d\n", decoder.isBinaryImage() ? 1 : decoder.blockCount());
-    std::printf("sha256 %s\n",
-                QCryptographicHash::hash(programmed, QCryptographicHash::Sha256).toHex().constData());
+    std::printf("sha256 %s\n", programmed.result().toHex().constData());
     return program.finish(tool::Done);
 }

@@ -12,7 +12,8 @@
 // load fails, the file holds no log, a PATH is not in the log or a picture
 // cannot be written (the reason on standard error); 2 when the command line
 // is refused (a screenshot's folder that does not exist or a name without
-// an image format included). A log cut short is loaded with a warning saying
+// an image format included, an option other than --plot and --select given
+// twice). A log cut short is loaded with a warning saying
 // how many of its bytes were read as records.
 //
 // --map ticks "GPS trailing" and prints the flight map window's trail point
@@ -192,6 +193,9 @@ int main(int argc, char **argv)
                                      QStringLiteral("--select"), QStringLiteral("--map-screenshot"),
                                      QStringLiteral("--plot"), QStringLiteral("--range"),
                                      QStringLiteral("--screenshot")};
+    // The usage's "..." options; every other one may come once.
+    static const QStringList repeatable {QStringLiteral("--plot"), QStringLiteral("--select")};
+    tool::OnceOnly once;
     const auto valueOf = [&args](int *i) { return args.at(++*i); };
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -202,6 +206,11 @@ int main(int argc, char **argv)
         if (valued.contains(a) && i + (a == QLatin1String("--range") ? 2 : 1) >= args.size())
             return program.refuse(a + (a == QLatin1String("--range") ? QStringLiteral(" needs FROM and TO")
                                                                       : QStringLiteral(" needs a value")));
+        if (a.startsWith(QLatin1String("--")) && !repeatable.contains(a)) {
+            problem = once.take(a);
+            if (!problem.isEmpty())
+                return program.refuse(problem);
+        }
         if (a == QLatin1String("--map")) {
             map = true;
         } else if (a == QLatin1String("--index")) {

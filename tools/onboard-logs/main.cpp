@@ -16,14 +16,15 @@
 // success; 1 with the reason on standard error on failure (no link, no
 // vehicle heard, a list the vehicle did not answer whole, logs still listed
 // after --erase, a download that stalls or brings nothing new, the link
-// closed, stopped, standard output not written); 2 for bad usage (an option
-// given twice too).
+// closed or the vehicle silent on it, stopped, standard output not written);
+// 2 for bad usage (an option given twice too).
 //
 // Every run ends in bounded time: 15 s for a vehicle to be heard, 20 s for
 // a list that stops being answered (5 s for the first answer), 10 s for a
 // download that stops bringing data not held before (silent, or repeating
-// itself). SKYHOLD_ONBOARD_LOGS_TIME_SCALE=N (1 to 100) divides the list and
-// download waits by N, for the suites.
+// itself), 10 s without a heartbeat (the vehicle went silent, the link
+// open). SKYHOLD_ONBOARD_LOGS_TIME_SCALE=N (1 to 100) divides the list,
+// download and heartbeat waits by N, for the suites.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -58,6 +59,8 @@ namespace {
 // answers on this link (or the mask is not the vehicle's).
 constexpr int kHeardWaitMs = 5000;
 constexpr int kConnectWaitMs = 10000;
+// The link's unit of time (its heartbeat, its waits for the vehicle's).
+constexpr qint64 kLinkTimeUnitMs = 1000;
 constexpr char kTimeScaleVariable[] = "SKYHOLD_ONBOARD_LOGS_TIME_SCALE";
 
 QString seconds(int ms)
@@ -106,7 +109,8 @@ int main(int argc, char **argv)
         "Lists (\"N id size date\": list position, the vehicle's own log number, bytes, local time), "
         "erases or downloads a vehicle's onboard logs. Exit 0 done, 1 failed, 2 refused.\n"
         "Every run ends: within 15 s when no vehicle is heard, 20 s when the list stops being "
-        "answered, 10 s when a download stops receiving data not held before (each an exit 1 with the reason)."));
+        "answered, 10 s when a download stops receiving data not held before, 10 s when the vehicle sends no "
+        "heartbeat (each an exit 1 with the reason)."));
     parser.addHelpOption();
     const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("The vehicle's TCP address; HOST is an IP address or localhost."), QStringLiteral("HOST:PORT"));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("M"), QStringLiteral("0"));
@@ -188,6 +192,12 @@ int main(int argc, char **argv)
                      [&openFailed] { openFailed = true; });
     bool closed = false;
     QObject::connect(link, &MySerialPort::vehicleLinkClosed, link, [&closed] { closed = true; });
+    // The link ends the vehicle when its heartbeats stop, the link itself
+    // still open: that vehicle went silent, nothing closed.
+    bool silent = false;
+    QObject::connect(link, &MySerialPort::commLostFromTransmitter, link, [&silent] { silent = true; });
+    // The link's heartbeat waits go with the list and download waits.
+    link->setTimeUnitMs(int(kLinkTimeUnitMs / timeScale));
     link->setInterFace(MySerialPort::TcpKind);
     link->setHostAddr(host);
     link->setHostPort(quint16(port));
@@ -215,7 +225,13 @@ int main(int argc, char **argv)
     timings.listMs /= int(timeScale);
     timings.progressMs /= int(timeScale);
     logs->setTimings(timings);
-    const QString linkClosed = QStringLiteral("the link to %1 closed").arg(address);
+    // How the vehicle's end is said: only a closed link is "closed".
+    const auto linkEnded = [&] {
+        if (!silent)
+            return QStringLiteral("the link to %1 closed").arg(address);
+        return QStringLiteral("the vehicle on %1 went silent: no heartbeat for %2 (the link is open)")
+            .arg(address, seconds(link->getTelemTimeOut() * int(kLinkTimeUnitMs / timeScale)));
+    };
     if (parser.isSet(erase))
         logs->eraseAll();
     else
@@ -225,7 +241,7 @@ int main(int argc, char **argv)
     if (!waitUntil([logs] { return !logs->requestingList(); }, 0))
         return fail(stopped);
     if (closed)
-        return fail(linkClosed);
+        return fail(linkEnded());
     GCSLogModel *model = logs->model();
     const LogIdList &ids = logs->listIds();
     switch (logs->listOutcome()) {
@@ -290,10 +306,10 @@ int main(int argc, char **argv)
     }
     if (entry->status() != QLatin1String("Downloaded")) {
         // The controller's words, as the station's dialog shows them; the
-        // closed link with its address, which only this program knows.
+        // vehicle's end with its address, which only this program knows.
         QString why = logs->transferFailureText();
         if (logs->transferFailure() == LogDownloadController::TransferFailure::LinkClosed)
-            why = linkClosed;
+            why = linkEnded();
         if (why.isEmpty())
             why = entry->status();
         return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(why));
