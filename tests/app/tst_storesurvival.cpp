@@ -196,9 +196,14 @@ int runChild(int argc, char *argv[])
 class Child
 {
 public:
-    Child(const QString &folder, const QStringList &args)
+    Child(const QString &folder, const QStringList &args, const QString &tempFolder = QString())
     {
         m_process.setWorkingDirectory(folder);
+        if (!tempFolder.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), tempFolder);
+            m_process.setProcessEnvironment(env);
+        }
         m_process.start(QCoreApplication::applicationFilePath(), QStringList {QStringLiteral("--child")} + args);
     }
     ~Child()
@@ -316,8 +321,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("step");
         for (const Kind &kind : sqliteKinds()) {
-            const QStringList steps = kind.wal ? QStringList {"record", "move -wal", "move -shm", "move store", "end record"}
-                                               : QStringList {"record", "move -journal", "move store", "end record"};
+            // "say": the move is done, its message not yet written.
+            const QStringList steps = kind.wal
+                                          ? QStringList {"record", "move -wal", "move -shm", "move store", "end record", "say"}
+                                          : QStringList {"record", "move -journal", "move store", "end record", "say"};
             for (const QString &step : steps)
                 QTest::newRow(qPrintable(kind.name + QStringLiteral(", killed before ") + step)) << kind.name << step;
         }
@@ -373,6 +380,100 @@ private slots:
         // The folder a test made stands for a companion that can be removed.
         QVERIFY(QDir().rmdir(keptFile + (store.wal ? QStringLiteral("-shm") : QStringLiteral("-journal"))));
         QCOMPARE(countRows(store, keptFile), rows);
+    }
+
+    // A store with rows in its log is judged on a copy in the temporary
+    // folder; a program killed while it judges leaves that copy, and the
+    // next judging removes it: no whole store stays behind for ever. The
+    // store itself keeps every row.
+    void killedWhileJudgingLeavesNoCopy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const Kind &kind : sqliteKinds())
+            if (kind.wal)
+                QTest::newRow(qPrintable(kind.name)) << kind.name;
+    }
+
+    void killedWhileJudgingLeavesNoCopy()
+    {
+        QFETCH(QString, kind);
+        const Kind store = kindNamed(kind);
+        const int rows = 12;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString temp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp));
+        const QString file = dir.filePath(store.file);
+        if (store.key)
+            setUpKey(dir.path());
+        {
+            Child session(dir.path(), {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
+            QCOMPARE(session.line(), QByteArray("stored ") + QByteArray::number(rows));
+            session.kill();
+        }
+        QVERIFY2(QFileInfo(file + QStringLiteral("-wal")).size() > 0, "the rows are not in the log");
+        const auto copies = [&] {
+            return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        {
+            Child killed(dir.path(), {kind, QStringLiteral("judge copy"), QStringLiteral("0"), QStringLiteral("none")},
+                         temp);
+            QCOMPARE(killed.line(), QByteArray("at judge copy"));
+            killed.kill();
+        }
+        QCOMPARE(copies().size(), 1);
+        Child next(dir.path(), {kind, QStringLiteral("none"), QStringLiteral("0"), QStringLiteral("next")}, temp);
+        QCOMPARE(next.line(), QByteArray("stored 0"));
+        QVERIFY(next.endsWell());
+        QVERIFY2(copies().isEmpty(), qPrintable(copies().join(QLatin1Char(' '))));
+        QCOMPARE(keptStores(dir.path(), store.file), QStringList());
+        QCOMPARE(countRows(store, file, QStringLiteral("fill")), rows);
+    }
+
+    // A move left half done (its record there, the log kept aside, the store
+    // still under its name) in a folder this user cannot write: it cannot be
+    // finished, and that is what is said, whether the lock file is missing
+    // or there but not this user's to write; nothing is moved or opened.
+    void halfKeptAsideInReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("lockFile");
+        QTest::newRow("no lock file") << false;
+        QTest::newRow("lock file of another user") << true;
+    }
+
+    void halfKeptAsideInReadOnlyFolder()
+    {
+        QFETCH(bool, lockFile);
+        if (::geteuid() != 0)
+            QSKIP("not run as root: the second user cannot be had");
+        const Kind store = kindNamed(QStringLiteral("serial settings"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString file = dir.filePath(store.file);
+        const QString kept = file + QStringLiteral(".unreadable-20260101-000000");
+        const QByteArray junk = QByteArray("not a store\n").repeated(300);
+        QVERIFY(storefiles::write(file, junk));
+        QVERIFY(storefiles::write(kept + QStringLiteral("-journal"), "journal bytes"));
+        QVERIFY(storefiles::write(storefile::moveRecordName(file),
+                                  R"({"keptSuffix":".unreadable-20260101-000000","problem":"is not a database",)"
+                                  R"("parts":["-journal",""]})"));
+        for (const QString &name : {file, kept + QStringLiteral("-journal"), storefile::moveRecordName(file)})
+            QVERIFY(::chmod(QFile::encodeName(name).constData(), 0666) == 0);
+        if (lockFile)
+            QVERIFY(storefiles::write(file + QStringLiteral(".lock"), QByteArray()));
+        Child other(dir.path(), {store.name, QStringLiteral("none"), QStringLiteral("1"), QStringLiteral("B"),
+                                 QStringLiteral("--other-user")});
+        QCOMPARE(other.line(), QByteArray("stored 0"));
+        QVERIFY(other.endsWell());
+        const QString said = other.said();
+        QVERIFY2(said.contains(QStringLiteral("is half kept aside")) && said.contains(QStringLiteral("read-only"))
+                     && said.contains(QFileInfo(kept).fileName()),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("may be in use by another")), qPrintable(said));
+        QCOMPARE(storefiles::bytes(file), junk);
+        QVERIFY(QFileInfo::exists(storefile::moveRecordName(file)));
+        QVERIFY(!QFileInfo::exists(kept));
     }
 
     // The one-file stores move in one rename (or are copied whole): a kill

@@ -24,6 +24,7 @@
 #include "MercatorProjection.h"
 #include "OPMapWidget.h"
 #include "OPMaps.h"
+#include "StoreLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -153,8 +154,14 @@ int main(int argc, char **argv)
         // A file there that is no usable tile database is kept aside (said
         // on standard error) and a new one made; failing that, nothing would
         // be kept, which is not what was asked.
+        // Another program judging the cache (stopped or hung there) is waited
+        // for within a bound, said; a signal ends the wait and the run.
+        storefile::UseLock::setStopCheck(&tool::stopAsked);
         if (!core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'))) {
             core::OPMaps::DestroyInstance();
+            if (tool::stopAsked())
+                return program.fail(QStringLiteral("stopped by a signal while waiting for the tile database in ")
+                                    + cache);
             return program.fail(QStringLiteral("--cache: no usable tile database can be kept in ") + cache);
         }
     }
