@@ -465,8 +465,45 @@ QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
 QString moveAside(const QString &file, const QString &tag, const QDateTime &at)
 {
     const QString name = unusedName(file, tag, at);
+    // The record names the kept file by what follows the file's name. A
+    // record that cannot be written does not stop the move: the file is
+    // still kept, only a kill before its message would go unsaid.
+    const QJsonObject record {{QStringLiteral("movedSuffix"), name.mid(file.size())}};
+    writeFileAtomically(moveRecordName(file), QJsonDocument(record).toJson(QJsonDocument::Compact));
     atStep(QStringLiteral("move store"), file);
-    return QFile::rename(file, name) ? name : QString();
+    if (!QFile::rename(file, name)) {
+        QFile::remove(moveRecordName(file));
+        return QString();
+    }
+    return name;
+}
+
+void saidMoved(const QString &file)
+{
+    QFile::remove(moveRecordName(file));
+}
+
+QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder)
+{
+    QList<QPair<QString, QString>> moves;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.keeping")}, QDir::Files | QDir::Hidden)) {
+        const QString recordFile = dir.filePath(name);
+        const QString file = recordFile.left(recordFile.size() - QStringLiteral(".keeping").size());
+        QFile in(recordFile);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QString suffix =
+            QJsonDocument::fromJson(in.read(64 * 1024)).object().value(QStringLiteral("movedSuffix")).toString();
+        in.close();
+        // A move not done (yet, or ever): the file is whole at its name, and
+        // the program that wrote the record may be moving it now.
+        if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || !present(file + suffix))
+            continue;
+        moves << qMakePair(file, file + suffix);
+        QFile::remove(recordFile);
+    }
+    return moves;
 }
 
 } // namespace storefile

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +117,14 @@ QString unusedName(const QString &file, const QString &tag, const QDateTime &at 
 // (whatever it left half-made is removed, nothing else is touched).
 QString copyAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
 // Moves file under unusedName(); the name used, or empty when it could not.
+// The move is written down first (moveRecordName(file)), and the record stays
+// until the caller said the move and called saidMoved(file): a program killed
+// between the move and its message leaves the record, and takeUnsaidMoves()
+// of the folder names that move at the next start.
 QString moveAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
+void saidMoved(const QString &file);
+// The moves of moveAside() in folder that were done and never said, as
+// (file, kept name), their records removed: the caller says them now.
+QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder);
 
 } // namespace storefile

@@ -24,6 +24,8 @@
 
 #include "AltitudeSetup.h"
 #include "FlightNotifications.h"
+#include "GCSLogs.h"
+#include "MySerialPort.h"
 #include "ReaderThread.h"
 #include "SerialPortSettings.h"
 #include "SettingsHandler.h"
@@ -140,6 +142,14 @@ int writeRows(const Kind &kind, int rows, const QString &tag)
     return stored;
 }
 
+// One action logged for the drone "d1" by the station's action log (its
+// folder DroneLogs in the working folder), as a session of that drone.
+void logDroneAction()
+{
+    MySerialPort::getInstance()->setDroneIdProperty(QStringLiteral("d1"));
+    GCSLogs::instance()->logAction(QStringLiteral("Land speed updated"));
+}
+
 // A child: "--child KIND HOLD ROWS TAG [--other-user]". Holds at the step
 // HOLD (saying "at HOLD" and reading a line: the parent kills it or says go),
 // writes ROWS rows tagged TAG through the store's opener and says "stored N";
@@ -178,6 +188,8 @@ int runChild(int argc, char *argv[])
             storefile::keepAsideIfUnusableSettings(store);
         else if (store == SettingsHandler::settingsFileName())
             SettingsHandler::getInstance()->writeKeyedValue(QStringLiteral("k"), 1);
+        else if (store == QLatin1String("drone action log"))
+            logDroneAction();
         else
             storefile::moveAside(store, QStringLiteral(".bad"));
     } else {
@@ -513,6 +525,36 @@ private slots:
         const QStringList kept = QDir(folder).entryList({keptPattern}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(storefiles::bytes(folder + QLatin1Char('/') + kept.first()), bytes);
+    }
+
+    // A damaged drone action log kept aside by a session killed after the
+    // move and before its message: the next session says where it went.
+    void droneLogKeptAsideBeforeItsMessage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("DroneLogs")));
+        const QString log = dir.filePath(QStringLiteral("DroneLogs/d1.json"));
+        const QByteArray bytes = QByteArray("{\"CONFIG_ACTION\": [ cut sh");
+        QVERIFY(storefiles::write(log, bytes));
+        {
+            Child killed(dir.path(), {QStringLiteral("drone action log"), QStringLiteral("say"), QStringLiteral("0"),
+                                      QStringLiteral("none")});
+            QCOMPARE(killed.line(), QByteArray("at say"));
+            killed.kill();
+            QVERIFY2(!killed.said().contains(QStringLiteral("kept as")), qPrintable(killed.said()));
+        }
+        const QString folder = dir.filePath(QStringLiteral("DroneLogs"));
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("d1.json.bad*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(storefiles::bytes(folder + QLatin1Char('/') + kept.first()), bytes);
+        Child next(dir.path(), {QStringLiteral("drone action log"), QStringLiteral("none"), QStringLiteral("0"),
+                                QStringLiteral("next")});
+        QCOMPARE(next.line(), QByteArray("stored 0"));
+        QVERIFY(next.endsWell());
+        const QString said = next.said();
+        QVERIFY2(said.contains(QStringLiteral("kept as")) && said.contains(kept.first()), qPrintable(said));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.keeping")}, QDir::Files), QStringList());
     }
 
     // A lock file another user made unwritable for this one (an older
