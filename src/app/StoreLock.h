@@ -18,7 +18,9 @@ namespace storefile {
 // open: a shared one while it uses the store, an exclusive one while it
 // judges it (keepAsideIfUnusable) and opens it. One that finds the store in
 // use by another waits for that one's judging to end and then uses the store
-// as it is, without judging it.
+// as it is, without judging it. That wait has a bound and is said: a holder
+// stopped or hung in its judging never keeps another program waiting in
+// silence, nor past a signal that asks it to end.
 //
 // The locks are the system's record locks on the open file (not on the
 // process: two users of one store in one process exclude each other too), so

@@ -11,7 +11,9 @@
 // the tiles in the tile database under DIR. A tile that does not arrive is
 // fetched again every second; its reason is printed once per tile, and after
 // S seconds (default 30; 0: never) without a tile the run gives up. An area
-// of more than MapRipper::kMaxTiles tiles over its levels is refused. Exit 0
+// of more than MapRipper::kMaxTiles tiles over its levels is refused. A cache
+// that another program is judging (stopped or hung there) is waited for:
+// said after a few seconds, given up after a minute. Exit 0
 // when every level is done (and, with --cache, every tile stored), 1 when
 // cancelled (SIGINT, SIGTERM), given up, failed or a tile could not be
 // stored, 2 when the command line is refused.
