@@ -255,6 +255,16 @@ private:
     QProcess m_process;
 };
 
+// A session that wrote rows (tagged "fill") and was killed with the store
+// open, as one that never closed; what it said it stored.
+QByteArray sessionKilledAfterRows(const QString &folder, const QString &kind, int rows)
+{
+    Child session(folder, {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
+    const QByteArray line = session.line();
+    session.kill();
+    return line;
+}
+
 // Rows of the store at file whose tag column has the tag (every row when
 // empty); -1 when the file does not open or the table does not read.
 int countRows(const Kind &kind, const QString &file, const QString &tag = QString())
@@ -353,11 +363,7 @@ private slots:
         const QString file = dir.filePath(store.file);
         if (store.key)
             setUpKey(dir.path());
-        {
-            Child session(dir.path(), {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
-            QCOMPARE(session.line(), QByteArray("stored ") + QByteArray::number(rows));
-            session.kill();
-        }
+        QCOMPARE(sessionKilledAfterRows(dir.path(), kind, rows), QByteArray("stored ") + QByteArray::number(rows));
         if (store.wal) {
             QVERIFY2(QFileInfo(file + QStringLiteral("-wal")).size() > 0, "the rows are not in the log");
             QVERIFY(QFile::remove(file + QStringLiteral("-shm")) && QDir().mkdir(file + QStringLiteral("-shm")));
@@ -418,11 +424,7 @@ private slots:
         const QString file = dir.filePath(store.file);
         if (store.key)
             setUpKey(dir.path());
-        {
-            Child session(dir.path(), {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
-            QCOMPARE(session.line(), QByteArray("stored ") + QByteArray::number(rows));
-            session.kill();
-        }
+        QCOMPARE(sessionKilledAfterRows(dir.path(), kind, rows), QByteArray("stored ") + QByteArray::number(rows));
         QVERIFY2(QFileInfo(file + QStringLiteral("-wal")).size() > 0, "the rows are not in the log");
         const auto copies = [&] {
             return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

@@ -20,6 +20,7 @@
 #include "SerialPortSettings.h"
 #include "SimTileServer.h"
 #include "StoreFile.h"
+#include "StoreFiles.h"
 #include "TileDatabase.h"
 
 namespace {
@@ -127,12 +128,6 @@ QStringList keptCopies(const QString &folder, const QString &store)
     return QDir(folder).entryList({store + QStringLiteral(".unreadable-*")}, QDir::Files);
 }
 
-QByteArray bytesOf(const QString &file)
-{
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestStoreHolders : public QObject
@@ -170,10 +165,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString storeName = station ? SerialPortSettings::fileName() : core::TileDatabase::FileName();
         const QString store = folder + QLatin1Char('/') + storeName;
-        {
-            QFile out(store);
-            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(kJunk) == kJunk.size());
-        }
+        QVERIFY(storefiles::write(store, kJunk));
 
         Program held;
         held.start(QCoreApplication::applicationFilePath(),
@@ -193,7 +185,8 @@ private slots:
                            QStringLiteral("46.951"), QStringLiteral("7.440"), QStringLiteral("46.945"),
                            QStringLiteral("7.452")});
         // Said, naming the store and the holder.
-        QVERIFY2(waiting.says(storeName.toUtf8() + " is held by another program"), waiting.all().constData());
+        QVERIFY2(waiting.says(storeName.toUtf8() + " is held by another program"),
+                 (waiting.all() + "\nholder: " + held.all()).constData());
         QVERIFY2(waiting.all().contains("process " + QByteArray::number(held.pid())), waiting.all().constData());
         if (station)
             QVERIFY2(waiting.says("Root window shown"), waiting.all().constData());
@@ -234,8 +227,8 @@ private slots:
         const QStringList kept = keptCopies(folder, storeName);
         int whole = 0;
         for (const QString &name : kept)
-            whole += bytesOf(folder + QLatin1Char('/') + name) == kJunk ? 1 : 0;
-        whole += bytesOf(store) == kJunk ? 1 : 0;
+            whole += storefiles::bytes(folder + QLatin1Char('/') + name) == kJunk ? 1 : 0;
+        whole += storefiles::bytes(store) == kJunk ? 1 : 0;
         QVERIFY2(whole == 1, qPrintable(kept.join(QLatin1Char(' '))));
     }
 };
