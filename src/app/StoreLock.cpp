@@ -220,7 +220,11 @@ UseLock::Turn UseLock::acquire()
         const qint64 ms = waited.elapsed();
         const bool stop = stopAsked && stopAsked();
         if (stop || m_waitEnded || ms >= bounds.giveUpAfterMs) {
-            const QString who = holders(m_fd);
+            // Named once per wait: a store used again and again while held
+            // (each notification) does not search the processes each time.
+            if (!m_waitEnded || m_holders.isEmpty())
+                m_holders = holders(m_fd);
+            const QString who = m_holders;
             if (stop)
                 m_problem = QStringLiteral("was left unopened: the wait for another program (%1) that holds it "
                                            "was ended by a signal")

@@ -92,6 +92,7 @@ private:
     int m_fd = -1;
     // The last wait ended unfinished: the next acquire() does not wait.
     bool m_waitEnded = false;
+    QString m_holders; // who held it then, in words
 };
 
 // The whole opening of a shared store: the lock, the judging and keeping
