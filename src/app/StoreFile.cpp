@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace storefile {
@@ -120,6 +122,37 @@ QString keptName(const Spec &spec)
 QMutex hookMutex;
 StepHook stepHook;
 
+// A judging copy is a whole store (and its log): one left by a program killed
+// while it judged would stay in the temporary folder for ever. Its folder is
+// named after the judging process, so a later judging removes the copies of
+// processes that are gone (those of this user only).
+QString judgingPrefix()
+{
+    return QStringLiteral("skyhold-judging-");
+}
+
+void removeOrphanedJudgingCopies()
+{
+    const QString tempPath = QDir::tempPath();
+    if (tempPath.isEmpty())
+        return;
+    const QDir temp(tempPath);
+    const QFileInfoList found = temp.entryInfoList({judgingPrefix() + QStringLiteral("*")},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : found) {
+        if (folder.isSymLink() || folder.ownerId() != uint(::geteuid()))
+            continue;
+        const QStringList parts = folder.fileName().mid(judgingPrefix().size()).split(QLatin1Char('-'));
+        bool number = false;
+        const qint64 pid = parts.first().toLongLong(&number);
+        if (!number || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // alive (or not this user's to ask about): perhaps judging now
+        QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
 bool present(const QString &path)
 {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
@@ -172,6 +205,37 @@ bool readRecord(const QString &file, MoveRecord *record)
     return true;
 }
 
+// Words for a move a stopped program began and this one cannot finish.
+QString halfKeptProblem(const QString &file, const QString &kept, const QString &left)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString why = QFileInfo(folder).isWritable()
+                            ? QStringLiteral("it cannot be moved there")
+                            : QStringLiteral("the folder %1 is read-only for this user").arg(folder);
+    return QStringLiteral("%1 is half kept aside: a program that stopped while keeping it aside as %2 (its record "
+                          "%3 is still there) left %4 under the store's name, and %5, so the move cannot be "
+                          "finished; neither half is opened as the store")
+        .arg(file, kept, moveRecordName(file), left, why);
+}
+
+} // namespace
+
+QString halfKeptAsideProblem(const QString &file)
+{
+    MoveRecord record;
+    if (!readRecord(file, &record))
+        return QString();
+    QStringList left;
+    for (const QString &part : record.parts)
+        if (present(file + part) && !present(record.kept + part))
+            left << file + part;
+    if (left.isEmpty() || present(record.kept))
+        return QString();
+    return halfKeptProblem(file, record.kept, left.join(QStringLiteral(", ")));
+}
+
+namespace {
+
 // Ends a move that a killed process began: the parts still under the
 // store's name follow the ones already kept. When the store itself is kept
 // already, only the record was left (anything under the name is newer).
@@ -185,11 +249,8 @@ QString finishPendingMove(const Spec &spec, QString *problem)
         for (const QString &part : record.parts) {
             if (present(spec.file + part) && !present(record.kept + part)
                 && !renamePart(spec.file + part, record.kept + part)) {
-                qWarning().noquote() << QStringLiteral("The %1 %2 was being kept aside as %3 when a program "
-                                                       "stopped, and its %4 cannot be moved there")
-                                            .arg(spec.what, spec.file, record.kept, spec.file + part);
-                *problem = QStringLiteral("%1 was being kept aside as %2, and %3 cannot be moved there")
-                               .arg(spec.file, record.kept, spec.file + part);
+                *problem = halfKeptProblem(spec.file, record.kept, spec.file + part);
+                qWarning().noquote() << QStringLiteral("The %1 is not opened: %2").arg(spec.what, *problem);
                 return record.kept;
             }
         }
@@ -286,7 +347,8 @@ static QString judgeFile(const Spec &spec, QString *unchecked, bool *othersFile)
     const bool tempFolder = !tempPath.isEmpty() && QFileInfo(tempPath).isDir();
     std::unique_ptr<QTemporaryDir> copyDir;
     if (tempFolder)
-        copyDir.reset(new QTemporaryDir(tempPath + QStringLiteral("/skyhold-store-XXXXXX")));
+        copyDir.reset(new QTemporaryDir(tempPath + QLatin1Char('/') + judgingPrefix()
+                                        + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
     if (!copyDir || !copyDir->isValid()) {
         *unchecked = QStringLiteral("no temporary folder for a copy in \"%1\"").arg(tempPath);
         return QString();
@@ -301,6 +363,7 @@ static QString judgeFile(const Spec &spec, QString *unchecked, bool *othersFile)
         *unchecked = QStringLiteral("it could not be copied into %1").arg(QDir::tempPath());
         return QString();
     }
+    atStep(QStringLiteral("judge copy"), spec.file);
     return judge(spec, copy, spec.options);
 }
 
@@ -313,6 +376,7 @@ QString problemWith(const Spec &spec)
 
 Outcome keepAsideIfUnusable(const Spec &spec)
 {
+    removeOrphanedJudgingCopies();
     Outcome outcome;
     QString pendingProblem;
     const QString finished = finishPendingMove(spec, &pendingProblem);
@@ -369,11 +433,15 @@ Outcome keepAsideIfUnusable(const Spec &spec)
         return outcome;
     }
     atStep(QStringLiteral("end record"), spec.file);
-    QFile::remove(moveRecordName(spec.file));
     outcome.usable = true;
     outcome.keptAs = record.kept;
+    // The record goes only once the move is said: a program killed before
+    // its message leaves the record, and the next one to judge the store
+    // says where the store went.
+    atStep(QStringLiteral("say"), spec.file);
     qWarning().noquote() << QStringLiteral("The %1 %2 could not be used (%3); kept it as %4 and started a new one")
                                 .arg(spec.what, spec.file, outcome.problem, record.kept);
+    QFile::remove(moveRecordName(spec.file));
     return outcome;
 }
 
@@ -397,8 +465,45 @@ QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
 QString moveAside(const QString &file, const QString &tag, const QDateTime &at)
 {
     const QString name = unusedName(file, tag, at);
+    // The record names the kept file by what follows the file's name. A
+    // record that cannot be written does not stop the move: the file is
+    // still kept, only a kill before its message would go unsaid.
+    const QJsonObject record {{QStringLiteral("movedSuffix"), name.mid(file.size())}};
+    writeFileAtomically(moveRecordName(file), QJsonDocument(record).toJson(QJsonDocument::Compact));
     atStep(QStringLiteral("move store"), file);
-    return QFile::rename(file, name) ? name : QString();
+    if (!QFile::rename(file, name)) {
+        QFile::remove(moveRecordName(file));
+        return QString();
+    }
+    return name;
+}
+
+void saidMoved(const QString &file)
+{
+    QFile::remove(moveRecordName(file));
+}
+
+QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder)
+{
+    QList<QPair<QString, QString>> moves;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.keeping")}, QDir::Files | QDir::Hidden)) {
+        const QString recordFile = dir.filePath(name);
+        const QString file = recordFile.left(recordFile.size() - QStringLiteral(".keeping").size());
+        QFile in(recordFile);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QString suffix =
+            QJsonDocument::fromJson(in.read(64 * 1024)).object().value(QStringLiteral("movedSuffix")).toString();
+        in.close();
+        // A move not done (yet, or ever): the file is whole at its name, and
+        // the program that wrote the record may be moving it now.
+        if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || !present(file + suffix))
+            continue;
+        moves << qMakePair(file, file + suffix);
+        QFile::remove(recordFile);
+    }
+    return moves;
 }
 
 } // namespace storefile

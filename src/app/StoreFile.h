@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -25,12 +27,16 @@
 // written down first ("<file>.keeping": the kept name and the files to move),
 // and whoever next judges the store finishes a move that record names before
 // anything else, and says so: the four are together, in place or kept aside
-// under one name, whenever a process is killed.
+// under one name, whenever a process is killed. The record goes only after
+// the move was said, so a move whose program was killed before its message
+// is said by the next one.
 //
 // The judging never changes the files: SQLite rebuilds a write-ahead log's
 // index (-shm) even on a read-only open, so a file without companions is read
 // through an immutable open, and a file with a log or journal beside it is
-// judged on a copy of the three in a temporary folder. The kept name is
+// judged on a copy of the three in a temporary folder, named after the
+// judging process ("skyhold-judging-<pid>-..."): a copy left by a process
+// killed while judging is removed by a later judging. The kept name is
 // "<file>.unreadable-<yyyyMMdd-hhmmss>" (a number added when that exists),
 // and "-wal", "-shm" and "-journal" beside it keep their suffix.
 namespace storefile {
@@ -79,11 +85,16 @@ QString problemWith(const Spec &spec);
 
 // The record of a move in progress beside file.
 QString moveRecordName(const QString &file);
+// When a move that a stopped program began is still half done (its record
+// there, parts under both names), why the store is not opened, in words;
+// empty otherwise.
+QString halfKeptAsideProblem(const QString &file);
 
 // A seam for tests that kill a process between two steps of keeping a store
 // aside or of opening a shared one: called with the step's name ("record",
 // "move -wal", "move -shm", "move -journal", "move store", "end record",
-// "wait for lock", "opened") and the store's file, just before the step.
+// "say", "judge copy", "wait for lock", "opened") and the store's file, just
+// before the step.
 // Nothing is called when none is set (the programs never set one).
 using StepHook = std::function<void(const QString &step, const QString &file)>;
 void setStepHook(StepHook hook);
@@ -106,6 +117,14 @@ QString unusedName(const QString &file, const QString &tag, const QDateTime &at 
 // (whatever it left half-made is removed, nothing else is touched).
 QString copyAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
 // Moves file under unusedName(); the name used, or empty when it could not.
+// The move is written down first (moveRecordName(file)), and the record stays
+// until the caller said the move and called saidMoved(file): a program killed
+// between the move and its message leaves the record, and takeUnsaidMoves()
+// of the folder names that move at the next start.
 QString moveAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
+void saidMoved(const QString &file);
+// The moves of moveAside() in folder that were done and never said, as
+// (file, kept name), their records removed: the caller says them now.
+QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder);
 
 } // namespace storefile

@@ -18,7 +18,9 @@ namespace storefile {
 // open: a shared one while it uses the store, an exclusive one while it
 // judges it (keepAsideIfUnusable) and opens it. One that finds the store in
 // use by another waits for that one's judging to end and then uses the store
-// as it is, without judging it.
+// as it is, without judging it. That wait has a bound and is said: a holder
+// stopped or hung in its judging never keeps another program waiting in
+// silence, nor past a signal that asks it to end.
 //
 // The locks are the system's record locks on the open file (not on the
 // process: two users of one store in one process exclude each other too), so
@@ -48,6 +50,14 @@ public:
     void setStoreFile(const QString &storeFile);
 
     // Waits while another program judges the store, then says whose turn it is.
+    // The wait is bounded (Waits): once it lasts sayAfterMs it is said on
+    // standard error, naming the store and the programs that hold it; after
+    // giveUpAfterMs, or at once when the stop check says the program is
+    // asked to end (SIGTERM, SIGINT, SIGHUP), it ends with Refused and
+    // problem() says why. After such an end, the next acquire() of this lock
+    // tries once without waiting: a program that uses its store again and
+    // again (each notification) does not wait again for a holder that may
+    // never go.
     Turn acquire();
     // From judging to using: other programs may open the store now.
     void share();
@@ -57,11 +67,32 @@ public:
 
     static QString lockFileName(const QString &storeFile) { return storeFile + QStringLiteral(".lock"); }
 
+    // How long a program waits for another that judges a store. A judging
+    // takes a moment (a quick check of the store, a few renames); one that
+    // lasts seconds is another program stopped (Ctrl+Z, SIGSTOP) or hung in
+    // it. Process-wide: the station waits less than a tool, since its window
+    // waits too.
+    struct Waits
+    {
+        int pollMs = 50;
+        int sayAfterMs = 3000;
+        int giveUpAfterMs = 60000;
+    };
+    static void setWaits(const Waits &waits);
+    static Waits waits();
+    // Asked between two tries: true ends the wait (the program's flag of
+    // SIGTERM, SIGINT and SIGHUP). Process-wide; none: only the signals'
+    // own default ends a wait.
+    static void setStopCheck(std::function<bool()> stopAsked);
+
 private:
     QString m_store;
     QString m_path;
     QString m_problem;
     int m_fd = -1;
+    // The last wait ended unfinished: the next acquire() does not wait.
+    bool m_waitEnded = false;
+    QString m_holders; // who held it then, in words
 };
 
 // The whole opening of a shared store: the lock, the judging and keeping

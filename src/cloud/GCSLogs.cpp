@@ -45,11 +45,14 @@ QString currentDroneId()
 bool keepAside(const QString &path)
 {
     const QString aside = storefile::moveAside(path, QStringLiteral(".bad"));
-    if (aside.isEmpty())
+    if (aside.isEmpty()) {
         qWarning() << "Could not keep the damaged file aside:" << path;
-    else
-        qWarning() << "Damaged file kept as" << aside;
-    return !aside.isEmpty();
+        return false;
+    }
+    storefile::atStep(QStringLiteral("say"), path);
+    qWarning() << "Damaged file kept as" << aside;
+    storefile::saidMoved(path);
+    return true;
 }
 
 QByteArray uploadAuthorization()
@@ -86,6 +89,10 @@ GCSLogs::GCSLogs(QObject *parent)
     // network wait inside a destructor runs events on a half-torn-down program.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &GCSLogs::uploadAtExit);
+    // A damaged log kept aside by a run that was killed before it said so.
+    for (const auto &move : storefile::takeUnsaidMoves(logFolder()))
+        qWarning().noquote() << QStringLiteral("Damaged file %1 kept as %2 (by a run that stopped before it could say so)")
+                                    .arg(move.first, move.second);
 }
 
 GCSLogs::~GCSLogs()

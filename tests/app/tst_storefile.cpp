@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DebugCapture.h"
 #include "FileSizeLimit.h"
 #include "SettingsStoreFile.h"
 #include "StoreFile.h"
@@ -347,6 +348,57 @@ private slots:
         lock.share();
         storefile::UseLock second(file());
         QCOMPARE(int(second.acquire()), int(storefile::UseLock::Turn::InUse));
+    }
+
+    // Another holds the store while it judges it (stopped or hung there): the
+    // wait is said, then ends at its bound, or at once when the program is
+    // asked to stop, with the reason in words; the next use of the same lock
+    // does not wait again, and takes the store once the other lets go.
+    void waitForAHolderIsBounded_data()
+    {
+        QTest::addColumn<bool>("stopAsked");
+        QTest::newRow("held past the bound") << false;
+        QTest::newRow("stop asked while waiting") << true;
+    }
+
+    void waitForAHolderIsBounded()
+    {
+        QFETCH(bool, stopAsked);
+        const storefile::UseLock::Waits before = storefile::UseLock::waits();
+        const auto restore = qScopeGuard([&] {
+            storefile::UseLock::setWaits(before);
+            storefile::UseLock::setStopCheck({});
+        });
+        storefile::UseLock::Waits waits;
+        waits.pollMs = 5;
+        waits.sayAfterMs = stopAsked ? 600000 : 20;
+        waits.giveUpAfterMs = stopAsked ? 600000 : 200;
+        storefile::UseLock::setWaits(waits);
+        if (stopAsked)
+            storefile::UseLock::setStopCheck([] { return true; });
+        storefile::UseLock holder(file());
+        QCOMPARE(int(holder.acquire()), int(storefile::UseLock::Turn::Judge));
+        storefile::UseLock waiter(file());
+        {
+            DebugCapture said;
+            QCOMPARE(int(waiter.acquire()), int(storefile::UseLock::Turn::Refused));
+            if (stopAsked) {
+                QVERIFY2(waiter.problem().contains(QStringLiteral("ended by a signal")), qPrintable(waiter.problem()));
+            } else {
+                QVERIFY2(said.text().contains(QStringLiteral("store.db is held by another program")),
+                         qPrintable(said.text()));
+                QVERIFY2(waiter.problem().contains(QStringLiteral("is held by another program")),
+                         qPrintable(waiter.problem()));
+            }
+        }
+        {
+            DebugCapture said;
+            QCOMPARE(int(waiter.acquire()), int(storefile::UseLock::Turn::Refused));
+            QCOMPARE(said.text(), QString());
+        }
+        holder.release();
+        storefile::UseLock::setStopCheck({});
+        QCOMPARE(int(waiter.acquire()), int(storefile::UseLock::Turn::Judge));
     }
 
     // A folder that cannot be written: nothing can be kept aside or made, so

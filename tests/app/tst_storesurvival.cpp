@@ -35,6 +35,8 @@
 #include "MySerialPort.h"
 #include "PumpSettingsStore.h"
 #include "FlightNotifications.h"
+#include "GCSLogs.h"
+#include "MySerialPort.h"
 #include "ReaderThread.h"
 #include "SerialPortSettings.h"
 #include "SettingsHandler.h"
@@ -151,6 +153,14 @@ int writeRows(const Kind &kind, int rows, const QString &tag)
     return stored;
 }
 
+// One action logged for the drone "d1" by the station's action log (its
+// folder DroneLogs in the working folder), as a session of that drone.
+void logDroneAction()
+{
+    MySerialPort::getInstance()->setDroneIdProperty(QStringLiteral("d1"));
+    GCSLogs::instance()->logAction(QStringLiteral("Land speed updated"));
+}
+
 // A child: "--child KIND HOLD ROWS TAG [--other-user]". Holds at the step
 // HOLD (saying "at HOLD" and reading a line: the parent kills it or says go),
 // writes ROWS rows tagged TAG through the store's opener and says "stored N";
@@ -197,6 +207,8 @@ int runChild(int argc, char *argv[])
             SettingsHandler::writeFixedValue(SettingsHandler::DisconnectTimeElement, QStringLiteral("disconnectTime"), 42);
         else if (store == QLatin1String("settings wizard"))
             SettingsHandler::getInstance()->saveWizardState(3, {1, 2}, true, true);
+        else if (store == QLatin1String("drone action log"))
+            logDroneAction();
         else
             storefile::moveAside(store, QStringLiteral(".bad"));
     } else {
@@ -215,9 +227,14 @@ int runChild(int argc, char *argv[])
 class Child
 {
 public:
-    Child(const QString &folder, const QStringList &args)
+    Child(const QString &folder, const QStringList &args, const QString &tempFolder = QString())
     {
         m_process.setWorkingDirectory(folder);
+        if (!tempFolder.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), tempFolder);
+            m_process.setProcessEnvironment(env);
+        }
         m_process.start(QCoreApplication::applicationFilePath(), QStringList {QStringLiteral("--child")} + args);
     }
     ~Child()
@@ -256,6 +273,16 @@ public:
 private:
     QProcess m_process;
 };
+
+// A session that wrote rows (tagged "fill") and was killed with the store
+// open, as one that never closed; what it said it stored.
+QByteArray sessionKilledAfterRows(const QString &folder, const QString &kind, int rows)
+{
+    Child session(folder, {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
+    const QByteArray line = session.line();
+    session.kill();
+    return line;
+}
 
 // Rows of the store at file whose tag column has the tag (every row when
 // empty); -1 when the file does not open or the table does not read.
@@ -335,8 +362,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("step");
         for (const Kind &kind : sqliteKinds()) {
-            const QStringList steps = kind.wal ? QStringList {"record", "move -wal", "move -shm", "move store", "end record"}
-                                               : QStringList {"record", "move -journal", "move store", "end record"};
+            // "say": the move is done, its message not yet written.
+            const QStringList steps = kind.wal
+                                          ? QStringList {"record", "move -wal", "move -shm", "move store", "end record", "say"}
+                                          : QStringList {"record", "move -journal", "move store", "end record", "say"};
             for (const QString &step : steps)
                 QTest::newRow(qPrintable(kind.name + QStringLiteral(", killed before ") + step)) << kind.name << step;
         }
@@ -353,11 +382,7 @@ private slots:
         const QString file = dir.filePath(store.file);
         if (store.key)
             setUpKey(dir.path());
-        {
-            Child session(dir.path(), {kind, QStringLiteral("none"), QString::number(rows), QStringLiteral("fill")});
-            QCOMPARE(session.line(), QByteArray("stored ") + QByteArray::number(rows));
-            session.kill();
-        }
+        QCOMPARE(sessionKilledAfterRows(dir.path(), kind, rows), QByteArray("stored ") + QByteArray::number(rows));
         if (store.wal) {
             QVERIFY2(QFileInfo(file + QStringLiteral("-wal")).size() > 0, "the rows are not in the log");
             QVERIFY(QFile::remove(file + QStringLiteral("-shm")) && QDir().mkdir(file + QStringLiteral("-shm")));
@@ -392,6 +417,96 @@ private slots:
         // The folder a test made stands for a companion that can be removed.
         QVERIFY(QDir().rmdir(keptFile + (store.wal ? QStringLiteral("-shm") : QStringLiteral("-journal"))));
         QCOMPARE(countRows(store, keptFile), rows);
+    }
+
+    // A store with rows in its log is judged on a copy in the temporary
+    // folder; a program killed while it judges leaves that copy, and the
+    // next judging removes it: no whole store stays behind for ever. The
+    // store itself keeps every row.
+    void killedWhileJudgingLeavesNoCopy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const Kind &kind : sqliteKinds())
+            if (kind.wal)
+                QTest::newRow(qPrintable(kind.name)) << kind.name;
+    }
+
+    void killedWhileJudgingLeavesNoCopy()
+    {
+        QFETCH(QString, kind);
+        const Kind store = kindNamed(kind);
+        const int rows = 12;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString temp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp));
+        const QString file = dir.filePath(store.file);
+        if (store.key)
+            setUpKey(dir.path());
+        QCOMPARE(sessionKilledAfterRows(dir.path(), kind, rows), QByteArray("stored ") + QByteArray::number(rows));
+        QVERIFY2(QFileInfo(file + QStringLiteral("-wal")).size() > 0, "the rows are not in the log");
+        const auto copies = [&] {
+            return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        {
+            Child killed(dir.path(), {kind, QStringLiteral("judge copy"), QStringLiteral("0"), QStringLiteral("none")},
+                         temp);
+            QCOMPARE(killed.line(), QByteArray("at judge copy"));
+            killed.kill();
+        }
+        QCOMPARE(copies().size(), 1);
+        Child next(dir.path(), {kind, QStringLiteral("none"), QStringLiteral("0"), QStringLiteral("next")}, temp);
+        QCOMPARE(next.line(), QByteArray("stored 0"));
+        QVERIFY(next.endsWell());
+        QVERIFY2(copies().isEmpty(), qPrintable(copies().join(QLatin1Char(' '))));
+        QCOMPARE(keptStores(dir.path(), store.file), QStringList());
+        QCOMPARE(countRows(store, file, QStringLiteral("fill")), rows);
+    }
+
+    // A move left half done (its record there, the log kept aside, the store
+    // still under its name) in a folder this user cannot write: it cannot be
+    // finished, and that is what is said, whether the lock file is missing
+    // or there but not this user's to write; nothing is moved or opened.
+    void halfKeptAsideInReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("lockFile");
+        QTest::newRow("no lock file") << false;
+        QTest::newRow("lock file of another user") << true;
+    }
+
+    void halfKeptAsideInReadOnlyFolder()
+    {
+        QFETCH(bool, lockFile);
+        if (::geteuid() != 0)
+            QSKIP("not run as root: the second user cannot be had");
+        const Kind store = kindNamed(QStringLiteral("serial settings"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString file = dir.filePath(store.file);
+        const QString kept = file + QStringLiteral(".unreadable-20260101-000000");
+        const QByteArray junk = QByteArray("not a store\n").repeated(300);
+        QVERIFY(storefiles::write(file, junk));
+        QVERIFY(storefiles::write(kept + QStringLiteral("-journal"), "journal bytes"));
+        QVERIFY(storefiles::write(storefile::moveRecordName(file),
+                                  R"({"keptSuffix":".unreadable-20260101-000000","problem":"is not a database",)"
+                                  R"("parts":["-journal",""]})"));
+        for (const QString &name : {file, kept + QStringLiteral("-journal"), storefile::moveRecordName(file)})
+            QVERIFY(::chmod(QFile::encodeName(name).constData(), 0666) == 0);
+        if (lockFile)
+            QVERIFY(storefiles::write(file + QStringLiteral(".lock"), QByteArray()));
+        Child other(dir.path(), {store.name, QStringLiteral("none"), QStringLiteral("1"), QStringLiteral("B"),
+                                 QStringLiteral("--other-user")});
+        QCOMPARE(other.line(), QByteArray("stored 0"));
+        QVERIFY(other.endsWell());
+        const QString said = other.said();
+        QVERIFY2(said.contains(QStringLiteral("is half kept aside")) && said.contains(QStringLiteral("read-only"))
+                     && said.contains(QFileInfo(kept).fileName()),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("may be in use by another")), qPrintable(said));
+        QCOMPARE(storefiles::bytes(file), junk);
+        QVERIFY(QFileInfo::exists(storefile::moveRecordName(file)));
+        QVERIFY(!QFileInfo::exists(kept));
     }
 
     // The one-file stores move in one rename (or are copied whole): a kill
@@ -617,6 +732,36 @@ private slots:
         QCOMPARE(earlierNow, earlier);
         QVERIFY2(others.size() == 1, qPrintable(copies.join(QStringLiteral(", "))));
         QCOMPARE(keptNow, before);
+    }
+
+    // A damaged drone action log kept aside by a session killed after the
+    // move and before its message: the next session says where it went.
+    void droneLogKeptAsideBeforeItsMessage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("DroneLogs")));
+        const QString log = dir.filePath(QStringLiteral("DroneLogs/d1.json"));
+        const QByteArray bytes = QByteArray("{\"CONFIG_ACTION\": [ cut sh");
+        QVERIFY(storefiles::write(log, bytes));
+        {
+            Child killed(dir.path(), {QStringLiteral("drone action log"), QStringLiteral("say"), QStringLiteral("0"),
+                                      QStringLiteral("none")});
+            QCOMPARE(killed.line(), QByteArray("at say"));
+            killed.kill();
+            QVERIFY2(!killed.said().contains(QStringLiteral("kept as")), qPrintable(killed.said()));
+        }
+        const QString folder = dir.filePath(QStringLiteral("DroneLogs"));
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("d1.json.bad*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(storefiles::bytes(folder + QLatin1Char('/') + kept.first()), bytes);
+        Child next(dir.path(), {QStringLiteral("drone action log"), QStringLiteral("none"), QStringLiteral("0"),
+                                QStringLiteral("next")});
+        QCOMPARE(next.line(), QByteArray("stored 0"));
+        QVERIFY(next.endsWell());
+        const QString said = next.said();
+        QVERIFY2(said.contains(QStringLiteral("kept as")) && said.contains(kept.first()), qPrintable(said));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.keeping")}, QDir::Files), QStringList());
     }
 
     // A lock file another user made unwritable for this one (an older

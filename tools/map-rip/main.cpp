@@ -11,7 +11,9 @@
 // the tiles in the tile database under DIR. A tile that does not arrive is
 // fetched again every second; its reason is printed once per tile, and after
 // S seconds (default 30; 0: never) without a tile the run gives up. An area
-// of more than MapRipper::kMaxTiles tiles over its levels is refused. Exit 0
+// of more than MapRipper::kMaxTiles tiles over its levels is refused. A cache
+// that another program is judging (stopped or hung there) is waited for:
+// said after a few seconds, given up after a minute. Exit 0
 // when every level is done (and, with --cache, every tile stored), 1 when
 // cancelled (SIGINT, SIGTERM), given up, failed or a tile could not be
 // stored, 2 when the command line is refused.
@@ -24,6 +26,7 @@
 #include "MercatorProjection.h"
 #include "OPMapWidget.h"
 #include "OPMaps.h"
+#include "StoreLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,8 +158,14 @@ int main(int argc, char **argv)
         // A file there that is no usable tile database is kept aside (said
         // on standard error) and a new one made; failing that, nothing would
         // be kept, which is not what was asked.
+        // Another program judging the cache (stopped or hung there) is waited
+        // for within a bound, said; a signal ends the wait and the run.
+        storefile::UseLock::setStopCheck(&tool::stopAsked);
         if (!core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'))) {
             core::OPMaps::DestroyInstance();
+            if (tool::stopAsked())
+                return program.fail(QStringLiteral("stopped by a signal while waiting for the tile database in ")
+                                    + cache);
             return program.fail(QStringLiteral("--cache: no usable tile database can be kept in ") + cache);
         }
     }

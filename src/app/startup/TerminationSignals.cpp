@@ -11,9 +11,11 @@
 namespace {
 
 int g_quitPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_asked = 0;
 
 void onTerminationSignal(int)
 {
+    g_asked = 1;
     const char byte = 1;
     // Only async-signal-safe work here; the event loop does the rest.
     const ssize_t ignored = ::write(g_quitPipe[1], &byte, 1);
@@ -21,6 +23,11 @@ void onTerminationSignal(int)
 }
 
 } // namespace
+
+bool terminationAsked()
+{
+    return g_asked != 0;
+}
 
 void quitOnTerminationSignals(QCoreApplication *app)
 {
@@ -45,5 +52,6 @@ void quitOnTerminationSignals(QCoreApplication *app)
 #else
 
 void quitOnTerminationSignals(QCoreApplication *) {}
+bool terminationAsked() { return false; }
 
 #endif

@@ -6,3 +6,7 @@ class QCoreApplication;
 // engine and the singletons it owns are torn down as on a normal exit (and
 // the exit upload runs). Unix only; elsewhere it does nothing.
 void quitOnTerminationSignals(QCoreApplication *app);
+
+// Whether SIGTERM or SIGINT came: read by waits that run before the event
+// loop or outside it (a store held by another program), which end on it.
+bool terminationAsked();

@@ -29,6 +29,7 @@
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
 #include "SplashWindow.h"
+#include "StoreLock.h"
 #include "TerminationSignals.h"
 
 
@@ -125,6 +126,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
     QCoreApplication::setOrganizationDomain(ServerApiConfig::instance()->oemHost());
     quitOnTerminationSignals(app.get());
+    // The pages open their stores while the window is being built: a store
+    // another program holds (stopped or hung in judging it) is said and left
+    // unopened after a few seconds, so that the window still comes, and a
+    // quit asked meanwhile ends the wait at once.
+    storefile::UseLock::Waits storeWaits;
+    storeWaits.giveUpAfterMs = storeWaits.sayAfterMs;
+    storefile::UseLock::setWaits(storeWaits);
+    storefile::UseLock::setStopCheck(&terminationAsked);
     // Before anything reads the settings store: a damaged one would be read
     // in part and written over (the link settings becoming defaults).
     storefile::keepAsideIfUnusableSettings(QSettings().fileName());
