@@ -223,8 +223,6 @@ Rectangle {
         sender: rebootSender
         question: page.text("paramUploaded")
         okCancel: true
-        questionName: "uploadRebootQuestion"
-        noticeName: "uploadRebootNotice"
     }
 
     ParamConfirmation {

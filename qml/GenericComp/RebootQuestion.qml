@@ -31,13 +31,9 @@ Item {
         questionBox.show()
     }
 
-    // The boxes' names, for a page with more than one question.
-    property string questionName: "rebootQuestion"
-    property string noticeName: "rebootNotice"
-
     MessageBox {
         id: questionBox
-        objectName: root.questionName
+        objectName: "rebootQuestion"
         onOkButtonClickSignal: {
             hide()
             var refusal = root.sender.rebootRefusal()
@@ -53,7 +49,7 @@ Item {
 
     MessageBox {
         id: notice
-        objectName: root.noticeName
+        objectName: "rebootNotice"
         onOkButtonClickSignal: hide()
     }
 }

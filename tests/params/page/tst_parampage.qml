@@ -247,11 +247,11 @@ TestCase {
             tryCompare(said, "opened", true, kWait)
             compare(said.messageDescription, "Parameters uploaded successfully. The vehicle is armed: it is not rebooted. "
                     + "Reboot it once it is disarmed.")
-            compare(child("uploadRebootQuestion").opened, false)
+            compare(child("rebootQuestion").opened, false)
             paramBench.setArmed(false)
             return
         }
-        var question = child("uploadRebootQuestion")
+        var question = child("rebootQuestion")
         tryCompare(question, "opened", true, kWait)
         compare(question.messageDescription, "Parameters uploaded successfully. Please click OK to reboot the drone.")
         if (data.ok) {
@@ -276,7 +276,7 @@ TestCase {
             "THR_MIN,150\nBARO1_DEVID,5\nNO_META,3000000000\nNO_META,1.5\nNOT_THERE,1\nFS_THR_ENABLE,on\n"))
         var outcome = child("uploadOutcome")
         tryCompare(outcome, "opened", true, kWait)
-        compare(child("uploadRebootQuestion").opened, false)
+        compare(child("rebootQuestion").opened, false)
         var lines = outcome.messageDescription.split("\n")
         compare(lines[0], "The parameter file was not uploaded completely.")
         var reasons = lines.indexOf("Not sent, as this vehicle cannot take them:")
@@ -312,7 +312,7 @@ TestCase {
                 load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
                 paramBench.setUploadStep(2000)
                 page.importFile(paramBench.paramFileUrl("THR_MIN," + (140 + z + 2 * d) + "\n"))
-                var question = child("uploadRebootQuestion")
+                var question = child("rebootQuestion")
                 tryCompare(question, "opened", true, kWait)
                 wait(300)
                 shoot("upload-reboot-question-" + (d ? "dark-" : "light-") + sizes[z][0])
