@@ -35,6 +35,8 @@ Dialog {
     property string wrap: "word"
     property bool belongsToNoVehicle: onlyWithoutLink
     property bool onlyWithoutLink: false
+    // A question whose words ask for Ok (Ok and Cancel rather than Yes and No).
+    property bool okCancel: false
     // A box that ends itself in its own words when its link ends (and
     // keeps its own token): the base leaves the link to it.
     property bool ownsLinkEnd: false
@@ -89,6 +91,10 @@ Dialog {
             okButton.visible = false
         } else if (messageDetails === LocalStrings.getLocalTextValue("stop")) {
             okButton.text = LocalStrings.getLocalTextValue("stop")
+            cancelButton.text = LocalStrings.getLocalTextValue("cancel")
+            cancelButton.visible = true
+        }
+        if (okCancel) {
             cancelButton.text = LocalStrings.getLocalTextValue("cancel")
             cancelButton.visible = true
         }

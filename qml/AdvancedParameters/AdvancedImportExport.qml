@@ -6,6 +6,7 @@ import AdvanceSettingLib 1.0
 import LinkLifetimeLib 1.0
 import LocalStringsLib 1.0
 import ParamConfirmationLib 1.0
+import SensorComponentControllerLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
@@ -17,7 +18,9 @@ import ".."
 // edited at a time (asked first when the metadata says it is out of range,
 // refused in words when the parameter's type cannot carry it, and its outcome
 // told once the vehicle confirmed the write or did not); parameter-file
-// import with the upload's progress and its outcome; export. The list follows
+// import with the upload's progress and its outcome (each row left unsent
+// named with its reason; the success asks to reboot, and its Ok reboots);
+// export. The list follows
 // the tables: a write the vehicle did not confirm leaves it again. Every text
 // that comes from the vehicle or the metadata is shown as plain text.
 Rectangle {
@@ -147,25 +150,41 @@ Rectangle {
         outcome.show()
     }
 
+    // Every row of the file the vehicle echoed, at least one sent, none
+    // refused or left out.
+    function uploadComplete() {
+        return AdvanceSetting.notConfirmedParams().length === 0 && AdvanceSetting.skippedParams().length === 0
+                && AdvanceSetting.missingParams().length === 0 && AdvanceSetting.refusedReasons().length === 0
+                && AdvanceSetting.confirmedParamCount() > 0
+    }
+
     // What the upload ended with: success only when every row sent was
-    // confirmed and none was refused; otherwise the rows, as plain text.
+    // confirmed and none was refused; otherwise the rows, as plain text,
+    // each refused one with its reason.
     function uploadOutcome() {
         var lines = []
         var notConfirmed = AdvanceSetting.notConfirmedParams()
-        var skipped = AdvanceSetting.skippedParams()
+        var unreadable = AdvanceSetting.unreadableRows()
+        var refused = AdvanceSetting.refusedReasons()
         var missing = AdvanceSetting.missingParams()
         // Success words only for rows the vehicle echoed: a file of values
         // it held already sent nothing.
-        if (notConfirmed.length === 0 && skipped.length === 0 && missing.length === 0)
-            return text(AdvanceSetting.confirmedParamCount() > 0 ? "paramUploaded" : "nothingChanged")
+        if (uploadComplete())
+            return text("paramUploaded")
+        if (notConfirmed.length === 0 && unreadable.length === 0 && missing.length === 0 && refused.length === 0)
+            return text("nothingChanged")
         lines.push(text("paramUploadIncomplete"))
         if (notConfirmed.length > 0) {
             lines.push("", text("paramNotConfirmed"))
             lines = lines.concat(notConfirmed)
         }
-        if (skipped.length > 0) {
+        if (refused.length > 0) {
+            lines.push("", text("paramRefusedRows"))
+            lines = lines.concat(refused)
+        }
+        if (unreadable.length > 0) {
             lines.push("", text("paramSkipped"))
-            lines = lines.concat(skipped)
+            lines = lines.concat(unreadable)
         }
         // Named, never sent: the vehicle does not have them.
         if (missing.length > 0) {
@@ -184,10 +203,26 @@ Rectangle {
             else if (status === 0)
                 page.showMessage(page.text("paramFileEmpty"))
             else if (status === 2) {
-                page.showMessage(page.uploadOutcome())
+                // The success asks to reboot, and its Ok reboots (asked
+                // again at the answer whether the vehicle is armed).
+                if (page.uploadComplete() && rebootSender.rebootRefusal() === "")
+                    uploadReboot.ask()
+                else if (page.uploadComplete())
+                    page.showMessage(page.text("paramUploadedArmed"))
+                else
+                    page.showMessage(page.uploadOutcome())
                 page.refresh()
             }
         }
+    }
+
+    SensorComponentController { id: rebootSender }
+
+    RebootQuestion {
+        id: uploadReboot
+        sender: rebootSender
+        question: page.text("paramUploaded")
+        okCancel: true
     }
 
     ParamConfirmation {

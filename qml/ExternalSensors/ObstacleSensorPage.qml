@@ -11,6 +11,7 @@ import MR72SensorLib 1.0
 import R21FrontSensorLib 1.0
 import R21BackSensorLib 1.0
 import ParamConfirmationLib 1.0
+import LinkLifetimeLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import "SensorLabels.js" as Labels
@@ -31,8 +32,10 @@ import ".."
 // parameters only when another sensor or proximity type was chosen and the
 // vehicle does not hold them already, and the sensor is recorded in the
 // sensor list, its file (the radar's side in "mr72_config.json") and the
-// drone's action log once the vehicle confirmed every write.
-// Choosing the radar while the other side holds it asks first.
+// drone's action log once the vehicle confirmed every write (for that drone,
+// while the link the Update was made on is up; an Update that sent nothing
+// records nothing). Choosing the radar while the other side holds it asks
+// first, in a question of its own.
 Rectangle {
     id: page
     color: StyleGlobalConsts.getBackgroundStackViewColor()
@@ -172,10 +175,9 @@ Rectangle {
         }
         if (sensorBox.currentIndex === radarIndex
                 && AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty) === otherRadar) {
-            pageMessage.messageDetails = text("yes")
-            pageMessage.messageDescription = text("radarMoveMsg").arg(otherRadar).arg(ownRadar)
-            pageMessage.confirming = true
-            pageMessage.show()
+            radarQuestion.messageDetails = text("yes")
+            radarQuestion.messageDescription = text("radarMoveMsg").arg(otherRadar).arg(ownRadar)
+            radarQuestion.show()
             return
         }
         write()
@@ -218,6 +220,7 @@ Rectangle {
         // The station's records (the radar's side, the sensor list and its
         // file) follow the vehicle: written once it confirmed every write of
         // this Update, at once when nothing had to be sent.
+        LinkLifetime.join()
         pendingRecord = { "chosen": chosen, "droneId": droneId, "radarWasHere": radarWasHere, "canIndex": canIndex,
                           "canText": canBox.currentText, "ground": groundField.text, "min": minField.text,
                           "max": maxField.text, "prxMin": prxMinField.text, "prxMax": prxMaxField.text,
@@ -228,12 +231,13 @@ Rectangle {
         outcome.finish(ParamBindings.finishText(sent, text("sensorUpdatedMsg")))
     }
 
-    // The records of the last Update, kept until the vehicle confirmed it.
+    // The records of the last Update, kept until the vehicle confirmed it,
+    // for the drone and the link it was made on.
     property var pendingRecord: null
     function recordChosen() {
         var r = pendingRecord
         pendingRecord = null
-        if (!r)
+        if (!r || !LinkLifetime.held || r.droneId === "" || r.droneId !== MySerialPort.droneIdProperty)
             return
         if (r.chosen === radarIndex) {
             AllSensorListModel.storeMR72Sensor(r.droneId, ownRadar)
@@ -259,12 +263,21 @@ Rectangle {
     ParamConfirmation {
         id: outcome
         onReported: {
-            if (message === page.text("sensorUpdatedMsg") || message === page.text("nothingChanged"))
+            // Only the vehicle's echo of every write records the sensor: an
+            // Update that sent nothing has nothing of the vehicle's to record.
+            if (message === page.text("sensorUpdatedMsg"))
                 page.recordChosen()
             else
                 page.pendingRecord = null
             page.say(message)
         }
+    }
+
+    // An Update belongs to the link it was made on: when that link ends
+    // nothing of it is recorded, for that vehicle or the next.
+    LinkLifetime.onEnded: {
+        outcome.abandon()
+        pendingRecord = null
     }
 
     Component.onCompleted: refresh()
@@ -517,17 +530,18 @@ Rectangle {
     MessageBox {
         id: pageMessage
         objectName: "obstaclePageMessage"
-        property bool confirming: false
+        onOkButtonClickSignal: hide()
+    }
+
+    // Its own box: an answer to it is never taken from another message,
+    // and its Yes reaches only the link it was asked on.
+    MessageBox {
+        id: radarQuestion
+        objectName: "radarMoveQuestion"
         onOkButtonClickSignal: {
             hide()
-            if (confirming) {
-                confirming = false
-                page.write()
-            }
+            page.write()
         }
-        onCancelButtonClickSignal: {
-            confirming = false
-            hide()
-        }
+        onCancelButtonClickSignal: hide()
     }
 }

@@ -23,8 +23,8 @@ import ".."
 //
 // "Disabled" draws the monitor list in the warning colour: the vehicle then
 // measures no battery at all and every battery failsafe is blind. A new
-// monitor type takes effect only after the vehicle restarts; Reboot asks
-// for that.
+// monitor type takes effect only after the vehicle restarts; Reboot offers
+// that, asked first.
 //
 // Each Update's message says what the vehicle confirmed (ParamConfirmation);
 // a setting the vehicle lacks shows empty and is named in one line on top.
@@ -163,12 +163,19 @@ Rectangle {
         onReported: power.say(message)
     }
 
+    // A restart is asked first, and refused while the vehicle is armed,
+    // as on the sensors page.
     function reboot() {
         if (!MySerialPort.isSerialPortOpen()) {
             say(text("advanceTuningNoLink"))
             return
         }
-        controller.rebootVehicle()
+        rebootQuestion.ask()
+    }
+
+    RebootQuestion {
+        id: rebootQuestion
+        sender: controller
     }
 
     Connections {

@@ -78,6 +78,9 @@ Rectangle {
         var channel = SprayingConfiguration.findRCChannelWithValue15()
         vehicleChannel = !present ? -1 : channel >= 1 && channel <= 16 ? channel : 0
         channelBox.currentIndex = vehicleChannel
+        // A PX4 vehicle has no sprayer function: the box says so rather
+        // than stand empty.
+        channelBox.unlistedText = MySerialPort.px4Vehicle ? text("notAvailableForVehicle") : ""
     }
 
     function followOption(name) {
@@ -85,10 +88,14 @@ Rectangle {
             Qt.callLater(showChannel)
     }
 
+    // The channel was the vehicle's: none is shown once its link closed, and
+    // the next vehicle's kind decides what the box says.
     Connections {
         target: MySerialPort
         function onParamUpdated(paramId, paramVal) { page.followOption(paramId) }
         function onParamWriteUndone(paramId) { page.followOption(paramId) }
+        function onVehicleLinkClosed() { page.showChannel() }
+        function onAutopilotKindChanged() { page.showChannel() }
     }
 
     // Called by the tab container or the window each time it shows the page.

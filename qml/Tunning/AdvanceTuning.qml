@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
@@ -16,8 +17,10 @@ import ".."
 // range, a whole one where the vehicle holds an integer, else a message
 // naming the parameter and nothing is written; a box still holding the
 // vehicle's own value is not judged, as stock defaults such as PSC_VELZ_I 0
-// lie outside the range offered), then sends only those, in step order. Texts from LocalStrings, sizes and colours from the
-// theme.
+// lie outside the range offered), and refuses, naming both values, a spin
+// maximum below the vehicle's minimum spin or a PWM minimum above the
+// maximum; then it sends only those, in step order. Texts from LocalStrings,
+// sizes and colours from the theme.
 Rectangle {
     id: page
     objectName: "AdvanceTuning"
@@ -88,7 +91,27 @@ Rectangle {
             show(text("advanceTuningNoLink"))
             return
         }
-        ParamBindings.update(ParamBindings.controlsIn(column), outcome, text("parameterMessage"), show)
+        var controls = ParamBindings.controlsIn(column)
+        ParamBindings.update(controls, outcome, text("parameterMessage"), show, orders(controls))
+    }
+
+    // What the vehicle refuses to arm with, judged before anything goes
+    // out: the flying minimum spin (set on the basic tuning page; the
+    // vehicle's value here) above the maximum, and a PWM minimum above the
+    // maximum (0 leaves the range to the autopilot).
+    function orders(controls) {
+        var boxOf = function(name) {
+            return controls.filter(function(c) { return c.param === name })[0]
+        }
+        return [
+            { lower: { binding: spinMin, title: "MOT_SPIN_MIN" }, higher: boxOf("MOT_SPIN_MAX") },
+            { lower: boxOf("MOT_PWM_MIN"), higher: boxOf("MOT_PWM_MAX"), zeroOff: true }
+        ]
+    }
+
+    ParamBinding {
+        id: spinMin
+        name: "MOT_SPIN_MIN"
     }
 
     ParamConfirmation {

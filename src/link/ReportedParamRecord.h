@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -7,7 +8,8 @@
 
 // The vehicle's own word on its parameters: for each name, the value of its
 // last PARAM_VALUE (the tables' number text, every digit of a 32-bit
-// integer) and the MAV_PARAM_TYPE that came with it. The only record of
+// integer), the MAV_PARAM_TYPE that came with it and when that value first
+// came (the parameter history dates a change by it). The only record of
 // reported values: the parameter tables also show a written value while its
 // echo is awaited, this never does. The link manager keeps one for the
 // vehicle on the link (MySerialPort::reportedParams) and forgets it when the
@@ -18,8 +20,19 @@ class ReportedParamRecord
 public:
     void note(const QString &name, const QString &valueText, uint8_t type)
     {
-        m_entries.insert(name, {valueText, type});
+        auto it = m_entries.find(name);
+        if (it == m_entries.end()) {
+            m_entries.insert(name, {valueText, type, QDateTime::currentMSecsSinceEpoch()});
+            return;
+        }
+        if (it->text != valueText)
+            it->changedAt = QDateTime::currentMSecsSinceEpoch();
+        it->text = valueText;
+        it->type = type;
     }
+    // When the vehicle first reported the name's current value (ms since
+    // the epoch); 0 when it reported no value of the name.
+    qint64 changedAt(const QString &name) const { return m_entries.value(name).changedAt; }
     bool contains(const QString &name) const { return m_entries.contains(name); }
     // A null text when the vehicle reported no value of the name.
     QString valueText(const QString &name) const { return m_entries.value(name).text; }
@@ -38,6 +51,7 @@ private:
     {
         QString text;
         uint8_t type = 0;
+        qint64 changedAt = 0;
     };
     QHash<QString, Entry> m_entries;
 };

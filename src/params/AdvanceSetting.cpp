@@ -352,6 +352,8 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     m_notConfirmed.clear();
     m_skipped.clear();
     m_missing.clear();
+    m_reasons.clear();
+    m_unreadable.clear();
     setStatus(Idle);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Parameter file could not be opened:" << file.errorString();
@@ -364,9 +366,12 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     ParamFileContent content = ParamFile::parse(file.readAll());
     file.close();
     m_skipped = content.skipped;
+    m_unreadable = content.skipped;
     for (ParamFileRow &row : content.rows) {
         if (isParamReadOnly(row.name)) {
             ++m_readOnlyDropped;
+            m_reasons.append(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("paramReadOnlyRow"))
+                                 .arg(row.name, row.valueText));
             continue;
         }
         m_uploadRows.append(std::move(row));
@@ -398,10 +403,18 @@ bool AdvanceSetting::sendCurrentRow()
         // holds as an integer, which an ArduPilot vehicle would store cut,
         // 1500.5 as 1500): nothing went out.
         const QString line = row.name + QLatin1Char(',') + row.valueText;
-        if (MySerialPort::getInstance()->vehicleReported(row.name))
+        if (MySerialPort::getInstance()->vehicleReported(row.name)) {
             m_skipped.append(line);
-        else
+            // The words say which: the type's range, or a fraction for an
+            // integer; a refusal without words is the file's row as it is.
+            const QString why = writeRefusal(row.name, row.valueText.trimmed());
+            if (why.isEmpty())
+                m_unreadable.append(line);
+            else
+                m_reasons.append(why);
+        } else {
             m_missing.append(line);
+        }
         return false;
     }
     ++m_sends;

@@ -124,7 +124,8 @@ public:
 
     // ---- parameter files ----
     // Reads the file (a dialog URL or a path) and starts the upload of its
-    // sendable rows; read-only parameters of the loaded metadata are left out.
+    // sendable rows; read-only parameters of the loaded metadata are left
+    // out, and named with the reason.
     Q_INVOKABLE void uploadParamToDevice(QString filePath);
     // Every PARAM_VALUE of the autopilot; only the echo of the row in flight counts.
     Q_INVOKABLE void paramSendImidiet(QString lastParam, float lastParamVal);
@@ -142,11 +143,19 @@ public:
     // Rows of names the vehicle never reported, refused before sending (as
     // "NAME,VALUE" of the file); not among skippedParams().
     Q_INVOKABLE QStringList missingParams() const { return m_missing; }
+    // Why each row the vehicle could not take was left unsent, one line per
+    // row in the operator's words, naming the parameter: read-only, a value
+    // outside what its type holds on this vehicle, a fraction for an integer
+    // (writeRefusal's words). Such rows are among skippedParams() too.
+    Q_INVOKABLE QStringList refusedReasons() const { return m_reasons; }
+    // The rows the file itself got wrong (no number, a bad name): the part
+    // of skippedParams() that refusedReasons() does not explain.
+    Q_INVOKABLE QStringList unreadableRows() const { return m_unreadable; }
     // Rows the vehicle echoed; a row it already held is not sent and does
     // not count: an upload that changed nothing has none.
     Q_INVOKABLE int confirmedParamCount() const { return m_confirmed; }
     Q_INVOKABLE int uploadTotal() const { return m_uploadRows.size(); }
-    // Read-only rows left out of the last import.
+    // Read-only rows left out of the last import (named in refusedReasons()).
     int readOnlyDropped() const { return m_readOnlyDropped; }
     QList<ParamFileRow> uploadRows() const { return m_uploadRows; }
 
@@ -220,4 +229,6 @@ private:
     QStringList m_notConfirmed;
     QStringList m_skipped;
     QStringList m_missing;
+    QStringList m_reasons;
+    QStringList m_unreadable;
 };

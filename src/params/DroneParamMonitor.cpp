@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "GCSLogs.h"
+#include "LinkLifetime.h"
 #include "MySerialPort.h"
 #include "StoreFile.h"
 
@@ -137,6 +138,14 @@ DroneParamMonitor *DroneParamMonitor::instance()
 DroneParamMonitor::DroneParamMonitor(QObject *parent)
     : QAbstractListModel(parent)
 {
+    // A vehicle's changes are recorded before its link ends, while its
+    // reported values and its id are still the link's: the history file a
+    // switch to another vehicle uploads holds them, dated when the vehicle
+    // echoed them, not when it comes back.
+    connect(LinkLifetime::getInstance(), &LinkLifetime::ended, this, [this] {
+        if (GCSLogs::isUsableDroneId(linkDroneId()) && !MySerialPort::getInstance()->reportedParams().isEmpty())
+            updateTrackingFile();
+    });
 }
 
 DroneParamMonitor::~DroneParamMonitor()
@@ -369,6 +378,10 @@ void DroneParamMonitor::updateParamIntoList()
         followVehicle(reported.droneId);
     if (complete && !m_defaultParamArray.isEmpty()) {
         const QString handled = now();
+        const auto changedAt = [&reported](const QString &id) {
+            const qint64 at = reported.params->changedAt(id);
+            return at > 0 ? QDateTime::fromMSecsSinceEpoch(at).toString(timeFormat()) : QString();
+        };
         // Every tracked entry (the repeats and those a search hides
         // included) is compared: the history is the vehicle's, not the page's.
         for (int i = 0; i < m_defaultParamArray.size(); ++i) {
@@ -385,7 +398,10 @@ void DroneParamMonitor::updateParamIntoList()
                 continue;
             entry.insert(QStringLiteral("PreviousVal"), was);
             entry.insert(QStringLiteral("currentVal"), fresh);
-            entry.insert(QStringLiteral("Time"), handled);
+            // Dated when the vehicle reported the value, which may be well
+            // before this pass (the end of its link, the next download).
+            const QString at = changedAt(text(entry, "paramId"));
+            entry.insert(QStringLiteral("Time"), at.isEmpty() ? handled : at);
             m_defaultParamArray.replace(i, entry);
         }
         if (m_viewIsFilter)

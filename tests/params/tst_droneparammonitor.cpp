@@ -15,6 +15,7 @@
 #include "DroneParamMonitor.h"
 #include "FileSizeLimit.h"
 #include "GCSLogs.h"
+#include "LinkLifetime.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 
@@ -73,6 +74,15 @@ void removeKeptHistories()
 {
     for (const QString &name : keptHistories())
         QFile::remove(name);
+}
+
+// The stored entry of an id (the first, for a repeated one).
+QJsonObject entryOf(const QJsonArray &entries, const QString &id)
+{
+    for (const QJsonValue &v : entries)
+        if (v.toObject().value("paramId").toString() == id)
+            return v.toObject();
+    return {};
 }
 
 bool isTimeText(const QString &text)
@@ -648,6 +658,48 @@ private slots:
             QCOMPARE(QJsonDocument(QJsonObject{{"DroneParam", again}}).toJson(),
                      QJsonDocument(QJsonObject{{"DroneParam", first}}).toJson());
         }
+    }
+
+    // A change the vehicle echoed just before a switch to another vehicle
+    // is in the first vehicle's file when its link ends (the file the switch
+    // uploads), dated when the echo came; the return adds no row for it.
+    void changeBeforeASwitchRecordedAtTheLinkEnd()
+    {
+        // A vehicle link is up, as the link manager begins one.
+        LinkLifetime::getInstance()->begin();
+        vehicleHolds({{"FRAME_CLASS", 1}, {"RTL_ALT", 1500}});
+        monitor()->updateTrackingFile();
+        QCOMPARE(entryOf(storedEntries(kDrone), "FRAME_CLASS").value("currentVal").toString(), QStringLiteral("1.00"));
+
+        const QString before = QDateTime::currentDateTime().toString(DroneParamMonitor::timeFormat());
+        vehicleHolds({{"FRAME_CLASS", 2}});
+        const QString after = QDateTime::currentDateTime().toString(DroneParamMonitor::timeFormat());
+        // The clock moves on past the echo's second before the switch.
+        QTRY_VERIFY(QDateTime::currentDateTime().toString(DroneParamMonitor::timeFormat()) != after);
+
+        m_link->closeSerialPort(0);
+        const QJsonObject recorded = entryOf(storedEntries(kDrone), "FRAME_CLASS");
+        QCOMPARE(recorded.value("currentVal").toString(), QStringLiteral("2.00"));
+        QCOMPARE(recorded.value("PreviousVal").toString(), QStringLiteral("1.00"));
+        const QString at = recorded.value("Time").toString();
+        QVERIFY2(at == before || at == after, qPrintable(at + " not " + before + " or " + after));
+
+        // The next vehicle: its own history; the first one's file stays.
+        LinkLifetime::getInstance()->begin();
+        m_link->setDroneIdProperty(kOther);
+        vehicleHolds({{"FRAME_CLASS", 5}});
+        monitor()->updateTrackingFile();
+        QCOMPARE(entryOf(storedEntries(kOther), "FRAME_CLASS").value("currentVal").toString(), QStringLiteral("5.00"));
+        QCOMPARE(entryOf(storedEntries(kDrone), "FRAME_CLASS"), recorded);
+
+        // The return with the same value adds nothing.
+        m_link->closeSerialPort(0);
+        LinkLifetime::getInstance()->begin();
+        m_link->setDroneIdProperty(kDrone);
+        vehicleHolds({{"FRAME_CLASS", 2}, {"RTL_ALT", 1500}});
+        monitor()->updateTrackingFile();
+        QCOMPARE(entryOf(storedEntries(kDrone), "FRAME_CLASS"), recorded);
+        m_link->closeSerialPort(0);
     }
 
     // After the link closed (the history at sign-out runs then) the

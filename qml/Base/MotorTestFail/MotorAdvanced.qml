@@ -5,6 +5,7 @@ import StyleGlobalConstsLib 1.0
 import SerialPortLib 1.0
 import MotorTestLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/FieldRules.js" as FieldRules
 import "../../GenericComp/ParamBindings.js" as ParamBindings
@@ -15,8 +16,10 @@ import "../.."
 // thrust. The fields are bound to the vehicle's values (empty and closed for
 // a name it lacks). Update checks the fields the operator changed: a blank
 // one with MotorTest's check (it cannot be empty), the others against the
-// range each field states; only after a pass are the changed ones written,
-// and nothing at all after a failure.
+// range each field states, and a spin maximum below the vehicle's minimum
+// spin or a PWM minimum above the maximum is refused naming both values;
+// only after a pass are the changed ones written, and nothing at all after
+// a failure.
 Rectangle {
     id: page
     objectName: "MotorAdvanced"
@@ -84,8 +87,33 @@ Rectangle {
             show(result)
             return
         }
-        // A fraction where the vehicle holds whole numbers (MOT_PWM_MIN).
-        ParamBindings.update(controls(), outcome, result, page.show)
+        // A fraction where the vehicle holds whole numbers (MOT_PWM_MIN),
+        // and what the vehicle refuses to arm with.
+        ParamBindings.update(controls(), outcome, result, page.show, orders())
+    }
+
+    function fieldOf(name) {
+        for (var i = 0; i < settings.length; ++i)
+            if (settings[i][0] === name)
+                return field(i)
+        return null
+    }
+
+    // The flying minimum spin (set on the basic tuning page; the vehicle's
+    // value here) above the maximum, or a PWM minimum above the maximum (0
+    // leaves the range to the autopilot): the vehicle does not arm like
+    // that, so it is refused before anything goes out, naming both values.
+    function orders() {
+        return [
+            { lower: { binding: spinMin, title: text("motorSpinMin") + " (MOT_SPIN_MIN)" },
+              higher: fieldOf("MOT_SPIN_MAX") },
+            { lower: fieldOf("MOT_PWM_MIN"), higher: fieldOf("MOT_PWM_MAX"), zeroOff: true }
+        ]
+    }
+
+    ParamBinding {
+        id: spinMin
+        name: "MOT_SPIN_MIN"
     }
 
     ParamConfirmation {

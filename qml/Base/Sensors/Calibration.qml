@@ -129,9 +129,18 @@ Rectangle {
     OrderSource { name: "COMPASS_PRIO1_ID" }
     OrderSource { name: "COMPASS_PRIO2_ID" }
     OrderSource { name: "COMPASS_PRIO3_ID" }
-    OrderSource { name: "COMPASS_DEV_ID" }
-    OrderSource { name: "COMPASS_DEV_ID2" }
-    OrderSource { name: "COMPASS_DEV_ID3" }
+    OrderSource { id: compassDevId1; name: "COMPASS_DEV_ID" }
+    OrderSource { id: compassDevId2; name: "COMPASS_DEV_ID2" }
+    OrderSource { id: compassDevId3; name: "COMPASS_DEV_ID3" }
+
+    // The vehicle reported its compass slots and declares no compass in any
+    // (every device id 0): there is nothing to calibrate, and the row says
+    // so as the calibration dialog does, never that a calibration is due.
+    readonly property bool noCompass: {
+        var ids = [compassDevId1.reported, compassDevId2.reported, compassDevId3.reported]
+        return linked && ids.some(function(v) { return !isNaN(v) })
+                && ids.every(function(v) { return !(v > 0) })
+    }
 
     function placeText(place) {
         var keys = ["compassPrimary", "compassSecondary", "compassTertiary"]
@@ -300,8 +309,9 @@ Rectangle {
                     // The vehicle never reported this sensor's parameters.
                     readonly property bool unreported: !vehicleless
                                                        && calibrationPage.unreported[modelData.name] === true
+                    readonly property bool absent: modelData.name === "compass" && calibrationPage.noCompass
                     readonly property bool alarm: needed && modelData.dialog !== "" && calibrationPage.linked
-                                                  && !unreported
+                                                  && !unreported && !absent
                     objectName: "sensorRow_" + modelData.name
                     width: column.width
                     height: calibrationPage.rowHeight
@@ -309,7 +319,7 @@ Rectangle {
                     color: StyleGlobalConsts.getBackgroundSecondaryColor()
                     // Neither alarm nor "calibrated" for a state no page changes.
                     readonly property color stateColor: alarm ? StyleGlobalConsts.sensorNotCalibratedColor()
-                                                        : needed || vehicleless || unreported ? StyleGlobalConsts.getGenericBorderColor()
+                                                        : needed || vehicleless || unreported || absent ? StyleGlobalConsts.getGenericBorderColor()
                                                         : StyleGlobalConsts.getsensorCalibrateBorderColor()
                     border.color: stateColor
                     // The state's colour as a stripe, readable in both themes.
@@ -335,12 +345,13 @@ Rectangle {
                         objectName: "sensorState_" + modelData.name
                         text: parent.vehicleless ? LocalStrings.getLocalTextValue("sensorCalNoVehicle")
                               : parent.unreported ? LocalStrings.getLocalTextValue("notAvailableForVehicle")
+                              : parent.absent ? LocalStrings.getLocalTextValue("sensorCalNoCompassFound")
                               : parent.alarm ? ValueMeanings.calibrationRequiredText()
                               : parent.needed ? LocalStrings.getLocalTextValue("sensorCalNoPage")
                               : ValueMeanings.calibratedText()
                         textFormat: Text.PlainText
                         color: parent.alarm ? StyleGlobalConsts.redColor()
-                             : parent.needed || parent.vehicleless || parent.unreported
+                             : parent.needed || parent.vehicleless || parent.unreported || parent.absent
                                ? StyleGlobalConsts.getTextSecondaryColor()
                              : StyleGlobalConsts.getThemeColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
@@ -427,7 +438,10 @@ Rectangle {
                             LocalStrings.getLocalTextValue("sensorCalFitnessRelaxed")]
                     param: "COMPASS_CAL_FIT"
                     paramCodes: [4, 8, 16, 32]
-                    onActivated: calibrationPage.applyFitness()
+                    // The pick writes at once: only an explicit one in the
+                    // open list, never a key or the wheel on the closed box.
+                    choosesInOpenListOnly: true
+                    onChosenInList: calibrationPage.applyFitness()
                 }
             }
 
@@ -513,40 +527,14 @@ Rectangle {
     }
 
     // A restart stops the vehicle's motors and closes the link: asked
-    // first, and refused with words while the vehicle is armed, at the
-    // press and again at the answer.
+    // first, and refused with words while the vehicle is armed.
     function askReboot() {
-        var refusal = controller.rebootRefusal()
-        if (refusal !== "") {
-            rebootNotice.messageDescription = refusal
-            rebootNotice.show()
-            return
-        }
-        rebootQuestion.messageDescription = LocalStrings.getLocalTextValue("rebootQuestion")
-        rebootQuestion.messageDetails = LocalStrings.getLocalTextValue("yes")
-        rebootQuestion.show()
+        rebootQuestion.ask()
     }
 
-    MessageBox {
+    RebootQuestion {
         id: rebootQuestion
-        objectName: "rebootQuestion"
-        onOkButtonClickSignal: {
-            hide()
-            var refusal = controller.rebootRefusal()
-            if (refusal !== "") {
-                rebootNotice.messageDescription = refusal
-                rebootNotice.show()
-                return
-            }
-            controller.rebootVehicle()
-        }
-        onCancelButtonClickSignal: hide()
-    }
-
-    MessageBox {
-        id: rebootNotice
-        objectName: "rebootNotice"
-        onOkButtonClickSignal: hide()
+        sender: controller
     }
 
     Popup {

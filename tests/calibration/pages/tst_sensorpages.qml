@@ -766,6 +766,69 @@ TestCase {
         compare(box.messageDescription, "Nothing was changed: nothing was sent to the vehicle.")
     }
 
+    // The fitness chooser writes on its pick: the arrow keys, Home, End, a
+    // typed letter and the wheel on the closed box write nothing; Enter on
+    // an entry of the open list writes that one once.
+    function test_fitnessWrittenOnlyOnAnExplicitChoice_data() {
+        return [
+            { tag: "downs", keys: [Qt.Key_Down, Qt.Key_Down] },
+            { tag: "up, home, end", keys: [Qt.Key_Up, Qt.Key_Home, Qt.Key_End] },
+            { tag: "typed R", keys: [Qt.Key_R] },
+            { tag: "wheel", wheel: [-120, 120, -120] },
+            { tag: "enter in the open list", open: true, keys: [Qt.Key_Down], enter: true, written: 32 }
+        ]
+    }
+
+    function test_fitnessWrittenOnlyOnAnExplicitChoice(data) {
+        verify(bench.otherStationSets("COMPASS_CAL_FIT", 16))
+        var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
+        tryVerify(function() { return findChild(page, "fitnessChooser") !== null }, kWait)
+        var fitness = findChild(page, "fitnessChooser")
+        tryCompare(fitness, "currentIndex", 2, kWait)
+        verify(fitness.enabled)
+        fitness.forceActiveFocus()
+        verify(fitness.activeFocus)
+        if (data.open) {
+            keyClick(Qt.Key_Space)
+            tryCompare(fitness.popup, "opened", true)
+        }
+        var keys = data.keys || []
+        for (var i = 0; i < keys.length; ++i)
+            keyClick(keys[i])
+        var wheel = data.wheel || []
+        for (var w = 0; w < wheel.length; ++w)
+            mouseWheel(fitness, fitness.width / 2, fitness.height / 2, 0, wheel[w])
+        verify(bench.drained())
+        verify(isNaN(bench.lastWrite("COMPASS_CAL_FIT")))
+        if (data.enter) {
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return bench.lastWrite("COMPASS_CAL_FIT") === data.written }, kWait)
+        } else {
+            compare(fitness.popup.visible, false)
+            compare(fitness.currentIndex, 2)
+        }
+    }
+
+    // A vehicle that reports its compass slots with no compass in any
+    // (every device id 0): the overview says so, as the dialog does, and
+    // raises no alarm; a compass reported later brings the due calibration.
+    function test_noCompassSaidOnThePage() {
+        var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
+        tryVerify(function() { return findChild(page, "sensorState_compass") !== null }, kWait)
+        var state = findChild(page, "sensorState_compass")
+        var red = findChild(page, "sensorState_accelerometer").color
+        compare(state.text, "Calibration required")
+        var names = ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"]
+        for (var i = 0; i < names.length; ++i)
+            verify(bench.otherStationSets(names[i], 0))
+        tryCompare(state, "text", "No compass found", kWait)
+        verify(!Qt.colorEqual(state.color, red))
+        verify(LocalStrings.getLocalTextValue("sensorCalNoCompass").indexOf(state.text) === 0)
+        shoot(page, "overview-no-compass")
+        verify(bench.otherStationSets("COMPASS_DEV_ID", 97539))
+        tryCompare(state, "text", "Calibration required", kWait)
+    }
+
     function test_overviewShowsEachState() {
         var page = load("qrc:/Base/Sensors/SensorCalibration.qml")
         tryVerify(function() { return findChild(page, "sensorState_accelerometer") !== null }, kWait)

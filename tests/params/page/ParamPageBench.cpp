@@ -15,6 +15,7 @@
 #include "ParamConfirmation.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 #include "VehicleTypeManager.h"
 
 namespace {
@@ -129,6 +130,21 @@ void ParamPageBench::muteCommands()
         m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](const mavlink_message_t &) { return true; });
 }
 
+void ParamPageBench::setArmed(bool armed)
+{
+    if (!m_sim)
+        return;
+    const uint8_t mode = m_sim->baseMode();
+    m_sim->setBaseMode(armed ? uint8_t(mode | MAV_MODE_FLAG_SAFETY_ARMED)
+                             : uint8_t(mode & ~MAV_MODE_FLAG_SAFETY_ARMED));
+    m_sim->sendHeartbeat();
+}
+
+bool ParamPageBench::stationSeesArmed() const
+{
+    return MySerialPort::getInstance()->armedFlag() == 1;
+}
+
 QVariantList ParamPageBench::commands() const
 {
     QVariantList numbers;
@@ -151,6 +167,11 @@ QString ParamPageBench::paramFileUrl(const QString &content)
 void ParamPageBench::setUploadStep(int ms)
 {
     AdvanceSetting::instance()->setTimings({ms, 2});
+}
+
+void ParamPageBench::setScreen(int width, int height)
+{
+    StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());
 }
 
 void ParamPageBench::applyTheme(bool dark)

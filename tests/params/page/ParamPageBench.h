@@ -41,12 +41,17 @@ public:
     Q_INVOKABLE void setCommandResult(int result);
     // The vehicle answers no command at all.
     Q_INVOKABLE void muteCommands();
+    // The vehicle armed or not, said at once in a heartbeat.
+    Q_INVOKABLE void setArmed(bool armed);
+    Q_INVOKABLE bool stationSeesArmed() const;
     // The COMMAND_LONG command numbers the vehicle received, in order.
     Q_INVOKABLE QVariantList commands() const;
     // A parameter file with this content, as the file dialog hands it over.
     Q_INVOKABLE QString paramFileUrl(const QString &content);
     Q_INVOKABLE void setUploadStep(int ms);
     Q_INVOKABLE void applyTheme(bool dark);
+    // The screen the theme's sizes follow; 0 and 0: the real one.
+    Q_INVOKABLE void setScreen(int width, int height);
     // Where page pictures go (SKYHOLD_SHOT_DIR); empty: none are taken.
     Q_INVOKABLE QString shotDir() const;
 

@@ -3,12 +3,14 @@ import QtQuick.Window 2.15
 import QtTest 1.15
 import AdvanceSettingLib 1.0
 import CommandSenderLib 1.0
+import LocalStringsLib 1.0
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
 // refused as text, the out-of-range question before a write, a write the
 // type cannot carry refused in words, an edit the vehicle does not confirm,
-// an upload whose end lists what the vehicle did not confirm, and the reset
+// an upload whose end lists what the vehicle did not confirm and each row
+// left unsent with its reason, the upload's success asking to reboot, and the reset
 // question with the vehicle's refusal or silence.
 TestCase {
     id: testCase
@@ -66,11 +68,17 @@ TestCase {
         return texts
     }
 
+    // The page's own window, its open boxes included (the test's grabImage
+    // sees only the test's window).
     function shoot(tag) {
         if (paramBench.shotDir() === "")
             return
         wait(50)
-        grabImage(page).save(paramBench.shotDir() + "/" + tag + ".png")
+        var saved = false
+        page.Window.window.contentItem.grabToImage(function (result) {
+            saved = result.saveToFile(paramBench.shotDir() + "/" + tag + ".png")
+        })
+        tryVerify(function () { return saved }, kWait)
     }
 
     function test_rowsWithTheirMetadata() {
@@ -217,13 +225,101 @@ TestCase {
         shoot("upload-not-confirmed")
     }
 
-    function test_uploadConfirmed() {
+    // Every row echoed: the success asks to reboot, and its Ok sends the
+    // reboot (Cancel sends none); an armed vehicle is told it is not
+    // rebooted.
+    function test_uploadConfirmed_data() {
+        return [{ tag: "Ok reboots", ok: true }, { tag: "Cancel", ok: false }, { tag: "armed", armed: true }]
+    }
+
+    function test_uploadConfirmed(data) {
+        if (data.armed) {
+            paramBench.setArmed(true)
+            tryVerify(function () { return paramBench.stationSeesArmed() }, kWait)
+        }
         paramBench.setUploadStep(2000)
         page.importFile(paramBench.paramFileUrl("NO_META,4\nTHR_MIN,150\n"))
+        tryCompare(AdvanceSetting, "paramStatus", 2, kWait)
+        compare(rowTexts("THR_MIN")[1], "150")
+        var before = paramBench.commands().filter(function (c) { return c === 246 }).length
+        if (data.armed) {
+            var said = child("uploadOutcome")
+            tryCompare(said, "opened", true, kWait)
+            compare(said.messageDescription, "Parameters uploaded successfully. The vehicle is armed: it is not rebooted. "
+                    + "Reboot it once it is disarmed.")
+            compare(child("rebootQuestion").opened, false)
+            paramBench.setArmed(false)
+            return
+        }
+        var question = child("rebootQuestion")
+        tryCompare(question, "opened", true, kWait)
+        compare(question.messageDescription, "Parameters uploaded successfully. Please click OK to reboot the drone.")
+        if (data.ok) {
+            question.answerOk()
+            tryVerify(function () {
+                return paramBench.commands().filter(function (c) { return c === 246 }).length === before + 1
+            }, kWait)
+        } else {
+            question.cancelButtonClickSignal()
+            verify(paramBench.drain())
+            compare(paramBench.commands().filter(function (c) { return c === 246 }).length, before)
+        }
+    }
+
+    // Each row the vehicle could not take is named with its true reason
+    // (read-only, outside its type, a fraction for an integer, a name the
+    // vehicle lacks), apart from the file's own unreadable rows; no success
+    // words and no reboot offered, though every row sent was echoed.
+    function test_uploadNamesEachRefusal() {
+        paramBench.setUploadStep(40)
+        page.importFile(paramBench.paramFileUrl(
+            "THR_MIN,150\nBARO1_DEVID,5\nNO_META,3000000000\nNO_META,1.5\nNOT_THERE,1\nFS_THR_ENABLE,on\n"))
         var outcome = child("uploadOutcome")
         tryCompare(outcome, "opened", true, kWait)
-        compare(outcome.messageDescription, "Parameters uploaded successfully. Please click OK to reboot the drone.")
+        compare(child("rebootQuestion").opened, false)
+        var lines = outcome.messageDescription.split("\n")
+        compare(lines[0], "The parameter file was not uploaded completely.")
+        var reasons = lines.indexOf("Not sent, as this vehicle cannot take them:")
+        verify(reasons > 0, outcome.messageDescription)
+        compare(lines.slice(reasons + 1, reasons + 4), [
+            "BARO1_DEVID was not written: it is read-only, and the file's 5 is never sent.",
+            "NO_META was not written: on this vehicle it holds -2147483648 to 2147483647 only, and 3000000000 lies outside.",
+            "NO_META was not written: on this vehicle it holds whole numbers only, and 1.5 is not one."])
+        var unreadable = lines.indexOf(LocalStrings.getLocalTextValue("paramSkipped"))
+        verify(unreadable > reasons)
+        compare(lines[unreadable + 1], "FS_THR_ENABLE,on")
+        verify(lines.indexOf("NOT_THERE,1") > unreadable)
+        verify(outcome.messageDescription.indexOf("successfully") < 0)
+        verify(lines.indexOf("NO_META,1.5") < 0 && lines.indexOf("BARO1_DEVID,5") < 0)
+        compare(paramBench.setCount("NO_META"), 0)
+        compare(paramBench.setCount("BARO1_DEVID"), 0)
         compare(rowTexts("THR_MIN")[1], "150")
+        compare(paramBench.commands().filter(function (c) { return c === 246 }), [])
+        shoot("upload-refusals")
+    }
+
+    // The reboot question in both themes at both screens, when pictures are
+    // asked for.
+    function test_uploadRebootQuestionShot() {
+        if (paramBench.shotDir() === "")
+            skip("SKYHOLD_SHOT_DIR not set")
+        var sizes = [[1366, 768], [1920, 1080]]
+        for (var d = 0; d < 2; ++d)
+            for (var z = 0; z < sizes.length; ++z) {
+                paramBench.applyTheme(d === 1)
+                paramBench.setScreen(sizes[z][0], sizes[z][1])
+                verify(paramBench.startVehicle())
+                load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
+                paramBench.setUploadStep(2000)
+                page.importFile(paramBench.paramFileUrl("THR_MIN," + (140 + z + 2 * d) + "\n"))
+                var question = child("rebootQuestion")
+                tryCompare(question, "opened", true, kWait)
+                wait(300)
+                shoot("upload-reboot-question-" + (d ? "dark-" : "light-") + sizes[z][0])
+                question.cancelButtonClickSignal()
+            }
+        paramBench.applyTheme(false)
+        paramBench.setScreen(0, 0)
     }
 
     function test_cancelHidesTheProgress() {

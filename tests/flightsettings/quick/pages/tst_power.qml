@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Window 2.15
 import SerialPortLib 1.0
 import CommandSenderLib 1.0
 import ReadDatabaseLib 1.0
@@ -10,7 +11,8 @@ import SetFlightParametersLib 1.0
 // field taking digits only, Update writing BATT_MONITOR then BATT_CAPACITY,
 // the first monitor's I2C fields and the smart-battery list for
 // SMBus-Generic, the CAN section and CAN battery panel for the CAN
-// battery-management monitors, and nothing written while the link is closed.
+// battery-management monitors, Reboot asked first (refused while armed),
+// and nothing written while the link is closed.
 Item {
     id: stage
     width: 1280
@@ -238,9 +240,21 @@ Item {
             flight.storeCANIndex(0)
         }
 
+        // The operator's Yes to the reboot question (through the box's own
+        // accept, which weighs the link it was asked on).
+        function answerReboot() {
+            var question = child("rebootQuestion")
+            tryCompare(question, "opened", true)
+            compare(question.messageDescription,
+                    "Reboot the vehicle now? It restarts, and the link to it closes until it is up again.")
+            question.answerOk()
+            tryCompare(question, "opened", false)
+        }
+
         function test_canRebootAsksTheVehicle() {
             makePage({ "BATT_MONITOR": 40 })
             child("rebootCanButton").clicked()
+            answerReboot()
             tryVerify(function() {
                 return bench.commandsSoFar().some(function(c) { return c.command === 246 && c.param1 === 1 })
             })
@@ -289,6 +303,7 @@ Item {
 
         function test_rebootAsksTheVehicle() {
             child("rebootButton").clicked()
+            answerReboot()
             tryVerify(function() {
                 return bench.commandsSoFar().some(function(c) { return c.command === 246 && c.param1 === 1 })
             })
@@ -305,12 +320,76 @@ Item {
             bench.setCommandResult(data.result)
             CommandSender.dismissEnds()
             child("rebootButton").clicked()
+            answerReboot()
             var said = "The vehicle refused: reboot. Its answer: " + data.text + "."
             tryVerify(function() {
                 return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length === 1
             }, 5000, JSON.stringify(CommandSender.shownEnds))
             verify(!child("powerPageMessage").opened)
             bench.disconnectVehicle()
+        }
+
+        // Both Reboot buttons ask before anything goes out: No sends
+        // nothing; an armed vehicle is neither asked nor rebooted, in words.
+        function test_rebootAsksFirst_data() {
+            return [{ tag: "Reboot, No", button: "rebootButton" },
+                    { tag: "CAN Reboot, No", button: "rebootCanButton", monitor: 40 },
+                    { tag: "Reboot, armed", button: "rebootButton", armed: true },
+                    { tag: "CAN Reboot, armed", button: "rebootCanButton", monitor: 40, armed: true }]
+        }
+
+        function test_rebootAsksFirst(data) {
+            if (data.monitor !== undefined)
+                makePage({ "BATT_MONITOR": data.monitor })
+            if (data.armed) {
+                bench.setArmed(true)
+                tryVerify(function() { return bench.stationArmedFlag() === 1 }, 5000)
+            }
+            child(data.button).clicked()
+            var question = child("rebootQuestion")
+            if (data.armed) {
+                var notice = child("rebootNotice")
+                tryCompare(notice, "opened", true)
+                compare(notice.messageDescription, "The vehicle is armed: it is not rebooted. Disarm it first.")
+                verify(!question.opened)
+                notice.hide()
+                bench.setArmed(false)
+                tryVerify(function() { return bench.stationArmedFlag() === 0 }, 5000)
+            } else {
+                tryCompare(question, "opened", true)
+                question.cancelButtonClickSignal()
+                tryCompare(question, "opened", false)
+            }
+            wait(200)
+            compare(bench.commands().filter(function(c) { return c.command === 246 }), [])
+        }
+
+        // The question in both themes at both screens, when pictures are asked for.
+        function test_rebootQuestionShot() {
+            if (bench.shotDir() === "")
+                skip("SKYHOLD_SHOT_DIR not set")
+            var sizes = [[1366, 768], [1920, 1080]]
+            for (var d = 0; d < 2; ++d)
+                for (var z = 0; z < sizes.length; ++z) {
+                    bench.applyTheme(d === 1)
+                    bench.setScreen(sizes[z][0], sizes[z][1])
+                    makePage(vehicleParams)
+                    page.width = Math.round(sizes[z][0] * 0.8)
+                    page.height = Math.round(sizes[z][1] * 0.8)
+                    child("rebootButton").clicked()
+                    var question = child("rebootQuestion")
+                    tryCompare(question, "opened", true)
+                    wait(300)
+                    var saved = false
+                    page.Window.window.contentItem.grabToImage(function(result) {
+                        saved = result.saveToFile(bench.shotDir() + "/power-reboot-question-" + (d ? "dark-" : "light-")
+                                                  + sizes[z][0] + ".png")
+                    })
+                    tryVerify(function() { return saved })
+                    question.cancelButtonClickSignal()
+                    tryCompare(question, "opened", false)
+                }
+            bench.applyTheme(false)
         }
 
         // At both screens the lists show their whole text (a vehicle's

@@ -5,7 +5,8 @@ import ReadDatabaseLib 1.0
 
 // The advanced tuning page over the real back end and the simulated vehicle
 // on TCP: the 49 boxes read from the tables; Update writes all 49 in step
-// order, or none when one box holds no number within its range.
+// order, or none when one box holds no number within its range or a pair
+// the vehicle refuses to arm with.
 Item {
     id: stage
     width: 1280
@@ -116,6 +117,51 @@ Item {
             child("updateButton").clicked()
             compare(message(), data.says)
             compare(writes(), [])
+        }
+
+        // What the vehicle refuses to arm with is refused before anything
+        // goes out, in words naming both values: a spin maximum below the
+        // vehicle's minimum spin (set on another page), a PWM minimum above
+        // the maximum. 0 leaves the PWM range to the autopilot.
+        function test_armingOrders_data() {
+            return [
+                { tag: "spin max below the vehicle's spin min", edits: { "MOT_SPIN_MAX": "0.1" },
+                  says: "MOT_SPIN_MIN 0.15 would be above MOT_SPIN_MAX 0.1: the vehicle does not arm like that. Nothing was sent." },
+                { tag: "PWM min above max", edits: { "MOT_PWM_MIN": "1900", "MOT_PWM_MAX": "1100" },
+                  says: "MOT_PWM_MIN 1900 would be above MOT_PWM_MAX 1100: the vehicle does not arm like that. Nothing was sent." },
+                { tag: "in order", edits: { "MOT_SPIN_MAX": "0.9", "MOT_PWM_MIN": "1100", "MOT_PWM_MAX": "1900" },
+                  written: ["MOT_SPIN_MAX=0.9", "MOT_PWM_MIN=1100", "MOT_PWM_MAX=1900"] },
+                { tag: "PWM max 0", edits: { "MOT_PWM_MIN": "1100", "MOT_PWM_MAX": "0" },
+                  written: ["MOT_PWM_MIN=1100", "MOT_PWM_MAX=0"] }
+            ]
+        }
+
+        function test_armingOrders(data) {
+            bench.disconnectVehicle()
+            var params = { "MOT_SPIN_MIN": 0.15 }
+            for (var i = 0; i < steps.length; ++i)
+                params[steps[i]] = i + 1
+            params["MOT_SPIN_MAX"] = 0.95
+            params["MOT_PWM_MIN"] = 1000
+            params["MOT_PWM_MAX"] = 2000
+            verify(bench.connectVehicle(params))
+            bench.setVehicleType("QuadCopter")
+            page = createTemporaryObject(Qt.createComponent("qrc:/Tunning/AdvanceTuning.qml"), stage,
+                                         { width: stage.width, height: stage.height })
+            verify(page !== null)
+            tryCompare(child("field_MOT_SPIN_MAX"), "text", "0.95")
+            bench.clearReceived()
+            for (var name in data.edits)
+                child("field_" + name).text = data.edits[name]
+            child("updateButton").clicked()
+            if (data.says !== undefined) {
+                compare(message(), data.says)
+                compare(writes(), [])
+            } else {
+                compare(message(), "Parameters are sent to device")
+                compare(writes(), data.written)
+            }
+            bench.disconnectVehicle()
         }
 
         // In the height a 1366 x 768 window leaves the page, the boxes scroll

@@ -221,6 +221,34 @@ Item {
                                "SERVO10_FUNCTION=23", "RC9_OPTION=15", "RC7_OPTION=0"])
         }
 
+        // The switch channel is the vehicle's: once its link closed the box
+        // shows none and takes no choice; a PX4 vehicle, which has no
+        // sprayer function, is said so in the disabled box.
+        function test_sprayerChannelFollowsTheLink_data() {
+            return [{ tag: "link closed" }, { tag: "PX4", px4: true }]
+        }
+
+        function test_sprayerChannelFollowsTheLink(data) {
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            var box = child("sprayerChannelBox")
+            compare(box.currentIndex, 7)
+            compare(box.displayText, "Channel 7")
+            verify(box.enabled)
+            bench.disconnectVehicle()
+            tryCompare(box, "currentIndex", -1)
+            compare(box.displayText, "")
+            verify(!box.enabled)
+            if (data.px4) {
+                verify(bench.connectPx4Vehicle())
+                makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+                box = child("sprayerChannelBox")
+                tryCompare(box, "displayText", "Not available for this vehicle")
+                compare(box.currentIndex, -1)
+                verify(!box.enabled)
+                bench.disconnectVehicle()
+            }
+        }
+
         // Turning spraying on where the vehicle has not made the sprayer's
         // own settings yet sends the switch alone and says the rest comes
         // once the vehicle has taken it.

@@ -6,7 +6,8 @@ import ReadDatabaseLib 1.0
 // The advanced motor settings page over the real back end and the simulated
 // vehicle on TCP: a passing check writes the values the operator changed, in
 // order; a field that is blank or holds no number, or a value out of range,
-// shows the check's text and writes none; 0 is a value.
+// shows the check's text and writes none, as does a pair the vehicle
+// refuses to arm with; 0 is a value.
 Item {
     id: stage
     width: 1280
@@ -114,6 +115,45 @@ Item {
             child("updateButton").clicked()
             compare(message(), data.message)
             compare(writes(), [])
+        }
+
+        // What the vehicle refuses to arm with is refused before anything
+        // goes out, in words naming both values: a spin maximum below the
+        // vehicle's minimum spin (set on another page), a PWM minimum above
+        // the maximum. 0 leaves the PWM range to the autopilot.
+        function test_armingOrders_data() {
+            return [
+                { tag: "spin max below the vehicle's spin min", field: 3, text: "0.1",
+                  says: "Motor Spin Minimum (MOT_SPIN_MIN) 0.15 would be above Motor Spin Max (MOT_SPIN_MAX) 0.1: "
+                        + "the vehicle does not arm like that. Nothing was sent." },
+                { tag: "PWM min above max", field: 4, text: "1950",
+                  says: "Motor Min PWM (MOT_PWM_MIN) 1950 would be above Motor Max PWM (MOT_PWM_MAX) 1900: "
+                        + "the vehicle does not arm like that. Nothing was sent." },
+                { tag: "in order", field: 3, text: "0.5", written: true }
+            ]
+        }
+
+        function test_armingOrders(data) {
+            bench.disconnectVehicle()
+            var params = { "MOT_SPIN_MIN": 0.15 }
+            for (var name in vehicleParams)
+                params[name] = vehicleParams[name]
+            verify(bench.connectVehicle(params))
+            page = createTemporaryObject(Qt.createComponent("qrc:/Base/MotorTestFail/MotorAdvanced.qml"), stage,
+                                         { width: stage.width, height: stage.height })
+            tryCompare(child("field_MOT_SPIN_MAX"), "text", "0.95")
+            bench.clearReceived()
+            fill(["0.5", "25.2", "19.8", "0.9", "1100", "1900", "0.4"])
+            child("field_" + names[data.field]).text = data.text
+            child("updateButton").clicked()
+            if (data.written) {
+                compare(message(), "Other parameters settings updated successfully.")
+                verify(writes().indexOf("MOT_SPIN_MAX=0.5") >= 0, writes())
+            } else {
+                compare(message(), data.says)
+                compare(writes(), [])
+            }
+            bench.disconnectVehicle()
         }
 
         // The vehicle's own values, untouched, are neither judged (its

@@ -748,6 +748,10 @@ Item {
             } else if (control.enabled) {
                 control.currentIndex = change.index
                 control.activated(change.index)
+                // A chooser that acts only on a choice in its open list
+                // hears it as the list reports one.
+                if (control.choosesInOpenListOnly)
+                    control.chosenInList(change.index)
             }
             if (change.button !== undefined)
                 child(change.button).clicked()

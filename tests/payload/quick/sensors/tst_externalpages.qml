@@ -156,7 +156,7 @@ Item {
             choose("proximityBox", 6)
             child("bitRateField").text = "1000000"
             child("updateButton").clicked()
-            var box = child("obstaclePageMessage")
+            var box = child("radarMoveQuestion")
             tryCompare(box, "opened", true)
             compare(box.messageDescription,
                     "The MR72 radar is set up as MR72 Back on this drone. Set it up as MR72 Front instead?")
@@ -174,7 +174,7 @@ Item {
             choose("proximityBox", 6)
             child("bitRateField").text = "1000000"
             child("updateButton").clicked()
-            var box = child("obstaclePageMessage")
+            var box = child("radarMoveQuestion")
             tryCompare(box, "opened", true)
             box.cancelButtonClickSignal()
             compare(writes(), [])
@@ -281,6 +281,60 @@ Item {
                 compare(AllSensorListModel.getMR72Sensor(drone), "MR72 Back")
             }
             bench.setEchoWaitMs(2000)
+            bench.disconnectVehicle()
+        }
+
+        // The radar chosen at the back where the vehicle holds every value
+        // already: nothing is sent, so nothing is recorded.
+        function test_rearRadarNotRecordedWithoutWrites() {
+            bench.disconnectVehicle()
+            var params = JSON.parse(JSON.stringify(vehicleParams))
+            params["PRX1_TYPE"] = 6
+            verify(bench.connectVehicle(params))
+            var drone = "SENSORPAGES_SAME_" + Date.now()
+            MySerialPort.droneIdProperty = drone
+            bench.clearReceived()
+            open("qrc:/ExternalSensors/R21BackPopup.qml")
+            choose("sensorBox", 2)
+            child("updateButton").clicked()
+            compare(message("obstaclePageMessage"), "Nothing was changed: nothing was sent to the vehicle.")
+            compare(writes(), [])
+            compare(AllSensorListModel.getMR72Sensor(drone), "")
+            bench.disconnectVehicle()
+        }
+
+        // The radar question asked for one vehicle whose link then ended:
+        // the next vehicle's messages never answer it, nothing is written
+        // to that vehicle and "MR72 Back" is recorded for neither.
+        function test_radarQuestionEndsWithItsLink() {
+            var first = MySerialPort.droneIdProperty
+            AllSensorListModel.storeMR72Sensor(first, "MR72 Front")
+            open("qrc:/ExternalSensors/R21BackPopup.qml")
+            choose("sensorBox", 2)
+            choose("proximityBox", 6)
+            child("updateButton").clicked()
+            var question = child("radarMoveQuestion")
+            tryCompare(question, "opened", true)
+            bench.disconnectVehicle()
+            question.answerOk()
+            question.hide()
+            verify(bench.connectVehicle(vehicleParams))
+            VehicleTypeManager.currentVehicleType = "QuadCopter"
+            var next = "SENSORPAGES_NEXT_" + Date.now()
+            MySerialPort.droneIdProperty = next
+            bench.clearReceived()
+            // A refusal of the next vehicle's page, then its Ok.
+            child("bitRateField").text = "9999"
+            child("updateButton").clicked()
+            var box = child("obstaclePageMessage")
+            tryCompare(box, "opened", true)
+            verify(box.messageDescription.indexOf("CAN Bit Rate is incorrect") === 0, box.messageDescription)
+            box.answerOk()
+            tryCompare(box, "opened", false)
+            wait(300)
+            compare(writes(), [])
+            compare(AllSensorListModel.getMR72Sensor(next), "")
+            compare(AllSensorListModel.getMR72Sensor(first), "MR72 Front")
             bench.disconnectVehicle()
         }
 
