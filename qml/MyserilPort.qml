@@ -646,6 +646,21 @@ Popup {
             }
         }
 
+        // The window comes even when another program holds the link
+        // settings store; the page says why they are not kept this time.
+        Text {
+            objectName: "settingsStoreProblem"
+            width: page.width
+            visible: serialPortSettings.notOpenReason !== ""
+            text: visible ? mainWindowSerialPort.text("serialSettingsStoreNotOpen").arg(serialPortSettings.notOpenReason)
+                          : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: StyleGlobalConsts.redColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            font.family: mainWindowSerialPort.fontFamily
+        }
+
         Item {
             width: page.width
             height: connectButton.height

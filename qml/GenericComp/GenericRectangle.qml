@@ -169,7 +169,9 @@ Rectangle {
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
 
     color: StyleGlobalConsts.getTransparentColor()
-    implicitWidth: textBoxwidth
+    // A title longer than the box (a larger screen's font) widens the field
+    // rather than running under whatever stands beside it.
+    implicitWidth: Math.max(textBoxwidth, title.implicitWidth)
     implicitHeight: title.height + textBoxTopMargin + textBoxHeight
                     + (range.visible ? range.height + textBoxRangeTopMargin : 0)
 

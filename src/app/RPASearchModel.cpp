@@ -2,6 +2,7 @@
 
 #include "AppResources.h"
 #include "AtomicFile.h"
+#include "StoreFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -136,6 +137,8 @@ bool RPASearchModel::storeSearchHistory(const QString &searchName, const QString
 {
     bool opened = false;
     QJsonArray history = readHistory(&opened);
+    if (!storefile::keptBeforeReplacing(historyFileName(), true, QStringLiteral("search history")))
+        return false;
     history.prepend(QJsonObject{{QStringLiteral("name"), searchName}, {QStringLiteral("path"), searchPath}});
     while (history.size() > kHistoryLength)
         history.removeLast();

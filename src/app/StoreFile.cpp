@@ -462,6 +462,30 @@ QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
     return QFile::copy(file, name) ? name : QString();
 }
 
+bool keptBeforeReplacing(const QString &file, bool wantArray, const QString &what)
+{
+    QFile existing(file);
+    if (!existing.exists())
+        return true;
+    if (existing.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(existing.readAll(), &error);
+        if (error.error == QJsonParseError::NoError && (wantArray ? document.isArray() : document.isObject()))
+            return true;
+        existing.close();
+    }
+    const QString kept = copyAside(file, QStringLiteral(".unreadable"));
+    if (kept.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("The %1 %2 does not read and no copy of it could be kept; it is "
+                                               "left as it is and not written")
+                                    .arg(what, file);
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("The %1 %2 does not read; kept as %3 before it is written anew")
+                                .arg(what, file, kept);
+    return true;
+}
+
 QString moveAside(const QString &file, const QString &tag, const QDateTime &at)
 {
     const QString name = unusedName(file, tag, at);

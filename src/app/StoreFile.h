@@ -116,6 +116,12 @@ QString unusedName(const QString &file, const QString &tag, const QDateTime &at 
 // Copies file under unusedName(); the name used, or empty when the copy failed
 // (whatever it left half-made is removed, nothing else is touched).
 QString copyAside(const QString &file, const QString &tag, const QDateTime &at = QDateTime());
+// Before a JSON file of the station is replaced whole: one that exists but
+// does not read as a JSON object (wantArray: an array) is still someone's
+// data, so it is copied aside as ".unreadable" (stamped beside an earlier
+// copy) and that is said, naming what. False when no copy could be made: the
+// caller must then leave the file as it is.
+bool keptBeforeReplacing(const QString &file, bool wantArray, const QString &what);
 // Moves file under unusedName(); the name used, or empty when it could not.
 // The move is written down first (moveRecordName(file)), and the record stays
 // until the caller said the move and called saidMoved(file): a program killed

@@ -8,6 +8,7 @@
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
 #include "SkyholdLoginSecrets.h"
+#include "StoreFile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -332,6 +333,8 @@ void SkyholdLogin::setPasswordState(bool state)
 
 bool SkyholdLogin::writeRecords() const
 {
+    if (!storefile::keptBeforeReplacing(loginRecordFile(), true, QStringLiteral("login record file")))
+        return false;
     return writeFileAtomically(loginRecordFile(), QJsonDocument(m_recordArray).toJson(QJsonDocument::Indented));
 }
 

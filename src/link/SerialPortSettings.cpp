@@ -22,10 +22,12 @@ SerialPortSettings::SerialPortSettings(QObject *parent) : QObject(parent)
     // An unusable file was logged and kept aside; one that cannot be moved
     // leaves the store closed. The table is made before another station may
     // open the store.
-    storefile::openShared(m_useLock, spec, [this] {
+    QString problem;
+    const bool opened = storefile::openShared(m_useLock, spec, [this] {
         if (!m_db.open()) {
+            m_notOpenReason = m_db.lastError().text();
             qWarning().noquote() << "The serial link settings store" << fileName()
-                                 << "is not opened:" << m_db.lastError().text();
+                                 << "is not opened:" << m_notOpenReason;
             return false;
         }
         QSqlQuery query(m_db);
@@ -36,7 +38,9 @@ SerialPortSettings::SerialPortSettings(QObject *parent) : QObject(parent)
             qWarning().noquote() << "The serial link settings store" << fileName()
                                  << "has no Settings table:" << query.lastError().text();
         return true;
-    });
+    }, &problem);
+    if (!opened && m_notOpenReason.isEmpty())
+        m_notOpenReason = problem.isEmpty() ? fileName() : problem;
 }
 
 SerialPortSettings::~SerialPortSettings() = default;

@@ -13,6 +13,9 @@
 class SerialPortSettings : public QObject
 {
     Q_OBJECT
+    // Why the store is not open this session (another program holds it, it
+    // could not be kept aside, ...), in words; empty when it is open.
+    Q_PROPERTY(QString notOpenReason READ notOpenReason CONSTANT)
 public:
     explicit SerialPortSettings(QObject *parent = nullptr);
     ~SerialPortSettings() override;
@@ -20,8 +23,10 @@ public:
     static QString connectionName() { return QStringLiteral("gcs31"); }
     static QString fileName() { return QStringLiteral("gcs31.db"); }
     bool isOpen() const { return m_db.isOpen(); }
+    QString notOpenReason() const { return m_notOpenReason; }
 
 private:
     QSqlDatabase m_db;
+    QString m_notOpenReason;
     storefile::UseLock m_useLock {fileName()};
 };

@@ -97,31 +97,11 @@ Reported reportedSource()
     return {link->droneIdProperty(), &link->reportedParams(), false};
 }
 
-// A history file that does not read is still someone's history: before the
-// new history replaces it, it is copied aside (a stamped name when an earlier
-// copy holds the plain one, which stays as it is). False when no copy could
-// be made: the file must then be left as it is.
+// A history file that does not read is still someone's history: it is kept
+// before the new history replaces it, or left as it is.
 bool keptBeforeReplacing(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error;
-        if (QJsonDocument::fromJson(file.readAll(), &error).isObject())
-            return true;
-        file.close();
-    }
-    const QString kept = storefile::copyAside(path, QStringLiteral(".unreadable"));
-    if (kept.isEmpty()) {
-        qWarning().noquote() << "Tracking file" << path
-                             << "does not read and no copy of it could be kept; it is left as it is and the "
-                                "history is not written";
-        return false;
-    }
-    qWarning().noquote() << "Tracking file" << path << "does not read; kept as" << kept
-                         << "before the history replaces it";
-    return true;
+    return storefile::keptBeforeReplacing(path, false, QStringLiteral("tracking file"));
 }
 
 } // namespace

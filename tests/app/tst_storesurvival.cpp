@@ -37,10 +37,12 @@
 #include "FlightNotifications.h"
 #include "GCSLogs.h"
 #include "MySerialPort.h"
+#include "RPASearchModel.h"
 #include "ReaderThread.h"
 #include "SerialPortSettings.h"
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
+#include "SkyholdLogin.h"
 #include "SqlCipherDriver.h"
 #include "StoreFile.h"
 #include "StoreFiles.h"
@@ -646,7 +648,8 @@ private slots:
     {
         QTest::addColumn<QString>("place");
         for (const char *place : {"parameter history", "external sensor file", "pump settings", "drone action log",
-                                  "settings file written", "settings file renewed", "Qt settings store", "SQLite store"})
+                                  "settings file written", "settings file renewed", "Qt settings store", "SQLite store",
+                                  "search history", "login records"})
             QTest::newRow(place) << QString::fromLatin1(place);
     }
 
@@ -684,6 +687,13 @@ private slots:
             {QStringLiteral("Qt settings store"),
              {QStringLiteral("SkyholdConfig.conf"), QStringLiteral("SkyholdConfig.conf") + stamp,
               [&at] { storefile::keepAsideIfUnusableSettings(QStringLiteral("SkyholdConfig.conf"), at); }}},
+            {QStringLiteral("search history"),
+             {RPASearchModel::historyFileName(), RPASearchModel::historyFileName() + QStringLiteral(".unreadable"),
+              [] { RPASearchModel::getInstance()->storeSearchHistory(QStringLiteral("Sensors"), QStringLiteral("x")); }}},
+            {QStringLiteral("login records"),
+             {QString::fromLatin1(SkyholdLogin::kLoginRecordFile),
+              QString::fromLatin1(SkyholdLogin::kLoginRecordFile) + QStringLiteral(".unreadable"),
+              [] { SkyholdLogin::instance()->addSkyholdLoginProcessLogs(QStringLiteral("Info"), QStringLiteral("x")); }}},
             {QStringLiteral("SQLite store"),
              {QStringLiteral("readKwel.db"), QStringLiteral("readKwel.db") + stamp, [&at] {
                   storefile::Spec spec;

@@ -13,7 +13,9 @@
 #include "NetConnectivity.h"
 #include "SerialPortLister.h"
 #include "SettingsHandler.h"
+#include "SerialPortSettings.h"
 #include "SimVehicle.h"
+#include "StoreLock.h"
 #include "StationQmlSetup.h"
 
 namespace {
@@ -293,4 +295,24 @@ void ConnectionBench::applyTheme(bool dark)
 QString ConnectionBench::shotDir() const
 {
     return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+}
+
+bool ConnectionBench::holdLinkSettingsStore()
+{
+    auto holder = std::make_unique<storefile::UseLock>(SerialPortSettings::fileName());
+    if (holder->acquire() != storefile::UseLock::Turn::Judge)
+        return false;
+    m_storeHolder = std::move(holder);
+    storefile::UseLock::Waits brief;
+    brief.pollMs = 20;
+    brief.sayAfterMs = 100;
+    brief.giveUpAfterMs = 300;
+    storefile::UseLock::setWaits(brief);
+    return true;
+}
+
+void ConnectionBench::releaseLinkSettingsStore()
+{
+    m_storeHolder.reset();
+    storefile::UseLock::setWaits(storefile::UseLock::Waits());
 }

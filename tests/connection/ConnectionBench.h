@@ -16,6 +16,9 @@
 #include <memory>
 
 class SimVehicle;
+namespace storefile {
+class UseLock;
+}
 
 class ConnectionBench : public QObject
 {
@@ -80,9 +83,16 @@ public:
     // Saves a window's picture (for looking at the page by hand).
     Q_INVOKABLE QString shotDir() const;
 
+    // Another program judging the link settings store, stopped there: this
+    // process holds its lock alone, and the station waits for it only
+    // briefly. False while a window of the station still has the store open.
+    Q_INVOKABLE bool holdLinkSettingsStore();
+    Q_INVOKABLE void releaseLinkSettingsStore();
+
 private:
     std::unique_ptr<SimVehicle> makeVehicle();
 
     QTemporaryDir m_workDir;
     std::unique_ptr<SimVehicle> m_vehicle;
+    std::unique_ptr<storefile::UseLock> m_storeHolder;
 };

@@ -26,9 +26,30 @@ TestCase {
     }
 
     function cleanup() {
+        bench.releaseLinkSettingsStore()
         MySerialPort.closeSerialPort(0)
         bench.stopVehicle()
         bench.setAdapterPresent(true)
+    }
+
+    // Another program stopped while judging the link settings store: the
+    // window still comes, and the connection page says why the settings are
+    // not kept this session.
+    function test_heldSettingsStoreIsSaid() {
+        openPage()
+        compare(child("settingsStoreProblem").visible, false)
+        var holds = false
+        window.destroy()
+        tryVerify(function() { return holds || (holds = bench.holdLinkSettingsStore()) }, kWait,
+                  "the store let go by the window")
+        window = createTemporaryObject(Qt.createComponent("qrc:/MainWindowStackView.qml"), testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(window.navBar, "visible", true)
+        openPage()
+        var line = child("settingsStoreProblem")
+        verify(line.visible)
+        verify(line.text.indexOf("The link settings are not kept this session: gcs31.db") === 0, line.text)
+        verify(line.text.indexOf("held by another program") >= 0, line.text)
     }
 
     function page() {
