@@ -466,17 +466,7 @@ void ConfigBench::setVehicleValue(const QString &name, double value)
 
 bool ConfigBench::reportVehicleValue(const QString &name, double value)
 {
-    if (!m_vehicle || !m_vehicle->hasParameter(name))
-        return false;
-    m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
-    QSignalSpy reported(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
-    m_vehicle->reportParameter(name);
-    return QTest::qWaitFor([&] {
-        for (const QList<QVariant> &args : qAsConst(reported))
-            if (args.at(0).toString() == name)
-                return true;
-        return false;
-    }, 5000);
+    return dispatchtest::reportVehicleValue(m_vehicle.get(), name, value, 5000);
 }
 
 void ConfigBench::ignoreWrites()

@@ -95,4 +95,21 @@ inline bool sendRcChannels(SimVehicle *sim, const QVariantList &pwm, int waitMs)
     return handled.wait(waitMs);
 }
 
+// Another station's write, as the station hears it: the vehicle changes a
+// value it has and reports it; true once the link took the report.
+inline bool reportVehicleValue(SimVehicle *sim, const QString &name, double value, int waitMs)
+{
+    if (!sim || !sim->hasParameter(name))
+        return false;
+    sim->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
+    QSignalSpy reported(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
+    sim->reportParameter(name);
+    return QTest::qWaitFor([&] {
+        for (const QList<QVariant> &args : qAsConst(reported))
+            if (args.at(0).toString() == name)
+                return true;
+        return false;
+    }, waitMs);
+}
+
 } // namespace dispatchtest

@@ -109,17 +109,7 @@ bool FlyBench::connectPx4Vehicle(const QVariantMap &params)
 
 bool FlyBench::reportVehicleValue(const QString &name, double value)
 {
-    if (!m_vehicle || !m_vehicle->hasParameter(name))
-        return false;
-    m_vehicle->putParameter(name, float(value), MAV_PARAM_TYPE_REAL32);
-    QSignalSpy reported(MySerialPort::getInstance(), &MySerialPort::paramUpdated);
-    m_vehicle->reportParameter(name);
-    return QTest::qWaitFor([&] {
-        for (const QList<QVariant> &args : qAsConst(reported))
-            if (args.at(0).toString() == name)
-                return true;
-        return false;
-    }, kWait);
+    return dispatchtest::reportVehicleValue(m_vehicle.get(), name, value, kWait);
 }
 
 void FlyBench::disconnectVehicle()
