@@ -1,14 +1,16 @@
 // The verdicts on accepted commands, walked: every command whose effect the
 // station watches, against the simulated vehicle over TCP reporting once a
-// link second (a 200 ms "second"), doing it in time, 2.5 s late, late with
-// 45 % of its reports lost, never, only after the verdict, elsewhere, or in
-// an equivalent mode; and the count of reports a verdict waits for.
+// link second (a 200 ms "second"), doing it in time, late within the bound,
+// late with 45 % of its reports lost, never, only after the verdict,
+// elsewhere, or in an equivalent mode; and the count of reports a verdict
+// waits for.
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "CommandSender.h"
@@ -39,11 +41,17 @@ constexpr int kPhaseMs = kUnitMs / 5;
 
 using Evidence = EffectWatch::Evidence;
 
-// What the vehicle does of the command it accepted.
+// What the vehicle does of the command it accepted. When it acts is counted
+// in its own reports since the command, not in time: a machine that holds
+// the walk up then delays its reports and its act alike, and never turns a
+// report sent before the act into one read after the bound.
 enum When {
-    InTime,       // half a second after it
-    Late,         // 2.5 s after it, half a second within the bound
-    LateLossy,    // as late, with 45 % of the reports of its kind lost
+    InTime,       // after its first report: the second shows it
+    Late,         // after its second: the third shows it, the last report
+                  // that can before three that do not would be a verdict
+    LateLossy,    // after its third, with 45 % of the reports of its kind
+                  // lost: the second is, so the fourth shows it after the
+                  // bound, and only two that do not show it came
     Never,
     AfterVerdict, // once the verdict is said
     Elsewhere,    // after the verdict, a mode neither asked nor held before
@@ -121,9 +129,9 @@ uint32_t lostMessage(Evidence e)
 }
 
 // A seed that loses every other report from the second on (".x..x.x.x"):
-// the one right after the bound is lost, and the third report read comes
-// only after it; never two heartbeats in a row, which the TCP link's own
-// silence bound (3 s) would take for a lost link, not what this walks.
+// of the three reports before a lossy vehicle acts, the second is lost, and
+// the fourth, the first after the bound, shows the act; never two heartbeats
+// in a row.
 constexpr quint32 kLossSeed = 88;
 } // namespace
 
@@ -137,6 +145,11 @@ class TestVerdictWalk : public QObject
     // streams it; the vehicle's own heartbeat timer is off once connected.
     QTimer m_tick;
     uint16_t m_pumpUs = 1000;
+    // The vehicle's reports since the walk's command (-1: none sent yet),
+    // and what it does after the report of that count.
+    int m_reportsSinceCommand = -1;
+    int m_actAfterReport = 0;
+    std::function<void()> m_act;
 
     MySerialPort *link() { return MySerialPort::getInstance(); }
     UIUpdater *ui() { return UIUpdater::getInstance(); }
@@ -152,6 +165,8 @@ class TestVerdictWalk : public QObject
         mavlink_servo_output_raw_t out {};
         out.servo9_raw = m_pumpUs;
         SIM_SEND(*m_sim, SERVO_OUTPUT_RAW, out);
+        if (m_reportsSinceCommand >= 0 && ++m_reportsSinceCommand == m_actAfterReport && m_act)
+            m_act();
     }
 
     bool connectVehicle(bool quadplane)
@@ -196,6 +211,17 @@ class TestVerdictWalk : public QObject
             if (e.toMap().value(QStringLiteral("text")).toString() == text)
                 return true;
         return false;
+    }
+
+    // The outcome line's words, for a failure's message.
+    static QByteArray outcomeLineWords()
+    {
+        QStringList words;
+        const QVariantList ends = CommandSender::instance()->earlierEnds()
+                                  + CommandSender::instance()->shownEnds();
+        for (const QVariant &e : ends)
+            words << e.toMap().value(QStringLiteral("text")).toString();
+        return QStringLiteral("outcome line: [%1]").arg(words.join(QStringLiteral(" | "))).toUtf8();
     }
 
     static bool outcomeLineAllGood()
@@ -286,7 +312,11 @@ private slots:
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
         link()->setTimeUnitMs(kUnitMs);
-        link()->setTelemTimeOut(10);
+        // Silence is not what this walks: the link's telemetry bound is the
+        // longest it takes (36 s at this second), so that a machine holding
+        // the walk up for a second or two never ends the vehicle under it,
+        // and with it the outcome line the walk reads.
+        link()->setTelemTimeOut(180);
         m_tick.setTimerType(Qt::PreciseTimer);
         connect(&m_tick, &QTimer::timeout, this, &TestVerdictWalk::report);
     }
@@ -302,6 +332,9 @@ private slots:
     void cleanup()
     {
         m_tick.stop();
+        m_reportsSinceCommand = -1;
+        m_actAfterReport = 0;
+        m_act = nullptr;
         link()->closeSerialPort(0);
         m_gimbal.reset();
         m_sim.reset();
@@ -319,7 +352,7 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("when");
-        const char *whens[] = {"done in time", "done 2.5 s late", "done late, 45 % of its reports lost",
+        const char *whens[] = {"done in time", "done late", "done late, 45 % of its reports lost",
                                "never done", "done after the verdict",
                                "another mode after the verdict", "done its own way"};
         for (int i = 0; i < rows().size(); ++i) {
@@ -349,21 +382,20 @@ private slots:
         const QString modeBefore = ui()->knownMode();
 
         // The vehicle reports in step with the command from the moment it
-        // hears it, and does it when the column says.
-        const int delayMs = when == InTime || when == Equivalent ? kUnitMs / 2 : kUnitMs * 5 / 2;
+        // hears it, and does it after the report the column says.
+        m_actAfterReport = when == InTime || when == Equivalent ? 1 : when == Late ? 2 : when == LateLossy ? 3 : 0;
         const Row *shown = &r;
+        m_act = [=] { perform(*shown, when == Equivalent); };
         SimVehicle *sim = m_sim.get();
         connect(sim, &SimVehicle::messageReceived, sim, [=](mavlink_message_t msg) {
             if (!isCommand(*shown, msg))
                 return;
             m_tick.stop();
+            m_reportsSinceCommand = 0;
             QTimer::singleShot(kPhaseMs, Qt::PreciseTimer, sim, [this] {
                 report();
                 m_tick.start(kUnitMs);
             });
-            if (when == InTime || when == Late || when == LateLossy || when == Equivalent)
-                QTimer::singleShot(delayMs, Qt::PreciseTimer, sim,
-                                   [=] { perform(*shown, when == Equivalent); });
         });
         if (when == LateLossy)
             m_sim->setRandomLoss(lostMessage(r.evidence), 0.45, kLossSeed);
@@ -388,8 +420,8 @@ private slots:
             QVERIFY2(verdicts.isEmpty(), qPrintable(verdicts.value(0).value(1).toString()));
             QVERIFY(!watch().said(command));
             QCOMPARE(pageLine(r), QString());
-            QVERIFY(outcomeLineAllGood());
-            QVERIFY(onOutcomeLine(yes));
+            QVERIFY2(outcomeLineAllGood(), outcomeLineWords().constData());
+            QVERIFY2(onOutcomeLine(yes), outcomeLineWords().constData());
             QCOMPARE(CommandSender::instance()->lastText(), yes);
             if (when == LateLossy)
                 QVERIFY(m_sim->framesLost() > 0);
@@ -402,8 +434,8 @@ private slots:
         // outcome line, beside the vehicle's yes; the shown state stays the
         // vehicle's.
         QTRY_COMPARE_WITH_TIMEOUT(pageLine(r), words, kWait);
-        QVERIFY(onOutcomeLine(words));
-        QVERIFY(onOutcomeLine(yes));
+        QVERIFY2(onOutcomeLine(words), outcomeLineWords().constData());
+        QVERIFY2(onOutcomeLine(yes), outcomeLineWords().constData());
         QCOMPARE(CommandSender::instance()->lastText(), words);
         QCOMPARE(verdicts.size(), 1);
         QCOMPARE(ui()->vehicleArmingStatus(), stateBefore);
@@ -420,8 +452,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pageLine(r), QString(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!onOutcomeLine(words), kWait);
         QVERIFY(CommandSender::instance()->lastText() != words);
-        QVERIFY(onOutcomeLine(yes));
-        QVERIFY(outcomeLineAllGood());
+        QVERIFY2(onOutcomeLine(yes), outcomeLineWords().constData());
+        QVERIFY2(outcomeLineAllGood(), outcomeLineWords().constData());
         QVERIFY(!watch().said(command));
     }
 

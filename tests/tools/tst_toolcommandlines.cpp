@@ -24,6 +24,7 @@
 #include <functional>
 #include <tuple>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -1783,17 +1784,36 @@ private slots:
             return at < 0 ? qint64(-1) : text.mid(at + 7, text.indexOf('\n', at) - at - 7).toLongLong();
         };
         const qint64 before = bytesRead();
-        if (before < 0) {
+        if (before < 0 || !QFile(proc + QStringLiteral("syscall")).open(QIODevice::ReadOnly)) {
             ::close(master);
             ::close(side);
             tool.waitForFinished(kWait);
-            QSKIP("no /proc/PID/io here");
+            QSKIP("no /proc/PID/io or /proc/PID/syscall here");
         }
         const QByteArray log = dataFlashLog();
         QCOMPARE(::write(master, log.constData(), size_t(log.size())), ssize_t(log.size()));
-        // Its other side goes once the whole log was read: nothing is lost
-        // on the way, and the next read fails.
-        QTRY_VERIFY_WITH_TIMEOUT(bytesRead() >= before + log.size() || tool.state() != QProcess::Running, kWait);
+        // Its other side goes once the whole log was read and the program
+        // waits in its next read of the terminal: a reader waiting there is
+        // told the other side closed (an error). Closed while the program
+        // still parses, its next read would meet a terminal already hung up,
+        // which reads as a plain end: the fault would not happen at all.
+        const auto waitsInReadOfTerminal = [&] {
+            int terminalFd = -1;
+            for (const QFileInfo &fd : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::Files | QDir::System))
+                if (fd.symLinkTarget() == terminal)
+                    terminalFd = fd.fileName().toInt();
+            QFile call(proc + QStringLiteral("syscall"));
+            if (terminalFd < 0 || !call.open(QIODevice::ReadOnly))
+                return false;
+            const QList<QByteArray> words = call.readAll().trimmed().split(' ');
+            bool numbered = false;
+            bool fdRead = false;
+            return words.size() > 1 && words.at(0).toLong(&numbered) == SYS_read && numbered
+                && words.at(1).mid(2).toLong(&fdRead, 16) == terminalFd && fdRead;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((bytesRead() >= before + log.size() && waitsInReadOfTerminal())
+                                     || tool.state() != QProcess::Running,
+                                 kWait);
         ::close(master);
         QVERIFY(tool.waitForFinished(kWait));
         ::close(side);
