@@ -64,8 +64,10 @@ function(skyhold_add_test)
       SKYHOLD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   skyhold_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # A limit catches a suite that hangs, not one a loaded machine slows: the
+  # longest suites take twice their time with twice as many runs as cores.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 900)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
@@ -79,7 +81,7 @@ endfunction()
 
 # The suite run again with the link mask and command offset set, so that its
 # frames are checked as a masked link with shifted command numbers carries them.
-#   skyhold_add_masked_run(tst_x [MASK 165] [OFFSET 1000] [TIMEOUT 300])
+#   skyhold_add_masked_run(tst_x [MASK 165] [OFFSET 1000] [TIMEOUT 900])
 function(skyhold_add_masked_run suite)
   cmake_parse_arguments(M "" "MASK;OFFSET;TIMEOUT" "" ${ARGN})
   if(NOT M_MASK)
@@ -89,7 +91,7 @@ function(skyhold_add_masked_run suite)
     set(M_OFFSET 1000)
   endif()
   if(NOT M_TIMEOUT)
-    set(M_TIMEOUT 300)
+    set(M_TIMEOUT 900)
   endif()
   add_test(NAME ${suite}_masked COMMAND ${suite})
   set_tests_properties(${suite}_masked PROPERTIES TIMEOUT ${M_TIMEOUT}

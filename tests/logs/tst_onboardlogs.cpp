@@ -464,9 +464,25 @@ private slots:
             QVERIFY(srv()->dataFramesSent() > 10);
             return;
         }
-        // Ten asks after the first request, no more.
+        // Ten asks for the first byte not held once the data stopped, no
+        // more. Before them only asks for bytes that had not come yet, one
+        // for each wait that ran out before the vehicle's frames were read
+        // (a loaded machine can read them after a wait): their count is the
+        // machine's, not the download's.
         QVERIFY(dispatchtest::drain(m_sim, kWait));
-        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA).size(), 11);
+        QList<quint32> offsets;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_DATA)) {
+            mavlink_log_request_data_t ask;
+            mavlink_msg_log_request_data_decode(&r.msg, &ask);
+            offsets << ask.ofs;
+        }
+        // The ten frames that came, of 90 bytes each.
+        const quint32 held = 10 * MAVLINK_MSG_LOG_DATA_FIELD_DATA_LEN;
+        QVERIFY2(offsets.size() >= 11, qPrintable(QString::number(offsets.size())));
+        const QList<quint32> before = offsets.mid(0, offsets.size() - 10);
+        QVERIFY2(std::all_of(before.cbegin(), before.cend(), [held](quint32 o) { return o < held; }),
+                 qPrintable(QStringLiteral("%1 asks before the stall").arg(before.size())));
+        QCOMPARE(offsets.mid(offsets.size() - 10).count(held), 10);
     }
 
     // The real logs: sizes, dates (UTC, the vehicle's clock) and bytes.

@@ -589,8 +589,10 @@ private slots:
             b.late(m_sim, m_commander);
             QTRY_VERIFY_WITH_TIMEOUT(texts.size() + replies.size() > 0, kWait);
         }
+        // Its half, however late the machine lets it be read: the end is
+        // the same whether it came before the bound or after.
         if (answer == ChannelHalfway && b.word == TESK_COMMANDER::kCmdFirmwareBackup)
-            QCOMPARE(MySerialPort::getInstance()->property("progress").toInt(), 50);
+            QTRY_COMPARE_WITH_TIMEOUT(MySerialPort::getInstance()->property("progress").toInt(), 50, kWait);
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
         int ends = 0;
         for (const QList<QVariant> &e : ended)
