@@ -6,11 +6,15 @@ set -euo pipefail
 sim="$1"
 tool="$2"
 work="$(mktemp -d)"
+simpid=""
 trap 'kill "$simpid" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/logs"
 head -c 100 /dev/urandom >"$work/logs/a.bin"
 head -c 50000 /dev/urandom >"$work/logs/b.bin"
 touch -d "2024-05-06 07:08:09 UTC" "$work/logs/a.bin" "$work/logs/b.bin"
+# The log exists before the vehicle's shell opens it: the wait below reads it
+# from the first moment.
+: >"$work/sim.log"
 "$sim" --tcp 0 --mask 77 --telemetry-hz 0 --logs "$work/logs" >"$work/sim.log" 2>&1 &
 simpid=$!
 for _ in $(seq 1 100); do
