@@ -170,8 +170,8 @@ public:
     // link, naming both drones; empty when it can.
     Q_INVOKABLE QString framRefusalFor(const QString &backupDroneId) const;
     // The drone of the backup the FRAM steps by hand take: the one the
-    // record inside the file in hand (written last, or set) names.
-    Q_INVOKABLE QString getBackupDroneId() const { return m_backupDroneId; }
+    // record inside the file in hand (written last, or set) names now.
+    Q_INVOKABLE QString getBackupDroneId() const { return backupDroneIdOf(m_backupFirmwarePath); }
     // The drone a backup file's own record names; empty for a file without
     // a valid one (its name says nothing).
     static QString backupDroneIdOf(const QString &path);
@@ -301,7 +301,6 @@ private:
 
     QString m_lastErrorText;
     QString m_backupFirmwarePath;
-    QString m_backupDroneId;
     // The drone whose backup the FRAM file was created from.
     QString m_framDroneId;
     // extractExtfImageFromApj wrote the FRAM file in this run, and no

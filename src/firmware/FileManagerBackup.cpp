@@ -238,7 +238,6 @@ void FileManager::takeBackupInHand(const QString &path)
     // A FRAM file made from the file in hand before is not this file's.
     dropFramFile();
     m_backupFirmwarePath = path;
-    m_backupDroneId = backupDroneIdOf(path);
 }
 
 QString FileManager::framRefusalFor(const QString &backupDroneId) const
@@ -290,10 +289,6 @@ bool FileManager::extractExtfImageFromApj(const QString &apjPath)
         return refuseFram(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
     const QByteArray text = file.readAll();
     file.close();
-    // The file in hand's drone is the one its record names now, whatever
-    // an earlier reading said.
-    if (localPathOf(apjPath) == localPathOf(m_backupFirmwarePath))
-        m_backupDroneId = backupDroneIdOf(apjPath);
     return extractFram(text, file.fileName(), QString());
 }
 
@@ -354,7 +349,7 @@ bool FileManager::writeFramOnVehicle()
 {
     // The vehicle writes whatever FRAM file its SD card holds: only the
     // drone the backup came from is told to.
-    const QString refusal = framRefusalFor(m_framCreated ? m_framDroneId : m_backupDroneId);
+    const QString refusal = framRefusalFor(m_framCreated ? m_framDroneId : getBackupDroneId());
     if (!refusal.isEmpty()) {
         qWarning().noquote() << "FRAM write not asked:" << refusal;
         m_lastErrorText = refusal;
