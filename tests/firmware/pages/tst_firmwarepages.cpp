@@ -437,6 +437,12 @@ public:
         apj.insert(QStringLiteral("version"), fileVersion);
         m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
     }
+    // The cloud's firmware road names another file's SHA-256 than the one
+    // it serves (false: the served file's own).
+    Q_INVOKABLE void setCatalogueHashWrong(bool wrong)
+    {
+        m_demo->setCatalogueHashOf(wrong ? QByteArray("another file") : QByteArray());
+    }
     // The firmware file is answered with this status (0: served as it is).
     Q_INVOKABLE void setFirmwareFileStatus(int status) { m_fileStatus = status; }
     Q_INVOKABLE void serveSignedFirmware()

@@ -149,6 +149,7 @@ TestCase {
         // The cloud's firmware as the cases expect it, whatever the last one served.
         firmwareRig.serveSignedFirmware()
         firmwareRig.setOperatorTokenValid(true)
+        firmwareRig.setCatalogueHashWrong(false)
         firmwareRig.forgetBackupFlashed()
     }
 
@@ -761,6 +762,29 @@ TestCase {
         verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds("operator file"))
+    }
+
+    // Another file served under the cloud's address than the one its
+    // catalogue names by SHA-256: refused in words with the failure mark,
+    // and the board is never erased.
+    function test_cloudFileOtherThanItsCatalogueHashIsRefused() {
+        useFreshDrone()
+        firmwareRig.setCatalogueHashWrong(true)
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        chooseCloudDrone(session.modePage)
+        waitEmptyScan(scans)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
+        waitLog(session, "Board ID: 9")
+        mouseClick(findChild(session, "flashButton"))
+        var words = "The downloaded firmware is not the file the cloud's catalogue names"
+        waitLog(session, words)
+        compare(markOf(session, words), "statusFailed")
+        tryCompare(session, "flashing", false)
+        compare(firmwareRig.eraseCount(), 0)
+        verify(logText(session).indexOf("Upgrade complete") < 0, logText(session))
+        verify(logText(session).indexOf("completed successfully") < 0, logText(session))
     }
 
     // A backup firmware whose flash failed (board id mismatch) leaves no
