@@ -101,14 +101,17 @@ Popup {
 
     // A FRAM step failed: the busy state ends and the operator reads why
     // (the file manager's last error unless the caller knows better).
-    function framFailed(reason) {
+    // A refusal before anything reached the drone is headed as one (the
+    // heading's key), not as a failed flash.
+    function framFailed(reason, heading) {
         framJob = false
         framTimer.stop()
         framDialog.close()
         var why = reason !== undefined ? reason : FileManager.getError()
         framSuccessMessage.flashed = false
         framSuccessMessage.messageDetails = ""
-        framSuccessMessage.messageDescription = text("framFlashFailed") + (why !== "" ? "\n" + why : "")
+        framSuccessMessage.messageDescription = text(heading !== undefined ? heading : "framFlashFailed")
+                + (why !== "" ? "\n" + why : "")
         showInQueue(framSuccessMessage, true)
     }
 
@@ -309,6 +312,15 @@ Popup {
 
     // The operator confirmed the connection.
     function firstUseSteps() {
+        // A FRAM step an earlier run left and this one could not keep is
+        // said once, in its place.
+        var dropped = FirmwareUploader.takeFramStepNotice()
+        if (dropped !== "") {
+            framSuccessMessage.flashed = false
+            framSuccessMessage.messageDetails = ""
+            framSuccessMessage.messageDescription = dropped
+            showInQueue(framSuccessMessage, true)
+        }
         if (FirmwareUploader.getBackupFirmwareFLag()) {
             framBackupDrone = FirmwareUploader.flashedBackupDroneId()
             framBackupBoard = FirmwareUploader.flashedBackupBoard()
@@ -923,7 +935,7 @@ Popup {
                         mainWindowSerialPort.framJob = true
                         // The backup firmware the last flash wrote, for its own drone.
                         if (!FileManager.extractFlashedBackupFram())
-                            mainWindowSerialPort.framFailed()
+                            mainWindowSerialPort.framFailed(undefined, "framNotWritten")
                     }
                 }
             }
@@ -936,7 +948,7 @@ Popup {
         repeat: false
         onTriggered: {
             if (!FileManager.writeFramOnVehicle())
-                mainWindowSerialPort.framFailed()
+                mainWindowSerialPort.framFailed(undefined, "framWriteNotAsked")
         }
     }
 

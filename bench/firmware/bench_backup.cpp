@@ -46,7 +46,7 @@ void BM_BackupWriter(benchmark::State &state)
     const QVariantMap map = FileManager::boardInfoMap(info);
     const QString out = dir.filePath(QStringLiteral("backup.apj"));
     for (auto _ : state) {
-        if (!FileManager::instance()->writeBackupFile(firmware, fram, out, map)) {
+        if (!FileManager::instance()->writeBackupFile(firmware, fram, out, map, QStringLiteral("OX-BENCH-1"))) {
             state.SkipWithError("backup writer failed");
             return;
         }

@@ -150,8 +150,10 @@ public:
     Q_INVOKABLE void uploadFirmware(const QString &filePath, const QString &token);
     Q_INVOKABLE bool removeDownloadedFiles();
     // The FRAM image of a backup file into "load_teskfram.bin" (atomically);
-    // the FRAM step is then that backup's drone's (named by the file's name,
-    // "<drone id>_<ddMMyyyyHHmmss>.apj"; none for another name).
+    // the FRAM step is then that backup's drone's, as the record inside the
+    // file names it (BackupManifest). Refused, in words (getError), for a
+    // file without a valid record and while another drone or none is on
+    // the link.
     Q_INVOKABLE bool extractExtfImageFromApj(const QString &apjPath);
     // The same for the backup firmware the last flash wrote to the board:
     // its drone's, refused (false, getError() says why) while another
@@ -167,19 +169,15 @@ public:
     // Why the FRAM of this drone's backup cannot go to the vehicle on the
     // link, naming both drones; empty when it can.
     Q_INVOKABLE QString framRefusalFor(const QString &backupDroneId) const;
-    // The drone of the backup the FRAM steps by hand take: the backup file
-    // written last (or set), or the FRAM file created from one.
-    Q_INVOKABLE QString getBackupDroneId() const { return m_framCreated ? m_framDroneId : m_backupDroneId; }
-    // The drone a backup file's name gives ("<drone id>_<14 digits>.apj");
-    // empty for any other name.
+    // The drone of the backup the FRAM steps by hand take: the one the
+    // record inside the file in hand (written last, or set) names now.
+    Q_INVOKABLE QString getBackupDroneId() const { return backupDroneIdOf(m_backupFirmwarePath); }
+    // The drone a backup file's own record names; empty for a file without
+    // a valid one (its name says nothing).
     static QString backupDroneIdOf(const QString &path);
     // A local file (path or file: URL) into the vehicle's root folder.
     Q_INVOKABLE void uploadFile(const QString &path);
-    Q_INVOKABLE void setBackupFirmFilePath(const QString &path)
-    {
-        m_backupFirmwarePath = path;
-        m_backupDroneId = backupDroneIdOf(localPathOf(path));
-    }
+    Q_INVOKABLE void setBackupFirmFilePath(const QString &path);
     Q_INVOKABLE QString getBackupFirmwareFilePath() const { return m_backupFirmwarePath; }
 
     // Vehicle paths and local names of the backup pieces.
@@ -192,9 +190,11 @@ public:
     // The board-information map of board_info.json's object.
     static QVariantMap boardInfoMap(const QJsonObject &boardInfo);
     // The backup writer: both images compressed (zlib level 9) and in base64
-    // with the map's keys, written atomically to outputPath.
+    // with the map's keys, and the record of the drone, the board and both
+    // images' hashes (BackupManifest), written atomically to outputPath.
+    // False, writing nothing, for a drone id outside the link's pattern.
     bool writeBackupFile(const QString &firmwarePath, const QString &framPath, const QString &outputPath,
-                         const QVariantMap &boardInfo);
+                         const QVariantMap &boardInfo, const QString &droneId);
     // A local path from a QML path or file: URL.
     static QString localPathOf(const QString &pathOrUrl);
 
@@ -261,8 +261,11 @@ private:
     void sendNextChunk();
     void closeUpload(bool success);
     // The FRAM image of a backup file's text into "load_teskfram.bin", as
-    // that drone's; false with the reason kept for getError().
-    bool extractFram(const QByteArray &text, const QString &fileName, const QString &droneId);
+    // the drone its record names (which must be expectedDroneId when one is
+    // given); false with the reason kept for getError().
+    bool extractFram(const QByteArray &text, const QString &fileName, const QString &expectedDroneId);
+    // The backup file the steps by hand take, and its drone from its record.
+    void takeBackupInHand(const QString &path);
     // Whatever an earlier attempt left is not this one's FRAM.
     void dropFramFile();
     bool refuseFram(const QString &why);
@@ -298,7 +301,6 @@ private:
 
     QString m_lastErrorText;
     QString m_backupFirmwarePath;
-    QString m_backupDroneId;
     // The drone whose backup the FRAM file was created from.
     QString m_framDroneId;
     // extractExtfImageFromApj wrote the FRAM file in this run, and no

@@ -4,6 +4,7 @@
 
 #include "FileManager.h"
 
+#include "BackupManifest.h"
 #include "CloudRequest.h"
 #include "FirmFileDecoder.h"
 #include "FirmwareUploader.h"
@@ -11,6 +12,7 @@
 #include "ServerApiConfig.h"
 #include "TESK_COMMANDER.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QHttpMultiPart>
@@ -143,12 +145,18 @@ bool FileManager::startAPJwrite()
                              .arg(droneId, QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyHHmmss")));
     return writeBackupFile(folder.filePath(QStringLiteral("main_firm.bin")),
                            folder.filePath(QStringLiteral("tesk_fram.bin")), folder.filePath(name),
-                           boardInfoMap(doc.object()));
+                           boardInfoMap(doc.object()), droneId);
 }
 
 bool FileManager::writeBackupFile(const QString &firmwarePath, const QString &framPath, const QString &outputPath,
-                                  const QVariantMap &map)
+                                  const QVariantMap &map, const QString &droneId)
 {
+    // The backup says whose it is; a file without its drone would let its
+    // FRAM reach any drone.
+    if (!MySerialPort::isAcceptableDroneId(droneId)) {
+        qWarning() << "No usable drone id for the backup file; nothing written";
+        return false;
+    }
     QFile firmwareFile(firmwarePath);
     QFile framFile(framPath);
     if (!firmwareFile.open(QIODevice::ReadOnly) || !framFile.open(QIODevice::ReadOnly)) {
@@ -182,12 +190,18 @@ bool FileManager::writeBackupFile(const QString &firmwarePath, const QString &fr
     o.insert(QStringLiteral("extflash_free"), extflashTotal - fram.size());
     o.insert(QStringLiteral("board_revision"), map.value(QStringLiteral("BOARD_REVISION")).toInt());
     o.insert(QStringLiteral("USBID"), map.value(QStringLiteral("USBID")).toString());
+    BackupManifest manifest;
+    manifest.droneId = droneId;
+    manifest.boardId = map.value(QStringLiteral("APJ_BOARD_ID")).toInt();
+    manifest.board = map.value(QStringLiteral("APJ_BOARD_TYPE")).toString();
+    manifest.imageSha256 = QCryptographicHash::hash(firmware, QCryptographicHash::Sha256);
+    manifest.framSha256 = QCryptographicHash::hash(fram, QCryptographicHash::Sha256);
+    o.insert(QLatin1String(BackupManifest::kKey), manifest.toJson());
     if (!writeWhole(outputPath, QJsonDocument(o).toJson(QJsonDocument::Indented))) {
         qWarning() << "Failed to open output file";
         return false;
     }
-    m_backupFirmwarePath = outputPath;
-    m_backupDroneId = backupDroneIdOf(outputPath);
+    takeBackupInHand(outputPath);
     emit apjFileCreated(outputPath);
     return true;
 }
@@ -207,11 +221,23 @@ bool FileManager::removeDownloadedFiles()
 
 QString FileManager::backupDroneIdOf(const QString &path)
 {
-    static const QRegularExpression name(QStringLiteral("^(.+)_[0-9]{14}\\.apj$"));
-    const QRegularExpressionMatch m = name.match(QFileInfo(path).fileName());
-    if (!m.hasMatch() || !MySerialPort::isAcceptableDroneId(m.captured(1)))
+    QByteArray text;
+    if (!FlashedFile::readWhole(localPathOf(path), &text))
         return QString();
-    return m.captured(1);
+    const BackupManifest::Reading reading = BackupManifest::read(text);
+    return reading.status == BackupManifest::Status::Valid ? reading.manifest.droneId : QString();
+}
+
+void FileManager::setBackupFirmFilePath(const QString &path)
+{
+    takeBackupInHand(path);
+}
+
+void FileManager::takeBackupInHand(const QString &path)
+{
+    // A FRAM file made from the file in hand before is not this file's.
+    dropFramFile();
+    m_backupFirmwarePath = path;
 }
 
 QString FileManager::framRefusalFor(const QString &backupDroneId) const
@@ -263,7 +289,7 @@ bool FileManager::extractExtfImageFromApj(const QString &apjPath)
         return refuseFram(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
     const QByteArray text = file.readAll();
     file.close();
-    return extractFram(text, file.fileName(), backupDroneIdOf(file.fileName()));
+    return extractFram(text, file.fileName(), QString());
 }
 
 bool FileManager::extractFlashedBackupFram()
@@ -283,32 +309,23 @@ bool FileManager::extractFlashedBackupFram()
     return extractFram(text, backup.file.path, backup.droneId);
 }
 
-bool FileManager::extractFram(const QByteArray &text, const QString &fileName, const QString &droneId)
+bool FileManager::extractFram(const QByteArray &text, const QString &fileName, const QString &expectedDroneId)
 {
     const QString out = workingFolder().filePath(QString::fromLatin1(kFramUploadName));
-    QJsonParseError error;
-    const QJsonObject apj = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        return refuseFram(QStringLiteral("%1 is no firmware file: %2").arg(fileName, error.errorString()));
-    if (!apj.contains(QLatin1String("extf_image")))
-        return refuseFram(QStringLiteral("%1 holds no FRAM image").arg(fileName));
-    // The declared size is the file's word: it is checked before anything
-    // that large is allocated.
-    const double declared = apj.value(QLatin1String("extf_image_size")).toDouble(0);
-    if (declared < 0 || declared > double(FirmFileDecoder::kDefaultMaxImageSize))
-        return refuseFram(QStringLiteral("FRAM image size %1 is beyond the image limit").arg(declared));
-    const QByteArray packed = QByteArray::fromBase64(apj.value(QLatin1String("extf_image")).toString().toLatin1());
-    uLongf size = uLongf(declared);
-    QByteArray image(int(size), '\0');
-    if (uncompress(reinterpret_cast<Bytef *>(image.data()), &size, reinterpret_cast<const Bytef *>(packed.constData()),
-                   uLong(packed.size()))
-        != Z_OK)
-        return refuseFram(QStringLiteral("the FRAM image does not decompress"));
-    image.truncate(int(size));
-    if (!writeWhole(out, image))
+    // The owner is the backup's own record, never its name or who asked.
+    const BackupManifest::Reading reading = BackupManifest::read(text);
+    if (reading.status != BackupManifest::Status::Valid)
+        return refuseFram(LocalStrings::getInstance()
+                              ->getLocalTextValue(QStringLiteral("framNoManifest"))
+                              .arg(QFileInfo(fileName).fileName(), reading.why));
+    if (!expectedDroneId.isEmpty() && reading.manifest.droneId != expectedDroneId)
+        return refuseFram(LocalStrings::getInstance()
+                              ->getLocalTextValue(QStringLiteral("framOtherDrone"))
+                              .arg(reading.manifest.droneId, expectedDroneId));
+    if (!writeWhole(out, reading.fram))
         return refuseFram(QStringLiteral("cannot write %1").arg(out));
     m_framCreated = true;
-    m_framDroneId = droneId;
+    m_framDroneId = reading.manifest.droneId;
     emit extfImageExtracted(out);
     return true;
 }
@@ -332,7 +349,7 @@ bool FileManager::writeFramOnVehicle()
 {
     // The vehicle writes whatever FRAM file its SD card holds: only the
     // drone the backup came from is told to.
-    const QString refusal = framRefusalFor(getBackupDroneId());
+    const QString refusal = framRefusalFor(m_framCreated ? m_framDroneId : getBackupDroneId());
     if (!refusal.isEmpty()) {
         qWarning().noquote() << "FRAM write not asked:" << refusal;
         m_lastErrorText = refusal;

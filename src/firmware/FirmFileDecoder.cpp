@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cctype>
 
@@ -92,6 +93,8 @@ bool readHexField(QFile &file, int digits, quint32 &value)
 } // namespace
 
 FirmFileDecoder::FirmFileDecoder(QObject *parent) : QObject(parent) {}
+
+FirmFileDecoder::~FirmFileDecoder() = default;
 
 bool FirmFileDecoder::load(const QString &path, quint32 boardId)
 {
@@ -330,8 +333,16 @@ bool FirmFileDecoder::_jsonLoad(const QString &path)
     while (image.size() % 4 != 0)
         image.append(static_cast<char>(0xFF));
 
-    const QString outPath =
-        QFileInfo(path).absoluteDir().filePath(QStringLiteral("PX4FlashUpgrade.bin"));
+    // The image goes to a folder of the decoder's own among the temporary
+    // files, gone with the decoder: nothing is written beside the
+    // operator's file, and no other load's image is overwritten.
+    m_scratch.reset(new QTemporaryDir(QDir(QDir::tempPath()).filePath(QStringLiteral("skyhold-image-XXXXXX"))));
+    if (!m_scratch->isValid()) {
+        emit errorMessage(tr("    Unable to create a temporary folder for the decompressed image, error: %1")
+                              .arg(m_scratch->errorString()));
+        return false;
+    }
+    const QString outPath = m_scratch->filePath(QStringLiteral("PX4FlashUpgrade.bin"));
     QString error;
     switch (saveWhole(outPath, image, error)) {
     case SaveResult::OpenFailed:

@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 class QJsonObject;
 
 // One contiguous run of an Intel-HEX image.
@@ -24,6 +28,7 @@ public:
     static constexpr quint32 kDefaultMaxImageSize = 16u * 1024u * 1024u;
 
     explicit FirmFileDecoder(QObject *parent = nullptr);
+    ~FirmFileDecoder() override;
 
     bool load(const QString &path, quint32 boardId);
     // Whether the loader takes the file as firmware for the board it names
@@ -65,7 +70,10 @@ private:
 
     bool m_isBinaryImage = true;
     quint32 m_boardId = 0;
+    // imageFile() of an .apj or .px4: a file in a temporary folder that
+    // lives as long as the decoder.
     QString m_imageFile;
+    std::unique_ptr<QTemporaryDir> m_scratch;
     QList<IhxBlock> m_blocks;
     quint32 m_imageSize = 0;
     QString m_firmwareVersion;

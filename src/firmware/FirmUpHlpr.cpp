@@ -4,6 +4,7 @@
 #include "FirmFileDecoder.h"
 #include "FirmwareCatalogue.h"
 #include "FirmwareServers.h"
+#include "FirmwareUploader.h"
 #include "LocalStrings.h"
 #include "ThreaderFirUp.h"
 
@@ -657,8 +658,13 @@ void FirmUpHlpr::firmwareFileDownloadFinished(QString remoteFile, QString localF
     }
     m_flashedVersion = image->firmwareVersion();
     // The board is about to be erased: what an earlier flash wrote is no
-    // longer on it.
+    // longer on it, nor is the FRAM step of a backup flashed before.
     m_flashedFile = {};
+    if (FirmwareUploader::hasInstance()) {
+        const QString ended = FirmwareUploader::instance()->boardRewritten(boardWords());
+        if (!ended.isEmpty())
+            appendStatusLog(failureEntry(QStringLiteral("    ") + ended));
+    }
     m_handedFile = handed;
     m_worker->flashImage(image);
 }

@@ -1,5 +1,6 @@
 #include "FirmwareUploader.h"
 
+#include "BackupManifest.h"
 #include "CloudRequest.h"
 #include "CommandSender.h"
 #include "FileDownloads.h"
@@ -73,6 +74,8 @@ FirmwareUploader::FirmwareUploader(QObject *parent)
     , m_firmwareHash(kHashSize, '\0')
     , m_downloads(new FileDownloads(this))
 {
+    // A FRAM step an earlier run left due is due in this one.
+    loadFramStep();
     // The verdict's wait is the command path's: the page says the same end
     // as the outcome line, at the same moment, and nothing after it.
     connect(CommandSender::instance(), &CommandSender::ended, this,
@@ -185,34 +188,120 @@ void FirmwareUploader::clearSelection()
     m_sha256Signature.clear();
 }
 
-void FirmwareUploader::firmwareFlashed(const QString &path)
+QString FirmwareUploader::firmwareFlashed(const QString &path)
 {
     if (!m_downloadedBackup || m_firmwareFilePath.isEmpty())
-        return;
+        return QString();
     const QFileInfo flashed(path);
     if (!flashed.exists() || flashed.canonicalFilePath() != QFileInfo(m_firmwareFilePath).canonicalFilePath())
-        return;
+        return QString();
     // The flash's own record when it wrote this file; otherwise the file as
     // it is now.
     const FlashedFile record = FirmUpHlpr::hasInstance() ? FirmUpHlpr::instance()->flashedFile() : FlashedFile();
-    backupFlashed(!record.isEmpty() && QFileInfo(record.path).canonicalFilePath() == flashed.canonicalFilePath()
-                      ? record
-                      : FlashedFile::take(path, QString()),
-                  m_downloadedBackupDroneId);
+    return backupFlashed(!record.isEmpty()
+                                 && QFileInfo(record.path).canonicalFilePath() == flashed.canonicalFilePath()
+                             ? record
+                             : FlashedFile::take(path, QString()));
 }
 
-void FirmwareUploader::backupFlashed(const FlashedFile &file, const QString &droneId)
+QString FirmwareUploader::backupFlashed(const FlashedFile &file)
 {
+    endFramStep();
+    QByteArray bytes;
+    // The owner comes from the bytes that were flashed, never from who the
+    // file was fetched for.
+    const FlashedFile::State state = file.current(&bytes);
+    const BackupManifest::Reading reading = state == FlashedFile::State::Same ? BackupManifest::read(bytes)
+                                                                               : BackupManifest::Reading();
+    if (reading.status != BackupManifest::Status::Valid) {
+        const QString why = state == FlashedFile::State::Same ? reading.why
+                                                              : QStringLiteral("it changed after it was flashed");
+        const QString text = words("framNoManifest").arg(QFileInfo(file.path).fileName(), why);
+        qWarning().noquote() << "Backup flashed as firmware only:" << text;
+        return text;
+    }
     m_flashedBackup.file = file;
-    m_flashedBackup.droneId = droneId;
+    m_flashedBackup.droneId = reading.manifest.droneId;
     m_hasBackFirm = true;
+    saveFramStep();
+    return QString();
 }
 
 void FirmwareUploader::setCheckBackupFirmware(bool hasBackFirm)
 {
-    m_hasBackFirm = hasBackFirm;
+    m_hasBackFirm = hasBackFirm && !m_flashedBackup.file.isEmpty();
     if (!hasBackFirm)
-        m_flashedBackup = {};
+        endFramStep();
+}
+
+void FirmwareUploader::endFramStep()
+{
+    m_hasBackFirm = false;
+    m_flashedBackup = {};
+    const QString path = QDir::current().absoluteFilePath(QLatin1String(kFramStepFile));
+    if (QFile::exists(path) && !QFile::remove(path))
+        qWarning() << "The FRAM step's record could not be removed:" << path;
+}
+
+QString FirmwareUploader::boardRewritten(const QString &board)
+{
+    if (!m_hasBackFirm)
+        return QString();
+    const QString text = words("framStepEndedByFlash").arg(m_flashedBackup.droneId, board);
+    endFramStep();
+    return text;
+}
+
+QString FirmwareUploader::takeFramStepNotice()
+{
+    const QString text = m_framStepNotice;
+    m_framStepNotice.clear();
+    return text;
+}
+
+void FirmwareUploader::saveFramStep()
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("path"), QFileInfo(m_flashedBackup.file.path).absoluteFilePath());
+    o.insert(QStringLiteral("sha256"), QString::fromLatin1(m_flashedBackup.file.sha256.toHex()));
+    o.insert(QStringLiteral("board"), m_flashedBackup.file.board);
+    o.insert(QStringLiteral("drone_id"), m_flashedBackup.droneId);
+    QSaveFile out(QDir::current().absoluteFilePath(QLatin1String(kFramStepFile)));
+    const QByteArray text = QJsonDocument(o).toJson();
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        qWarning() << "The FRAM step could not be kept for a restart:" << out.errorString();
+}
+
+void FirmwareUploader::loadFramStep()
+{
+    const QString path = QDir::current().absoluteFilePath(QLatin1String(kFramStepFile));
+    QFile in(path);
+    if (!in.exists())
+        return;
+    const QJsonObject o = in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.read(64 * 1024)).object()
+                                                        : QJsonObject();
+    in.close();
+    FlashedBackup step;
+    step.file.path = o.value(QLatin1String("path")).toString();
+    step.file.sha256 = QByteArray::fromHex(o.value(QLatin1String("sha256")).toString().toLatin1());
+    step.file.board = o.value(QLatin1String("board")).toString();
+    step.droneId = o.value(QLatin1String("drone_id")).toString();
+    QByteArray bytes;
+    const bool same = !step.file.isEmpty() && step.file.current(&bytes) == FlashedFile::State::Same;
+    const BackupManifest::Reading reading = same ? BackupManifest::read(bytes) : BackupManifest::Reading();
+    if (reading.status == BackupManifest::Status::Valid && reading.manifest.droneId == step.droneId) {
+        m_flashedBackup = step;
+        m_hasBackFirm = true;
+        return;
+    }
+    // A step that cannot be proven the one flashed is not offered: it goes,
+    // and the operator is told once.
+    m_framStepNotice = MySerialPort::isAcceptableDroneId(step.droneId) && !step.file.isEmpty()
+                           ? words("framStepDroppedFile").arg(step.droneId, step.file.path)
+                           : words("framStepDroppedRecord").arg(path);
+    qWarning().noquote() << "Due FRAM step dropped:" << m_framStepNotice;
+    if (!QFile::remove(path))
+        qWarning() << "The FRAM step's record could not be removed:" << path;
 }
 
 void FirmwareUploader::getUASFirmwareInfo(int uasUUIDInd)
@@ -282,8 +371,8 @@ void FirmwareUploader::handleFirmwareInfo(QNetworkReply *reply, const QString &o
         emit firmwareDownloadStatus(QLatin1String(kInfoFailed));
         return;
     }
-    downloadLatestFirmwareFile(m_downloadUrl);
     emit firmwareDownloadStatus(QLatin1String(kInfoReceived));
+    downloadLatestFirmwareFile(m_downloadUrl);
 }
 
 QString FirmwareUploader::getFirmwareURL(const QString &firmwareTitle)
@@ -363,10 +452,13 @@ void FirmwareUploader::downloadLatestFirmwareFile(const QString &m_url)
     const QString target = kind == FileKind::Apj
                                ? firmwareDownloadPath()
                                : QDir(FirmUpHlpr::downloadFolder()).absoluteFilePath(QLatin1String(kZipDownloadName));
+    // The hash the catalogue named for this file when it was asked for: a
+    // later pick in the list does not change what this download must be.
+    const QString expectedSha256 = m_sha256Signature.trimmed().toLower();
     QNetworkReply *reply = m_downloads->start(
-        url, target, FileDownloads::ResultHandler([this, kind](const FileDownloads::Result &result) {
+        url, target, FileDownloads::ResultHandler([this, kind, expectedSha256](const FileDownloads::Result &result) {
             m_fileReply = nullptr;
-            finishDownload(kind, result);
+            finishDownload(kind, result, expectedSha256);
         }));
     m_fileReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -478,10 +570,11 @@ void FirmwareUploader::handleFirmwareDownloadFile(const QString &remoteFile, con
     result.error = errorMsg;
     result.reason = errorMsg.trimmed();
     result.end = errorMsg.isEmpty() ? FileDownloads::End::Done : FileDownloads::End::Network;
-    finishDownload(localFile.endsWith(QLatin1String(".zip")) ? FileKind::Zip : FileKind::Apj, result);
+    finishDownload(localFile.endsWith(QLatin1String(".zip")) ? FileKind::Zip : FileKind::Apj, result,
+                   m_sha256Signature.trimmed().toLower());
 }
 
-void FirmwareUploader::finishDownload(FileKind kind, const FileDownloads::Result &result)
+void FirmwareUploader::finishDownload(FileKind kind, const FileDownloads::Result &result, const QString &expectedSha256)
 {
     using End = FileDownloads::End;
     switch (result.end) {
@@ -517,6 +610,20 @@ void FirmwareUploader::finishDownload(FileKind kind, const FileDownloads::Result
         return;
     }
     const QString localFile = result.localFile;
+    // The catalogue names the file by its SHA-256: anything else served
+    // under its address (a replaced file, a proxy's page) is never offered
+    // for flashing, and goes.
+    QByteArray served;
+    const bool read = FlashedFile::readWhole(localFile, &served);
+    const QString actual = QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex());
+    if (!read || expectedSha256.isEmpty() || actual != expectedSha256) {
+        QFile::remove(localFile);
+        const QString why = !read ? QStringLiteral("%1 cannot be read").arg(localFile)
+            : expectedSha256.isEmpty() ? QStringLiteral("the catalogue names no SHA-256 for it")
+                                       : QStringLiteral("its SHA-256 is %1, the catalogue's %2").arg(actual, expectedSha256);
+        failDownload(kFileFailed, words("fwCloudFileHashRefused").arg(why), why);
+        return;
+    }
     if (kind == FileKind::Zip) {
         QString why;
         const bool taken = extractFirmwareEntry(localFile, firmwareDownloadPath(), &why);
@@ -546,8 +653,6 @@ void FirmwareUploader::finishDownload(FileKind kind, const FileDownloads::Result
     }
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
     m_downloadedBackup = doc.isObject() && doc.object().contains(QLatin1String("firmware_backup"));
-    // A backup is the backup of the drone the cloud was asked for.
-    m_downloadedBackupDroneId = m_downloadedBackup ? m_droneId : QString();
     m_firmwareFilePath = firmwareDownloadPath();
     m_downloadFailure.clear();
     emit firmwareDownloadStatus(QLatin1String(kDownloadFinished));

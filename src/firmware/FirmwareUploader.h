@@ -117,14 +117,26 @@ public:
     // with a fill character. False when the text does not decode.
     static bool decodeBase64(const QByteArray &text, QByteArray *out);
 
-    // A backup firmware file flashed to the end: the file as it was handed
-    // to the board, and the drone whose backup it is (the cloud's drone it
-    // was downloaded for; empty when none was named).
+    // The FRAM step a backup firmware flashed to the end leaves due: the
+    // file as it was handed to the board (path, SHA-256 of the image
+    // flashed, board), and the drone the record inside that file names. It
+    // ends at the next flash of any board and at the FRAM written; until
+    // then it is kept in kFramStepFile, so that a restart finds it due.
     struct FlashedBackup {
         FlashedFile file;
         QString droneId;
     };
     const FlashedBackup &flashedBackup() const { return m_flashedBackup; }
+    // The due FRAM step's record, in the working folder.
+    static constexpr const char *kFramStepFile = "framStep.json";
+    static bool hasInstance() { return s_instance != nullptr; }
+    // A flash is about to erase a board: a FRAM step still due ends, as the
+    // board no longer holds the backup's firmware. The words say so (empty
+    // when no step was due).
+    QString boardRewritten(const QString &board);
+    // Words about a due step that an earlier run left and this one dropped
+    // (its record unreadable, its file changed), said once: empty after.
+    Q_INVOKABLE QString takeFramStepNotice();
 
 public slots:
     // The signature check of the file at getFirmwareFilePath() as it is now.
@@ -169,11 +181,13 @@ public slots:
     // cancelled left the board without it, and its FRAM must not follow.
     bool getBackupFirmwareFLag() const { return m_hasBackFirm; }
     // A flash of the file at path completed: when it is the downloaded
-    // backup firmware file, the backup flag is set.
-    void firmwareFlashed(const QString &path);
-    // A backup firmware file of this drone's was flashed to the end, as the
-    // record tells: its FRAM is due.
-    void backupFlashed(const FlashedFile &file, const QString &droneId);
+    // backup firmware file, its FRAM step is due (backupFlashed). The words
+    // of a backup whose FRAM is refused (empty otherwise).
+    QString firmwareFlashed(const QString &path);
+    // A backup firmware file was flashed to the end, as the record tells:
+    // the FRAM of the drone its own record names is due. A file without a
+    // valid record was flashed as firmware only: no step, the words why.
+    QString backupFlashed(const FlashedFile &file);
     // How long the pages wait for the vehicle's verdict (the settings file's
     // kSignatureTimeoutKey, default 30 s).
     int signatureTimeoutMs() const;
@@ -199,7 +213,9 @@ private:
     void handleFirmwareInfo(QNetworkReply *reply, const QString &objectKey);
     void selectFirmware(const QJsonObject &firmware);
     void clearSelection();
-    void finishDownload(FileKind kind, const FileDownloads::Result &result);
+    // The end of a cloud firmware download; the file must have the SHA-256
+    // (hex) the catalogue named for it.
+    void finishDownload(FileKind kind, const FileDownloads::Result &result, const QString &expectedSha256);
     // The download ends without a file: the status, the page's words, the
     // reason for the log.
     void failDownload(const char *status, const QString &words, const QString &why);
@@ -226,11 +242,14 @@ private:
     QByteArray m_signature;
     QByteArray m_firmwareHash;
     bool m_hasBackFirm = false;
-    // The file at m_firmwareFilePath is a backup firmware file, of this
-    // drone's (the one the cloud was asked for).
+    // The file at m_firmwareFilePath is a backup firmware file (its drone is
+    // the one its record names, not the one the cloud was asked for).
     bool m_downloadedBackup = false;
-    QString m_downloadedBackupDroneId;
     FlashedBackup m_flashedBackup;
+    QString m_framStepNotice;
+    void saveFramStep();
+    void loadFramStep();
+    void endFramStep();
     QJsonArray m_firmwares;
     int m_selectedUAS = 0;
     QStringList m_availableFirmwareList;

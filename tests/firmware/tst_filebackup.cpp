@@ -3,6 +3,7 @@
 // fixed-name transfers against the simulated vehicle's FTP server over TCP
 // (the run's link mask and command offset).
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 
 #include "../cloud/CloudTestSupport.h"
 #include "../dispatch/DispatchTestSupport.h"
+#include "BackupManifest.h"
 #include "FileManager.h"
 #include "FirmFileDecoder.h"
 #include "LinkTestSupport.h"
@@ -396,6 +398,127 @@ private slots:
         QCOMPARE(m_commander->framWritten(), fram);
     }
 
+    // The backup carries its drone, its board and both images' hashes in
+    // a record of its own, itself hashed; the loader still takes the file.
+    void backupCarriesItsDrone()
+    {
+        const QByteArray firmware = pattern(4000, 51);
+        const QByteArray fram = pattern(2000, 52);
+        writePieces(firmware, fram, boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        const QByteArray text = readFile(fm()->getBackupFirmwareFilePath());
+        const QJsonObject record = QJsonDocument::fromJson(text).object().value(BackupManifest::kKey).toObject();
+        QCOMPARE(record.value("drone_id").toString(), QStringLiteral("OX-BACKUP_1"));
+        QCOMPARE(record.value("board_id").toInt(), 140);
+        QCOMPARE(record.value("board").toString(), QStringLiteral("CubeOrange"));
+        QCOMPARE(record.value("image_sha256").toString().toLatin1(),
+                 QCryptographicHash::hash(firmware, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(record.value("extf_image_sha256").toString().toLatin1(),
+                 QCryptographicHash::hash(fram, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(record.value("manifest_sha256").toString().size(), 64);
+        const BackupManifest::Reading reading = BackupManifest::read(text);
+        QCOMPARE(int(reading.status), int(BackupManifest::Status::Valid));
+        QCOMPARE(reading.fram, fram);
+        QCOMPARE(fm()->getBackupDroneId(), QStringLiteral("OX-BACKUP_1"));
+        FirmFileDecoder decoder;
+        QVERIFY(decoder.load(fm()->getBackupFirmwareFilePath(), 140));
+        QCOMPARE(readFile(decoder.imageFile()), firmware);
+    }
+
+    // A backup renamed after another drone is still its own drone's: the
+    // name says nothing. Its FRAM goes to none but that drone.
+    void renamedBackupKeepsItsDrone()
+    {
+        settle();
+        writePieces(pattern(3000, 61), pattern(1500, 62), boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        const QString other = QDir::current().absoluteFilePath("OX-OTHER_2_01012026101500.apj");
+        QFile::remove(other);
+        QVERIFY(QFile::copy(fm()->getBackupFirmwareFilePath(), other));
+        fm()->setBackupFirmFilePath(QUrl::fromLocalFile(other).toString());
+        QCOMPARE(fm()->getBackupDroneId(), QStringLiteral("OX-BACKUP_1"));
+        QCOMPARE(FileManager::backupDroneIdOf(other), QStringLiteral("OX-BACKUP_1"));
+        MySerialPort::getInstance()->setDroneIdProperty(QStringLiteral("OX-OTHER_2"));
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
+        QSignalSpy errors(fm(), &FileManager::commandError);
+        QSignalSpy started(fm(), &FileManager::startFileUploading);
+        QVERIFY(srv()->putFile("TESK/FIRM_BKP/load_teskfram.bin", "untouched"));
+        fm()->sendFirmwareFRAMFiletoSD();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(),
+                 LocalStrings::getInstance()->getLocalTextValue("framOtherDrone").arg("OX-BACKUP_1", "OX-OTHER_2"));
+        QVERIFY(!fm()->writeFramOnVehicle());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/load_teskfram.bin"), QByteArray("untouched"));
+        QFile::remove(other);
+    }
+
+    // A backup whose record is missing, edited or no longer matches its
+    // images gives no FRAM, in words; nothing of an earlier one is left.
+    void framRefusedWithoutAValidRecord_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no record") << "remove" << "carries no record of its drone";
+        QTest::newRow("drone changed") << "drone" << "changed after the backup was made";
+        QTest::newRow("board changed") << "board" << "changed after the backup was made";
+        QTest::newRow("FRAM of another backup") << "fram" << "FRAM image is not the one";
+        QTest::newRow("board of the file changed") << "fileboard" << "names board 140, the file board 9";
+    }
+
+    void framRefusedWithoutAValidRecord()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, why);
+        writePieces(pattern(3000, 71), pattern(1500, 72), boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QJsonObject apj = QJsonDocument::fromJson(readFile(fm()->getBackupFirmwareFilePath())).object();
+        QJsonObject record = apj.value(BackupManifest::kKey).toObject();
+        if (edit == "remove")
+            apj.remove(BackupManifest::kKey);
+        else if (edit == "drone")
+            record.insert("drone_id", "OX-OTHER_2");
+        else if (edit == "board")
+            record.insert("board_id", 9);
+        else if (edit == "fram")
+            apj.insert("extf_image", QString::fromLatin1(qCompress(pattern(1500, 73), 9).mid(4).toBase64()));
+        else if (edit == "fileboard")
+            apj.insert("board_id", 9);
+        if (edit == "drone" || edit == "board")
+            apj.insert(BackupManifest::kKey, record);
+        const QString edited = QDir::current().absoluteFilePath("edited.apj");
+        QVERIFY(writeFile(edited, QJsonDocument(apj).toJson()));
+        QVERIFY(writeFile(FileManager::kFramUploadName, "an earlier FRAM"));
+        QSignalSpy extracted(fm(), &FileManager::extfImageExtracted);
+        QVERIFY(!fm()->extractExtfImageFromApj(edited));
+        QCOMPARE(extracted.count(), 0);
+        QVERIFY2(fm()->getError().contains(why) && fm()->getError().contains("firmware only"),
+                 qPrintable(fm()->getError()));
+        QVERIFY(!QFile::exists(FileManager::kFramUploadName));
+        QVERIFY(FileManager::backupDroneIdOf(edited).isEmpty());
+        QFile::remove(edited);
+    }
+
+    // The steps by hand name the drone of the backup in hand: a newer
+    // backup of another drone is that drone's, and the FRAM file made from
+    // the older one is gone with it.
+    void handStepsNameTheFileInHand()
+    {
+        MySerialPort::getInstance()->setDroneIdProperty(QStringLiteral("OX-DEMO-0001"));
+        writePieces(pattern(3000, 81), pattern(1500, 82), boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
+        QCOMPARE(fm()->getBackupDroneId(), QStringLiteral("OX-DEMO-0001"));
+        MySerialPort::getInstance()->setDroneIdProperty(QStringLiteral("SIM0002"));
+        writePieces(pattern(3000, 83), pattern(1500, 84), boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QCOMPARE(fm()->getBackupDroneId(), QStringLiteral("SIM0002"));
+        QVERIFY(!QFile::exists(FileManager::kFramUploadName));
+        QSignalSpy errors(fm(), &FileManager::commandError);
+        fm()->sendFirmwareFRAMFiletoSD();
+        QCOMPARE(errors.count(), 1);
+    }
+
     // The backup word starts the vehicle's copy; the cancel word stops it
     // before "100".
     void backupWords()
@@ -426,8 +549,11 @@ private slots:
     void uploads()
     {
         settle();
+        // The FRAM file as the station makes it, from a backup of this run.
         const QByteArray image = pattern(3000, 21);
-        QVERIFY(writeFile(FileManager::kFramUploadName, image));
+        writePieces(pattern(1000, 20), image, boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
         QSignalSpy done(fm(), &FileManager::fileUploadingDone);
         fm()->sendFirmwareFRAMFiletoSD();
         QVERIFY(done.wait(kWait));

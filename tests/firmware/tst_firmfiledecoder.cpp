@@ -414,6 +414,35 @@ private slots:
             QVERIFY(!QFile::exists(m_dir.path(keptFile)));
     }
 
+    // The image of an .apj goes among the temporary files, in a folder of
+    // each decoder's own that goes with it: the operator's folder holds
+    // only the operator's file.
+    void imageNeverBesideTheFile()
+    {
+        QTemporaryDir operatorFolder;
+        QVERIFY(operatorFolder.isValid());
+        const QString path = operatorFolder.filePath("fw.apj");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(indented(firmwareObject(7, pattern(1001))));
+        file.close();
+        QString first;
+        {
+            FirmFileDecoder a;
+            FirmFileDecoder b;
+            QVERIFY(a.load(path, 7));
+            QVERIFY(b.load(path, 7));
+            first = a.imageFile();
+            QVERIFY2(first.startsWith(QDir::tempPath() + "/"), qPrintable(first));
+            QVERIFY(a.imageFile() != b.imageFile());
+            QCOMPARE(QDir(operatorFolder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList {"fw.apj"});
+            QVERIFY(QFile::exists(first));
+        }
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(!QFileInfo::exists(QFileInfo(first).absolutePath()));
+    }
+
     void binFile()
     {
         const QByteArray image = pattern(130);

@@ -17,6 +17,7 @@
 #include "../cloud/CloudTestSupport.h"
 #include "../cloud/ChannelTestSupport.h"
 #include "CommandSender.h"
+#include "BackupManifest.h"
 #include "FileDownloads.h"
 #include "FirmUpHlpr.h"
 #include "FirmwareSigning.h"
@@ -78,6 +79,37 @@ QString testFirmwarePath()
     return QStringLiteral(SKYHOLD_TESTDATA_DIR "/firmware/plane-4.4.0-board150.apj");
 }
 
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// A backup firmware file as the backup writer makes it: the firmware
+// fixture with a FRAM image and, unless told otherwise, the record naming
+// this drone.
+QByteArray backupOf(const QString &droneId, bool withRecord = true)
+{
+    QJsonObject apj = QJsonDocument::fromJson(fixture("firmware.apj")).object();
+    apj.insert("firmware_backup", "Firmware Backup File");
+    const QByteArray fram(700, 'f');
+    apj.insert("extf_image", QString::fromLatin1(qCompress(fram, 9).mid(4).toBase64()));
+    apj.insert("extf_image_size", fram.size());
+    if (withRecord) {
+        QByteArray image;
+        QString why;
+        if (!BackupManifest::inflate(apj, "image", "image_size", &image, &why))
+            return QByteArray();
+        BackupManifest record;
+        record.droneId = droneId;
+        record.boardId = apj.value("board_id").toInt();
+        record.board = QStringLiteral("test board");
+        record.imageSha256 = sha256(image);
+        record.framSha256 = sha256(fram);
+        apj.insert(BackupManifest::kKey, record.toJson());
+    }
+    return QJsonDocument(apj).toJson(QJsonDocument::Indented);
+}
+
 } // namespace
 
 class TestFirmwareUploader : public QObject
@@ -120,6 +152,29 @@ private:
         QSignalSpy changed(m_up, &FirmwareUploader::availableUASListChanged);
         m_up->getUASList();
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kWait);
+    }
+
+    // The cloud's catalogue names this address, with the SHA-256 of
+    // `served` (none for a null one), and it is the selected firmware; the
+    // requests and statuses of the choice are forgotten.
+    void catalogue(const QString &address, const QByteArray &served)
+    {
+        listDrones({drone("Alpha", "A-1", "Ox++")});
+        QJsonObject entry {{"build", "picked"}, {"url", address}};
+        if (!served.isNull())
+            entry.insert("sha256_signature",
+                         QString::fromLatin1(QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex()));
+        // No current firmware: the choice downloads nothing by itself.
+        m_cloud->setReply("GET", "/Marovine/OEM/firmware/v2/A-1",
+                          SimCloud::Reply::json(200, json({{"firmware", QJsonObject {}},
+                                                           {"firmwares", QJsonArray {entry}}})));
+        m_statuses.clear();
+        m_up->setSelectedUAS(0);
+        m_up->getUASFirmwareInfo(0);
+        QVERIFY(waitForEnd({"FailedToFetchFirmwareInfo"}));
+        QCOMPARE(m_up->getFirmwareURL("picked"), address);
+        m_statuses.clear();
+        m_cloud->clearRequests();
     }
 
 private slots:
@@ -228,8 +283,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("statuses");
         QTest::newRow("with url") << "/files/cloud.apj" << 200
-                                  << QStringList {"FirmwareInfoDownloading", "FirmwareFileDownloading",
-                                                  "FirmwareInfoReceived", "FirmwareDownloadFinished"};
+                                  << QStringList {"FirmwareInfoDownloading", "FirmwareInfoReceived",
+                                                  "FirmwareFileDownloading", "FirmwareDownloadFinished"};
         QTest::newRow("empty url") << "" << 200
                                    << QStringList {"FirmwareInfoDownloading", "FailedToFetchFirmwareInfo"};
         QTest::newRow("302") << "/files/cloud.apj" << 302
@@ -245,7 +300,9 @@ private slots:
         m_statuses.clear();
         const QJsonObject firmware {{"url", fileUrl.isEmpty() ? QString() : url(fileUrl)},
                                     {"version", "4.5.1"}, {"build", "b451"}, {"code_checksum", "1"},
-                                    {"data_checksum", "2"}, {"sha256_signature", "abc"}};
+                                    {"data_checksum", "2"},
+                                    {"sha256_signature", QString::fromLatin1(QCryptographicHash::hash(
+                                         fixture("firmware.apj"), QCryptographicHash::Sha256).toHex())}};
         const QJsonArray firmwares {firmware, QJsonObject {{"build", "b450"}, {"url", url("/files/old.apj")}}};
         m_cloud->setReply("GET", "/Marovine/OEM/firmware/v2/A-1",
                           SimCloud::Reply::json(status, json({{"firmware", firmware}, {"firmwares", firmwares}})));
@@ -334,6 +391,7 @@ private slots:
         filesBefore.removeAll(QStringLiteral("FirmwareDownloads/arducopter.apj"));
         QFile::remove(QStringLiteral("/tmp/skyhold-absolute/arducopter.apj"));
 
+        catalogue(address, reply.body);
         m_up->downloadLatestFirmwareFile(address);
         QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound", "FirmwareFileServerFailed",
                             "FirmwareFileFailed"}));
@@ -400,6 +458,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, words);
         m_cloud->setReply("GET", "/files/cloud.apj", reply);
+        catalogue(url("/files/cloud.apj"), reply.body);
         m_up->downloadLatestFirmwareFile(url("/files/cloud.apj"));
         QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileNotFound", "FirmwareFileServerFailed",
                             "FirmwareFileFailed"}));
@@ -409,35 +468,155 @@ private slots:
         QVERIFY(!QFile::exists(FirmwareUploader::firmwareDownloadPath()));
     }
 
-    // A downloaded backup firmware sets the flag once its flash completed
-    // (not by its download: a failed or cancelled flash leaves no backup on
-    // the board), and it stays set until cleared.
+    // A downloaded backup firmware leaves its FRAM step due once its flash
+    // completed (not by its download: a failed or cancelled flash leaves no
+    // backup on the board), for the drone its own record names (never the
+    // drone the cloud was asked for); it stays due until the next flash.
     void backupFlag()
     {
         m_up->setCheckBackupFirmware(false);
-        // A backup firmware file is firmware too: the loader takes it.
-        QJsonObject backupFile = QJsonDocument::fromJson(fixture("firmware.apj")).object();
-        backupFile.insert("firmware_backup", "Firmware Backup File");
-        m_cloud->setReply("GET", "/files/backup.apj",
-                          SimCloud::Reply::text(200, QJsonDocument(backupFile).toJson(QJsonDocument::Indented)));
+        const QByteArray backupFile = backupOf(QStringLiteral("OX-REC_7"));
+        QVERIFY(!backupFile.isEmpty());
+        m_cloud->setReply("GET", "/files/backup.apj", SimCloud::Reply::text(200, backupFile));
         m_cloud->setReply("GET", "/files/plain.apj", SimCloud::Reply::text(200, fixture("firmware.apj")));
+        catalogue(url("/files/backup.apj"), backupFile);
         m_up->downloadLatestFirmwareFile(url("/files/backup.apj"));
         QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
         QVERIFY(!m_up->getBackupFirmwareFLag());
         const QString backup = m_up->getFirmwareFilePath();
         m_up->firmwareFlashed(QDir::current().absoluteFilePath(QStringLiteral("another.apj")));
         QVERIFY(!m_up->getBackupFirmwareFLag());
-        m_up->firmwareFlashed(backup);
+        QCOMPARE(m_up->firmwareFlashed(backup), QString());
         QVERIFY(m_up->getBackupFirmwareFLag());
-        m_statuses.clear();
+        QCOMPARE(m_up->flashedBackupDroneId(), QStringLiteral("OX-REC_7"));
+        QCOMPARE(m_up->droneId(), QStringLiteral("A-1"));
+        catalogue(url("/files/plain.apj"), fixture("firmware.apj"));
         m_up->downloadLatestFirmwareFile(url("/files/plain.apj"));
         QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
         QVERIFY(m_up->getBackupFirmwareFLag());
-        m_up->setCheckBackupFirmware(false);
+        // The next flash of any board ends it, in words.
+        const QString ended = m_up->boardRewritten(QStringLiteral("PX4 BL FMU v2.x"));
+        QVERIFY2(ended.contains(QStringLiteral("OX-REC_7")) && ended.contains(QStringLiteral("PX4 BL FMU v2.x")),
+                 qPrintable(ended));
         QVERIFY(!m_up->getBackupFirmwareFLag());
+        QVERIFY(m_up->flashedBackupDroneId().isEmpty());
+        QVERIFY(!QFile::exists(QLatin1String(FirmwareUploader::kFramStepFile)));
+        QCOMPARE(m_up->boardRewritten(QStringLiteral("PX4 BL FMU v2.x")), QString());
         // A plain firmware flashed under the same name is no backup.
         m_up->firmwareFlashed(m_up->getFirmwareFilePath());
         QVERIFY(!m_up->getBackupFirmwareFLag());
+    }
+
+    // A backup whose record is missing or was edited is flashed as firmware
+    // only: no FRAM step, and the words say why.
+    void backupWithoutAValidRecord_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no record") << backupOf(QStringLiteral("OX-REC_7"), false)
+                                   << "carries no record of its drone";
+        QByteArray edited = backupOf(QStringLiteral("OX-REC_7"));
+        edited.replace("OX-REC_7", "OX-REC_8");
+        QTest::newRow("drone edited") << edited << "changed after the backup was made";
+        QJsonObject otherImage = QJsonDocument::fromJson(backupOf(QStringLiteral("OX-REC_7"))).object();
+        otherImage.insert("extf_image", QString::fromLatin1(qCompress(QByteArray(700, 'g'), 9).mid(4).toBase64()));
+        QTest::newRow("FRAM swapped") << QJsonDocument(otherImage).toJson() << "FRAM image is not the one";
+    }
+
+    void backupWithoutAValidRecord()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, why);
+        m_up->setCheckBackupFirmware(false);
+        m_cloud->setReply("GET", "/files/backup.apj", SimCloud::Reply::text(200, file));
+        catalogue(url("/files/backup.apj"), file);
+        m_up->downloadLatestFirmwareFile(url("/files/backup.apj"));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished"}));
+        const QString words = m_up->firmwareFlashed(m_up->getFirmwareFilePath());
+        QVERIFY2(words.contains(why) && words.contains(QStringLiteral("firmware only")), qPrintable(words));
+        QVERIFY(!m_up->getBackupFirmwareFLag());
+        QVERIFY(!QFile::exists(QLatin1String(FirmwareUploader::kFramStepFile)));
+    }
+
+    // A step still due is found due by the next run, for its drone; one
+    // whose file no longer holds what was flashed, or whose record is
+    // unreadable, is dropped, and the next run says so once.
+    void dueStepSurvivesARestart_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("kept") << "" << "";
+        QTest::newRow("file changed") << "file" << "no longer holds what was flashed";
+        QTest::newRow("record damaged") << "record" << "could not be read";
+    }
+
+    void dueStepSurvivesARestart()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, notice);
+        m_up->setCheckBackupFirmware(false);
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("kept-backup.apj"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(backupOf(QStringLiteral("OX-REC_9")));
+        file.close();
+        QCOMPARE(m_up->backupFlashed(FlashedFile::take(path, QStringLiteral("PX4 BL FMU v2.x"))), QString());
+        QVERIFY(QFile::exists(QLatin1String(FirmwareUploader::kFramStepFile)));
+        if (fault == QLatin1String("file")) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(backupOf(QStringLiteral("OX-REC_10")));
+            file.close();
+        } else if (fault == QLatin1String("record")) {
+            QFile record(QLatin1String(FirmwareUploader::kFramStepFile));
+            QVERIFY(record.open(QIODevice::WriteOnly));
+            record.write("{ cut");
+            record.close();
+        }
+
+        // The station starts again.
+        delete m_up;
+        m_up = FirmwareUploader::instance();
+        connect(m_up, &FirmwareUploader::firmwareDownloadStatus, this, [this](const QString &s) { m_statuses << s; });
+        if (notice.isEmpty()) {
+            QVERIFY(m_up->getBackupFirmwareFLag());
+            QCOMPARE(m_up->flashedBackupDroneId(), QStringLiteral("OX-REC_9"));
+            QCOMPARE(m_up->flashedBackupBoard(), QStringLiteral("PX4 BL FMU v2.x"));
+            QCOMPARE(m_up->takeFramStepNotice(), QString());
+        } else {
+            QVERIFY(!m_up->getBackupFirmwareFLag());
+            const QString words = m_up->takeFramStepNotice();
+            QVERIFY2(words.contains(notice), qPrintable(words));
+            QCOMPARE(m_up->takeFramStepNotice(), QString());
+            QVERIFY(!QFile::exists(QLatin1String(FirmwareUploader::kFramStepFile)));
+        }
+        m_up->setCheckBackupFirmware(false);
+        QFile::remove(path);
+    }
+
+    // The catalogue's SHA-256 is the file's: another file served under its
+    // address, or one the catalogue gave no hash for, is never offered.
+    void catalogueHashIsChecked_data()
+    {
+        QTest::addColumn<QByteArray>("named");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("another file served") << QByteArray("another file") << "the catalogue's";
+        QTest::newRow("no hash named") << QByteArray() << "names no SHA-256";
+    }
+
+    void catalogueHashIsChecked()
+    {
+        QFETCH(QByteArray, named);
+        QFETCH(QString, why);
+        const QByteArray served = fixture("firmware.apj");
+        m_cloud->setReply("GET", "/files/cloud.apj", SimCloud::Reply::text(200, served));
+        catalogue(url("/files/cloud.apj"), named);
+        m_up->downloadLatestFirmwareFile(url("/files/cloud.apj"));
+        QVERIFY(waitForEnd({"FirmwareDownloadFinished", "FirmwareFileFailed"}));
+        QCOMPARE(m_statuses, (QStringList {"FirmwareFileDownloading", "FirmwareFileFailed"}));
+        QVERIFY2(m_up->downloadFailure().contains(why), qPrintable(m_up->downloadFailure()));
+        QVERIFY(m_up->downloadFailure().contains(QStringLiteral("nothing is flashed")));
+        QVERIFY(m_up->getFirmwareFilePath().isEmpty());
+        QVERIFY(!QFile::exists(FirmwareUploader::firmwareDownloadPath()));
     }
 
     void progress()

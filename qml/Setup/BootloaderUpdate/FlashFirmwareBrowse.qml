@@ -71,10 +71,12 @@ Column {
     }
 
     function sendFram() {
-        // A refusal arrives within the call.
+        // A refusal arrives within the call, and is the step's only line. A
+        // send under way is announced without a mark: its end carries one.
         sendingFram = true
-        entry(true, text("framSending"))
         FileManager.sendFirmwareFRAMFiletoSD()
+        if (sendingFram && statusLog)
+            statusLog.appendLine("    " + text("framSending"))
     }
 
     function flashFram() {

@@ -36,6 +36,13 @@ Dialog {
     readonly property bool busy: step !== 0
     readonly property real gap: StyleGlobalConsts.defaultButtonHeight() * 0.45
 
+    // Opened again after a run that ended, it starts afresh: that end was
+    // said in its own box, and is not the state of the Start offered now.
+    onAboutToShow: {
+        if (!busy)
+            statusText = ""
+    }
+
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }

@@ -38,7 +38,7 @@ Item {
         "FirmwareFileFailed": "fileNotFound"
     })
 
-    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "FirmwareFileNotFound",
+    readonly property var failureStatuses: ["FailedToFetchFirmwareInfo", "CloudSignInRefused", "FirmwareFileNotFound",
                                             "FirmwareFileServerFailed", "FirmwareFileFailed"]
     // The file's own failures carry words naming what happened.
     readonly property var fileFailures: ["FirmwareFileNotFound", "FirmwareFileServerFailed",
@@ -74,8 +74,11 @@ Item {
 
     function flashCompleted() {
         canVerify = true
-        // Only a backup firmware flashed to the end lets its FRAM follow.
-        FirmwareUploader.firmwareFlashed(FirmUpHlpr.getFirmwareFilePath())
+        // Only a backup firmware flashed to the end lets its FRAM follow,
+        // and only one whose record names its drone.
+        var refused = FirmwareUploader.firmwareFlashed(FirmUpHlpr.getFirmwareFilePath())
+        if (refused !== "")
+            entry(false, refused)
         statusLog.appendLine(text("connetBordNormMode"))
     }
 
@@ -116,7 +119,7 @@ Item {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFlashed = true
                 FirmUpHlpr.flashFirmwareUrl(FirmwareUploader.getFirmwareFilePath())
-            } else if (cloudSession.failureStatuses.indexOf(msg) >= 0 || msg === "CloudSignInRefused") {
+            } else if (cloudSession.failureStatuses.indexOf(msg) >= 0) {
                 cloudSession.cloudPending = false
                 cloudSession.cloudFailed()
             }

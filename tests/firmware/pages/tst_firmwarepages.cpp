@@ -26,6 +26,7 @@
 #include "../../cloud/ChannelTestSupport.h"
 #include "DemoFirmware.h"
 #include "CommandSender.h"
+#include "BackupManifest.h"
 #include "FileManager.h"
 #include "FirmUpHlpr.h"
 #include "FlashedFile.h"
@@ -403,7 +404,9 @@ public:
     }
     // The cloud's firmware of the drone becomes a backup firmware file (its
     // FRAM image inside) for a board of this id, or the signed firmware again.
-    Q_INVOKABLE void serveBackupFirmware(int boardId)
+    // The cloud serves a backup firmware file with a FRAM image, whose
+    // record names this drone (the cloud's own by default; none: no record).
+    Q_INVOKABLE void serveBackupFirmware(int boardId, const QString &recordDrone = QStringLiteral("cloud"))
     {
         QJsonObject apj = fixtures::firmwareObject(boardId, imageFor(QStringLiteral("cloud")));
         apj.insert(QStringLiteral("firmware_backup"), QStringLiteral("Firmware Backup File"));
@@ -415,6 +418,15 @@ public:
         packed.truncate(int(packedSize));
         apj.insert(QStringLiteral("extf_image"), QString::fromLatin1(packed.toBase64()));
         apj.insert(QStringLiteral("extf_image_size"), fram.size());
+        if (!recordDrone.isEmpty()) {
+            BackupManifest record;
+            record.droneId = recordDrone == QLatin1String("cloud") ? cloudDrone() : recordDrone;
+            record.boardId = boardId;
+            record.board = QStringLiteral("served backup");
+            record.imageSha256 = QCryptographicHash::hash(imageFor(QStringLiteral("cloud")), QCryptographicHash::Sha256);
+            record.framSha256 = QCryptographicHash::hash(fram, QCryptographicHash::Sha256);
+            apj.insert(QLatin1String(BackupManifest::kKey), record.toJson());
+        }
         m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
     }
     // The cloud's firmware declares this version in its file while the
@@ -424,6 +436,12 @@ public:
         QJsonObject apj = fixtures::firmwareObject(9, imageFor(QStringLiteral("cloud")));
         apj.insert(QStringLiteral("version"), fileVersion);
         m_demo->setFirmwareFile(QStringLiteral("ox-4.5.1.apj"), fixtures::indented(apj), QStringLiteral("4.5.1"));
+    }
+    // The cloud's firmware road names another file's SHA-256 than the one
+    // it serves (false: the served file's own).
+    Q_INVOKABLE void setCatalogueHashWrong(bool wrong)
+    {
+        m_demo->setCatalogueHashOf(wrong ? QByteArray("another file") : QByteArray());
     }
     // The firmware file is answered with this status (0: served as it is).
     Q_INVOKABLE void setFirmwareFileStatus(int status) { m_fileStatus = status; }
@@ -461,14 +479,14 @@ public:
         fram.close();
         QVariantMap info;
         info.insert(QStringLiteral("APJ_BOARD_ID"), 9);
-        return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), m_backupFile, info);
+        return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), m_backupFile, info,
+                                                        MySerialPort::getInstance()->droneIdProperty());
     }
     // That backup file, as if the last flash had written it to a board: the
     // connection page then offers its FRAM.
     Q_INVOKABLE void markBackupFlashed()
     {
-        FirmwareUploader::instance()->backupFlashed(FlashedFile::take(backupFilePath(), QStringLiteral("PX4 BL FMU v2.x")),
-                                                    FileManager::backupDroneIdOf(backupFilePath()));
+        FirmwareUploader::instance()->backupFlashed(FlashedFile::take(backupFilePath(), QStringLiteral("PX4 BL FMU v2.x")));
     }
     static QByteArray framImage() { return fixtures::pattern(3000, 6); }
     // What an earlier run's "create FRAM File" left in the working folder.

@@ -149,6 +149,7 @@ TestCase {
         // The cloud's firmware as the cases expect it, whatever the last one served.
         firmwareRig.serveSignedFirmware()
         firmwareRig.setOperatorTokenValid(true)
+        firmwareRig.setCatalogueHashWrong(false)
         firmwareRig.forgetBackupFlashed()
     }
 
@@ -226,8 +227,8 @@ TestCase {
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds("cloud"))
         var log = logText(session)
-        var order = ["Downloading firmware info from server.", "Downloading firmware file.",
-                     "Firmware information received.", "Firmware parsing completed.", "Upgrade complete",
+        var order = ["Downloading firmware info from server.", "Firmware information received.",
+                     "Downloading firmware file.", "Firmware parsing completed.", "Upgrade complete",
                      "Firmware upgrade completed successfully. Upgraded to V4.5.1",
                      "Connect board in normal mode and verify signature."]
         var at = -1
@@ -355,6 +356,8 @@ TestCase {
         verify(empty.visible)
         compare(findChild(automatic, "uasRows").count, 0)
         waitLog(page.session, refusal)
+        // A refusal carries the failure mark.
+        compare(markOf(page.session, refusal), "statusFailed")
         var log = logText(page.session)
         verify(log.indexOf(LocalStrings.getLocalTextValue("fwNoDrones")) < 0, log)
         verify(log.indexOf(LocalStrings.getLocalTextValue("faildInfo").trim()) < 0, log)
@@ -545,6 +548,14 @@ TestCase {
             verify(loggedActions().indexOf("Firmware backup failed: " + data.words) >= 0,
                    loggedActions().join(" | "))
         box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        // Opened again, it offers Start afresh, not over the last run's end.
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        tryCompare(dialog, "opened", true)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        compare(findChild(dialog.contentItem, "backupStatusText").text,
+                LocalStrings.getLocalTextValue("firmBackupIntro"))
         mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
         tryCompare(dialog, "visible", false)
         firmwareRig.setBackupStopsHalfway(false)
@@ -751,6 +762,29 @@ TestCase {
         verify(firmwareRig.plugBoard("PX4 BL FMU v2.x"))
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.flashHolds("operator file"))
+    }
+
+    // Another file served under the cloud's address than the one its
+    // catalogue names by SHA-256: refused in words with the failure mark,
+    // and the board is never erased.
+    function test_cloudFileOtherThanItsCatalogueHashIsRefused() {
+        useFreshDrone()
+        firmwareRig.setCatalogueHashWrong(true)
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        chooseCloudDrone(session.modePage)
+        waitEmptyScan(scans)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
+        waitLog(session, "Board ID: 9")
+        mouseClick(findChild(session, "flashButton"))
+        var words = "The downloaded firmware is not the file the cloud's catalogue names"
+        waitLog(session, words)
+        compare(markOf(session, words), "statusFailed")
+        tryCompare(session, "flashing", false)
+        compare(firmwareRig.eraseCount(), 0)
+        verify(logText(session).indexOf("Upgrade complete") < 0, logText(session))
+        verify(logText(session).indexOf("completed successfully") < 0, logText(session))
     }
 
     // A backup firmware whose flash failed (board id mismatch) leaves no
@@ -1242,6 +1276,8 @@ TestCase {
         waitLog(session, "FRAM file not created")
         mouseClick(findChild(session.browse, "sendFramButton"))
         waitLog(session, "FRAM file not sent")
+        // Refused before anything went: no send was announced.
+        verify(logText(session).indexOf("Sending the FRAM file") < 0, logText(session))
         verify(firmwareRig.ftpIdle())
         verify(!firmwareRig.vehicleHoldsFram())
         firmwareRig.disconnectVehicle()
@@ -1541,14 +1577,92 @@ TestCase {
     // dialog names the backup's drone, the board and the drone on the link;
     // only the backup's own drone takes its FRAM, the others are refused in
     // words naming both, and their SD card gets nothing.
+    // The backup's drone is the one its own record names: the cloud may
+    // serve another drone's backup for its drone, and a backup without a
+    // record is flashed as firmware only.
     function test_framOfAFlashedBackupOnlyIntoItsDrone_data() {
         return [
-            { tag: "its drone", vehicle: "its" },
-            { tag: "another drone", vehicle: "other" },
-            { tag: "no vehicle", vehicle: "" }
+            { tag: "its drone", vehicle: "its", served: "cloud" },
+            { tag: "another drone", vehicle: "other", served: "cloud" },
+            { tag: "no vehicle", vehicle: "", served: "cloud" },
+            { tag: "the cloud serves another drone's backup", vehicle: "its", served: "other" },
+            { tag: "the backup of the drone on the link, served for another", vehicle: "other", served: "other" },
+            { tag: "a backup without its record", vehicle: "its", served: "" }
         ]
     }
     function test_framOfAFlashedBackupOnlyIntoItsDrone(data) {
+        firmwareRig.disconnectVehicle()
+        firmwareRig.forgetBackupFlashed()
+        var backupDrone = data.served === "other" ? firmwareRig.otherDrone() : firmwareRig.cloudDrone()
+        firmwareRig.serveBackupFirmware(9, data.served === "other" ? backupDrone : data.served)
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        chooseCloudDrone(session.modePage)
+        waitEmptyScan(scans)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
+        waitLog(session, "Board ID: 9")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        if (data.served === "") {
+            // Firmware only, said in the log with its mark.
+            waitLog(session, "carries no valid record of the drone it was taken from")
+            compare(markOf(session, "carries no valid record"), "statusFailed")
+            verify(firmwareRig.flashHolds("cloud"))
+            verify(!firmwareRig.backupFlashed())
+        } else {
+            verify(firmwareRig.backupFlashed())
+        }
+        var board = FirmUpHlpr.flashedBoard()
+        verify(board !== "")
+        page.close()
+        tryCompare(page, "visible", false)
+        firmwareRig.unplug()
+
+        var drone = connectRow(data.vehicle)
+        makeWindow("Item", true)
+        var connection = window.connectionPage
+        connection.framFlashDelayMs = 50
+        openAsAfterAConnection(connection)
+        var dialog = findChild(connection, "framDialog")
+        if (data.served === "") {
+            // No FRAM is offered; the vehicle gets none.
+            verify(!dialog.visible)
+            verify(!connection.framJob)
+            verify(firmwareRig.vehicleHasNoFram())
+            firmwareRig.disconnectVehicle()
+            return
+        }
+        tryCompare(dialog, "opened", true)
+        compare(findChild(dialog.contentItem, "framDroneText").text,
+                "Backup firmware of drone " + backupDrone + ", flashed to " + board + ".\nConnected drone: "
+                + (drone !== "" ? drone : "none (no vehicle is connected)"))
+        verify(findChild(dialog.contentItem, "framDeclineButton").enabled)
+        firmwareRig.screenshot(dialog.contentItem, "fram-dialog-" + data.tag.replace(" ", "-"))
+        mouseClick(findChild(dialog.contentItem, "framStartButton"))
+        var box = findChild(connection, "framSuccessMessage")
+        tryCompare(box, "opened", true, 15000)
+        if (drone === backupDrone) {
+            compare(box.messageDescription,
+                    "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
+            verify(firmwareRig.vehicleHoldsFram())
+            compare(firmwareRig.framWrittenByVehicle(), "3000")
+        } else {
+            // Nothing was tried: the refusal is not headed as a failed flash.
+            compare(box.messageDescription, "The FRAM was not written: nothing was sent to the drone.\n"
+                    + framRefusal(backupDrone, drone))
+            verify(firmwareRig.vehicleHasNoFram())
+            // The backup's FRAM is still due: its own drone gets it later.
+            verify(firmwareRig.backupFlashed())
+        }
+        box.cancelButtonClickSignal()
+        tryCompare(box, "visible", false)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // Another flash after the backup's ends its FRAM step, in the log: the
+    // backup's own drone connected next is offered nothing.
+    function test_otherFlashAfterTheBackupEndsItsFram() {
         firmwareRig.disconnectVehicle()
         firmwareRig.forgetBackupFlashed()
         firmwareRig.serveBackupFirmware(9)
@@ -1562,41 +1676,32 @@ TestCase {
         mouseClick(findChild(session, "flashButton"))
         waitLog(session, "Upgrade complete")
         verify(firmwareRig.backupFlashed())
-        var board = FirmUpHlpr.flashedBoard()
-        verify(board !== "")
+
+        // The board runs the backup and is gone from the bootloader; a plain
+        // firmware goes to it next.
+        firmwareRig.serveFirmwareDeclaring("4.5.1")
+        tryCompare(session, "flashing", false)
+        firmwareRig.unplug()
+        var flash = findChild(session, "flashButton")
+        verify(flash.enabled)
+        mouseClick(flash)
+        waitLog(session, "Plug the board in over USB: the flash starts when its bootloader answers.")
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
+        waitLog(session, "is no longer due: another firmware is being flashed to")
+        compare(markOf(session, "is no longer due"), "statusFailed")
+        verify(!firmwareRig.backupFlashed())
+        tryVerify(function() { return count(logText(session), "Upgrade complete") === 2 }, 30000, logText(session))
+        verify(!firmwareRig.backupFlashed())
         page.close()
         tryCompare(page, "visible", false)
         firmwareRig.unplug()
 
-        var backupDrone = firmwareRig.cloudDrone()
-        var drone = connectRow(data.vehicle)
+        connectRow("its")
         makeWindow("Item", true)
         var connection = window.connectionPage
-        connection.framFlashDelayMs = 50
         openAsAfterAConnection(connection)
-        var dialog = findChild(connection, "framDialog")
-        tryCompare(dialog, "opened", true)
-        compare(findChild(dialog.contentItem, "framDroneText").text,
-                "Backup firmware of drone " + backupDrone + ", flashed to " + board + ".\nConnected drone: "
-                + (drone !== "" ? drone : "none (no vehicle is connected)"))
-        verify(findChild(dialog.contentItem, "framDeclineButton").enabled)
-        firmwareRig.screenshot(dialog.contentItem, "fram-dialog-" + data.tag.replace(" ", "-"))
-        mouseClick(findChild(dialog.contentItem, "framStartButton"))
-        var box = findChild(connection, "framSuccessMessage")
-        tryCompare(box, "opened", true, 15000)
-        if (data.vehicle === "its") {
-            compare(box.messageDescription,
-                    "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
-            verify(firmwareRig.vehicleHoldsFram())
-            compare(firmwareRig.framWrittenByVehicle(), "3000")
-        } else {
-            compare(box.messageDescription, "FRAM flashing failed.\n" + framRefusal(backupDrone, drone))
-            verify(firmwareRig.vehicleHasNoFram())
-            // The backup's FRAM is still due: its own drone gets it later.
-            verify(firmwareRig.backupFlashed())
-        }
-        box.cancelButtonClickSignal()
-        tryCompare(box, "visible", false)
+        verify(!findChild(connection, "framDialog").visible)
+        verify(firmwareRig.vehicleHasNoFram())
         firmwareRig.disconnectVehicle()
     }
 
@@ -1625,7 +1730,11 @@ TestCase {
     // names the backup's drone; only that drone is sent and told to write
     // the FRAM, another or none is refused in words at each step.
     function test_framByHandOnlyIntoTheBackupsDrone_data() {
-        return test_framOfAFlashedBackupOnlyIntoItsDrone_data()
+        return [
+            { tag: "its drone", vehicle: "its" },
+            { tag: "another drone", vehicle: "other" },
+            { tag: "no vehicle", vehicle: "" }
+        ]
     }
     function test_framByHandOnlyIntoTheBackupsDrone(data) {
         var backupDrone = firmwareRig.cloudDrone()
@@ -1648,6 +1757,7 @@ TestCase {
         } else {
             var why = framRefusal(backupDrone, drone)
             waitLog(session, "FRAM file not sent: " + why)
+            verify(logText(session).indexOf("Sending the FRAM file") < 0, logText(session))
             verify(!session.browse.sendingFram)
             session.browse.flashFram()
             waitLog(session, "FRAM not flashed: " + why)

@@ -119,7 +119,9 @@ bool DemoFirmware::handle(const SimCloud::Request &r, SimCloud::Reply *reply, co
             {QStringLiteral("code_checksum"), QStringLiteral("c0de")},
             {QStringLiteral("data_checksum"), QStringLiteral("da7a")},
             {QStringLiteral("sha256_signature"),
-             QString::fromLatin1(QCryptographicHash::hash(m_served, QCryptographicHash::Sha256).toHex())}};
+             QString::fromLatin1(QCryptographicHash::hash(m_catalogueHashOf.isEmpty() ? m_served : m_catalogueHashOf,
+                                                          QCryptographicHash::Sha256)
+                                     .toHex())}};
         *reply = jsonOf(200, {{QStringLiteral("firmware"), firmware},
                               {QStringLiteral("firmwares"), QJsonArray {firmware}}});
         return true;

@@ -37,6 +37,9 @@ public:
     bool setSigningKey(const QByteArray &privateKeyPem);
     // The file as served.
     QByteArray servedFile() const { return m_served; }
+    // Fault: the firmware road names the SHA-256 of these bytes, not of the
+    // file served (empty: the served file's own, as a sound cloud does).
+    void setCatalogueHashOf(const QByteArray &bytes) { m_catalogueHashOf = bytes; }
     // The installer's bytes, and the public key its signature checks with
     // (Base64, the station's installerPublicKey).
     void setInstaller(const QByteArray &bytes) { m_installer = bytes; }
@@ -62,6 +65,7 @@ private:
     QString m_fileName;
     QByteArray m_file;
     QByteArray m_served;
+    QByteArray m_catalogueHashOf;
     QByteArray m_signingKey;
     QByteArray m_installer;
     DemoSigning::InstallerKey m_installerKey;
