@@ -104,7 +104,7 @@ Popup {
         target: LogDownloadController
         function onLogdownloadcomplete() {
             binDialog.busy = false
-            signatureBox.ask(LogDownloadController.logSavedDirectory())
+            signatureBox.ask(LogDownloadController.lastSavedFile())
         }
         // The exchange ended in any way (failed, link closed, cancelled
         // elsewhere): nothing is running any more.
