@@ -223,9 +223,10 @@ Popup {
         onlyWithoutLink: true
         messageDescription: binDialog.text("deviceNotConnectedMsg")
         messageDetails: binDialog.text("yes")
+        // Connected, the operator is back on this list.
         onOkButtonClickSignal: {
             hide()
-            serialPortDialog.showSerialPort()
+            serialPortDialog.showSerialPort(function() { binDialog.show() })
         }
         onCancelButtonClickSignal: hide()
     }
