@@ -231,7 +231,8 @@ int main(int argc, char *argv[])
         window->setFlags(Qt::Window | Qt::FramelessWindowHint);
 
     splash.close();
-    qDebug() << "Root window shown";
+    // A milestone of every start: kept in the message file, as debug is not.
+    qInfo() << "Root window shown";
 
     const int exitCode = app->exec();
 
