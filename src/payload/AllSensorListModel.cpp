@@ -74,13 +74,8 @@ QString serialText(int index)
     return index >= 0 && index <= 6 ? QStringLiteral("Serial %1").arg(index) : QString();
 }
 
-// The radar's and the rangefinders' CAN bus: nothing stored reads as the second.
+// The CAN bus the set-up page stored for a sensor; nothing stored is no bus.
 QString canText(int index)
-{
-    return index == 0 ? QStringLiteral("CAN 1") : QStringLiteral("CAN 2");
-}
-
-QString altimeterCanText(int index)
 {
     return index == 0 ? QStringLiteral("CAN 1") : index == 1 ? QStringLiteral("CAN 2") : QString();
 }
@@ -145,7 +140,7 @@ void AllSensorListModel::addDroneSensorParamIntoList()
     {
         const int type = code("RNGFND1_TYPE");
         const QString serial = serialText(m_flight.getSerialIndex());
-        const QString can = altimeterCanText(m_flight.getCANIndex());
+        const QString can = canText(m_flight.getCANIndex());
         const SensorTables::Entry *e = SensorTables::find(SensorTables::kAltimeterTypes, type);
         const QString typeText = e ? text(e->key) : vehicleCodeText(type);
         if (type != 0) {

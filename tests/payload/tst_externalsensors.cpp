@@ -511,10 +511,10 @@ private slots:
                 {"RNGFND2_GNDCLEAR", 10}, {"RNGFND3_ORIENT", 4}, {"RNGFND3_GNDCLEAR", 15}})
             << QByteArray(R"({"R21FRONTCAN_Index":0})") << QString()
             << Rows {{"OA", "R21 Front", "10", "CAN 1", "", "4:Rangefinder", ""},
-                     {"OA", "R21 Back", "15", "CAN 2", "Back", "4:Rangefinder", ""}};
+                     {"OA", "R21 Back", "15", "", "Back", "4:Rangefinder", ""}};
         QTest::newRow("CAN sensors front and back") << vehicle({{"PRX1_TYPE", 4}, {"RNGFND2_TYPE", 37}, {"RNGFND3_TYPE", 37}})
             << QByteArray(R"({"R21BACKCAN_Index":0})") << QString()
-            << Rows {{"OA", "CAN Sensor1", "", "CAN 2", "", "4:Rangefinder", ""},
+            << Rows {{"OA", "CAN Sensor1", "", "", "", "4:Rangefinder", ""},
                      {"OA", "CAN Sensor2", "", "CAN 1", "", "4:Rangefinder", ""}};
         QTest::newRow("radar serial at the front") << vehicle({{"PRX1_TYPE", 6}})
             << QByteArray(R"({"MR72Serial_Index":2})") << QStringLiteral("MR72 Front")
@@ -529,7 +529,7 @@ private slots:
             << QByteArray() << QStringLiteral("MR72 Front") << Rows {};
         QTest::newRow("IoTech: a front row whatever the type, none at the back")
             << vehicle({{"PRX1_TYPE", 15}, {"RNGFND2_TYPE", 0}, {"RNGFND3_TYPE", 39}}) << QByteArray() << QString()
-            << Rows {{"OA", "IoTech Proximity", "", "CAN 2", "", "15:IoTech Proximity", ""}};
+            << Rows {{"OA", "IoTech Proximity", "", "", "", "15:IoTech Proximity", ""}};
         QTest::newRow("nothing but the frame: no rows") << vehicle({}) << QByteArray() << QString() << Rows {};
         QTest::newRow("proximity missing: rangefinder typed but no proximity type") << vehicle({{"RNGFND2_TYPE", 38}})
             << QByteArray() << QString() << Rows {};

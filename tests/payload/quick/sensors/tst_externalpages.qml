@@ -548,7 +548,8 @@ Item {
                 var v = findChild(card1, "cardValue" + i)
                 shown.push(v.caption + "=" + v.value)
             }
-            var can = R21FrontSensor.getR21FCANIndex() === 0 ? "CAN 1" : "CAN 2"
+            var index = R21FrontSensor.getR21FCANIndex()
+            var can = index === 0 ? "CAN 1" : index === 1 ? "CAN 2" : ""
             compare(shown, ["Ground Clearance=15", "Interface=" + can, "Orientation=Forward", "Proximity Type=4:Rangefinder"])
             var front = child("frontSwitch")
             verify(front.checked)
