@@ -874,8 +874,7 @@ Rectangle {
                         anchors.leftMargin: dashboard.gap * 0.5
                         text: dashboard.text("accelerometer")
                         textFormat: Text.PlainText
-                        // The state colours are light in both themes.
-                        color: parent.available ? StyleGlobalConsts.darkGrayColor()
+                        color: parent.available ? StyleGlobalConsts.sensorRowTextColor()
                                                 : StyleGlobalConsts.getTextPrimaryColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }
@@ -886,12 +885,12 @@ Rectangle {
                         anchors.rightMargin: dashboard.gap * 0.5
                         text: dashboard.accelStatusText
                         textFormat: Text.PlainText
-                        // On the state's light row (green or red in both
-                        // themes, the state said by the row and its border)
-                        // the dark text of the compass rows: the state's own
-                        // bright green or red is unreadable on it.
+                        // On the state's row (a tint of green or red, the
+                        // state said by the row and its border) the text of
+                        // the compass rows: the state's own bright green or
+                        // red is unreadable on it.
                         color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
-                                                         : StyleGlobalConsts.darkGrayColor()
+                                                         : StyleGlobalConsts.sensorRowTextColor()
                         font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                     }
                 }
@@ -924,7 +923,7 @@ Rectangle {
                             anchors.leftMargin: dashboard.gap * 0.5
                             text: CompassName + " " + compPrimary + "  " + bus
                             textFormat: Text.PlainText
-                            color: judged ? StyleGlobalConsts.darkGrayColor() : StyleGlobalConsts.getTextSecondaryColor()
+                            color: judged ? StyleGlobalConsts.sensorRowTextColor() : StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                         Text {
@@ -933,7 +932,7 @@ Rectangle {
                             anchors.rightMargin: dashboard.gap * 0.5
                             text: parent.rowStatus
                             textFormat: Text.PlainText
-                            color: judged ? StyleGlobalConsts.darkGrayColor() : StyleGlobalConsts.getTextSecondaryColor()
+                            color: judged ? StyleGlobalConsts.sensorRowTextColor() : StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                     }

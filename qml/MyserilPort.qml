@@ -42,6 +42,11 @@ Popup {
     // The "established" box of the current connection was shown.
     property bool connectedShown: false
     property int nextScreen: 0
+    // A page that asked for the connection to do one thing (the log list)
+    // carries on with it once the connection is confirmed: the station
+    // stays on that page and the wizard does not step in front of it. Any
+    // other opening of the dialog, or a link that ends, forgets it.
+    property var resumeAfterConnect: null
     // The busy indicator of a scan; a chosen row stops it.
     property bool scanShown: false
     // The FRAM flash of this page (after a backup firmware) is under way:
@@ -151,7 +156,9 @@ Popup {
             mainWindowWithStackView.holdModals(false)
     }
 
-    function showSerialPort() {
+    // resume: what the asking page does once connected (optional).
+    function showSerialPort(resume) {
+        resumeAfterConnect = typeof resume === "function" ? resume : null
         setSerialView()
         open()
     }
@@ -286,6 +293,7 @@ Popup {
     LinkLifetime.onEnded: {
         endDownloadBox()
         endConnectedBox()
+        resumeAfterConnect = null
     }
     // The words were the last vehicle's: the next one's connection has its own.
     LinkLifetime.onBegan: {
@@ -310,7 +318,8 @@ Popup {
         }
     }
 
-    // The operator confirmed the connection.
+    // The operator confirmed the connection. True when the page that asked
+    // for it carried on (no wizard then).
     function firstUseSteps() {
         // A FRAM step an earlier run left and this one could not keep is
         // said once, in its place.
@@ -321,6 +330,8 @@ Popup {
             framSuccessMessage.messageDescription = dropped
             showInQueue(framSuccessMessage, true)
         }
+        var resume = resumeAfterConnect
+        resumeAfterConnect = null
         if (FirmwareUploader.getBackupFirmwareFLag()) {
             framBackupDrone = FirmwareUploader.flashedBackupDroneId()
             framBackupBoard = FirmwareUploader.flashedBackupBoard()
@@ -328,14 +339,18 @@ Popup {
                 mainWindowWithStackView.showInTurn(framDialog, framDialog.open)
             else
                 framDialog.open()
-            return
+            return false
         }
-        if (typeof mainWindowWithStackView !== "undefined"
+        if (resume === null && typeof mainWindowWithStackView !== "undefined"
                 && mainWindowWithStackView.getCurrentViewName() !== "Flyview")
             mainWindowWithStackView.navBar.handAction("Flyview")
         if (NetConnectivity.checkConnectivity())
             GCSLogs.downloadTrackingFile()
         AllSensorListModel.addDroneSensorParamIntoList()
+        if (resume === null)
+            return false
+        resume()
+        return true
     }
 
     // Until the first setup is done, the wizard greets the operator once for
@@ -371,6 +386,9 @@ Popup {
 
     onClosed: {
         serialPortAdvancedSettings.close()
+        // Closed without a link: the page's wish went with it.
+        if (!MySerialPort.isSerialPortOpen())
+            resumeAfterConnect = null
     }
 
     background: Rectangle {
@@ -768,8 +786,8 @@ Popup {
         objectName: "portConnectedMessage"
         onOkButtonClickSignal: {
             hide()
-            mainWindowSerialPort.firstUseSteps()
-            mainWindowSerialPort.offerWizard()
+            if (!mainWindowSerialPort.firstUseSteps())
+                mainWindowSerialPort.offerWizard()
         }
     }
     MessageBox {

@@ -7,13 +7,13 @@ import StyleGlobalConstsLib 1.0
 import FlightNotificationsLib 1.0
 import FlightNotificationListLib 1.0
 import NotificationDownloadLib 1.0
-import DroneDetailsHelperLib 1.0
 import GCSLogsLib 1.0
 import MainWindowGlobalContextLib 1.0
 import "GenericComp"
 
-// The notification page: the day's warnings and flight events of the chosen
-// drone (newest on top), filtered by kind, beside the current drone's action
+// The notification page: the day's warnings and flight events (newest on
+// top) of the drone chosen among those the store holds rows of, or of every
+// drone, and of the chosen kind only, beside the current drone's action
 // log, with a CSV download into a folder the operator picks. Texts come from
 // LocalStrings, sizes and colours from the theme; vehicle and log texts are
 // shown as plain text.
@@ -29,7 +29,11 @@ Popup {
 
     // "All", "Flight", "Warnings" or "NPNT".
     property string currentKind: "All"
-    property var droneNames: []
+    // The store's drones, each {droneId, label}; the chooser's first entry
+    // is every drone.
+    property var storedDrones: []
+    readonly property var droneLabels: [text("notifAllDrones")].concat(
+        storedDrones.map(function(d) { return d.label }))
     property var actionEntries: []
     property bool logsPresent: false
 
@@ -44,40 +48,32 @@ Popup {
         return LocalStrings.getLocalTextValue(key)
     }
 
+    // The chosen drone's id, "" for every drone.
     function selectedDrone() {
-        return droneSelector.currentIndex >= 0 && droneSelector.currentIndex < droneNames.length
-                ? droneNames[droneSelector.currentIndex] : ""
+        var i = droneSelector.currentIndex - 1
+        return i >= 0 && i < storedDrones.length ? storedDrones[i].droneId : ""
     }
 
     // Everything the page shows, read afresh.
     function refresh() {
         logsPresent = NotificationDownload.getIsLogsPresent()
-        droneNames = DroneDetailsHelper.readDroneNamesFromFile()
+        var chosen = selectedDrone()
+        storedDrones = FlightNotifications.storedDrones()
+        var again = storedDrones.map(function(d) { return d.droneId }).indexOf(chosen)
+        droneSelector.currentIndex = again >= 0 ? again + 1 : 0
         actionEntries = GCSLogs.readLogEntriesForCurrentDrone()
         currentKind = "All"
-        // One read: what the page shows is the drone's rows of every kind.
-        FlightNotifications.getLogsAsPerDroneName(selectedDrone())
+        // One read: the chosen drone's rows of every kind.
+        FlightNotifications.showRows(selectedDrone(), currentKind)
     }
 
     function chooseKind(kind) {
         currentKind = kind
-        var name = selectedDrone()
-        if (kind === "All")
-            FlightNotifications.getLogsAsPerDroneName(name)
-        else if (kind === "Flight")
-            FlightNotifications.getFlightTypeNotification(name)
-        else if (kind === "Warnings")
-            FlightNotifications.getFlightWarningsNotification(name)
-        else
-            FlightNotifications.getNPNTTypeNotification(name)
+        FlightNotifications.showRows(selectedDrone(), kind)
     }
 
     function droneChanged() {
-        var name = selectedDrone()
-        if (currentKind === "All")
-            FlightNotifications.getLogsAsPerDroneName(name)
-        else
-            FlightNotifications.getLogsAsPerDroneNameAndType(name, currentKind)
+        FlightNotifications.showRows(selectedDrone(), currentKind)
     }
 
     // Exports into the folder the dialog returned and says how it went.
@@ -144,7 +140,7 @@ Popup {
                 id: droneSelector
                 objectName: "droneSelector"
                 Layout.preferredHeight: StyleGlobalConsts.defaultButtonHeight()
-                model: page.droneNames
+                model: page.droneLabels
                 onActivated: page.droneChanged()
             }
             Repeater {

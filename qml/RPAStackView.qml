@@ -177,14 +177,15 @@ Rectangle {
         DroneParamMonitor.updateParamIntoList()
     }
 
-    // One page at a time: the page on view goes at once.
-    function openPage(path) {
+    // One page at a time: the page on view goes at once. properties: the
+    // page's own, set when it is made (optional).
+    function openPage(path, properties) {
         hideSearchLists()
         recordParameterChanges()
         // A page that has a subtitle sets it when it is made.
         navBar().onUpdateNavBarSubTitle("")
         currentPage = path
-        stack.replace(null, Qt.resolvedUrl(path), {}, StackView.Immediate)
+        stack.replace(null, Qt.resolvedUrl(path), properties || {}, StackView.Immediate)
     }
 
     function handTabs(key, tab) {
@@ -230,14 +231,14 @@ Rectangle {
 
     // A page of the index, a suggestion or a wizard task: the link rule, then
     // the page with its group's tabs when it belongs to one.
-    function openWithRule(path, needsLink) {
+    function openWithRule(path, needsLink, properties) {
         if (needsLink && !linkOpen()) {
             previousIndexMain = selectedGroup
             askToConnect()
             return false
         }
         selectGroupOfPage(path)
-        openPage(path)
+        openPage(path, properties)
         return true
     }
 
@@ -258,7 +259,13 @@ Rectangle {
         }
     }
 
-    function chooseResult(name, path) {
+    // A parameter opens the parameter list searched for its name; it is the
+    // vehicle's, so it is not kept among the recent pages.
+    function chooseResult(name, path, parameter) {
+        if (parameter) {
+            openWithRule(path, true, { searchText: name })
+            return
+        }
         RPASearchModel.storeSearchHistory(name, path)
         openWithRule(path, linkFreeResults.indexOf(name) < 0)
     }
@@ -274,8 +281,10 @@ Rectangle {
         RPASearchModel.clearSearchLbl()
         if (searchField.text === "")
             RPASearchModel.loadLastSearches()
-        else
+        else {
             RPASearchModel.searchRPALbl(searchField.text)
+            RPASearchModel.addParameterResults(searchField.text, MySerialPort.reportedParamNames())
+        }
         resultsShown = true
         lblSearch()
     }
@@ -485,6 +494,7 @@ Rectangle {
                             objectName: "searchResult_" + index
                             property string name: SearchLbl
                             property string path: SearchLblPath
+                            property bool parameter: SearchParam
                             width: searchResults.width
                             height: settingsWindow.buttonHW * 0.8
                             color: resultArea.containsMouse ? StyleGlobalConsts.compsHovrColor()
@@ -498,13 +508,37 @@ Rectangle {
                                 color: StyleGlobalConsts.getTextPrimaryColor()
                                 font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                             }
+                            Text {
+                                objectName: "resultKind"
+                                visible: parent.parameter
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.right: parent.right
+                                anchors.rightMargin: settingsWindow.buttonHW * 0.3
+                                text: settingsWindow.text("searchParamKind")
+                                textFormat: Text.PlainText
+                                color: StyleGlobalConsts.getTextSecondaryColor()
+                                font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
+                            }
                             MouseArea {
                                 id: resultArea
                                 anchors.fill: parent
                                 hoverEnabled: true
-                                onClicked: settingsWindow.chooseResult(SearchLbl, SearchLblPath)
+                                onClicked: settingsWindow.chooseResult(SearchLbl, SearchLblPath, SearchParam)
                             }
                         }
+                    }
+                    Text {
+                        objectName: "searchNoMatch"
+                        visible: resultRepeater.count === 0 && searchField.text !== ""
+                        width: parent.width
+                        leftPadding: settingsWindow.buttonHW * 0.3
+                        topPadding: settingsWindow.buttonHW * 0.15
+                        bottomPadding: settingsWindow.buttonHW * 0.15
+                        wrapMode: Text.Wrap
+                        text: settingsWindow.text("searchNoMatch")
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextSecondaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }
                 }
 

@@ -31,6 +31,8 @@ Rectangle {
     // Rows as AdvanceSetting hands them: eight comma-separated fields, the
     // description (seventh) possibly holding commas itself.
     property var rows: []
+    // Set when the page is made to open it searched (the window's search
+    // leads to a parameter so).
     property string searchText: ""
     // The row being edited.
     property string editName: ""
@@ -259,7 +261,10 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: refresh()
+    Component.onCompleted: {
+        searchField.text = searchText
+        refresh()
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -109,47 +109,61 @@ Item {
 
     // ---- obstacle markers ----
     // ObstacleHandler places them around the point (0.174 W / 3.16,
-    // 0.174 H / 1.6) of a W x H screen: this area is twice that, its centre
-    // the vehicle.
+    // 0.174 H / 1.6) of a W x H screen: the field is twice that, its centre
+    // the vehicle. A marker is drawn centred on its point and the farthest
+    // ones come to the field's edge, so the frame leaves a marker's half
+    // diagonal around the field: no arc crosses it, however turned.
     Rectangle {
         id: proximity
         objectName: "obstacleArea"
+        readonly property real markerWidth: StyleGlobalConsts.defaultButtonHeight()
+        readonly property real markerHeight: markerWidth * 20 / 48
+        readonly property real margin: Math.ceil(Math.sqrt(markerWidth * markerWidth + markerHeight * markerHeight) / 2)
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: StyleGlobalConsts.defaultButtonHeight()
-        width: 2 * StyleGlobalConsts.windowWidth() * 0.174 / 3.16
-        height: 2 * StyleGlobalConsts.windowHeight() * 0.174 / 1.6
+        width: field.width + 2 * margin
+        height: field.height + 2 * margin
         radius: StyleGlobalConsts.defaultButtonRadius()
         color: StyleGlobalConsts.getTransparentColor()
         border.color: StyleGlobalConsts.getDashboardBorderColor()
 
-        Rectangle {
-            objectName: "obstacleVehicle"
-            width: StyleGlobalConsts.defaultButtonHeight() * 0.4
-            height: width
-            radius: width / 2
-            x: parent.width / 2 - width / 2
-            y: parent.height / 2 - height / 2
-            color: StyleGlobalConsts.getThemeColor()
-        }
+        Item {
+            id: field
+            x: proximity.margin
+            y: proximity.margin
+            width: 2 * StyleGlobalConsts.windowWidth() * 0.174 / 3.16
+            height: 2 * StyleGlobalConsts.windowHeight() * 0.174 / 1.6
 
-        Repeater {
-            id: markers
-            model: 8
-            // A point at the reading's place; the picture centred on it
-            // turns with it.
-            Item {
-                objectName: "obstacleMarker" + index
-                property alias status: picture.status
-                width: 0
-                height: 0
-                visible: false
-                Image {
-                    id: picture
-                    anchors.centerIn: parent
-                    source: "qrc:" + StyleGlobalConsts.getAssetPath() + "obstacleMarker.png"
-                    width: StyleGlobalConsts.defaultButtonHeight()
-                    height: width * 20 / 48
+            Rectangle {
+                objectName: "obstacleVehicle"
+                width: StyleGlobalConsts.defaultButtonHeight() * 0.4
+                height: width
+                radius: width / 2
+                x: parent.width / 2 - width / 2
+                y: parent.height / 2 - height / 2
+                color: StyleGlobalConsts.getThemeColor()
+            }
+
+            Repeater {
+                id: markers
+                model: 8
+                // A point at the reading's place; the picture centred on it
+                // turns with it.
+                Item {
+                    objectName: "obstacleMarker" + index
+                    property alias status: picture.status
+                    width: 0
+                    height: 0
+                    visible: false
+                    Image {
+                        id: picture
+                        objectName: "obstacleArc" + index
+                        anchors.centerIn: parent
+                        source: "qrc:" + StyleGlobalConsts.getAssetPath() + "obstacleMarker.png"
+                        width: proximity.markerWidth
+                        height: proximity.markerHeight
+                    }
                 }
             }
         }

@@ -104,7 +104,7 @@ Popup {
         target: LogDownloadController
         function onLogdownloadcomplete() {
             binDialog.busy = false
-            signatureBox.ask(LogDownloadController.logSavedDirectory())
+            signatureBox.ask(LogDownloadController.lastSavedFile())
         }
         // The exchange ended in any way (failed, link closed, cancelled
         // elsewhere): nothing is running any more.
@@ -223,9 +223,10 @@ Popup {
         onlyWithoutLink: true
         messageDescription: binDialog.text("deviceNotConnectedMsg")
         messageDetails: binDialog.text("yes")
+        // Connected, the operator is back on this list.
         onOkButtonClickSignal: {
             hide()
-            serialPortDialog.showSerialPort()
+            serialPortDialog.showSerialPort(function() { binDialog.show() })
         }
         onCancelButtonClickSignal: hide()
     }

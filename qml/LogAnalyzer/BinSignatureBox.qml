@@ -5,7 +5,8 @@ import LogDownloadControllerLib 1.0
 import ".."
 
 // The signature step of the log pages: first the question whether to have
-// the vehicle sign the downloaded log (sts 1), then its signature (sts 2).
+// the vehicle sign the downloaded log, naming the file (sts 1), then its
+// signature (sts 2).
 // The question belongs to the link it was asked on: when that link closes
 // the box says so and its Yes can no longer ask anything (the next vehicle
 // never signs the last one's log); a vehicle that does not sign within
@@ -34,8 +35,9 @@ MessageBox {
     // Its question and wait end in their own words (below).
     ownsLinkEnd: true
 
-    function ask(folder) {
-        askText(LocalStrings.getLocalTextValue("logFileSaved") + folder + "\n\n"
+    // file: the whole path of the log just saved.
+    function ask(file) {
+        askText(LocalStrings.getLocalTextValue("logFileSaved") + file + "\n\n"
                 + LocalStrings.getLocalTextValue("logSignDwnldMsg"))
         show()
     }

@@ -176,9 +176,10 @@ Rectangle {
         onlyWithoutLink: true
         messageDescription: logAnalyser.text("serialPortNotConnected")
         messageDetails: logAnalyser.text("yes")
+        // Connected, the operator is back on this page with the log list.
         onOkButtonClickSignal: {
             hide()
-            serialPortDialog.showSerialPort()
+            serialPortDialog.showSerialPort(function() { logAnalyser.openDownloadDialog() })
         }
         onCancelButtonClickSignal: hide()
     }

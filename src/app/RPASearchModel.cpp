@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 RPASearchModel *RPASearchModel::s_instance = nullptr;
 
 namespace {
@@ -54,6 +56,8 @@ QVariant RPASearchModel::data(const QModelIndex &index, int role) const
         return row.name;
     if (role == SearchLblPath)
         return row.path;
+    if (role == SearchParam)
+        return row.parameter;
     return QVariant();
 }
 
@@ -74,7 +78,7 @@ bool RPASearchModel::setData(const QModelIndex &index, const QVariant &value, in
 
 QHash<int, QByteArray> RPASearchModel::roleNames() const
 {
-    return {{SearchLbl, "SearchLbl"}, {SearchLblPath, "SearchLblPath"}};
+    return {{SearchLbl, "SearchLbl"}, {SearchLblPath, "SearchLblPath"}, {SearchParam, "SearchParam"}};
 }
 
 void RPASearchModel::readJsonData()
@@ -106,6 +110,29 @@ void RPASearchModel::searchRPALbl(const QString &lbl)
             }
         }
     }
+}
+
+void RPASearchModel::addParameterResults(const QString &lbl, const QStringList &vehicleNames)
+{
+    const QString wanted = lbl.trimmed();
+    if (wanted.isEmpty())
+        return;
+    QStringList found;
+    for (const QString &name : vehicleNames)
+        if (name.contains(wanted, Qt::CaseInsensitive))
+            found.append(name);
+    std::sort(found.begin(), found.end(), [&wanted](const QString &a, const QString &b) {
+        const bool aExact = a.compare(wanted, Qt::CaseInsensitive) == 0;
+        const bool bExact = b.compare(wanted, Qt::CaseInsensitive) == 0;
+        return aExact != bExact ? aExact : a < b;
+    });
+    found = found.mid(0, kMaxParameterResults);
+    if (found.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + found.size() - 1);
+    for (const QString &name : qAsConst(found))
+        m_rows.append({name, parameterPagePath(), true});
+    endInsertRows();
 }
 
 QString RPASearchModel::indexPathOf(const QString &name) const

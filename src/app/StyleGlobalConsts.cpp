@@ -154,6 +154,7 @@ const QStringList &StyleGlobalConsts::appliedThemeKeys()
         QStringLiteral("sensorRectBorderCalibrateColor"),
         QStringLiteral("sensorRectBorderNotCalibrateColor"),
         QStringLiteral("sensorRectNotCalibrateColor"),
+        QStringLiteral("sensorRectTextColor"),
         QStringLiteral("themeColor"),
         QStringLiteral("backgroundSecondaryColor"),
         QStringLiteral("transparentColor"),

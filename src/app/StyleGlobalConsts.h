@@ -94,6 +94,13 @@ public:
     // What pages draw a "not calibrated" border and legend with: the theme's
     // colour, or the warning red where the theme has none (the dark theme
     // file lacks it, and an empty colour draws nothing).
+    // Text on a sensor's state row (its fill is the theme's state colour):
+    // dark on the light theme's light fills, light on the dark theme's.
+    Q_INVOKABLE QString sensorRowTextColor() const
+    {
+        const QString themed = m_themeTexts.value(QStringLiteral("sensorRectTextColor"));
+        return themed.isEmpty() ? darkGrayColor() : themed;
+    }
     Q_INVOKABLE QString sensorNotCalibratedColor() const
     {
         const QString themed = getsensorNotCalibrateBorderColor();

@@ -137,7 +137,6 @@ void BatteryModel::updateBatteryStatus(uint8_t id, const QList<uint> &cells, dou
 void BatteryModel::updateBattery(uint8_t id, int cycleCount, int soc, int soh,
                                  int chargingMinVoltage, int dod, int cellsInSeries)
 {
-    qDebug() << "updateBattery called for ID =" << id;
     const int i = indexOf(id);
     Row values;
     values.id = id;

@@ -195,6 +195,8 @@ public:
     // link, whatever a write shows meanwhile; a null text when it never
     // reported the name.
     QString reportedValueText(const QString &name) const { return m_reported.valueText(name); }
+    // The names the vehicle on the link reported (the search looks in them).
+    Q_INVOKABLE QStringList reportedParamNames() const { return m_reported.names(); }
     // The one record of what the vehicle on the link reported (values and
     // types); empty once its link closed.
     const ReportedParamRecord &reportedParams() const { return m_reported; }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -34,6 +35,8 @@ public:
     // the epoch); 0 when it reported no value of the name.
     qint64 changedAt(const QString &name) const { return m_entries.value(name).changedAt; }
     bool contains(const QString &name) const { return m_entries.contains(name); }
+    // Every name the vehicle reported, in no particular order.
+    QStringList names() const { return m_entries.keys(); }
     // A null text when the vehicle reported no value of the name.
     QString valueText(const QString &name) const { return m_entries.value(name).text; }
     // -1 when the vehicle reported no value of the name.

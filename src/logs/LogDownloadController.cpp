@@ -568,6 +568,7 @@ void LogDownloadController::finishTransfer()
     }
     m_lastListedSize = t->listedSize;
     m_lastSize = t->size;
+    m_lastSavedFile = QDir::cleanPath(m_downloadFolder + t->fileName);
     if (t->entry)
         t->entry->setStatus(QStringLiteral("Downloaded"));
     emit logdownloadcomplete();
@@ -692,7 +693,6 @@ void LogDownloadController::restartTimer(int ms)
 
 QString LogDownloadController::logSavedDirectory() const
 {
-    qDebug() << "DownLoad Path" << m_savedFolder;
     return m_savedFolder;
 }
 

@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void saveBootLogsSignature(QString signature, int fileId);
     Q_INVOKABLE void saveBootLogsSignature(QString signature) { saveBootLogsSignature(signature, 0); }
     Q_INVOKABLE QString logSavedDirectory() const;
+    // The whole path of the last log written (empty before the first): the
+    // signing question names it.
+    Q_INVOKABLE QString lastSavedFile() const { return m_lastSavedFile; }
     // Where download() without a folder writes: the pages say it before a
     // download starts (logSavedDirectory names the folder only once a log
     // was written there).
@@ -214,6 +217,7 @@ private:
     ListOutcome m_listOutcome = ListOutcome::NotAsked;
     TransferFailure m_transferFailure = TransferFailure::None;
     QString m_failedFile; // the log file that could not be written
+    QString m_lastSavedFile;
     QString m_downloadFolder;
     QString m_savedFolder;
     Timings m_timings;

@@ -210,33 +210,86 @@ void FlightNotifications::getLogsAsPerDroneId(QString droneId)
                {{QStringLiteral(":droneId"), droneId}});
 }
 
+void FlightNotifications::fillMatching(const char *droneColumn, const QString &drone, const QString &kind,
+                                       Filter filter)
+{
+    // Each chosen filter narrows the rows; an empty one leaves them all.
+    QStringList parts;
+    QHash<QString, QString> bound;
+    if (!drone.isEmpty()) {
+        parts << QLatin1String(droneColumn) + QStringLiteral(" = :drone");
+        bound.insert(QStringLiteral(":drone"), drone);
+    }
+    if (!kind.isEmpty()) {
+        parts << QStringLiteral("flightType = :flightType");
+        bound.insert(QStringLiteral(":flightType"), kind);
+    }
+    fillNewest(parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")),
+               filter, bound);
+}
+
 void FlightNotifications::getLogsAsPerDroneName(QString droneName)
 {
-    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR "
-                              "(flightType = 'Flight' OR flightType = 'Warnings')"),
-               Filter::KindFilter, {{QStringLiteral(":droneName"), droneName}});
+    fillMatching("droneName", droneName, QString(), Filter::KindFilter);
 }
 
 void FlightNotifications::getFlightTypeNotification(QString droneName)
 {
-    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR flightType = 'Flight'"), Filter::All,
-               {{QStringLiteral(":droneName"), droneName}});
+    fillMatching("droneName", droneName, QStringLiteral("Flight"), Filter::All);
 }
 
 void FlightNotifications::getFlightWarningsNotification(QString droneName)
 {
-    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR flightType = 'Warnings'"),
-               Filter::WarningsRepeats, {{QStringLiteral(":droneName"), droneName}});
+    fillMatching("droneName", droneName, QStringLiteral("Warnings"), Filter::WarningsRepeats);
 }
 
 void FlightNotifications::getLogsAsPerDroneNameAndType(QString droneName, QString flightType)
 {
-    fillNewest(QStringLiteral(" WHERE droneName = :droneName OR flightType = :flightType"), Filter::All,
-               {{QStringLiteral(":droneName"), droneName},
-                {QStringLiteral(":flightType"), flightType}});
+    fillMatching("droneName", droneName, flightType, Filter::All);
+}
+
+void FlightNotifications::showRows(const QString &droneId, const QString &kind)
+{
+    if (kind == QLatin1String("NPNT"))
+        fillNpnt(QStringLiteral("DroneId"), droneId);
+    else if (kind == QLatin1String("Warnings"))
+        fillMatching("droneId", droneId, kind, Filter::WarningsRepeats);
+    else if (kind == QLatin1String("All") || kind.isEmpty())
+        fillMatching("droneId", droneId, QString(), Filter::KindFilter);
+    else
+        fillMatching("droneId", droneId, kind, Filter::All);
+}
+
+QVariantList FlightNotifications::storedDrones()
+{
+    QVariantList drones;
+    if (!storeOpen())
+        return drones;
+    // A drone is known by the id its rows carry (a link gives its rows the
+    // id it learned); most rows carry no name, so the label is the newest
+    // name any row of that id has, or else the id itself.
+    QSqlQuery query(databaseoperations::instance()->database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT f.droneId, (SELECT n.droneName FROM FlightLogs n WHERE n.droneId = f.droneId "
+            "AND n.droneName <> '' ORDER BY n.rowid DESC LIMIT 1) FROM FlightLogs f "
+            "WHERE f.droneId <> '' GROUP BY f.droneId ORDER BY f.droneId")))
+        return drones;
+    while (query.next()) {
+        const QString id = query.value(0).toString();
+        const QString name = query.value(1).toString();
+        drones.append(QVariantMap {{QStringLiteral("droneId"), id},
+                                   {QStringLiteral("label"), name.isEmpty() ? id : name}});
+    }
+    return drones;
 }
 
 void FlightNotifications::getNPNTTypeNotification(QString droneName)
+{
+    fillNpnt(QStringLiteral("DroneName"), droneName);
+}
+
+void FlightNotifications::fillNpnt(const QString &droneColumn, const QString &drone)
 {
     FlightNotificationList *list = FlightNotificationList::instance();
     list->clearListData();
@@ -244,13 +297,18 @@ void FlightNotifications::getNPNTTypeNotification(QString droneName)
         return;
     QSqlQuery query(databaseoperations::instance()->database());
     query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT * FROM Notifications WHERE Type = 'NPNT' OR DroneName = :droneName"));
-    query.bindValue(QStringLiteral(":droneName"), droneName);
+    // The column is one of the two fixed names above, never outside text.
+    QString statement = QStringLiteral("SELECT * FROM Notifications WHERE Type = 'NPNT'");
+    if (!drone.isEmpty())
+        statement += QStringLiteral(" AND ") + droneColumn + QStringLiteral(" = :drone");
+    query.prepare(statement);
+    if (!drone.isEmpty())
+        query.bindValue(QStringLiteral(":drone"), drone);
     if (!query.exec())
         return;
     while (query.next())
-        list->addAsset(query.value(QStringLiteral("DroneId")).toString(), droneName,
+        list->addAsset(query.value(QStringLiteral("DroneId")).toString(),
+                       query.value(QStringLiteral("DroneName")).toString(),
                        query.value(QStringLiteral("Type")).toString(),
                        query.value(QStringLiteral("FlightId")).toString(),
                        query.value(QStringLiteral("TextLog")).toString(),

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 class QSqlQuery;
 class QTimer;
@@ -30,6 +31,10 @@ public:
     Q_INVOKABLE void addFlightLogs(QString droneId, QString droneName, QString flightType,
                                    QString flightId, QString text);
     Q_INVOKABLE void readFlightLogs();
+    // The queries below refill the list with the rows of that drone (every
+    // drone for an empty name or id) and of that kind only ("All": every
+    // kind, repeats of one text collapsed; "Warnings": repeats and empty
+    // texts dropped; "NPNT": from its own table).
     Q_INVOKABLE void getNPNTTypeNotification(QString droneName);
     Q_INVOKABLE void getFlightTypeNotification(QString droneName);
     Q_INVOKABLE void getFlightWarningsNotification(QString droneName);
@@ -37,6 +42,14 @@ public:
     Q_INVOKABLE void getLogsAsPerDroneId(QString droneId);
     Q_INVOKABLE void getLogsAsPerDroneName(QString droneName);
     Q_INVOKABLE void getLogsAsPerDroneNameAndType(QString droneName, QString flightType);
+    // The notification page's one query: by the drone id the rows carry
+    // (most rows of a link carry no name) and the kind "All", "Flight",
+    // "Warnings" or "NPNT".
+    Q_INVOKABLE void showRows(const QString &droneId, const QString &kind);
+    // The drones the store holds rows of, by id: each {droneId, label}, the
+    // label the newest name stored for that id, or the id. Rows without an
+    // id are shown only when no drone is chosen.
+    Q_INVOKABLE QVariantList storedDrones();
     Q_INVOKABLE void deleteOldLogEntries();
     // One drone per link. beginLinkRows() marks where a new link's rows
     // start; rekeyLinkRows() gives the rows written since then under `held`,
@@ -67,6 +80,10 @@ private:
     // Clears the list, applies the guard, runs the bounded statement with the
     // bound values and the list's capacity, and fills the list.
     void fillNewest(const QString &condition, Filter filter, const QHash<QString, QString> &bound);
+    // fillNewest with the rows whose drone column (a fixed column name)
+    // equals the drone, and whose kind is the kind; an empty one matches all.
+    void fillMatching(const char *droneColumn, const QString &drone, const QString &kind, Filter filter);
+    void fillNpnt(const QString &droneColumn, const QString &drone);
 
     static FlightNotifications *s_instance;
     FlightNotificationRow m_last;

@@ -74,13 +74,8 @@ QString serialText(int index)
     return index >= 0 && index <= 6 ? QStringLiteral("Serial %1").arg(index) : QString();
 }
 
-// The radar's and the rangefinders' CAN bus: nothing stored reads as the second.
+// The CAN bus the set-up page stored for a sensor; nothing stored is no bus.
 QString canText(int index)
-{
-    return index == 0 ? QStringLiteral("CAN 1") : QStringLiteral("CAN 2");
-}
-
-QString altimeterCanText(int index)
 {
     return index == 0 ? QStringLiteral("CAN 1") : index == 1 ? QStringLiteral("CAN 2") : QString();
 }
@@ -107,17 +102,24 @@ void AllSensorListModel::addDroneSensorParamIntoList()
                        const QString &l3, const QString &l4, const QString &l5) {
         rows.append(new AllSensorListItem(a, b, l1, l2, l3, l4, l5));
     };
+    // An orientation the vehicle lacks is left empty rather than shown as
+    // the table's first entry.
     const auto orientation = [this](const char *name) {
-        const SensorTables::Entry *e = SensorTables::find(SensorTables::kOrientations, code(name));
-        return text(e ? e->key : "forward");
+        float v = 0;
+        if (!param(name, &v))
+            return QString();
+        const SensorTables::Entry *e = SensorTables::find(SensorTables::kOrientations, int(v));
+        return e ? text(e->key) : vehicleCodeText(int(v));
     };
 
-    // Second battery monitor.
-    const SensorTables::Entry *monitor = SensorTables::find(SensorTables::kBatteryMonitors, code("BATT2_MONITOR"));
-    const QString monitorText = text(monitor ? monitor->key : "disabled");
-    if (monitorText != text("disabled"))
-        add(QStringLiteral("Flow"), monitorText, QStringLiteral("Battery 2"), QStringLiteral("53: Aux 4"),
-            QStringLiteral("Servo 12"), QStringLiteral("Amps2 Per Volt"), QStringLiteral("Low2 Volt"));
+    // Second battery monitor: every value is the vehicle's own; the servo
+    // output the monitor uses is not a parameter of it, so it stays empty.
+    if (const int monitorCode = code("BATT2_MONITOR")) {
+        const SensorTables::Entry *monitor = SensorTables::find(SensorTables::kBatteryMonitors, monitorCode);
+        add(QStringLiteral("Flow"), monitor ? text(monitor->key) : vehicleCodeText(monitorCode),
+            QStringLiteral("Battery 2"), measured("BATT2_CURR_PIN"), QString(), measured("BATT2_AMP_PERVLT"),
+            measured("BATT2_LOW_VOLT"));
+    }
 
     // GPS receivers. Newer autopilots name the first type GPS1_TYPE and the
     // second GPS2_TYPE; the old name wins where the vehicle has it.
@@ -138,7 +140,7 @@ void AllSensorListModel::addDroneSensorParamIntoList()
     {
         const int type = code("RNGFND1_TYPE");
         const QString serial = serialText(m_flight.getSerialIndex());
-        const QString can = altimeterCanText(m_flight.getCANIndex());
+        const QString can = canText(m_flight.getCANIndex());
         const SensorTables::Entry *e = SensorTables::find(SensorTables::kAltimeterTypes, type);
         const QString typeText = e ? text(e->key) : vehicleCodeText(type);
         if (type != 0) {
@@ -174,10 +176,10 @@ void AllSensorListModel::addDroneSensorParamIntoList()
             if (p == 4)
                 add(QStringLiteral("OA"), name, ground, frontCan, orient, QStringLiteral("4:Rangefinder"), QString());
             else if (p == 6 && radarHere)
-                add(QStringLiteral("OA"), QStringLiteral("MR72 Front"), QStringLiteral("-"), radarSerial,
+                add(QStringLiteral("OA"), QStringLiteral("MR72 Front"), QString(), radarSerial,
                     QStringLiteral("Front"), QStringLiteral("6:TeraRangerTowerEvo"), QString());
             else if (p == 17 && radarHere)
-                add(QStringLiteral("OA"), QStringLiteral("MR72 Front"), QStringLiteral("-"), radarCan,
+                add(QStringLiteral("OA"), QStringLiteral("MR72 Front"), QString(), radarCan,
                     QStringLiteral("Front"), QStringLiteral("17:MR72_CAN"), QString());
             else if (p == 15)
                 add(QStringLiteral("OA"), name, ground, frontCan, orient, QStringLiteral("15:IoTech Proximity"), QString());
@@ -209,10 +211,10 @@ void AllSensorListModel::addDroneSensorParamIntoList()
                 add(QStringLiteral("OA"), QStringLiteral("CAN Sensor2"), ground, rearCan, orient,
                     QStringLiteral("4:Rangefinder"), QString());
             else if (p == 6 && radarHere)
-                add(QStringLiteral("OA"), QStringLiteral("MR72 Back"), QStringLiteral("-"), radarSerial,
+                add(QStringLiteral("OA"), QStringLiteral("MR72 Back"), QString(), radarSerial,
                     QStringLiteral("Back"), QStringLiteral("6:TeraRangerTowerEvo"), QString());
             else if (p == 17 && radarHere)
-                add(QStringLiteral("OA"), QStringLiteral("MR72 Back"), QStringLiteral("-"), radarCan,
+                add(QStringLiteral("OA"), QStringLiteral("MR72 Back"), QString(), radarCan,
                     QStringLiteral("Back"), QStringLiteral("17:MR72_CAN"), QString());
         }
     }

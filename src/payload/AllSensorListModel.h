@@ -40,9 +40,10 @@ public:
 
     QList<QObject *> modelDataList() const { return m_rows; }
 
-    // Rebuilds the rows and emits dataListPropertyChanged once. A parameter
-    // the vehicle lacks counts as code 0 (no row, "Disabled", "0:None",
-    // "Forward") and shows an empty text where a measured value would stand.
+    // Rebuilds the rows and emits dataListPropertyChanged once. Every value
+    // shown is the vehicle's: a type the vehicle lacks counts as code 0 (no
+    // row), and a value or orientation it lacks is an empty text. A code the
+    // station has no name for shows the vehicle's number.
     Q_INVOKABLE void addDroneSensorParamIntoList();
     // The link closed: the list of the vehicle's sensors empties.
     void clearRows();

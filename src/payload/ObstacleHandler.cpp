@@ -75,7 +75,6 @@ void ObstacleHandler::setPositionForObs(double mavOrientation, double distance)
         return;
     const int sector = static_cast<int>(mavOrientation);
     const int angle = kSectorAngle[sector];
-    qDebug() << "getCoordinateFromOriDir" << angle << r;
     const QStringList parts = getCoordinateFromOriDir1(angle, r).split(QLatin1Char(','));
     const float x = static_cast<float>(parts.value(0).toDouble());
     const float y = static_cast<float>(parts.value(1).toDouble());

@@ -121,6 +121,7 @@ private slots:
         QCOMPARE(style()->getBackgroundPrimaryColor(), QString("#FAFAFA"));
         QCOMPARE(style()->getThemeAssetPath(), QString("/assets/GCSDarkTheme/"));
         QCOMPARE(style()->getsensorNotCalibrateBorderColor(), QString("#FF0606"));
+        QCOMPARE(style()->sensorRowTextColor(), QString("#666666"));
         QCOMPARE(style()->getTransparentColor(), QString("transparent"));
         QCOMPARE(style()->gradientLightBlueColor(), QString("#9dcaf5"));
         QCOMPARE(style()->getDropshadowHorizontalOffset(), 3);
@@ -142,6 +143,8 @@ private slots:
         QCOMPARE(style()->getThemeAssetPath(), QString("/assets/MirokGCSTheme/"));
         QCOMPARE(style()->getThemeColor(), QString("#238E28"));
         QCOMPARE(style()->getsensorNotCalibrateBorderColor(), QString()); // the dark file lacks it
+        // Its state rows are dark tints: their text is light.
+        QCOMPARE(style()->sensorRowTextColor(), QString("#ECECEC"));
         QCOMPARE(style()->getDropshadowRadius(), 0);
         QCOMPARE(style()->getDropshadowSamples(), 0);
         int missing = 0;

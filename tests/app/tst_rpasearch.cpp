@@ -1,6 +1,7 @@
-// Settings-page search: the model over the embedded page index and the
-// history file in a temporary working folder (matching, history order and
-// length, atomic history writes, a tampered history).
+// Settings-page search: the model over the embedded page index, parameter
+// names as a vehicle reports them, and the history file in a temporary
+// working folder (matching, history order and length, atomic history
+// writes, a tampered history).
 #include "RPASearchModel.h"
 #include "WorkingDir.h"
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -90,9 +92,49 @@ private slots:
             QCOMPARE(paths(model()).at(i), model()->indexPathOf(expected.at(i)));
     }
 
+    // The vehicle's parameters by name: pages first, then the name typed,
+    // then the others alphabetically, bounded.
+    void parameterResults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("vehicle");
+        QTest::addColumn<QStringList>("expected"); // the parameter rows
+        const QStringList names {"WPNAV_SPEED", "RTL_ALT_FINAL", "RTL_ALT", "RTL_SPEED", "FS_THR_ENABLE"};
+        QTest::newRow("exact name first") << "RTL_ALT" << names << QStringList {"RTL_ALT", "RTL_ALT_FINAL"};
+        QTest::newRow("any case, blanks around") << " rtl_alt " << names << QStringList {"RTL_ALT", "RTL_ALT_FINAL"};
+        QTest::newRow("part of names") << "SPEED" << names << QStringList {"RTL_SPEED", "WPNAV_SPEED"};
+        QTest::newRow("no such parameter") << "RTL_ALTX" << names << QStringList {};
+        QTest::newRow("no vehicle") << "RTL_ALT" << QStringList {} << QStringList {};
+        QTest::newRow("empty text adds none") << "" << names << QStringList {};
+        QStringList many;
+        QStringList firstOnes;
+        for (int i = 0; i < 50; ++i)
+            many << QStringLiteral("SERVO%1_MIN").arg(i, 2, 10, QLatin1Char('0'));
+        firstOnes = many.mid(0, RPASearchModel::kMaxParameterResults);
+        std::reverse(many.begin(), many.end());
+        QTest::newRow("many: the first ones in order, bounded") << "servo" << many << firstOnes;
+    }
+    void parameterResults()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, vehicle);
+        QFETCH(QStringList, expected);
+        model()->searchRPALbl(text.trimmed());
+        const QStringList pages = names(model());
+        model()->addParameterResults(text, vehicle);
+        QCOMPARE(names(model()), pages + expected);
+        for (int i = 0; i < model()->rowCount(); ++i) {
+            const bool parameter = i >= pages.size();
+            QCOMPARE(model()->data(model()->index(i), RPASearchModel::SearchParam).toBool(), parameter);
+            if (parameter)
+                QCOMPARE(paths(model()).at(i), RPASearchModel::parameterPagePath());
+        }
+    }
+
     void modelInterface()
     {
-        QCOMPARE(model()->roleNames(), (QHash<int, QByteArray>{{257, "SearchLbl"}, {258, "SearchLblPath"}}));
+        QCOMPARE(model()->roleNames(),
+                 (QHash<int, QByteArray>{{257, "SearchLbl"}, {258, "SearchLblPath"}, {259, "SearchParam"}}));
         QVERIFY(model()->addSearchedLbl("Frame", "a.qml"));
         QVERIFY(model()->addSearchedLbl("Frame", "b.qml")); // the row keeps its path
         QCOMPARE(paths(model()), QStringList{"a.qml"});

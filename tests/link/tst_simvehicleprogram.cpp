@@ -6,6 +6,8 @@
 // compasses whose readings it plays.
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -166,6 +168,34 @@ private slots:
         QCOMPARE(texts.first().at(1).toString(), QStringLiteral("Place vehicle level and press any key."));
         QTest::qWait(200);
         QCOMPARE(texts.size(), 1);
+    }
+
+    // The frame line after the banner is the vehicle's own frame.
+    void bannerNamesItsFrame_data()
+    {
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<QString>("frame"); // empty: no frame line
+        QTest::newRow("quad plus") << QByteArray("FRAME_CLASS,1\nFRAME_TYPE,0\n") << "Frame: QUAD/PLUS";
+        QTest::newRow("hexa X") << QByteArray("FRAME_CLASS,2\nFRAME_TYPE,1\n") << "Frame: HEXA/X";
+        QTest::newRow("no frame class") << QByteArray("RTL_ALT,1500\n") << "";
+    }
+    void bannerNamesItsFrame()
+    {
+        QFETCH(QByteArray, params);
+        QFETCH(QString, frame);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("params.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(params), qint64(params.size()));
+        file.close();
+        QSignalSpy texts(m_link, &MySerialPort::mavlinkStatusText);
+        QVERIFY(connectTo(MySerialPort::TcpKind, {QStringLiteral("--params"), file.fileName()}));
+        QStringList heard;
+        for (const QList<QVariant> &t : qAsConst(texts))
+            heard << t.at(1).toString();
+        QVERIFY2(heard.contains(QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")), qPrintable(heard.join('|')));
+        QStringList frames = heard.filter(QRegularExpression(QStringLiteral("^Frame: ")));
+        QCOMPARE(frames, frame.isEmpty() ? QStringList() : QStringList {frame});
     }
 
     void chosenFirmwareAndDroneId()

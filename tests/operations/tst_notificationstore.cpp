@@ -339,19 +339,35 @@ private slots:
         QTest::addColumn<QString>("drone");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("shown"); // top first
-        // Fixture, in result order: "" W(X), A F(X), A F(Y), B W(Y), A W(X), C NPNT(Z), D Custom(Z).
+        // Fixture, in result order: "" W(1 X), A F(1 X), A F(2 Y), B W(2 Y), A W(1 X),
+        // C NPNT(3 Z), D Custom(3 Z), E F(1 no name), F F(no id, no name).
+        // A chosen drone shows its rows only, a chosen kind rows of it only.
         QTest::newRow("All X: repeats collapse, empty first text dropped")
-            << "name" << "X" << "" << QStringList {"A", "B", "A"};
-        QTest::newRow("All Z: other drones' Flight and Warnings too")
-            << "name" << "Z" << "" << QStringList {"D", "C", "A", "B", "A"};
-        QTest::newRow("Flight X") << "flight" << "X" << "" << QStringList {"A", "A", "A", ""};
-        QTest::newRow("Warnings X") << "warnings" << "X" << "" << QStringList {"A", "B", "A"};
+            << "name" << "X" << "" << QStringList {"A"};
+        QTest::newRow("All Z: its own rows only") << "name" << "Z" << "" << QStringList {"D", "C"};
+        QTest::newRow("All, no drone: every drone") << "name" << "" << ""
+            << QStringList {"F", "E", "D", "C", "A", "B", "A"};
+        QTest::newRow("Flight X") << "flight" << "X" << "" << QStringList {"A"};
+        QTest::newRow("Flight, no drone") << "flight" << "" << "" << QStringList {"F", "E", "A", "A"};
+        QTest::newRow("Warnings X") << "warnings" << "X" << "" << QStringList {"A"};
+        QTest::newRow("Warnings, no drone: repeats and empty dropped") << "warnings" << "" << ""
+            << QStringList {"A", "B"};
         QTest::newRow("NPNT X: no such table") << "npnt" << "X" << "" << QStringList {};
-        QTest::newRow("drone and kind") << "nameAndType" << "Z" << "Warnings"
-                                        << QStringList {"D", "C", "A", "B", ""};
+        QTest::newRow("drone and kind") << "nameAndType" << "Z" << "Custom" << QStringList {"D"};
+        QTest::newRow("drone and another kind") << "nameAndType" << "Z" << "Warnings" << QStringList {};
         QTest::newRow("drone id") << "droneId" << "2" << "" << QStringList {"B", "A"};
-        QTest::newRow("everything") << "all" << "" << "" << QStringList {"D", "C", "A", "B", "A", "A", ""};
-        QTest::newRow("unknown drone, All") << "name" << "Nobody" << "" << QStringList {"A", "B", "A"};
+        QTest::newRow("everything") << "all" << "" << ""
+            << QStringList {"F", "E", "D", "C", "A", "B", "A", "A", ""};
+        QTest::newRow("unknown drone, All") << "name" << "Nobody" << "" << QStringList {};
+        // The page's query: by the id the rows carry, named or not.
+        QTest::newRow("page: drone 1, All") << "page" << "1" << "All" << QStringList {"E", "A"};
+        QTest::newRow("page: drone 1, Flight") << "page" << "1" << "Flight" << QStringList {"E", "A"};
+        QTest::newRow("page: drone 1, Warnings") << "page" << "1" << "Warnings" << QStringList {"A"};
+        QTest::newRow("page: drone 2, Flight") << "page" << "2" << "Flight" << QStringList {"A"};
+        QTest::newRow("page: every drone, Warnings") << "page" << "" << "Warnings" << QStringList {"A", "B"};
+        QTest::newRow("page: every drone, All") << "page" << "" << "All"
+            << QStringList {"F", "E", "D", "C", "A", "B", "A"};
+        QTest::newRow("page: drone 3, NPNT: no such table") << "page" << "3" << "NPNT" << QStringList {};
     }
 
     void filters()
@@ -366,7 +382,9 @@ private slots:
                  {"2", "Y", "Warnings", "", "B"},
                  {"1", "X", "Warnings", "", "A"},
                  {"3", "Z", "NPNT", "", "C"},
-                 {"3", "Z", "Custom", "", "D"}});
+                 {"3", "Z", "Custom", "", "D"},
+                 {"1", "", "Flight", "", "E"},
+                 {"", "", "Flight", "", "F"}});
         FlightNotifications *store = FlightNotifications::instance();
         FlightNotificationList::instance()->addAsset("stale", "", "", "", "stale", "", "name");
         if (call == "name")
@@ -381,10 +399,29 @@ private slots:
             store->getLogsAsPerDroneNameAndType(drone, kind);
         else if (call == "droneId")
             store->getLogsAsPerDroneId(drone);
+        else if (call == "page")
+            store->showRows(drone, kind);
         else
             store->readFlightLogs();
         QCOMPARE(listTexts(), shown);
         QCOMPARE(store->getFlightWarningsCount(), 3);
+    }
+
+    // The drone chooser lists the store's drones by the id their rows carry,
+    // labelled by the newest name stored for it.
+    void storedDrones()
+    {
+        QCOMPARE(FlightNotifications::instance()->storedDrones(), QVariantList {});
+        putRows({{"d2", "", "Flight", "", "armed"},
+                 {"d1", "Old name", "Warnings", "", "a"},
+                 {"d1", "", "Flight", "", "b"},
+                 {"d1", "Alpha", "Warnings", "", "c"},
+                 {"", "Nameless", "Flight", "", "before the id"},
+                 {"d1", "", "Flight", "", "d"}});
+        QVariantList expected;
+        expected << QVariantMap {{"droneId", "d1"}, {"label", "Alpha"}}
+                 << QVariantMap {{"droneId", "d2"}, {"label", "d2"}};
+        QCOMPARE(FlightNotifications::instance()->storedDrones(), expected);
     }
 
     void npntFromItsOwnTable()
@@ -394,11 +431,17 @@ private slots:
         QVERIFY(q.exec("CREATE TABLE Notifications (DroneId, DroneName, Type, FlightId, TextLog, DateAndTime)"));
         QVERIFY(q.exec("INSERT INTO Notifications VALUES ('7', 'Other', 'NPNT', 'F1', 'Permission granted', "
                        "'2026-03-01 11:00:00')"));
-        FlightNotifications::instance()->getNPNTTypeNotification(QStringLiteral("Mine"));
         FlightNotificationList *list = FlightNotificationList::instance();
+        FlightNotifications::instance()->getNPNTTypeNotification(QStringLiteral("Mine"));
+        QCOMPARE(list->rowCount(), 0);
+        FlightNotifications::instance()->showRows(QStringLiteral("8"), QStringLiteral("NPNT"));
+        QCOMPARE(list->rowCount(), 0);
+        FlightNotifications::instance()->showRows(QStringLiteral("7"), QStringLiteral("NPNT"));
+        QCOMPARE(list->rowCount(), 1);
+        FlightNotifications::instance()->getNPNTTypeNotification(QString());
         QCOMPARE(list->rowCount(), 1);
         const QModelIndex top = list->index(0);
-        QCOMPARE(list->data(top, FlightNotificationList::DroneNameRole).toString(), QStringLiteral("Mine"));
+        QCOMPARE(list->data(top, FlightNotificationList::DroneNameRole).toString(), QStringLiteral("Other"));
         QCOMPARE(list->data(top, FlightNotificationList::TypeRole).toString(), QStringLiteral("NPNT"));
         QCOMPARE(list->data(top, FlightNotificationList::FlightIdRole).toString(), QStringLiteral("F1"));
         QCOMPARE(list->data(top, FlightNotificationList::DateTimeRole).toString(),
@@ -732,7 +775,7 @@ private slots:
         for (int c = 3; c < 6; ++c)
             QCOMPARE(q.value(c).toString(), QString());
         // Found again by the page's empty drone name, as any other row would be.
-        FlightNotifications::instance()->getLogsAsPerDroneNameAndType(QString(), QStringLiteral("NPNT"));
+        FlightNotifications::instance()->getLogsAsPerDroneNameAndType(QString(), QStringLiteral("Flight"));
         QCOMPARE(listTexts(), QStringList {QStringLiteral("no ids")});
     }
 

@@ -163,9 +163,14 @@ private slots:
         }
         QCOMPARE(spinners, 1);
         QCOMPARE(rowOf("SERVO10_FUNCTION"), -1);
-        // The template's typos stand as they are.
-        QCOMPARE(row("BATT_FS_LOW_ACT").paramName, QStringLiteral("Battrey low Action"));
-        QCOMPARE(row("ATC_THR_MIX_MAN").paramName, QStringLiteral("Trottle Mix Manual"));
+        // The names are spelt as the operator reads them.
+        QCOMPARE(row("BATT_FS_LOW_ACT").paramName, QStringLiteral("Battery Low Action"));
+        QCOMPARE(row("ATC_THR_MIX_MAN").paramName, QStringLiteral("Throttle Mix Manual"));
+        QCOMPARE(row("ATC_SLEW_YAW").paramName, QStringLiteral("Accel Max Slew Rate Yaw"));
+        const QStringList misspelt {"Rtae", "Battrey", "Trottle", "Pich", "Horizonal", "Breadking", "Altitmeter", "Maximun"};
+        for (const ParamChangeRecord &r : monitor()->rows())
+            for (const QString &word : r.paramName.split(QLatin1Char(' ')))
+                QVERIFY2(!misspelt.contains(word), qPrintable(r.paramName));
         int rollP = 0;
         for (const ParamChangeRecord &r : monitor()->rows())
             rollP += r.paramId == QLatin1String("ATC_RAT_RLL_P");

@@ -476,8 +476,14 @@ private slots:
 
         const QStringList noRow;
         QTest::newRow("battery monitor 0: no row") << vehicle({{"BATT2_MONITOR", 0}}) << QByteArray() << QString() << Rows {};
-        QTest::newRow("battery monitor 4") << vehicle({{"BATT2_MONITOR", 4}}) << QByteArray() << QString()
-            << Rows {{"Flow", "Analog V & I", "Battery 2", "53: Aux 4", "Servo 12", "Amps2 Per Volt", "Low2 Volt"}};
+        // The card shows the vehicle's pin, scale and threshold, or nothing.
+        QTest::newRow("battery monitor 4, only amps per volt") << vehicle({{"BATT2_MONITOR", 4}, {"BATT2_AMP_PERVLT", 17}})
+            << QByteArray() << QString() << Rows {{"Flow", "Analog V & I", "Battery 2", "", "", "17", ""}};
+        QTest::newRow("battery monitor 4, all values") << vehicle({{"BATT2_MONITOR", 4}, {"BATT2_CURR_PIN", 14},
+                {"BATT2_AMP_PERVLT", 36.5}, {"BATT2_LOW_VOLT", 10.5}})
+            << QByteArray() << QString() << Rows {{"Flow", "Analog V & I", "Battery 2", "14", "", "36.5", "10.5"}};
+        QTest::newRow("battery monitor 31: listed by its number") << vehicle({{"BATT2_MONITOR", 31}})
+            << QByteArray() << QString() << Rows {{"Flow", "Vehicle: 31", "Battery 2", "", "", "", ""}};
         // A receiver type the station has no name for is still the vehicle's
         // receiver: listed with the vehicle's number.
         QTest::newRow("GPS type 12: listed by its number") << vehicle({{"GPS_TYPE", 12}, {"NTF_LED_TYPES", 199}})
@@ -496,34 +502,34 @@ private slots:
             << QByteArray(R"({"Serial_Index":3})") << QString()
             << Rows {{"Altimeter", "BenewakeTF02", "Serial 3", "Down", "10", "0.5", "1.23457e+06"}};
         QTest::newRow("altimeter 19, no serial stored; orientation 8, values missing") << vehicle({{"RNGFND1_TYPE", 19}, {"RNGFND1_ORIENT", 8}})
-            << QByteArray() << QString() << Rows {{"Altimeter", "BenewakeTF02", "", "Forward", "", "", ""}};
+            << QByteArray() << QString() << Rows {{"Altimeter", "BenewakeTF02", "", "Vehicle: 8", "", "", ""}};
         QTest::newRow("altimeter 36 on CAN index 2") << vehicle({{"RNGFND1_TYPE", 36}})
-            << QByteArray(R"({"CAN_Index":2})") << QString() << Rows {{"Altimeter", "Radar_H30", "", "Forward", "", "", ""}};
+            << QByteArray(R"({"CAN_Index":2})") << QString() << Rows {{"Altimeter", "Radar_H30", "", "", "", "", ""}};
         QTest::newRow("altimeter 50 on CAN 2") << vehicle({{"RNGFND1_TYPE", 50}, {"RNGFND1_GNDCLEAR", 12}})
-            << QByteArray(R"({"CAN_Index":1})") << QString() << Rows {{"Altimeter", "IoTech Altimeter", "CAN 2", "Forward", "12", "", ""}};
+            << QByteArray(R"({"CAN_Index":1})") << QString() << Rows {{"Altimeter", "IoTech Altimeter", "CAN 2", "", "12", "", ""}};
         QTest::newRow("R21 front and back") << vehicle({{"PRX1_TYPE", 4}, {"RNGFND2_TYPE", 38}, {"RNGFND3_TYPE", 39},
                 {"RNGFND2_GNDCLEAR", 10}, {"RNGFND3_ORIENT", 4}, {"RNGFND3_GNDCLEAR", 15}})
             << QByteArray(R"({"R21FRONTCAN_Index":0})") << QString()
-            << Rows {{"OA", "R21 Front", "10", "CAN 1", "Forward", "4:Rangefinder", ""},
-                     {"OA", "R21 Back", "15", "CAN 2", "Back", "4:Rangefinder", ""}};
+            << Rows {{"OA", "R21 Front", "10", "CAN 1", "", "4:Rangefinder", ""},
+                     {"OA", "R21 Back", "15", "", "Back", "4:Rangefinder", ""}};
         QTest::newRow("CAN sensors front and back") << vehicle({{"PRX1_TYPE", 4}, {"RNGFND2_TYPE", 37}, {"RNGFND3_TYPE", 37}})
             << QByteArray(R"({"R21BACKCAN_Index":0})") << QString()
-            << Rows {{"OA", "CAN Sensor1", "", "CAN 2", "Forward", "4:Rangefinder", ""},
-                     {"OA", "CAN Sensor2", "", "CAN 1", "Forward", "4:Rangefinder", ""}};
+            << Rows {{"OA", "CAN Sensor1", "", "", "", "4:Rangefinder", ""},
+                     {"OA", "CAN Sensor2", "", "CAN 1", "", "4:Rangefinder", ""}};
         QTest::newRow("radar serial at the front") << vehicle({{"PRX1_TYPE", 6}})
             << QByteArray(R"({"MR72Serial_Index":2})") << QStringLiteral("MR72 Front")
-            << Rows {{"OA", "MR72 Front", "-", "Serial 2", "Front", "6:TeraRangerTowerEvo", ""}};
+            << Rows {{"OA", "MR72 Front", "", "Serial 2", "Front", "6:TeraRangerTowerEvo", ""}};
         QTest::newRow("radar serial at the back") << vehicle({{"PRX1_TYPE", 6}}) << QByteArray() << QStringLiteral("MR72 Back")
-            << Rows {{"OA", "MR72 Back", "-", "", "Back", "6:TeraRangerTowerEvo", ""}};
+            << Rows {{"OA", "MR72 Back", "", "", "Back", "6:TeraRangerTowerEvo", ""}};
         QTest::newRow("radar without a position: no row") << vehicle({{"PRX1_TYPE", 6}}) << QByteArray() << QString() << Rows {};
         QTest::newRow("radar on CAN, front rangefinder typed") << vehicle({{"PRX1_TYPE", 17}, {"RNGFND2_TYPE", 38}})
             << QByteArray(R"({"MR72CAN_Index":0})") << QStringLiteral("MR72 Front")
-            << Rows {{"OA", "MR72 Front", "-", "CAN 1", "Front", "17:MR72_CAN", ""}};
+            << Rows {{"OA", "MR72 Front", "", "CAN 1", "Front", "17:MR72_CAN", ""}};
         QTest::newRow("radar on CAN, no rangefinder types: no row") << vehicle({{"PRX1_TYPE", 17}, {"RNGFND2_TYPE", 0}, {"RNGFND3_TYPE", 0}})
             << QByteArray() << QStringLiteral("MR72 Front") << Rows {};
         QTest::newRow("IoTech: a front row whatever the type, none at the back")
             << vehicle({{"PRX1_TYPE", 15}, {"RNGFND2_TYPE", 0}, {"RNGFND3_TYPE", 39}}) << QByteArray() << QString()
-            << Rows {{"OA", "IoTech Proximity", "", "CAN 2", "Forward", "15:IoTech Proximity", ""}};
+            << Rows {{"OA", "IoTech Proximity", "", "", "", "15:IoTech Proximity", ""}};
         QTest::newRow("nothing but the frame: no rows") << vehicle({}) << QByteArray() << QString() << Rows {};
         QTest::newRow("proximity missing: rangefinder typed but no proximity type") << vehicle({{"RNGFND2_TYPE", 38}})
             << QByteArray() << QString() << Rows {};

@@ -141,6 +141,15 @@ Rectangle {
         }
     }
 
+    // The type is the connected vehicle's: it goes when the link ends, and
+    // the page never goes on naming the last vehicle's.
+    Connections {
+        target: VehicleTypeManager
+        function onVehicleTypeChanged() {
+            page.refresh()
+        }
+    }
+
     Row {
         anchors.fill: parent
         anchors.margins: StyleGlobalConsts.defaultButtonHeight() * 0.6

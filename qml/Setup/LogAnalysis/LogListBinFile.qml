@@ -46,7 +46,7 @@ Rectangle {
     Connections {
         target: LogDownloadController
         function onLogdownloadcomplete() {
-            signatureBox.ask(LogDownloadController.logSavedDirectory())
+            signatureBox.ask(LogDownloadController.lastSavedFile())
         }
         function onSinatureReceived(signature) {
             signatureBox.showSignature(signature)

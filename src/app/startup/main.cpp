@@ -29,6 +29,7 @@
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
 #include "SplashWindow.h"
+#include "StationMessages.h"
 #include "StoreLock.h"
 #include "TerminationSignals.h"
 
@@ -39,7 +40,8 @@ constexpr const char *kUsage =
     "usage: SkyholdConfig [--sim-board PATH]\n"
     "  Runs the station in the current folder, where it keeps its files (generalSettings.json,\n"
     "  SkyholdLogs.txt, gcs31.db, SkyholdWorkspace/, ...); SKYHOLD_WORKDIR is read only by\n"
-    "  scripts/run.sh. Messages go to standard error.\n"
+    "  scripts/run.sh. Messages go to standard error; SKYHOLD_DEBUG_MESSAGES=1 adds the debug\n"
+    "  lines.\n"
     "  --sim-board PATH  lists the simulated board linked at PATH (skyhold-simbootloader)\n"
     "                    beside the system's serial ports\n";
 
@@ -114,7 +116,12 @@ int main(int argc, char *argv[])
     if (refused >= 0)
         return refused;
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
-    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
+    // Standard error is the message file an operator sends with a report:
+    // debug lines (many per received frame) only when asked for.
+    const bool debugLines = qEnvironmentVariableIntValue("SKYHOLD_DEBUG_MESSAGES") == 1;
+    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, debugLines);
+    static StationMessages messages(nullptr, debugLines);
+    StationMessages::install(&messages);
     // The working folder is deliberately not added to the library paths:
     // Qt would then load plugins from wherever the station was started.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -224,7 +231,8 @@ int main(int argc, char *argv[])
         window->setFlags(Qt::Window | Qt::FramelessWindowHint);
 
     splash.close();
-    qDebug() << "Root window shown";
+    // A milestone of every start: kept in the message file, as debug is not.
+    qInfo() << "Root window shown";
 
     const int exitCode = app->exec();
 

@@ -341,6 +341,15 @@ TestCase {
         var status = findChild(dashboard(), "accelStatus")
         verify(contrast(status.color, findChild(dashboard(), "accelBox").color) >= 4.5,
                String(status.color) + " on " + String(findChild(dashboard(), "accelBox").color))
+        // The rows take the theme: dark on the dark background, light on
+        // the light one, their words readable.
+        tryVerify(function() { return compassRows().length === 1 }, 5000)
+        var rows = [findChild(dashboard(), "accelBox"), findChild(dashboard(), "compassRow_0")]
+        for (var r = 0; r < rows.length; ++r) {
+            var fill = rows[r].color
+            verify(data.dark ? fill.hslLightness < 0.35 : fill.hslLightness > 0.65, rows[r].objectName + " " + fill)
+            verify(contrast(fill, Qt.lighter(StyleGlobalConsts.sensorRowTextColor(), 1.0)) >= 4.5, rows[r].objectName)
+        }
         bench.applyTheme(false)
         tryVerify(function() { return compassRows().length === 1 }, 5000)
         compare(compassRows()[0][2], data.word)

@@ -204,6 +204,38 @@ TestCase {
         tryCompare(list, "count", data.names.length)
         compare(resultNames(), data.names)
         verify(!findChild(config(), "suggestionList").visible)
+        // Nothing found is said in words.
+        compare(findChild(config(), "searchNoMatch").visible, data.names.length === 0)
+    }
+
+    // The vehicle's parameters are found by name and lead to the parameter
+    // list searched for the one chosen; a name the vehicle lacks is said to
+    // match nothing.
+    function test_searchParameters() {
+        verify(bench.connectToParams([["RTL_ALT", 1500], ["RTL_ALT_FINAL", 0], ["RTL_SPEED", 0],
+                                      ["FRAME_CLASS", 1]]))
+        tryVerify(function() { return MySerialPort.reportedParamNames().indexOf("RTL_SPEED") >= 0
+                                      && MySerialPort.reportedParamNames().indexOf("RTL_ALT_FINAL") >= 0 }, 5000)
+        typeSearch("RTL_ALT")
+        var list = findChild(config(), "searchResults")
+        tryCompare(list, "count", 2)
+        compare(resultNames(), ["RTL_ALT", "RTL_ALT_FINAL"])
+        verify(findChild(list.itemAtIndex(0), "resultKind").visible)
+        verify(!findChild(config(), "searchNoMatch").visible)
+        pause()
+        mouseClick(findChild(config(), "searchResult_0"))
+        waitPage("AdvancedImportExport")
+        var page = findChild(config(), "configStack").currentItem
+        compare(findChild(page, "searchField").text, "RTL_ALT")
+        tryVerify(function() { return findChild(page, "row_RTL_ALT") !== null })
+        // The vehicle's name is not a page: not kept among the recent ones.
+        compare(bench.readSearchHistory(), "")
+
+        typeSearch("RTL_ALTX")
+        tryCompare(findChild(config(), "searchNoMatch"), "visible", true)
+        compare(list.count, 0)
+        bench.disconnectVehicle()
+        tryVerify(function() { return MySerialPort.reportedParamNames().length === 0 }, 5000)
     }
 
     // An empty field lists every page once searched for, and offers the

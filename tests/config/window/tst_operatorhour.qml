@@ -455,6 +455,35 @@ TestCase {
         compare(mostOpen, 1)
     }
 
+    // Connecting from "Download Log File" brings the operator back to the
+    // log list on the same page: no fly view, no greeting in front of it.
+    function test_connectFromDownloadLogFile() {
+        window = makeWindow()
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
+        pause()
+        verify(config().openWithRule("LogAnalyzer/LogAnalysisWin.qml", false))
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "LogAnalysisWin" }, kWait)
+        var page = pageOnView()
+        var view = window.getCurrentViewName()
+        shown = []
+        mouseClick(findChild(page, "downloadbinfile"))
+        var ask = findChild(page, "serialPortNotConnectedMessage")
+        tryCompare(ask, "opened", true)
+        ask.okButtonClickSignal()
+        var port = findChild(window, "mainWindowSerialPort")
+        tryCompare(port, "opened", true)
+        verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        answer("portConnectedMessage")
+        var list = findChild(page, "binfilesMessageBox")
+        tryCompare(list, "opened", true)
+        compare(window.getCurrentViewName(), view)
+        compare(pageOnView(), page)
+        verify(!welcome().visible)
+        compare(count("welcomePopup"), 0, "shown: " + shown)
+        list.close()
+        tryCompare(list, "visible", false)
+    }
+
     // The outcome of the FRAM job the operator just ran comes before the
     // wizard's greeting: a greeting on view steps aside for it and comes
     // back, once, after it was answered.

@@ -482,8 +482,13 @@ void SimVehicle::handle(const mavlink_message_t &msg)
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_PARAM_REQUEST_LIST: {
         const uint8_t target = mavlink_msg_param_request_list_get_target_component(&msg);
-        if (addressed(target, m_componentId))
-            sendStatusTexts(m_banner);
+        if (addressed(target, m_componentId)) {
+            QStringList banner = m_banner;
+            const QString frame = m_frameInBanner ? frameText() : QString();
+            if (!frame.isEmpty())
+                banner.append(frame);
+            sendStatusTexts(banner);
+        }
         QList<QPair<uint8_t, QList<Param>>> answering;
         if (addressed(target, m_componentId))
             answering.append({m_componentId, m_params});
@@ -645,6 +650,30 @@ void SimVehicle::sendStatusText(const QString &text, uint8_t severity)
     const QByteArray bytes = text.toLocal8Bit();
     std::memcpy(st.text, bytes.constData(), qMin<size_t>(sizeof(st.text), size_t(bytes.size())));
     SIM_SEND(*this, STATUSTEXT, st);
+}
+
+QString SimVehicle::frameText() const
+{
+    // ArduCopter's own names of its frame classes and types.
+    static const QHash<int, QString> classes {{1, "QUAD"}, {2, "HEXA"}, {3, "OCTA"}, {4, "OCTAQUAD"},
+                                              {5, "Y6"}, {7, "TRI"}, {10, "DODECAHEXA"}, {12, "DECA"}};
+    static const QHash<int, QString> types {{0, "PLUS"}, {1, "X"}, {2, "V"}, {3, "H"}, {4, "V_TAIL"},
+                                            {5, "A_TAIL"}, {10, "Y6B"}, {11, "Y6F"}, {13, "DJI_X"},
+                                            {14, "CW_X"}, {18, "BF_X"}};
+    const Param *frameClass = nullptr;
+    const Param *frameType = nullptr;
+    for (const Param &p : m_params) {
+        if (p.name == QLatin1String("FRAME_CLASS"))
+            frameClass = &p;
+        else if (p.name == QLatin1String("FRAME_TYPE"))
+            frameType = &p;
+    }
+    if (!frameClass)
+        return QString();
+    const int c = int(frameClass->value);
+    const int t = frameType ? int(frameType->value) : -1;
+    return QStringLiteral("Frame: %1/%2")
+        .arg(classes.value(c, QString::number(c)), t < 0 ? QStringLiteral("?") : types.value(t, QString::number(t)));
 }
 
 void SimVehicle::sendStatusTexts(const QStringList &texts, uint8_t severity)

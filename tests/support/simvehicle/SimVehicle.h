@@ -147,6 +147,11 @@ public:
     // request, as a stock autopilot announces its firmware and frame then
     // (none by default).
     void setBanner(const QStringList &texts) { m_banner = texts; }
+    // After the banner, the frame line a copter sends ("Frame: QUAD/PLUS"),
+    // from its FRAME_CLASS and FRAME_TYPE as they are at that request (none
+    // without FRAME_CLASS).
+    void setFrameInBanner(bool on) { m_frameInBanner = on; }
+    QString frameText() const;
 
     // A PX4 autopilot (SimVehiclePx4.cpp): its heartbeat says autopilot PX4,
     // it answers a request for AUTOPILOT_VERSION with the bytewise parameter
@@ -409,6 +414,7 @@ private:
 
     QList<Param> m_params;
     QStringList m_banner;
+    bool m_frameInBanner = false;
     struct Component
     {
         QList<Param> params;

@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption calibration(QStringLiteral("calibration"), QStringLiteral("Refuse the onboard compass calibration and play six sides of IMU motion (two compasses) while the station asks for the raw-sensor stream at 10 Hz."));
     const QCommandLineOption radio(QStringLiteral("radio"), QStringLiteral("Stream RC_CHANNELS of a receiver with N channels (1 to 18) at 10 Hz, every stick swept to its ends and back within each second."), QStringLiteral("N"));
     const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
-    const QCommandLineOption firmwareText(QStringLiteral("firmware-text"), QStringLiteral("Firmware named in the banner sent before every parameter list, followed by \"Frame: QUAD/X\" (default \"ArduCopter V4.5.7 (2a3dc4b7)\"; none with --px4)."), QStringLiteral("TEXT"), QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
+    const QCommandLineOption firmwareText(QStringLiteral("firmware-text"), QStringLiteral("Firmware named in the banner sent before every parameter list, followed by the frame as its FRAME_CLASS and FRAME_TYPE say (\"Frame: QUAD/PLUS\") (default \"ArduCopter V4.5.7 (2a3dc4b7)\"; none with --px4)."), QStringLiteral("TEXT"), QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
     const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
     const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214), the station's RC overrides of them included."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
@@ -285,7 +285,10 @@ int main(int argc, char *argv[])
 
     // PX4 names its firmware otherwise (AUTOPILOT_VERSION), not in a banner.
     if (!sim.px4())
-        sim.setBanner({parser.value(firmwareText), QStringLiteral("Frame: QUAD/X")});
+    {
+        sim.setBanner({parser.value(firmwareText)});
+        sim.setFrameInBanner(true);
+    }
     SimCommander commander(&sim);
     commander.setDroneId(droneIdValue);
     if (parser.isSet(logSignature))

@@ -73,6 +73,18 @@ Item {
         }
 
         // The number the field's check accepted is the number sent.
+        // The frame page names the connected vehicle's type, and none once
+        // its link ended.
+        function test_frameTypeGoesWithTheLink() {
+            verify(connect("connectVehicle", { "FRAME_CLASS": 1, "FRAME_TYPE": 1 }))
+            bench.setVehicleType("QuadCopter")
+            makePage("qrc:/Base/AirFrame/AirFrame.qml")
+            var label = child("vehicleTypeLabel")
+            compare(label.text, "QuadCopter")
+            bench.disconnectVehicle()
+            tryCompare(label, "text", "Vehicle type not known yet: connect and download the parameters.")
+        }
+
         function test_typedNumberSent_data() {
             return [
                 { tag: "5e3", typed: "5e3", value: 5000 },

@@ -172,9 +172,12 @@ Item {
             compare(cellText(list, 1, 4), "Available")
             var folder = LogDownloadController.logSavedDirectory()
             compare(folder, bench.downloadsFolder())
-            // "saved" once the log is in the folder.
+            // "saved" once the log is in the folder; the question names
+            // that file and what it asks of the vehicle.
             verify(bench.readFile(folder + "/1_LogFile.bin") !== "<missing>")
-            compare(box.messageDescription, "Log file is saved: " + folder + "\n\n" + text("logSignDwnldMsg"))
+            compare(LogDownloadController.lastSavedFile(), folder + "/1_LogFile.bin")
+            compare(box.messageDescription, "Log file is saved: " + folder + "/1_LogFile.bin\n\n" + text("logSignDwnldMsg"))
+            verify(box.messageDescription.indexOf("sign") > 0)
             compare(box.sts, 1)
             verify(download.enabled)
             box.okButtonClickSignal()

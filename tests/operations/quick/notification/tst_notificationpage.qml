@@ -8,7 +8,8 @@ import LocalStringsLib 1.0
 import SerialPortLib 1.0
 
 // What the operator sees on the notification page: the day's rows of the
-// chosen drone newest on top, the kinds, the action log and the download.
+// chosen drone newest on top, the kinds, the action log and the download,
+// over the station's notification store in a temporary folder.
 Item {
     id: root
     width: 1600
@@ -58,11 +59,21 @@ Item {
             return texts
         }
 
+        function chooseDrone(index) {
+            var selector = child("droneSelector")
+            selector.currentIndex = index
+            selector.activated(index)
+        }
+
+        // The chooser lists the store's drones (not the registry's) after
+        // every drone; a drone's rows carry its id, most without a name.
         function test_1_rowsNewestOnTop() {
-            compare(child("droneSelector").count, 2)
-            compare(child("droneSelector").currentText, "Alpha")
-            tryCompare(child("notificationList"), "count", 3)
-            compare(shownTexts(), ["Vehicle armed", "GPS glitch", "Low battery"])
+            var selector = child("droneSelector")
+            compare(selector.count, 4)
+            compare(selector.currentText, LocalStrings.getLocalTextValue("notifAllDrones"))
+            compare(selector.model, [LocalStrings.getLocalTextValue("notifAllDrones"), "Alpha", "Bravo", "Zulu"])
+            tryCompare(child("notificationList"), "count", 4)
+            compare(shownTexts(), ["Other drone's own", "Vehicle armed", "GPS glitch", "Low battery"])
             var list = child("notificationList")
             list.currentIndex = 0
             var details = findChild(list.currentItem, "notificationDetails").text
@@ -73,29 +84,34 @@ Item {
 
         function test_2_kinds_data() {
             return [
-                // Alpha's own rows of every kind, and every drone's rows of the kind.
-                { tag: "Flight", button: "kindFlight", texts: ["Vehicle armed", "Low battery"] },
-                { tag: "Warnings", button: "kindWarnings", texts: ["GPS glitch", "Low battery"] },
+                // Alpha's rows of the kind only.
+                { tag: "Flight", button: "kindFlight", texts: ["Vehicle armed"] },
+                { tag: "Warnings", button: "kindWarnings", texts: ["Low battery"] },
                 { tag: "NPNT", button: "kindNPNT", texts: [] },
-                { tag: "All", button: "kindAll", texts: ["Vehicle armed", "GPS glitch", "Low battery"] }
+                { tag: "All", button: "kindAll", texts: ["Vehicle armed", "Low battery"] }
             ]
         }
 
         function test_2_kinds(data) {
+            chooseDrone(1)
+            compare(child("droneSelector").currentText, "Alpha")
             mouseClick(child(data.button))
             compare(page.currentKind, data.tag)
             compare(shownTexts(), data.texts)
             compare(child("noNotifications").visible, data.texts.length === 0)
         }
 
+        // Changing the drone keeps the kind.
         function test_3_otherDroneWithKind() {
             mouseClick(child("kindFlight"))
-            var selector = child("droneSelector")
-            selector.currentIndex = 1
-            selector.activated(1)
-            compare(shownTexts(), ["Vehicle armed", "GPS glitch"])
-            selector.currentIndex = 0
-            selector.activated(0)
+            chooseDrone(2)
+            compare(shownTexts(), [])
+            verify(child("noNotifications").visible)
+            mouseClick(child("kindWarnings"))
+            compare(shownTexts(), ["GPS glitch"])
+            chooseDrone(0)
+            compare(page.currentKind, "Warnings")
+            compare(shownTexts(), ["GPS glitch", "Low battery"])
             mouseClick(child("kindAll"))
         }
 
@@ -136,7 +152,7 @@ Item {
             page.open()
             tryCompare(page, "opened", true)
             compare(refills.count, 1)
-            compare(shownTexts(), ["Vehicle armed", "GPS glitch", "Low battery"])
+            compare(shownTexts(), ["Other drone's own", "Vehicle armed", "GPS glitch", "Low battery"])
         }
 
         function test_6_screenshot() {

@@ -104,6 +104,26 @@ Item {
                 verify(!child("obstacleMarker" + k).visible)
         }
 
+        // The farthest reading of every sector draws its arc inside the
+        // radar's frame, however the arc is turned.
+        function test_arcsInsideTheFrame() {
+            var frame = child("obstacleArea")
+            for (var sector = 0; sector < 8; ++sector) {
+                verify(bench.sendDistance(sector, 999))
+                verify(child("obstacleMarker" + sector).visible)
+                var arc = child("obstacleArc" + sector)
+                var corners = [[0, 0], [arc.width, 0], [0, arc.height], [arc.width, arc.height]]
+                for (var c = 0; c < 4; ++c) {
+                    var p = arc.mapToItem(frame, corners[c][0], corners[c][1])
+                    verify(p.x >= 0 && p.x <= frame.width && p.y >= 0 && p.y <= frame.height,
+                           "sector " + sector + " corner " + c + " at " + p.x + "," + p.y
+                           + " of " + frame.width + "x" + frame.height)
+                }
+            }
+            for (var k = 0; k < 8; ++k)
+                verify(bench.sendDistance(k, 1200))
+        }
+
         function test_captureButton() {
             mouseClick(child("cameraCaptureButton"))
             var commands = sent(kCommandLong)

@@ -33,7 +33,8 @@ Item {
             "RNGFND2_MIN_CM": 20, "RNGFND2_MAX_CM": 700, "RNGFND2_GNDCLEAR": 10, "RNGFND3_MIN_CM": 20,
             "RNGFND3_MAX_CM": 700, "RNGFND3_GNDCLEAR": 10, "RNGFND1_GNDCLEAR": 10, "RNGFND1_MIN_CM": 20,
             "RNGFND1_MAX_CM": 700, "RNGFND1_ORIENT": 25, "BATT2_MONITOR": 0, "GPS_TYPE": 0, "GPS_TYPE2": 0,
-            "RNGFND2_ORIENT": 0, "RNGFND2_MSGID": 0, "RNGFND2_MSGBYTE": 0, "RNGFND3_ORIENT": 0
+            "RNGFND2_ORIENT": 0, "RNGFND2_MSGID": 0, "RNGFND2_MSGBYTE": 0, "RNGFND3_ORIENT": 0,
+            "BATT2_AMP_PERVLT": 17
         })
 
         function init() {
@@ -532,8 +533,14 @@ Item {
             open("qrc:/ExternalSensors/SummeryES.qml")
             var card0 = child("sensorCard0")
             compare(findChild(card0, "cardTitle").text, "Flow : Analog V & I")
-            compare(findChild(card0, "cardValue0").caption, "Battery Monitor")
-            compare(findChild(card0, "cardValue1").value, "53: Aux 4")
+            // The second monitor's values as the vehicle holds them: no
+            // current pin, servo or low voltage of its own, 17 amps per volt.
+            var flow = []
+            for (var j = 0; j < 5; ++j) {
+                var w = findChild(card0, "cardValue" + j)
+                flow.push(w.caption + "=" + w.value)
+            }
+            compare(flow, ["Battery Monitor=Battery 2", "Current Pin=", "Servo Function=", "Amps per volt=17", "Low Voltage="])
             var card1 = child("sensorCard1")
             compare(findChild(card1, "cardTitle").text, "OA : R21 Front")
             var shown = []
@@ -541,7 +548,8 @@ Item {
                 var v = findChild(card1, "cardValue" + i)
                 shown.push(v.caption + "=" + v.value)
             }
-            var can = R21FrontSensor.getR21FCANIndex() === 0 ? "CAN 1" : "CAN 2"
+            var index = R21FrontSensor.getR21FCANIndex()
+            var can = index === 0 ? "CAN 1" : index === 1 ? "CAN 2" : ""
             compare(shown, ["Ground Clearance=15", "Interface=" + can, "Orientation=Forward", "Proximity Type=4:Rangefinder"])
             var front = child("frontSwitch")
             verify(front.checked)
