@@ -82,6 +82,7 @@ class TestOnboardLogs : public QObject
     SimCommander *m_commander = nullptr;
     MySerialPort *m_link = nullptr;
     QScopedPointer<QTemporaryDir> m_folder;
+    int m_marks = 0;
     bool m_pty = false;
 
     LogDownloadController *ctl() const { return LogDownloadController::instance(); }
@@ -214,8 +215,18 @@ private slots:
         m_sim->setBandwidth(0);
         m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, {});
         m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_DATA, {});
-        QTRY_VERIFY_WITH_TIMEOUT(!srv()->streaming(), kWait);
         QVERIFY(dispatchtest::drain(m_sim, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(!srv()->streaming(), kWait);
+        // What the vehicle answered an earlier case's request is read now,
+        // with nothing asked: read after this case's request, an empty
+        // list's answer would pass for this one's. A text sent after it
+        // arrives after it.
+        const QString mark = QStringLiteral("case mark %1").arg(++m_marks);
+        QSignalSpy texts(MySerialPort::getInstance(), &MySerialPort::mavlinkStatusText);
+        m_sim->sendStatusText(mark);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(texts.cbegin(), texts.cend(),
+                                             [&mark](const QList<QVariant> &t) { return t.at(1).toString() == mark; }),
+                                 kWait);
         m_sim->clearReceived();
         m_folder.reset(new QTemporaryDir());
         QVERIFY(m_folder->isValid());
