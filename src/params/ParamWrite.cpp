@@ -103,15 +103,7 @@ bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
     const MySerialPort *link = MySerialPort::getInstance();
     // The set is judged as it will stand: each value against the others of
     // the set, then what the vehicle holds.
-    const WriteEffects::Lookup lookup = [&values](const QString &n, double *v) {
-        for (const Value &mine : values) {
-            if (mine.name == n) {
-                *v = mine.value;
-                return true;
-            }
-        }
-        return WriteEffects::vehicleValues()(n, v);
-    };
+    const WriteEffects::Lookup lookup = WriteEffects::withSet(values);
     QVector<WriteEffects::Effect> effects;
     for (const Value &v : values) {
         // A name the vehicle lacks is refused on its own when it is written

@@ -344,6 +344,19 @@ Lookup vehicleValues()
     };
 }
 
+Lookup withSet(const QVector<ParamWrite::Value> &set)
+{
+    return [set](const QString &n, double *v) {
+        for (const ParamWrite::Value &mine : set) {
+            if (mine.name == n) {
+                *v = mine.value;
+                return true;
+            }
+        }
+        return vehicleValues()(n, v);
+    };
+}
+
 Effect ofCommand(int command, const float params[7])
 {
     std::array<float, 7> p {};
@@ -380,28 +393,9 @@ WriteEffectsModel::WriteEffectsModel(QObject *parent) : QObject(parent)
             [this] { dropHeld(); });
 }
 
-namespace {
-
-// The set as a lookup in front of the vehicle's values: each value judged
-// against the others of the set as they will stand.
-WriteEffects::Lookup withSet(const QVector<ParamWrite::Value> &set)
-{
-    return [set](const QString &n, double *v) {
-        for (const ParamWrite::Value &mine : set) {
-            if (mine.name == n) {
-                *v = mine.value;
-                return true;
-            }
-        }
-        return WriteEffects::vehicleValues()(n, v);
-    };
-}
-
-} // namespace
-
 QString WriteEffectsModel::questionFor(const QVector<ParamWrite::Value> &set) const
 {
-    const WriteEffects::Lookup lookup = withSet(set);
+    const WriteEffects::Lookup lookup = WriteEffects::withSet(set);
     QStringList lines;
     for (const ParamWrite::Value &v : set) {
         const WriteEffects::Effect e = WriteEffects::ofParam(v.name, v.value, lookup);
@@ -461,7 +455,7 @@ void WriteEffectsModel::sendHeld()
         hold(set);
         return;
     }
-    const WriteEffects::Lookup lookup = withSet(set);
+    const WriteEffects::Lookup lookup = WriteEffects::withSet(set);
     for (const ParamWrite::Value &v : set) {
         const WriteEffects::Effect e = WriteEffects::ofParam(v.name, v.value, lookup);
         if (e.needsConsent())

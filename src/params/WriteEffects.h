@@ -58,6 +58,9 @@ Lookup vehicleValues();
 // The values a page's Update is about to send, in front of the vehicle's
 // while it sends them (WriteEffectsModel::beginSet).
 void setPending(const QHash<QString, double> &values);
+// A set's values in front of vehicleValues(): each value of a set judged
+// against the others as they will stand.
+Lookup withSet(const QVector<ParamWrite::Value> &set);
 // ofParam against vehicleValues().
 Effect ofParam(const QString &name, double value);
 // Commands by their own number and parameters.

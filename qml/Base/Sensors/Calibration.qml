@@ -229,9 +229,13 @@ Rectangle {
             calibrationPage.priorityMoving = false
             calibrationPage.buildCompassList()
             var rebooting = message === LocalStrings.getLocalTextValue("writesConfirmedRebooting")
-            var mixed = rebooting ? CompassSensorParameters.mixedOrderText() : ""
-            if (mixed !== "") {
-                priorityMessage.messageDescription = mixed
+            // The reboot is judged on the vehicle as it is now: armed, or its
+            // order mixed by another station meanwhile, it is not made.
+            var held = rebooting ? CompassSensorParameters.mixedOrderText() : ""
+            if (held === "" && rebooting && controller.rebootRefusal() !== "")
+                held = LocalStrings.getLocalTextValue("notRebootedUnconfirmed") + " " + controller.rebootRefusal()
+            if (held !== "") {
+                priorityMessage.messageDescription = held
                 priorityMessage.show()
                 return
             }
