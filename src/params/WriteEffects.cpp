@@ -180,8 +180,9 @@ WriteEffects::Effect functionTaken(const QString &name, double value, const Writ
     static const QRegularExpression output(QStringLiteral("^SERVO(\\d{1,2})_FUNCTION$"));
     const QRegularExpressionMatch o = output.match(name);
     if (o.hasMatch()) {
+        // Clearing an output gives it no function (a move clears the old one).
         double now = 0;
-        if (values(name, &now) && now != 0 && now != value) {
+        if (value != 0 && values(name, &now) && now != 0 && now != value) {
             e.kind = WriteEffects::Kind::Function;
             e.words = local("effectOutputTaken").arg(o.captured(1), number(value), number(now));
         }

@@ -183,6 +183,7 @@ private slots:
             {"pump output taken", "SERVO9_FUNCTION", 33, Verdict::Asked, "output 9"},
             {"free channel", "RC8_OPTION", 40, Verdict::Plain, ""},
             {"free output", "SERVO10_FUNCTION", 23, Verdict::Plain, ""},
+            {"output cleared", "SERVO9_FUNCTION", 0, Verdict::Plain, ""},
             {"critical volts above low", "BATT_CRT_VOLT", 11, Verdict::Refused, "BATT_LOW_VOLT"},
             {"low volts under critical", "BATT_LOW_VOLT", 9.5, Verdict::Refused, "BATT_CRT_VOLT"},
             {"spin min above max", "MOT_SPIN_MIN", 0.97, Verdict::Refused, "MOT_SPIN_MAX"},
