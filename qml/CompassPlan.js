@@ -1,6 +1,7 @@
 // The dashboard's normalisation of the three compass slots, as a plan the
 // operator confirms before anything is written:
-// - a slot without a device id has no offsets (0, 0, 0);
+// - a slot without a device id has no offsets (0, 0, 0), on a vehicle that
+//   declares at least one compass;
 // - a gap in the order is closed by moving the later compass forward, and
 //   its three offsets move with its id, so its calibration stays with it.
 // Only parameters the vehicle has, and whose value would change, are listed.
@@ -37,6 +38,14 @@ function empty() {
 function plan(slots) {
     var ids = [slots[0].id.value, slots[1].id.value, slots[2].id.value]
     var target = [moved(slots[0]), moved(slots[1]), moved(slots[2])]
+    // A vehicle that declares no compass (no slot holds a device id, or it
+    // reported none) has nothing to normalise: offsets there are no
+    // compass's, and clearing them is offered to nobody.
+    var declared = false
+    for (var d = 0; d < 3; ++d)
+        declared = declared || (slots[d].id.present && slots[d].id.value !== 0)
+    if (!declared)
+        return { target: target, changes: [] }
     if (ids[0] === 0 && ids[1] !== 0 && ids[2] !== 0) {
         target[0] = moved(slots[2])
         target[2] = empty()

@@ -11,6 +11,7 @@ import BluetoothLinkLib 1.0
 import AudioModuleLib 1.0
 import FlightNotificationsLib 1.0
 import RestApiHelperLib 1.0
+import WriteEffectsLib 1.0
 import "GCSLogin/Loginactivation"
 import "Flyview"
 import "Flyview/FlightFiguresState.js" as FlightFiguresState
@@ -285,6 +286,30 @@ ApplicationWindow {
         onOkButtonClickSignal: {
             hide()
             serialPortDialog.showSerialPort()
+        }
+    }
+    // The station's own question for a write it held back for want of the
+    // operator's consent, whichever page or step made it: the effect named,
+    // the vehicle's values at the question, and only a Yes sends it.
+    MessageBox {
+        id: writeConsentQuestion
+        objectName: "writeConsentQuestion"
+        plainDescription: true
+        onOkButtonClickSignal: {
+            hide()
+            WriteEffects.sendHeld()
+        }
+        onCancelButtonClickSignal: {
+            hide()
+            WriteEffects.dropHeld()
+        }
+    }
+    Connections {
+        target: WriteEffects
+        function onConsentWanted(question) {
+            writeConsentQuestion.messageDescription = question
+            writeConsentQuestion.messageDetails = mainWindowWithStackView.text("yes")
+            writeConsentQuestion.show()
         }
     }
     MessageBox {

@@ -21,6 +21,7 @@ import AllSensorListModelLib 1.0
 import CommandOutcomeLib 1.0
 import CommandSenderLib 1.0
 import "GenericComp"
+import WriteEffectsLib 1.0
 
 // The connection dialog: the link kind and its settings, Connect and
 // Disconnect, the progress of the parameter download and the messages of a
@@ -122,6 +123,8 @@ Popup {
 
     function rebootAfterFram() {
         rebootPending = true
+        // Only a Yes to the question naming the reboot comes here.
+        WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
         sensorController.rebootVehicle(rebootAnswerMs)
         rebootOutcome.expect(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
     }

@@ -13,6 +13,7 @@ import RPASearchModelLib 1.0
 import DroneParamMonitorLib 1.0
 import "GenericComp"
 import "Vizard"
+import WriteEffectsLib 1.0
 
 // The configuration window: six groups whose pages the navigation bar shows
 // as tabs, a keyword search over the pages with the recent choices, quick
@@ -347,6 +348,8 @@ Rectangle {
         messageDescription: settingsWindow.text("obstacleDataMissing")
         onOkButtonClickSignal: {
             hide()
+            // The box asks for the reboot in words: its Ok is the consent.
+            WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
             contoller.rebootVehicle()
         }
     }

@@ -13,6 +13,7 @@ import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
+import WriteEffectsLib 1.0
 
 // "Other parameters": loiter speed and braking, the automatic crash check,
 // the yaw behaviour in missions, waypoint, pilot and return speeds, the
@@ -197,6 +198,9 @@ Rectangle {
             takeQuestion.show()
             return
         }
+        // The operator's yes to the losses named is the one write's consent.
+        if (lost !== "")
+            WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", Number(proximityValue))
         outcome.begin()
         var sent = ParamBindings.send(controls)
         if (switchMoved) {

@@ -7,6 +7,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
 import ".."
+import WriteEffectsLib 1.0
 
 // The reset tab of the parameter setup: after a question, the vehicle is
 // told to restore its default parameters and, once it accepted, reboots.
@@ -30,6 +31,9 @@ Rectangle {
     function reset() {
         if (MySerialPort.isPortOpen) {
             // A refusal is said once, by the outcome line naming the reset.
+            // The question named the reset, which the reboot follows.
+            WriteEffects.consentCommand(245) // MAV_CMD_PREFLIGHT_STORAGE
+            WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
             MavlinkAdapter.restoreParameters()
         } else {
             notice.messageDescription = text("paramNoLink")

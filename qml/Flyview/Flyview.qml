@@ -117,7 +117,6 @@ Rectangle {
             // The pick alone commands, and only an explicit one in the open
             // list: a mode (LAND, FLIP) must never follow a key press that
             // merely passed over it. Following the vehicle never commands.
-            choosesInOpenListOnly: true
             onChosenInList: Flightflyplanning.changeFlightMode(flyview.offeredModes[index])
         }
         // A mode the vehicle accepted but does not fly: said under the

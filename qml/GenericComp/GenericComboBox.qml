@@ -151,12 +151,13 @@ ComboBox {
     onParamCodesChanged: followVehicle(true)
     Component.onCompleted: followVehicle(true)
 
-    // A box whose pick acts at once (a command, not a field an Update
-    // sends): only a click or Enter in its opened list chooses, signalled by
-    // chosenInList. On the closed box the arrow keys, Home, End, the page
-    // keys and typed letters would each pick the next entry (a command
-    // each); they do nothing there, and the wheel never picks.
-    property bool choosesInOpenListOnly: false
+    // Every box chooses only in its opened list: a click or Enter there,
+    // signalled by chosenInList (and textUpdate, activated). On the closed
+    // box the arrow keys, Home, End, the page keys and typed letters would
+    // each pick the next entry (a write or a command each, for a box that
+    // acts at once); they do nothing there, and the wheel never picks. A
+    // box whose text is typed keeps its keys: typing is its way to choose.
+    property bool choosesInOpenListOnly: !isTextEditable
     signal chosenInList(int index)
     Keys.onPressed: {
         if (!choosesInOpenListOnly || popup.visible)

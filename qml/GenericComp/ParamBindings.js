@@ -1,6 +1,7 @@
 .pragma library
 .import "FieldRules.js" as FieldRules
 .import LocalStringsLib 1.0 as Strings
+.import WriteEffectsLib 1.0 as Effects
 
 // What a settings page does with its bound controls (GenericRectangle,
 // GCSSwitch, GCSCheckbox, GenericComboBox with `param` set), and the
@@ -84,7 +85,8 @@ function send(controls) {
         }
         groups[c.param].push(c)
     })
-    var sent = []
+    var names = []
+    var values = []
     order.forEach(function(name) {
         var group = groups[name]
         var binding = group[0].paramBinding
@@ -96,9 +98,19 @@ function send(controls) {
                 changed = true
             }
         })
-        if (changed && value !== binding.value && binding.write(value))
-            sent.push(name)
+        if (changed && value !== binding.value) {
+            names.push(name)
+            values.push(value)
+        }
     })
+    // Each value is judged by the one write against the others of this
+    // Update as they will stand.
+    var sent = []
+    Effects.WriteEffects.beginSet(names, values)
+    for (var i = 0; i < names.length; ++i)
+        if (groups[names[i]][0].paramBinding.write(values[i]))
+            sent.push(names[i])
+    Effects.WriteEffects.endSet()
     return sent
 }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import LocalStringsLib 1.0
 import ".."
+import WriteEffectsLib 1.0
 
 // The one question before the vehicle is restarted, for every page that
 // offers a reboot: a restart stops the motors and closes the link, so it is
@@ -42,6 +43,8 @@ Item {
                 notice.show()
                 return
             }
+            // The yes to a question naming the restart is the sender's consent.
+            WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
             root.sender.rebootVehicle()
         }
         onCancelButtonClickSignal: hide()

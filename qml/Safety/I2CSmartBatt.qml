@@ -10,6 +10,7 @@ import ParamConfirmationLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
+import WriteEffectsLib 1.0
 
 // The nine battery monitors' SMBus settings, one row per battery up to the
 // last one with a smart monitor (at least battery 1), and the smart
@@ -100,6 +101,9 @@ Rectangle {
             return
         }
         var i = rows.count - 1
+        // The question named both: the battery's monitoring off, and the restart.
+        WriteEffects.consent(prefixOf(i) + "MONITOR", 0)
+        WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
         fieldOf("addrField_", i).text = "0"
         fieldOf("busField_", i).text = "0"
         fieldOf("monitorBox_", i).currentIndex = 0
@@ -167,6 +171,7 @@ Rectangle {
             rebootQuestion.show()
             return
         }
+        WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
         controller.rebootVehicle()
     }
 

@@ -12,6 +12,7 @@ import ResourceClaimsLib 1.0
 import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
+import WriteEffectsLib 1.0
 
 // The sprayer: spraying on or off, the pump on output 9 and the spinner on
 // output 10 with their PWM limits, the spinner speed and the minimum ground
@@ -145,6 +146,16 @@ Rectangle {
             takeQuestion.show()
             return
         }
+        // The operator's yes to the losses named is the one write's consent
+        // for each write they name.
+        if (lost !== "") {
+            [[pumpSwitch, 9], [spinnerSwitch, 10]].forEach(function(o) {
+                if (o[0].edited)
+                    WriteEffects.consent("SERVO" + o[1] + "_FUNCTION", o[0].pendingValue(o[0].paramBinding.value))
+            })
+            if (channelBox.currentIndex > 0)
+                WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", sprayerOption)
+        }
         if (enableSwitch.edited && enableSwitch.checked && !spinnerField.paramBinding.present) {
             outcome.begin()
             ParamBindings.send([enableSwitch])
@@ -167,9 +178,12 @@ Rectangle {
     // test, and whether it still holds the test values.
     property var keptPump: SprayingConfiguration.keptPumpSettings()
     property bool pumpTestHeld: SprayingConfiguration.vehicleHoldsPumpTest()
+    // What the station's store holds but cannot give back, in words.
+    property string keptPumpProblem: SprayingConfiguration.keptPumpProblem()
     function followKeptPump() {
         keptPump = SprayingConfiguration.keptPumpSettings()
         pumpTestHeld = SprayingConfiguration.vehicleHoldsPumpTest()
+        keptPumpProblem = SprayingConfiguration.keptPumpProblem()
     }
     Connections {
         target: SprayingConfiguration
@@ -182,6 +196,8 @@ Rectangle {
         var words = kept ? text("pumpKeptValues").arg(rate !== undefined ? rate : "-").arg(min !== undefined ? min : "-") : ""
         if (pumpTestHeld)
             words += (words !== "" ? " " : "") + text(kept ? "pumpTestHeld" : "pumpTestHeldNoneKept")
+        if (keptPumpProblem !== "")
+            words += (words !== "" ? " " : "") + keptPumpProblem
         return words
     }
 

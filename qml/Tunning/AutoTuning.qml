@@ -11,6 +11,7 @@ import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
+import WriteEffectsLib 1.0
 
 // AutoTune and the in-flight tuning knob: the axes AutoTune adjusts
 // (AUTOTUNE_AXES), the gain the knob on RC channel 6 adjusts and its limits
@@ -162,6 +163,9 @@ Rectangle {
             takeQuestion.show()
             return
         }
+        // The operator's yes to the losses named is the one write's consent.
+        if (lost !== "")
+            WriteEffects.consent("RC" + target + "_OPTION", optionField.value())
         outcome.begin()
         var sent = ParamBindings.send(controls)
         if (switchChanged) {

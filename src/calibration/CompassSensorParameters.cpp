@@ -1,5 +1,7 @@
 #include "CompassSensorParameters.h"
 
+#include "LocalStrings.h"
+
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -168,6 +170,22 @@ QVariantList CompassSensorParameters::priorityOrder() const
     for (const Place &place : places())
         order.append(place.id);
     return order;
+}
+
+QString CompassSensorParameters::mixedOrderText() const
+{
+    QList<double> seen;
+    for (const char *name : kPrio) {
+        double id = 0;
+        if (!reportedValue(QString::fromLatin1(name), &id) || id == 0)
+            continue;
+        if (seen.contains(id))
+            return LocalStrings::getInstance()
+                ->getLocalTextValue(QStringLiteral("compassOrderMixed"))
+                .arg(QString::number(id, 'f', 0));
+        seen.append(id);
+    }
+    return QString();
 }
 
 int CompassSensorParameters::compassSlotOf(double deviceId) const

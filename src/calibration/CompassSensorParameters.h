@@ -50,6 +50,10 @@ public:
     // or all 0) gives its compasses in device-id order (COMPASS_DEV_ID,
     // _ID2, _ID3; 0 left out).
     Q_INVOKABLE QVariantList priorityOrder() const;
+    // Words that the vehicle's priority order, as it reports it now, names
+    // one compass in two places (an order mixed by another station while a
+    // move waited): no reboot should take it. Empty for a sound order.
+    Q_INVOKABLE QString mixedOrderText() const;
     // The compass slot (1..3) whose COMPASS_DEV_ID* is this id; 0 for none.
     Q_INVOKABLE int compassSlotOf(double deviceId) const;
     // The rows every page lists, in the vehicle's priority order: one map

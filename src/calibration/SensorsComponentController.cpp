@@ -490,6 +490,16 @@ void SensorsComponentController::cancelWaitExpired()
 void SensorsComponentController::rebootVehicle(int answerWaitMs)
 {
     disconnectLinkSignals();
+    // A reboot the sender refuses (the vehicle armed now, or nobody asked the
+    // operator) leaves the vehicle up and the link open; the sender says why.
+    CommandSender::Command c;
+    c.command = MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN;
+    c.params = {1, 0, 0, 0, 0, 0, 0};
+    if (!CommandSender::instance()->refusalOf(c).isEmpty()) {
+        sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, c.params, false, answerWaitMs);
+        m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+        return;
+    }
     SettingsHandler *settings = SettingsHandler::getInstance();
     settings->setManualRebootFlag(1);
     // A refused or unanswered reboot leaves the vehicle up: a later link loss

@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include "AtomicFile.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "StoreFile.h"
 
@@ -68,6 +69,36 @@ QVector<ParamWrite::Value> kept(const QString &droneId)
             values.append({o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("value")).toDouble()});
     }
     return values;
+}
+
+Reading read(const QString &droneId, const QStringList &owned)
+{
+    Reading r;
+    auto say = [&r](const char *key) {
+        return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+    };
+    QJsonObject all;
+    if (!readAll(&all)) {
+        r.problems.append(say("pumpKeptUnreadable").arg(fileName()));
+        return r;
+    }
+    if (!MySerialPort::isAcceptableDroneId(droneId) || !all.contains(droneId)) {
+        QStringList others = all.keys();
+        others.removeAll(droneId);
+        if (!others.isEmpty())
+            r.problems.append(say("pumpKeptForeign").arg(others.join(QStringLiteral(", "))));
+        return r;
+    }
+    for (const QJsonValue &row : all.value(droneId).toArray()) {
+        const QJsonObject o = row.toObject();
+        const QString name = o.value(QStringLiteral("name")).toString();
+        if (!owned.contains(name) || !o.value(QStringLiteral("value")).isDouble()) {
+            r.problems.append(say("pumpKeptNotOwned").arg(name.isEmpty() ? QStringLiteral("?") : name));
+            continue;
+        }
+        r.values.append({name, o.value(QStringLiteral("value")).toDouble()});
+    }
+    return r;
 }
 
 bool keep(const QString &droneId, const QVector<ParamWrite::Value> &values)

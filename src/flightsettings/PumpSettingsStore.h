@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "ParamWrite.h"
@@ -24,6 +25,17 @@ QString fileName();
 
 // The settings kept for the drone; empty when none (or the id is refused).
 QVector<ParamWrite::Value> kept(const QString &droneId);
+
+// What the store gives back for the drone: only rows of the names its
+// function owns (`owned`) with a number for a value, and in `problems` the
+// words for everything it cannot give: a file that cannot be read or parsed
+// (cut short, say), an entry only for other drones, a row of another name.
+struct Reading
+{
+    QVector<ParamWrite::Value> values;
+    QStringList problems;
+};
+Reading read(const QString &droneId, const QStringList &owned);
 // Keeps them for the drone, in place of any earlier entry. False when the id
 // is refused or the file could not be written.
 bool keep(const QString &droneId, const QVector<ParamWrite::Value> &values);

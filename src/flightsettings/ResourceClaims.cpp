@@ -1,5 +1,7 @@
 #include "ResourceClaims.h"
 
+#include "WriteEffects.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -106,7 +108,12 @@ QString ResourceClaims::outputLoss(const Lookup &lookup, int output, double valu
 
 QString ResourceClaims::optionLoss(int channel, double value, int ownFunction) const
 {
-    return optionLoss(vehicleValue, channel, value, ownFunction);
+    const QString losses = optionLoss(vehicleValue, channel, value, ownFunction);
+    if (!losses.isEmpty() || channel < RcOption::kFirstChannel || channel > RcOption::kLastChannel)
+        return losses;
+    // What the one write would hold back besides (the flight-mode switch or
+    // the signal strength input on the channel): the page asks about it too.
+    return WriteEffectsModel::instance()->effectOf(RcOption::parameterName(channel), value);
 }
 
 QString ResourceClaims::outputLoss(int output, double value) const

@@ -9,6 +9,9 @@
 #include "MySerialPort.h"
 #include "ParamWrite.h"
 #include "PumpSettingsStore.h"
+#include "CommandSender.h"
+#include "LocalStrings.h"
+#include "AdvanceSetting.h"
 #include "RcOption.h"
 #include "RcOptionMeanings.h"
 #include "ReportedParams.h"
@@ -65,10 +68,44 @@ SprayingConfiguration::SprayingConfiguration(QObject *parent)
             [this]() { followPumpReport(QString::fromLatin1(kPumpNames[0])); });
 }
 
+PumpSettingsStore::Reading SprayingConfiguration::readKeptPump() const
+{
+    // The store gives back only what the pump owns, and within the ranges
+    // the vehicle's documentation gives: anything else in the file is no
+    // setting of the operator's to write back.
+    PumpSettingsStore::Reading r = PumpSettingsStore::read(
+        droneId(), {QString::fromLatin1(kPumpNames[0]), QString::fromLatin1(kPumpNames[1])});
+    const ParamMetaData &meta = AdvanceSetting::instance()->metaData();
+    for (int i = r.values.size() - 1; i >= 0; --i) {
+        const ParamWrite::Value &v = r.values.at(i);
+        const ParamMetaRecord record = meta.record(v.name);
+        // Both are a share of the pump's output: without the documentation
+        // the whole share is the range.
+        double min = 0, max = kPumpTestValue;
+        const bool documented = ParamMetaData::rangeOf(record, &min, &max);
+        if (v.value < min || v.value > max) {
+            const QString range = documented ? ParamMetaData::rangeText(record)
+                                             : QStringLiteral("%1 - %2").arg(min).arg(max);
+            r.problems.prepend(LocalStrings::getInstance()
+                                   ->getLocalTextValue(QStringLiteral("pumpKeptOutOfRange"))
+                                   .arg(v.name, QString::number(v.value), range));
+            r.values.removeAt(i);
+        }
+    }
+    return r;
+}
+
 QVector<ParamWrite::Value> SprayingConfiguration::keptPump() const
 {
-    const QVector<ParamWrite::Value> stored = PumpSettingsStore::kept(droneId());
+    const QVector<ParamWrite::Value> stored = readKeptPump().values;
     return stored.isEmpty() ? m_pumpBeforeOn : stored;
+}
+
+QString SprayingConfiguration::keptPumpProblem() const
+{
+    if (!m_pumpBeforeOn.isEmpty())
+        return QString();
+    return readKeptPump().problems.join(QLatin1Char(' '));
 }
 
 void SprayingConfiguration::storeUnkeptPump()
@@ -217,6 +254,10 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
         QVector<ParamWrite::Value> back = keptPump();
         for (ParamWrite::Value &v : back)
             v.type = kPumpParamType;
+        // What the store could not give back is said, not passed over.
+        const QString problem = keptPumpProblem();
+        if (!problem.isEmpty())
+            CommandSender::instance()->showStationRefusal(problem);
         if (!back.isEmpty() && ParamWrite::writeAll(m_parameters, back))
             m_pumpGivenBack = true;
     }

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include "ParamWrite.h"
+#include "PumpSettingsStore.h"
 #include "ReadDatabase.h"
 
 // The crop sprayer's set-up: spraying on or off, the pump (SERVO9) and
@@ -62,6 +63,11 @@ public:
     // What is kept for the vehicle on the link: {name: value}, empty when
     // nothing is.
     Q_INVOKABLE QVariantMap keptPumpSettings() const;
+    // Words for what the station's store holds for this vehicle but cannot
+    // give back (a file cut short or unreadable, kept for another drone, a
+    // name that is no pump setting, a value outside its range); empty when
+    // nothing is amiss.
+    Q_INVOKABLE QString keptPumpProblem() const;
     // The vehicle reports the test values (both 100) now.
     Q_INVOKABLE bool vehicleHoldsPumpTest() const;
     // The flow meter's new scale: litres x 1000 / (off - on) x the current
@@ -103,6 +109,7 @@ signals:
 private:
     explicit SprayingConfiguration(QObject *parent = nullptr);
     QVector<ParamWrite::Value> keptPump() const;
+    PumpSettingsStore::Reading readKeptPump() const;
     void followPumpReport(const QString &name);
     void storeUnkeptPump();
     static SprayingConfiguration *s_instance;

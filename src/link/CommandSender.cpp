@@ -6,6 +6,7 @@
 #include "MySerialPort.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
+#include "WriteConsent.h"
 
 #include <QThread>
 
@@ -205,6 +206,17 @@ int CommandSender::send(const Command &c)
                 && LinkConstants::wireCommand(uint16_t(n.command)) == wire)
                 own = n.command;
     }
+    const QString held = refusalOf(c);
+    if (!held.isEmpty()) {
+        registerPending(wire, own, c.what.isEmpty() ? nameAsSent(own, c.params) : c.what, c.quiet,
+                        c.slow, c.waitMs);
+        m_pending.last().heldText = held;
+        QMetaObject::invokeMethod(this, &CommandSender::endHeld, Qt::QueuedConnection);
+        return own;
+    }
+    const QString restart = restartEffect(c.command, c.params);
+    if (!restart.isEmpty())
+        WriteConsent::instance()->takeCommand(c.command, restart);
     MySerialPort *link = MySerialPort::getInstance();
     const bool mavlink1 = c.channelVersion && link->outboundMavlinkVersion() < 200;
     const QByteArray frame = FramePacker::packCommandLongAsSent(
@@ -215,6 +227,38 @@ int CommandSender::send(const Command &c)
     link->noteCommandRequested(own, c.params);
     link->sendMaskedBytes(frame);
     return own;
+}
+
+QString CommandSender::restartEffect(int command, const std::array<float, 7> &params)
+{
+    const bool restarts =
+        (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN && (params[0] != 0 || params[1] != 0))
+        || (command == MAV_CMD_PREFLIGHT_STORAGE && params[0] == 2);
+    return restarts ? local("effectRestart") : QString();
+}
+
+QString CommandSender::refusalOf(const Command &c) const
+{
+    const QString restart = restartEffect(c.command, c.params);
+    if (restart.isEmpty())
+        return QString();
+    const QString what = c.what.isEmpty() ? nameAsSent(c.command, c.params) : c.what;
+    // The vehicle's own heartbeat is the judge, at the moment of sending.
+    if (MySerialPort::getInstance()->armedFlag() == 1)
+        return local("effectCommandArmed").arg(what, restart);
+    if (!WriteConsent::instance()->holdsCommand(c.command, restart))
+        return local("effectCommandNotAsked").arg(what, restart);
+    return QString();
+}
+
+void CommandSender::endHeld()
+{
+    for (int i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).heldText.isEmpty())
+            continue;
+        finish(i, Refused, 0);
+        return;
+    }
 }
 
 void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int systemId,
@@ -338,7 +382,7 @@ int CommandSender::waitOf(const Pending &p) const
 void CommandSender::registerPending(int wire, int command, const QString &what, bool quiet,
                                     bool slow, int waitMs)
 {
-    Pending p {wire, command, what, quiet, slow, qMax(0, waitMs), 0, {}};
+    Pending p {wire, command, what, quiet, slow, qMax(0, waitMs), 0, QString(), {}};
     p.deadline = m_clock.elapsed() + waitOf(p);
     for (int i = 0; i < m_unbound.size();) {
         if (!m_unbound.at(i).context) {
@@ -387,7 +431,8 @@ void CommandSender::onAck(int command, int result)
     // in order.
     int at = -1;
     for (int i = 0; i < m_pending.size(); ++i) {
-        if (m_pending.at(i).wire == command) {
+        // One refused here never left: no answer is its.
+        if (m_pending.at(i).wire == command && m_pending.at(i).heldText.isEmpty()) {
             at = i;
             break;
         }
@@ -515,7 +560,8 @@ void CommandSender::showEnd(const QString &text, bool good, bool verdict)
 void CommandSender::finish(int at, Outcome outcome, int result, const QString &answer)
 {
     const Pending p = m_pending.takeAt(at);
-    const QString text = outcomeText(outcome, p.what, result, answer);
+    const QString text =
+        p.heldText.isEmpty() ? outcomeText(outcome, p.what, result, answer) : p.heldText;
     if (!p.quiet)
         showEnd(text, outcome == Accepted);
     emit ended(p.command, int(outcome), result, text, answer);

@@ -141,8 +141,18 @@ public:
 
     // Sends and registers a COMMAND_LONG; answers the number it was
     // registered with (its own number), -1 when handed over from another
-    // thread.
+    // thread. A command that restarts the vehicle (restartEffect) leaves
+    // only while the vehicle is disarmed and with the operator's consent
+    // (WriteConsent) to that effect; otherwise it ends refused, in words
+    // naming it and why, on the next turn of the event loop (so that an
+    // owner that expects it right after this call hears its end).
     int send(const Command &c);
+    // The words of a command that stops or restarts the vehicle ("restarts
+    // the vehicle": a reboot, a shutdown, the parameter reset, which the
+    // station follows with a reboot); empty for any other command.
+    static QString restartEffect(int command, const std::array<float, 7> &params);
+    // Why send() would refuse the command now; empty when it would leave.
+    QString refusalOf(const Command &c) const;
     // Sends and registers a SET_MODE to the vehicle.
     void sendSetMode(uint32_t customMode, uint8_t baseMode, int systemId, int componentId,
                      const QString &what);
@@ -198,6 +208,9 @@ public:
     // What the vehicle did on its own (it restarted) goes on the line as an
     // end of its own: good when it was asked for.
     void showVehicleEvent(const QString &text, bool good) { showEnd(text, good); }
+    // A write the station itself refused (it needed the operator's consent,
+    // or broke an order) goes on the line as a failing end of its own.
+    void showStationRefusal(const QString &text) { showEnd(text, false); }
     // The vehicle's reports no longer bear the verdict out: its words leave
     // the line and the list, however often they were said.
     void withdrawVerdict(const QString &text);
@@ -231,6 +244,8 @@ private:
         bool slow;
         int waitMs; // its own bound; 0: the timings'
         qint64 deadline;
+        // Refused here before it left: these words end it.
+        QString heldText;
         // The owners told of this exchange's end alone.
         QVector<Watcher> watchers;
     };
@@ -244,6 +259,7 @@ private:
     QVariantList endsBetween(int from, int to) const;
     void expire();
     void finish(int at, Outcome outcome, int result, const QString &answer = QString());
+    void endHeld();
     int pendingOf(int number) const;
     int sendFrames(const Exchange &e, std::function<QList<QByteArray>()> frames);
     void armTimer();

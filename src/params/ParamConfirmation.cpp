@@ -88,6 +88,8 @@ void ParamConfirmation::begin()
     m_standing = {};
     m_rows.clear();
     m_refused.clear();
+    m_held.clear();
+    m_heldNames.clear();
     m_expected.clear();
     m_lines.clear();
     close();
@@ -115,6 +117,16 @@ void ParamConfirmation::noteSent(const QString &name, double value)
         // Its echo gets the whole wait from its own send.
         if (batch->m_timer.isActive())
             batch->m_timer.start(batch->m_timeouts.echoMs);
+    }
+}
+
+void ParamConfirmation::noteHeld(const QString &name, const QString &text)
+{
+    for (ParamConfirmation *batch : qAsConst(openBatches())) {
+        if (!batch->m_held.contains(text))
+            batch->m_held.append(text);
+        if (!batch->m_heldNames.contains(name))
+            batch->m_heldNames.append(name);
     }
 }
 
@@ -166,6 +178,8 @@ void ParamConfirmation::abandon()
     m_lines.clear();
     m_rows.clear();
     m_refused.clear();
+    m_held.clear();
+    m_heldNames.clear();
     m_expected.clear();
     close();
 }
@@ -184,7 +198,7 @@ void ParamConfirmation::finish(const QString &successText)
     // A name meant to go out that never did: no echo can confirm it. One the
     // sender refused is already named as missing.
     for (const QString &name : qAsConst(m_expected)) {
-        if (m_refused.contains(name))
+        if (m_refused.contains(name) || m_heldNames.contains(name))
             continue;
         const bool sent = std::any_of(m_rows.cbegin(), m_rows.cend(),
                                       [&](const Row &r) { return r.name == name; });
@@ -237,7 +251,8 @@ void ParamConfirmation::settle()
 }
 
 QString ParamConfirmation::outcomeWords(const QVector<Row> &rows, const QStringList &refused,
-                                        const QVector<std::function<QString()>> &lines)
+                                        const QVector<std::function<QString()>> &lines,
+                                        const QStringList &held)
 {
     QStringList confirmed, unconfirmed, heldBack;
     for (const Row &row : rows) {
@@ -256,6 +271,7 @@ QString ParamConfirmation::outcomeWords(const QVector<Row> &rows, const QStringL
         said.append(text("paramsHeldBack").arg(heldBack.join(comma)));
     if (!refused.isEmpty())
         said.append(text("paramsMissing").arg(refused.join(comma)));
+    said.append(held);
     for (const auto &line : lines) {
         const QString words = line();
         if (!words.isEmpty())
@@ -272,6 +288,9 @@ void ParamConfirmation::report()
     m_rows.clear();
     const QStringList refused = m_refused;
     m_refused.clear();
+    const QStringList held = m_held;
+    m_held.clear();
+    m_heldNames.clear();
     const QVector<std::function<QString()>> extra = m_lines;
     m_lines.clear();
     QStringList unconfirmed;
@@ -284,7 +303,7 @@ void ParamConfirmation::report()
         else
             unconfirmed.append(row.name);
     }
-    if (unconfirmed.isEmpty() && refused.isEmpty() && !anyHeldBack) {
+    if (unconfirmed.isEmpty() && refused.isEmpty() && held.isEmpty() && !anyHeldBack) {
         // Success words only for writes the vehicle echoed: an Update that
         // sent nothing says so, whatever text its page passed.
         if (!anyConfirmed && !m_successText.isEmpty())
@@ -297,12 +316,12 @@ void ParamConfirmation::report()
     // what the vehicle did not confirm no longer shows.
     if (!unconfirmed.isEmpty())
         MySerialPort::getInstance()->endParamWriteWaits(unconfirmed);
-    const QString said = outcomeWords(rows, refused, extra);
+    const QString said = outcomeWords(rows, refused, extra, held);
     // Words that say where the vehicle has something (a move's lines) stay
     // true only as long as its reports do: an echo that comes after the
     // bound changes what it holds, and the words follow it.
     if (!extra.isEmpty())
-        m_standing = {rows, refused, extra, said, true};
+        m_standing = {rows, refused, extra, held, said, true};
     emit reported(said);
 }
 
@@ -319,7 +338,8 @@ void ParamConfirmation::reviseStanding(const QString &name, float value)
     }
     if (!concerned)
         return;
-    const QString said = outcomeWords(m_standing.rows, m_standing.refused, m_standing.lines);
+    const QString said =
+        outcomeWords(m_standing.rows, m_standing.refused, m_standing.lines, m_standing.held);
     if (said == m_standing.said)
         return;
     m_standing.said = said;

@@ -89,6 +89,10 @@ public:
 
     // The shared write reports each PARAM_SET that went out.
     static void noteSent(const QString &name, double value);
+    // ... and each it held back (WriteEffects: a consent missing, an order
+    // broken), in words naming the write and its effect: the Updates open
+    // now say them instead of their success text.
+    static void noteHeld(const QString &name, const QString &text);
     // ParamFollowUp: `names` go out once the vehicle confirmed `first`; the
     // Updates open now count them from here on.
     static void noteFollowUp(const QString &first, const QStringList &names);
@@ -122,7 +126,8 @@ private:
 
     // The words of rows as they stand, then the lines made now.
     static QString outcomeWords(const QVector<Row> &rows, const QStringList &refused,
-                                const QVector<std::function<QString()>> &lines);
+                                const QVector<std::function<QString()>> &lines,
+                                const QStringList &held);
     void onEcho(const QString &name, float value);
     void reviseStanding(const QString &name, float value);
     void settle();
@@ -134,6 +139,9 @@ private:
     QVector<Row> m_rows;
     // Names of this Update the sender refused: the vehicle lacks them.
     QStringList m_refused;
+    // Writes of this Update held back, in their words.
+    QStringList m_held;
+    QStringList m_heldNames;
     // Names this Update meant to send: one that never left is named too.
     QStringList m_expected;
     QVector<std::function<QString()>> m_lines;
@@ -143,6 +151,7 @@ private:
         QVector<Row> rows;
         QStringList refused;
         QVector<std::function<QString()>> lines;
+        QStringList held;
         QString said;
         bool active = false;
     };

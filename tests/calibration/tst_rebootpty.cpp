@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "CalibrationTestSupport.h"
+#include "WriteEffects.h"
 #include "CommLinkSettings.h"
 #include "MavlinkAdapter.h"
 #include "SensorsComponentController.h"
@@ -62,6 +63,8 @@ private slots:
     void rebootFromThePage()
     {
         SensorsComponentController controller;
+        // The operator's yes to the question naming the restart.
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         controller.rebootVehicle();
         QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
         QTRY_COMPARE(reboots().size(), 1);
@@ -79,6 +82,9 @@ private slots:
     // destroys it at once; the command still goes out whole, after the reset.
     void rebootAfterParameterReset()
     {
+        // The reset's question names the reset and the reboot after it.
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_STORAGE);
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         MavlinkAdapter::getInstance()->restoreParameters();
         QTRY_COMPARE(reboots().size(), 1);
         const auto cmds = caltest::commands(*m_sim);

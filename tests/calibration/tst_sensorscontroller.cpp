@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "CalibrationTestSupport.h"
+#include "WriteEffects.h"
 #include "CommandSender.h"
 #include "CompassCal.h"
 #include "LocalStrings.h"
@@ -306,6 +307,8 @@ private slots:
         {
             C controller;
             controller.calibrateAccel();
+            // The operator's yes to the question naming the restart.
+            WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
             controller.rebootVehicle(); // drops the calibration's signals first
             m_sim->sendStatusText(kLevel);
             QVERIFY(caltest::syncFromVehicle(m_sim));

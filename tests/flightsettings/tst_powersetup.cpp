@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "ChannelTestSupport.h"
+#include "WriteEffects.h"
 #include "ParamSetRecording.h"
 #include "PowerSetup.h"
 #include "ReadDatabase.h"
@@ -158,7 +159,14 @@ private slots:
                                               << QList<Sent>{{"BATT_MONITOR", 40, kReal}};
         QTest::newRow("monitor 12 is CAN-BMS-NEXUS") << Call([](PowerSetup *p) { p->setBatteryMonitor(12); })
                                                     << QList<Sent>{{"BATT_MONITOR", 41, kReal}};
-        QTest::newRow("monitor -2 is Disabled") << Call([](PowerSetup *p) { p->setBatteryMonitor(-2); })
+        // Turning the monitor off leaves only with the operator's yes to the
+        // question naming it.
+        QTest::newRow("monitor -2 is Disabled, unasked: nothing") << Call([](PowerSetup *p) { p->setBatteryMonitor(-2); })
+                                                                 << QList<Sent>{};
+        QTest::newRow("monitor -2 is Disabled") << Call([](PowerSetup *p) {
+                                                       WriteEffectsModel::instance()->consent(QStringLiteral("BATT_MONITOR"), 0);
+                                                       p->setBatteryMonitor(-2);
+                                                   })
                                                << QList<Sent>{{"BATT_MONITOR", 0, kReal}};
         QTest::newRow("monitor 5 is SMBus-Generic") << Call([](PowerSetup *p) { p->setBatteryMonitor(5); })
                                                    << QList<Sent>{{"BATT_MONITOR", 7, kReal}};
@@ -218,6 +226,8 @@ private slots:
         PowerSetup *p = fresh();
         p->setBatteryMonitor(13);
         QCOMPARE(p->getBatteryMonitorIndexInPowerSetup(), 13);
+        // The operator's yes to the question naming the monitor off.
+        WriteEffectsModel::instance()->consent(QStringLiteral("BATT_MONITOR"), 0);
         p->setBatteryMonitor(-2);
         QCOMPARE(p->getBatteryMonitorIndexInPowerSetup(), 0);
     }
@@ -359,7 +369,10 @@ private slots:
         QTest::newRow("bus -1") << Call([](PowerSetup *p) { p->setBattI2CInstanceBus(-1, 1); }) << QList<NameValue>{};
         QTest::newRow("smart 3 of battery 3") << Call([](PowerSetup *p) { p->setSmartBatteryMonitorInstance(3, 1); })
                                               << QList<NameValue>{{"BATT4_MONITOR", 7}};
-        QTest::newRow("smart 5 is Disabled") << Call([](PowerSetup *p) { p->setSmartBatteryMonitorInstance(0, 5); })
+        QTest::newRow("smart 5 is Disabled") << Call([](PowerSetup *p) {
+                                                    WriteEffectsModel::instance()->consent(QStringLiteral("BATT_MONITOR"), 0);
+                                                    p->setSmartBatteryMonitorInstance(0, 5);
+                                                })
                                              << QList<NameValue>{{"BATT_MONITOR", 0}};
         QTest::newRow("smart CAN-BMS-NEXUS of battery 8")
             << Call([](PowerSetup *p) { p->setSmartBatteryMonitorInstance(8, 3); })

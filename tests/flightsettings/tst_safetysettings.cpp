@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "ChannelTestSupport.h"
+#include "WriteEffects.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
@@ -371,6 +372,9 @@ private slots:
         // A write changes the vehicle and the tables, not the cache; the
         // cache takes it once the vehicle echoed it.
         answered.clear();
+        // The operator said yes to the question naming both actions off.
+        WriteEffectsModel::instance()->consent(QStringLiteral("BATT_FS_LOW_ACT"), 0);
+        WriteEffectsModel::instance()->consent(QStringLiteral("BATT_FS_CRT_ACT"), 0);
         controller.battery1FailSafeTriggers(0, 0, 11, 10, 0, 0);
         QCOMPARE(controller.getLowActionEnableStatus(), 2);
         QCOMPARE(controller.getLowActionThresholdValue(), double(14.4f));

@@ -38,9 +38,13 @@ namespace {
 QList<SimVehicle::Param> vehicleParameters()
 {
     QList<SimVehicle::Param> list;
-    for (const char *n : {"SPRAY_ENABLE", "SERVO9_FUNCTION", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_FUNCTION",
-                          "SERVO10_MIN", "SERVO10_MAX", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"})
+    for (const char *n : {"SPRAY_ENABLE", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX",
+                          "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"})
         list.append({QString::fromLatin1(n), 1, MAV_PARAM_TYPE_REAL32});
+    // The pump's and spinner's outputs drive nothing yet: giving them their
+    // function takes none from another.
+    for (const char *n : {"SERVO9_FUNCTION", "SERVO10_FUNCTION"})
+        list.append({QString::fromLatin1(n), 0, MAV_PARAM_TYPE_REAL32});
     // The pump's own rate and minimum, as the sprayer's integer type.
     list.append({QStringLiteral("SPRAY_PUMP_RATE"), 35, MAV_PARAM_TYPE_INT8});
     list.append({QStringLiteral("SPRAY_PUMP_MIN"), 5, MAV_PARAM_TYPE_INT8});

@@ -23,6 +23,7 @@
 #include "CommandSender.h"
 #include "LinkConstants.h"
 #include "ParamSetRecording.h"
+#include "ParamWrite.h"
 #include "FramePacker.h"
 #include "MotorTest.h"
 #include "RcOption.h"
@@ -136,6 +137,23 @@ private:
 
     void startRecording() { paramsets::startRecording(m_sim); }
 
+    // The motor ranges the one write keeps in order, spread around the
+    // setters' values (0.1, 0.25): every low end under them, every high end
+    // over them, so a setter's value never crosses its pair's other end.
+    void spreadOrderedPairs()
+    {
+        const QList<QPair<QString, float>> ends {
+            {"MOT_SPIN_ARM", 0.01f}, {"MOT_SPIN_MIN", 0.02f}, {"MOT_SPIN_MAX", 0.9f},
+            {"MOT_BAT_VOLT_MIN", 0.01f}, {"MOT_BAT_VOLT_MAX", 0.9f}, {"MOT_PWM_MIN", 0.01f},
+            {"MOT_PWM_MAX", 0.9f}};
+        for (const auto &end : ends) {
+            m_sim->putParameter(end.first, end.second, MAV_PARAM_TYPE_REAL32);
+            m_sim->reportParameter(end.first);
+        }
+        for (const auto &end : ends)
+            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(end.first, end.second), channeltest::kWait);
+    }
+
     QList<Sent> recorded() { return paramsets::recorded(m_sim); }
 
     static float tableValue(const QString &name) { return paramsets::tableValue(name); }
@@ -185,6 +203,7 @@ private slots:
     {
         QFETCH(int, index);
         const Setter &s = setters().at(index);
+        spreadOrderedPairs();
         startRecording();
         QVERIFY(invokeSetter(s, 0.1));
         // A double leaves as the float nearest to it.

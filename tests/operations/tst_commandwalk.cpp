@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "AdvanceSetting.h"
+#include "WriteEffects.h"
 #include "CameraGimbleController.h"
 #include "CameraTriggerController.h"
 #include "ChannelTestSupport.h"
@@ -78,7 +79,11 @@ const QList<Button> &buttons()
         // root window and the FRAM job all reboot through the one call.
         {"reboot (sensors, compass dialog, power, FRAM, root window)",
          MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, "reboot",
-         [](QObject *o) { sensors(o)->rebootVehicle(); }},
+         [](QObject *o) {
+             // The operator's yes to the question naming the restart.
+             WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+             sensors(o)->rebootVehicle();
+         }},
         {"accelerometer calibration", MAV_CMD_PREFLIGHT_CALIBRATION, "sensor calibration",
          [](QObject *o) { sensors(o)->calibrateAccel(); }},
         {"accelerometer calibration cancel", MAV_CMD_PREFLIGHT_CALIBRATION, "sensor calibration",
@@ -106,7 +111,12 @@ const QList<Button> &buttons()
         {"motor test", MAV_CMD_DO_MOTOR_TEST, "motor test of motor 1",
          [](QObject *) { MotorTest::instance()->startMotor(1, 5); }},
         {"parameter reset", MAV_CMD_PREFLIGHT_STORAGE, "parameter reset",
-         [](QObject *) { MavlinkAdapter::getInstance()->restoreParameters(); }},
+         [](QObject *) {
+             // The reset's question names the reset and the reboot after it.
+             WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_STORAGE);
+             WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+             MavlinkAdapter::getInstance()->restoreParameters();
+         }},
         {"bootloader update", MAV_CMD_FLASH_BOOTLOADER, "bootloader update",
          [](QObject *) { MavlinkAdapter::getInstance()->requestBootloaderUpdate(); }},
         {"gimbal", MAV_CMD_DO_MOUNT_CONTROL, "gimbal control",
@@ -727,6 +737,8 @@ private slots:
         connect(CommandSender::instance(), &CommandSender::lastTextChanged, &m_walkGuard,
                 [this, &shown] { shown.append(m_banner->property("text").toString()); });
         QSignalSpy unanswered(MavlinkAdapter::getInstance(), &MavlinkAdapter::parameterResetUnanswered);
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_STORAGE);
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         MavlinkAdapter::getInstance()->restoreParameters();
         QTRY_COMPARE_WITH_TIMEOUT(shown, said, kWait);
         if (late) {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "AdvanceSetting.h"
+#include "WriteEffects.h"
 #include "ChannelTestSupport.h"
 #include "ParamBinding.h"
 #include "ParamWrite.h"
@@ -165,16 +166,28 @@ private slots:
     {
         // A step far longer than the run: the echoes alone set the pace.
         QSignalSpy status(m_editor, &AdvanceSetting::paramStatusChanged);
-        upload("RTL_ALT,1200\nWPNAV_SPEED,750.5\nFS_THR_ENABLE,0\nATC_RAT_RLL_P,0.15\n", 1500);
+        upload("RTL_ALT,1200\nWPNAV_SPEED,750.5\nFS_THR_ENABLE,3\nATC_RAT_RLL_P,0.15\n", 1500);
         // Each with the type the vehicle reported (its floats: REAL32).
         const int real = MAV_PARAM_TYPE_REAL32;
         QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1200, real}, {"WPNAV_SPEED", 750.5f, real},
-                                           {"FS_THR_ENABLE", 0, real}, {"ATC_RAT_RLL_P", 0.15f, real}}));
+                                           {"FS_THR_ENABLE", 3, real}, {"ATC_RAT_RLL_P", 0.15f, real}}));
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
         QCOMPARE(m_editor->skippedParams(), QStringList());
         QCOMPARE(m_editor->progress(), 100);
         QCOMPARE(status.count(), 2); // import read, upload finished
         QCOMPARE(m_sim->parameters().at(3).value, 0.15f);
+    }
+
+    // A file's row that turns a protection off passes the same table as a
+    // page's write: it is held back and asked about, the others go.
+    void protectionOffRowHeld()
+    {
+        upload("RTL_ALT,1250\nFS_THR_ENABLE,0\n", 50);
+        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1250, MAV_PARAM_TYPE_REAL32}}));
+        QCOMPARE(m_editor->skippedParams(), QStringList {QStringLiteral("FS_THR_ENABLE,0")});
+        QVERIFY(WriteEffectsModel::instance()->heldQuestion().contains(QStringLiteral("FS_THR_ENABLE")));
+        WriteEffectsModel::instance()->dropHeld();
+        QVERIFY(m_sim->parameterValue(QStringLiteral("FS_THR_ENABLE"), -1) != 0);
     }
 
     void unconfirmedRowsAreListed_data()

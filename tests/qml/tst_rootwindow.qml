@@ -3,6 +3,7 @@ import QtTest 1.15
 import HandleMavlinkResponseLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
+import WriteEffectsLib 1.0
 
 TestCase {
     id: testCase
@@ -80,6 +81,21 @@ TestCase {
         tryCompare(box, "visible", true)
         compare(box.messageDescription, "Communication link not established. Please wait...")
         box.hide()
+    }
+
+    // A write the one write held back for want of a consent is asked about
+    // in the station's own box, whichever page made it; its words are shown
+    // as plain text.
+    function test_heldWriteAsked() {
+        var question = "BATT_MONITOR = 0 turns off <b>the battery monitor</b> (BATT_MONITOR). Send it all the same?"
+        WriteEffects.consentWanted(question)
+        var box = findChild(window, "writeConsentQuestion")
+        tryCompare(box, "visible", true)
+        compare(box.messageDescription, question)
+        verify(box.plainDescription)
+        box.cancelButtonClickSignal()
+        tryCompare(box, "visible", false)
+        compare(WriteEffects.heldQuestion(), "")
     }
 
     function test_loginLeadsToConfigurationWindow() {

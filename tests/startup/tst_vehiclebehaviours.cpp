@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "CommandSender.h"
+#include "WriteEffects.h"
 #include "EffectWatch.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
@@ -311,6 +312,8 @@ private slots:
         m_sim->setReboot(reboot);
         QSignalSpy lost(link(), &MySerialPort::commLostFromTransmitter);
         QVERIFY(LinkHooks::instance().rebootVehicle);
+        // The operator's yes to the question naming the restart.
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         LinkHooks::instance().rebootVehicle();
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->reboots(), 1, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("3000"), kWait);
@@ -386,6 +389,7 @@ private slots:
         QVERIFY(connectCopter());
         QSignalSpy lostWords(link(), &MySerialPort::showMessageBoxSerialPortDisconnected);
         QSignalSpy rebootWords(link(), &MySerialPort::manualRebootSignal);
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         LinkHooks::instance().rebootVehicle();
         QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "CommandSender.h"
+#include "WriteEffects.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
 #include "LinkTestSupport.h"
@@ -176,6 +177,8 @@ private slots:
         QVERIFY(connectCopter(3333, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
         QVERIFY(LinkHooks::instance().rebootVehicle);
+        // The operator's yes to the question naming the restart.
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         LinkHooks::instance().rebootVehicle();
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);
         QSignalSpy rebooted(link(), &MySerialPort::vehicleRebooted);

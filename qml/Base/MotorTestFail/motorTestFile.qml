@@ -9,6 +9,8 @@ import MotorTestLib 1.0
 import SprayingConfigurationLib 1.0
 import CommandOutcomeLib 1.0
 import ResourceClaimsLib 1.0
+import WriteEffectsLib 1.0
+import LinkLifetimeLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../AirFrame"
@@ -152,7 +154,12 @@ Rectangle {
             refresh()
             return
         }
-        var lost = index > 0 ? ResourceClaims.optionLoss(index, 31, 31) : ""
+        // Moved to a channel: what it takes there; to no channel: the stop
+        // itself, removed.
+        var holder = SprayingConfiguration.findRCChannelWithValue31()
+        var held = holder >= 1 && holder <= 16 ? holder : 0
+        var lost = index > 0 ? ResourceClaims.optionLoss(index, 31, 31)
+                             : held > 0 ? WriteEffects.effectOf("RC" + held + "_OPTION", 0) : ""
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.channel = index
             takeQuestion.losses = lost
@@ -163,11 +170,14 @@ Rectangle {
             showEmergencyChannel()
             return
         }
+        // The operator's yes to what the question named is the one write's
+        // consent.
+        if (lost !== "")
+            WriteEffects.consent(index > 0 ? "RC" + index + "_OPTION" : "RC" + held + "_OPTION",
+                                 index > 0 ? 31 : 0)
         // The channel the vehicle holds the stop on is no change; a move
         // that needs a name the vehicle lacks sends nothing at all (clearing
         // the old channel alone would leave no stop).
-        var holder = SprayingConfiguration.findRCChannelWithValue31()
-        var held = holder >= 1 && holder <= 16 ? holder : 0
         var lacking = emergencyOutcome.missing(ParamBindings.optionMoveNames(held, index))
         if (index === held || lacking.length > 0) {
             pageMessage.messageDescription = index === held ? text("nothingChanged")
@@ -183,6 +193,12 @@ Rectangle {
     }
 
     ReadDatabase { id: params }
+
+    // The stop's channel shown was that vehicle's: it goes with its link.
+    LinkLifetime.onEnded: {
+        emergencyBox.currentIndex = -1
+        emergencyBox.unlistedText = ""
+    }
 
     Timer {
         id: spinTimer

@@ -7,6 +7,7 @@ import CommandSenderLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import "../../GenericComp"
+import WriteEffectsLib 1.0
 
 // The six-position accelerometer calibration: the vehicle asks for each
 // position by a text, the picture shows it, and Next tells the vehicle it is
@@ -275,6 +276,8 @@ Rectangle {
                 if (accelDialog.succeeded) {
                     accelDialog.rebooted = false
                     accelDialog.rebooting = true
+                    // The button names the restart: its press is the consent.
+                    WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
                     controller.rebootVehicle()
                     return
                 }

@@ -12,6 +12,7 @@ import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../../GenericComp/ValueMeanings.js" as ValueMeanings
 import "../.."
+import WriteEffectsLib 1.0
 
 // The sensor overview: which sensors still need a calibration, the two
 // calibration dialogs, the reboot, and the compass settings (declination,
@@ -213,6 +214,11 @@ Rectangle {
             return
         }
         priorityMoving = true
+        // The buttons stand under the note that a move reboots the vehicle:
+        // the click is the consent. The reboot is still judged when it
+        // follows: refused while armed, and not made on an order the
+        // vehicle does not hold as moved.
+        WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
         priorityOutcome.finish(LocalStrings.getLocalTextValue("writesConfirmedRebooting"))
     }
 
@@ -223,6 +229,16 @@ Rectangle {
             calibrationPage.priorityMoving = false
             calibrationPage.buildCompassList()
             var rebooting = message === LocalStrings.getLocalTextValue("writesConfirmedRebooting")
+            // The reboot is judged on the vehicle as it is now: armed, or its
+            // order mixed by another station meanwhile, it is not made.
+            var held = rebooting ? CompassSensorParameters.mixedOrderText() : ""
+            if (held === "" && rebooting && controller.rebootRefusal() !== "")
+                held = LocalStrings.getLocalTextValue("notRebootedUnconfirmed") + " " + controller.rebootRefusal()
+            if (held !== "") {
+                priorityMessage.messageDescription = held
+                priorityMessage.show()
+                return
+            }
             priorityMessage.messageDescription = rebooting
                     ? message : message + " " + LocalStrings.getLocalTextValue("notRebootedUnconfirmed")
             priorityMessage.show()
@@ -440,7 +456,6 @@ Rectangle {
                     paramCodes: [4, 8, 16, 32]
                     // The pick writes at once: only an explicit one in the
                     // open list, never a key or the wheel on the closed box.
-                    choosesInOpenListOnly: true
                     onChosenInList: calibrationPage.applyFitness()
                 }
             }

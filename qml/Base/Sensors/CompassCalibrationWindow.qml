@@ -6,6 +6,7 @@ import SensorComponentControllerLib 1.0
 import UIUpdaterLib 1.0
 import GCSLogsLib 1.0
 import "../../GenericComp"
+import WriteEffectsLib 1.0
 
 // The compass calibration: Calibrate starts the vehicle's own; when the
 // vehicle refuses, the station's calibration guides the operator through the
@@ -201,7 +202,11 @@ Rectangle {
             objectName: "compassReboot"
             enabled: !compassDialog.running
             textBtn: LocalStrings.getLocalTextValue("sensorCalReboot")
-            onClicked: controller.rebootVehicle()
+            // The button names the restart: its press is the consent.
+            onClicked: {
+                WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
+                controller.rebootVehicle()
+            }
         }
         GenericRoundButton {
             objectName: "compassClose"

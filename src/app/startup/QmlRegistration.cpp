@@ -67,6 +67,7 @@
 #include "ReadDatabase.h"
 #include "ReaderThread.h"
 #include "ResourceClaims.h"
+#include "WriteEffects.h"
 #include "RestApiHelper.h"
 #include "SafetyController.h"
 #include "SafetySettings.h"
@@ -116,6 +117,15 @@ QObject *applicationCommandSender(QQmlEngine *, QJSEngine *)
     return sender;
 }
 
+// The table's pages and the one write share one object: what a page is told
+// of a held write comes from the write itself, whichever engine is up.
+QObject *applicationWriteEffects(QQmlEngine *, QJSEngine *)
+{
+    QObject *effects = WriteEffectsModel::instance();
+    QQmlEngine::setObjectOwnership(effects, QQmlEngine::CppOwnership);
+    return effects;
+}
+
 template <typename T>
 void creatable(const char *module, const char *name)
 {
@@ -152,6 +162,8 @@ void registerQmlTypes()
     singleton<DroneDetailsHelper>("DroneDetailsHelperLib", "DroneDetailsHelper");
     singleton<SprayingConfiguration>("SprayingConfigurationLib", "SprayingConfiguration");
     singleton<ResourceClaims>("ResourceClaimsLib", "ResourceClaims");
+    qmlRegisterSingletonType<WriteEffectsModel>("WriteEffectsLib", 1, 0, "WriteEffects",
+                                                &applicationWriteEffects);
     singleton<MavlinkAdapter>("MavlinkAdapterLib", "MavlinkAdapter");
     qmlRegisterSingletonType<CommandSender>("CommandSenderLib", 1, 0, "CommandSender",
                                             &applicationCommandSender);

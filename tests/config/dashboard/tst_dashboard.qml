@@ -137,48 +137,18 @@ TestCase {
         compare(findChild(dashboard(), "frameClassText").text, "Not available for this vehicle")
     }
 
-    function test_copterDefaults_data() {
-        return [
-            { tag: "Cancel sends nothing", confirm: false },
-            { tag: "Ok sends nine offsets", confirm: true }
-        ]
-    }
-
-    function test_copterDefaults(data) {
+    // A copter that declares no compass (every device id 0) has no compass
+    // offsets to tidy: nothing is offered, at this connection or after a
+    // later download.
+    function test_copterWithoutCompassAskedNothing() {
         requireTestData()
         connectTo("copter-defaults.param")
-        tryCompare(question(), "opened", true)
-        compare(compassRows(), [])
-        var lines = question().messageDescription.split("\n").filter(function(l) { return l.indexOf("COMPASS_") === 0 })
-        compare(lines, ["COMPASS_OFS_X: 5 \u2192 0", "COMPASS_OFS_Y: 13 \u2192 0", "COMPASS_OFS_Z: -18 \u2192 0",
-                        "COMPASS_OFS2_X: 5 \u2192 0", "COMPASS_OFS2_Y: 13 \u2192 0", "COMPASS_OFS2_Z: -18 \u2192 0",
-                        "COMPASS_OFS3_X: 5 \u2192 0", "COMPASS_OFS3_Y: 13 \u2192 0", "COMPASS_OFS3_Z: -18 \u2192 0"])
-        var names = ["COMPASS_OFS_X", "COMPASS_OFS_Y", "COMPASS_OFS_Z", "COMPASS_OFS2_X", "COMPASS_OFS2_Y",
-                     "COMPASS_OFS2_Z", "COMPASS_OFS3_X", "COMPASS_OFS3_Y", "COMPASS_OFS3_Z"]
-        if (!data.confirm) {
-            question().cancelButtonClickSignal()
-            tryCompare(question(), "visible", false)
-            // Not asked again on this link, not by a refresh, not by another dashboard.
-            dashboard().afterParameterDownload()
-            findChild(window, "DashBoard").afterParameterDownload()
-            wait(300)
-            verify(!question().visible)
-            compare(setNames("COMPASS"), [])
-            compare(bench.vehicleValue("COMPASS_OFS_X"), 5)
-            return
-        }
-        question().okButtonClickSignal()
-        tryVerify(function() { return bench.paramSets("COMPASS").length === 9 }, 5000)
-        var expected = []
-        for (var i = 0; i < names.length; ++i)
-            expected.push(names[i] + "=0")
-        compare(setNames("COMPASS"), expected)
-        tryVerify(function() { return bench.vehicleValue("COMPASS_OFS3_Z") === 0 })
-        // The values are there now: a new download asks nothing and sends nothing.
         dashboard().afterParameterDownload()
-        wait(300)
+        findChild(window, "DashBoard").afterParameterDownload()
         verify(!question().visible)
-        compare(bench.paramSets("COMPASS").length, 9)
+        compare(compassRows(), [])
+        compare(setNames("COMPASS"), [])
+        compare(bench.vehicleValue("COMPASS_OFS_X"), 5)
     }
 
     function test_planeDefaultsAskNothing() {

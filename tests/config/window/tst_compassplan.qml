@@ -33,9 +33,11 @@ TestCase {
     function test_plan_data() {
         return [
             { tag: "tidy: nothing", slots: [[11, [1, 2, 3]], [12, [4, 5, 6]], [13, [7, 8, 9]]], expected: [] },
-            { tag: "no compass, offsets left: cleared",
-              slots: [[0, [1, 2, 3]], [0, [0, 0, 0]], [0, [0, 5, 0]]],
-              expected: ["COMPASS_OFS_X=0", "COMPASS_OFS_Y=0", "COMPASS_OFS_Z=0", "COMPASS_OFS3_Y=0"] },
+            { tag: "a vehicle that declares no compass: nothing offered",
+              slots: [[0, [1, 2, 3]], [0, [0, 0, 0]], [0, [0, 5, 0]]], expected: [] },
+            { tag: "one compass, offsets left in empty slots: cleared",
+              slots: [[11, [1, 2, 3]], [0, [0, 0, 0]], [0, [0, 5, 0]]],
+              expected: ["COMPASS_OFS3_Y=0"] },
             { tag: "first empty: third moves up with its offsets",
               slots: [[0, [1, 2, 3]], [12, [4, 5, 6]], [13, [7, 8, 9]]],
               expected: ["COMPASS_OFS_X=7", "COMPASS_OFS_Y=8", "COMPASS_OFS_Z=9", "COMPASS_DEV_ID=13",
@@ -53,9 +55,12 @@ TestCase {
               expected: ["COMPASS_OFS_Y=8", "COMPASS_OFS_Z=9", "COMPASS_DEV_ID=13",
                          "COMPASS_OFS3_X=0", "COMPASS_OFS3_Y=0", "COMPASS_OFS3_Z=0", "COMPASS_DEV_ID3=0"] },
             { tag: "parameters the vehicle lacks: not listed",
-              slots: [[0, [1, 2, 3]], [0, [0, 0, 0]], [0, [4, 0, 0]]],
+              slots: [[11, [1, 2, 3]], [0, [5, 0, 0]], [0, [4, 0, 0]]],
               absent: ["COMPASS_OFS3_X", "COMPASS_OFS3_Y", "COMPASS_OFS3_Z", "COMPASS_DEV_ID3"],
-              expected: ["COMPASS_OFS_X=0", "COMPASS_OFS_Y=0", "COMPASS_OFS_Z=0"] }
+              expected: ["COMPASS_OFS2_X=0"] },
+            { tag: "no device id reported at all: nothing offered",
+              slots: [[0, [1, 2, 3]], [0, [0, 0, 0]], [0, [4, 0, 0]]],
+              absent: ["COMPASS_DEV_ID", "COMPASS_DEV_ID2", "COMPASS_DEV_ID3"], expected: [] }
         ]
     }
 

@@ -9,7 +9,9 @@ import CommandSenderLib 1.0
 // its test number spins; a press sends one DO_MOTOR_TEST for that motor;
 // "Off" and a press while a motor spins send nothing; a refused test ends
 // once, on the outcome line naming it, with no box of the page beside it;
-// the emergency-stop channel moves option 31.
+// the emergency-stop channel moves option 31, its removal only after a yes
+// to the question naming it, never on keys of the closed box, and the
+// channel shown ends with the link.
 Item {
     id: stage
     width: 1280
@@ -46,6 +48,15 @@ Item {
                 tables.updateValueInDatabase(name, vehicleParams[name])
             for (var n = 1; n <= 16; ++n)
                 tables.updateValueInDatabase("RC" + n + "_OPTION", n === 8 ? 31 : 0)
+            makePage()
+            bench.clearReceived()
+        }
+
+        // A vehicle that holds the stop on channel 8 again, whatever an
+        // earlier case moved.
+        function freshVehicle() {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(vehicleParams))
             makePage()
             bench.clearReceived()
         }
@@ -226,18 +237,67 @@ Item {
             return [
                 { tag: "to channel 5: set first, the old one cleared once confirmed", index: 5,
                   writes: ["RC5_OPTION=31", "RC8_OPTION=0"] },
-                { tag: "no channel", index: 0, writes: ["RC8_OPTION=0"] }
+                { tag: "no channel, asked: the stop is removed", index: 0, writes: ["RC8_OPTION=0"],
+                  asked: true }
             ]
         }
 
         function test_emergencyStop(data) {
+            if (data.asked)
+                freshVehicle()
             var box = child("emergencyStopBox")
             compare(box.currentIndex, 8)
             box.currentIndex = data.index
             box.activated(data.index)
+            if (data.asked) {
+                // Nothing leaves before the operator's yes to the question
+                // naming the stop's removal.
+                var question = child("emergencyStopTakeQuestion")
+                tryCompare(question, "opened", true)
+                verify(question.messageDescription.indexOf("emergency stop") >= 0, question.messageDescription)
+                compare(bench.paramSets(), [])
+                question.answerOk()
+            }
             // The outcome comes once the vehicle had its say on every step.
             compare(message(), "Motor emergency stop channel updated.")
             compare(bench.paramSets().map(function(p) { return p.name + "=" + p.value }), data.writes)
+        }
+
+        // The removal asked and answered No: nothing leaves, the box shows
+        // the vehicle's channel.
+        function test_emergencyStopRemovalRefused() {
+            freshVehicle()
+            var box = child("emergencyStopBox")
+            box.currentIndex = 0
+            box.activated(0)
+            var question = child("emergencyStopTakeQuestion")
+            tryCompare(question, "opened", true)
+            question.cancelButtonClickSignal()
+            tryCompare(question, "opened", false)
+            compare(box.currentIndex, 8)
+            compare(bench.paramSets(), [])
+        }
+
+        // The closed box does not choose on keys: Escape, then the arrows,
+        // Home and End write nothing and leave the vehicle's channel shown.
+        function test_emergencyStopClosedBoxKeys() {
+            freshVehicle()
+            var box = child("emergencyStopBox")
+            box.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            for (var key of [Qt.Key_Down, Qt.Key_Up, Qt.Key_Home, Qt.Key_End, Qt.Key_PageDown])
+                keyClick(key)
+            compare(box.currentIndex, 8)
+            compare(bench.paramSets(), [])
+        }
+
+        // The channel shown was the vehicle's: it goes with the link.
+        function test_emergencyStopEndsWithLink() {
+            var box = child("emergencyStopBox")
+            compare(box.currentIndex, 8)
+            bench.disconnectVehicle()
+            tryCompare(box, "currentIndex", -1)
+            compare(box.displayText, "")
         }
 
         // The box shows the vehicle's channel, not the operator's pick: a

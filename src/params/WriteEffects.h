@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+#include "ParamWrite.h"
+#include "ReadDatabase.h"
+
+// What a write does to the vehicle beyond setting its value: the one table
+// the one parameter write (ParamWrite) and the one command path
+// (CommandSender) consult for every write, whatever its source (a page, a
+// chooser, a file, a kept store, a follow-up step). A short list of our own,
+// with the parameter documentation for the failsafes' kin:
+// - Restart: a command that stops or restarts the vehicle (reboot, the
+//   parameter reset). Refused while the vehicle is armed; asked otherwise.
+// - ProtectionOff: a value that turns a protection off (battery monitor,
+//   radio, ground station and battery failsafes, crash check, arming checks
+//   or bits of them, fence, the motor emergency stop removed, and the
+//   failsafes the documentation lists with a "Disabled" choice).
+// - Function: a value that gives a radio channel or an output a function
+//   (RCn_OPTION, FLTMODE_CH/MODE_CH, RSSI_CHANNEL, RCMAP_*, SERVOn_FUNCTION)
+//   where the vehicle's reported values already give it another one.
+// - Order: a value that breaks an order the autopilot relies on (low above
+//   critical battery levels, motor spin, battery voltage and PWM ranges).
+//   Never sent, whatever the answer: no question makes it sound.
+// A value the vehicle already holds does nothing and needs nothing.
+//
+// Judged on the values at the moment of the call: the vehicle's reported
+// values, and beside them the values a write of the same set or one still
+// awaiting its echo is about to give (`Lookup`). The words name the effect
+// ("turns off the battery monitor (BATT_MONITOR)"); a question shows them
+// and the consent holds them (WriteConsent), so a consent counts only while
+// the effect is the one the operator read.
+namespace WriteEffects {
+
+enum class Kind { None, Restart, ProtectionOff, Function, Order };
+
+struct Effect
+{
+    Kind kind = Kind::None;
+    QString words;
+    bool needsConsent() const { return kind == Kind::ProtectionOff || kind == Kind::Function || kind == Kind::Restart; }
+    bool refused() const { return kind == Kind::Order; }
+};
+
+// A value the vehicle holds or is about to hold; false when it has none.
+using Lookup = std::function<bool(const QString &name, double *value)>;
+
+Effect ofParam(const QString &name, double value, const Lookup &values);
+// The vehicle's reported values, with the writes still awaiting their echo
+// (the tables show them) in front.
+Lookup vehicleValues();
+// The values a page's Update is about to send, in front of the vehicle's
+// while it sends them (WriteEffectsModel::beginSet).
+void setPending(const QHash<QString, double> &values);
+// A set's values in front of vehicleValues(): each value of a set judged
+// against the others as they will stand.
+Lookup withSet(const QVector<ParamWrite::Value> &set);
+// ofParam against vehicleValues().
+Effect ofParam(const QString &name, double value);
+// Commands by their own number and parameters.
+Effect ofCommand(int command, const float params[7]);
+
+// The words a refusal says: the write and its effect.
+QString refusalText(const QString &name, double value, const Effect &effect);
+
+} // namespace WriteEffects
+
+// The table for pages: what a write would do, so that the question names
+// it, and the consent the question's yes gives. Registered for QML.
+class WriteEffectsModel : public QObject
+{
+    Q_OBJECT
+public:
+    static WriteEffectsModel *instance();
+    ~WriteEffectsModel() override;
+
+    // The effect of writing `value` to `name` now, in words; empty when it
+    // needs no question (or is refused whatever the answer: refusalOf()).
+    Q_INVOKABLE QString effectOf(const QString &name, double value) const;
+    // A question naming the effect; empty when none is needed.
+    Q_INVOKABLE QString question(const QString &name, double value) const;
+    // The words a refused write would be said in; empty when it would leave.
+    Q_INVOKABLE QString refusalOf(const QString &name, double value) const;
+    // The operator said yes to a question naming this write's effect as it
+    // stands now: the next write of exactly this value, on this vehicle,
+    // while the effect is the same, may leave.
+    Q_INVOKABLE void consent(const QString &name, double value);
+    // The same for a restart command (its own number).
+    Q_INVOKABLE void consentCommand(int command);
+
+    // A write (or a set of writes that belong together) the one write held
+    // back for want of a consent: the station's question (consentWanted)
+    // names its effect, and only a yes to that very question sends it.
+    // sendHeld() judges again first: when the effect is no longer the one
+    // the question named (the vehicle's values changed meanwhile), nothing
+    // is sent and the question comes again in the new words.
+    void hold(const QVector<ParamWrite::Value> &set);
+    Q_INVOKABLE void sendHeld();
+    Q_INVOKABLE void dropHeld();
+    Q_INVOKABLE QString heldQuestion() const { return m_heldQuestion; }
+
+    // A page's Update that sends its changed values one by one: between
+    // beginSet() and endSet() each is judged against the others as they
+    // will stand (a pair raised together keeps its order), as writeAll()
+    // judges a set.
+    Q_INVOKABLE void beginSet(const QStringList &names, const QVariantList &values);
+    Q_INVOKABLE void endSet();
+
+signals:
+    // A held write waits for the operator's answer to this question.
+    void consentWanted(const QString &question);
+    // The one write held back a write of this name: `text` names it and its
+    // effect.
+    void writeHeld(const QString &name, const QString &text);
+
+private:
+    explicit WriteEffectsModel(QObject *parent = nullptr);
+    // The question for a set as its values stand now; empty when no value
+    // of it needs a consent.
+    QString questionFor(const QVector<ParamWrite::Value> &set) const;
+    static WriteEffectsModel *s_instance;
+    QVector<ParamWrite::Value> m_held;
+    QString m_heldQuestion;
+    int m_heldEpoch = -1;
+    ReadDatabase m_tables;
+};

@@ -1,0 +1,519 @@
+// What each write does, judged by the one parameter write and the one command path, against the
+// simulated vehicle over TCP: protections off, functions taken, orders, restarts; consent, refusal, kept store, follow-ups.
+//
+// The walk: every way a write reaches the vehicle is found in the sources
+// (a new caller of the packing sender fails the suite), and each writer of
+// the table (single write, set, follow-up, held write, kept store, command)
+// meets each effect class armed and disarmed, with the consent given,
+// refused (the question's No) or absent, and with a value another station
+// changed between the question and the send.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "CommandSender.h"
+#include "CompassSensorParameters.h"
+#include "LocalStrings.h"
+#include "ParamConfirmation.h"
+#include "ParamSetRecording.h"
+#include "ParamWrite.h"
+#include "PumpSettingsStore.h"
+#include "RcOption.h"
+#include "ReadDatabase.h"
+#include "SensorsComponentController.h"
+#include "SprayingConfiguration.h"
+#include "WriteConsent.h"
+#include "WriteEffects.h"
+
+using channeltest::kWait;
+using paramsets::Sent;
+
+namespace {
+
+constexpr int kEchoWaitMs = 1500;
+const QString kDrone = QStringLiteral("SIM0001");
+
+QString text(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
+// A vehicle with its protections on, the flight-mode switch on channel 5,
+// the sticks on 1 to 4, the motor emergency stop on channel 7 and the pump
+// on output 9.
+QList<SimVehicle::Param> vehicleParameters()
+{
+    QList<SimVehicle::Param> list {
+        {"BATT_MONITOR", 4}, {"FS_THR_ENABLE", 1}, {"FS_GCS_ENABLE", 1}, {"BATT_FS_LOW_ACT", 2},
+        {"BATT_FS_CRT_ACT", 1}, {"FS_CRASH_CHECK", 1}, {"ARMING_CHECK", 1}, {"FENCE_ENABLE", 1},
+        {"FLTMODE_CH", 5}, {"RSSI_CHANNEL", 0}, {"RCMAP_ROLL", 1}, {"RCMAP_PITCH", 2},
+        {"RCMAP_THROTTLE", 3}, {"RCMAP_YAW", 4}, {"SERVO9_FUNCTION", 22}, {"SERVO10_FUNCTION", 0},
+        {"BATT_LOW_VOLT", 10.5f}, {"BATT_CRT_VOLT", 10.0f}, {"BATT_LOW_MAH", 0}, {"BATT_CRT_MAH", 0},
+        {"MOT_SPIN_ARM", 0.1f}, {"MOT_SPIN_MIN", 0.15f}, {"MOT_SPIN_MAX", 0.95f},
+        {"MOT_BAT_VOLT_MIN", 10.0f}, {"MOT_BAT_VOLT_MAX", 12.8f}, {"MOT_PWM_MIN", 1000},
+        {"MOT_PWM_MAX", 2000}, {"WPNAV_SPEED", 500},
+        {"SPRAY_PUMP_RATE", 35, MAV_PARAM_TYPE_INT8}, {"SPRAY_PUMP_MIN", 5, MAV_PARAM_TYPE_INT8},
+        {"COMPASS_PRIO1_ID", 97539}, {"COMPASS_PRIO2_ID", 131874}, {"COMPASS_PRIO3_ID", 263178},
+    };
+    for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
+        list.append({RcOption::parameterName(n), n == 7 ? 31.0f : 0.0f});
+    return list;
+}
+
+enum class Consent { Given, Refused, Absent };
+
+// What the table must make of the write.
+enum class Verdict { Plain, Asked, Refused };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Consent)
+Q_DECLARE_METATYPE(Verdict)
+Q_DECLARE_METATYPE(QList<Sent>)
+Q_DECLARE_METATYPE(QVector<ParamWrite::Value>)
+
+class TestWriteEffects : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SimVehicle *m_sim = nullptr;
+    ReadDatabase m_tables;
+
+    QList<Sent> recorded() { return paramsets::recorded(m_sim); }
+    void startRecording() { paramsets::startRecording(m_sim); }
+
+    // The vehicle as the fixture made it, disarmed, no consent or held
+    // write left from another case.
+    void freshVehicle()
+    {
+        const QList<SimVehicle::Param> params = vehicleParameters();
+        for (const SimVehicle::Param &p : params) {
+            if (m_sim->parameterValue(p.name, -1) != p.value) {
+                m_sim->putParameter(p.name, p.value, p.type);
+                m_sim->reportParameter(p.name);
+            }
+        }
+        setArmed(false);
+        for (const SimVehicle::Param &p : params)
+            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(p.name, p.value), kWait);
+        WriteConsent::instance()->forget();
+        WriteEffectsModel::instance()->dropHeld();
+    }
+
+    void setArmed(bool armed)
+    {
+        m_sim->setBaseMode(armed ? MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED
+                                 : MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+        m_sim->sendHeartbeat();
+        QTRY_COMPARE_WITH_TIMEOUT(MySerialPort::getInstance()->armedFlag(), armed ? 1 : 0, kWait);
+    }
+
+    // Another station writes the vehicle.
+    void otherStationSets(const QString &name, float value)
+    {
+        m_sim->putParameter(name, value, MAV_PARAM_TYPE_REAL32);
+        m_sim->reportParameter(name);
+        QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(name, value), kWait);
+    }
+
+    // The station's outcome line, or the list it opens, says the words.
+    static bool lineSays(const QString &words)
+    {
+        const QVariantList ends =
+            CommandSender::instance()->shownEnds() + CommandSender::instance()->earlierEnds();
+        for (const QVariant &end : ends)
+            if (end.toMap().value(QStringLiteral("text")).toString().contains(words))
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ParamConfirmation::setDefaultTimeouts({kEchoWaitMs});
+        CommandSender::setDefaultTimings({kEchoWaitMs, kEchoWaitMs});
+        CommandSender::instance()->setTimings({kEchoWaitMs, kEchoWaitMs});
+        m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
+        QVERIFY(m_sim);
+        MySerialPort::getInstance()->setDroneIdProperty(kDrone);
+    }
+
+    void init() { freshVehicle(); }
+
+    // Each class of effect, one write at a time through the shared write,
+    // armed and disarmed, with the consent given, refused or absent.
+    void singleWrite_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<QString>("words");
+        struct Row
+        {
+            const char *tag;
+            const char *name;
+            double value;
+            Verdict verdict;
+            const char *words;
+        };
+        const Row rows[] = {
+            {"plain value", "WPNAV_SPEED", 600, Verdict::Plain, ""},
+            {"value already held", "BATT_MONITOR", 4, Verdict::Plain, ""},
+            {"battery monitor off", "BATT_MONITOR", 0, Verdict::Asked, "battery monitor"},
+            {"radio failsafe off", "FS_THR_ENABLE", 0, Verdict::Asked, "radio failsafe"},
+            {"ground station failsafe off", "FS_GCS_ENABLE", 0, Verdict::Asked, "ground station failsafe"},
+            {"low battery action off", "BATT_FS_LOW_ACT", 0, Verdict::Asked, "low battery failsafe"},
+            {"crash check off", "FS_CRASH_CHECK", 0, Verdict::Asked, "crash check"},
+            {"arming checks off", "ARMING_CHECK", 0, Verdict::Asked, "arming checks"},
+            {"arming check bits off", "ARMING_CHECK", 4, Verdict::Asked, "arming checks"},
+            {"fence off", "FENCE_ENABLE", 0, Verdict::Asked, "fence"},
+            {"emergency stop removed", "RC7_OPTION", 0, Verdict::Asked, "emergency stop"},
+            {"emergency stop on the mode switch", "RC5_OPTION", 31, Verdict::Asked, "FLTMODE_CH"},
+            {"proximity on the mode switch", "RC5_OPTION", 40, Verdict::Asked, "FLTMODE_CH"},
+            {"rssi on the throttle stick", "RSSI_CHANNEL", 3, Verdict::Asked, "RCMAP_THROTTLE"},
+            {"mode switch onto the stop", "FLTMODE_CH", 7, Verdict::Asked, "RC7_OPTION"},
+            {"stick onto the mode switch", "RCMAP_YAW", 5, Verdict::Asked, "FLTMODE_CH"},
+            {"pump output taken", "SERVO9_FUNCTION", 33, Verdict::Asked, "output 9"},
+            {"free channel", "RC8_OPTION", 40, Verdict::Plain, ""},
+            {"free output", "SERVO10_FUNCTION", 23, Verdict::Plain, ""},
+            {"output cleared", "SERVO9_FUNCTION", 0, Verdict::Plain, ""},
+            {"critical volts above low", "BATT_CRT_VOLT", 11, Verdict::Refused, "BATT_LOW_VOLT"},
+            {"low volts under critical", "BATT_LOW_VOLT", 9.5, Verdict::Refused, "BATT_CRT_VOLT"},
+            {"spin min above max", "MOT_SPIN_MIN", 0.97, Verdict::Refused, "MOT_SPIN_MAX"},
+            {"armed spin above min", "MOT_SPIN_ARM", 0.2, Verdict::Refused, "MOT_SPIN_MIN"},
+            {"battery volts min above max", "MOT_BAT_VOLT_MIN", 13, Verdict::Refused, "MOT_BAT_VOLT_MAX"},
+            {"pwm min above max", "MOT_PWM_MIN", 2100, Verdict::Refused, "MOT_PWM_MAX"},
+        };
+        for (const Row &r : rows)
+            QTest::newRow(r.tag) << QString::fromLatin1(r.name) << r.value << r.verdict
+                                 << QString::fromLatin1(r.words);
+    }
+
+    void singleWrite()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        QFETCH(Verdict, verdict);
+        QFETCH(QString, words);
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        const QString question = effects->question(name, value);
+        QCOMPARE(question.isEmpty(), verdict != Verdict::Asked);
+        const QString refusal = effects->refusalOf(name, value);
+        QCOMPARE(refusal.isEmpty(), verdict != Verdict::Refused);
+        QVERIFY((verdict == Verdict::Refused ? refusal : question).contains(words));
+        const QList<Sent> none;
+        const QList<Sent> once {{name, float(value), MAV_PARAM_TYPE_REAL32}};
+        for (const bool armed : {false, true}) {
+            setArmed(armed);
+            for (const Consent consent : {Consent::Absent, Consent::Refused, Consent::Given}) {
+                freshVehicle();
+                setArmed(armed);
+                startRecording();
+                QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+                ParamConfirmation outcome;
+                outcome.begin();
+                if (consent == Consent::Given)
+                    effects->consent(name, value);
+                const bool sent = ParamWrite::write(m_tables, name, value);
+                if (consent == Consent::Refused && !asked.isEmpty())
+                    effects->dropHeld();
+                QSignalSpy reported(&outcome, &ParamConfirmation::reported);
+                outcome.finish(QStringLiteral("done"));
+                QVERIFY(!reported.isEmpty() || reported.wait(kWait));
+                const bool leaves = verdict == Verdict::Plain
+                                    || (verdict == Verdict::Asked && consent == Consent::Given);
+                QCOMPARE(sent, leaves);
+                QCOMPARE(recorded(), leaves ? once : none);
+                const QString said = reported.last().at(0).toString();
+                if (leaves) {
+                    QCOMPARE(said, QStringLiteral("done"));
+                    continue;
+                }
+                // The refusal names the write and its effect, in the outcome
+                // and on the station's line; only an effect a yes can lift
+                // is asked.
+                QVERIFY2(said.contains(name) && said.contains(words), qPrintable(said));
+                QVERIFY(lineSays(name));
+                QCOMPARE(asked.size(), verdict == Verdict::Asked && consent != Consent::Given ? 1 : 0);
+                QVERIFY(!ParamWrite::holds(name, value));
+            }
+        }
+    }
+
+    // The station's own question: a Yes sends exactly the write asked
+    // about; when another station changed the vehicle between the question
+    // and the Yes, nothing leaves and the question comes again in new words.
+    void heldWriteAsked_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("values as asked") << false;
+        QTest::newRow("changed by another station") << true;
+    }
+
+    void heldWriteAsked()
+    {
+        QFETCH(bool, changedMeanwhile);
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        startRecording();
+        QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+        QVERIFY(!ParamWrite::write(m_tables, QStringLiteral("RC5_OPTION"), 31));
+        QCOMPARE(asked.size(), 1);
+        const QString first = asked.last().at(0).toString();
+        QVERIFY(first.contains(QStringLiteral("FLTMODE_CH")));
+        if (changedMeanwhile)
+            otherStationSets(QStringLiteral("RSSI_CHANNEL"), 5);
+        effects->sendHeld();
+        if (!changedMeanwhile) {
+            QCOMPARE(recorded(), (QList<Sent> {{"RC5_OPTION", 31, MAV_PARAM_TYPE_REAL32}}));
+            return;
+        }
+        QCOMPARE(recorded(), QList<Sent>());
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked.last().at(0).toString().contains(QStringLiteral("RSSI_CHANNEL")));
+        QVERIFY(asked.last().at(0).toString() != first);
+    }
+
+    // A consent holds its write, its value, its effect and its vehicle.
+    void consentBounds_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("used once") << 0;
+        QTest::newRow("another value") << 1;
+        QTest::newRow("effect changed by another station") << 2;
+        QTest::newRow("link ended") << 3;
+    }
+
+    void consentBounds()
+    {
+        QFETCH(int, step);
+        const QString name = QStringLiteral("RC5_OPTION");
+        WriteEffectsModel::instance()->consent(name, 31);
+        double value = 31;
+        if (step == 0) {
+            QVERIFY(ParamWrite::write(m_tables, name, 31));
+            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(name, 31), kWait);
+            otherStationSets(name, 0);
+        } else if (step == 1) {
+            value = 40;
+        } else if (step == 2) {
+            otherStationSets(QStringLiteral("RSSI_CHANNEL"), 5);
+        } else {
+            QVERIFY(channeltest::closeLink());
+            QVERIFY(channeltest::openAndDownload());
+            MySerialPort::getInstance()->setDroneIdProperty(kDrone);
+        }
+        startRecording();
+        QVERIFY(!ParamWrite::write(m_tables, name, value));
+        QCOMPARE(recorded(), QList<Sent>());
+    }
+
+    // A set is judged as it will stand: a pair raised together keeps its
+    // order; one value of the set that needs a consent holds back all.
+    void setsJudgedWhole_data()
+    {
+        QTest::addColumn<QVector<ParamWrite::Value>>("set");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("both volts raised in order")
+            << QVector<ParamWrite::Value> {{"BATT_CRT_VOLT", 11.5}, {"BATT_LOW_VOLT", 12}} << true;
+        QTest::newRow("pair crossed")
+            << QVector<ParamWrite::Value> {{"BATT_CRT_VOLT", 12}, {"BATT_LOW_VOLT", 11.5}} << false;
+        QTest::newRow("one of the set turns a failsafe off")
+            << QVector<ParamWrite::Value> {{"WPNAV_SPEED", 700}, {"FS_GCS_ENABLE", 0}} << false;
+    }
+
+    void setsJudgedWhole()
+    {
+        QFETCH(QVector<ParamWrite::Value>, set);
+        QFETCH(bool, leaves);
+        startRecording();
+        QCOMPARE(ParamWrite::writeAll(m_tables, set), leaves);
+        QList<Sent> expected;
+        if (leaves)
+            for (const ParamWrite::Value &v : set)
+                expected.append({v.name, float(v.value), MAV_PARAM_TYPE_REAL32});
+        QCOMPARE(recorded(), expected);
+    }
+
+    // A follow-up goes through the same table: the stop moved from channel 7
+    // to 8 clears 7 only once 8 holds it (no protection lost, nothing
+    // asked); its removal alone is asked.
+    void followUpThroughTheTable()
+    {
+        startRecording();
+        QSignalSpy asked(WriteEffectsModel::instance(), &WriteEffectsModel::consentWanted);
+        QVERIFY(RcOption::move(m_tables, 31, 8, 31));
+        QCOMPARE(recorded(), (QList<Sent> {{"RC8_OPTION", 31, MAV_PARAM_TYPE_REAL32},
+                                           {"RC7_OPTION", 0, MAV_PARAM_TYPE_REAL32}}));
+        QCOMPARE(asked.size(), 0);
+        startRecording();
+        QVERIFY(!RcOption::move(m_tables, 31, 0, 0));
+        QCOMPARE(recorded(), QList<Sent>());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.last().at(0).toString().contains(QStringLiteral("RC8_OPTION")));
+    }
+
+    // Commands that restart the vehicle: refused while armed whatever the
+    // consent, refused without it, sent with it; each refusal said in words
+    // naming the command.
+    void restartCommand_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<Consent>("consent");
+        for (const int command : {int(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN), int(MAV_CMD_PREFLIGHT_STORAGE)})
+            for (const bool armed : {false, true})
+                for (const Consent consent : {Consent::Absent, Consent::Given})
+                    QTest::addRow("%d %s %s", command, armed ? "armed" : "disarmed",
+                                  consent == Consent::Given ? "consent" : "no consent")
+                        << command << armed << consent;
+    }
+
+    void restartCommand()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, armed);
+        QFETCH(Consent, consent);
+        setArmed(armed);
+        // The vehicle answers but does not restart: the link stays.
+        m_sim->setCommandResult(MAV_RESULT_DENIED);
+        startRecording();
+        if (consent == Consent::Given)
+            WriteEffectsModel::instance()->consentCommand(command);
+        CommandSender::Command c;
+        c.command = uint16_t(command);
+        c.params = {command == MAV_CMD_PREFLIGHT_STORAGE ? 2.0f : 1.0f, 0, 0, 0, 0, 0, 0};
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        CommandSender::instance()->send(c);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWait);
+        const bool leaves = !armed && consent == Consent::Given;
+        channeltest::settle(m_sim);
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size(), leaves ? 1 : 0);
+        if (!leaves) {
+            const QString words = ended.last().at(3).toString();
+            QVERIFY2(words.contains(CommandSender::nameAsSent(command, c.params)), qPrintable(words));
+            QVERIFY(words.contains(text("effectRestart")));
+        }
+        m_sim->setCommandResult(MAV_RESULT_ACCEPTED);
+    }
+
+    // The compass order's follow-up reboot: armed at that moment, it is
+    // refused in words and the link stays; an order another station mixed
+    // meanwhile is said and no reboot is asked for.
+    void priorityFollowUp()
+    {
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+        setArmed(true);
+        startRecording();
+        SensorsComponentController controller;
+        controller.rebootVehicle();
+        QTRY_VERIFY_WITH_TIMEOUT(lineSays(text("effectRestart")), kWait);
+        channeltest::settle(m_sim);
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size(), 0);
+        QVERIFY(MySerialPort::getInstance()->isSerialPortOpen());
+
+        CompassSensorParameters *compasses = CompassSensorParameters::instance();
+        QCOMPARE(compasses->mixedOrderText(), QString());
+        otherStationSets(QStringLiteral("COMPASS_PRIO3_ID"), 97539);
+        QVERIFY(compasses->mixedOrderText().contains(QStringLiteral("97539")));
+    }
+
+    // The pump's kept store gives back only the pump's own names, within
+    // range, for the drone it was kept for; everything else is said, and the
+    // page's claim of kept values ends with it.
+    void keptStore_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<Sent>>("back");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("own values")
+            << QByteArray("{\"SIM0001\":[{\"name\":\"SPRAY_PUMP_RATE\",\"value\":10},{\"name\":\"SPRAY_PUMP_MIN\",\"value\":0}]}")
+            << QList<Sent> {{"SPRAY_PUMP_RATE", 10, 2}, {"SPRAY_PUMP_MIN", 0, 2}} << QString();
+        QTest::newRow("foreign names and out of range")
+            << QByteArray("{\"SIM0001\":[{\"name\":\"ARMING_CHECK\",\"value\":0},{\"name\":\"SPRAY_PUMP_RATE\",\"value\":-5}]}")
+            << QList<Sent>() << QStringLiteral("ARMING_CHECK");
+        QTest::newRow("another drone's")
+            << QByteArray("{\"OTHER01\":[{\"name\":\"SPRAY_PUMP_RATE\",\"value\":10}]}") << QList<Sent>()
+            << QStringLiteral("OTHER01");
+        QTest::newRow("cut short")
+            << QByteArray("{\"SIM0001\":[{\"name\":\"SPRAY_PUMP_RATE\",\"val") << QList<Sent>()
+            << PumpSettingsStore::fileName();
+    }
+
+    void keptStore()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<Sent>, back);
+        QFETCH(QString, said);
+        QFile store(PumpSettingsStore::fileName());
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(file);
+        store.close();
+        SprayingConfiguration *s = SprayingConfiguration::instance();
+        // Pump On was pressed by an earlier run of the station, and once more
+        // now: the vehicle holds the test values, and this On keeps nothing.
+        otherStationSets(QStringLiteral("SPRAY_PUMP_RATE"), 100);
+        otherStationSets(QStringLiteral("SPRAY_PUMP_MIN"), 100);
+        s->makeSprayerOnOff(1);
+        QCOMPARE(s->keptPumpSettings().isEmpty(), back.isEmpty());
+        QCOMPARE(s->keptPumpProblem().isEmpty(), said.isEmpty());
+        QVERIFY(s->keptPumpProblem().contains(said));
+        startRecording();
+        s->makeSprayerOnOff(0);
+        QCOMPARE(recorded(), back);
+        if (!said.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(lineSays(said), kWait);
+        QFile::remove(PumpSettingsStore::fileName());
+        QFile::remove(PumpSettingsStore::fileName() + QStringLiteral(".unreadable"));
+    }
+
+    // The walk from the sources: the packing sender of PARAM_SET has one
+    // caller above the link (the shared write, which consults the table),
+    // and the link's own (a protection switched on). A page or class added
+    // later that packs a parameter write itself fails here.
+    void everyParameterWriteGoesThroughTheTable()
+    {
+        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
+        const QRegularExpression sender(QStringLiteral(
+            "sendMavlinkMessage\\s*\\(|SK_PACK\\([^;]*\\bPARAM_SET\\b|mavlink_msg_param_set_(pack|encode)"));
+        QStringList callers;
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            // Code only: a comment may show how a frame is packed.
+            QString source = QString::fromUtf8(f.readAll());
+            source.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
+            if (sender.match(source).hasMatch())
+                callers.append(QDir(root).relativeFilePath(f.fileName()));
+        }
+        callers.sort();
+        QCOMPARE(callers, (QStringList {QStringLiteral("link/MavlinkAdapter.cpp"),
+                                        QStringLiteral("link/MavlinkAdapter.h"),
+                                        QStringLiteral("link/MySerialPortDispatch.cpp"),
+                                        QStringLiteral("params/ParamWrite.cpp")}));
+        // The link's own write only ever switches the vibration failsafe on.
+        QVERIFY(WriteEffects::ofParam(QStringLiteral("FS_VIBE_ENABLE"), 1,
+                                      [](const QString &, double *v) {
+                                          *v = 0;
+                                          return true;
+                                      })
+                    .kind
+                == WriteEffects::Kind::None);
+    }
+
+    void cleanupTestCase()
+    {
+        channeltest::closeLink();
+    }
+};
+
+QTEST_MAIN(TestWriteEffects)
+#include "tst_writeeffects.moc"
