@@ -248,6 +248,12 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
         SayRefused(Refusal::TooLarge, what);
         return QByteArray();
     }
+    case HttpResult::Packed: {
+        const QString what = QStringLiteral("%1 (%2 bytes read)").arg(reply.errorText).arg(reply.bytesRead);
+        CountFailure(&FetchDiagnostics::networkErrors, what);
+        SayRefused(Refusal::TooLarge, what);
+        return QByteArray();
+    }
     case HttpResult::NotSent:
         MAP_TRACE << " Download Tile Network error: " << "no URL for" << type;
         CountFailure(&FetchDiagnostics::networkErrors, QStringLiteral("no tile address for this map type"));
@@ -286,6 +292,8 @@ QString TilePictureProblem(const QByteArray &tile, const Extent &size)
     buffer.setData(tile);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Asked first: a header that does not read leaves the reader blank.
+    const QByteArray format = reader.format();
     QString problem = frameProblem(tile, reader, size);
     if (!problem.isEmpty())
         return problem;
@@ -304,8 +312,13 @@ QString TilePictureProblem(const QByteArray &tile, const Extent &size)
         s_decodingThread = nullptr;
         warnings.swap(s_decoderWarnings);
     }
+    // The frame was whole (a PNG to its end chunk, a JPEG to its end marker):
+    // what stops the decoder is damage inside it (a bad CRC, a bad stream).
     if (!read || image.isNull())
-        return QStringLiteral("%1 bytes that are no picture (a web page or a picture cut short)").arg(tile.size());
+        return QStringLiteral("%1 bytes that are no picture: a %2 damaged inside (%3)")
+            .arg(tile.size())
+            .arg(QString::fromLatin1(format.toUpper()),
+                 warnings.isEmpty() ? reader.errorString() : warnings.first().trimmed());
     if (!warnings.isEmpty())
         return QStringLiteral("%1 bytes that are no picture: the decoder found it damaged (%2)")
             .arg(tile.size())
