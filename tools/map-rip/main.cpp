@@ -173,11 +173,13 @@ int main(int argc, char **argv)
         // for within a bound, said; a signal ends the wait and the run.
         storefile::UseLock::setStopCheck(&tool::stopAsked);
         if (!core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'))) {
+            const QString why = core::DiskCache::Instance()->LocationProblem();
             core::OPMaps::DestroyInstance();
             if (tool::stopAsked())
                 return program.fail(QStringLiteral("stopped by a signal while waiting for the tile database in ")
                                     + cache);
-            return program.fail(QStringLiteral("--cache: no usable tile database can be kept in ") + cache);
+            return program.fail(why.isEmpty() ? QStringLiteral("--cache: no usable tile database can be kept in ") + cache
+                                              : QStringLiteral("--cache: ") + why);
         }
     }
 
