@@ -117,11 +117,12 @@ void OPMaps::Count(int FetchDiagnostics::*counter)
     ++(counters.*counter);
 }
 
-void OPMaps::CountFailure(int FetchDiagnostics::*counter, const QString &what)
+void OPMaps::CountFailure(int FetchDiagnostics::*counter, const QString &what, bool answered)
 {
     QMutexLocker locker(&countersMutex);
     ++(counters.*counter);
     counters.lastFailure = what;
+    counters.lastFailureAnswered = answered;
 }
 
 void OPMaps::SayRefused(Refusal kind, const QString &what)
@@ -236,7 +237,8 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
                      reply.answered ? QStringLiteral("the answer did not end within %1 ms (%2 bytes came)")
                                           .arg(limitMs)
                                           .arg(reply.bytesRead)
-                                    : QStringLiteral("no answer within %1 ms").arg(limitMs));
+                                    : QStringLiteral("no answer within %1 ms").arg(limitMs),
+                     reply.answered);
         return QByteArray();
     case HttpResult::TooLarge: {
         const QString what = QStringLiteral("the answer was too large for a tile (more than %1 bytes); it was cut "
@@ -244,13 +246,13 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
                                  .arg(kMaxTileBytes)
                                  .arg(reply.bytesRead);
         MAP_TRACE << " Download Tile Network error: " << what;
-        CountFailure(&FetchDiagnostics::networkErrors, what);
+        CountFailure(&FetchDiagnostics::networkErrors, what, true);
         SayRefused(Refusal::TooLarge, what);
         return QByteArray();
     }
     case HttpResult::Packed: {
         const QString what = QStringLiteral("%1 (%2 bytes read)").arg(reply.errorText).arg(reply.bytesRead);
-        CountFailure(&FetchDiagnostics::networkErrors, what);
+        CountFailure(&FetchDiagnostics::networkErrors, what, true);
         SayRefused(Refusal::TooLarge, what);
         return QByteArray();
     }
@@ -260,14 +262,14 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
         return QByteArray();
     case HttpResult::Failed:
         MAP_TRACE << " Download Tile Network error: " << reply.errorText;
-        CountFailure(&FetchDiagnostics::networkErrors, reply.errorText);
+        CountFailure(&FetchDiagnostics::networkErrors, reply.errorText, reply.answered);
         return QByteArray();
     case HttpResult::Finished:
         break;
     }
     if (reply.body.isEmpty()) {
         MAP_TRACE << "Invalid Tile";
-        CountFailure(&FetchDiagnostics::emptyTiles, QStringLiteral("the service answered without a picture"));
+        CountFailure(&FetchDiagnostics::emptyTiles, QStringLiteral("the service answered without a picture"), true);
         return QByteArray();
     }
     // A 200 answer is not yet a tile: a captive portal, a quota notice or a
@@ -277,7 +279,7 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     if (!problem.isEmpty()) {
         MAP_TRACE << "Tile is no picture";
         const QString what = QStringLiteral("the service answered with %1").arg(problem);
-        CountFailure(&FetchDiagnostics::emptyTiles, what);
+        CountFailure(&FetchDiagnostics::emptyTiles, what, true);
         SayRefused(Refusal::NoTile, what);
         return QByteArray();
     }
