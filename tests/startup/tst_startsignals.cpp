@@ -141,8 +141,10 @@ private slots:
             const char *name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
             QTest::newRow(qPrintable(QStringLiteral("settings store, %1").arg(QLatin1String(name))))
                 << QStringLiteral("settings store") << signal << QByteArray("(settings store)");
+            // Inside the window's build: stopped after it, or cut short
+            // when the rest of the build would take too long.
             QTest::newRow(qPrintable(QStringLiteral("link settings store, %1").arg(QLatin1String(name))))
-                << QStringLiteral("link settings") << signal << QByteArray("(window)");
+                << QStringLiteral("link settings") << signal << QByteArray("(window");
         }
     }
     void stationStopsInAStoreWait()

@@ -22,6 +22,15 @@ void catchTerminationSignals();
 // loops (catches the signals too, if that was not done yet).
 void quitOnTerminationSignals(QCoreApplication *app);
 
+// The start is over: the main loop runs from here on (or the start stopped
+// at one of its steps). Until then, a signal the start does not act on within
+// kStartStopMs (the window's build is one step of a second or two that
+// nothing can interrupt) ends the process there, saying so: every store is
+// written whole or not at all and its lock ends with the process, so an end
+// at any moment loses nothing.
+constexpr int kStartStopMs = 700;
+void startIsOver();
+
 // Whether SIGTERM or SIGINT came: read by the start between its steps and by
 // waits that run before the event loop or outside it (a store held by
 // another program), which end on it.

@@ -126,6 +126,7 @@ bool stoppedWhileStarting(const char *step)
 {
     if (!terminationAsked())
         return false;
+    startIsOver();
     g_stoppedAt = step;
     return true;
 }
@@ -267,6 +268,7 @@ int main(int argc, char *argv[])
     splash.close();
     qDebug() << "Root window shown";
 
+    startIsOver();
     const int exitCode = app->exec();
 
     engine.reset();
