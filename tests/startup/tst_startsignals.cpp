@@ -208,6 +208,8 @@ private slots:
         QVERIFY2(program.end() == 0, program.out().constData());
         if (!program.out().contains("Root window shown"))
             QVERIFY2(program.lastLine().contains(kStoppedWhileStarting), program.out().constData());
+        // A wait the signal ended is not said to have run out.
+        QVERIFY2(!program.out().contains("did not answer in time"), program.out().constData());
     }
 
     // A signal a wait took does not leave the station deaf: once running, a
