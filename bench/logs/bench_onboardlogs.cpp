@@ -5,7 +5,7 @@
 //                                   (57,600 baud); LOSS: share of LOG_DATA
 //                                   frames lost (e.g. 0.02, fixed seed, up
 //                                   to 0.3)
-//   bench_onboardlogs loopback      the same log with no cap: MB/s
+//   bench_onboardlogs loopback      the same log with no cap
 //
 // Wire time is the LOG_DATA frames the vehicle sent (lost ones included)
 // divided by 5,760 B/s; the goal is a download within 3 % of it, and at least
@@ -40,6 +40,17 @@
 #include "Wiring.h"
 
 namespace {
+
+// A rate in the unit that shows it: a wire download of a few kB/s would read
+// "0.00 MB/s".
+QString rateText(double bytesPerSecond)
+{
+    if (bytesPerSecond >= 1e6)
+        return QString::number(bytesPerSecond / 1e6, 'f', 2) + QStringLiteral(" MB/s");
+    if (bytesPerSecond >= 1e3)
+        return QString::number(bytesPerSecond / 1e3, 'f', 2) + QStringLiteral(" kB/s");
+    return QString::number(bytesPerSecond, 'f', 0) + QStringLiteral(" B/s");
+}
 constexpr int kBaudBytesPerSecond = 5760;
 // A line of progress this often while the log comes: a run at the wire's
 // pace takes minutes.
@@ -218,7 +229,7 @@ int main(int argc, char **argv)
     out << "status " << logs->model()->get(0)->status() << ", SHA-256 "
         << (sha256(got) == sha256(bytes) ? "equal" : "DIFFERENT") << Qt::endl;
     out << "log " << bytes.size() << " B, download " << QString::number(seconds, 'f', 2) << " s, "
-        << QString::number(bytes.size() / seconds / 1e6, 'f', 2) << " MB/s" << Qt::endl;
+        << rateText(bytes.size() / seconds) << Qt::endl;
     out << "data frames " << sim.logs()->dataFramesSent() << " (" << sim.logs()->dataFramesLost()
         << " lost), re-requests " << reRequests << Qt::endl;
     if (wire) {

@@ -61,7 +61,7 @@ QString turnFile(const QString &file)
 Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
 {
     Outcome outcome;
-    const WriteTurn turn(turnFile(file));
+    const WriteTurn turn(turnFile(file), file);
     if (!turn.held()) {
         outcome.problem = QStringLiteral("%1 is not judged: %2").arg(file, turn.problem());
         qWarning().noquote() << QStringLiteral("The settings store is not used: %1").arg(outcome.problem);
@@ -94,7 +94,7 @@ Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at)
 bool changeSettings(const QString &file, const std::function<void(QSettings &)> &change, QString *problem)
 {
     QString why;
-    const WriteTurn turn(turnFile(file));
+    const WriteTurn turn(turnFile(file), file);
     if (!turn.held()) {
         why = turn.problem();
     } else {

@@ -17,7 +17,8 @@ QHash<QString, int> &turnsOfThisThread()
 
 } // namespace
 
-WriteTurn::WriteTurn(const QString &lockedFile) : m_file(QFileInfo(lockedFile).absoluteFilePath())
+WriteTurn::WriteTurn(const QString &lockedFile, const QString &shownName)
+    : m_file(QFileInfo(lockedFile).absoluteFilePath())
 {
     int &depth = turnsOfThisThread()[m_file];
     if (depth > 0) {
@@ -27,6 +28,7 @@ WriteTurn::WriteTurn(const QString &lockedFile) : m_file(QFileInfo(lockedFile).a
         return;
     }
     m_lock.setStoreFile(lockedFile);
+    m_lock.setShownName(shownName);
     for (;;) {
         const UseLock::Turn turn = m_lock.acquire();
         if (turn == UseLock::Turn::Judge) {

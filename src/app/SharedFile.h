@@ -23,7 +23,8 @@ class WriteTurn
 {
 public:
     // lockedFile names the lock: UseLock::lockFileName(lockedFile).
-    explicit WriteTurn(const QString &lockedFile);
+    // shownName: the file the words name, when not lockedFile itself.
+    explicit WriteTurn(const QString &lockedFile, const QString &shownName = QString());
     ~WriteTurn();
     WriteTurn(const WriteTurn &) = delete;
     WriteTurn &operator=(const WriteTurn &) = delete;

@@ -464,13 +464,21 @@ QString copyAside(const QString &file, const QString &tag, const QDateTime &at)
 
 bool keptBeforeReplacing(const QString &file, bool wantArray, const QString &what)
 {
+    return keptBeforeReplacingUnfit(
+        file, [wantArray](const QJsonDocument &document) { return wantArray ? document.isArray() : document.isObject(); },
+        what);
+}
+
+bool keptBeforeReplacingUnfit(const QString &file, const std::function<bool(const QJsonDocument &)> &fits,
+                         const QString &what)
+{
     QFile existing(file);
     if (!existing.exists())
         return true;
     if (existing.open(QIODevice::ReadOnly)) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(existing.readAll(), &error);
-        if (error.error == QJsonParseError::NoError && (wantArray ? document.isArray() : document.isObject()))
+        if (error.error == QJsonParseError::NoError && fits(document))
             return true;
         existing.close();
     }

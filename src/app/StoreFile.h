@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QJsonDocument;
+
 // The one rule for every SQLite store the station and its tools open: a file
 // that cannot be used is kept aside byte for byte, with its companions, and a
 // new store starts in its place, with one message saying where the old one is.
@@ -122,6 +124,12 @@ QString copyAside(const QString &file, const QString &tag, const QDateTime &at =
 // copy) and that is said, naming what. False when no copy could be made: the
 // caller must then leave the file as it is.
 bool keptBeforeReplacing(const QString &file, bool wantArray, const QString &what);
+// The same for a file whose readers look for more than an object or an
+// array: a document that reads as JSON yet is not of the shape `fits` wants
+// is someone's data too (hand-written, or another program's), kept the same
+// way before it is replaced or removed.
+bool keptBeforeReplacingUnfit(const QString &file, const std::function<bool(const QJsonDocument &)> &fits,
+                         const QString &what);
 // Moves file under unusedName(); the name used, or empty when it could not.
 // The move is written down first (moveRecordName(file)), and the record stays
 // until the caller said the move and called saidMoved(file): a program killed

@@ -196,6 +196,7 @@ UseLock::Turn UseLock::acquire()
         return Turn::Judge;
     }
     atStep(QStringLiteral("wait for lock"), m_store);
+    const QString shown = m_shown.isEmpty() ? m_store : m_shown;
     // Another holds the lock: it judges now (exclusive) or uses the store
     // (shared). Waiting for a shared lock waits out the judging only.
     Waits bounds;
@@ -244,7 +245,7 @@ UseLock::Turn UseLock::acquire()
             qWarning().noquote() << QStringLiteral("The store %1 is held by another program (%2) that is judging or "
                                                    "opening it; waiting for it up to %3 s (SIGTERM, SIGINT or "
                                                    "SIGHUP end the wait)")
-                                        .arg(m_store, holders(m_fd))
+                                        .arg(shown, holders(m_fd))
                                         .arg(qMax(1, bounds.giveUpAfterMs / 1000));
         }
         pause(qMax(1, bounds.pollMs));
@@ -252,7 +253,7 @@ UseLock::Turn UseLock::acquire()
     m_waitEnded = false;
     if (said)
         qWarning().noquote() << QStringLiteral("The store %1 is free again after %2 s; opening it")
-                                    .arg(m_store)
+                                    .arg(shown)
                                     .arg(waited.elapsed() / 1000);
     // The other may have ended meanwhile: then this one judges after all.
     return tryWhole(m_fd, F_WRLCK) == Try::Taken ? Turn::Judge : Turn::InUse;

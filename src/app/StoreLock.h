@@ -48,6 +48,10 @@ public:
 
     // Another store file; releases any lock held on the earlier one.
     void setStoreFile(const QString &storeFile);
+    // The file the words name when the lock stands for another one (the Qt
+    // settings store, whose turn is "<file>.store"): the operator knows the
+    // file, not the name its lock is taken on. Default: the store file.
+    void setShownName(const QString &name) { m_shown = name; }
 
     // Waits while another program judges the store, then says whose turn it is.
     // The wait is bounded (Waits): once it lasts sayAfterMs it is said on
@@ -87,6 +91,7 @@ public:
 
 private:
     QString m_store;
+    QString m_shown;
     QString m_path;
     QString m_problem;
     int m_fd = -1;

@@ -1,5 +1,6 @@
 #include "CloudRequest.h"
 
+#include "PlainBody.h"
 #include "ServerApiConfig.h"
 #include "SkyholdLogin.h"
 
@@ -49,12 +50,36 @@ QNetworkRequest cloudRequest(const QUrl &url, const QByteArray &authorization)
         request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(ServerApiConfig::instance()->requestTimeoutMs());
+    askPlainBody(request);
     return request;
+}
+
+// An answer packed although asked plain, or one past the limit, ends as a
+// lost connection would; the log says which.
+void boundReply(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        const QString packed = packedBodyProblem(reply);
+        if (packed.isEmpty())
+            return;
+        qWarning().noquote() << QStringLiteral("Cloud answer to %1 refused: %2").arg(reply->url().path(), packed);
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 announced) {
+        if (received <= kMaxCloudReplyBytes && announced <= kMaxCloudReplyBytes)
+            return;
+        qWarning().noquote() << QStringLiteral("Cloud answer to %1 refused: more than %2 bytes (cut off after %3)")
+                                    .arg(reply->url().path())
+                                    .arg(kMaxCloudReplyBytes)
+                                    .arg(received);
+        reply->abort();
+    });
 }
 
 void whenFinished(QNetworkReply *reply, QNetworkAccessManager *manager, QObject *context,
                   const std::function<void(QNetworkReply *)> &done)
 {
+    boundReply(reply);
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, guard, done] {
         // The sign-in learns of a refusal before the caller reads the reply.

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+// The service answers with JSON of a few kilobytes (drone lists, firmware
+// information, sign-in records); a host that goes wrong is cut off here.
+constexpr qint64 kMaxCloudReplyBytes = 16 * 1024 * 1024;
+
 class QHttpMultiPart;
 class QNetworkReply;
 class QObject;
@@ -20,6 +24,11 @@ class QObject;
 // (SkyholdLogin::noteCloudReply) before `done` runs; `done` still reads the
 // status and must say that the sign-in was refused (cloudSignInRefused()),
 // never take the refusal for an empty answer.
+//
+// Its answer is bounded by what it holds: asked for unpacked, refused when it
+// comes packed all the same (PlainBody.h), and ended once past
+// kMaxCloudReplyBytes; either ends like a lost connection, the reason in the
+// log.
 void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArray &authorization,
                       const QByteArray &body, QObject *context,
                       const std::function<void(QNetworkReply *)> &done);

@@ -13,10 +13,14 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <algorithm>
 
 SkyholdLogin *SkyholdLogin::s_instance = nullptr;
 
@@ -36,6 +40,32 @@ QString now()
 QString loginRecordFile()
 {
     return QString::fromLatin1(SkyholdLogin::kLoginRecordFile);
+}
+
+// The records as this station writes them: a list of {"LoginData": {...}}.
+// A file of any other shape (damaged, hand-written, another program's) is
+// kept beside before it is replaced or removed; false when it could not be,
+// and then it stays as it is.
+bool recordsKeptBeforeReplacing()
+{
+    return storefile::keptBeforeReplacingUnfit(
+        loginRecordFile(),
+        [](const QJsonDocument &document) {
+            if (!document.isArray())
+                return false;
+            const QJsonArray records = document.array();
+            return std::all_of(records.begin(), records.end(), [](const QJsonValue &record) {
+                return record.toObject().value(QStringLiteral("LoginData")).isObject();
+            });
+        },
+        QStringLiteral("login record file"));
+}
+
+// Removes the records only once any copy they need is kept.
+void removeRecordFile()
+{
+    if (QFile::exists(loginRecordFile()) && recordsKeptBeforeReplacing() && !QFile::remove(loginRecordFile()))
+        qWarning() << "The login records could not be removed:" << loginRecordFile();
 }
 
 } // namespace
@@ -139,7 +169,7 @@ void SkyholdLogin::handleAPIResponse(QNetworkReply *reply)
 
     // A sign-in starts the records afresh: the file holds this sign-in's
     // records only, never those of an account signed in before.
-    QFile::remove(loginRecordFile());
+    removeRecordFile();
     m_recordArray = QJsonArray();
     if (m_accessToken.isEmpty()) {
         qDebug() << "Cloud sign-in failed, HTTP status" << status;
@@ -333,7 +363,7 @@ void SkyholdLogin::setPasswordState(bool state)
 
 bool SkyholdLogin::writeRecords() const
 {
-    if (!storefile::keptBeforeReplacing(loginRecordFile(), true, QStringLiteral("login record file")))
+    if (!recordsKeptBeforeReplacing())
         return false;
     return writeFileAtomically(loginRecordFile(), QJsonDocument(m_recordArray).toJson(QJsonDocument::Indented));
 }
@@ -418,7 +448,7 @@ void SkyholdLogin::checkUserData()
 void SkyholdLogin::removeMarovineLoginFile()
 {
     if (QFile::exists(loginRecordFile())) {
-        QFile::remove(loginRecordFile());
+        removeRecordFile();
         checkUserData();
     }
     m_signedIn = false;

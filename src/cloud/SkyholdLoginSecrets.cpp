@@ -19,12 +19,20 @@ bool runJob(QKeychain::Job &job)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(SkyholdLoginSecrets::kWaitMs, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    QTimer::singleShot(SkyholdLoginSecrets::kWaitMs, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     job.start();
     if (!finished)
         loop.exec();
     if (!finished) {
-        qWarning() << "The system keyring did not answer in time; the password is not kept";
+        // Otherwise the program's quit ended every loop, this wait's too.
+        if (timedOut)
+            qWarning() << "The system keyring did not answer in time; the password is not kept";
+        else
+            qWarning() << "The wait for the system keyring was ended: the program is stopping";
         return false;
     }
     return job.error() == QKeychain::NoError;

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "FirmwareServers.h"
+#include "PlainBody.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -36,6 +37,7 @@ QNetworkReply *FileDownloads::start(const QUrl &url, const QString &localFile, H
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(FirmwareServers::transferTimeoutMs());
+    askPlainBody(request);
     QNetworkReply *reply = m_network->get(request);
 
     Download d;
@@ -45,6 +47,14 @@ QNetworkReply *FileDownloads::start(const QUrl &url, const QString &localFile, H
     if (!d.file->open(QIODevice::WriteOnly))
         d.failure = tr("    Cannot save %1: %2").arg(localFile, d.file->errorString());
     m_downloads.insert(reply, d);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        auto it = m_downloads.find(reply);
+        const QString packed = packedBodyProblem(reply);
+        if (it == m_downloads.end() || packed.isEmpty() || it->dropped || !it->failure.isEmpty())
+            return;
+        it->failure = tr("    Download of %1 failed: %2").arg(reply->request().url().toDisplayString(), packed);
+        reply->abort();
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receiveBody(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     return reply;

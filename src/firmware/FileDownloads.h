@@ -16,7 +16,9 @@ class QSaveFile;
 // - the body streams into a temporary file beside the target, renamed over
 //   the target only when the whole transfer succeeded, so a failed or
 //   dropped download never leaves a partial or stale-looking file;
-// - at most kMaxDownloadBytes are taken, announced or not;
+// - at most kMaxDownloadBytes are taken, announced or not, counted as the
+//   body holds them: it is asked for unpacked and refused when it comes
+//   packed all the same (PlainBody.h);
 // - redirects are followed, but never from https down to http;
 // - the transfer time limit of FirmwareServers ends a stalled transfer;
 // - a non-2xx status, a network error, the time limit or fewer bytes than

@@ -1,6 +1,7 @@
 #include "LogAnalysisMap.h"
 
 #include "LocalStrings.h"
+#include "OPMaps.h"
 #include "SettingsStoreFile.h"
 #include "StyleGlobalConsts.h"
 
@@ -145,6 +146,13 @@ void LogAnalysisMap::tileLoadsEnded()
     }
     noTilesLabel->setVisible(!anyLoaded);
     if (!anyLoaded) {
+        // A server that answered is there: only its tiles were not usable.
+        const core::FetchDiagnostics fetched = core::OPMaps::Instance()->ReadDiagnostics();
+        LocalStrings *strings = LocalStrings::getInstance();
+        noTilesLabel->setText(fetched.lastFailureAnswered
+                                  ? strings->getLocalTextValue(QStringLiteral("flightMapTilesRefused"))
+                                        .arg(fetched.lastFailure)
+                                  : strings->getLocalTextValue(QStringLiteral("flightMapNoTiles")));
         noTilesLabel->adjustSize();
         // Above the map's view, which may have been replaced since.
         noTilesLabel->raise();

@@ -388,6 +388,7 @@ bool LogDownloadController::openNextDownload()
     t->chunkIndex = 0;
     resizeChunk();
     t->elapsed.start();
+    t->rate.start(0);
     return true;
 }
 
@@ -505,7 +506,7 @@ void LogDownloadController::_logData(mavlink_message_t msg)
     t->binLengths[bin] = d.count;
     t->heldEnd = qMax<quint64>(t->heldEnd, quint64(d.ofs) + d.count);
     t->bytesWritten += d.count - held;
-    t->rateBytes += d.count - held;
+    t->rate.add(t->elapsed.elapsed(), d.count - held);
     updateTransferRate();
     // A short frame holds part of its bin: the rest is asked for again.
     if (d.count < expectedBinLength(bin))
@@ -624,16 +625,17 @@ void LogDownloadController::requestMissingData()
 void LogDownloadController::updateTransferRate()
 {
     LogTransfer *t = m_transfer;
-    if (!t || t->elapsed.elapsed() <= 16)
+    if (!t)
         return;
-    const double rate = double(t->rateBytes) / (double(t->elapsed.elapsed()) / 1000.0);
-    t->rateBytes = 0;
-    t->rateAverage = 0.05 * rate + 0.95 * t->rateAverage;
+    // The status changes at most every few frames; the rate counts them all.
+    const qint64 now = t->elapsed.elapsed();
+    if (t->statusAtMs >= 0 && now - t->statusAtMs <= 16)
+        return;
+    t->statusAtMs = now;
     if (t->entry)
         t->entry->setStatus(QStringLiteral("%1 (%2/s)")
                                 .arg(GCSLogEntry::formatByteSize(t->bytesWritten),
-                                     GCSLogEntry::formatByteSize(quint64(t->rateAverage))));
-    t->elapsed.restart();
+                                     GCSLogEntry::formatByteSize(quint64(t->rate.bytesPerSecond(now)))));
 }
 
 void LogDownloadController::cancel()

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "GCSLogEntry.h"
+#include "TransferRate.h"
 
 // The one log being downloaded. Its bytes go into a temporary file beside
 // the final name (QSaveFile), which replaces the final file only on commit:
@@ -28,7 +29,7 @@ struct LogTransfer
     bool framesSinceProgress = false; // data of this log arrived since the last bin not held before
     QPointer<GCSLogEntry> entry;
     quint32 bytesWritten = 0;
-    quint64 rateBytes = 0;
-    double rateAverage = 0;
+    TransferRate rate;         // on elapsed's clock
+    qint64 statusAtMs = -1;    // when the status last said the rate
     QElapsedTimer elapsed;
 };

@@ -101,7 +101,14 @@ Reported reportedSource()
 // before the new history replaces it, or left as it is.
 bool keptBeforeReplacing(const QString &path)
 {
-    return storefile::keptBeforeReplacing(path, false, QStringLiteral("tracking file"));
+    // An object without the history's list reads as no history at all: it
+    // is not this station's file, whatever else it holds.
+    return storefile::keptBeforeReplacingUnfit(
+        path,
+        [](const QJsonDocument &document) {
+            return document.isObject() && document.object().value(QStringLiteral("DroneParam")).isArray();
+        },
+        QStringLiteral("tracking file"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,6 +400,28 @@ private slots:
         holder.release();
         storefile::UseLock::setStopCheck({});
         QCOMPARE(int(waiter.acquire()), int(storefile::UseLock::Turn::Judge));
+    }
+
+    // The settings store's turn is taken on "<file>.store": a wait for it
+    // names the settings file the operator knows, never that name.
+    void settingsStoreWaitNamesTheSettingsFile()
+    {
+        const storefile::UseLock::Waits before = storefile::UseLock::waits();
+        const auto restore = qScopeGuard([&] { storefile::UseLock::setWaits(before); });
+        storefile::UseLock::Waits waits;
+        waits.pollMs = 5;
+        waits.sayAfterMs = 20;
+        waits.giveUpAfterMs = 200;
+        storefile::UseLock::setWaits(waits);
+        const QString settings = m_dir->filePath(QStringLiteral("SkyholdConfig.conf"));
+        storefile::UseLock holder(settings + QStringLiteral(".store"));
+        QCOMPARE(int(holder.acquire()), int(storefile::UseLock::Turn::Judge));
+        DebugCapture said;
+        QString problem;
+        QVERIFY(!storefile::changeSettings(settings, [](QSettings &store) { store.setValue("a", 1); }, &problem));
+        QVERIFY2(said.text().contains(QStringLiteral("The store %1 is held by another program").arg(settings)),
+                 qPrintable(said.text()));
+        QVERIFY2(!(said.text() + problem).contains(QStringLiteral(".store")), qPrintable(said.text() + problem));
     }
 
     // A folder that cannot be written: nothing can be kept aside or made, so

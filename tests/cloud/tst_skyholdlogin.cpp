@@ -3,6 +3,7 @@
 // byte for byte, the login records, what never lands on disk or in the log,
 // the e-mail and time checks and the build check.
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -408,6 +409,54 @@ private slots:
         recorder.events.clear();
         login()->removeMarovineLoginFile();
         QCOMPARE(recorder.events, QStringList());
+    }
+
+    // The records a sign-in starts afresh: a file the station did not write
+    // as it writes them, whatever its shape, is kept byte for byte before it
+    // goes; the station's own records go without a copy.
+    void recordsOfAnotherShapeKeptAtSignIn_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("damaged") << QByteArray("[{\"LoginData\": {\"Type\": \"Marov") << true;
+        QTest::newRow("an object") << QByteArray("{\"LoginData\": {}}") << true;
+        QTest::newRow("a list of another shape") << QByteArray("[{\"user\": \"pilot\"}, 3]") << true;
+        QTest::newRow("the station's own records")
+            << QByteArray("[{\"LoginData\": {\"Type\": \"MarovineEmail\", \"TextLog\": \"a@x.example\"}}]")
+            << false;
+    }
+    void recordsOfAnotherShapeKeptAtSignIn()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, kept);
+        const QString records = QString::fromLatin1(SkyholdLogin::kLoginRecordFile);
+        for (const QString &name : QDir().entryList({records + QStringLiteral(".unreadable*")}))
+            QVERIFY(QFile::remove(name));
+        {
+            QFile file(records);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), qint64(content.size()));
+        }
+        m_cloud.setReply("POST", "/login", redirect("code=XYZ"));
+        m_cloud.setReply("GET", "/token", tokenReply("T"));
+        m_cloud.setReply("GET", "/marovine/OEM/getUserData", Reply::json(200, "{}"));
+        CloudTest::LogCatcher log;
+        LoginRecorder recorder(login());
+        login()->getMarovineUserLogin(QStringLiteral("pilot@x.example"), QStringLiteral("pw"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains(QStringLiteral("loginSuccessSignal")), kWait);
+
+        const QStringList copies = QDir().entryList({records + QStringLiteral(".unreadable*")});
+        QCOMPARE(copies.size(), kept ? 1 : 0);
+        if (kept) {
+            QFile copy(copies.first());
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), content);
+            QVERIFY(log.text().contains(QStringLiteral("login record file %1 does not read; kept as").arg(records)));
+        }
+        // The new sign-in's records replace it.
+        QFile file(records);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).array().size(), 3);
     }
 
     void emptyTypeRecordWaits()

@@ -127,6 +127,7 @@ private slots:
     void restartKeepsZoomCentreAndSize();
     void quitWithTheMapOpenStoresZoomAndCentre();
     void gpsTrailingTickedTwice();
+    void offlineMapSaysSoAndShowsTheTrail_data();
     void offlineMapSaysSoAndShowsTheTrail();
     void rowPastTheLastFix();
     void realLogs_data();
@@ -466,11 +467,22 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Offline (the tile server fails every request): the map says that no tiles
-// could be loaded, and the trail stands out on the blank map.
+// The tile server answers every request without a usable tile (an error
+// status, a web page): the map says that it answered and what came, never
+// that there was no connection, and the trail stands out on the blank map.
+void TestFlightMap::offlineMapSaysSoAndShowsTheTrail_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("an error status") << int(SimTileServer::Fault::Error500) << QStringLiteral("Internal Server Error");
+    QTest::newRow("a web page") << int(SimTileServer::Fault::HtmlPage) << QStringLiteral("no picture");
+}
+
 void TestFlightMap::offlineMapSaysSoAndShowsTheTrail()
 {
-    server.setFault(SimTileServer::Fault::Error500);
+    QFETCH(int, fault);
+    QFETCH(QString, what);
+    server.setFault(SimTileServer::Fault(fault));
     PositionLog log;
     log.rows = {{470000000, 80000000}, {471000000, 81000000}, {472000000, 80000000}};
     const auto store = parse(dir, log.bytes(), QStringLiteral("offline.bin"));
@@ -485,9 +497,11 @@ void TestFlightMap::offlineMapSaysSoAndShowsTheTrail()
     // Over the map's view, not hidden behind it.
     QWidget *map = window.form().map;
     QCOMPARE(map->childAt(window.noTilesNotice()->geometry().center()), window.noTilesNotice());
-    QCOMPARE(window.noTilesNotice()->text(),
-             LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("flightMapNoTiles")));
-    QVERIFY(!window.noTilesNotice()->text().isEmpty());
+    const QString said = window.noTilesNotice()->text();
+    QVERIFY2(said.startsWith(QStringLiteral("No map tiles could be shown: the tile server answered, but not with a "
+                                            "usable tile (")),
+             qPrintable(said));
+    QVERIFY2(said.contains(what) && !said.contains(QStringLiteral("no connection")), qPrintable(said));
 
     // The blank where tiles would be, against the trail's segments.
     const QImage picture = window.form().map->grab().toImage();

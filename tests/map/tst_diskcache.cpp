@@ -7,6 +7,7 @@
 #include "../app/StoreFiles.h"
 #include "../app/WorkingDir.h"
 #include "DiskCache.h"
+#include "StoreLock.h"
 #include "TileDatabase.h"
 
 #include <QDateTime>
@@ -223,6 +224,11 @@ private slots:
                                                                                  "not used: it .+; it is left as it is$")));
         QCOMPARE(db.SetFolder(folder), used);
         QCOMPARE(db.IsEnabled(), used);
+        // The words map-rip ends with: the file and why, not "no usable
+        // tile database can be kept".
+        QVERIFY2(used ? db.SetFolderProblem().isEmpty()
+                      : db.SetFolderProblem().startsWith(file + QStringLiteral(" is not used: it ")),
+                 qPrintable(db.SetFolderProblem()));
         QCOMPARE(QDir(folder).entryList({TileDatabase::FileName() + QStringLiteral(".unreadable-*")},
                                         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList());
@@ -242,6 +248,35 @@ private slots:
             QVERIFY(db.SetFolder(folder));
             QCOMPARE(peek.count(QStringLiteral("Tiles")), rows);
         }
+    }
+
+    // Another program judging the file past the wait (stopped there): the
+    // file is left unopened, and why names the file and its holder.
+    void lockHeldPastTheWaitIsSaid()
+    {
+        WorkingDir dir;
+        const QString folder = dir.path() + QStringLiteral("/tiles/");
+        const QString file = folder + TileDatabase::FileName();
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(TileDatabase::CreateDatabaseFile(file));
+        const storefile::UseLock::Waits before = storefile::UseLock::waits();
+        storefile::UseLock::Waits waits;
+        waits.pollMs = 5;
+        waits.sayAfterMs = 100000;
+        waits.giveUpAfterMs = 100;
+        storefile::UseLock::setWaits(waits);
+        storefile::UseLock holder(file);
+        QCOMPARE(int(holder.acquire()), int(storefile::UseLock::Turn::Judge));
+        TileDatabase db;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The tile database is not opened: ")));
+        const bool set = db.SetFolder(folder);
+        storefile::UseLock::setWaits(before);
+        QVERIFY(!set);
+        QVERIFY2(db.SetFolderProblem().startsWith(file + QStringLiteral(" is held by another program (")),
+                 qPrintable(db.SetFolderProblem()));
+        holder.release();
+        QVERIFY(db.SetFolder(folder));
+        QCOMPARE(db.SetFolderProblem(), QString());
     }
 
     void locationCreatesTheSchema()

@@ -249,7 +249,10 @@ private slots:
                        + kCorners);
         const Run r = finishTool(proc);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(!r.errLines.filter(QStringLiteral("no usable tile database")).isEmpty(),
+        // The last line names the file and why it could not be made.
+        QVERIFY2(!r.errLines.isEmpty()
+                     && r.errLines.last().startsWith(QStringLiteral("map-rip: --cache: %1 is not used: it ")
+                                                         .arg(dir.filePath(QStringLiteral("Data.qmdb")))),
                  qPrintable(r.errLines.join('\n')));
         const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));

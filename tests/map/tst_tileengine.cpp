@@ -228,6 +228,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("whole");
         QTest::addColumn<bool>("frameTells");
+        QTest::addColumn<QString>("words"); // a part of the problem's words; empty: any
         const QByteArray png = SimTileServer::tilePng(SimTileServer::kSatelliteLayer, 3, 4, 5);
         const QByteArray jpeg = SimTileServer::tileJpeg(SimTileServer::kSatelliteLayer, 3, 4, 5);
         QByteArray damagedJpeg = jpeg;
@@ -235,23 +236,32 @@ private slots:
         const int scan = damagedJpeg.lastIndexOf("\xFF\xDA");
         for (int i = scan + 40; i < scan + 60; ++i)
             damagedJpeg[i] = '\xFF';
-        QTest::newRow("PNG") << png << true << true;
-        QTest::newRow("JPEG") << jpeg << true << true;
-        QTest::newRow("PNG and zeros after it") << png + QByteArray(100, '\0') << true << true;
-        QTest::newRow("JPEG and zeros after it") << jpeg + QByteArray(100, '\0') << true << true;
-        QTest::newRow("PNG without its end chunk's check sum") << png.left(png.size() - 4) << false << true;
-        QTest::newRow("JPEG without its end marker") << jpeg.left(jpeg.size() - 2) << false << true;
-        QTest::newRow("half a JPEG") << jpeg.left(jpeg.size() / 2) << false << true;
-        QTest::newRow("a web page") << QByteArray("<html><body>sign in</body></html>") << false << true;
-        QTest::newRow("JPEG damaged inside") << damagedJpeg << false << false;
+        // The header chunk's check sum (after the signature, the chunk's
+        // length, type and 13 bytes) off by one: whole to its end, damaged.
+        QByteArray badCrcPng = png;
+        badCrcPng[32] = char(badCrcPng.at(32) ^ 1);
+        QTest::newRow("PNG") << png << true << true << QString();
+        QTest::newRow("JPEG") << jpeg << true << true << QString();
+        QTest::newRow("PNG and zeros after it") << png + QByteArray(100, '\0') << true << true << QString();
+        QTest::newRow("JPEG and zeros after it") << jpeg + QByteArray(100, '\0') << true << true << QString();
+        QTest::newRow("PNG without its end chunk's check sum") << png.left(png.size() - 4) << false << true << QString();
+        QTest::newRow("JPEG without its end marker") << jpeg.left(jpeg.size() - 2) << false << true << QString();
+        QTest::newRow("half a JPEG") << jpeg.left(jpeg.size() / 2) << false << true << QString();
+        QTest::newRow("a web page") << QByteArray("<html><body>sign in</body></html>") << false << true
+                                << QStringLiteral("a web page or a picture cut short");
+        QTest::newRow("JPEG damaged inside") << damagedJpeg << false << false << QString();
+        // Damage is not a web page nor a picture cut short.
+        QTest::newRow("PNG with a bad check sum") << badCrcPng << false << false << QStringLiteral("a PNG damaged inside");
     }
     void judgesPictures()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, whole);
         QFETCH(bool, frameTells);
+        QFETCH(QString, words);
         const QString problem = core::TilePictureProblem(bytes, core::OPMaps::kTileSize);
         QVERIFY2(problem.isEmpty() == whole, qPrintable(problem));
+        QVERIFY2(problem.contains(words), qPrintable(problem));
         if (!whole)
             qInfo("%s", qPrintable(problem));
         QCOMPARE(core::StoredTileProblem(bytes, core::OPMaps::kTileSize).isEmpty(), whole || !frameTells);

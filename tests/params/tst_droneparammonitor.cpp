@@ -266,6 +266,34 @@ private slots:
         removeKeptHistories();
     }
 
+    // A history file the station did not write as it writes one, whatever
+    // its shape, is kept byte for byte before the vehicle's download
+    // replaces it.
+    void historyOfAnotherShapeKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"DroneParam\": [");
+        QTest::newRow("array root") << QByteArray("[1,2]");
+        QTest::newRow("object of another shape") << QByteArray("{\"params\": [{\"name\": \"FRAME_CLASS\"}]}");
+        QTest::newRow("history that is no list") << QByteArray("{\"DroneParam\": 5}");
+    }
+    void historyOfAnotherShapeKept()
+    {
+        QFETCH(QByteArray, content);
+        removeKeptHistories();
+        const QString local = GCSLogs::localTrackingFileName(kDrone);
+        QVERIFY(writeBytes(local, content));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("tracking file .* does not read; kept as"));
+        monitor()->readDroneParamfromJson();
+        vehicleHolds({{"FRAME_CLASS", 1}});
+        monitor()->updateParamIntoList();
+        QCOMPARE(storedEntries().size(), 183);
+        const QStringList kept = keptHistories();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(bytesOf(kept.first()), content);
+        removeKeptHistories();
+    }
+
     // No copy can be made (the disk is full for a file that size): the
     // damaged history is not written over, and that is said.
     void damagedHistoryThatCannotBeKeptStays()

@@ -720,6 +720,13 @@ private slots:
         columns();
         const QStringList area {"54.1", "25.1", "54.0", "25.2"};
         QTest::newRow("help") << QStringList {"--help"} << 0 << "--give-up-after S";
+        // Joined the short way, these corners cross the 180th meridian: the
+        // long way would be the other 340 degrees of the earth.
+        QTest::newRow("across the antimeridian")
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3", "-10", "170", "10",
+                            "-170"}
+            << 2 << "map-rip: LAT1 LNG1 LAT2 LNG2: the area between LNG 170 and -170 crosses the 180th meridian "
+                    "(20 degrees the short way)";
         QTest::newRow("cache is a file")
             << QStringList {"--host", "127.0.0.1:@CLOSED", "--cache", "@FILE", "--type", "GoogleMap", "--zoom", "3"}
                    + area
@@ -750,10 +757,11 @@ private slots:
                                  << "map-rip: no tile host for this map type: give --host H:P";
         // Counted before anything is listed or fetched: a whole continent at
         // zoom 16 used to grow its list past the memory.
+        // Half the earth: the widest area the corners can hold.
         QTest::newRow("area too large")
-            << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "16", "-80", "-170", "80",
-                            "170"}
-            << 2 << "LAT1 LNG1 LAT2 LNG2: the area holds 3145678512 tiles from zoom 16 to 16, more than 100000";
+            << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "16", "-80", "-90", "80",
+                            "90"}
+            << 2 << "LAT1 LNG1 LAT2 LNG2: the area holds 1665386118 tiles from zoom 16 to 16, more than 100000";
         QTest::newRow("area too large over its levels")
             << QStringList {"--host", "127.0.0.1:@CLOSED", "--type", "GoogleMap", "--zoom", "3", "--auto-to", "21"}
                    + area
@@ -783,6 +791,8 @@ private slots:
                                          << "mavlink-stats: @APJ holds no MAVLink frame (";
         QTest::newRow("empty file") << QStringList {"@EMPTY", "--tlog"} << 1
                                     << "mavlink-stats: @EMPTY holds no MAVLink frame (0 bytes read";
+        QTest::newRow("--tlog twice") << QStringList {"@FRAMES", "--tlog", "--tlog"} << 2
+                                      << "mavlink-stats: --tlog is given more than once";
     }
     void mavlinkStats() { checkRow(QStringLiteral("mavlink-stats")); }
 
@@ -1718,9 +1728,11 @@ private slots:
         QVERIFY2((exitCode == 0 ? out : err).contains(message), qPrintable(out + err));
     }
 
-    // A log from a pipe is read as it comes, never whole into memory first:
-    // with its memory held to 64 MiB, dflog-stats reads a log followed by
-    // 192 MiB of bytes that are no records, every one of them counted.
+    // A log from a pipe is read as it comes and its rows are counted, not
+    // kept: with its memory held to 64 MiB, dflog-stats counts every record
+    // of a 128 MiB log of real GPS records (the format records, then rows
+    // whose clock goes on), which kept whole would take twice that; the
+    // bytes after it that are no records are counted as dropped.
     void dflogStatsStreamsAPipe()
     {
         if (programPath(QStringLiteral("dflog-stats")).isEmpty())
@@ -1728,19 +1740,43 @@ private slots:
         if (!QFileInfo::exists(QStringLiteral("/bin/bash")))
             QSKIP("no bash for <(...)");
         QTemporaryDir tmp;
+        const QString log = tmp.filePath(QStringLiteral("long.bin"));
+        qint64 rows = 0;
+        {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(dataFlashLog(0)) > 0);
+            const qint64 logBytes = 128ll * 1024 * 1024;
+            QByteArray block;
+            char row[19];
+            row[0] = char(0xA3);
+            row[1] = char(0x95);
+            row[2] = char(50);
+            while (file.size() + block.size() < logBytes) {
+                qToLittleEndian<quint64>(quint64(rows + 1) * 100000u, row + 3);
+                qToLittleEndian<qint32>(469510000 - int(rows % 5000) * 10, row + 11);
+                qToLittleEndian<qint32>(74400000 + int(rows % 5000) * 10, row + 15);
+                block.append(row, sizeof row);
+                ++rows;
+                if (block.size() >= 1024 * 1024) {
+                    QCOMPARE(file.write(block), qint64(block.size()));
+                    block.clear();
+                }
+            }
+            QCOMPARE(file.write(block), qint64(block.size()));
+        }
         QProcess p;
         p.setProcessEnvironment(environment(tmp.path()));
         p.start(QStringLiteral("/bin/bash"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("ulimit -d 65536 && exec \"$0\" <(cat \"$1\" && head -c 201326592 /dev/zero)"),
-                 programPath(QStringLiteral("dflog-stats")), path(QStringLiteral("flight.bin"))});
-        QVERIFY(p.waitForFinished(kWait));
+                {QStringLiteral("-c"), QStringLiteral("ulimit -d 65536 && exec \"$0\" <(cat \"$1\" && head -c 1048576 /dev/zero)"),
+                 programPath(QStringLiteral("dflog-stats")), log});
+        QVERIFY(p.waitForFinished(kWait * 4));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
                  qPrintable(QStringLiteral("exit %1 (%2): %3%4").arg(p.exitCode()).arg(p.exitStatus()).arg(out, err)));
-        QVERIFY2(out.startsWith(QStringLiteral("GPS 10\ntotal 10\n")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("201326592 Bytes were dropped")), qPrintable(out));
+        QVERIFY2(out.startsWith(QStringLiteral("GPS %1\ntotal %1\n").arg(rows)), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("1048576 Bytes were dropped")), qPrintable(out));
     }
 
     // A stream that fails before its writer ends it (a terminal whose other

@@ -100,7 +100,10 @@ int main(int argc, char *argv[])
         stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QIODevice &log = file.isSequential() ? static_cast<QIODevice &>(stream) : static_cast<QIODevice &>(file);
 
+    // Counted, not kept: a log of any length, from a file or a pipe, costs
+    // the same memory.
     auto storage = QSharedPointer<LogdataStorage>::create();
+    storage->setRowsCountedOnly(true);
     SilentProgress progress;
     LogDataStatus status;
     {

@@ -128,6 +128,17 @@ int main(int argc, char **argv)
     }
     const double lat1 = degrees.at(0), lng1 = degrees.at(1);
     const double lat2 = degrees.at(2), lng2 = degrees.at(3);
+    // Two corners are joined the short way round. Corners more than half the
+    // earth apart are joined across the 180th meridian, which a map area
+    // (one rectangle of tiles from west to east) cannot hold: taken as it
+    // is, the run would download the long way, the rest of the earth.
+    if (qAbs(lng2 - lng1) > 180.0)
+        return program.refuse(QStringLiteral("LAT1 LNG1 LAT2 LNG2: the area between LNG %1 and %2 crosses the 180th "
+                                             "meridian (%3 degrees the short way); give it as two areas, one on "
+                                             "each side of it")
+                                  .arg(lng1)
+                                  .arg(lng2)
+                                  .arg(360.0 - qAbs(lng2 - lng1)));
     const internals::RectLatLng area(qMax(lat1, lat2), qMin(lng1, lng2), qAbs(lng2 - lng1), qAbs(lat2 - lat1));
     // Counted, not listed: the list of an area too large would outgrow the
     // memory before the first tile. The map always draws in Mercator tiles.
@@ -162,11 +173,13 @@ int main(int argc, char **argv)
         // for within a bound, said; a signal ends the wait and the run.
         storefile::UseLock::setStopCheck(&tool::stopAsked);
         if (!core::DiskCache::Instance()->SetLocation(QDir(cache).absolutePath() + QLatin1Char('/'))) {
+            const QString why = core::DiskCache::Instance()->LocationProblem();
             core::OPMaps::DestroyInstance();
             if (tool::stopAsked())
                 return program.fail(QStringLiteral("stopped by a signal while waiting for the tile database in ")
                                     + cache);
-            return program.fail(QStringLiteral("--cache: no usable tile database can be kept in ") + cache);
+            return program.fail(why.isEmpty() ? QStringLiteral("--cache: no usable tile database can be kept in ") + cache
+                                              : QStringLiteral("--cache: ") + why);
         }
     }
 

@@ -21,10 +21,14 @@ int main(int argc, char **argv)
         return program.help();
     QString path;
     bool tlog = false;
+    tool::OnceOnly once;
     for (const QString &a : qAsConst(args)) {
-        if (a == QLatin1String("--tlog"))
+        if (a == QLatin1String("--tlog")) {
+            const QString again = once.take(a);
+            if (!again.isEmpty())
+                return program.refuse(again);
             tlog = true;
-        else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
+        } else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
             path = a;
         else
             return program.refuse(QStringLiteral("unknown argument ") + a);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -108,6 +109,30 @@ int checkCommandLine(int argc, char *argv[])
     return 2;
 }
 
+// The step a signal stopped the start at; said as the run's last line, once
+// what was opened has closed.
+const char *g_stoppedAt = nullptr;
+
+struct StopWords
+{
+    ~StopWords()
+    {
+        if (g_stoppedAt)
+            std::fprintf(stderr, "Stopped by a signal while starting (%s); the window is not shown\n", g_stoppedAt);
+    }
+};
+
+// Read between the steps of the start: once SIGTERM or SIGINT came, nothing
+// more is opened or built, and what was opened closes as on a normal exit.
+bool stoppedWhileStarting(const char *step)
+{
+    if (!terminationAsked())
+        return false;
+    startIsOver();
+    g_stoppedAt = step;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -115,6 +140,8 @@ int main(int argc, char *argv[])
     const int refused = checkCommandLine(argc, argv);
     if (refused >= 0)
         return refused;
+    catchTerminationSignals();
+    const StopWords stopWords;
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
     // Standard error is the message file an operator sends with a report:
     // debug lines (many per received frame) only when asked for.
@@ -144,6 +171,8 @@ int main(int argc, char *argv[])
     // Before anything reads the settings store: a damaged one would be read
     // in part and written over (the link settings becoming defaults).
     storefile::keepAsideIfUnusableSettings(QSettings().fileName());
+    if (stoppedWhileStarting("settings store"))
+        return 0;
 
     // "--sim-board PATH": the simulated board of scripts/run.sh --sim.
     const QStringList arguments = QCoreApplication::arguments();
@@ -159,6 +188,8 @@ int main(int argc, char *argv[])
     AdvanceSetting::registerMetaDataFile(QCoreApplication::applicationDirPath());
 
     QCoreApplication::processEvents();
+    if (stoppedWhileStarting("start"))
+        return 0;
 
     // A file that names no build was written by hand and is kept, with the
     // defaults added around it. A build with another number starts from the
@@ -171,6 +202,8 @@ int main(int argc, char *argv[])
     else
         logFile.open(QIODevice::WriteOnly);
 
+    if (stoppedWhileStarting("settings"))
+        return 0;
     RPASearchModel::getInstance()->readJsonData();
 
     const QDir workspace(QStringLiteral("SkyholdWorkspace"));
@@ -194,6 +227,8 @@ int main(int argc, char *argv[])
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 
+    if (stoppedWhileStarting("files"))
+        return 0;
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->rootContext()->setContextProperty(QStringLiteral("applicationDirPath"),
                                               QCoreApplication::applicationDirPath());
@@ -227,6 +262,13 @@ int main(int argc, char *argv[])
         return -1;
     }
 
+    // A wait inside the build (a store held by another program, the system
+    // keyring) that a signal ended: the window built so far goes unshown.
+    if (stoppedWhileStarting("window")) {
+        engine.reset();
+        return 0;
+    }
+
     if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constLast()))
         window->setFlags(Qt::Window | Qt::FramelessWindowHint);
 
@@ -234,6 +276,7 @@ int main(int argc, char *argv[])
     // A milestone of every start: kept in the message file, as debug is not.
     qInfo() << "Root window shown";
 
+    startIsOver();
     const int exitCode = app->exec();
 
     engine.reset();

@@ -96,9 +96,20 @@ bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldLis
         }
     }
     const int table = m_tableByName.value(typeName);
+    if (m_rowsCountedOnly) {
+        countRow(table);
+        return true;
+    }
     m_tables[size_t(table)]->appendValues(values, t, quint32(m_rowTable.rowCount()));
     noteRowStored(table, t);
     return true;
+}
+
+void LogdataStorage::countRow(int table)
+{
+    if (m_countedRows.size() <= size_t(table))
+        m_countedRows.resize(size_t(table) + 1, 0);
+    ++m_countedRows[size_t(table)];
 }
 
 void LogdataStorage::noteRowStored(int table, quint64 time)
@@ -120,7 +131,7 @@ void LogdataStorage::reserveForLogBytes(qint64 bytes)
 {
     // Real logs average 30 to 40 bytes a packet; capacity never written costs
     // no memory, so the estimate leans high.
-    if (bytes > 0)
+    if (bytes > 0 && !m_rowsCountedOnly)
         m_rowTable.reserve(quint64(bytes / 24));
 }
 
@@ -148,6 +159,10 @@ int LogdataStorage::recordHandle(const QString &typeName, const QString &packetF
 void LogdataStorage::appendRecord(int handle, const uchar *body, int bodyLength, quint64 time)
 {
     const int table = handle / 2;
+    if (m_rowsCountedOnly) {
+        countRow(table);
+        return;
+    }
     m_tables[size_t(table)]->appendPacket(body, bodyLength, handle % 2 == 1, time,
                                           quint32(m_rowTable.rowCount()));
     noteRowStored(table, time);
@@ -175,6 +190,12 @@ qint64 LogdataStorage::heldBytes() const
 
 int LogdataStorage::typeRowCount(const QString &typeName) const
 {
+    if (m_rowsCountedOnly) {
+        const auto it = m_tableByName.constFind(typeName);
+        return it == m_tableByName.constEnd() || size_t(it.value()) >= m_countedRows.size()
+            ? 0
+            : int(m_countedRows[size_t(it.value())]);
+    }
     const RecordTable *table = tableWithRows(typeName);
     return table ? table->rowCount() : 0;
 }

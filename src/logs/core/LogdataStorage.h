@@ -116,6 +116,13 @@ public:
     // Number of stored rows of a type, without building them.
     int typeRowCount(const QString &typeName) const;
 
+    // Rows only counted, not kept: for a reader that wants the number of
+    // rows per type of a log of any length (dflog-stats), in memory that
+    // does not grow with the log. The parse is the same (formats, units,
+    // every check a row passes); typeRowCount() gives the counts, and no
+    // row can be read. Set before the parse.
+    void setRowsCountedOnly(bool countedOnly) { m_rowsCountedOnly = countedOnly; }
+
     // --- Direct fill path of the binary parser ------------------------------
     // The parser hands over packet bodies; no variant is built for them.
 
@@ -148,6 +155,7 @@ private:
     int instanceFieldIndex(const formatEntry &format) const;
     const RecordTable *tableWithRows(const QString &typeName) const;
     void noteRowStored(int table, quint64 time);
+    void countRow(int table);
     quint64 timeOfRow(int globalRow) const;
 
     // Global row -> its type's table and its row there.
@@ -185,6 +193,8 @@ private:
     QHash<int, QByteArray> m_unitIdsByType;
     QHash<int, QByteArray> m_multiplierIdsByType;
     quint64 m_formatGeneration = 0;
+    bool m_rowsCountedOnly = false;
+    std::vector<qint64> m_countedRows; // per table, when rows are only counted
     // Whether every row so far came no earlier than the one before it.
     bool m_arrivedInTimeOrder = true;
     quint64 m_lastArrivalTime = 0;

@@ -23,6 +23,8 @@ public:
     // puts the geocoder and placemark caches in subfolders of it. False when
     // the tile database cannot be used there (it then stays disabled).
     bool SetLocation(const QString &location);
+    // Why the last SetLocation() found no usable tile database, in words.
+    QString LocationProblem() const { return tileDatabase.SetFolderProblem(); }
     QString Location() const { return location; }
 
     // Answer caches: folder + name + ".geo" / ".plc", UTF-8 text. A missing or

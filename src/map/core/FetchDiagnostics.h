@@ -16,6 +16,9 @@ struct FetchDiagnostics
     int tilesFromNet = 0;
     int tilesFromDB = 0;
     QString lastFailure;   // what the latest failed fetch met (a network error's text, ...)
+    // The latest failed fetch had an answer (an error status, a body that is
+    // no tile, too large or packed): the server is there, its tiles are not.
+    bool lastFailureAnswered = false;
 };
 
 } // namespace core

@@ -1,5 +1,7 @@
 #include "HttpFetch.h"
 
+#include "PlainBody.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -51,12 +53,20 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     QNetworkRequest request{QUrl(url)};
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second);
+    askPlainBody(request);
     QNetworkReply *reply = manager.get(request);
     reply->setReadBufferSize(kReplyBufferBytes);
     bool tooLarge = false;
+    bool packed = false;
     QByteArray body;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         result.answered = true;
+        result.errorText = packedBodyProblem(reply);
+        if (!result.errorText.isEmpty()) {
+            packed = true;
+            loop.quit();
+            return;
+        }
         // A length announced past the limit is refused before its body.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBytes) {
@@ -65,7 +75,7 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
         }
     });
     QObject::connect(reply, &QIODevice::readyRead, &loop, [&] {
-        if (tooLarge)
+        if (tooLarge || packed)
             return;
         result.answered = true;
         const QByteArray piece = reply->readAll();
@@ -82,8 +92,11 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     loop.exec();
 
     abortPoll.stop();
-    if (aborted || tooLarge || !timer.isActive()) {
-        result.outcome = aborted ? HttpResult::Aborted : tooLarge ? HttpResult::TooLarge : HttpResult::TimedOut;
+    if (aborted || tooLarge || packed || !timer.isActive()) {
+        result.outcome = aborted    ? HttpResult::Aborted
+                         : packed   ? HttpResult::Packed
+                         : tooLarge ? HttpResult::TooLarge
+                                    : HttpResult::TimedOut;
         reply->disconnect(&loop);
         reply->abort();
         delete reply;

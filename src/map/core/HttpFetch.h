@@ -13,7 +13,9 @@ namespace core {
 //
 // Bounded in time and in size: the whole answer, body included, must end
 // within the time limit, and a body that grows past maxBytes is dropped as
-// soon as it does. The body is taken from the reply as it arrives and the
+// soon as it does. The count is of what the body holds: the body is asked
+// for unpacked, and one that comes packed all the same is dropped unread
+// (PlainBody.h). The body is taken from the reply as it arrives and the
 // reply's own buffer is kept small, so a host that never ends its body costs
 // at most maxBytes and one piece more, not what it manages to send.
 struct HttpResult
@@ -23,12 +25,13 @@ struct HttpResult
         TimedOut, // the limit passed first; the request was dropped
         Aborted,  // AbortAllFetches() came first; the request was dropped
         TooLarge, // the body (or its announced length) passed maxBytes; dropped
+        Packed,   // the body came packed (gzip, deflate) though asked plain; dropped
         Failed,   // the reply ended with an error (connection, HTTP status)
         Finished  // the reply ended without error; body may be empty
     };
     Outcome outcome = NotSent;
     QByteArray body;      // only when Finished
-    QString errorText;
+    QString errorText;    // Failed and Packed: why, in words
     int errorCode = 0;    // QNetworkReply::NetworkError
     bool answered = false; // the host's answer had begun (its head came)
     qint64 bytesRead = 0;  // body bytes taken from the reply, whatever the outcome

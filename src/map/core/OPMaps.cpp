@@ -117,11 +117,12 @@ void OPMaps::Count(int FetchDiagnostics::*counter)
     ++(counters.*counter);
 }
 
-void OPMaps::CountFailure(int FetchDiagnostics::*counter, const QString &what)
+void OPMaps::CountFailure(int FetchDiagnostics::*counter, const QString &what, bool answered)
 {
     QMutexLocker locker(&countersMutex);
     ++(counters.*counter);
     counters.lastFailure = what;
+    counters.lastFailureAnswered = answered;
 }
 
 void OPMaps::SayRefused(Refusal kind, const QString &what)
@@ -236,7 +237,8 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
                      reply.answered ? QStringLiteral("the answer did not end within %1 ms (%2 bytes came)")
                                           .arg(limitMs)
                                           .arg(reply.bytesRead)
-                                    : QStringLiteral("no answer within %1 ms").arg(limitMs));
+                                    : QStringLiteral("no answer within %1 ms").arg(limitMs),
+                     reply.answered);
         return QByteArray();
     case HttpResult::TooLarge: {
         const QString what = QStringLiteral("the answer was too large for a tile (more than %1 bytes); it was cut "
@@ -244,7 +246,13 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
                                  .arg(kMaxTileBytes)
                                  .arg(reply.bytesRead);
         MAP_TRACE << " Download Tile Network error: " << what;
-        CountFailure(&FetchDiagnostics::networkErrors, what);
+        CountFailure(&FetchDiagnostics::networkErrors, what, true);
+        SayRefused(Refusal::TooLarge, what);
+        return QByteArray();
+    }
+    case HttpResult::Packed: {
+        const QString what = QStringLiteral("%1 (%2 bytes read)").arg(reply.errorText).arg(reply.bytesRead);
+        CountFailure(&FetchDiagnostics::networkErrors, what, true);
         SayRefused(Refusal::TooLarge, what);
         return QByteArray();
     }
@@ -254,14 +262,14 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
         return QByteArray();
     case HttpResult::Failed:
         MAP_TRACE << " Download Tile Network error: " << reply.errorText;
-        CountFailure(&FetchDiagnostics::networkErrors, reply.errorText);
+        CountFailure(&FetchDiagnostics::networkErrors, reply.errorText, reply.answered);
         return QByteArray();
     case HttpResult::Finished:
         break;
     }
     if (reply.body.isEmpty()) {
         MAP_TRACE << "Invalid Tile";
-        CountFailure(&FetchDiagnostics::emptyTiles, QStringLiteral("the service answered without a picture"));
+        CountFailure(&FetchDiagnostics::emptyTiles, QStringLiteral("the service answered without a picture"), true);
         return QByteArray();
     }
     // A 200 answer is not yet a tile: a captive portal, a quota notice or a
@@ -271,7 +279,7 @@ QByteArray OPMaps::FetchFromNetwork(MapType::Types type, const Point &pos, int z
     if (!problem.isEmpty()) {
         MAP_TRACE << "Tile is no picture";
         const QString what = QStringLiteral("the service answered with %1").arg(problem);
-        CountFailure(&FetchDiagnostics::emptyTiles, what);
+        CountFailure(&FetchDiagnostics::emptyTiles, what, true);
         SayRefused(Refusal::NoTile, what);
         return QByteArray();
     }
@@ -286,6 +294,8 @@ QString TilePictureProblem(const QByteArray &tile, const Extent &size)
     buffer.setData(tile);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Asked first: a header that does not read leaves the reader blank.
+    const QByteArray format = reader.format();
     QString problem = frameProblem(tile, reader, size);
     if (!problem.isEmpty())
         return problem;
@@ -304,8 +314,13 @@ QString TilePictureProblem(const QByteArray &tile, const Extent &size)
         s_decodingThread = nullptr;
         warnings.swap(s_decoderWarnings);
     }
+    // The frame was whole (a PNG to its end chunk, a JPEG to its end marker):
+    // what stops the decoder is damage inside it (a bad CRC, a bad stream).
     if (!read || image.isNull())
-        return QStringLiteral("%1 bytes that are no picture (a web page or a picture cut short)").arg(tile.size());
+        return QStringLiteral("%1 bytes that are no picture: a %2 damaged inside (%3)")
+            .arg(tile.size())
+            .arg(QString::fromLatin1(format.toUpper()),
+                 warnings.isEmpty() ? reader.errorString() : warnings.first().trimmed());
     if (!warnings.isEmpty())
         return QStringLiteral("%1 bytes that are no picture: the decoder found it damaged (%2)")
             .arg(tile.size())

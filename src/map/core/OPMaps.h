@@ -64,7 +64,7 @@ public:
 private:
     explicit OPMaps(const MapEndpoints &endpoints);
     void Count(int FetchDiagnostics::*counter);
-    void CountFailure(int FetchDiagnostics::*counter, const QString &what);
+    void CountFailure(int FetchDiagnostics::*counter, const QString &what, bool answered = false);
     // A tile the service answered yet that is no tile is said on the warning
     // output (the station's log), at most once a minute for each kind, with
     // the number refused since.

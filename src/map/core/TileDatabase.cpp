@@ -213,10 +213,14 @@ bool TileDatabase::SetFolder(const QString &newFolder)
     const bool lockWasThere = QFileInfo::exists(lockFile);
     useLock.setStoreFile(file);
     QString problem;
+    QString lockProblem;
     const int wait = busyWaitMs;
     bool abandoned = false;
-    const bool ready = storefile::openShared(useLock, storeSpec(file),
-                                             [&] { return prepareFile(file, wait, &problem, &abandoned); });
+    const bool ready = storefile::openShared(
+        useLock, storeSpec(file), [&] { return prepareFile(file, wait, &problem, &abandoned); }, &lockProblem);
+    setFolderProblem = ready ? QString()
+                       : !problem.isEmpty() ? QStringLiteral("%1 is not used: it %2").arg(file, problem)
+                                            : lockProblem;
     if (!ready && abandoned) {
         // Nothing of a store is left: neither is its lock, when this call
         // made it.
@@ -231,6 +235,12 @@ bool TileDatabase::SetFolder(const QString &newFolder)
         MAP_TRACE << "TileDatabase: no usable tile database in" << folder;
     enabled.store(ready, std::memory_order_release);
     return ready;
+}
+
+QString TileDatabase::SetFolderProblem() const
+{
+    QReadLocker locker(&databaseLock);
+    return setFolderProblem;
 }
 
 QString TileDatabase::Folder() const

@@ -38,6 +38,10 @@ public:
     // the file while its store is enabled, so only the first judges it. False,
     // with the store disabled, when no usable file can be had there.
     bool SetFolder(const QString &folder);
+    // Why the last SetFolder() found no usable file, in words naming the
+    // file (held by another program, another program's or user's store,
+    // nothing could be kept aside); empty after one that did.
+    QString SetFolderProblem() const;
     // How long an open waits for another program's lock on the file before
     // the file is refused (SQLite's busy timeout).
     static constexpr int kDefaultBusyWaitMs = 5000;
@@ -70,6 +74,7 @@ public:
 
 private:
     QString folder;
+    QString setFolderProblem;
     std::atomic<bool> enabled{false};
     int busyWaitMs = kDefaultBusyWaitMs;
     storefile::UseLock useLock;

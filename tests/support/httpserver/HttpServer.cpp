@@ -14,6 +14,8 @@ namespace {
 // Requests larger than this are not what the station sends; the connection is
 // closed instead of buffering without end.
 constexpr int kMaxRequestBytes = 1024 * 1024;
+// What an endless body may keep waiting on this side for a slow reader.
+constexpr qint64 kEndlessBufferBytes = 256 * 1024;
 
 } // namespace
 
@@ -147,16 +149,41 @@ private:
             head += h.first + ": " + h.second + "\r\n";
             hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
         }
-        if (!hasLength)
+        if (r.chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (!hasLength && !r.endless)
             head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
         head += "\r\n";
         s->write(head);
         sendBody(s, conn);
     }
 
+    // The endless body: as fast as the client takes it, never more than a
+    // little waiting in this side's buffer.
+    void sendEndless(QTcpSocket *s, const QSharedPointer<Conn> &conn)
+    {
+        const HttpServer::Reply &r = conn->reply;
+        if (s->state() != QAbstractSocket::ConnectedState || r.body.isEmpty())
+            return;
+        if (s->bytesToWrite() < kEndlessBufferBytes) {
+            const qint64 at = conn->sent % r.body.size();
+            QByteArray piece = r.body.mid(int(at), r.chunkBytes > 0 ? r.chunkBytes : -1);
+            conn->sent += piece.size();
+            if (r.chunked)
+                piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            s->write(piece);
+        }
+        QTimer::singleShot(s->bytesToWrite() < kEndlessBufferBytes ? qMax(0, r.chunkIntervalMs) : 5, s,
+                           [this, s, conn] { sendEndless(s, conn); });
+    }
+
     void sendBody(QTcpSocket *s, const QSharedPointer<Conn> &conn)
     {
         const HttpServer::Reply &r = conn->reply;
+        if (r.endless) {
+            sendEndless(s, conn);
+            return;
+        }
         qint64 limit = r.body.size();
         if (r.stallAfter >= 0)
             limit = qMin(limit, r.stallAfter);
@@ -166,7 +193,11 @@ private:
         if (r.chunkBytes > 0)
             piece = qMin<qint64>(piece, r.chunkBytes);
         if (piece > 0) {
+            if (r.chunked)
+                s->write(QByteArray::number(piece, 16) + "\r\n");
             s->write(r.body.constData() + conn->sent, piece);
+            if (r.chunked)
+                s->write("\r\n");
             conn->sent += piece;
         }
         if (conn->sent < limit) {
@@ -180,6 +211,8 @@ private:
         }
         if (r.stallAfter >= 0 && conn->sent < r.body.size())
             return; // silence; the connection stays open until the client gives up
+        if (r.chunked)
+            s->write("0\r\n\r\n");
         conn->busy = false;
         if (conn->closeAfter) {
             s->disconnectFromHost();

@@ -16,7 +16,10 @@ class HttpServerCore;
 // before it, a body paced out in small pieces, a body that stalls after some
 // bytes with the connection left open, a connection dropped after some bytes.
 // Every request is recorded. Content-Length always announces the whole body,
-// so a stalled or dropped body looks short to the client, as on a real line.
+// so a stalled or dropped body looks short to the client, as on a real line;
+// a chunked or endless body announces none. Headers go out as set, whatever
+// the request asked for: a Content-Encoding the client refused is sent all
+// the same, as a careless host does.
 //
 // Growing it: a later suite adds what its peer needs (methods, a handler per
 // path) beside the canned replies; the switches stay as they are.
@@ -36,6 +39,8 @@ public:
         qint64 stallAfter = -1;   // >= 0: this many body bytes, then silence
         qint64 dropAfter = -1;    // >= 0: this many body bytes, then the connection closes
         bool held = false;        // nothing is sent until releaseHeld()
+        bool chunked = false;     // Transfer-Encoding: chunked, no Content-Length
+        bool endless = false;     // the body again and again until the client goes
     };
 
     struct Request {

@@ -50,6 +50,7 @@
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
 #include "SimCloud.h"
+#include "StoreLock.h"
 #include "ToolArgs.h"
 
 namespace {
@@ -210,6 +211,14 @@ int main(int argc, char *argv[])
     if (!problem.isEmpty())
         return program.refuse(problem);
     tool::catchStopSignals();
+    // A station folder whose files another program holds is waited for; a
+    // signal ends that wait as it ends the run.
+    storefile::UseLock::setStopCheck(&tool::stopAsked);
+    const auto stopped = [&out, &program] {
+        out << "skyhold-simcloud stopped\n";
+        out.flush();
+        return program.finish(tool::Done);
+    };
 
     SimCloud server;
     const bool started = parser.isSet(tlsOption) ? server.startTls(SimCloud::Certificate::Trusted, quint16(port))
@@ -219,7 +228,10 @@ int main(int argc, char *argv[])
     QString catalogueToken = FirmwareServers::catalogueToken();
     if (parser.isSet(stationOption)) {
         const QString folder = parser.value(stationOption);
-        if (!configureStation(folder, server, int(vehiclePort), &catalogueToken))
+        const bool configured = configureStation(folder, server, int(vehiclePort), &catalogueToken);
+        if (tool::stopAsked())
+            return stopped();
+        if (!configured)
             return program.fail(QStringLiteral("cannot write the station's settings in ") + folder);
         out << "station settings in " << QDir(folder).absolutePath() << " point at this cloud\n";
     }
@@ -231,6 +243,8 @@ int main(int argc, char *argv[])
     demo.setStreamEndpoint(parser.value(streamOption));
     if (parser.isSet(signingOption) && !demo.firmware().setSigningKey(signingKey))
         return program.fail(QStringLiteral("cannot sign with the key in ") + parser.value(signingOption));
+    if (tool::stopAsked())
+        return stopped();
     if (parser.isSet(stationOption)
         && !configureInstaller(parser.value(stationOption), server, demo.firmware().installerPublicKey()))
         return program.fail(QStringLiteral("cannot write the installer settings in ") + parser.value(stationOption));
@@ -251,7 +265,5 @@ int main(int argc, char *argv[])
     });
     stopWatch.start(100);
     const int code = app.exec();
-    out << "skyhold-simcloud stopped\n";
-    out.flush();
-    return code;
+    return code == 0 ? stopped() : code;
 }
