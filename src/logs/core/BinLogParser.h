@@ -71,10 +71,17 @@ private:
     {
         bool known = false;
         bool isParm = false;
+        bool refused = false; // its format cannot describe its rows: none is read
         binDescriptor descriptor;
         LogFieldList values;
         PacketPlan plan;
     };
+
+    enum class Candidate { Taken, Refused, NeedMore };
+    // Whether a header met while searching for the next record starts one.
+    Candidate judgeCandidate(const uchar *data, int size, int at, bool lastBlock) const;
+    // Why rows of this format cannot be read, or empty when they can.
+    static QString unreadableBecause(const binDescriptor &descriptor);
 
     bool readFormat(binDescriptor &descriptor, const uchar *record);
     void storePendingAndCurrent(const binDescriptor &descriptor);
@@ -89,6 +96,7 @@ private:
 
     bool directRecords = true;
     bool scrambled = false;
+    bool resyncing = false; // searching for the next record after bytes that were none
     QByteArray buffer;
     qint32 position = 0;
     qint32 messageType = 0;

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 // --- typeDescriptor ---------------------------------------------------------
@@ -161,10 +162,26 @@ bool LogParserBase::storeDataMessage(LogFieldList &values, const typeDescriptor 
     // The caller's list is reused for the next packet of this type, so a clock
     // slot put in front is taken away again once the row is stored.
     const bool slotAdded = descriptor.needsTimeField();
-    if (slotAdded)
+    if (slotAdded) {
         row->prepend(qMakePair(timeFieldName, QVariant(maxTimeStamp)));
-    else
-        checkTimeStamp(*row, descriptor);
+    } else {
+        const int index = descriptor.timeFieldIndex;
+        if (index >= 0 && index < row->size()) {
+            quint64 &lastOfType = lastTimeStampOf(descriptor.name);
+            const quint64 raw = row->at(index).second.toULongLong();
+            quint64 time = 0;
+            switch (judgeTime(raw, descriptor.name, lastOfType, time)) {
+            case TimeVerdict::Drop:
+                return true;
+            case TimeVerdict::Hold:
+                holdRow(descriptor.name, raw, time, lastOfType, -1, nullptr, 0, *row, index);
+                return true;
+            case TimeVerdict::Keep:
+                (*row)[index].second = QVariant(time);
+                break;
+            }
+        }
+    }
 
     const bool accepted = storage->appendMessageRow(descriptor.name, *row);
     if (slotAdded)
@@ -205,54 +222,137 @@ LogFieldList LogParserBase::repairValues(const LogFieldList &values,
     return result;
 }
 
-void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &descriptor)
+LogParserBase::TimeVerdict LogParserBase::judgeTime(quint64 raw, const QString &type,
+                                                    quint64 &lastOfType, quint64 &time)
 {
-    const int index = descriptor.timeFieldIndex;
-    if (index < 0 || index >= values.size())
-        return;
-    QVariant &field = values[index].second;
-    field = QVariant(repairedTime(field.toULongLong(), descriptor));
-}
-
-quint64 LogParserBase::repairedTime(quint64 raw, const typeDescriptor &descriptor)
-{
-    return repairedTime(raw, descriptor, lastTimeStampOf(descriptor.name));
-}
-
-quint64 LogParserBase::repairedTime(quint64 raw, const typeDescriptor &descriptor, quint64 &lastOfType)
-{
-    quint64 t = raw + timeOffset;
-    const quint64 last = lastOfType;
-    maxTimeStamp = std::max(maxTimeStamp, t);
-
-    if (t >= last) {
-        lastOfType = t;
-        return t;
+    const double lead = kClockLeadSeconds * timeDivider;
+    const double lag = kClockLagSeconds * timeDivider;
+    time = raw + timeOffset;
+    if (restartPending) {
+        restartPending = false;
+        settleHeldAtEnd();
+        if (hasTrustedTime && double(time) + lag < double(maxTimeStamp)) {
+            // The next log's clock starts again: its rows follow the last one's.
+            qDebug() << "A new log in the same file: its times follow" << maxTimeStamp;
+            timeOffset = maxTimeStamp;
+            time = raw + timeOffset;
+        }
+        acceptTime(time, lastOfType);
+        return TimeVerdict::Keep;
     }
-    if (double(t) >= double(last) - 60.0 * timeDivider) {
+    if (held.active) {
+        // The rows go on from the held one when this row is nearer to it
+        // than to where the log was.
+        const bool goesOn = std::abs(double(time) - double(held.time)) < std::abs(double(time) - double(held.before));
+        const bool wentBack = held.time < held.before;
+        if (wentBack && goesOn) {
+            // The clock started again below every earlier time: the log
+            // started over without saying so; it continues after the newest time.
+            qDebug() << "Log Start over detected - setting time offset to " << maxTimeStamp;
+            timeOffset = maxTimeStamp;
+            held.time = held.raw + timeOffset;
+            time = raw + timeOffset;
+            settleHeld(true);
+        } else {
+            settleHeld(!wentBack && goesOn);
+        }
+    }
+    // The first stamp has nothing to be judged against and is taken; rows
+    // without a clock of their own take the newest trusted time.
+    if (hasTrustedTime
+        && (double(time) > double(maxTimeStamp) + lead || double(time) + lag < double(maxTimeStamp)))
+        return TimeVerdict::Hold;
+    if (time < lastOfType) {
+        auto followed = stepsBack.find(type);
+        if (followed != stepsBack.end() && time >= followed.value()) {
+            // A second row below the type's last time, in order with the
+            // first: that last row was the one out of line, not its followers.
+            stepsBack.erase(followed);
+            lastOfType = time;
+            acceptTime(time, lastOfType);
+            return TimeVerdict::Keep;
+        }
+        stepsBack.insert(type, time);
         if (timeWarningCount < 50) {
-            qDebug() << "Corrupt data read: Time for " << descriptor.name
-                     << " is not increasing! Last valid time stamp:" << last
-                     << " actual read time stamp is:" << t;
-            ++timeWarningCount;
-        } else if (timeWarningCount == 50) {
-            qDebug() << "Supressing further time is not increasing messages....";
+            qDebug() << "Corrupt data read: Time for " << type << " is not increasing! Last valid time stamp:"
+                     << lastOfType << " actual read time stamp is:" << time;
             ++timeWarningCount;
         }
-        status.addTimeError(messageCount, QStringLiteral("Log time for ") + descriptor.name
+        status.addTimeError(messageCount, QStringLiteral("Log time for ") + type
                                               + QStringLiteral(" is not increasing! Last Time:")
-                                              + QString::number(last) + QStringLiteral(" new Time:")
-                                              + QString::number(t));
-        return last;
+                                              + QString::number(lastOfType) + QStringLiteral(" new Time:")
+                                              + QString::number(time));
+        status.noteUntrustedTime(type);
+        return TimeVerdict::Drop;
     }
-    // A step back of more than a minute: the log started over.
-    qDebug() << "Log Start over detected - setting time offset to " << maxTimeStamp;
-    const quint64 newOffset = maxTimeStamp;
-    t = raw + newOffset;
-    timeOffset = newOffset;
-    maxTimeStamp = t;
-    lastOfType = t;
-    return t;
+    if (!stepsBack.isEmpty())
+        stepsBack.remove(type);
+    acceptTime(time, lastOfType);
+    return TimeVerdict::Keep;
+}
+
+void LogParserBase::acceptTime(quint64 time, quint64 &lastOfType)
+{
+    lastOfType = std::max(lastOfType, time);
+    maxTimeStamp = hasTrustedTime ? std::max(maxTimeStamp, time) : time;
+    hasTrustedTime = true;
+}
+
+void LogParserBase::holdRow(const QString &type, quint64 raw, quint64 time, quint64 &lastOfType,
+                            int handle, const uchar *body, int bodyLength, const LogFieldList &values,
+                            int clockIndex)
+{
+    held.active = true;
+    held.type = type;
+    held.raw = raw;
+    held.time = time;
+    held.before = maxTimeStamp;
+    held.lastOfType = &lastOfType;
+    held.handle = handle;
+    if (handle >= 0)
+        held.body = QByteArray(reinterpret_cast<const char *>(body), bodyLength);
+    else
+        held.values = values;
+    held.clockIndex = clockIndex;
+}
+
+void LogParserBase::settleHeld(bool keep)
+{
+    if (!held.active)
+        return;
+    held.active = false;
+    if (!keep) {
+        qDebug() << "Time stamp of a" << held.type << "row cannot be trusted:" << held.time;
+        status.addTimeError(messageCount, QStringLiteral("Log time for ") + held.type
+                                              + QStringLiteral(" is out of line with the rows around it: ")
+                                              + QString::number(held.time));
+        status.noteUntrustedTime(held.type);
+        held.body.clear();
+        held.values.clear();
+        return;
+    }
+    acceptTime(held.time, *held.lastOfType);
+    if (held.handle >= 0) {
+        storage->appendRecord(held.handle, reinterpret_cast<const uchar *>(held.body.constData()),
+                              held.body.size(), held.time);
+        held.body.clear();
+    } else {
+        held.values[held.clockIndex].second = QVariant(held.time);
+        if (!storage->appendMessageRow(held.type, held.values)) {
+            status.addDataError(messageCount, storage->lastProblem());
+            held.values.clear();
+            return;
+        }
+        held.values.clear();
+    }
+    status.noteCleanMessage();
+    ++messageCount;
+}
+
+void LogParserBase::settleHeldAtEnd()
+{
+    if (held.active)
+        settleHeld(held.time >= held.before);
 }
 
 quint64 &LogParserBase::lastTimeStampOf(const QString &typeName)
