@@ -345,25 +345,13 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     if (progress)
         progress->setValue(100);
 
-    if (status.state() != LogDataStatus::NoErrors) {
-        QString detail;
-        switch (status.state()) {
-        case LogDataStatus::FirstFormatError:
-            detail = QStringLiteral("There were errors only in format discription. Usually this is no problem.\n\r");
-            break;
-        case LogDataStatus::FirstDataError:
-            break;
-        case LogDataStatus::FirstTimeError:
-            detail = QStringLiteral("The time data was currupted. Maybe plotting by time may not work.\n\r");
-            break;
-        default:
-            detail = QStringLiteral("There were data errors / unreadable data in the log! The data is "
-                                    "potentially corrupt and incorrect.\r");
-            break;
-        }
-        qDebug() << detail + status.corruptionSummary();
-        QMessageBox box(QMessageBox::Warning, tr("Warning"), tr("Log parsing ended with error"),
-                        QMessageBox::NoButton, this);
+    // Only a loss is worth the operator's click: a log whose every row was
+    // read (joined logs, a repeated format record) opens without a box.
+    const QString losses = status.lossReport();
+    if (!losses.isEmpty()) {
+        qDebug() << losses << status.corruptionSummary();
+        QMessageBox box(QMessageBox::Warning, tr("Warning"), losses, QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
         box.setModal(true);
         QPushButton *ok = box.addButton(tr("Ok"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -479,7 +467,7 @@ void LogAnalysis::setupTimeAxis()
         xMax = qint64(store->endSeconds());
         x->setNumberPrecision(2);
         x->setLabel(tr("Time"));
-        QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+        QSharedPointer<QCPAxisTickerDateTime> ticker(new LogTimeTicker);
         ticker->setTickOrigin(double(clockOffset));
         ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
         ticker->setTimeZone(QTimeZone::utc());

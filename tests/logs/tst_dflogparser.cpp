@@ -723,10 +723,10 @@ void TestDFLogParser::timeRepairs_data()
                          << QList<double>{10.0, 10.01, 500.0, 500.01} << 0;
     QTest::newRow("sparse tail") << QList<double>{10.0, 10.01, 42.0, 80.0}
                                  << QList<double>{10.0, 10.01, 42.0, 80.0} << 0;
-    // The clock starts again and the rows go on from there: the log started
-    // over, and its rows follow the newest time.
-    QTest::newRow("start over") << QList<double>{300.0, 300.01, 5.0, 5.01}
-                                << QList<double>{300.0, 300.01, 305.01, 305.02} << 0;
+    // The clock goes back with no new log begun (no format records): rows
+    // that break their type's order are left out and said.
+    QTest::newRow("clock back without a new log") << QList<double>{300.0, 300.01, 5.0, 5.01}
+                                                  << QList<double>{300.0, 300.01} << 2;
 }
 
 void TestDFLogParser::timeRepairs()
@@ -917,15 +917,14 @@ void TestDFLogParser::flippedBytesNeverStretchTheClock()
 
 void TestDFLogParser::endlessTimeErrorsKeepCountNotEntries()
 {
-    // Every other row steps back by a second: one time error per two rows,
+    // Every other row steps back by 5 ms: one time error per two rows,
     // more than the status keeps. The report still counts each of them.
     DataFlashWriter w;
     w.fmt(90, "TIM", "QB", "TimeUS,N");
     const int errors = LogDataStatus::kMaxKeptErrors + 7;
-    const quint64 s = 1000000;
     for (int i = 0; i < errors; ++i) {
-        w.data(90, "QB", {quint64(10 + i) * s, 0});
-        w.data(90, "QB", {quint64(9 + i) * s, 1});
+        w.data(90, "QB", {quint64(10000000 + i * 10000), 0});
+        w.data(90, "QB", {quint64(10000000 + i * 10000 - 5000), 1});
     }
     const Parsed p = parseBytes(w.bytes);
     // Each row that steps back is left out, and counted.

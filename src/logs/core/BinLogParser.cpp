@@ -102,7 +102,10 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 scrambled = false;
             } else {
                 messageType = 0;
-                ++droppedBytes;
+                if (refusedBytesLeft > 0)
+                    --refusedBytesLeft; // part of a row already counted as lost
+                else
+                    ++droppedBytes;
                 ++position;
                 resyncing = true;
                 continue;
@@ -114,11 +117,15 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 if (candidate == Candidate::NeedMore)
                     break;
                 if (candidate == Candidate::Refused) {
-                    ++droppedBytes;
+                    if (refusedBytesLeft > 0)
+                        --refusedBytesLeft;
+                    else
+                        ++droppedBytes;
                     ++position;
                     continue;
                 }
                 resyncing = false;
+                refusedBytesLeft = 0;
             }
 
             if (messageType == fmtTypeId) {
@@ -155,7 +162,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 // Its length cannot be believed: the next record is searched
                 // for, so that the types after it are read as ever.
                 status.noteRowLost(slot->descriptor.name);
-                droppedBytes += bodyStart - position;
+                refusedBytesLeft = slot->refusedBodyLength;
                 position = bodyStart;
                 resyncing = true;
                 continue;
@@ -186,9 +193,10 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
     // Bytes of a packet cut off by the end of the file were never read either.
     if (!stopRequested && device.atEnd()) {
         const int left = buffer.size() - position;
-        droppedBytes += left;
         const uchar *tail = reinterpret_cast<const uchar *>(buffer.constData()) + position;
-        if (left > 0 && (tail[0] == plainSync1 || tail[0] == scrambledSync1)) {
+        const bool cut = left > 0 && (tail[0] == plainSync1 || tail[0] == scrambledSync1);
+        droppedBytes += cut ? left : std::max(0, left - refusedBytesLeft);
+        if (cut) {
             QString type;
             if (left >= 3 && (tail[1] == plainSync2 || tail[1] == scrambledSync2)) {
                 if (tail[2] == fmtTypeId)
@@ -318,6 +326,7 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     const QString refusal = descriptor.id == fmtTypeId ? QString() : unreadableBecause(descriptor);
     if (!refusal.isEmpty()) {
         slot.refused = true;
+        slot.refusedBodyLength = std::max(0, rowBodyLength(descriptor));
         qDebug() << "BinLogParser: rows of" << descriptor.name << "are not read:" << refusal;
         status.noteTypeDropped(descriptor.name, refusal);
         return;
@@ -333,10 +342,22 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
         qDebug() << "addData" << descriptor.name << descriptor.id << descriptor.length
                  << descriptor.format << descriptor.labels << descriptor.timeFieldIndex;
     // A held row is stored by its format as it is now: it is settled first.
-    settleHeldAtEnd();
+    settleHeldAtEnd(descriptor.name);
     storage->registerMessageFormat(descriptor.name, descriptor.id, descriptor.length,
                                    descriptor.format, descriptor.labels,
                                    descriptor.timeFieldIndex);
+}
+
+int BinLogParser::rowBodyLength(const binDescriptor &descriptor)
+{
+    int fieldBytes = 0;
+    for (const QChar c : descriptor.format) {
+        const DataFlashFields::Kind kind = DataFlashFields::kindOf(c);
+        if (kind == DataFlashFields::Unknown)
+            return descriptor.length - 3;
+        fieldBytes += DataFlashFields::width(kind);
+    }
+    return fieldBytes;
 }
 
 QString BinLogParser::unreadableBecause(const binDescriptor &descriptor)
@@ -504,7 +525,7 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
         case TimeVerdict::Drop:
             return true;
         case TimeVerdict::Hold:
-            holdRow(d.name, raw, time, *plan.lastTime, plan.storeHandle, body, bodyLength, LogFieldList(), 0);
+            holdRow(d.name, time, *plan.lastTime, plan.storeHandle, body, bodyLength, LogFieldList(), 0);
             return true;
         case TimeVerdict::Keep:
             break;

@@ -174,7 +174,7 @@ bool LogParserBase::storeDataMessage(LogFieldList &values, const typeDescriptor 
             case TimeVerdict::Drop:
                 return true;
             case TimeVerdict::Hold:
-                holdRow(descriptor.name, raw, time, lastOfType, -1, nullptr, 0, *row, index);
+                holdRow(descriptor.name, time, lastOfType, -1, nullptr, 0, *row, index);
                 return true;
             case TimeVerdict::Keep:
                 (*row)[index].second = QVariant(time);
@@ -237,24 +237,26 @@ LogParserBase::TimeVerdict LogParserBase::judgeTime(quint64 raw, const QString &
             timeOffset = maxTimeStamp;
             time = raw + timeOffset;
         }
+        stepsBack.clear();
         acceptTime(time, lastOfType);
         return TimeVerdict::Keep;
     }
-    if (held.active) {
-        // The rows go on from the held one when this row is nearer to it
-        // than to where the log was.
-        const bool goesOn = std::abs(double(time) - double(held.time)) < std::abs(double(time) - double(held.before));
-        const bool wentBack = held.time < held.before;
-        if (wentBack && goesOn) {
-            // The clock started again below every earlier time: the log
-            // started over without saying so; it continues after the newest time.
-            qDebug() << "Log Start over detected - setting time offset to " << maxTimeStamp;
-            timeOffset = maxTimeStamp;
-            held.time = held.raw + timeOffset;
-            time = raw + timeOffset;
-            settleHeld(true);
+    for (int i = 0; i < heldRows.size();) {
+        const HeldRow &held = heldRows.at(i);
+        const double t = double(time);
+        if (held.type == type) {
+            // The rows of its type go on from the held one when this row is
+            // nearer to it than to the type's earlier rows.
+            const bool goesOn = held.typeSeen
+                                    ? std::abs(t - double(held.time)) < std::abs(t - double(held.typeBefore))
+                                    : t + lag >= double(held.time);
+            settleHeld(i, goesOn && held.time >= lastOfType);
+        } else if (held.time > held.before && std::abs(t - double(held.time)) <= lag) {
+            // Another type's row goes on from a row held for being ahead: a
+            // pause of the whole log; the row is kept, in its place.
+            settleHeld(i, held.time >= *held.lastOfType);
         } else {
-            settleHeld(!wentBack && goesOn);
+            ++i;
         }
     }
     // The first stamp has nothing to be judged against and is taken; rows
@@ -294,19 +296,20 @@ LogParserBase::TimeVerdict LogParserBase::judgeTime(quint64 raw, const QString &
 void LogParserBase::acceptTime(quint64 time, quint64 &lastOfType)
 {
     lastOfType = std::max(lastOfType, time);
+    minTrustedTime = hasTrustedTime ? std::min(minTrustedTime, time) : time;
     maxTimeStamp = hasTrustedTime ? std::max(maxTimeStamp, time) : time;
     hasTrustedTime = true;
 }
 
-void LogParserBase::holdRow(const QString &type, quint64 raw, quint64 time, quint64 &lastOfType,
-                            int handle, const uchar *body, int bodyLength, const LogFieldList &values,
-                            int clockIndex)
+void LogParserBase::holdRow(const QString &type, quint64 time, quint64 &lastOfType, int handle,
+                            const uchar *body, int bodyLength, const LogFieldList &values, int clockIndex)
 {
-    held.active = true;
+    HeldRow held;
     held.type = type;
-    held.raw = raw;
     held.time = time;
     held.before = maxTimeStamp;
+    held.typeSeen = lastTimeStamps.contains(type) && lastOfType > 0;
+    held.typeBefore = lastOfType;
     held.lastOfType = &lastOfType;
     held.handle = handle;
     if (handle >= 0)
@@ -314,45 +317,59 @@ void LogParserBase::holdRow(const QString &type, quint64 raw, quint64 time, quin
     else
         held.values = values;
     held.clockIndex = clockIndex;
+    heldRows.append(held);
 }
 
-void LogParserBase::settleHeld(bool keep)
+void LogParserBase::settleHeld(int index, bool keep)
 {
-    if (!held.active)
-        return;
-    held.active = false;
+    HeldRow held = heldRows.takeAt(index);
     if (!keep) {
         qDebug() << "Time stamp of a" << held.type << "row cannot be trusted:" << held.time;
         status.addTimeError(messageCount, QStringLiteral("Log time for ") + held.type
                                               + QStringLiteral(" is out of line with the rows around it: ")
                                               + QString::number(held.time));
         status.noteUntrustedTime(held.type);
-        held.body.clear();
-        held.values.clear();
         return;
     }
     acceptTime(held.time, *held.lastOfType);
     if (held.handle >= 0) {
         storage->appendRecord(held.handle, reinterpret_cast<const uchar *>(held.body.constData()),
                               held.body.size(), held.time);
-        held.body.clear();
     } else {
         held.values[held.clockIndex].second = QVariant(held.time);
         if (!storage->appendMessageRow(held.type, held.values)) {
             status.addDataError(messageCount, storage->lastProblem());
-            held.values.clear();
             return;
         }
-        held.values.clear();
     }
     status.noteCleanMessage();
     ++messageCount;
 }
 
-void LogParserBase::settleHeldAtEnd()
+bool LogParserBase::keptAtEnd(const HeldRow &held) const
 {
-    if (held.active)
-        settleHeld(held.time >= held.before);
+    if (held.time < *held.lastOfType)
+        return false;
+    // Ahead of the log with nothing after it: kept when it does not reach
+    // further than the log's length again (a last row after a pause; a
+    // flipped high bit of a stamp lands far beyond).
+    if (held.time > held.before) {
+        const double span = std::max(double(held.before) - double(minTrustedTime), kPauseSeconds * timeDivider);
+        return double(held.time) <= double(held.before) + span;
+    }
+    // Behind: kept within the log's own times.
+    return double(held.time) + kClockLagSeconds * timeDivider >= double(minTrustedTime);
+}
+
+void LogParserBase::settleHeldAtEnd(const QString &type)
+{
+    for (int i = 0; i < heldRows.size();) {
+        if (!type.isEmpty() && heldRows.at(i).type != type) {
+            ++i;
+            continue;
+        }
+        settleHeld(i, keptAtEnd(heldRows.at(i)));
+    }
 }
 
 quint64 &LogParserBase::lastTimeStampOf(const QString &typeName)

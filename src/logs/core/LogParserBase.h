@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 
@@ -50,34 +51,35 @@ protected:
     bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
     void guessVehicleType(const LogFieldList &values);
     // Whether a row's clock can be trusted. A DataFlash writer stamps every
-    // row from one clock as it writes, so a time stamp is kept only when it
-    // does not step back within its type's own rows and lies within
-    // kClockLeadSeconds ahead of and kClockLagSeconds behind the newest
-    // trusted time of any type. A row outside that window is held until the
-    // next stamped row tells a real gap (the rows go on from it) or a restart
-    // of the log (they go on from a time below the old ones) from a damaged
-    // stamp (they stay where the log was); a damaged stamp's row is left out
-    // and counted, never plotted.
+    // row from one clock as it writes, so a row is kept at once when its
+    // stamp lies within kClockLeadSeconds ahead of and kClockLagSeconds behind
+    // the newest trusted time and does not step back within its type's own
+    // rows. A row outside that window is held until the log goes on to its
+    // time, or the next row of its type tells a real gap (it goes on from the
+    // held time) from a damaged stamp (it stays near the type's earlier rows);
+    // a row still held at the end is kept when it lies within the log's times
+    // or not far past them. A damaged stamp's row is left out and counted,
+    // never plotted.
     enum class TimeVerdict { Keep, Hold, Drop };
     TimeVerdict judgeTime(quint64 raw, const QString &type, quint64 &lastOfType, quint64 &time);
     // Keeps the row judged Hold until it is settled: a packet stored as bytes
     // (`handle` >= 0) or a row of values with its clock at `clockIndex`.
-    void holdRow(const QString &type, quint64 raw, quint64 time, quint64 &lastOfType, int handle,
-                 const uchar *body, int bodyLength, const LogFieldList &values, int clockIndex);
-    // The end of the log or of one log in a joined file: a held row that went
-    // forward is kept (nothing came back to say it was damaged), one that went
-    // back is dropped.
-    void settleHeldAtEnd();
+    void holdRow(const QString &type, quint64 time, quint64 &lastOfType, int handle, const uchar *body,
+                 int bodyLength, const LogFieldList &values, int clockIndex);
+    // Settles held rows as at the end of the log: every one, or those of `type`.
+    void settleHeldAtEnd(const QString &type = QString());
     // A format record of a known type came again after rows: a new log
     // begins in the same file, and its clock may start over.
     void noteLogStartsAgain() { restartPending = messageCount > 0; }
 
     // Rows of a busy log are stamped milliseconds apart, so a row further
-    // ahead is held and judged by the next one (a flipped bit of a stamp
-    // moves it by a power of two); rows written a little after their stamp
-    // may lag the newest time.
-    static constexpr double kClockLeadSeconds = 0.05;
+    // ahead is held and judged by the next one of its type (a flipped bit of
+    // a stamp moves it by a power of two); rows written a little after their
+    // stamp may lag the newest time.
+    static constexpr double kClockLeadSeconds = 0.25;
     static constexpr double kClockLagSeconds = 1.0;
+    // A pause of logging that a last row may follow, however short the log before it.
+    static constexpr double kPauseSeconds = 600.0;
 
     quint64 &lastTimeStampOf(const QString &typeName);
 
@@ -104,20 +106,23 @@ protected:
 private:
     struct HeldRow
     {
-        bool active = false;
         QString type;
-        quint64 raw = 0;
         quint64 time = 0;
-        quint64 before = 0; // the newest trusted time when it was held
+        quint64 before = 0;        // the newest trusted time when it was held
+        bool typeSeen = false;     // the type had a trusted row before it
+        quint64 typeBefore = 0;    // that row's time
         quint64 *lastOfType = nullptr;
         int handle = -1;
         QByteArray body;
         LogFieldList values;
         int clockIndex = 0;
     };
-    void settleHeld(bool keep);
+    void settleHeld(int index, bool keep);
+    bool keptAtEnd(const HeldRow &row) const;
     void acceptTime(quint64 time, quint64 &lastOfType);
-    HeldRow held;
+    QVector<HeldRow> heldRows;
+    quint64 minTrustedTime = 0;
+
     // Per type, the time of a row just left out for stepping back, until a
     // row of that type is kept.
     QHash<QString, quint64> stepsBack;
