@@ -1124,6 +1124,26 @@ void TestDFLogParser::statsTool()
     QVERIFY(missing.waitForFinished(30000));
     QCOMPARE(missing.exitCode(), 2);
 
+    // A format record that lies: the counts of every other type as the
+    // undamaged log's, and the lost type said.
+    {
+        QByteArray bytes = flightFixture();
+        bytes[formatRecordOf(bytes, "ATT") + 4] = char(255);
+        QTemporaryDir dir;
+        QFile log(dir.filePath(QStringLiteral("lying.bin")));
+        QVERIFY(log.open(QIODevice::WriteOnly) && log.write(bytes) == bytes.size());
+        log.close();
+        QProcess run;
+        run.start(tool, {log.fileName()});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.mid(0, 5), (QStringList{"AHR2 300", "EKF1 120", "RATE 600", "RCIN 60", "total 1080"}));
+        QVERIFY2(lines.contains(QStringLiteral("ATT: not read, 600 rows left out (its format record gives each row "
+                                               "255 bytes, its fields take 23).")),
+                 qPrintable(lines.join('\n')));
+    }
+
     if (!QFile::exists(testdata("copter-3.1.3-oldformat.bin")))
         QSKIP("real DataFlash logs not available");
     QProcess run;
@@ -1139,7 +1159,7 @@ void TestDFLogParser::statsTool()
     // The format records are left out of the list and the total, and named.
     QCOMPARE(lines.mid(total + 1),
              (QStringList{"not counted: FMT, FMTU, UNIT, MULT (format records, read as the log's description)",
-                          "3 Bytes were dropped", ""}));
+                          "3 Bytes were dropped", "The log is cut: it ends inside a record (its last 3 bytes).", ""}));
     QVERIFY(!lines.contains(QStringLiteral("FMT 0")));
     QStringList types = lines.mid(0, total);
     QStringList sorted = types;

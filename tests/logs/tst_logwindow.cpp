@@ -1074,6 +1074,23 @@ void TestLogWindow::tool()
     QVERIFY(v.captured(2).toDouble() > v.captured(1).toDouble());
     QVERIFY(out.contains(QStringLiteral("title: Log Analyzer - ") + log));
 
+    // A damaged log: the loss is said in the window's words.
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "BAD", "Qf", "TimeUS,W", false, 255);
+    for (int i = 0; i < 50; ++i) {
+        w.data(40, "Qf", {micros(i * 0.1), float(i)});
+        w.data(41, "Qf", {micros(i * 0.1), float(i)});
+    }
+    run.start(tool, {writeLog(dir, QStringLiteral("toollying.bin"), w.bytes)});
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString said = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(said.contains(QStringLiteral("warning: The log is damaged. Only what could be read is shown:\n"
+                                          "BAD: not read, 50 rows left out")),
+             qPrintable(said));
+
     // A file that is not there is refused before the window opens: exit 2,
     // the argument named.
     run.start(tool, {dir.filePath(QStringLiteral("absent.bin"))});
