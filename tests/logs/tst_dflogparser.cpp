@@ -836,7 +836,7 @@ void TestDFLogParser::cutLogSaysItIsCut()
     QVERIFY(cut.status.isCut());
     QVERIFY(!before.status.isCut());
     QCOMPARE(cut.status.lossLines(),
-             QStringList{QStringLiteral("The log is cut: it ends inside a ATT record (its last 10 bytes).")});
+             QStringList{QStringLiteral("The log is cut: it ends inside a record of ATT (its last 10 bytes).")});
 }
 
 void TestDFLogParser::joinedLogsReadWhole_data()
@@ -1159,7 +1159,7 @@ void TestDFLogParser::statsTool()
     // The format records are left out of the list and the total, and named.
     QCOMPARE(lines.mid(total + 1),
              (QStringList{"not counted: FMT, FMTU, UNIT, MULT (format records, read as the log's description)",
-                          "3 Bytes were dropped", "The log is cut: it ends inside a record (its last 3 bytes).", ""}));
+                          "3 Bytes were dropped", "The log is cut: it ends inside a record of IMU (its last 3 bytes).", ""}));
     QVERIFY(!lines.contains(QStringLiteral("FMT 0")));
     QStringList types = lines.mid(0, total);
     QStringList sorted = types;

@@ -316,7 +316,7 @@ void TestLogWindow::lossSaidInWords_data()
         w.data(40, "Qf", {micros(1), 1.0f});
         return w.bytes;
     }() << QStringList() << 1.0;
-    QTest::newRow("cut") << steady.left(steady.size() - 4) << QStringList{"The log is cut", "VAL record"} << 8.99;
+    QTest::newRow("cut") << steady.left(steady.size() - 4) << QStringList{"The log is cut", "record of VAL"} << 8.99;
     QTest::newRow("stamp damaged") << [] {
         QVector<QPair<double, double>> rows = steps(0, 9, 0.01);
         rows[400].first = 30064835.0;

@@ -145,7 +145,7 @@ QStringList LogDataStatus::lossLines() const
     if (m_cutBytes > 0) {
         lines << (m_cutType.isEmpty()
                       ? QStringLiteral("The log is cut: it ends inside a record (its last %1 bytes).").arg(number(m_cutBytes))
-                      : QStringLiteral("The log is cut: it ends inside a %1 record (its last %2 bytes).")
+                      : QStringLiteral("The log is cut: it ends inside a record of %1 (its last %2 bytes).")
                             .arg(m_cutType, number(m_cutBytes)));
     }
     return lines;
