@@ -907,7 +907,7 @@ void LogAnalysis::removeSimpleCursor()
         plot->removeItem(tableCursor);
     tableCursor = nullptr;
     plot->replot(QCustomPlot::rpRefreshHint);
-    ui.tableCursorCheckBox->setChecked(false);
+    ui.tableCursorCheckBox->setChecked(mapWindow != nullptr);
 }
 
 void LogAnalysis::setTablePos(double x)
@@ -1209,12 +1209,14 @@ void LogAnalysis::showMapViewClicked()
         mapWindow->show();
         mapWindow->activateWindow();
         mapWindow->raise();
-        ui.tableCursorCheckBox->setChecked(false);
+        ui.tableCursorCheckBox->setChecked(true);
         return;
     }
     auto *window = new LogAnalysisMap();
     window->setAttribute(Qt::WA_DeleteOnClose);
     mapWindow = window;
+    // Ticked exactly while the map is open.
+    connect(window, &QObject::destroyed, this, [this] { ui.tableCursorCheckBox->setChecked(false); });
     // Left to itself the window manager puts the map at the screen's top
     // left, over this window's back arrow; without a window manager it stays
     // wherever it is put. It opens below the bar that holds the arrow, over
@@ -1232,7 +1234,7 @@ void LogAnalysis::showMapViewClicked()
     window->raise();
     window->setDataStorage(store);
     window->createUAVTrail();
-    ui.tableCursorCheckBox->setChecked(false);
+    ui.tableCursorCheckBox->setChecked(true);
 }
 
 void LogAnalysis::exportAsciiLogClicked()

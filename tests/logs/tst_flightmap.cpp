@@ -570,7 +570,8 @@ void TestFlightMap::gpsTrailingTickedTwice()
     box->click();
     QPointer<LogAnalysisMap> first = window->flightMap();
     QVERIFY(first);
-    QVERIFY(!box->isChecked());
+    // Ticked while its map is open.
+    QVERIFY(box->isChecked());
     // The map leaves the analysis window's back arrow free.
     QPushButton *back = window->form().backBtnClose;
     const QRect arrow(back->mapToGlobal(QPoint(0, 0)), back->size());
@@ -591,14 +592,16 @@ void TestFlightMap::gpsTrailingTickedTwice()
     QVERIFY(!first->windowIcon().isNull());
     box->click();
     QCOMPARE(window->flightMap(), first.data());
-    QVERIFY(!box->isChecked());
+    QVERIFY(box->isChecked());
     int maps = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         maps += qobject_cast<LogAnalysisMap *>(w) ? 1 : 0;
     QCOMPARE(maps, 1);
     first->close();
     QTRY_VERIFY(first.isNull());
+    QVERIFY(!box->isChecked());
     box->click();
+    QVERIFY(box->isChecked());
     QVERIFY(window->flightMap());
     QVERIFY(window->flightMap() != nullptr);
 }
