@@ -91,6 +91,7 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     setupPlot();
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plot, &QCustomPlot::customContextMenuRequested, this, &LogAnalysis::contextMenuRequest);
+    connect(plot, &QCustomPlot::beforeReplot, this, &LogAnalysis::keepMarkerLabelsInside);
     plot->replot(QCustomPlot::rpQueuedReplot);
 
     connect(ui.backBtnClose, &QPushButton::clicked, this, &LogAnalysis::LogViewClose);
@@ -265,6 +266,7 @@ void LogAnalysis::forgetLoadedLog()
     }
     messageRecords.clear();
     markerRow = 0;
+    markerLabels.clear();
     {
         const QSignalBlocker quiet(ui.filterSelectTreeWidget);
         ui.filterSelectTreeWidget->clear();
@@ -624,6 +626,7 @@ void LogAnalysis::indexTypeCheckBoxClicked(bool timeAxisOn)
     if (rangeLabel)
         rangeLabel->hide();
     markerRow = 0;
+    markerLabels.clear();
     plotMessageMarkers();
 
     ui.dataSelectionScreen->enableItems(taken);
@@ -1003,6 +1006,7 @@ void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor co
     label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label->setText(text);
     label->setColor(colour);
+    markerLabels.append(label);
 
     auto *arrow = new QCPItemLine(plot);
     arrow->setSelectable(false);
@@ -1013,6 +1017,22 @@ void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor co
     arrow->end->setCoords(x, 0);
     arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
     arrow->setTail(QCPLineEnding(QCPLineEnding::esNone, 8, 10));
+}
+
+void LogAnalysis::keepMarkerLabelsInside()
+{
+    if (markerLabels.isEmpty())
+        return;
+    const QRect frame = plot->axisRect(0)->rect();
+    for (const QPointer<QCPItemText> &label : qAsConst(markerLabels)) {
+        if (!label)
+            continue;
+        const double x = timeAxis()->coordToPixel(label->position->key());
+        const QRect text = QFontMetrics(label->font()).boundingRect(QRect(), Qt::TextDontClip, label->text());
+        const double width = text.width() + label->padding().left() + label->padding().right();
+        const bool pastRight = x + width > frame.right() && x - width >= frame.left();
+        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+    }
 }
 
 void LogAnalysis::modeCheckboxClicked(bool on)

@@ -156,6 +156,7 @@ private slots:
     void gridFollowsFieldAxes();
     void axisWheel();
     void markerHeights();
+    void markerLabelsInsideTheFrame();
     void markerTexts_data();
     void markerTexts();
     void layerCheckBoxes_data();
@@ -736,6 +737,33 @@ void TestLogWindow::markerHeights()
     check(false);
     QCOMPARE(window->messageAxis()->range().upper, 13.0);
     QVERIFY(!window->messageAxis()->visible());
+}
+
+void TestLogWindow::markerLabelsInsideTheFrame()
+{
+    const QString path = writeLog(dir, QStringLiteral("edge.bin"), markerLog());
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->fitInto(QRect(0, 0, 1366, 768));
+    QApplication::processEvents();
+    // The last marker (5 s) at the right edge, then at the left edge.
+    for (const QCPRange &range : {QCPRange(0.5, 5.02), QCPRange(4.99, 9.0)}) {
+        window->timeAxis()->setRange(range);
+        window->plotWidget()->replot();
+        const QRect frame = window->plotWidget()->axisRect(0)->rect();
+        for (QCPItemText *label : textItems(window->plotWidget())) {
+            const double key = label->position->key();
+            if (key < range.lower || key > range.upper)
+                continue;
+            const double left = label->left->pixelPosition().x();
+            const double right = label->right->pixelPosition().x();
+            QVERIFY2(left >= frame.left() - 1 && right <= frame.right() + 1,
+                     qPrintable(QStringLiteral("%1 from %2 to %3, frame %4 to %5")
+                                    .arg(label->text()).arg(left).arg(right).arg(frame.left()).arg(frame.right())));
+        }
+    }
 }
 
 void TestLogWindow::markerTexts_data()
