@@ -104,6 +104,10 @@ Popup {
         target: LogDownloadController
         function onLogdownloadcomplete() {
             binDialog.busy = false
+            // A log still growing on the vehicle was kept to its listed size: said.
+            const note = LogDownloadController.transferNoteText()
+            if (note !== "")
+                binDialog.outcome = note
             signatureBox.ask(LogDownloadController.lastSavedFile())
         }
         // The exchange ended in any way (failed, link closed, cancelled

@@ -91,6 +91,7 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     setupPlot();
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plot, &QCustomPlot::customContextMenuRequested, this, &LogAnalysis::contextMenuRequest);
+    connect(plot, &QCustomPlot::beforeReplot, this, &LogAnalysis::keepMarkerLabelsInside);
     plot->replot(QCustomPlot::rpQueuedReplot);
 
     connect(ui.backBtnClose, &QPushButton::clicked, this, &LogAnalysis::LogViewClose);
@@ -265,6 +266,7 @@ void LogAnalysis::forgetLoadedLog()
     }
     messageRecords.clear();
     markerRow = 0;
+    markerLabels.clear();
     {
         const QSignalBlocker quiet(ui.filterSelectTreeWidget);
         ui.filterSelectTreeWidget->clear();
@@ -345,25 +347,13 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     if (progress)
         progress->setValue(100);
 
-    if (status.state() != LogDataStatus::NoErrors) {
-        QString detail;
-        switch (status.state()) {
-        case LogDataStatus::FirstFormatError:
-            detail = QStringLiteral("There were errors only in format discription. Usually this is no problem.\n\r");
-            break;
-        case LogDataStatus::FirstDataError:
-            break;
-        case LogDataStatus::FirstTimeError:
-            detail = QStringLiteral("The time data was currupted. Maybe plotting by time may not work.\n\r");
-            break;
-        default:
-            detail = QStringLiteral("There were data errors / unreadable data in the log! The data is "
-                                    "potentially corrupt and incorrect.\r");
-            break;
-        }
-        qDebug() << detail + status.corruptionSummary();
-        QMessageBox box(QMessageBox::Warning, tr("Warning"), tr("Log parsing ended with error"),
-                        QMessageBox::NoButton, this);
+    // Only a loss is worth the operator's click: a log whose every row was
+    // read (joined logs, a repeated format record) opens without a box.
+    const QString losses = status.lossReport();
+    if (!losses.isEmpty()) {
+        qDebug() << losses << status.corruptionSummary();
+        QMessageBox box(QMessageBox::Warning, tr("Warning"), losses, QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
         box.setModal(true);
         QPushButton *ok = box.addButton(tr("Ok"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -479,7 +469,7 @@ void LogAnalysis::setupTimeAxis()
         xMax = qint64(store->endSeconds());
         x->setNumberPrecision(2);
         x->setLabel(tr("Time"));
-        QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+        QSharedPointer<QCPAxisTickerDateTime> ticker(new LogTimeTicker);
         ticker->setTickOrigin(double(clockOffset));
         ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
         ticker->setTimeZone(QTimeZone::utc());
@@ -636,6 +626,7 @@ void LogAnalysis::indexTypeCheckBoxClicked(bool timeAxisOn)
     if (rangeLabel)
         rangeLabel->hide();
     markerRow = 0;
+    markerLabels.clear();
     plotMessageMarkers();
 
     ui.dataSelectionScreen->enableItems(taken);
@@ -919,7 +910,7 @@ void LogAnalysis::removeSimpleCursor()
         plot->removeItem(tableCursor);
     tableCursor = nullptr;
     plot->replot(QCustomPlot::rpRefreshHint);
-    ui.tableCursorCheckBox->setChecked(false);
+    ui.tableCursorCheckBox->setChecked(mapWindow != nullptr);
 }
 
 void LogAnalysis::setTablePos(double x)
@@ -1015,6 +1006,7 @@ void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor co
     label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
     label->setText(text);
     label->setColor(colour);
+    markerLabels.append(label);
 
     auto *arrow = new QCPItemLine(plot);
     arrow->setSelectable(false);
@@ -1025,6 +1017,22 @@ void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor co
     arrow->end->setCoords(x, 0);
     arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
     arrow->setTail(QCPLineEnding(QCPLineEnding::esNone, 8, 10));
+}
+
+void LogAnalysis::keepMarkerLabelsInside()
+{
+    if (markerLabels.isEmpty())
+        return;
+    const QRect frame = plot->axisRect(0)->rect();
+    for (const QPointer<QCPItemText> &label : qAsConst(markerLabels)) {
+        if (!label)
+            continue;
+        const double x = timeAxis()->coordToPixel(label->position->key());
+        const QRect text = QFontMetrics(label->font()).boundingRect(QRect(), Qt::TextDontClip, label->text());
+        const double width = text.width() + label->padding().left() + label->padding().right();
+        const bool pastRight = x + width > frame.right() && x - width >= frame.left();
+        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+    }
 }
 
 void LogAnalysis::modeCheckboxClicked(bool on)
@@ -1221,12 +1229,14 @@ void LogAnalysis::showMapViewClicked()
         mapWindow->show();
         mapWindow->activateWindow();
         mapWindow->raise();
-        ui.tableCursorCheckBox->setChecked(false);
+        ui.tableCursorCheckBox->setChecked(true);
         return;
     }
     auto *window = new LogAnalysisMap();
     window->setAttribute(Qt::WA_DeleteOnClose);
     mapWindow = window;
+    // Ticked exactly while the map is open.
+    connect(window, &QObject::destroyed, this, [this] { ui.tableCursorCheckBox->setChecked(false); });
     // Left to itself the window manager puts the map at the screen's top
     // left, over this window's back arrow; without a window manager it stays
     // wherever it is put. It opens below the bar that holds the arrow, over
@@ -1244,7 +1254,7 @@ void LogAnalysis::showMapViewClicked()
     window->raise();
     window->setDataStorage(store);
     window->createUAVTrail();
-    ui.tableCursorCheckBox->setChecked(false);
+    ui.tableCursorCheckBox->setChecked(true);
 }
 
 void LogAnalysis::exportAsciiLogClicked()

@@ -154,6 +154,9 @@ private:
     void setupTimeAxis();
     void plotMessageMarkers();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
+    // Marker labels whose text would run past the plot's right edge are set
+    // to end at their arrow instead, so that every label stays whole.
+    void keepMarkerLabelsInside();
     void fillFilterList();
     void clearTableFilter();
     // The ticked types as the proxy's filter on the type column.
@@ -192,6 +195,7 @@ private:
     qint64 xMin = 0;
     qint64 xMax = 0;
     int markerRow = 0;
+    QVector<QPointer<QCPItemText>> markerLabels;
     int lastScrollValue = 0;
     double rangeDistance = 0.0;
     LogAnalysisCursor *tableCursor = nullptr;

@@ -18,3 +18,24 @@ public:
 protected:
     void wheelEvent(QWheelEvent *event) override;
 };
+
+// Clock-time ticks of the time axis. While the range shown crosses midnight
+// the labels carry the day as well (the first day of the axis is day 1),
+// so that ticks of different days never read alike.
+class LogTimeTicker : public QCPAxisTickerDateTime
+{
+public:
+    static constexpr double secondsPerDay = 86400.0;
+
+    // The label of a tick at `seconds` on the axis; `withDay` as decided for the range shown.
+    static QString label(double seconds, bool withDay);
+
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                  QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override;
+
+protected:
+    QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override;
+
+private:
+    bool withDay = false;
+};

@@ -7,7 +7,8 @@ LogAnalysisCursor::LogAnalysisCursor(QCustomPlot *plot, double x, int kind)
 {
     placeLine(x);
     setSelectable(true);
-    setClipToAxisRect(false);
+    // Within the plot's frame: the time labels below it stay readable.
+    setClipToAxisRect(true);
 }
 
 LogAnalysisCursor::~LogAnalysisCursor() = default;

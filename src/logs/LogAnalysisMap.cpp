@@ -78,6 +78,15 @@ LogAnalysisMap::LogAnalysisMap(QWidget *parent) : QWidget(parent)
     noTilesLabel->move(8, 8);
     noTilesLabel->setFixedWidth(360);
     noTilesLabel->hide();
+    withoutFixLabel = new QLabel(ui.map);
+    withoutFixLabel->setObjectName(QStringLiteral("withoutFixNotice"));
+    withoutFixLabel->setTextFormat(Qt::PlainText);
+    withoutFixLabel->setWordWrap(true);
+    withoutFixLabel->setMargin(6);
+    withoutFixLabel->setStyleSheet(noTilesLabel->styleSheet());
+    withoutFixLabel->setFixedWidth(360);
+    withoutFixLabel->move(8, 8);
+    withoutFixLabel->hide();
     connect(ui.map, &mapcontrol::OPMapWidget::OnTileLoadComplete, this, &LogAnalysisMap::tileLoadsEnded);
     // Quitting (SIGTERM and SIGINT end the event loop too) leaves this window
     // open and never destroys it, so the destructor alone would store nothing.
@@ -133,6 +142,13 @@ void LogAnalysisMap::storeSettings()
     });
 }
 
+void LogAnalysisMap::placeNotices()
+{
+    // One under the other, never over each other.
+    const int top = noTilesLabel->isVisible() ? noTilesLabel->geometry().bottom() + 4 : 8;
+    withoutFixLabel->move(8, top);
+}
+
 void LogAnalysisMap::tileLoadsEnded()
 {
     internals::Core *core = ui.map->Core();
@@ -157,6 +173,7 @@ void LogAnalysisMap::tileLoadsEnded()
         // Above the map's view, which may have been replaced since.
         noTilesLabel->raise();
     }
+    placeNotices();
 }
 
 void LogAnalysisMap::setDataStorage(QSharedPointer<LogdataStorage> storage)
@@ -194,6 +211,7 @@ void LogAnalysisMap::findDataModelNames()
     latName.clear();
     lonName.clear();
     headingName.clear();
+    statusName.clear();
     const QVector<LogdataStorage::formatEntry> formats = m_dataStoragePtr->messageFormats();
     for (const LogdataStorage::formatEntry &f : formats) {
         if (gpsType.length == 0 && (f.name == QLatin1String("GPS") || f.name == QLatin1String("GPS_RAW_INT")))
@@ -212,6 +230,7 @@ void LogAnalysisMap::findDataModelNames()
 
     latName = seriesName(gpsType, {QStringLiteral("lat")});
     lonName = seriesName(gpsType, {QStringLiteral("lng"), QStringLiteral("lon")});
+    statusName = seriesName(gpsType, {QStringLiteral("status"), QStringLiteral("fix_type")});
     if (attType.length != 0)
         headingName = seriesName(attType, {QStringLiteral("yaw")});
     qDebug() << "LogAnalysisMap: datamodel name for Gps latitude:" << latName;
@@ -246,6 +265,9 @@ void LogAnalysisMap::createUAVTrail()
         m_dataStoragePtr->fetchPlotSeries(latName, false, gpsX, gpsLat);
         m_dataStoragePtr->fetchPlotSeries(lonName, false, gpsX, gpsLon);
     }
+    QVector<double> statusX, status;
+    if (!statusName.isEmpty())
+        m_dataStoragePtr->fetchPlotSeries(statusName, false, statusX, status);
     if (!headingName.isEmpty())
         m_dataStoragePtr->fetchPlotSeries(headingName, false, headingX, heading);
     if (gpsLat.isEmpty() || gpsLon.isEmpty() || gpsLat.size() != gpsLon.size() || gpsX.size() != gpsLat.size()) {
@@ -266,8 +288,16 @@ void LogAnalysisMap::createUAVTrail()
     const double lonDivisor = degreeDivisor(gpsType, lonName);
     if (latDivisor != 1 || lonDivisor != 1)
         qDebug() << "LogAnalysisMap: Scale the GPS-Values by " << std::max(latDivisor, lonDivisor);
+    // A receiver without a 3D fix reports what it last had or guesses: the
+    // trail and the map's centre take only the fixes it vouches for.
+    const bool judged = !status.isEmpty() && statusX == gpsX;
+    withoutFix = 0;
     int kept = 0;
     for (int i = 0; i < gpsLat.size(); ++i) {
+        if (judged && !(status.at(i) >= kMinimumFixStatus)) {
+            ++withoutFix;
+            continue;
+        }
         const double lat = gpsLat.at(i) / latDivisor;
         const double lon = gpsLon.at(i) / lonDivisor;
         if (!validFix(lat, lon))
@@ -281,6 +311,17 @@ void LogAnalysisMap::createUAVTrail()
     gpsLat.resize(kept);
     gpsLon.resize(kept);
     firstValid = 0;
+    if (withoutFix > 0) {
+        withoutFixLabel->setText(LocalStrings::getInstance()
+                                     ->getLocalTextValue(QStringLiteral("flightMapWithoutFix"))
+                                     .arg(withoutFix));
+        withoutFixLabel->adjustSize();
+        placeNotices();
+        withoutFixLabel->show();
+        withoutFixLabel->raise();
+    } else {
+        withoutFixLabel->hide();
+    }
     if (kept == 0) {
         qDebug() << "LogAnalysisMap: No valid GPS fix - no trail";
         return;

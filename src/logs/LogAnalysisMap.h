@@ -54,6 +54,11 @@ public:
     QString latitudeName() const { return latName; }
     QString longitudeName() const { return lonName; }
     QString headingSeriesName() const { return headingName; }
+    QString fixStatusName() const { return statusName; }
+    // Positions the receiver did not mark as a 3D fix (or better), left out
+    // of the trail, and the notice over the map that says how many.
+    int positionsWithoutFix() const { return withoutFix; }
+    QLabel *withoutFixNotice() const { return withoutFixLabel; }
     mapcontrol::GPSItem *trail() const { return trailItem; }
     mapcontrol::GPSItem *follower() const { return followerItem; }
     // Shown over the map while none of the tiles in view could be loaded.
@@ -68,6 +73,8 @@ public:
 
     static const QString kSettingsGroup;
     static constexpr int kDefaultZoom = 10;
+    // The receiver's fix status from which a position is drawn: 3D fix.
+    static constexpr int kMinimumFixStatus = 3;
 
 public slots:
     void setMapZoom(int value);
@@ -76,6 +83,7 @@ public slots:
 private:
     void restoreSettings();
     void tileLoadsEnded();
+    void placeNotices();
     void storeSettings();
     // 1 when the field's values reach the series as degrees, 1e7 when they are
     // integers counting 1e-7 degree.
@@ -89,6 +97,9 @@ private:
     QString lonName;
     LogdataStorage::formatEntry attType;
     QString headingName;
+    QString statusName;
+    int withoutFix = 0;
+    QLabel *withoutFixLabel = nullptr;
     mapcontrol::GPSItem *trailItem = nullptr;
     mapcontrol::GPSItem *followerItem = nullptr;
     QLabel *noTilesLabel = nullptr;

@@ -319,6 +319,7 @@ void LogDownloadController::downloadToFolder(const QString &path)
         if (m_model.get(i)->selected())
             m_model.get(i)->setStatus(QStringLiteral("Waiting"));
     m_transferFailure = TransferFailure::None;
+    m_lastGrew = false;
     setDownloadingLogs(true);
     startNextLog();
 }
@@ -472,9 +473,15 @@ void LogDownloadController::_logData(mavlink_message_t msg)
         return;
     }
     // Bytes past the log's end would grow the file beyond what the vehicle
-    // said it holds.
+    // said it holds. A vehicle still writing the log sends its last listed
+    // bin whole: its bytes up to the listed end are kept aside, and taken if
+    // no frame of the listed length comes before the next ask.
     if (quint64(d.ofs) + d.count > t->size) {
-        qWarning() << "Ignored log data past the end of the log @" << d.ofs << "count" << d.count;
+        qWarning() << "Log data past the end of the log @" << d.ofs << "count" << d.count;
+        if (quint64(d.ofs) + kBinSize >= t->size && d.ofs < t->size && d.ofs % kBinSize == 0) {
+            t->pastEndBytes = QByteArray(reinterpret_cast<const char *>(d.data), int(t->size - d.ofs));
+            t->pastEndOffset = d.ofs;
+        }
         return;
     }
     if (d.ofs / kChunkSize != t->chunkIndex) {
@@ -570,6 +577,7 @@ void LogDownloadController::finishTransfer()
     m_lastListedSize = t->listedSize;
     m_lastSize = t->size;
     m_lastSavedFile = QDir::cleanPath(m_downloadFolder + t->fileName);
+    m_lastGrew = t->grewOnVehicle;
     if (t->entry)
         t->entry->setStatus(QStringLiteral("Downloaded"));
     emit logdownloadcomplete();
@@ -594,6 +602,8 @@ void LogDownloadController::failTransfer(TransferFailure why)
 void LogDownloadController::requestMissingData()
 {
     if (!m_transfer)
+        return;
+    if (takePastEndBytes())
         return;
     if (lastChunkFilled()) {
         finishTransfer();
@@ -620,6 +630,31 @@ void LogDownloadController::requestMissingData()
         s = e = 0;
     sendLogRequestData(int(t->logId), t->chunkIndex * kChunkSize + quint32(s) * kBinSize,
                        quint32(e - s) * kBinSize, m_retries);
+}
+
+bool LogDownloadController::takePastEndBytes()
+{
+    LogTransfer *t = m_transfer;
+    if (t->pastEndBytes.isEmpty() || t->pastEndOffset / kChunkSize != t->chunkIndex)
+        return false;
+    const QByteArray bytes = t->pastEndBytes;
+    t->pastEndBytes.clear();
+    const int bin = int((t->pastEndOffset % kChunkSize) / kBinSize);
+    if (bin >= t->binMap.size() || t->binMap.testBit(bin) || bytes.size() != expectedBinLength(bin))
+        return false;
+    if (!t->file->seek(t->pastEndOffset) || t->file->write(bytes) != bytes.size()) {
+        failTransfer(TransferFailure::FileError);
+        return true;
+    }
+    t->bytesWritten += quint32(bytes.size() - t->binLengths.at(bin));
+    t->binLengths[bin] = quint8(bytes.size());
+    t->heldEnd = qMax<quint64>(t->heldEnd, quint64(t->pastEndOffset) + quint64(bytes.size()));
+    t->binMap.setBit(bin);
+    t->grewOnVehicle = true;
+    qWarning() << "Log" << t->logId << "grew on the vehicle after the list: kept to its listed" << t->size << "bytes";
+    progressMade();
+    advance(bin);
+    return true;
 }
 
 void LogDownloadController::updateTransferRate()
@@ -749,6 +784,15 @@ void LogDownloadController::saveBootLogsSignature(QString signature, int fileId)
             text += QStringLiteral("\nFile save at : ") + path;
     }
     emit bootLogsinatureReceived(text);
+}
+
+QString LogDownloadController::transferNoteText() const
+{
+    if (!m_lastGrew)
+        return QString();
+    return LocalStrings::getInstance()
+        ->getLocalTextValue(QStringLiteral("logDownloadGrew"))
+        .arg(GCSLogEntry::formatByteSize(m_lastSize));
 }
 
 QString LogDownloadController::transferFailureText() const

@@ -106,6 +106,11 @@ public:
     // (lower when the vehicle ended it early).
     quint32 lastLogListedSize() const { return m_lastListedSize; }
     quint32 lastLogSize() const { return m_lastSize; }
+    // The vehicle held more than the list said (a log still being written):
+    // the last log was kept to its listed size.
+    bool lastLogGrew() const { return m_lastGrew; }
+    // That in words for the dialog; empty when there is nothing to add.
+    Q_INVOKABLE QString transferNoteText() const;
     // Why the last log that ended as "Error" failed (None after a success).
     TransferFailure transferFailure() const { return m_transferFailure; }
     // The same in words ("the vehicle sent no data for 10 s"), as the Bin
@@ -177,6 +182,9 @@ private:
     int expectedBinLength(int bin) const;
     // The bins of the current chunk from the log's size and the bytes held.
     void resizeChunk();
+    // Takes the kept-aside bytes of the last listed bin when no frame of the
+    // listed length filled it; true when it acted (the transfer may be gone).
+    bool takePastEndBytes();
     void downloadToFolder(const QString &path);
     void startNextLog();
     bool openNextDownload();
@@ -214,6 +222,7 @@ private:
     LogIdList m_ids;
     quint32 m_lastListedSize = 0;
     quint32 m_lastSize = 0;
+    bool m_lastGrew = false;
     ListOutcome m_listOutcome = ListOutcome::NotAsked;
     TransferFailure m_transferFailure = TransferFailure::None;
     QString m_failedFile; // the log file that could not be written

@@ -26,6 +26,12 @@ struct LogTransfer
     quint32 size = 0;          // the log's size: as listed, lower once the vehicle ends the log early
     quint32 listedSize = 0;    // the size the list said
     quint64 heldEnd = 0;       // one past the highest byte written
+    // A frame of the log's last bin that reached past the listed end (a log
+    // still growing on the vehicle), cut to the listed end; taken when no
+    // frame of the listed length fills that bin before the next ask.
+    QByteArray pastEndBytes;
+    quint32 pastEndOffset = 0;
+    bool grewOnVehicle = false; // the vehicle held bytes past the listed end
     bool framesSinceProgress = false; // data of this log arrived since the last bin not held before
     QPointer<GCSLogEntry> entry;
     quint32 bytesWritten = 0;

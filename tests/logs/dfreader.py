@@ -15,7 +15,8 @@ numbers as float.hex, and the label text the window should show.
 usage: dfreader.py LOG --trail
 Prints the flight path as one JSON object: the position type (the first GPS
 or GPS_RAW_INT format of the log), and the positions in degrees (float.hex)
-of instance 0, fixes that are not finite, off the earth or (0, 0) left out,
+of instance 0, fixes the receiver did not mark 3D (status below 3) and
+fixes that are not finite, off the earth or (0, 0) left out,
 a position equal to the one before left out.
 """
 
@@ -178,9 +179,12 @@ def trail(log):
             return v / 1e7
         return v
 
+    status_at = next((i for i, label in enumerate(lower) if label in ("status", "fix_type")), None)
     points = []
     for values in log.rows[kind]:
         if instance >= 0 and values[instance] != 0:
+            continue
+        if status_at is not None and values[status_at] < 3:  # no 3D fix
             continue
         lat, lon = degrees(values, lat_at), degrees(values, lon_at)
         if not (math.isfinite(lat) and math.isfinite(lon)) or abs(lat) > 90 or abs(lon) > 180:

@@ -76,6 +76,63 @@ QVariant shown(const Parsed &p, const QString &type, int row, const QString &lab
     return p.store->data(p.store->index(all.at(row).first, k + 2));
 }
 
+// A flight as a multirotor logs it: several types at their own rates from
+// one clock, so that damage to one type can be told from its neighbours.
+QByteArray flightFixture()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(35, "ATT", "QccccCC", "TimeUS,DesRoll,Roll,DesPitch,Pitch,DesYaw,Yaw");
+    w.fmt(36, "AHR2", "QccCfLL", "TimeUS,Roll,Pitch,Yaw,Alt,Lat,Lng");
+    w.fmt(37, "EKF1", "QccCfffffffccf", "TimeUS,Roll,Pitch,Yaw,VN,VE,VD,dPD,PN,PE,PD,GX,GY,GZ");
+    w.fmt(38, "RATE", "Qffffffffffff", "TimeUS,RDes,R,ROut,PDes,P,POut,YDes,Y,YOut,ADes,A,AOut");
+    w.fmt(39, "RCIN", "QHHHHHHHHHHHHHH", "TimeUS,C1,C2,C3,C4,C5,C6,C7,C8,C9,C10,C11,C12,C13,C14");
+    for (int i = 0; i < 600; ++i) {
+        const quint64 t = 40000000 + quint64(i) * 20000; // 50 Hz from 40 s
+        w.data(35, "QccccCC", {t, i, i + 1, -i, 3, 4, 5});
+        w.data(38, "Qffffffffffff", {t + 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        if (i % 2 == 0)
+            w.data(36, "QccCfLL", {t + 200, i, -i, 100, 12.5, 516400000, -25300000});
+        if (i % 5 == 0)
+            w.data(37, "QccCfffffffccf", {t + 300, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+        if (i % 10 == 0)
+            w.data(39, "QHHHHHHHHHHHHHH", {t + 400, 1500, 1500, 1000, 1500, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    }
+    return w.bytes;
+}
+
+// Byte offset of the FMT record that describes `name`, or -1.
+int formatRecordOf(const QByteArray &log, const QByteArray &name)
+{
+    const QByteArray header = QByteArray::fromHex("a39580");
+    for (int at = log.indexOf(header); at >= 0; at = log.indexOf(header, at + 1)) {
+        if (log.mid(at + 5, 4).startsWith(name) && (name.size() == 4 || log.at(at + 5 + name.size()) == 0))
+            return at;
+    }
+    return -1;
+}
+
+QMap<QString, int> rowsPerType(const Parsed &p)
+{
+    QMap<QString, int> counts;
+    for (const auto &f : p.store->messageFormats()) {
+        const int n = p.store->typeRowCount(f.name);
+        if (n > 0)
+            counts.insert(f.name, n);
+    }
+    return counts;
+}
+
+QByteArray realOrFixture(const QString &name)
+{
+    if (name == QLatin1String("fixture"))
+        return flightFixture();
+    QFile f(testdata(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
 } // namespace
 
 class TestDFLogParser : public QObject
@@ -101,7 +158,16 @@ private slots:
     void truncatedTailIsReported();
     void straysAndUnknownTypes();
     void unknownFormatCharacterAndHardNaN();
+    void timeRepairs_data();
     void timeRepairs();
+    void lyingFormatCostsItsTypeOnly_data();
+    void lyingFormatCostsItsTypeOnly();
+    void cutLogSaysItIsCut_data();
+    void cutLogSaysItIsCut();
+    void joinedLogsReadWhole_data();
+    void joinedLogsReadWhole();
+    void flippedBytesNeverStretchTheClock_data();
+    void flippedBytesNeverStretchTheClock();
     void endlessTimeErrorsKeepCountNotEntries();
     void specialRecords();
     void otherClockAndCharacterFields();
@@ -628,47 +694,242 @@ void TestDFLogParser::unknownFormatCharacterAndHardNaN()
     for (const auto &e : p.status.errors())
         if (e.kind != 0)
             texts << e.text;
-    QCOMPARE(texts, (QStringList{"Unknown data type: x when decoding UNK", "No values within data message",
-                                 "Corrupt data element found when decoding FLT data."}));
+    QCOMPARE(texts, (QStringList{"Corrupt data element found when decoding FLT data."}));
+    // The type with a character no reader knows is left out with words.
+    QCOMPARE(p.status.lostRows().value(QStringLiteral("UNK")), qint64(1));
+    QCOMPARE(p.status.lossLines().first(),
+             QStringLiteral("UNK: not read, 1 rows left out (its format has the field character 'x', which "
+                            "no reader knows)."));
+}
+
+void TestDFLogParser::timeRepairs_data()
+{
+    QTest::addColumn<QList<double>>("stamps");
+    QTest::addColumn<QList<double>>("kept");
+    QTest::addColumn<int>("untrusted");
+
+    QTest::newRow("steady") << QList<double>{10.0, 10.01, 10.02} << QList<double>{10.0, 10.01, 10.02} << 0;
+    QTest::newRow("spike forward") << QList<double>{10.0, 10.01, 9000.0, 10.02, 10.03}
+                                   << QList<double>{10.0, 10.01, 10.02, 10.03} << 1;
+    QTest::newRow("spike back") << QList<double>{100.0, 100.01, 3.0, 100.02}
+                                << QList<double>{100.0, 100.01, 100.02} << 1;
+    QTest::newRow("small step back") << QList<double>{10.0, 10.01, 10.005, 10.02}
+                                     << QList<double>{10.0, 10.01, 10.02} << 1;
+    // A row a little ahead of the rows after it: one follower is lost, not all.
+    QTest::newRow("small spike forward") << QList<double>{10.0, 10.01, 10.04, 10.02, 10.03, 10.05}
+                                         << QList<double>{10.0, 10.01, 10.04, 10.03, 10.05} << 1;
+    // Logging that paused: the rows go on from the new time.
+    QTest::newRow("gap") << QList<double>{10.0, 10.01, 500.0, 500.01}
+                         << QList<double>{10.0, 10.01, 500.0, 500.01} << 0;
+    QTest::newRow("sparse tail") << QList<double>{10.0, 10.01, 42.0, 80.0}
+                                 << QList<double>{10.0, 10.01, 42.0, 80.0} << 0;
+    // The clock goes back with no new log begun (no format records): rows
+    // that break their type's order are left out and said.
+    QTest::newRow("clock back without a new log") << QList<double>{300.0, 300.01, 5.0, 5.01}
+                                                  << QList<double>{300.0, 300.01} << 2;
 }
 
 void TestDFLogParser::timeRepairs()
 {
+    QFETCH(QList<double>, stamps);
+    QFETCH(QList<double>, kept);
+    QFETCH(int, untrusted);
     DataFlashWriter w;
     w.fmt(90, "TIM", "QB", "TimeUS,N");
-    const quint64 s = 1000000;
-    const QList<quint64> stamps = {100 * s, 200 * s, 150 * s, 210 * s, 100 * s, 120 * s};
     for (int i = 0; i < stamps.size(); ++i)
-        w.data(90, "QB", {stamps.at(i), i});
+        w.data(90, "QB", {quint64(std::llround(stamps.at(i) * 1e6)), i});
     const Parsed p = parseBytes(w.bytes);
-    QList<quint64> stored;
-    for (int i = 0; i < stamps.size(); ++i)
-        stored << value(p, "TIM", i, "TimeUS").toULongLong();
-    // 150 s is a step back within a minute: held at 200 s. 100 s after 210 s is
-    // a restart: it continues after the largest time seen.
-    QCOMPARE(stored, (QList<quint64>{100 * s, 200 * s, 200 * s, 210 * s, 310 * s, 330 * s}));
-    QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 time corruptions\n"));
-    QCOMPARE(p.status.errors().first().text,
-             QStringLiteral("Log time for TIM is not increasing! Last Time:200000000 new Time:150000000"));
-    QCOMPARE(p.status.state(), int(LogDataStatus::FirstTimeError));
-    QCOMPARE(p.store->rowAtSeconds(310.0), 4);
-    QCOMPARE(p.store->rowAtSeconds(200.0), 1);
+    QList<double> stored;
+    for (int i = 0; i < rows(p, "TIM"); ++i)
+        stored << double(value(p, "TIM", i, "TimeUS").toULongLong()) / 1e6;
+    QCOMPARE(stored, kept);
+    QCOMPARE(p.status.untrustedTimeCount(), qint64(untrusted));
+    QCOMPARE(p.status.lossReport().isEmpty(), untrusted == 0);
+    if (untrusted > 0)
+        QVERIFY2(p.status.lossReport().contains(QStringLiteral("time stamp")), qPrintable(p.status.lossReport()));
+    QCOMPARE(p.store->endSeconds(), kept.last());
+}
+
+void TestDFLogParser::lyingFormatCostsItsTypeOnly_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<int>("lengthChange"); // 0: an unknown field character instead
+    QTest::addColumn<int>("length");       // taken when lengthChange is 1000
+    QTest::addColumn<QString>("reason");
+
+    for (const QString &log : {QStringLiteral("fixture"), QStringLiteral("plane-4.2.3.bin")}) {
+        const QByteArray name = log.toUtf8();
+        QTest::newRow(name + " length raised") << log << QByteArray("ATT") << 6 << 0 << "its fields take";
+        QTest::newRow(name + " length lowered") << log << QByteArray("ATT") << -6 << 0 << "its fields take";
+        QTest::newRow(name + " length 255") << log << QByteArray("ATT") << 1000 << 255 << "gives each row 255 bytes";
+        QTest::newRow(name + " unknown character") << log << QByteArray("ATT") << 0 << 0 << "no reader knows";
+    }
+    QTest::newRow("sub length 255") << "sub-4.1.0.bin" << QByteArray("IMU") << 1000 << 255 << "255 bytes";
+    QTest::newRow("old copter length raised") << "copter-3.1.3-oldformat.bin" << QByteArray("ATT") << 6 << 0
+                                              << "its fields take";
+}
+
+void TestDFLogParser::lyingFormatCostsItsTypeOnly()
+{
+    QFETCH(QString, log);
+    QFETCH(QByteArray, type);
+    QFETCH(int, lengthChange);
+    QFETCH(int, length);
+    QFETCH(QString, reason);
+    QByteArray bytes = realOrFixture(log);
+    if (bytes.isEmpty())
+        QSKIP("real DataFlash logs not available");
+    const Parsed whole = parseBytes(bytes);
+    QMap<QString, int> expected = rowsPerType(whole);
+    QVERIFY(expected.value(QString::fromUtf8(type)) > 0);
+    const int lost = expected.take(QString::fromUtf8(type));
+
+    const int at = formatRecordOf(bytes, type);
+    QVERIFY(at >= 0);
+    if (lengthChange == 1000)
+        bytes[at + 4] = char(length);
+    else if (lengthChange != 0)
+        bytes[at + 4] = char(quint8(bytes.at(at + 4)) + lengthChange);
+    else
+        bytes[at + 9 + 1] = 'x'; // the field after the clock
+    const Parsed damaged = parseBytes(bytes);
+
+    // Every other type keeps every row, the damaged one has none, and the
+    // report names it with the reason and the rows it had.
+    QCOMPARE(rowsPerType(damaged), expected);
+    QCOMPARE(damaged.status.droppedTypes().keys(), QStringList{QString::fromUtf8(type)});
+    QCOMPARE(damaged.status.lostRows().value(QString::fromUtf8(type)), qint64(lost));
+    const QString report = damaged.status.lossReport();
+    QVERIFY2(report.contains(QString::fromUtf8(type) + QStringLiteral(": not read, ")), qPrintable(report));
+    QVERIFY2(report.contains(reason), qPrintable(report));
+    QVERIFY2(report.contains(QLocale::c().toString(lost).remove(QLatin1Char(',')))
+                 || report.contains(QLocale(QLocale::English).toString(lost)),
+             qPrintable(report));
+    QCOMPARE(damaged.status.untrustedTimeCount(), qint64(0));
+    QVERIFY(damaged.store->startSeconds() >= whole.store->startSeconds());
+    QVERIFY(damaged.store->endSeconds() <= whole.store->endSeconds());
+}
+
+void TestDFLogParser::cutLogSaysItIsCut_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::newRow("fixture") << "fixture";
+    QTest::newRow("plane") << "plane-4.2.3.bin";
+}
+
+void TestDFLogParser::cutLogSaysItIsCut()
+{
+    QFETCH(QString, log);
+    const QByteArray bytes = realOrFixture(log);
+    if (bytes.isEmpty())
+        QSKIP("real DataFlash logs not available");
+    // Cut inside the last ATT record of the first half, as power lost in a crash would.
+    const int recordStart = bytes.lastIndexOf(QByteArray::fromHex("a395") + char(formatRecordOf(bytes, "ATT") >= 0
+                                                                                     ? bytes.at(formatRecordOf(bytes, "ATT") + 3)
+                                                                                     : 0),
+                                              bytes.size() / 2);
+    QVERIFY(recordStart > 0);
+    const Parsed before = parseBytes(bytes.left(recordStart));
+    const Parsed cut = parseBytes(bytes.left(recordStart + 10));
+    QCOMPARE(rowsPerType(cut), rowsPerType(before));
+    QVERIFY(cut.status.isCut());
+    QVERIFY(!before.status.isCut());
+    QCOMPARE(cut.status.lossLines(),
+             QStringList{QStringLiteral("The log is cut: it ends inside a record of ATT (its last 10 bytes).")});
+}
+
+void TestDFLogParser::joinedLogsReadWhole_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::newRow("fixture") << "fixture";
+    QTest::newRow("plane") << "plane-4.2.3.bin";
+    QTest::newRow("sub") << "sub-4.1.0.bin";
+}
+
+void TestDFLogParser::joinedLogsReadWhole()
+{
+    QFETCH(QString, log);
+    const QByteArray bytes = realOrFixture(log);
+    if (bytes.isEmpty())
+        QSKIP("real DataFlash logs not available");
+    const Parsed one = parseBytes(bytes);
+    const Parsed two = parseBytes(bytes + bytes);
+    QMap<QString, int> doubled = rowsPerType(one);
+    for (auto it = doubled.begin(); it != doubled.end(); ++it)
+        it.value() *= 2;
+    QCOMPARE(rowsPerType(two), doubled);
+    QCOMPARE(two.status.lossReport(), QString());
+    QCOMPARE(two.status.errors().size(), one.status.errors().size());
+    // The second flight follows the first on the time axis.
+    QVERIFY(two.store->endSeconds() > one.store->endSeconds());
+    QVERIFY(two.store->endSeconds() <= 2 * one.store->endSeconds() + 1.0);
+}
+
+void TestDFLogParser::flippedBytesNeverStretchTheClock_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<int>("flips");
+    QTest::newRow("fixture") << "fixture" << 60;
+    QTest::newRow("plane") << "plane-4.2.3.bin" << 300;
+    QTest::newRow("sub") << "sub-4.1.0.bin" << 300;
+    QTest::newRow("old copter") << "copter-3.1.3-oldformat.bin" << 300;
+}
+
+void TestDFLogParser::flippedBytesNeverStretchTheClock()
+{
+    QFETCH(QString, log);
+    QFETCH(int, flips);
+    const QByteArray bytes = realOrFixture(log);
+    if (bytes.isEmpty())
+        QSKIP("real DataFlash logs not available");
+    const Parsed whole = parseBytes(bytes);
+    const QMap<QString, int> undamaged = rowsPerType(whole);
+    for (quint32 seed = 1; seed <= 5; ++seed) {
+        QRandomGenerator rng(seed);
+        QByteArray damaged = bytes;
+        // Bytes changed after the format records: the flight's own rows.
+        const int first = bytes.lastIndexOf(QByteArray::fromHex("a39580"), bytes.size() / 10) + 89;
+        for (int i = 0; i < flips; ++i) {
+            const int at = first + int(rng.bounded(damaged.size() - first));
+            damaged[at] = char(damaged.at(at) ^ (1 << rng.bounded(8)));
+        }
+        const Parsed p = parseBytes(damaged);
+        // Nothing plotted on a time outside the flight.
+        QVERIFY2(p.store->endSeconds() <= whole.store->endSeconds() + 1.0,
+                 qPrintable(QStringLiteral("seed %1: ends at %2 s, the flight at %3 s")
+                                .arg(seed).arg(p.store->endSeconds()).arg(whole.store->endSeconds())));
+        QVERIFY(p.store->startSeconds() >= whole.store->startSeconds() - 1.0);
+        // No type lost: a type of many rows keeps most of them.
+        const QMap<QString, int> got = rowsPerType(p);
+        for (auto it = undamaged.constBegin(); it != undamaged.constEnd(); ++it) {
+            if (it.value() >= 100)
+                QVERIFY2(got.value(it.key()) >= it.value() * 8 / 10,
+                         qPrintable(QStringLiteral("seed %1: %2 has %3 of %4 rows\n%5")
+                                        .arg(seed).arg(it.key()).arg(got.value(it.key())).arg(it.value())
+                                        .arg(p.status.lossReport())));
+        }
+        // Whatever was lost is said.
+        const QString report = p.status.lossReport();
+        QVERIFY(!report.isEmpty());
+    }
 }
 
 void TestDFLogParser::endlessTimeErrorsKeepCountNotEntries()
 {
-    // Every other row steps back by a second: one time error per two rows,
+    // Every other row steps back by 5 ms: one time error per two rows,
     // more than the status keeps. The report still counts each of them.
     DataFlashWriter w;
     w.fmt(90, "TIM", "QB", "TimeUS,N");
     const int errors = LogDataStatus::kMaxKeptErrors + 7;
-    const quint64 s = 1000000;
     for (int i = 0; i < errors; ++i) {
-        w.data(90, "QB", {quint64(10 + i) * s, 0});
-        w.data(90, "QB", {quint64(9 + i) * s, 1});
+        w.data(90, "QB", {quint64(10000000 + i * 10000), 0});
+        w.data(90, "QB", {quint64(10000000 + i * 10000 - 5000), 1});
     }
     const Parsed p = parseBytes(w.bytes);
-    QCOMPARE(rows(p, "TIM"), 2 * errors);
+    // Each row that steps back is left out, and counted.
+    QCOMPARE(rows(p, "TIM"), errors);
+    QCOMPARE(p.status.untrustedTimes().value(QStringLiteral("TIM")), qint64(errors));
     QCOMPARE(p.status.corruptionSummary(), QString::number(errors) + QStringLiteral(" time corruptions\n"));
     QCOMPARE(p.status.errors().size(), LogDataStatus::kMaxKeptErrors);
     QCOMPARE(p.status.omittedErrorCount(), qint64(7));
@@ -863,6 +1124,26 @@ void TestDFLogParser::statsTool()
     QVERIFY(missing.waitForFinished(30000));
     QCOMPARE(missing.exitCode(), 2);
 
+    // A format record that lies: the counts of every other type as the
+    // undamaged log's, and the lost type said.
+    {
+        QByteArray bytes = flightFixture();
+        bytes[formatRecordOf(bytes, "ATT") + 4] = char(255);
+        QTemporaryDir dir;
+        QFile log(dir.filePath(QStringLiteral("lying.bin")));
+        QVERIFY(log.open(QIODevice::WriteOnly) && log.write(bytes) == bytes.size());
+        log.close();
+        QProcess run;
+        run.start(tool, {log.fileName()});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.mid(0, 5), (QStringList{"AHR2 300", "EKF1 120", "RATE 600", "RCIN 60", "total 1080"}));
+        QVERIFY2(lines.contains(QStringLiteral("ATT: not read, 600 rows left out (its format record gives each row "
+                                               "255 bytes, its fields take 23).")),
+                 qPrintable(lines.join('\n')));
+    }
+
     if (!QFile::exists(testdata("copter-3.1.3-oldformat.bin")))
         QSKIP("real DataFlash logs not available");
     QProcess run;
@@ -878,7 +1159,7 @@ void TestDFLogParser::statsTool()
     // The format records are left out of the list and the total, and named.
     QCOMPARE(lines.mid(total + 1),
              (QStringList{"not counted: FMT, FMTU, UNIT, MULT (format records, read as the log's description)",
-                          "3 Bytes were dropped", ""}));
+                          "3 Bytes were dropped", "The log is cut: it ends inside a record of IMU (its last 3 bytes).", ""}));
     QVERIFY(!lines.contains(QStringLiteral("FMT 0")));
     QStringList types = lines.mid(0, total);
     QStringList sorted = types;

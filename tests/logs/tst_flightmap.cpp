@@ -118,6 +118,8 @@ private slots:
     void scale();
     void firstRegisteredPositionType();
     void instanceZeroOnly();
+    void onlyThreeDimensionalFixes_data();
+    void onlyThreeDimensionalFixes();
     void lngAndLonTogether();
     void badFixesLeftOut();
     void noStoreNoTrailNoHeading();
@@ -287,6 +289,52 @@ void TestFlightMap::instanceZeroOnly()
     for (double lat : window.latitudes())
         QVERIFY(lat < 47.01);
     QCOMPARE(trailPoints(window.trail()), 4);
+}
+
+void TestFlightMap::onlyThreeDimensionalFixes_data()
+{
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("drawn");
+    // A receiver reports its last or guessed place before its fix: far away.
+    QTest::newRow("no fix first") << QList<int>{1, 1, 0, 3, 3, 4} << 3;
+    QTest::newRow("2D fix between") << QList<int>{3, 2, 3, 6, 1, 3} << 4;
+    QTest::newRow("all 3D") << QList<int>{3, 3, 3} << 3;
+    QTest::newRow("never a 3D fix") << QList<int>{0, 1, 2} << 0;
+}
+
+void TestFlightMap::onlyThreeDimensionalFixes()
+{
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, drawn);
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(50, "GPS", "QBBLL", "TimeUS,I,Status,Lat,Lng");
+    for (int i = 0; i < statuses.size(); ++i) {
+        const bool fix = statuses.at(i) >= 3;
+        w.data(50, "QBBLL", {micros(1 + i * 0.1), 0, statuses.at(i), fix ? 516400000 + i * 100 : 637900000,
+                             fix ? -25300000 : -908900000});
+    }
+    const auto store = parse(dir, w.bytes, QStringLiteral("fixes.bin"));
+    QVERIFY(store);
+    LogAnalysisMap window;
+    window.setDataStorage(store);
+    QCOMPARE(window.fixStatusName(), QStringLiteral("GPS.Status"));
+    window.createUAVTrail();
+    QCOMPARE(window.latitudes().size(), drawn);
+    for (double lat : window.latitudes())
+        QVERIFY2(lat < 52.0, qPrintable(QString::number(lat)));
+    const int left = statuses.size() - drawn;
+    QCOMPARE(window.positionsWithoutFix(), left);
+    QCOMPARE(window.withoutFixNotice()->isVisibleTo(&window), left > 0);
+    if (left > 0)
+        QCOMPARE(window.withoutFixNotice()->text(),
+                 QStringLiteral("%1 GPS positions without a 3D fix are not drawn.").arg(left));
+    if (drawn > 0) {
+        QCOMPARE(trailPoints(window.trail()), drawn);
+        QVERIFY(std::fabs(window.form().map->CurrentPosition().Lat - window.latitudes().first()) < 1e-9);
+    } else {
+        QVERIFY(!window.trail());
+    }
 }
 
 void TestFlightMap::lngAndLonTogether()
@@ -536,7 +584,8 @@ void TestFlightMap::gpsTrailingTickedTwice()
     box->click();
     QPointer<LogAnalysisMap> first = window->flightMap();
     QVERIFY(first);
-    QVERIFY(!box->isChecked());
+    // Ticked while its map is open.
+    QVERIFY(box->isChecked());
     // The map leaves the analysis window's back arrow free.
     QPushButton *back = window->form().backBtnClose;
     const QRect arrow(back->mapToGlobal(QPoint(0, 0)), back->size());
@@ -557,14 +606,16 @@ void TestFlightMap::gpsTrailingTickedTwice()
     QVERIFY(!first->windowIcon().isNull());
     box->click();
     QCOMPARE(window->flightMap(), first.data());
-    QVERIFY(!box->isChecked());
+    QVERIFY(box->isChecked());
     int maps = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         maps += qobject_cast<LogAnalysisMap *>(w) ? 1 : 0;
     QCOMPARE(maps, 1);
     first->close();
     QTRY_VERIFY(first.isNull());
+    QVERIFY(!box->isChecked());
     box->click();
+    QVERIFY(box->isChecked());
     QVERIFY(window->flightMap());
     QVERIFY(window->flightMap() != nullptr);
 }

@@ -149,6 +149,7 @@ private slots:
     void readOut();
     void labelFollowsTheWindow();
     void tableCursor();
+    void rangeCursorsLeaveTheTimeLabels();
 
 private:
     QTemporaryDir dir;
@@ -611,6 +612,34 @@ void TestLogStats::labelFollowsTheWindow()
     QApplication::sendEvent(window.get(), &activate);
     QVERIFY(!label->isVisible());
     QCOMPARE(window->graphs().keys(), QStringList{"VAL.V"});
+}
+
+void TestLogStats::rangeCursorsLeaveTheTimeLabels()
+{
+    QVector<QPair<double, double>> rows;
+    for (int i = 0; i <= 200; ++i)
+        rows.append({i * 0.1, double(i % 7)});
+    const QString path = writeLog(dir, QStringLiteral("cursorlabels.bin"), valueLog(rows));
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->fitInto(QRect(0, 0, 1366, 768));
+    QApplication::processEvents();
+    placeRangeCursors(*window, 8.0, 12.0);
+    QVERIFY(window->rangeStartCursor());
+    QCustomPlot *plot = window->plotWidget();
+    plot->replot();
+    const QImage image = plot->toPixmap().toImage();
+    const QRect frame = plot->axisRect(0)->rect();
+    const double ratio = double(image.width()) / plot->width();
+    for (LogAnalysisCursor *cursor : {window->rangeStartCursor(), window->rangeEndCursor()}) {
+        const int x = int(window->timeAxis()->coordToPixel(cursor->cursorPos()) * ratio);
+        // Red only inside the frame; below it, where the time labels are, none.
+        QCOMPARE(QColor(image.pixel(x, int((frame.top() + frame.height() / 2) * ratio))), QColor(Qt::red));
+        for (int y = frame.bottom() + 3; y < plot->height(); ++y)
+            QVERIFY2(QColor(image.pixel(x, int(y * ratio))) != QColor(Qt::red),
+                     qPrintable(QStringLiteral("red at %1,%2 below the frame's bottom %3").arg(x).arg(y).arg(frame.bottom())));
+    }
 }
 
 void TestLogStats::tableCursor()

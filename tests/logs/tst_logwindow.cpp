@@ -141,6 +141,9 @@ private slots:
     void titleAndLabel();
     void progressWhileParsing();
     void warningBoxThenData();
+    void lossSaidInWords_data();
+    void lossSaidInWords();
+    void ticksCarryTheDay();
     void loadErrors_data();
     void loadErrors();
     void cancelEndsInErrorBox();
@@ -153,6 +156,7 @@ private slots:
     void gridFollowsFieldAxes();
     void axisWheel();
     void markerHeights();
+    void markerLabelsInsideTheFrame();
     void markerTexts_data();
     void markerTexts();
     void layerCheckBoxes_data();
@@ -274,21 +278,98 @@ void TestLogWindow::warningBoxThenData()
     DataFlashWriter w;
     w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
     w.fmt(40, "VAL", "Qf", "TimeUS,V");
-    w.fmt(40, "VAL", "Qf", "TimeUS,V"); // a doubled format: a format error only
-    for (int i = 0; i < 5; ++i)
+    w.fmt(41, "BAD", "Qf", "TimeUS,W", false, 20); // a length its fields do not take
+    for (int i = 0; i < 5; ++i) {
         w.data(40, "Qf", {micros(i), float(i)});
-    const QString path = writeLog(dir, QStringLiteral("doubled.bin"), w.bytes);
+        w.data(41, "Qf", {micros(i), float(i)});
+    }
+    const QString path = writeLog(dir, QStringLiteral("lying.bin"), w.bytes);
     Operator op;
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
     QCOMPARE(op.seen.size(), 1);
     QCOMPARE(op.seen.first().title, QStringLiteral("Warning"));
-    QCOMPARE(op.seen.first().text, QStringLiteral("Log parsing ended with error"));
+    QCOMPARE(op.seen.first().text,
+             QStringLiteral("The log is damaged. Only what could be read is shown:\n"
+                            "BAD: not read, 5 rows left out (its format record gives each row 20 bytes, "
+                            "its fields take 15)."));
     QCOMPARE(op.seen.first().buttons, QStringList{"Ok"});
     QVERIFY(window->isVisible());
     QCOMPARE(window->logStore()->rowCount(), 5);
     window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
     QCOMPARE(window->graphs().value(QStringLiteral("VAL.V")).second->dataCount(), 5);
+}
+
+void TestLogWindow::lossSaidInWords_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QStringList>("words"); // in the one box; none: no box
+    QTest::addColumn<double>("end");        // the last time plotted, log seconds
+
+    const QByteArray steady = valueLog(steps(0, 9, 0.01));
+    QTest::newRow("valid") << steady << QStringList() << 9.0;
+    QTest::newRow("joined") << steady + steady << QStringList() << 18.0;
+    QTest::newRow("doubled format") << [] {
+        DataFlashWriter w;
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+        w.fmt(40, "VAL", "Qf", "TimeUS,V");
+        w.fmt(40, "VAL", "Qf", "TimeUS,V");
+        w.data(40, "Qf", {micros(1), 1.0f});
+        return w.bytes;
+    }() << QStringList() << 1.0;
+    QTest::newRow("cut") << steady.left(steady.size() - 4) << QStringList{"The log is cut", "record of VAL"} << 8.99;
+    QTest::newRow("stamp damaged") << [] {
+        QVector<QPair<double, double>> rows = steps(0, 9, 0.01);
+        rows[400].first = 30064835.0;
+        return valueLog(rows);
+    }() << QStringList{"1 rows left out whose time stamp", "VAL 1"} << 9.0;
+}
+
+void TestLogWindow::lossSaidInWords()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QStringList, words);
+    QFETCH(double, end);
+    const QString path = writeLog(dir, QStringLiteral("loss.bin"), log);
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(op.seen.size(), words.isEmpty() ? 0 : 1);
+    for (const QString &word : words)
+        QVERIFY2(op.seen.first().text.contains(word), qPrintable(op.seen.first().text));
+    QVERIFY(qAbs(window->logStore()->endSeconds() - end) < 1e-6);
+    QVERIFY(window->xMaximum() <= qint64(end) + 1);
+}
+
+void TestLogWindow::ticksCarryTheDay()
+{
+    // A log of thirty hours: ticks across midnight name their day.
+    QVector<QPair<double, double>> rows;
+    for (int minute = 0; minute <= 30 * 60; ++minute)
+        rows << qMakePair(minute * 60.0, double(minute));
+    const QString path = writeLog(dir, QStringLiteral("days.bin"), valueLog(rows));
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QVERIFY(op.seen.isEmpty());
+    window->timeAxis()->setRange(0, 30 * 3600);
+    window->plotWidget()->replot();
+    const QVector<QString> labels = window->timeAxis()->tickVectorLabels();
+    QVERIFY(!labels.isEmpty());
+    QVERIFY2(labels.contains(QStringLiteral("day 2 00:00:00")) || labels.contains(QStringLiteral("day 1 12:00:00")),
+             qPrintable(QStringList(labels.toList()).join(QLatin1Char('|'))));
+    QStringList unique = labels.toList();
+    unique.removeDuplicates();
+    QCOMPARE(unique.size(), labels.size());
+    for (const QString &label : labels)
+        QVERIFY2(label.startsWith(QStringLiteral("day ")), qPrintable(label));
+    // Within one day the ticks stay clock times.
+    window->timeAxis()->setRange(3600, 7200);
+    window->plotWidget()->replot();
+    for (const QString &label : window->timeAxis()->tickVectorLabels())
+        QVERIFY2(!label.startsWith(QStringLiteral("day ")), qPrintable(label));
+    QCOMPARE(LogTimeTicker::label(86400.0 + 3723.0, true), QStringLiteral("day 2 01:02:03"));
+    QCOMPARE(LogTimeTicker::label(3723.0, false), QStringLiteral("01:02:03"));
 }
 
 void TestLogWindow::loadErrors_data()
@@ -658,6 +739,33 @@ void TestLogWindow::markerHeights()
     QVERIFY(!window->messageAxis()->visible());
 }
 
+void TestLogWindow::markerLabelsInsideTheFrame()
+{
+    const QString path = writeLog(dir, QStringLiteral("edge.bin"), markerLog());
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->fitInto(QRect(0, 0, 1366, 768));
+    QApplication::processEvents();
+    // The last marker (5 s) at the right edge, then at the left edge.
+    for (const QCPRange &range : {QCPRange(0.5, 5.02), QCPRange(4.99, 9.0)}) {
+        window->timeAxis()->setRange(range);
+        window->plotWidget()->replot();
+        const QRect frame = window->plotWidget()->axisRect(0)->rect();
+        for (QCPItemText *label : textItems(window->plotWidget())) {
+            const double key = label->position->key();
+            if (key < range.lower || key > range.upper)
+                continue;
+            const double left = label->left->pixelPosition().x();
+            const double right = label->right->pixelPosition().x();
+            QVERIFY2(left >= frame.left() - 1 && right <= frame.right() + 1,
+                     qPrintable(QStringLiteral("%1 from %2 to %3, frame %4 to %5")
+                                    .arg(label->text()).arg(left).arg(right).arg(frame.left()).arg(frame.right())));
+        }
+    }
+}
+
 void TestLogWindow::markerTexts_data()
 {
     QTest::addColumn<QString>("parm");
@@ -844,13 +952,15 @@ void TestLogWindow::realLogsLoad_data()
     QTest::addColumn<qint64>("xMin");
     QTest::addColumn<qint64>("xMax");
     QTest::addColumn<int>("markers");
+    QTest::addColumn<QString>("said"); // the one box's first words; empty: no box
     // -1: not pinned here.
-    QTest::newRow("plane") << "plane-4.2.3.bin" << qint64(49549) << qint64(49552) << qint64(49601) << 13;
+    QTest::newRow("plane") << "plane-4.2.3.bin" << qint64(49549) << qint64(49552) << qint64(49601) << 13 << "";
+    // Both copter logs end inside a record: they say so.
     QTest::newRow("old copter, no GPS time") << "copter-3.1.3-oldformat.bin" << qint64(0) << qint64(0)
-                                             << qint64(352) << 10;
-    QTest::newRow("sub, no GPS rows") << "sub-4.1.0.bin" << qint64(0) << qint64(265) << qint64(401) << 12;
+                                             << qint64(352) << 10 << "The log is cut: it ends inside a";
+    QTest::newRow("sub, no GPS rows") << "sub-4.1.0.bin" << qint64(0) << qint64(265) << qint64(401) << 12 << "";
     QTest::newRow("copter, cut short") << "copter-4.6.2-truncated.bin" << qint64(-1) << qint64(-1)
-                                       << qint64(-1) << -1;
+                                       << qint64(-1) << -1 << "The log is cut: it ends inside a";
 }
 
 void TestLogWindow::realLogsLoad()
@@ -860,11 +970,17 @@ void TestLogWindow::realLogsLoad()
     QFETCH(qint64, xMin);
     QFETCH(qint64, xMax);
     QFETCH(int, markers);
+    QFETCH(QString, said);
     SKIP_WITHOUT_TESTDATA(log);
     Operator op;
     auto window = openLog(testdata(log));
     QVERIFY(waitLoaded(*window));
-    QVERIFY(op.seen.isEmpty());
+    if (said.isEmpty()) {
+        QVERIFY(op.seen.isEmpty());
+    } else {
+        QCOMPARE(op.seen.size(), 1);
+        QVERIFY2(op.seen.first().text.contains(said), qPrintable(op.seen.first().text));
+    }
     if (offset >= 0) {
         QCOMPARE(window->timeOffset(), offset);
         QCOMPARE(window->xMinimum(), xMin);
@@ -985,6 +1101,23 @@ void TestLogWindow::tool()
     QVERIFY(r.captured(2).toLongLong() >= r.captured(1).toLongLong());
     QVERIFY(v.captured(2).toDouble() > v.captured(1).toDouble());
     QVERIFY(out.contains(QStringLiteral("title: Log Analyzer - ") + log));
+
+    // A damaged log: the loss is said in the window's words.
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "BAD", "Qf", "TimeUS,W", false, 255);
+    for (int i = 0; i < 50; ++i) {
+        w.data(40, "Qf", {micros(i * 0.1), float(i)});
+        w.data(41, "Qf", {micros(i * 0.1), float(i)});
+    }
+    run.start(tool, {writeLog(dir, QStringLiteral("toollying.bin"), w.bytes)});
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString said = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(said.contains(QStringLiteral("warning: The log is damaged. Only what could be read is shown:\n"
+                                          "BAD: not read, 50 rows left out")),
+             qPrintable(said));
 
     // A file that is not there is refused before the window opens: exit 2,
     // the argument named.

@@ -210,6 +210,7 @@ private slots:
         srv()->shortenData({}, 0);
         srv()->setRepeatingFirstBin(false);
         srv()->setDataEnd(-1);
+        srv()->setListedSize(-1);
         srv()->setKeepsLogsOnErase(false);
         srv()->setLogs({});
         m_sim->setBandwidth(0);
@@ -782,6 +783,42 @@ private slots:
         QCOMPARE(int(model()->get(0)->size()), end);
         QCOMPARE(int(ctl()->lastLogSize()), end);
         QCOMPARE(int(ctl()->lastLogListedSize()), listed);
+        QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+    }
+
+    // A log still being written when it was listed: the vehicle sends the
+    // last listed bin whole. The log is downloaded to its listed size, kept,
+    // said, and that bin is asked for once.
+    void grownLog_data()
+    {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("held");
+        QTest::newRow("76,920 listed, 81,920 held") << 76920 << 81920;
+        QTest::newRow("inside the first chunk") << 1000 << 4000;
+    }
+
+    void grownLog()
+    {
+        QFETCH(int, listed);
+        QFETCH(int, held);
+        const QByteArray bytes = pattern(held, 5);
+        srv()->setLogs({{bytes, 1700000000}});
+        srv()->setListedSize(listed);
+        QVERIFY(this->listed(1));
+        ctl()->setTimings({5000, 100, 10});
+        const int earlier = srv()->dataRequests().size();
+        QCOMPARE(sha256(downloaded(0)), sha256(bytes.left(listed)));
+        QCOMPARE(model()->get(0)->status(), QStringLiteral("Downloaded"));
+        QCOMPARE(int(ctl()->lastLogSize()), listed);
+        QCOMPARE(ctl()->transferFailureText(), QString());
+        QVERIFY(ctl()->lastLogGrew());
+        QVERIFY2(ctl()->transferNoteText().contains(QStringLiteral("grew on the vehicle")),
+                 qPrintable(ctl()->transferNoteText()));
+        const quint32 lastBin = quint32(listed - 1) / 90 * 90;
+        int asks = 0;
+        for (const auto &r : srv()->dataRequests().mid(earlier))
+            asks += r.first <= lastBin && lastBin < r.first + r.second ? 1 : 0;
+        QCOMPARE(asks, 1);
         QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
     }
 

@@ -143,6 +143,9 @@ int main(int argc, char *argv[])
     out << "total " << total << '\n';
     out << "not counted: " << formatRecords.join(QStringLiteral(", ")) << " (format records, read as the log's description)\n";
     out << status.corruptionSummary();
+    // What the log lost, in the words the analysis window uses.
+    for (const QString &line : status.lossLines())
+        out << line << '\n';
     out.flush();
     return program.finish(tool::Done);
 }

@@ -323,6 +323,13 @@ int main(int argc, char **argv)
                                  .arg(logs->lastLogSize())
                                  .arg(logs->lastLogListedSize())
                           << Qt::flush;
+    // The vehicle held more than it listed (a log still being written): the
+    // file holds the log as listed, and that is said.
+    if (logs->lastLogGrew())
+        tool::errStream() << QStringLiteral("onboard-logs: log %1 grew on the vehicle after the list; its listed %2 bytes were kept\n")
+                                 .arg(wanted)
+                                 .arg(logs->lastLogSize())
+                          << Qt::flush;
     if (!writeOut(path + QLatin1Char('\n')))
         return fail(QStringLiteral("cannot write to standard output (the log is in %1)").arg(path));
     return tool::Done;

@@ -102,12 +102,31 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 scrambled = false;
             } else {
                 messageType = 0;
-                ++droppedBytes;
+                if (refusedBytesLeft > 0)
+                    --refusedBytesLeft; // part of a row already counted as lost
+                else
+                    ++droppedBytes;
                 ++position;
+                resyncing = true;
                 continue;
             }
             messageType = p[2];
             const int bodyStart = position + 3;
+            if (resyncing) {
+                const Candidate candidate = judgeCandidate(data, size, position, lastBlock);
+                if (candidate == Candidate::NeedMore)
+                    break;
+                if (candidate == Candidate::Refused) {
+                    if (refusedBytesLeft > 0)
+                        --refusedBytesLeft;
+                    else
+                        ++droppedBytes;
+                    ++position;
+                    continue;
+                }
+                resyncing = false;
+                refusedBytesLeft = 0;
+            }
 
             if (messageType == fmtTypeId) {
                 if (size - bodyStart < fmtBodyLength)
@@ -136,6 +155,16 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 qDebug() << text << messageType;
                 status.addDataError(messageCount, text + QString::number(messageType));
                 position = bodyStart; // the body is skipped byte by byte
+                resyncing = true;
+                continue;
+            }
+            if (slot->refused) {
+                // Its length cannot be believed: the next record is searched
+                // for, so that the types after it are read as ever.
+                status.noteRowLost(slot->descriptor.name);
+                refusedBytesLeft = slot->refusedBodyLength;
+                position = bodyStart;
+                resyncing = true;
                 continue;
             }
 
@@ -162,8 +191,24 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
     }
 
     // Bytes of a packet cut off by the end of the file were never read either.
-    if (!stopRequested && device.atEnd())
-        droppedBytes += buffer.size() - position;
+    if (!stopRequested && device.atEnd()) {
+        const int left = buffer.size() - position;
+        const uchar *tail = reinterpret_cast<const uchar *>(buffer.constData()) + position;
+        const bool cut = left > 0 && (tail[0] == plainSync1 || tail[0] == scrambledSync1);
+        droppedBytes += cut ? left : std::max(0, left - refusedBytesLeft);
+        if (cut) {
+            QString type;
+            if (left >= 3 && (tail[1] == plainSync2 || tail[1] == scrambledSync2)) {
+                if (tail[2] == fmtTypeId)
+                    type = QStringLiteral("FMT");
+                else if (m_typeToDescriptorMap[tail[2]].known)
+                    type = m_typeToDescriptorMap[tail[2]].descriptor.name;
+            }
+            status.setCutRecord(left, type);
+        }
+    }
+    if (!stopRequested)
+        settleHeldAtEnd();
     if (!pendingDescriptors.isEmpty())
         registerWithoutClock();
 
@@ -261,6 +306,12 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     if (descriptor.id < 0 || descriptor.id > 255)
         return;
     TypeSlot &slot = m_typeToDescriptorMap[descriptor.id];
+    if (slot.known && slot.descriptor.name == descriptor.name && slot.descriptor.format == descriptor.format
+        && slot.descriptor.labels == descriptor.labels && slot.descriptor.length == descriptor.length) {
+        // The same description again after rows: the next log of a joined file.
+        noteLogStartsAgain();
+        return;
+    }
     if (slot.known) {
         qDebug() << "BinLogParser::storeDescriptor(): m_typeToDescriptorMap already contains descriptor with ID "
                  << descriptor.id << " ignoring the new one";
@@ -272,6 +323,14 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     slot.isParm = descriptor.name == QLatin1String("PARM");
     slot.descriptor = descriptor;
     slot.values.clear();
+    const QString refusal = descriptor.id == fmtTypeId ? QString() : unreadableBecause(descriptor);
+    if (!refusal.isEmpty()) {
+        slot.refused = true;
+        slot.refusedBodyLength = std::max(0, rowBodyLength(descriptor));
+        qDebug() << "BinLogParser: rows of" << descriptor.name << "are not read:" << refusal;
+        status.noteTypeDropped(descriptor.name, refusal);
+        return;
+    }
     planPackets(slot);
     if (descriptor.id == fmtTypeId)
         return;
@@ -282,9 +341,63 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     if (QLoggingCategory::defaultCategory()->isDebugEnabled())
         qDebug() << "addData" << descriptor.name << descriptor.id << descriptor.length
                  << descriptor.format << descriptor.labels << descriptor.timeFieldIndex;
+    // A held row is stored by its format as it is now: it is settled first.
+    settleHeldAtEnd(descriptor.name);
     storage->registerMessageFormat(descriptor.name, descriptor.id, descriptor.length,
                                    descriptor.format, descriptor.labels,
                                    descriptor.timeFieldIndex);
+}
+
+int BinLogParser::rowBodyLength(const binDescriptor &descriptor)
+{
+    int fieldBytes = 0;
+    for (const QChar c : descriptor.format) {
+        const DataFlashFields::Kind kind = DataFlashFields::kindOf(c);
+        if (kind == DataFlashFields::Unknown)
+            return descriptor.length - 3;
+        fieldBytes += DataFlashFields::width(kind);
+    }
+    return fieldBytes;
+}
+
+QString BinLogParser::unreadableBecause(const binDescriptor &descriptor)
+{
+    int fieldBytes = 0;
+    for (const QChar c : descriptor.format) {
+        const DataFlashFields::Kind kind = DataFlashFields::kindOf(c);
+        if (kind == DataFlashFields::Unknown)
+            return QStringLiteral("its format has the field character '%1', which no reader knows").arg(c);
+        fieldBytes += DataFlashFields::width(kind);
+    }
+    if (descriptor.length != fieldBytes + 3)
+        return QStringLiteral("its format record gives each row %1 bytes, its fields take %2")
+            .arg(descriptor.length)
+            .arg(fieldBytes + 3);
+    return QString();
+}
+
+BinLogParser::Candidate BinLogParser::judgeCandidate(const uchar *data, int size, int at, bool lastBlock) const
+{
+    const uchar type = data[at + 2];
+    int length = 0;
+    if (type == fmtTypeId) {
+        length = fmtRecordLength;
+    } else {
+        const TypeSlot &slot = m_typeToDescriptorMap[type];
+        if (!slot.known)
+            return Candidate::Refused;
+        if (slot.refused)
+            return Candidate::Taken; // counted as a lost row of its type
+        length = slot.descriptor.length;
+    }
+    // A header found by searching is believed only when its record ends
+    // where the next header or the log begins.
+    const int end = at + length;
+    if (end + 2 > size)
+        return lastBlock ? Candidate::Taken : Candidate::NeedMore;
+    const bool header = (data[end] == plainSync1 && data[end + 1] == plainSync2)
+                        || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
+    return header ? Candidate::Taken : Candidate::Refused;
 }
 
 bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor &descriptor,
@@ -407,7 +520,16 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
                 std::memcpy(padded, bytes, size_t(bodyLength - plan.clockOffset));
             bytes = padded;
         }
-        time = repairedTime(DataFlashFields::toUnsigned64(plan.clockKind, bytes), d, *plan.lastTime);
+        const quint64 raw = DataFlashFields::toUnsigned64(plan.clockKind, bytes);
+        switch (judgeTime(raw, d.name, *plan.lastTime, time)) {
+        case TimeVerdict::Drop:
+            return true;
+        case TimeVerdict::Hold:
+            holdRow(d.name, time, *plan.lastTime, plan.storeHandle, body, bodyLength, LogFieldList(), 0);
+            return true;
+        case TimeVerdict::Keep:
+            break;
+        }
     }
     storage->appendRecord(plan.storeHandle, body, bodyLength, time);
     status.noteCleanMessage();

@@ -71,10 +71,20 @@ private:
     {
         bool known = false;
         bool isParm = false;
+        bool refused = false; // its format cannot describe its rows: none is read
+        int refusedBodyLength = 0; // the body such a row most likely has
         binDescriptor descriptor;
         LogFieldList values;
         PacketPlan plan;
     };
+
+    enum class Candidate { Taken, Refused, NeedMore };
+    // Whether a header met while searching for the next record starts one.
+    Candidate judgeCandidate(const uchar *data, int size, int at, bool lastBlock) const;
+    // Why rows of this format cannot be read, or empty when they can.
+    static QString unreadableBecause(const binDescriptor &descriptor);
+    // The body length its fields take (the declared one when a field is unknown).
+    static int rowBodyLength(const binDescriptor &descriptor);
 
     bool readFormat(binDescriptor &descriptor, const uchar *record);
     void storePendingAndCurrent(const binDescriptor &descriptor);
@@ -89,6 +99,8 @@ private:
 
     bool directRecords = true;
     bool scrambled = false;
+    bool resyncing = false; // searching for the next record after bytes that were none
+    int refusedBytesLeft = 0; // bytes of a row of a refused type still to pass over uncounted
     QByteArray buffer;
     qint32 position = 0;
     qint32 messageType = 0;

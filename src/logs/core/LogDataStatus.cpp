@@ -1,5 +1,8 @@
 #include "LogDataStatus.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <limits>
 
 namespace {
@@ -82,4 +85,76 @@ QString LogDataStatus::corruptionSummary() const
     if (m_droppedBytes > 0)
         text += QString::number(m_droppedBytes) + QStringLiteral(" Bytes were dropped\n");
     return text;
+}
+
+void LogDataStatus::noteTypeDropped(const QString &type, const QString &reason)
+{
+    if (!m_droppedTypes.contains(type))
+        m_droppedTypes.insert(type, reason);
+    m_lostRows.insert(type, m_lostRows.value(type, 0));
+}
+
+void LogDataStatus::noteRowLost(const QString &type)
+{
+    ++m_lostRows[type];
+}
+
+void LogDataStatus::noteUntrustedTime(const QString &type)
+{
+    ++m_untrustedTimes[type];
+}
+
+void LogDataStatus::setCutRecord(qint64 bytes, const QString &type)
+{
+    m_cutBytes = bytes;
+    m_cutType = type;
+}
+
+qint64 LogDataStatus::untrustedTimeCount() const
+{
+    qint64 total = 0;
+    for (qint64 n : m_untrustedTimes)
+        total += n;
+    return total;
+}
+
+QStringList LogDataStatus::lossLines() const
+{
+    const QLocale c = QLocale::c();
+    auto number = [&](qint64 n) {
+        QLocale grouped = c;
+        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+        return grouped.toString(n);
+    };
+    QStringList lines;
+    for (auto it = m_droppedTypes.constBegin(); it != m_droppedTypes.constEnd(); ++it) {
+        const qint64 rows = m_lostRows.value(it.key(), 0);
+        lines << QStringLiteral("%1: not read, %2 rows left out (%3).")
+                     .arg(it.key(), number(rows), it.value());
+    }
+    if (!m_untrustedTimes.isEmpty()) {
+        QStringList perType;
+        for (auto it = m_untrustedTimes.constBegin(); it != m_untrustedTimes.constEnd(); ++it)
+            perType << it.key() + QLatin1Char(' ') + number(it.value());
+        lines << QStringLiteral("%1 rows left out whose time stamp breaks the order of the log's clock: %2.")
+                     .arg(number(untrustedTimeCount()), perType.join(QStringLiteral(", ")));
+    }
+    const qint64 damaged = qint64(m_droppedBytes) - m_cutBytes;
+    if (damaged > 0)
+        lines << QStringLiteral("%1 bytes could not be read as records and were skipped.").arg(number(damaged));
+    if (m_cutBytes > 0) {
+        lines << (m_cutType.isEmpty()
+                      ? QStringLiteral("The log is cut: it ends inside a record (its last %1 bytes).").arg(number(m_cutBytes))
+                      : QStringLiteral("The log is cut: it ends inside a record of %1 (its last %2 bytes).")
+                            .arg(m_cutType, number(m_cutBytes)));
+    }
+    return lines;
+}
+
+QString LogDataStatus::lossReport() const
+{
+    const QStringList lines = lossLines();
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("The log is damaged. Only what could be read is shown:\n") + lines.join(QLatin1Char('\n'));
 }

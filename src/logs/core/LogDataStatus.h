@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QMetaType>
 #include <QString>
 
@@ -56,6 +58,30 @@ public:
 
     QString corruptionSummary() const;
 
+    // What a damaged log lost, for the operator: every row, type and byte the
+    // parse could not take as the log's own.
+    // A type whose format record cannot describe its rows (a length that
+    // disagrees with its fields, a field character no reader knows): none of
+    // its rows is read; `reason` says why.
+    void noteTypeDropped(const QString &type, const QString &reason);
+    // One row of a type dropped as above.
+    void noteRowLost(const QString &type);
+    // One row left out because its time stamp cannot be trusted.
+    void noteUntrustedTime(const QString &type);
+    // The log ends inside a record: its last `bytes` bytes are part of one.
+    void setCutRecord(qint64 bytes, const QString &type);
+
+    const QMap<QString, QString> &droppedTypes() const { return m_droppedTypes; }
+    const QMap<QString, qint64> &lostRows() const { return m_lostRows; }
+    const QMap<QString, qint64> &untrustedTimes() const { return m_untrustedTimes; }
+    qint64 untrustedTimeCount() const;
+    bool isCut() const { return m_cutBytes > 0; }
+
+    // What the log lost, in words, one line each; empty when nothing was.
+    QStringList lossLines() const;
+    // The same as one text for a message box: empty for an undamaged log.
+    QString lossReport() const;
+
 private:
     void append(qint32 kind, qint64 line, const QString &text);
 
@@ -69,6 +95,11 @@ private:
     qint64 m_omitted = 0;
     qint32 m_vehicleType = 0;
     qint32 m_droppedBytes = 0;
+    QMap<QString, QString> m_droppedTypes;
+    QMap<QString, qint64> m_lostRows;
+    QMap<QString, qint64> m_untrustedTimes;
+    qint64 m_cutBytes = 0;
+    QString m_cutType;
 };
 
 Q_DECLARE_METATYPE(LogDataStatus)

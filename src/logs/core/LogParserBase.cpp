@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 // --- typeDescriptor ---------------------------------------------------------
@@ -161,10 +162,26 @@ bool LogParserBase::storeDataMessage(LogFieldList &values, const typeDescriptor 
     // The caller's list is reused for the next packet of this type, so a clock
     // slot put in front is taken away again once the row is stored.
     const bool slotAdded = descriptor.needsTimeField();
-    if (slotAdded)
+    if (slotAdded) {
         row->prepend(qMakePair(timeFieldName, QVariant(maxTimeStamp)));
-    else
-        checkTimeStamp(*row, descriptor);
+    } else {
+        const int index = descriptor.timeFieldIndex;
+        if (index >= 0 && index < row->size()) {
+            quint64 &lastOfType = lastTimeStampOf(descriptor.name);
+            const quint64 raw = row->at(index).second.toULongLong();
+            quint64 time = 0;
+            switch (judgeTime(raw, descriptor.name, lastOfType, time)) {
+            case TimeVerdict::Drop:
+                return true;
+            case TimeVerdict::Hold:
+                holdRow(descriptor.name, time, lastOfType, -1, nullptr, 0, *row, index);
+                return true;
+            case TimeVerdict::Keep:
+                (*row)[index].second = QVariant(time);
+                break;
+            }
+        }
+    }
 
     const bool accepted = storage->appendMessageRow(descriptor.name, *row);
     if (slotAdded)
@@ -205,54 +222,154 @@ LogFieldList LogParserBase::repairValues(const LogFieldList &values,
     return result;
 }
 
-void LogParserBase::checkTimeStamp(LogFieldList &values, const typeDescriptor &descriptor)
+LogParserBase::TimeVerdict LogParserBase::judgeTime(quint64 raw, const QString &type,
+                                                    quint64 &lastOfType, quint64 &time)
 {
-    const int index = descriptor.timeFieldIndex;
-    if (index < 0 || index >= values.size())
-        return;
-    QVariant &field = values[index].second;
-    field = QVariant(repairedTime(field.toULongLong(), descriptor));
-}
-
-quint64 LogParserBase::repairedTime(quint64 raw, const typeDescriptor &descriptor)
-{
-    return repairedTime(raw, descriptor, lastTimeStampOf(descriptor.name));
-}
-
-quint64 LogParserBase::repairedTime(quint64 raw, const typeDescriptor &descriptor, quint64 &lastOfType)
-{
-    quint64 t = raw + timeOffset;
-    const quint64 last = lastOfType;
-    maxTimeStamp = std::max(maxTimeStamp, t);
-
-    if (t >= last) {
-        lastOfType = t;
-        return t;
+    const double lead = kClockLeadSeconds * timeDivider;
+    const double lag = kClockLagSeconds * timeDivider;
+    time = raw + timeOffset;
+    if (restartPending) {
+        restartPending = false;
+        settleHeldAtEnd();
+        if (hasTrustedTime && double(time) + lag < double(maxTimeStamp)) {
+            // The next log's clock starts again: its rows follow the last one's.
+            qDebug() << "A new log in the same file: its times follow" << maxTimeStamp;
+            timeOffset = maxTimeStamp;
+            time = raw + timeOffset;
+        }
+        stepsBack.clear();
+        acceptTime(time, lastOfType);
+        return TimeVerdict::Keep;
     }
-    if (double(t) >= double(last) - 60.0 * timeDivider) {
+    for (int i = 0; i < heldRows.size();) {
+        const HeldRow &held = heldRows.at(i);
+        const double t = double(time);
+        if (held.type == type) {
+            // The rows of its type go on from the held one when this row is
+            // nearer to it than to the type's earlier rows.
+            const bool goesOn = held.typeSeen
+                                    ? std::abs(t - double(held.time)) < std::abs(t - double(held.typeBefore))
+                                    : t + lag >= double(held.time);
+            settleHeld(i, goesOn && held.time >= lastOfType);
+        } else if (held.time > held.before && std::abs(t - double(held.time)) <= lag) {
+            // Another type's row goes on from a row held for being ahead: a
+            // pause of the whole log; the row is kept, in its place.
+            settleHeld(i, held.time >= *held.lastOfType);
+        } else {
+            ++i;
+        }
+    }
+    // The first stamp has nothing to be judged against and is taken; rows
+    // without a clock of their own take the newest trusted time.
+    if (hasTrustedTime
+        && (double(time) > double(maxTimeStamp) + lead || double(time) + lag < double(maxTimeStamp)))
+        return TimeVerdict::Hold;
+    if (time < lastOfType) {
+        auto followed = stepsBack.find(type);
+        if (followed != stepsBack.end() && time >= followed.value()) {
+            // A second row below the type's last time, in order with the
+            // first: that last row was the one out of line, not its followers.
+            stepsBack.erase(followed);
+            lastOfType = time;
+            acceptTime(time, lastOfType);
+            return TimeVerdict::Keep;
+        }
+        stepsBack.insert(type, time);
         if (timeWarningCount < 50) {
-            qDebug() << "Corrupt data read: Time for " << descriptor.name
-                     << " is not increasing! Last valid time stamp:" << last
-                     << " actual read time stamp is:" << t;
-            ++timeWarningCount;
-        } else if (timeWarningCount == 50) {
-            qDebug() << "Supressing further time is not increasing messages....";
+            qDebug() << "Corrupt data read: Time for " << type << " is not increasing! Last valid time stamp:"
+                     << lastOfType << " actual read time stamp is:" << time;
             ++timeWarningCount;
         }
-        status.addTimeError(messageCount, QStringLiteral("Log time for ") + descriptor.name
+        status.addTimeError(messageCount, QStringLiteral("Log time for ") + type
                                               + QStringLiteral(" is not increasing! Last Time:")
-                                              + QString::number(last) + QStringLiteral(" new Time:")
-                                              + QString::number(t));
-        return last;
+                                              + QString::number(lastOfType) + QStringLiteral(" new Time:")
+                                              + QString::number(time));
+        status.noteUntrustedTime(type);
+        return TimeVerdict::Drop;
     }
-    // A step back of more than a minute: the log started over.
-    qDebug() << "Log Start over detected - setting time offset to " << maxTimeStamp;
-    const quint64 newOffset = maxTimeStamp;
-    t = raw + newOffset;
-    timeOffset = newOffset;
-    maxTimeStamp = t;
-    lastOfType = t;
-    return t;
+    if (!stepsBack.isEmpty())
+        stepsBack.remove(type);
+    acceptTime(time, lastOfType);
+    return TimeVerdict::Keep;
+}
+
+void LogParserBase::acceptTime(quint64 time, quint64 &lastOfType)
+{
+    lastOfType = std::max(lastOfType, time);
+    minTrustedTime = hasTrustedTime ? std::min(minTrustedTime, time) : time;
+    maxTimeStamp = hasTrustedTime ? std::max(maxTimeStamp, time) : time;
+    hasTrustedTime = true;
+}
+
+void LogParserBase::holdRow(const QString &type, quint64 time, quint64 &lastOfType, int handle,
+                            const uchar *body, int bodyLength, const LogFieldList &values, int clockIndex)
+{
+    HeldRow held;
+    held.type = type;
+    held.time = time;
+    held.before = maxTimeStamp;
+    held.typeSeen = lastTimeStamps.contains(type) && lastOfType > 0;
+    held.typeBefore = lastOfType;
+    held.lastOfType = &lastOfType;
+    held.handle = handle;
+    if (handle >= 0)
+        held.body = QByteArray(reinterpret_cast<const char *>(body), bodyLength);
+    else
+        held.values = values;
+    held.clockIndex = clockIndex;
+    heldRows.append(held);
+}
+
+void LogParserBase::settleHeld(int index, bool keep)
+{
+    HeldRow held = heldRows.takeAt(index);
+    if (!keep) {
+        qDebug() << "Time stamp of a" << held.type << "row cannot be trusted:" << held.time;
+        status.addTimeError(messageCount, QStringLiteral("Log time for ") + held.type
+                                              + QStringLiteral(" is out of line with the rows around it: ")
+                                              + QString::number(held.time));
+        status.noteUntrustedTime(held.type);
+        return;
+    }
+    acceptTime(held.time, *held.lastOfType);
+    if (held.handle >= 0) {
+        storage->appendRecord(held.handle, reinterpret_cast<const uchar *>(held.body.constData()),
+                              held.body.size(), held.time);
+    } else {
+        held.values[held.clockIndex].second = QVariant(held.time);
+        if (!storage->appendMessageRow(held.type, held.values)) {
+            status.addDataError(messageCount, storage->lastProblem());
+            return;
+        }
+    }
+    status.noteCleanMessage();
+    ++messageCount;
+}
+
+bool LogParserBase::keptAtEnd(const HeldRow &held) const
+{
+    if (held.time < *held.lastOfType)
+        return false;
+    // Ahead of the log with nothing after it: kept when it does not reach
+    // further than the log's length again (a last row after a pause; a
+    // flipped high bit of a stamp lands far beyond).
+    if (held.time > held.before) {
+        const double span = std::max(double(held.before) - double(minTrustedTime), kPauseSeconds * timeDivider);
+        return double(held.time) <= double(held.before) + span;
+    }
+    // Behind: kept within the log's own times.
+    return double(held.time) + kClockLagSeconds * timeDivider >= double(minTrustedTime);
+}
+
+void LogParserBase::settleHeldAtEnd(const QString &type)
+{
+    for (int i = 0; i < heldRows.size();) {
+        if (!type.isEmpty() && heldRows.at(i).type != type) {
+            ++i;
+            continue;
+        }
+        settleHeld(i, keptAtEnd(heldRows.at(i)));
+    }
 }
 
 quint64 &LogParserBase::lastTimeStampOf(const QString &typeName)

@@ -135,7 +135,7 @@ void SimLogServer::answerList(const mavlink_log_request_list_t &r)
         e.id = uint16_t(idAt(index));
         e.num_logs = uint16_t(count);
         e.last_log_num = uint16_t(last);
-        e.size = quint32(log.bytes.size());
+        e.size = quint32(m_listedSize >= 0 ? m_listedSize : log.bytes.size());
         e.time_utc = log.timeUtc;
         SIM_SEND(*m_vehicle, LOG_ENTRY, e);
     }
@@ -143,6 +143,7 @@ void SimLogServer::answerList(const mavlink_log_request_list_t &r)
 
 void SimLogServer::startData(const mavlink_log_request_data_t &r)
 {
+    m_requests.append(qMakePair(r.ofs, r.count));
     const Log *log = logOf(r.id);
     m_stream.active = false;
     m_timer.stop();

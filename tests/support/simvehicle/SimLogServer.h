@@ -84,6 +84,11 @@ public:
     // shorter than listed): asked for data there or past it, the vehicle
     // answers one LOG_DATA with count 0 at that offset. -1: at the log's size.
     void setDataEnd(int bytes) { m_dataEnd = bytes; }
+    // LOG_ENTRY gives this size while the data go on to the log's own size
+    // (a log still being written since it was listed). -1: the log's size.
+    void setListedSize(int bytes) { m_listedSize = bytes; }
+    // Every LOG_REQUEST_DATA received: (offset, count).
+    QList<QPair<quint32, quint32>> dataRequests() const { return m_requests; }
     // LOG_ERASE is counted but the logs stay.
     void setKeepsLogsOnErase(bool on) { m_keepOnErase = on; }
     void sendHostileNext(Hostile kind) { m_hostile.append(kind); }
@@ -121,6 +126,8 @@ private:
     int m_shortCount = 0;
     bool m_repeating = false;
     int m_dataEnd = -1;
+    int m_listedSize = -1;
+    QList<QPair<quint32, quint32>> m_requests;
     bool m_keepOnErase = false;
     bool m_silent = false;
     bool m_duplicates = false;
