@@ -71,6 +71,8 @@ private:
     {
         bool known = false;
         bool isParm = false;
+        // MSG or VER: where the firmware names itself.
+        bool namesFirmware = false;
         binDescriptor descriptor;
         LogFieldList values;
         PacketPlan plan;

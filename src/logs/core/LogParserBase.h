@@ -48,6 +48,11 @@ protected:
     void detectTimeField(typeDescriptor &descriptor);
     bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
     void guessVehicleType(const LogFieldList &values);
+    // The vehicle as the firmware names itself: the banner of a MSG record
+    // ("ArduSub V4.1.0 (...)") or the build type of VER. It outranks the
+    // guess from parameter names, which newer firmware no longer logs and
+    // which a sub shares with a copter.
+    void noteFirmware(const LogFieldList &values, const QString &typeName);
     // The clock value stored for a row whose clock field reads `raw`: offset
     // after a restart of the log, held at the type's last time when it steps
     // back a little (a time error in the status).
@@ -62,6 +67,7 @@ protected:
     std::atomic<bool> stopRequested{false};
     qint64 messageCount = 0;
     qint32 vehicleType = 0;
+    bool firmwareNamed = false;
     LogDataStatus status;
     QString timeFieldName;
     double timeDivider = 0.0;
