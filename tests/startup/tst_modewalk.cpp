@@ -1,8 +1,10 @@
-// Modes and kinds as the operator reads them: every mode number 0-40 of a
-// copter, plane, rover, sub and PX4 vehicle named from its kind's table (or
-// "Mode N", never the mode before), the selector's own modes per kind, and
-// COMMAND_ACKs addressed to another station; against the simulated vehicle
-// over TCP, wired as the station is.
+// Modes, kinds and verdicts as the operator reads them: every mode number
+// 0-40 of a copter, plane, rover, sub and PX4 vehicle named from its kind's
+// table (or "Mode N", never the mode before), the selector's own modes per
+// kind, COMMAND_ACKs addressed to another station, and what the outcome line
+// says of a command the vehicle answered late, did unanswered, undid, did
+// not carry out or reported in MAVLink 1 frames; against the simulated
+// vehicle over TCP, wired as the station is.
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "CommandSender.h"
+#include "EffectWatch.h"
 #include "Flightflyplanning.h"
 #include "LinkTestSupport.h"
 #include "LocalStrings.h"
@@ -95,6 +98,66 @@ class TestModeWalk : public QObject
         return QTest::qWaitFor([&] { return ui()->knownMode() == shown; }, kWait);
     }
 
+    // The first end of this command among those seen (the opening requests
+    // have theirs); empty while none came.
+    static QList<QVariant> endOf(const QSignalSpy &ended, int command)
+    {
+        for (const QList<QVariant> &e : ended)
+            if (e.at(0).toInt() == command)
+                return e;
+        return {};
+    }
+
+    // Whether the outcome line, or the list it opens, holds these words.
+    static bool onOutcomeLine(const QString &text)
+    {
+        const QVariantList ends = CommandSender::instance()->earlierEnds()
+                                  + CommandSender::instance()->shownEnds();
+        for (const QVariant &e : ends)
+            if (e.toMap().value(QStringLiteral("text")).toString() == text)
+                return true;
+        return false;
+    }
+
+    // The vehicle's outputs, reported as an autopilot streams them.
+    QTimer m_outputs;
+    uint16_t m_pumpUs = 1000;
+    void reportOutputs()
+    {
+        mavlink_servo_output_raw_t out {};
+        out.servo1_raw = 1100;
+        out.servo9_raw = m_pumpUs;
+        SIM_SEND(*m_sim, SERVO_OUTPUT_RAW, out);
+    }
+
+    // Verdicts come after a short bound, from three reports as in flight.
+    void quickVerdicts()
+    {
+        EffectWatch::Timings t;
+        t.showWithinMs = 100;
+        t.slowShowWithinMs = 100;
+        link()->effectWatch().setTimings(t);
+    }
+
+    int sendCommand(uint16_t command, float param1)
+    {
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        CommandSender::Command c;
+        c.command = command;
+        c.params[0] = param1;
+        CommandSender::instance()->send(c);
+        int outcome = -1;
+        QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant> &e : ended)
+                    if (e.at(0).toInt() == command)
+                        outcome = e.at(1).toInt();
+                return outcome >= 0;
+            },
+            kWait);
+        return outcome;
+    }
+
     // The names the fly view's selector offers.
     static QStringList offeredNames()
     {
@@ -110,12 +173,18 @@ private slots:
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
+        m_outputs.setInterval(50);
+        connect(&m_outputs, &QTimer::timeout, this, &TestModeWalk::reportOutputs);
     }
 
     void cleanup()
     {
+        m_outputs.stop();
         link()->closeSerialPort(0);
         m_sim.reset();
+        link()->effectWatch().setTimings(EffectWatch::Timings());
+        link()->vehicle().setTimings(Vehicle::Timings());
+        CommandSender::setDefaultTimings(CommandSender::Timings());
     }
 
     // The tables themselves, at the numbers the firmware added last and
@@ -244,8 +313,8 @@ private slots:
         QVERIFY(Flightflyplanning::instance()->offeredModes().contains(position));
         QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
         Flightflyplanning::instance()->changeFlightMode(position);
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
-        QCOMPARE(ended.first().at(1).toInt(), int(CommandSender::Accepted));
+        QTRY_VERIFY_WITH_TIMEOUT(!endOf(ended, CommandSender::kSetMode).isEmpty(), kWait);
+        QCOMPARE(endOf(ended, CommandSender::kSetMode).at(1).toInt(), int(CommandSender::Accepted));
         QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), mode, kWait);
         QCOMPARE(m_sim->customMode(), uint32_t(position));
     }
@@ -314,14 +383,185 @@ private slots:
         CommandSender::instance()->sendSetMode(COPTER_MODE_ALT_HOLD,
                                                MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, -1, -1,
                                                QStringLiteral("flight mode ALT HOLD"));
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
-        QCOMPARE(ended.first().at(0).toInt(), CommandSender::kSetMode);
-        QCOMPARE(ended.first().at(1).toInt(), outcome);
-        QCOMPARE(ended.first().at(2).toInt(), own);
+        QTRY_VERIFY_WITH_TIMEOUT(!endOf(ended, CommandSender::kSetMode).isEmpty(), kWait);
+        const QList<QVariant> end = endOf(ended, CommandSender::kSetMode);
+        QCOMPARE(end.at(1).toInt(), outcome);
+        QCOMPARE(end.at(2).toInt(), own);
         if (outcome == CommandSender::Accepted)
             QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("ALT HOLD"), kWait);
         else
             QCOMPARE(ui()->knownMode(), QStringLiteral("STABILIZE"));
+    }
+    // Output 9 of a frame that does not carry it (MAVLink 1: eight outputs)
+    // is unknown: no verdict on the pump from it; a MAVLink 2 frame that
+    // carries it is judged.
+    void pumpOutputOfFrames_data()
+    {
+        QTest::addColumn<int>("mavlink");
+        QTest::addColumn<int>("pumpUs");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("MAVLink 1, pump at 1500") << 1 << 1500 << QString();
+        QTest::newRow("MAVLink 1, pump at 1000") << 1 << 1000 << QString();
+        QTest::newRow("MAVLink 2, pump at 1000")
+            << 2 << 1000 << "The vehicle accepted sprayer on but its pump output stays off";
+        QTest::newRow("MAVLink 2, pump at 1500") << 2 << 1500 << QString();
+    }
+
+    void pumpOutputOfFrames()
+    {
+        QFETCH(int, mavlink);
+        QFETCH(int, pumpUs);
+        QFETCH(QString, verdict);
+        QVERIFY(connectVehicle(MAV_TYPE_QUADROTOR, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
+        quickVerdicts();
+        m_sim->setMavlinkVersion(mavlink);
+        m_pumpUs = uint16_t(pumpUs);
+        m_outputs.start();
+        EffectWatch &watch = link()->effectWatch();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.reports().servoOutputs, kWait);
+        QCOMPARE(watch.reports().servo9Known, mavlink == 2);
+        QCOMPARE(sendCommand(MAV_CMD_DO_SPRAYER, 1), int(CommandSender::Accepted));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.waiting(MAV_CMD_DO_SPRAYER), kWait);
+        QCOMPARE(ui()->commandNotShown(), verdict);
+        QCOMPARE(watch.said(MAV_CMD_DO_SPRAYER), !verdict.isEmpty());
+    }
+
+    // A verdict on a command ends when the vehicle accepts the operator's
+    // opposite one; the same command asked again leaves it standing.
+    void oppositeCommandEndsVerdict_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<float>("first");
+        QTest::addColumn<float>("second");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("arm, then disarm") << int(MAV_CMD_COMPONENT_ARM_DISARM) << 1.0f << 0.0f
+                                          << "The vehicle accepted arm but stays disarmed" << true;
+        QTest::newRow("arm, then arm again") << int(MAV_CMD_COMPONENT_ARM_DISARM) << 1.0f << 1.0f
+                                             << "The vehicle accepted arm but stays disarmed" << false;
+        QTest::newRow("pump on, then off") << int(MAV_CMD_DO_SPRAYER) << 1.0f << 0.0f
+                                           << "The vehicle accepted sprayer on but its pump output stays off"
+                                           << true;
+    }
+
+    void oppositeCommandEndsVerdict()
+    {
+        QFETCH(int, command);
+        QFETCH(float, first);
+        QFETCH(float, second);
+        QFETCH(QString, verdict);
+        QFETCH(bool, ends);
+        QVERIFY(connectVehicle(MAV_TYPE_QUADROTOR, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
+        quickVerdicts();
+        m_sim->setKeepsArmedStateOnArm(true);
+        m_pumpUs = 1000;
+        m_outputs.start();
+        QTRY_VERIFY_WITH_TIMEOUT(link()->effectWatch().reports().servo9Known, kWait);
+        QCOMPARE(sendCommand(uint16_t(command), first), int(CommandSender::Accepted));
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->commandNotShown(), verdict, kWait);
+        QVERIFY(onOutcomeLine(verdict));
+        QCOMPARE(sendCommand(uint16_t(command), second), int(CommandSender::Accepted));
+        if (ends) {
+            QTRY_COMPARE_WITH_TIMEOUT(ui()->commandNotShown(), QString(), kWait);
+            QVERIFY(!onOutcomeLine(verdict));
+            QVERIFY(!link()->effectWatch().said(command));
+        } else {
+            // Judged again from the reports: the same words, once.
+            QTRY_VERIFY_WITH_TIMEOUT(!link()->effectWatch().waiting(command), kWait);
+            QCOMPARE(ui()->commandNotShown(), verdict);
+            QVERIFY(onOutcomeLine(verdict));
+        }
+    }
+
+    // A vehicle that moves on its own after the verdict, to a mode neither
+    // asked nor held: where it went is said, never the yes alone; the mode
+    // asked, flown at last, ends the words.
+    void modeVerdictNamesWhereItWent()
+    {
+        QVERIFY(connectVehicle(MAV_TYPE_QUADROTOR, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
+        quickVerdicts();
+        QVERIFY(shows(COPTER_MODE_STABILIZE, QStringLiteral("STABILIZE")));
+        m_sim->setKeepsModeOnSetMode(true);
+        CommandSender::instance()->sendSetMode(COPTER_MODE_LOITER, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED,
+                                               -1, -1, QStringLiteral("flight mode LOITER"));
+        const QString stays = QStringLiteral("The vehicle accepted LOITER but stays in STABILIZE");
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->modeNotShown(), stays, kWait);
+        QVERIFY(shows(COPTER_MODE_POSHOLD, QStringLiteral("POS HOLD")));
+        const QString went = QStringLiteral("The vehicle accepted LOITER but went to POS HOLD");
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->modeNotShown(), went, kWait);
+        QVERIFY(onOutcomeLine(went));
+        QVERIFY(!onOutcomeLine(stays));
+        QVERIFY(onOutcomeLine(QStringLiteral("The vehicle accepted: flight mode LOITER.")));
+        QVERIFY(shows(COPTER_MODE_LOITER, QStringLiteral("LOITER")));
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->modeNotShown(), QString(), kWait);
+        QVERIFY(!onOutcomeLine(went));
+    }
+
+    // "Did not answer" is corrected by the vehicle's late answer, or by the
+    // vehicle doing what was asked; a late refusal says the refusal.
+    void lateAnswerCorrectsSilence_data()
+    {
+        QTest::addColumn<int>("late"); // the late ACK's result; -1: none, the vehicle does it
+        QTest::addColumn<QString>("corrected");
+        QTest::newRow("accepted late") << int(MAV_RESULT_ACCEPTED)
+                                       << "The vehicle accepted: flight mode AUTO.";
+        QTest::newRow("refused late")
+            << int(MAV_RESULT_DENIED)
+            << "The vehicle refused: flight mode AUTO. Its answer: denied.";
+        QTest::newRow("done without an answer")
+            << -1 << "The vehicle did not answer but did it: flight mode AUTO.";
+    }
+
+    void lateAnswerCorrectsSilence()
+    {
+        QFETCH(int, late);
+        QFETCH(QString, corrected);
+        CommandSender::Timings t;
+        t.answerWaitMs = 300;
+        CommandSender::setDefaultTimings(t);
+        QVERIFY(connectVehicle(MAV_TYPE_QUADROTOR, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
+        QVERIFY(shows(COPTER_MODE_STABILIZE, QStringLiteral("STABILIZE")));
+        // It hears the request and says nothing.
+        m_sim->setHandler(MAVLINK_MSG_ID_SET_MODE, [](const mavlink_message_t &) { return true; });
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        CommandSender::instance()->sendSetMode(COPTER_MODE_AUTO, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED,
+                                               -1, -1, QStringLiteral("flight mode AUTO"));
+        // Its own end (the opening requests have theirs).
+        const auto outcome = [&] {
+            for (const QList<QVariant> &e : ended)
+                if (e.at(0).toInt() == CommandSender::kSetMode)
+                    return e.at(1).toInt();
+            return -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(outcome(), int(CommandSender::Unanswered), kWait);
+        const QString silent = QStringLiteral("The vehicle did not answer: flight mode AUTO.");
+        QVERIFY2(onOutcomeLine(silent), qPrintable(CommandSender::instance()->lastText()));
+        if (late >= 0) {
+            mavlink_command_ack_t ack {};
+            ack.command = MAVLINK_MSG_ID_SET_MODE;
+            ack.result = uint8_t(late);
+            SIM_SEND(*m_sim, COMMAND_ACK, ack);
+        } else {
+            QVERIFY(shows(COPTER_MODE_AUTO, QStringLiteral("AUTO")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(onOutcomeLine(corrected), kWait);
+        QVERIFY(!onOutcomeLine(silent));
+        QCOMPARE(CommandSender::instance()->lastText(), corrected);
+    }
+
+    // A reboot the vehicle accepted and never did is said once its bound
+    // passed, beside the yes.
+    void rebootNotDoneIsSaid()
+    {
+        Vehicle::Timings t;
+        t.rebootBoundMs = 400;
+        link()->vehicle().setTimings(t);
+        QVERIFY(connectVehicle(MAV_TYPE_QUADROTOR, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
+        QSignalSpy notSeen(link(), &MySerialPort::rebootNotSeen);
+        QCOMPARE(sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, 1), int(CommandSender::Accepted));
+        QTRY_VERIFY_WITH_TIMEOUT(!notSeen.isEmpty(), kWait);
+        QVERIFY(onOutcomeLine(QStringLiteral("The vehicle accepted: reboot.")));
+        QVERIFY(onOutcomeLine(QStringLiteral("The vehicle accepted the reboot but did not restart")));
     }
 };
 
