@@ -621,6 +621,15 @@ Rectangle {
         }
     }
 
+    // The firmware version as the vehicle reports it, whenever it does: an
+    // AUTOPILOT_VERSION that comes late, or a new one while shown.
+    Connections {
+        target: MySerialPort
+        function onFirmwareVersionReceived() {
+            dashboard.firmwareVersion = MySerialPort.fmuvProperty
+        }
+    }
+
     Connections {
         target: MySerialPort
         function onParamDownloadSuccessfully() {

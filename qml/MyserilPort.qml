@@ -41,6 +41,8 @@ Popup {
     property var greetedVehicles: ({})
     // The "established" box of the current connection was shown.
     property bool connectedShown: false
+    // The open link's first vehicle was taken to the fly view.
+    property bool flyviewGreeted: false
     property int nextScreen: 0
     // The busy indicator of a scan; a chosen row stops it.
     property bool scanShown: false
@@ -318,9 +320,13 @@ Popup {
                 framDialog.open()
             return
         }
-        if (typeof mainWindowWithStackView !== "undefined"
+        // The fly view greets a link the operator opened, once: a vehicle
+        // that restarts on it (asked or not) leaves the operator where they
+        // are.
+        if (typeof mainWindowWithStackView !== "undefined" && !flyviewGreeted
                 && mainWindowWithStackView.getCurrentViewName() !== "Flyview")
             mainWindowWithStackView.navBar.handAction("Flyview")
+        flyviewGreeted = true
         if (NetConnectivity.checkConnectivity())
             GCSLogs.downloadTrackingFile()
         AllSensorListModel.addDroneSensorParamIntoList()
@@ -959,6 +965,10 @@ Popup {
 
     Connections {
         target: MySerialPort
+        function onConnectionPropertyChanged() {
+            if (!MySerialPort.isSerialPortOpen())
+                mainWindowSerialPort.flyviewGreeted = false
+        }
         function onShowMessageBoxToConnectSerialPort() {
             // A new connection: its boxes show once each, after the download.
             mainWindowSerialPort.connectedShown = false

@@ -467,6 +467,15 @@ double ConfigBench::vehicleValue(const QString &name) const
     return qQNaN();
 }
 
+void ConfigBench::sendAutopilotVersion(int major, int minor, int patch)
+{
+    if (!m_vehicle)
+        return;
+    mavlink_autopilot_version_t v {};
+    v.flight_sw_version = uint32_t(major) << 24 | uint32_t(minor) << 16 | uint32_t(patch) << 8 | 255u;
+    SIM_SEND(*m_vehicle, AUTOPILOT_VERSION, v);
+}
+
 void ConfigBench::setVehicleValue(const QString &name, double value)
 {
     if (m_vehicle)

@@ -447,6 +447,20 @@ TestCase {
         ]
     }
 
+    // The firmware version follows the vehicle's AUTOPILOT_VERSION while
+    // the dashboard is shown, a late one or a new one alike (a vehicle
+    // without a banner: a banner's version outranks it).
+    function test_firmwareVersionFollowsTheVehicle() {
+        bench.setNextBanner([])
+        connectTo([["FRAME_CLASS", 1]])
+        var d = dashboard()
+        bench.sendAutopilotVersion(4, 6, 2)
+        tryCompare(d, "firmwareVersion", "4.6.2", 5000)
+        bench.sendAutopilotVersion(4, 6, 3)
+        tryCompare(d, "firmwareVersion", "4.6.3", 5000)
+        bench.disconnectVehicle()
+    }
+
     // Each kind's frame from its own parameters and names: a rover is no
     // quadcopter, a plane without VTOL motors and a sub's type have none.
     function test_frameOfKind_data() {
