@@ -222,6 +222,25 @@ Rectangle {
             frameClassText = text("notAvailableForVehicle")
             frameTypeText = text("notAvailableForVehicle")
         }
+        // A plane, a rover and a sub keep their frame in parameters of their
+        // own (a plane only as a QuadPlane, a sub has no type): named from
+        // their kind's list, never a copter's.
+        var kind = UIUpdater.vehicleKindWord
+        if (linkOpen() && !MySerialPort.px4Vehicle && (kind === "plane" || kind === "rover" || kind === "sub")) {
+            frameClassText = kindFrameText(UIUpdater.frameClassParam(), true)
+            frameTypeText = kindFrameText(UIUpdater.frameTypeParam(), false)
+        }
+    }
+
+    // The name of the kind's frame value, its number where the list has
+    // none, "not available" where the kind or the vehicle has no such value.
+    function kindFrameText(name, isClass) {
+        var value = name === "" ? undefined : reported(name)
+        if (value === undefined)
+            return text("notAvailableForVehicle")
+        var shown = isClass ? UIUpdater.frameClassName(Math.trunc(value))
+                            : UIUpdater.frameTypeName(Math.trunc(value))
+        return shown !== "" ? shown : String(Math.trunc(value))
     }
 
     // The link closed: every figure of its vehicle returns to the empty
@@ -591,6 +610,23 @@ Rectangle {
         id: compassWindowModel
         Component.onCompleted: {
             dashboard.refreshOnView()
+        }
+    }
+
+    // The vehicle's kind names its frame: it may come after the download.
+    Connections {
+        target: UIUpdater
+        function onModeListChanged() {
+            dashboard.frameChanged()
+        }
+    }
+
+    // The firmware version as the vehicle reports it, whenever it does: an
+    // AUTOPILOT_VERSION that comes late, or a new one while shown.
+    Connections {
+        target: MySerialPort
+        function onFirmwareVersionReceived() {
+            dashboard.firmwareVersion = MySerialPort.fmuvProperty
         }
     }
 

@@ -42,6 +42,8 @@ Popup {
     property var greetedVehicles: ({})
     // The "established" box of the current connection was shown.
     property bool connectedShown: false
+    // The open link's first vehicle was taken to the fly view.
+    property bool flyviewGreeted: false
     property int nextScreen: 0
     // A page that asked for the connection to do one thing (the log list)
     // carries on with it once the connection is confirmed: the station
@@ -344,9 +346,13 @@ Popup {
                 framDialog.open()
             return false
         }
-        if (resume === null && typeof mainWindowWithStackView !== "undefined"
+        // The fly view greets a link the operator opened, once: a vehicle
+        // that restarts on it (asked or not) leaves the operator where they
+        // are. A page that asked for the link carries on instead.
+        if (resume === null && typeof mainWindowWithStackView !== "undefined" && !flyviewGreeted
                 && mainWindowWithStackView.getCurrentViewName() !== "Flyview")
             mainWindowWithStackView.navBar.handAction("Flyview")
+        flyviewGreeted = true
         if (NetConnectivity.checkConnectivity())
             GCSLogs.downloadTrackingFile()
         AllSensorListModel.addDroneSensorParamIntoList()
@@ -992,6 +998,10 @@ Popup {
 
     Connections {
         target: MySerialPort
+        function onConnectionPropertyChanged() {
+            if (!MySerialPort.isSerialPortOpen())
+                mainWindowSerialPort.flyviewGreeted = false
+        }
         function onShowMessageBoxToConnectSerialPort() {
             // A new connection: its boxes show once each, after the download.
             mainWindowSerialPort.connectedShown = false

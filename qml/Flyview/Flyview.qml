@@ -299,6 +299,10 @@ Rectangle {
         function onLastKnownModeChanged() {
             flyview.followKnownMode()
         }
+        // The vehicle's kind is known or changed: its own modes are offered.
+        function onModeListChanged() {
+            flyview.refreshModeList()
+        }
         // The heartbeats did not show the accepted mode: the selector shows
         // theirs again.
         function onModeNotShownChanged() {

@@ -69,6 +69,10 @@ EffectWatch::Effect modeEffect(int command, const QString &asked,
                            : QString();
     };
     e.stillTrue = staysInMode;
+    e.movedWords = [asked](const EffectWatch::Reports &r) {
+        return r.heartbeat ? local("modeAcceptedWentElsewhere").arg(asked, modeName(r.customMode))
+                           : QString();
+    };
     return e;
 }
 
@@ -103,6 +107,11 @@ EffectWatch::Effect ofMode(uint32_t customMode)
                    : QString();
     };
     e.stillTrue = staysInMode;
+    e.movedWords = [customMode](const EffectWatch::Reports &r) {
+        return r.heartbeat ? local("modeAcceptedWentElsewhere")
+                                 .arg(modeName(customMode), modeName(r.customMode))
+                           : QString();
+    };
     return e;
 }
 
@@ -174,10 +183,11 @@ bool of(int command, const std::array<float, 7> &params, const EffectWatch::Repo
         effect->command = command;
         effect->evidence = EffectWatch::Evidence::ServoOutputs;
         effect->shown = [on](const EffectWatch::Reports &r) {
-            return r.servoOutputs && spraying(r.servo9) == on;
+            return r.servoOutputs && r.servo9Known && spraying(r.servo9) == on;
         };
+        // An output the frames do not carry gives nothing to judge by.
         effect->words = [on](const EffectWatch::Reports &r) {
-            if (!r.servoOutputs)
+            if (!r.servoOutputs || !r.servo9Known)
                 return QString();
             return local("sprayerAcceptedNotShown")
                 .arg(local(on ? "vehicleStateOn" : "vehicleStateOff"),

@@ -437,8 +437,10 @@ void CommandSender::onAck(int command, int result)
             break;
         }
     }
-    if (at < 0)
+    if (at < 0) {
+        answerLate(command, result);
         return;
+    }
     if (result == MAV_RESULT_IN_PROGRESS) {
         // Still at work: its answer comes later, within a new bound.
         m_pending[at].deadline = m_clock.elapsed() + waitOf(m_pending.at(at));
@@ -506,6 +508,7 @@ void CommandSender::onLinkClosed()
     // What the vehicle answered belongs to it; the commands the link cut
     // are said next.
     clearEnds();
+    m_unanswered.clear();
     while (!m_pending.isEmpty())
         finish(0, LinkClosed, 0);
     armTimer();
@@ -541,15 +544,16 @@ void CommandSender::showEnd(const QString &text, bool good, bool verdict)
 {
     m_lastText = text;
     m_lastGood = good;
-    // The same end again (a page repeating a command) is one line, the
-    // newest, with its count: repeats must not push other ends away, nor
-    // pass as one.
+    // The same end right again (a page repeating a command) is one line
+    // with its count: repeats must not push other ends away, nor pass as
+    // one. Only a repeat of the newest end folds: one from further back
+    // stays where it was, so that the line keeps the order things happened.
     int count = 1;
-    for (int i = m_shown.size() - 1; i >= 0; --i) {
-        const ShownEnd &e = m_shown.at(i);
+    if (!m_shown.isEmpty()) {
+        const ShownEnd &e = m_shown.constLast();
         if (e.text == text && e.good == good && e.verdict == verdict) {
             count += e.count;
-            m_shown.remove(i);
+            m_shown.removeLast();
         }
     }
     m_shown.append({text, good, verdict, count});
@@ -557,11 +561,75 @@ void CommandSender::showEnd(const QString &text, bool good, bool verdict)
     emit lastTextChanged();
 }
 
+bool CommandSender::answerLate(int command, int result)
+{
+    const qint64 now = m_clock.elapsed();
+    int at = -1;
+    for (int i = m_unanswered.size() - 1; i >= 0 && at < 0; --i)
+        if (m_unanswered.at(i).wire == command && m_unanswered.at(i).until > now)
+            at = i;
+    if (at < 0 || result == MAV_RESULT_IN_PROGRESS)
+        return false;
+    const UnansweredEnd u = m_unanswered.takeAt(at);
+    const Outcome outcome = result == MAV_RESULT_ACCEPTED ? Accepted : Refused;
+    const QString text = outcomeText(outcome, u.what, result, QString());
+    if (!u.quiet)
+        replaceEnd(u.text, text, outcome == Accepted);
+    emit answeredLate(u.command, int(outcome), result, text);
+    return true;
+}
+
+void CommandSender::doneUnanswered(int command)
+{
+    const qint64 now = m_clock.elapsed();
+    for (int i = m_unanswered.size() - 1; i >= 0; --i) {
+        if (m_unanswered.at(i).command != command || m_unanswered.at(i).until <= now)
+            continue;
+        const UnansweredEnd u = m_unanswered.takeAt(i);
+        const QString text = local("cmdOutcomeDoneUnanswered").arg(u.what);
+        if (!u.quiet)
+            replaceEnd(u.text, text, true);
+        emit answeredLate(u.command, int(Accepted), 0, text);
+        return;
+    }
+}
+
+void CommandSender::replaceEnd(const QString &before, const QString &text, bool good)
+{
+    for (int i = m_shown.size() - 1; i >= 0; --i) {
+        ShownEnd &e = m_shown[i];
+        if (e.verdict || e.good || e.text != before)
+            continue;
+        if (e.count > 1) {
+            // The earlier repeats stay unanswered; this one is told apart.
+            --e.count;
+            m_shown.insert(i + 1, {text, good, false, 1});
+        } else {
+            e.text = text;
+            e.good = good;
+        }
+        if (m_lastText == before && !m_lastGood) {
+            m_lastText = text;
+            m_lastGood = good;
+        }
+        ++m_serial;
+        emit lastTextChanged();
+        return;
+    }
+    showEnd(text, good);
+}
+
 void CommandSender::finish(int at, Outcome outcome, int result, const QString &answer)
 {
     const Pending p = m_pending.takeAt(at);
     const QString text =
         p.heldText.isEmpty() ? outcomeText(outcome, p.what, result, answer) : p.heldText;
+    if (outcome == Unanswered) {
+        m_unanswered.append({p.wire, p.command, p.what, p.quiet, text,
+                             m_clock.elapsed() + m_timings.lateAnswerMs});
+        if (m_unanswered.size() > kMaxUnanswered)
+            m_unanswered.removeFirst();
+    }
     if (!p.quiet)
         showEnd(text, outcome == Accepted);
     emit ended(p.command, int(outcome), result, text, answer);

@@ -84,6 +84,9 @@ public:
         // A command the vehicle answers only once its work is done (the
         // bootloader is written before the answer).
         int slowAnswerWaitMs = 60000;
+        // An answer that comes after the wait still tells what the vehicle
+        // did: within this it replaces the "did not answer" it follows.
+        int lateAnswerMs = 60000;
     };
     // For every sender made afterwards and the shared one; tests shorten it.
     static void setDefaultTimings(const Timings &t);
@@ -205,6 +208,9 @@ public:
     // The vehicle's own reports do not show what it accepted: the words go
     // on the line as a failing end of their own.
     void showVerdict(const QString &text);
+    // The vehicle did what a command that ended unanswered asked: its end
+    // says so rather than "did not answer" alone.
+    void doneUnanswered(int command);
     // What the vehicle did on its own (it restarted) goes on the line as an
     // end of its own: good when it was asked for.
     void showVehicleEvent(const QString &text, bool good) { showEnd(text, good); }
@@ -226,6 +232,10 @@ signals:
     // vehicle's own words of its answer (a status text), if it gave any.
     void ended(int command, int outcome, int result, const QString &text,
                const QString &answer);
+    // A command that ended unanswered was answered after all (within
+    // lateAnswerMs), or the vehicle did what it asked (doneUnanswered): its
+    // end on the outcome line now says so.
+    void answeredLate(int command, int outcome, int result, const QString &text);
     void lastTextChanged();
 
 private:
@@ -253,6 +263,8 @@ private:
                          int waitMs = 0);
     int waitOf(const Pending &p) const;
     void onAck(int command, int result);
+    // An answer to a command that ended unanswered: its end is corrected.
+    bool answerLate(int command, int result);
     void onLinkClosed();
     void clearEnds();
     void showEnd(const QString &text, bool good, bool verdict = false);
@@ -283,6 +295,21 @@ private:
         int count;
     };
     QVector<ShownEnd> m_shown;
+    // Commands that ended unanswered, newest last, while a late answer may
+    // still correct their end.
+    struct UnansweredEnd
+    {
+        int wire;
+        int command;
+        QString what;
+        bool quiet;
+        QString text;
+        qint64 until;
+    };
+    static constexpr int kMaxUnanswered = 16;
+    QVector<UnansweredEnd> m_unanswered;
+    // Replaces the newest shown end with `before`'s text by `text`.
+    void replaceEnd(const QString &before, const QString &text, bool good);
     QString m_lastText;
     bool m_lastGood = false;
     int m_serial = 0;

@@ -33,15 +33,42 @@ void EffectWatch::accepted(int command)
     const int at = indexOf(command, false);
     if (at < 0 || m_entries.at(at).state != State::Requested)
         return;
-    Entry &e = m_entries[at];
-    if (e.effect.shown(m_reports)) {
-        m_entries.remove(at);
-        return;
+    // The operator's newer request of the command, accepted, ends a
+    // standing verdict on an earlier one (disarm after "arm ... stays
+    // disarmed", pump off after "stays off", another mode), unless it asks
+    // the same again: that one would say the very words.
+    const int standing = indexOf(command, true);
+    bool ended = false;
+    if (standing >= 0) {
+        const Entry &old = m_entries.at(standing);
+        const Effect &asked = m_entries.at(at).effect;
+        const bool same = asked.words(old.atVerdict) == old.saidWords
+                          || (asked.movedWords && asked.movedWords(old.atVerdict) == old.saidWords);
+        if (!same) {
+            m_entries.remove(standing);
+            ended = true;
+        }
     }
-    e.state = State::Accepted;
-    e.reports = 0;
-    e.deadline = m_clock.elapsed()
-                 + qMax(1, e.effect.slow ? m_timings.slowShowWithinMs : m_timings.showWithinMs);
+    const int now = indexOf(command, false);
+    Entry &e = m_entries[now];
+    if (e.effect.shown(m_reports)) {
+        m_entries.remove(now);
+    } else {
+        e.state = State::Accepted;
+        e.reports = 0;
+        e.atAccept = m_reports;
+        e.deadline = m_clock.elapsed()
+                     + qMax(1, e.effect.slow ? m_timings.slowShowWithinMs : m_timings.showWithinMs);
+    }
+    if (ended)
+        emit shownLate(command);
+}
+
+void EffectWatch::unanswered(int command)
+{
+    const int at = indexOf(command, false);
+    if (at >= 0 && m_entries.at(at).state == State::Requested)
+        m_entries[at].unanswered = true;
 }
 
 void EffectWatch::withdraw(int command)
@@ -74,11 +101,20 @@ void EffectWatch::mountOrientation(float pitchDeg, float yawDeg)
     judge(Evidence::Mount);
 }
 
-void EffectWatch::servoOutputs(uint16_t servo9)
+void EffectWatch::servoOutputs(int servo9)
 {
     m_reports.servoOutputs = true;
-    m_reports.servo9 = servo9;
+    m_reports.servo9Known = servo9 >= 0;
+    m_reports.servo9 = servo9 >= 0 ? uint16_t(servo9) : 0;
     judge(Evidence::ServoOutputs);
+}
+
+QString EffectWatch::wordsNow(const Entry &e) const
+{
+    if (e.effect.movedWords && e.effect.stillTrue
+        && !e.effect.stillTrue(e.atAccept, m_reports))
+        return e.effect.movedWords(m_reports);
+    return e.effect.words(m_reports);
 }
 
 bool EffectWatch::stillTrue(const Entry &e) const
@@ -94,19 +130,35 @@ void EffectWatch::judge(Evidence arrived)
     // Signals go out once the list is settled: a listener may send the next
     // command from its slot.
     QVector<int> late;
+    QVector<int> done;
     QVector<QPair<int, QString>> verdicts;
     for (int i = 0; i < m_entries.size();) {
         Entry &e = m_entries[i];
         switch (e.state) {
         case State::Requested:
             // A command not yet answered may still be refused, and the state
-            // it asks for may come from elsewhere.
+            // it asks for may come from elsewhere; one never answered that
+            // the vehicle now carries out was done all the same.
+            if (e.unanswered && e.effect.shown(m_reports)) {
+                done.append(e.effect.command);
+                m_entries.remove(i);
+                continue;
+            }
             break;
         case State::Said:
             if (!stillTrue(e)) {
-                late.append(e.effect.command);
-                m_entries.remove(i);
-                continue;
+                // Moved on without doing it: where it went is said instead.
+                const QString words = e.effect.shown(m_reports) || !e.effect.movedWords
+                                          ? QString()
+                                          : e.effect.movedWords(m_reports);
+                if (words.isEmpty()) {
+                    late.append(e.effect.command);
+                    m_entries.remove(i);
+                    continue;
+                }
+                e.atVerdict = m_reports;
+                e.saidWords = words;
+                verdicts.append({e.effect.command, words});
             }
             break;
         case State::Accepted: {
@@ -119,7 +171,7 @@ void EffectWatch::judge(Evidence arrived)
             ++e.reports;
             if (e.reports < m_timings.reportsBeforeVerdict || e.deadline > now)
                 break;
-            const QString words = e.effect.words(m_reports);
+            const QString words = wordsNow(e);
             if (words.isEmpty()) {
                 // Nothing reported to judge by: neither said nor kept.
                 m_entries.remove(i);
@@ -129,6 +181,7 @@ void EffectWatch::judge(Evidence arrived)
             const int before = indexOf(e.effect.command, true);
             e.state = State::Said;
             e.atVerdict = m_reports;
+            e.saidWords = words;
             verdicts.append({e.effect.command, words});
             if (before >= 0) {
                 m_entries.remove(before);
@@ -142,6 +195,8 @@ void EffectWatch::judge(Evidence arrived)
     }
     for (int command : late)
         emit shownLate(command);
+    for (int command : done)
+        emit doneUnanswered(command);
     for (const auto &v : verdicts)
         emit notShown(v.first, v.second);
 }

@@ -25,10 +25,16 @@
 // the link's business, not this watch's.
 //
 // A said verdict stands exactly as long as the reports bear it out: once
-// they show the effect after all, or move away from what the words name (a
-// mode "stays in STABILIZE" while the vehicle now flies AUTO), shownLate
-// tells that the words are no longer true. A new request of the same command
-// leaves a standing verdict to the reports as well.
+// they show the effect after all, shownLate tells that the words are no
+// longer true. When they move away from what the words name without showing
+// the effect (a mode "stays in STABILIZE" while the vehicle now flies AUTO),
+// the command was still not carried out: new words say where the vehicle
+// went, so that the vehicle's yes never stands alone for a command it did
+// not do. The same words are said at the verdict when the vehicle left the
+// state it held at the acceptance. A new request of the same command asking
+// the same leaves a standing verdict to the reports as well; one asking
+// otherwise (the opposite command: disarm after "stays disarmed", another
+// mode), once the vehicle accepted it, ends the words.
 //
 // It only judges; where the words appear is the link manager's business.
 // GUI thread.
@@ -48,7 +54,11 @@ public:
         float mountPitch = 0;
         float mountYaw = 0;
         bool servoOutputs = false;
-        uint16_t servo9 = 0; // the sprayer pump's output, microseconds
+        // The sprayer pump's output, microseconds; a frame that does not
+        // carry it (MAVLink 1, or a MAVLink 2 payload cut before it) leaves
+        // it unknown, never 0.
+        bool servo9Known = false;
+        uint16_t servo9 = 0;
         bool armed() const;
     };
 
@@ -67,6 +77,9 @@ public:
         // Whether the reports `now` still bear out the words said from
         // `said`; unset: as long as they do not show the effect.
         std::function<bool(const Reports &said, const Reports &now)> stillTrue;
+        // The words for reports that left the state held at the acceptance
+        // without showing the effect; unset: `words`.
+        std::function<QString(const Reports &)> movedWords;
         // Its bound is the slow one (a climb takes longer than a heartbeat).
         bool slow = false;
     };
@@ -99,11 +112,16 @@ public:
     void accepted(int command);
     // The command ended otherwise: nothing of it is awaited.
     void withdraw(int command);
+    // The vehicle did not answer the command: its effect is still looked
+    // for, so that the vehicle doing it tells that it was carried out
+    // (doneUnanswered), and a late answer may still accept it.
+    void unanswered(int command);
     // The vehicle's reports.
     void heartbeat(uint8_t baseMode, uint32_t customMode);
     void position(int32_t relativeAltMm);
     void mountOrientation(float pitchDeg, float yawDeg);
-    void servoOutputs(uint16_t servo9);
+    // servo9 < 0: the frame did not carry it.
+    void servoOutputs(int servo9);
     const Reports &reports() const { return m_reports; }
     // The link ended: nothing is waited for, nothing is known.
     void forget();
@@ -116,6 +134,8 @@ signals:
     void notShown(int command, const QString &words);
     // Words said of the command that the reports no longer bear out.
     void shownLate(int command);
+    // The reports show the effect of a command the vehicle did not answer.
+    void doneUnanswered(int command);
 
 private:
     enum class State { Requested, Accepted, Said };
@@ -123,14 +143,23 @@ private:
     {
         Effect effect;
         State state = State::Requested;
+        // Requested and never answered.
+        bool unanswered = false;
         // Reports of the effect's kind since the acceptance.
         int reports = 0;
         qint64 deadline = 0;
         // What the reports held when the words were said.
         Reports atVerdict;
+        // What they held when the vehicle accepted.
+        Reports atAccept;
+        // The words said.
+        QString saidWords;
     };
     void judge(Evidence arrived);
     bool stillTrue(const Entry &e) const;
+    // The words for the reports now: where the vehicle went, if it left the
+    // state it held at the acceptance.
+    QString wordsNow(const Entry &e) const;
     int indexOf(int command, bool said) const;
 
     Timings m_timings;

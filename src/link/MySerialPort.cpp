@@ -110,12 +110,16 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     m_heartbeatTimer->start();
 
     // An accepted reboot that never showed: a later loss is no reboot.
+    // The vehicle's yes to it must not stand alone on the outcome line.
     connect(&m_vehicle, &Vehicle::rebootNotSeen, this, [this] {
         SettingsHandler::getInstance()->setManualRebootFlag(0);
+        CommandSender::instance()->showVerdict(rebootNotSeenWords());
         emit rebootNotSeen();
     });
     connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
     connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
+    connect(&m_effectWatch, &EffectWatch::doneUnanswered, this,
+            [](int command) { CommandSender::instance()->doneUnanswered(command); });
 
     connect(this, &MySerialPort::firmwareVersionSignal, this, &MySerialPort::receiveFirmwareVersion);
     connect(&m_unconfirmedWrites, &UnconfirmedParamWrites::expired, this, &MySerialPort::undoParamWrite);
@@ -476,6 +480,11 @@ void MySerialPort::beginVehicle()
     // and a reboot are then watched for in its own messages.
     connect(CommandSender::instance(), &CommandSender::ended, this, &MySerialPort::onCommandEnded,
             Qt::UniqueConnection);
+    // An answer after the wait is the vehicle's answer all the same: its
+    // effect is judged from then on. What the station does after a yes in
+    // time (a reboot after a reset) it never did, so none is expected.
+    connect(CommandSender::instance(), &CommandSender::answeredLate, this,
+            &MySerialPort::onCommandAnsweredLate, Qt::UniqueConnection);
     m_effectWatch.forget();
     m_rcStream.forget();
     m_effectsNotShown.clear();
@@ -525,6 +534,10 @@ void MySerialPort::endVehicleOnOpenLink()
 
 void MySerialPort::onCommandEnded(int command, int outcome)
 {
+    if (outcome == CommandSender::Unanswered) {
+        m_effectWatch.unanswered(command);
+        return;
+    }
     if (outcome != CommandSender::Accepted) {
         m_effectWatch.withdraw(command);
         return;
@@ -534,6 +547,14 @@ void MySerialPort::onCommandEnded(int command, int outcome)
     // from the first yes on.
     if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN || command == MAV_CMD_PREFLIGHT_STORAGE)
         m_vehicle.rebootAccepted();
+}
+
+void MySerialPort::onCommandAnsweredLate(int command, int outcome)
+{
+    if (outcome == CommandSender::Accepted)
+        m_effectWatch.accepted(command);
+    else
+        m_effectWatch.withdraw(command);
 }
 
 void MySerialPort::noteModeRequested(uint32_t customMode)
@@ -898,6 +919,11 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     case MAVLINK_MSG_ID_COMMAND_ACK: {
         mavlink_command_ack_t ack;
         mavlink_msg_command_ack_decode(&msg, &ack);
+        if (!VehicleIds::isAckForStation(ack, s_systemId, getMavlinkComponentID())) {
+            qDebug() << "Command :" << ack.command << "Result :" << ack.result
+                     << "answers another station:" << ack.target_system << ack.target_component;
+            break;
+        }
         qDebug() << "Command :" << ack.command << "Result :" << ack.result;
         emit mavlinkCommandResult(ack.command, ack.result);
         break;
@@ -1000,6 +1026,7 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         // before is still under way. It starts as a fresh connection.
         endVehicleOnOpenLink();
         beginVehicleOnOpenLink();
+        CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
         CommandSender::instance()->showVehicleEvent(
             LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), false);
         break;
@@ -1023,12 +1050,18 @@ void MySerialPort::tellAutopilotKind()
     emit autopilotKindChanged();
 }
 
+QString MySerialPort::rebootNotSeenWords()
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("rebootAcceptedNotSeen"));
+}
+
 void MySerialPort::readAgainAfterReboot()
 {
     // The reboot happened: a later loss is no reboot.
     SettingsHandler::getInstance()->setManualRebootFlag(0);
     // No echo of a write sent before it can come any more.
     m_unconfirmedWrites.expireAll();
+    CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
     CommandSender::instance()->showVehicleEvent(
         LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), true);
     // What the vehicle holds may have changed with it (a reset, another

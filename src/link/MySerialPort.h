@@ -483,6 +483,7 @@ private:
     // Every end of a vehicle that leaves the link open (its heartbeats
     // stopped, another vehicle answers): the one forgetting of a close.
     void endVehicleOnOpenLink();
+    void onCommandAnsweredLate(int command, int outcome);
     void onCommandEnded(int command, int outcome);
     // The vehicle is back from a reboot it accepted.
     void readAgainAfterReboot();
@@ -566,6 +567,8 @@ private:
     // The words of each accepted command the vehicle does not show, by its
     // own number (a flight mode's go to the mode's own line).
     QMap<int, QString> m_effectsNotShown;
+    // The words for a reboot the vehicle accepted and never did.
+    static QString rebootNotSeenWords();
     bool m_paramListRequested = false;
     int m_downloadCount = -1; // parameter count of the download under way
     int m_missingIndexMs = 100;

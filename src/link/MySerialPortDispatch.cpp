@@ -129,8 +129,14 @@ bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
     case MAVLINK_MSG_ID_SERVO_OUTPUT_RAW: {
         mavlink_servo_output_raw_t s;
         mavlink_msg_servo_output_raw_decode(&msg, &s);
-        emit addSprayingMarker((s.servo9_raw >= 1101 && s.servo9_raw <= 1899) ? 1 : 2);
-        m_effectWatch.servoOutputs(s.servo9_raw);
+        // Outputs 9-16 are MAVLink 2 extensions: a MAVLink 1 frame, or a
+        // payload cut before them, does not carry output 9, and its decoded
+        // 0 is no word of the vehicle's.
+        constexpr int kServo9End = MAVLINK_MSG_ID_SERVO_OUTPUT_RAW_MIN_LEN + 2;
+        const bool servo9Carried = msg.magic == MAVLINK_STX && msg.len >= kServo9End;
+        if (servo9Carried)
+            emit addSprayingMarker((s.servo9_raw >= 1101 && s.servo9_raw <= 1899) ? 1 : 2);
+        m_effectWatch.servoOutputs(servo9Carried ? int(s.servo9_raw) : -1);
         return true;
     }
     case MAVLINK_MSG_ID_HOME_POSITION:

@@ -14,6 +14,14 @@ enum MainMode : uint8_t {
     Offboard = 6,
     Stabilized = 7,
     Rattitude = 8,
+    Simple = 9,
+    Termination = 10,
+};
+
+enum PositionSubMode : uint8_t {
+    PositionPlain = 0,
+    Orbit = 1,
+    PositionSlow = 2,
 };
 
 enum AutoSubMode : uint8_t {
@@ -26,6 +34,7 @@ enum AutoSubMode : uint8_t {
     // No sub mode 7: PX4 leaves that number unused.
     FollowTarget = 8,
     PrecLand = 9,
+    VtolTakeoff = 10,
 };
 
 const char *mainModeKey(uint8_t main)
@@ -38,6 +47,8 @@ const char *mainModeKey(uint8_t main)
     case Offboard: return "px4ModeOffboard";
     case Stabilized: return "px4ModeStabilized";
     case Rattitude: return "px4ModeRattitude";
+    case Simple: return "px4ModeSimple";
+    case Termination: return "px4ModeTermination";
     default: return nullptr;
     }
 }
@@ -53,6 +64,17 @@ const char *autoModeKey(uint8_t sub)
     case Land: return "px4ModeLand";
     case FollowTarget: return "px4ModeFollowMe";
     case PrecLand: return "px4ModePrecisionLand";
+    case VtolTakeoff: return "px4ModeVtolTakeoff";
+    default: return nullptr;
+    }
+}
+
+const char *positionModeKey(uint8_t sub)
+{
+    switch (sub) {
+    case PositionPlain: return "px4ModePosition";
+    case Orbit: return "px4ModeOrbit";
+    case PositionSlow: return "px4ModePositionSlow";
     default: return nullptr;
     }
 }
@@ -63,8 +85,11 @@ QString name(uint32_t customMode)
 {
     const auto main = uint8_t((customMode >> 16) & 0xFF);
     const auto sub = uint8_t((customMode >> 24) & 0xFF);
-    // Outside AUTO the sub mode says nothing (PX4 leaves it 0).
-    const char *key = main == Auto ? autoModeKey(sub) : mainModeKey(main);
+    // AUTO and POSITION carry a sub mode; elsewhere it says nothing (PX4
+    // leaves it 0).
+    const char *key = main == Auto       ? autoModeKey(sub)
+                      : main == Position ? positionModeKey(sub)
+                                         : mainModeKey(main);
     if (!key)
         return QString();
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));

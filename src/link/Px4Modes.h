@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // PX4 packs its flight mode into a HEARTBEAT's custom_mode as a main mode
-// (bits 16-23) and, for AUTO, a sub mode (bits 24-31); ArduPilot's mode lists
+// (bits 16-23) and, for AUTO and POSITION, a sub mode (bits 24-31); ArduPilot's mode lists
 // mean nothing for it. Every place that names a PX4 mode asks here.
 namespace Px4Modes {
 

@@ -2,6 +2,10 @@
 
 void RcStreamWatch::channels()
 {
+    // The interval is the vehicle's pace, measured while the channels are
+    // live and kept across a stop (the pause is no interval): a vehicle
+    // whose channels come slower than its heartbeats would otherwise be
+    // judged by heartbeats alone after every return, and flap.
     if (m_live && m_since.isValid())
         m_intervalMs = m_since.elapsed();
     m_since.start();
@@ -19,7 +23,6 @@ bool RcStreamWatch::heartbeat()
         return false;
     m_live = false;
     m_beatsSince = 0;
-    m_intervalMs = -1;
     return true;
 }
 

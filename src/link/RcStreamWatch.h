@@ -8,7 +8,9 @@
 // and, for a vehicle that sends them slower than it beats, at least
 // kMissedIntervals of its own intervals between two of them passed. A lossy
 // radio only delays the verdict (a lost heartbeat is not counted), and a
-// vehicle that never sent RC_CHANNELS is never said to have stopped.
+// vehicle that never sent RC_CHANNELS is never said to have stopped. The
+// interval is kept when the channels stop and come back: the vehicle's pace
+// did not change with the pause.
 //
 // It only judges; what is forgotten is the link manager's business. GUI
 // thread.

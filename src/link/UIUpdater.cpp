@@ -23,26 +23,6 @@ QString localText(const char *key)
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
 }
 
-const QStringList &copterModes()
-{
-    static const QStringList list {
-        "STABILIZE", "ACRO",       "ALT HOLD", "AUTO",         "GUIDED",       "LOITER",
-        "RTL",       "CIRCLE",     "POSITION", "LAND",         "OF LOITER",    "DRIFT",
-        "RESERVED 12", "SPORT",    "FLIP",     "AUTOTUNE",     "POS HOLD",     "BRAKE",
-        "THROW",     "AVOID ADSB", "GUIDED NOGPS", "SMART_RTL", "FLOWHOLD",    "FOLLOW",
-        "ZIGZAG"};
-    return list;
-}
-
-const QStringList &planeModes()
-{
-    static const QStringList list {
-        "MANUAL", "CIRCLE",  "STABILIZE", "TRAINING", "ACRO",  "FBW A", "FBW B",
-        "CRUISE", "AUTOTUNE", "RESEVED",  "AUTO",     "RTL",   "LOITER", "TAKEOFF",
-        "AVOID_ADSB", "GUIDED", "INITIALISING", "QSTABILIZE", "QHOVER", "QLOITER", "QLAND",
-        "QRTL", "QAUTOTUNE", "QACRO", "THERMAL"};
-    return list;
-}
 } // namespace
 
 UIUpdater *UIUpdater::getInstance()
@@ -60,14 +40,17 @@ UIUpdater::~UIUpdater()
         s_instance = nullptr;
 }
 
-void UIUpdater::setHeartbeatData(int, int autopilot, int baseMode, int customMode, int, int)
+void UIUpdater::setHeartbeatData(int type, int autopilot, int baseMode, int customMode, int, int)
 {
-    // The vehicle changed its mode: what it did not take before is past.
-    if (customMode != s_customMode)
-        setModeNotShown(QString());
+    // The words under the selector follow the link's watch of the mode
+    // asked, fed this heartbeat first: it withdraws them when the vehicle
+    // flies the mode after all, and names where it went when it moves
+    // elsewhere; clearing them here would leave the vehicle's yes alone.
     s_baseMode = baseMode;
     s_customMode = customMode;
     m_px4 = autopilot == MAV_AUTOPILOT_PX4;
+    m_heartbeatKind = m_px4 ? VehicleModes::Kind::Unknown : VehicleModes::kindOfMavType(type);
+    chooseModeList();
     getFlightArmedDisArmedStatus();
     // The mode name follows every HEARTBEAT (within the list chosen last).
     getCustomeMode();
@@ -280,8 +263,11 @@ QString UIUpdater::getCustomeMode()
         // list would be another mode's.
         const QString name = Px4Modes::name(uint32_t(s_customMode));
         m_knownMode = name.isEmpty() ? localText("notAvailableForVehicle") : name;
-    } else if (s_customMode >= 0 && s_customMode < m_modeList.size()) {
-        m_knownMode = m_modeList.at(s_customMode);
+    } else if (s_customMode >= 0) {
+        // A number outside the kind's table (a newer firmware's mode, or a
+        // kind not known yet) is said as a number: the name shown before
+        // would be a mode the vehicle left.
+        m_knownMode = VehicleModes::shownName(vehicleKind(), uint32_t(s_customMode));
     }
     emit lastKnownModeChanged();
     return m_knownMode;
@@ -293,8 +279,33 @@ QString UIUpdater::modeName(int customMode) const
         const QString name = Px4Modes::name(uint32_t(customMode));
         return name.isEmpty() ? QString::number(customMode) : name;
     }
-    return customMode >= 0 && customMode < m_modeList.size() ? m_modeList.at(customMode)
-                                                              : QString::number(customMode);
+    return VehicleModes::shownName(vehicleKind(), uint32_t(customMode));
+}
+
+VehicleModes::Kind UIUpdater::vehicleKind() const
+{
+    if (m_px4)
+        return VehicleModes::Kind::Unknown;
+    // The firmware the banner named (copter or plane) first: a QuadPlane may
+    // beat as a VTOL type; the heartbeat's type for the kinds the banner
+    // check does not name (rover, boat, sub) and before any banner.
+    const auto &h = LinkHooks::instance().vehicleType;
+    const QString type = h ? h() : QString();
+    if (!type.isEmpty() && type == localText("quadCopter"))
+        return VehicleModes::Kind::Copter;
+    if (!type.isEmpty() && (type == localText("quadPlane") || type == localText("plane")))
+        return VehicleModes::Kind::Plane;
+    return m_heartbeatKind;
+}
+
+void UIUpdater::chooseModeList()
+{
+    const VehicleModes::Kind kind = vehicleKind();
+    if (kind == m_listKind)
+        return;
+    m_listKind = kind;
+    m_modeList = VehicleModes::namesByNumber(kind);
+    emit modeListChanged();
 }
 
 void UIUpdater::setModeNotShown(const QString &words)
@@ -315,19 +326,9 @@ void UIUpdater::setCommandNotShown(const QString &words)
 
 QStringList UIUpdater::getCustomeModeList()
 {
-    const auto &h = LinkHooks::instance().vehicleType;
-    const QString type = h ? h() : QString();
-    bool chosen = false;
-    if (!type.isEmpty() && type == localText("quadCopter")) {
-        m_modeList = copterModes();
-        chosen = true;
-    } else if (!type.isEmpty()
-               && (type == localText("quadPlane")
-                   || type == localText("plane"))) {
-        m_modeList = planeModes();
-        chosen = true;
-    }
-    if (chosen)
+    const VehicleModes::Kind before = m_listKind;
+    chooseModeList();
+    if (m_listKind != before)
         getCustomeMode();
     return m_modeList;
 }
@@ -358,6 +359,8 @@ void UIUpdater::forgetVehicle()
     m_armingStatus.clear();
     m_knownMode.clear();
     m_px4 = false;
+    m_heartbeatKind = VehicleModes::Kind::Unknown;
+    m_listKind = VehicleModes::Kind::Unknown;
     // The list was the last vehicle's type's: another type's modes must not
     // be named by it (a plane's MANUAL is no STABILIZE).
     m_modeList.clear();
@@ -381,5 +384,6 @@ void UIUpdater::forgetVehicle()
     emit armingStatusChanged();
     emit currMissionAltitudeChanged();
     emit lastKnownModeChanged();
+    emit modeListChanged();
     emit changePulseCount();
 }

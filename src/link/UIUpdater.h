@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "VehicleModes.h"
+
 // Latest telemetry of the connected vehicle, as pages and controllers read it.
 // The receive dispatcher decodes each message and calls one setter here.
 class UIUpdater : public QObject
@@ -59,10 +61,15 @@ class UIUpdater : public QObject
     Q_PROPERTY(double sysBatteryVoltage READ sysBatteryVoltage WRITE set_sysBatteryVoltage NOTIFY systemStatusDataChanged)
     Q_PROPERTY(int sysBatteryRemaining READ sysBatteryRemaining WRITE set_sysBatteryRemaining NOTIFY systemStatusDataChanged)
     Q_PROPERTY(QString vehicleArmingStatus READ vehicleArmingStatus WRITE set_vehicleArmingStatus NOTIFY armingStatusChanged)
-    // The heartbeat's mode by name. A PX4 vehicle's comes from its main and
-    // sub mode, and one PX4 does not define reads "not available" rather
-    // than a name of ArduPilot's; empty before a heartbeat and after the link.
+    // The heartbeat's mode by name, from the table of the vehicle's kind; a
+    // number the table lacks reads "Mode N", never the mode shown before. A
+    // PX4 vehicle's comes from its main and sub mode, and one PX4 does not
+    // define reads "not available"; empty before a heartbeat and after the
+    // link.
     Q_PROPERTY(QString knownMode READ knownMode WRITE set_knownMode NOTIFY lastKnownModeChanged)
+    // The vehicle's kind as a word ("copter", "plane", "rover", "sub"; ""
+    // while unknown or for PX4): pages choose its parameters by it.
+    Q_PROPERTY(QString vehicleKindWord READ vehicleKindWord NOTIFY modeListChanged)
     // Words for a mode change the vehicle accepted but its heartbeats do not
     // show; empty once they show another mode, and when the link ends.
     Q_PROPERTY(QString modeNotShown READ modeNotShown NOTIFY modeNotShownChanged)
@@ -158,10 +165,27 @@ public:
 
     static float normalizeAngle(float angle);
 
-    // The name of the custom mode in the list of the vehicle's type, as the
-    // selector shows it (a PX4 vehicle's from its main and sub mode); its
-    // number when there is none.
+    // The name of the custom mode in the table of the vehicle's kind, as the
+    // selector shows it (a PX4 vehicle's from its main and sub mode); "Mode N"
+    // when the table has none.
     QString modeName(int customMode) const;
+    // The ArduPilot kind whose modes the vehicle flies: the type its
+    // firmware banner gave (copter, plane), else its heartbeat's MAV_TYPE;
+    // Unknown for PX4 and before either.
+    VehicleModes::Kind vehicleKind() const;
+    QString vehicleKindWord() const { return VehicleModes::kindWord(vehicleKind()); }
+    // The kind's frame parameters and their values' names (VehicleModes);
+    // empty where the kind has none.
+    Q_INVOKABLE QString frameClassParam() const { return VehicleModes::frameClassParam(vehicleKind()); }
+    Q_INVOKABLE QString frameTypeParam() const { return VehicleModes::frameTypeParam(vehicleKind()); }
+    Q_INVOKABLE QString frameClassName(int value) const
+    {
+        return VehicleModes::frameClassName(vehicleKind(), value);
+    }
+    Q_INVOKABLE QString frameTypeName(int value) const
+    {
+        return VehicleModes::frameTypeName(vehicleKind(), value);
+    }
     QString modeNotShown() const { return m_modeNotShown; }
     void setModeNotShown(const QString &words);
     QString commandNotShown() const { return m_commandNotShown; }
@@ -235,6 +259,8 @@ signals:
     void armingStatusChanged();
     void currMissionAltitudeChanged();
     void lastKnownModeChanged();
+    // The vehicle's kind changed, and with it the modes it flies.
+    void modeListChanged();
     // Battery 1's counter (the sprayer's flow meter) was stored.
     void changePulseCount();
 
@@ -269,6 +295,11 @@ private:
     // The last heartbeat said PX4: its custom mode is a main and sub mode,
     // not an index into the type's list.
     bool m_px4 = false;
+    // The kind the last heartbeat's MAV_TYPE names.
+    VehicleModes::Kind m_heartbeatKind = VehicleModes::Kind::Unknown;
+    // The modes of the kind last chosen, to tell when it changes.
+    VehicleModes::Kind m_listKind = VehicleModes::Kind::Unknown;
+    void chooseModeList();
     QString m_modeNotShown;
     QString m_commandNotShown;
 

@@ -47,4 +47,19 @@ inline bool isTakenFrom(const mavlink_message_t &msg)
     return isFromVehicle(msg) && (!isAboutAutopilot(msg.msgid) || msg.compid == kAutopilot);
 }
 
+// Whether a COMMAND_ACK answers this station: addressed to its system and
+// one of the components it sends from (190, and 1 for the return command the
+// fly view sends under a plane's identity), or to 0, the broadcast the
+// protocol allows and what a MAVLink 1 frame (or a MAVLink 2 frame with its
+// zero extension bytes cut) carries. An ACK to another station on the same
+// link answers that station's command, not ours.
+inline bool isAckForStation(const mavlink_command_ack_t &ack, uint8_t stationSystem,
+                            uint8_t stationComponent)
+{
+    const bool system = ack.target_system == 0 || ack.target_system == stationSystem;
+    const bool component = ack.target_component == 0 || ack.target_component == stationComponent
+                           || ack.target_component == MAV_COMP_ID_AUTOPILOT1;
+    return system && component;
+}
+
 } // namespace VehicleIds

@@ -972,21 +972,7 @@ void LogAnalysis::plotMessageMarkers()
     for (auto it = messageRecords.constBegin(); it != messageRecords.constEnd(); ++it) {
         const QSharedPointer<MessageBase> &record = it.value();
         const double x = timeMode ? double(clockOffset) + record->timeSeconds() : double(record->rowIndex());
-        QString text;
-        switch (vehicleType) {
-        case 2: case 4: case 13: case 14: case 15:
-            text = CopterMessageFormatter::format(record);
-            break;
-        case 10:
-            text = RoverMessageFormatter::format(record);
-            break;
-        case 1:
-            text = PlaneMessageFormatter::format(record);
-            break;
-        default:
-            text = record->describe();
-            break;
-        }
+        const QString text = MessageFormatter::format(vehicleType, record);
         qDebug() << record->recordType() << " change at index" << x << "to" << text;
         plotTextArrow(x, text, record->recordType(), record->markerColor());
     }

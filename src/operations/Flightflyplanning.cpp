@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include <skyhold/mavlink.h>
+
 Flightflyplanning *Flightflyplanning::s_instance = nullptr;
 
 namespace {
@@ -67,10 +69,10 @@ constexpr Entry fixed(uint32_t mode, uint8_t base) { return {mode, Base::Fixed, 
 constexpr Entry current(uint32_t mode) { return {mode, Base::Current, 0}; }
 constexpr Entry none() { return {0, Base::None, 0}; }
 
-// Selector position -> SET_MODE, per family. The positions follow the mode
-// lists of UIUpdater; the lists' placeholders (the copter's "RESERVED 12",
-// the plane's "RESEVED" and "INITIALISING") and the positions past the
-// plane list name no mode: the selector does not offer them.
+// Selector position -> SET_MODE, per family. The positions are the mode
+// numbers of the kind's table (VehicleModes); a number the table lacks, the
+// plane's INITIALISING and LOITER ALT QLAND (states, not destinations) name
+// no mode: the selector does not offer them.
 constexpr Row kModeTable[Flightflyplanning::kModeTableRows] = {
     /*  0 */ {fixed(0, kBase), fixed(0, kBase)},
     /*  1 */ {fixed(1, kBase), fixed(1, kBaseGuided)},
@@ -98,7 +100,7 @@ constexpr Row kModeTable[Flightflyplanning::kModeTableRows] = {
     /* 23 */ {current(23), current(23)},
     /* 24 */ {fixed(24, kBase), current(24)},
     /* 25 */ {current(25), none()},
-    /* 26 */ {current(26), none()},
+    /* 26 */ {current(26), current(26)},
     /* 27 */ {current(27), none()},
     /* 28 */ {current(28), none()},
 };
@@ -300,15 +302,45 @@ void Flightflyplanning::setMissionToContinueState()
 
 // ----------------------------------------------------------- mode selector
 
+Flightflyplanning::ModeChange Flightflyplanning::selectorChange(VehicleModes::Kind kind,
+                                                                int position,
+                                                                uint8_t currentBaseMode)
+{
+    if (position < 0 || VehicleModes::name(kind, uint32_t(position)).isEmpty())
+        return {};
+    switch (kind) {
+    case VehicleModes::Kind::Copter:
+        return modeChangeFor(Family::Copter, position, currentBaseMode);
+    case VehicleModes::Kind::Plane:
+        return modeChangeFor(Family::Plane, position, currentBaseMode);
+    case VehicleModes::Kind::Rover:
+    case VehicleModes::Kind::Sub: {
+        // These firmwares take any of their modes with the base mode they
+        // report (custom mode enabled); INITIALISING is a state, not a
+        // destination.
+        if (kind == VehicleModes::Kind::Rover && position == ROVER_MODE_INITIALIZING)
+            return {};
+        ModeChange change;
+        change.send = true;
+        change.customMode = uint32_t(position);
+        change.baseMode = currentBaseMode;
+        return change;
+    }
+    case VehicleModes::Kind::Unknown:
+        break;
+    }
+    return {};
+}
+
 void Flightflyplanning::changeFlightMode(int position)
 {
-    const Family f = family();
+    const VehicleModes::Kind kind = UIUpdater::getInstance()->vehicleKind();
     const auto base = static_cast<uint8_t>(UIUpdater::getInstance()->getBaseModeValue() & 0xFF);
-    const ModeChange change = modeChangeFor(f, position, base);
+    const ModeChange change = selectorChange(kind, position, base);
     if (!change.send) {
         qWarning() << "No mode change sent for selector position" << position
-                   << (f == Family::None ? "(vehicle type not known yet)"
-                                         : "(no mode of this vehicle there)");
+                   << (kind == VehicleModes::Kind::Unknown ? "(vehicle kind not known yet)"
+                                                           : "(no mode of this vehicle there)");
         return;
     }
     const QString name = UIUpdater::getInstance()->getCustomeModeList().value(position);
@@ -322,10 +354,10 @@ void Flightflyplanning::changeFlightMode(int position)
 QVariantList Flightflyplanning::offeredModes()
 {
     QVariantList positions;
-    const Family f = family();
+    const VehicleModes::Kind kind = UIUpdater::getInstance()->vehicleKind();
     const int named = UIUpdater::getInstance()->getCustomeModeList().size();
     for (int position = 0; position < named; ++position)
-        if (modeChangeFor(f, position, 0).send)
+        if (selectorChange(kind, position, 0x01).send)
             positions.append(position);
     return positions;
 }
@@ -333,9 +365,9 @@ QVariantList Flightflyplanning::offeredModes()
 int Flightflyplanning::changeFlightModePopupIndex(QString name)
 {
     AudioModule::getInstance()->speak(name + QStringLiteral("flight mode"), true);
-    if (family() == Family::None)
+    if (UIUpdater::getInstance()->vehicleKind() == VehicleModes::Kind::Unknown)
         return -1;
-    // The list of the vehicle's type, as the selector shows it.
+    // The list of the vehicle's kind, as the selector shows it.
     return UIUpdater::getInstance()->getCustomeModeList().indexOf(name);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ReadDatabase.h"
+#include "VehicleModes.h"
 
 // The vehicle commands of the fly screen: arming, disarming, the forced stop,
 // take-off, landing, return, mission continue, the fixed mode changes, the
@@ -48,6 +49,10 @@ public:
     // vehicle's last HEARTBEAT.
     static ModeChange modeChangeFor(Family family, int position, uint8_t currentBaseMode);
     static Family familyOf(const QString &vehicleType);
+    // The SET_MODE the selector sends for a mode number of the kind's table;
+    // none for a number the table lacks or a kind not known.
+    static ModeChange selectorChange(VehicleModes::Kind kind, int position,
+                                     uint8_t currentBaseMode);
 
     // In this order in the meta-object; QML relies on no result but those
     // that return one.
@@ -74,10 +79,10 @@ public:
     Q_INVOKABLE double getDefaultSpeedToMission();
     // Non-zero: brake (QHOVER on a plane); zero: back to AUTO.
     Q_INVOKABLE void setBrakeFlightMode(int brake);
-    // The positions of the vehicle type's mode list the selector offers:
-    // those the mode table sends. A placeholder ("RESERVED 12", "RESEVED",
-    // "INITIALISING") names no mode anyone can choose; it is still the name
-    // shown when the vehicle reports it. Empty with no vehicle type.
+    // The positions of the vehicle kind's mode list the selector offers:
+    // the kind's own modes that can be asked for (INITIALISING names a state
+    // no one can choose; it is still the name shown when the vehicle reports
+    // it). Empty with no vehicle kind.
     Q_INVOKABLE QVariantList offeredModes();
 
 private:

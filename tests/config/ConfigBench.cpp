@@ -1,5 +1,7 @@
 #include "ConfigBench.h"
 
+#include "VehicleModes.h"
+
 #include "ServerApiConfig.h"
 #include "lifetime/BoxScan.h"
 #include "SimLogServer.h"
@@ -148,6 +150,13 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     disconnectVehicle();
     sim->setParamPacing(20, 2);
+    // Its heartbeat names the kind its banner's firmware flies, as a real
+    // autopilot's does.
+    for (const QString &line : qAsConst(m_nextBanner)) {
+        const VehicleModes::Kind kind = VehicleModes::kindOfBanner(line);
+        if (kind != VehicleModes::Kind::Unknown)
+            sim->setVehicleType(uint8_t(VehicleModes::mavTypeOf(kind)));
+    }
     sim->setBanner(m_nextBanner);
     m_nextBanner.clear();
     const bool holdDroneId = m_holdDroneId;
@@ -456,6 +465,15 @@ double ConfigBench::vehicleValue(const QString &name) const
             return double(p.value);
     }
     return qQNaN();
+}
+
+void ConfigBench::sendAutopilotVersion(int major, int minor, int patch)
+{
+    if (!m_vehicle)
+        return;
+    mavlink_autopilot_version_t v {};
+    v.flight_sw_version = uint32_t(major) << 24 | uint32_t(minor) << 16 | uint32_t(patch) << 8 | 255u;
+    SIM_SEND(*m_vehicle, AUTOPILOT_VERSION, v);
 }
 
 void ConfigBench::setVehicleValue(const QString &name, double value)

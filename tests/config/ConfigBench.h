@@ -57,6 +57,8 @@ public:
     // The vehicle takes no PARAM_SET from now on and echoes none.
     Q_INVOKABLE void ignoreWrites();
     Q_INVOKABLE void sendStatusText(const QString &text);
+    // An AUTOPILOT_VERSION of the vehicle, unasked, naming this version.
+    Q_INVOKABLE void sendAutopilotVersion(int major, int minor, int patch);
     // SYS_STATUS with the remaining charge (-1: unknown) and voltage in mV;
     // BATTERY_STATUS with the current in cA.
     Q_INVOKABLE void sendBattery(int remaining, int millivolts, int centiamperes);

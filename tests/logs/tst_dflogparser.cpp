@@ -230,11 +230,11 @@ void TestDFLogParser::realLogs_data()
     QTest::newRow("plane") << "plane-4.2.3.bin"
                            << QStringList{"ATT=1037", "GPS=209", "PARM=1083", "FILE=311",
                                           "XKF1=1034", "POS=916", "MODE=1", "UNIT=0", "FMTU=0"}
-                           << 17602 << "" << 0;
+                           << 17602 << "" << 1; // its MSG banner: ArduPlane
     QTest::newRow("sub") << "sub-4.1.0.bin"
                          << QStringList{"IMU=594", "BARO=474", "PARM=876", "ATT=237", "MAVC=5",
                                         "EV=2", "GPS=0"}
-                         << 7158 << "" << 2;
+                         << 7158 << "" << 12; // its MSG banner: ArduSub, not a copter's parameters
     QTest::newRow("copter-2014") << "copter-3.1.3-oldformat.bin"
                                  << QStringList{"IMU=15051", "IMU2=15051", "GPS=1500", "ATT=3011",
                                                 "CTUN=3011", "NTUN=2888", "PARM=331", "MODE=3",

@@ -255,7 +255,7 @@ void TestLogdataStorage::messageRecords()
     s.collectMessageRecords("ERR", records);
     QCOMPARE(records.size(), 2);
     QCOMPARE(records.value(1)->timeSeconds(), 4.0);
-    QCOMPARE(CopterMessageFormatter::format(records.value(0)), QStringLiteral("Loiter\nby fence breach"));
+    QCOMPARE(CopterMessageFormatter::format(records.value(0)), QStringLiteral("LOITER\nby fence breach"));
 }
 
 QTEST_GUILESS_MAIN(TestLogdataStorage)

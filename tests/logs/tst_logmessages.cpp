@@ -2,6 +2,7 @@
 
 #include "LogDataStatus.h"
 #include "MessageBase.h"
+#include "VehicleModes.h"
 
 #include <QtTest>
 
@@ -107,10 +108,10 @@ void TestLogMessages::copterTexts_data()
     QTest::addColumn<QString>("label2");
     QTest::addColumn<int>("value2");
     QTest::addColumn<QString>("text");
-    QTest::newRow("loiter") << "MODE" << "Mode" << 5 << "Rsn" << 0 << "Loiter";
-    QTest::newRow("loiter by fence") << "MODE" << "Mode" << 5 << "Rsn" << 10 << "Loiter\nby fence breach";
-    QTest::newRow("unknown mode") << "MODE" << "Mode" << 8 << "Rsn" << 0 << "Unknown Mode:8";
-    QTest::newRow("unknown reason") << "MODE" << "Mode" << 24 << "Rsn" << 19 << "ZigZag\nby unknown reason:19";
+    QTest::newRow("loiter") << "MODE" << "Mode" << 5 << "Rsn" << 0 << "LOITER";
+    QTest::newRow("loiter by fence") << "MODE" << "Mode" << 5 << "Rsn" << 10 << "LOITER\nby fence breach";
+    QTest::newRow("unknown mode") << "MODE" << "Mode" << 8 << "Rsn" << 0 << "Mode 8";
+    QTest::newRow("unknown reason") << "MODE" << "Mode" << 24 << "Rsn" << 19 << "ZIGZAG\nby unknown reason:19";
     QTest::newRow("fs radio") << "ERR" << "Subsys" << 5 << "ECode" << 1 << "FS-Radio:Failed to init";
     QTest::newRow("fs batt") << "ERR" << "Subsys" << 6 << "ECode" << 1 << "FS-Batt:Detected";
     QTest::newRow("mode refused") << "ERR" << "Subsys" << 10 << "ECode" << 6 << "Flight-Mode RTL refused.";
@@ -137,12 +138,21 @@ void TestLogMessages::copterTexts()
 void TestLogMessages::planeAndRoverTexts()
 {
     const auto mode = make("MODE", {{"Mode", 10}, {"Rsn", 3}});
-    QCOMPARE(PlaneMessageFormatter::format(mode), QStringLiteral("Auto"));
-    QCOMPARE(RoverMessageFormatter::format(mode), QStringLiteral("Auto"));
+    QCOMPARE(PlaneMessageFormatter::format(mode), QStringLiteral("AUTO"));
+    QCOMPARE(RoverMessageFormatter::format(mode), QStringLiteral("AUTO"));
     const auto mode2 = make("MODE", {{"Mode", 2}});
-    QCOMPARE(PlaneMessageFormatter::format(mode2), QStringLiteral("Stabilize"));
-    QCOMPARE(RoverMessageFormatter::format(mode2), QStringLiteral("Learning"));
-    QCOMPARE(RoverMessageFormatter::format(make("MODE", {{"Mode", 1}})), QStringLiteral("Unknown Mode:1"));
+    QCOMPARE(PlaneMessageFormatter::format(mode2), QStringLiteral("STABILIZE"));
+    // LEARNING left the rover firmware: its number is no mode any more.
+    QCOMPARE(RoverMessageFormatter::format(mode2), QStringLiteral("Mode 2"));
+    QCOMPARE(RoverMessageFormatter::format(make("MODE", {{"Mode", 1}})), QStringLiteral("ACRO"));
+    // A sub's MANUAL is 19, a copter's AVOID ADSB.
+    const auto sub = make("MODE", {{"Mode", 19}});
+    QCOMPARE(SubMessageFormatter::format(sub), QStringLiteral("MANUAL"));
+    QCOMPARE(MessageFormatter::format(VehicleModes::mavTypeOf(VehicleModes::Kind::Sub), sub), QStringLiteral("MANUAL"));
+    QCOMPARE(MessageFormatter::format(VehicleModes::mavTypeOf(VehicleModes::Kind::Copter), sub), QStringLiteral("AVOID ADSB"));
+    QCOMPARE(MessageFormatter::format(VehicleModes::mavTypeOf(VehicleModes::Kind::Plane), make("MODE", {{"Mode", 25}})),
+             QStringLiteral("LOITER ALT QLAND"));
+    QCOMPARE(MessageFormatter::format(0, sub), sub->describe());
     const auto msg = make("MSG", {{"Message", "hello"}});
     QCOMPARE(CopterMessageFormatter::format(msg), QStringLiteral("hello"));
     QCOMPARE(PlaneMessageFormatter::format(msg), QStringLiteral("hello"));

@@ -159,6 +159,8 @@ private slots:
     void markerLabelsInsideTheFrame();
     void markerTexts_data();
     void markerTexts();
+    void markerTextsOfFirmware_data();
+    void markerTextsOfFirmware();
     void layerCheckBoxes_data();
     void layerCheckBoxes();
     void typeFilter_data();
@@ -772,8 +774,66 @@ void TestLogWindow::markerTexts_data()
     QTest::addColumn<int>("vehicle");
     QTest::addColumn<QString>("firstMode");
     QTest::newRow("no vehicle type: the record's own text") << "" << 0 << "Mode:0 ModeNum:0 Reason:1";
-    QTest::newRow("copter") << "ATC_RAT_RLL_P" << 2 << "Stabilize";
-    QTest::newRow("plane") << "PTCH2SRV_P" << 1 << "Manual";
+    QTest::newRow("copter") << "ATC_RAT_RLL_P" << 2 << "STABILIZE";
+    QTest::newRow("plane") << "PTCH2SRV_P" << 1 << "MANUAL";
+}
+
+// The log's vehicle from the firmware's own words (its MSG banner, or VER's
+// build type), ahead of any guess from parameter names, and its mode markers
+// named from that kind's table.
+void TestLogWindow::markerTextsOfFirmware_data()
+{
+    QTest::addColumn<QString>("parm");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<int>("buildType");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("vehicle");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plane banner, 0") << "" << "ArduPlane V4.2.3 (b1a3c2d4)" << -1 << 0 << 1 << "MANUAL";
+    QTest::newRow("plane banner, 25") << "" << "ArduPlane V4.5.7 (2a3dc4b7)" << -1 << 25 << 1
+                                      << "LOITER ALT QLAND";
+    QTest::newRow("sub banner, 19") << "" << "ArduSub V4.1.0 (5a3c2b1d)" << -1 << 19 << 12 << "MANUAL";
+    QTest::newRow("sub banner after a copter's parameter")
+        << "ATC_RAT_RLL_P" << "ArduSub V4.1.0 (5a3c2b1d)" << -1 << 19 << 12 << "MANUAL";
+    QTest::newRow("rover banner, 15") << "" << "ArduRover V4.5.7 (2a3dc4b7)" << -1 << 15 << 10 << "GUIDED";
+    QTest::newRow("rover banner, 2") << "" << "ArduRover V4.5.7 (2a3dc4b7)" << -1 << 2 << 10 << "Mode 2";
+    QTest::newRow("copter banner, 27") << "" << "ArduCopter V4.5.7 (2a3dc4b7)" << -1 << 27 << 2 << "AUTO RTL";
+    QTest::newRow("VER of a sub") << "" << "" << 7 << 19 << 12 << "MANUAL";
+    QTest::newRow("VER of a plane") << "" << "" << 3 << 15 << 1 << "GUIDED";
+}
+
+void TestLogWindow::markerTextsOfFirmware()
+{
+    QFETCH(QString, parm);
+    QFETCH(QString, banner);
+    QFETCH(int, buildType);
+    QFETCH(int, mode);
+    QFETCH(int, vehicle);
+    QFETCH(QString, shown);
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    w.fmt(44, "MSG", "QZ", "TimeUS,Message");
+    w.fmt(45, "PARM", "QNf", "TimeUS,Name,Value");
+    w.fmt(46, "VER", "QBHBBBBIZH", "TimeUS,BT,BST,Maj,Min,Pat,FWT,GH,FWS,BU");
+    for (int i = 0; i < 4; ++i)
+        w.data(40, "Qf", {micros(i), float(i)});
+    if (!parm.isEmpty())
+        w.data(45, "QNf", {micros(0), parm.toLatin1(), 0.1});
+    if (!banner.isEmpty())
+        w.data(44, "QZ", {micros(1), banner.toLatin1()});
+    if (buildType >= 0)
+        w.data(46, "QBHBBBBIZH", {micros(1), 3, 0, 4, 5, 7, 255, 0, QByteArray("4.5.7"), buildType});
+    w.data(41, "QMBB", {micros(2), mode, mode, 1});
+    const QString path = writeLog(dir, QStringLiteral("firmware%1.bin").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')), w.bytes);
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(window->logVehicleType(), vehicle);
+    const QList<QCPItemText *> modes = textItems(window->plotWidget(), QStringLiteral("MODE"));
+    QCOMPARE(modes.size(), 1);
+    // The first line names the mode; a reason may follow.
+    QCOMPARE(modes.first()->text().trimmed().section(QLatin1Char('\n'), 0, 0), shown);
 }
 
 void TestLogWindow::markerTexts()

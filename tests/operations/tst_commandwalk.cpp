@@ -681,7 +681,8 @@ private slots:
         QTest::addColumn<int>("resetAnswer");
         QTest::addColumn<int>("rebootAnswer");
         QTest::addColumn<QStringList>("said");
-        // The vehicle answers the reset after its bound: that end stays.
+        // The vehicle answers the reset after its bound: its yes corrects
+        // that end in place, and nothing follows it.
         QTest::addColumn<bool>("late");
         const QString resetOk = QStringLiteral("The vehicle accepted: parameter reset.");
         QTest::newRow("accepted, rebooted")
@@ -741,20 +742,24 @@ private slots:
         WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         MavlinkAdapter::getInstance()->restoreParameters();
         QTRY_COMPARE_WITH_TIMEOUT(shown, said, kWait);
+        QStringList lines = said;
         if (late) {
-            // The vehicle's yes after the reset's end: nothing follows it.
+            // The vehicle's yes after the reset's end corrects it; no reboot
+            // follows it.
             mavlink_command_ack_t ack {};
             ack.command = uint16_t(wireReset);
             ack.result = MAV_RESULT_ACCEPTED;
             SIM_SEND(*m_sim, COMMAND_ACK, ack);
+            lines = QStringList {QStringLiteral("The vehicle accepted: parameter reset.")};
+            QTRY_COMPARE_WITH_TIMEOUT(shown, said + lines, kWait);
             channeltest::settle(m_sim);
         }
-        QCOMPARE(shown, said);
+        QCOMPARE(shown, late ? said + lines : said);
         QCOMPARE(unanswered.count(), resetAnswer == Silent ? 1 : 0);
         disconnect(CommandSender::instance(), nullptr, &m_walkGuard, nullptr);
         // The reset's end stays beside its reboot's: a refused reboot does
         // not hide that the parameters were reset.
-        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), lines, kWait);
         if (resetAnswer != Accept)
             QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size() == 1);
 
@@ -823,15 +828,17 @@ private slots:
                                 QStringLiteral("The vehicle did not answer: flight mode LOITER.")};
         QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), said, kWait);
         QVERIFY(m_banner->property("shown").toBool());
-        // The same end again is one line, the newest, counting its repeats.
+        // The same end right again is one line, counting its repeats.
         mode.press(&owner);
         QTRY_COMPARE_WITH_TIMEOUT(CommandSender::instance()->isWaiting(CommandSender::kSetMode), false, kWait);
         const QString twice = QString::fromUtf8("%1 (×2)");
         QTRY_COMPARE_WITH_TIMEOUT(bannerLines(), (QStringList {said.at(0), twice.arg(said.at(1))}),
                                   kWait);
+        // A repeat of an earlier end, with another between, is a line of
+        // its own: the line keeps the order things happened.
         Flightflyplanning::instance()->setFlightArmed();
         QTRY_COMPARE_WITH_TIMEOUT(bannerLines(),
-                                  (QStringList {twice.arg(said.at(1)), twice.arg(said.at(0))}), kWait);
+                                  (QStringList {said.at(0), twice.arg(said.at(1)), said.at(0)}), kWait);
         // Ok closes them all.
         QVERIFY(QMetaObject::invokeMethod(m_banner->findChild<QObject *>(QStringLiteral("commandOutcomeClose")),
                                           "clicked"));
@@ -858,10 +865,16 @@ private slots:
         const QString refused = QStringLiteral(
             "The vehicle refused: motor test of motor %1. Its answer: it could not carry it out.");
         const QString times = QString::fromUtf8("%1 (×%2)");
+        // No two in a row alike: each is a line of its own, in order.
         QTest::newRow("ten motor tests of motors 1 to 4 refused")
             << QStringList {} << QList<int> {1, 2, 3, 4, 1, 2, 3, 4, 1, 2}
-            << QStringList {times.arg(refused.arg(3)).arg(2), times.arg(refused.arg(4)).arg(2),
-                            times.arg(refused.arg(1)).arg(3), times.arg(refused.arg(2)).arg(3)}
+            << QStringList {refused.arg(2), refused.arg(3), refused.arg(4), refused.arg(1),
+                            refused.arg(2)}
+            << QStringList {refused.arg(1), refused.arg(2), refused.arg(3), refused.arg(4),
+                            refused.arg(1)};
+        QTest::newRow("motor 1 three times, then motor 2, then motor 1")
+            << QStringList {} << QList<int> {1, 1, 1, 2, 1}
+            << QStringList {times.arg(refused.arg(1)).arg(3), refused.arg(2), refused.arg(1)}
             << QStringList {};
     }
     void outcomeLineLosesNoEnd()

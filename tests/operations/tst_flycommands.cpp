@@ -99,10 +99,12 @@ private:
         m_types->setCurrentVehicleType(type);
     }
 
-    // The base mode the station holds from the vehicle's last HEARTBEAT.
+    // The base mode the station holds from the vehicle's last HEARTBEAT. Its
+    // type is generic: here the kind is the one the case sets through the
+    // type record (as a banner names it), none for "no type".
     void heartbeatBase(uint8_t base)
     {
-        UIUpdater::getInstance()->setHeartbeatData(MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA,
+        UIUpdater::getInstance()->setHeartbeatData(MAV_TYPE_GENERIC, MAV_AUTOPILOT_ARDUPILOTMEGA,
                                                    base, 0, MAV_STATE_STANDBY, 3);
     }
 
@@ -360,11 +362,11 @@ private slots:
         const R rows[] = {
             {"0 51", "0 51"},   {"1 51", "1 59"},   {"2 51", "2 51"},  {"3 59", "3 51"},
             {"4 59", "4 51"},   {"5 59", "5 51"},   {"6 r59", "6 r51"}, {"7 59", "7 51"},
-            {"8 c", "8 51"},    {"9 l", "-"},       {"10 c", "10 59"}, {"11 59", "11 59"},
+            {"-", "8 51"},      {"9 l", "-"},       {"-", "10 59"},    {"11 59", "11 59"},
             {"-", "12 59"},  {"13 51", "13 59"}, {"14 c", "14 59"}, {"15 c", "15 59"},
             {"16 59", "-"},     {"17 59", "17 51"}, {"18 51", "18 51"}, {"19 59", "19 51"},
             {"20 59", "20 51"}, {"21 c", "21 59"},  {"22 c", "22 51"}, {"23 c", "23 c"},
-            {"24 51", "24 c"},  {"25 c", "-"},      {"26 c", "-"},     {"27 c", "-"},
+            {"24 51", "24 c"},  {"25 c", "-"},      {"26 c", "26 c"},  {"27 c", "-"},
             {"28 c", "-"}};
         const int bases[] = {0xD9, 0xD1, 0x51, 0}; // 0: before any HEARTBEAT
         auto add = [&](const QString &type, int position, const char *spec, int base) {
@@ -459,31 +461,33 @@ private slots:
         QCOMPARE(m_speech->said, QStringList {spoken});
     }
 
-    // The selector offers every named position the table sends, and no
-    // placeholder of the lists.
+    // The selector offers every mode of the kind's table the table of
+    // changes sends: no number the kind lacks, no state no one can ask for.
     void offeredModes_data()
     {
         QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("numbers");
         QTest::addColumn<QList<int>>("left");
-        QTest::newRow("copter") << "QuadCopter" << QList<int> {12};
-        QTest::newRow("quadplane") << "QuadPlane" << QList<int> {9, 16};
-        QTest::newRow("plane") << "Plane" << QList<int> {9, 16};
+        QTest::newRow("copter") << "QuadCopter" << 29 << QList<int> {};
+        QTest::newRow("quadplane") << "QuadPlane" << 27 << QList<int> {16, 25};
+        QTest::newRow("plane") << "Plane" << 27 << QList<int> {16, 25};
     }
 
     void offeredModes()
     {
         QFETCH(QString, type);
+        QFETCH(int, numbers);
         QFETCH(QList<int>, left);
         setVehicle(type);
         const QStringList names = UIUpdater::getInstance()->getCustomeModeList();
-        QCOMPARE(names.size(), 25);
+        QCOMPARE(names.size(), numbers);
         QVariantList expected;
         for (int position = 0; position < names.size(); ++position)
-            if (!left.contains(position))
+            if (!names.at(position).isEmpty() && !left.contains(position))
                 expected.append(position);
         QCOMPARE(m_fly->offeredModes(), expected);
         for (int position : left)
-            QVERIFY2(QRegularExpression(QStringLiteral("RESE|INITIALISING")).match(names.at(position)).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("^(INITIALISING|LOITER ALT QLAND)$")).match(names.at(position)).hasMatch(),
                      qPrintable(names.at(position)));
     }
 

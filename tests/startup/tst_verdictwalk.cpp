@@ -449,6 +449,22 @@ private slots:
             perform(r, false);
         else
             m_sim->setCustomMode(r.quadplane ? 5 : 2);
+        if (when == Elsewhere) {
+            // Moved on without doing it: where it went replaces where it
+            // stayed, on every line, so that the vehicle's yes never stands
+            // alone for what it did not do.
+            const QString went = QString(words).replace(
+                QStringLiteral(" stays in %1").arg(modeBefore),
+                QStringLiteral(" went to %1").arg(ui()->modeName(r.quadplane ? 5 : 2)));
+            QVERIFY(went != words);
+            QTRY_COMPARE_WITH_TIMEOUT(pageLine(r), went, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!onOutcomeLine(words), kWait);
+            QVERIFY(onOutcomeLine(went));
+            QVERIFY(onOutcomeLine(yes));
+            QCOMPARE(CommandSender::instance()->lastText(), went);
+            QVERIFY(watch().said(command));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(pageLine(r), QString(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!onOutcomeLine(words), kWait);
         QVERIFY(CommandSender::instance()->lastText() != words);

@@ -129,16 +129,23 @@ Rectangle {
 
     // Minimum and maximum of channels 1 to 8 beside those of 9 to 16.
     function detectedValues() {
-        var c = RCCalibrationController
         var textOut = text("detectedRCValues") + "<br>"
         for (var n = 1; n <= 8; ++n) {
             var m = n + 8
-            textOut += "<br>Channel - " + n + " : <\t>" + c.getRCCalibratedMinValues(n - 1) + " | "
-                    + c.getRCCalibratedMaxValues(n - 1) + (n === 1 ? "   " : "")
-                    + "            Channel - " + m + " : <\t>" + c.getRCCalibratedMinValues(m - 1) + " | "
-                    + c.getRCCalibratedMaxValues(m - 1)
+            textOut += "<br>Channel - " + n + " : <\t>" + detectedRange(n - 1) + (n === 1 ? "   " : "")
+                    + "            Channel - " + m + " : <\t>" + detectedRange(m - 1)
         }
         return textOut
+    }
+
+    // A channel the receiver does not send (RC_CHANNELS marks it 65535, an
+    // older receiver 0) has no range: nothing is shown for it.
+    function detectedRange(index) {
+        var c = RCCalibrationController
+        var low = c.getRCCalibratedMinValues(index)
+        var high = c.getRCCalibratedMaxValues(index)
+        var unsent = function(v) { return v === 0 || v === 65535 }
+        return unsent(low) || unsent(high) ? "" : low + " | " + high
     }
 
     function startCalibration() {

@@ -185,6 +185,8 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             if (!storeMessage(slot->values, slot->descriptor))
                 return status;
+            if (!firmwareNamed && slot->namesFirmware)
+                noteFirmware(slot->values, slot->descriptor.name);
             if (vehicleType == 0 && slot->isParm)
                 guessVehicleType(slot->values);
         }
@@ -321,6 +323,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     }
     slot.known = true;
     slot.isParm = descriptor.name == QLatin1String("PARM");
+    slot.namesFirmware = descriptor.name == QLatin1String("MSG")
+                         || descriptor.name == QLatin1String("VER");
     slot.descriptor = descriptor;
     slot.values.clear();
     const QString refusal = descriptor.id == fmtTypeId ? QString() : unreadableBecause(descriptor);
@@ -489,7 +493,8 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
     // Unit records fill the store's tables rather than rows, and parameters
     // are read for the vehicle class until it is known.
     if (!directRecords || !plan.direct || d.id == unitTypeId || d.id == multTypeId
-        || d.id == fmtuTypeId || (slot.isParm && vehicleType == 0))
+        || d.id == fmtuTypeId || (slot.isParm && vehicleType == 0)
+        || (slot.namesFirmware && !firmwareNamed))
         return false;
     if (plan.storeGeneration != storage->formatGeneration()) {
         QStringList rowLabels;

@@ -73,6 +73,8 @@ private:
         bool isParm = false;
         bool refused = false; // its format cannot describe its rows: none is read
         int refusedBodyLength = 0; // the body such a row most likely has
+        // MSG or VER: where the firmware names itself.
+        bool namesFirmware = false;
         binDescriptor descriptor;
         LogFieldList values;
         PacketPlan plan;

@@ -1,5 +1,7 @@
 #include "LogParserBase.h"
 
+#include "VehicleModes.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -384,6 +386,23 @@ quint64 &LogParserBase::lastTimeStampOf(const QString &typeName)
         entry.value = &it.value();
     }
     return *entry.value;
+}
+
+void LogParserBase::noteFirmware(const LogFieldList &values, const QString &typeName)
+{
+    const bool ver = typeName == QLatin1String("VER");
+    VehicleModes::Kind kind = VehicleModes::Kind::Unknown;
+    for (const auto &pair : values) {
+        if (ver && pair.first == QLatin1String("BU"))
+            kind = VehicleModes::kindOfBuildType(pair.second.toInt());
+        else if (!ver && pair.first == QLatin1String("Message"))
+            kind = VehicleModes::kindOfBanner(pair.second.toString());
+    }
+    if (kind == VehicleModes::Kind::Unknown)
+        return;
+    firmwareNamed = true;
+    vehicleType = VehicleModes::mavTypeOf(kind);
+    status.setVehicleType(vehicleType);
 }
 
 void LogParserBase::guessVehicleType(const LogFieldList &values)

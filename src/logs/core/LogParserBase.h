@@ -81,6 +81,11 @@ protected:
     // A pause of logging that a last row may follow, however short the log before it.
     static constexpr double kPauseSeconds = 600.0;
 
+    // The vehicle as the firmware names itself: the banner of a MSG record
+    // ("ArduSub V4.1.0 (...)") or the build type of VER. It outranks the
+    // guess from parameter names, which newer firmware no longer logs and
+    // which a sub shares with a copter.
+    void noteFirmware(const LogFieldList &values, const QString &typeName);
     quint64 &lastTimeStampOf(const QString &typeName);
 
     IParserCallback *callback;
@@ -88,6 +93,7 @@ protected:
     std::atomic<bool> stopRequested{false};
     qint64 messageCount = 0;
     qint32 vehicleType = 0;
+    bool firmwareNamed = false;
     LogDataStatus status;
     QString timeFieldName;
     double timeDivider = 0.0;

@@ -157,3 +157,19 @@ class RoverMessageFormatter
 public:
     static QString format(const QSharedPointer<MessageBase> &record);
 };
+
+class SubMessageFormatter
+{
+public:
+    static QString format(const QSharedPointer<MessageBase> &record);
+};
+
+// The text of a marker record for the log's vehicle, given as the MAV_TYPE
+// the parser settled (LogDataStatus::vehicleType); modes are named from the
+// same tables as the fly view's, a record of an unknown vehicle describes
+// itself.
+class MessageFormatter
+{
+public:
+    static QString format(int mavType, const QSharedPointer<MessageBase> &record);
+};

@@ -1,5 +1,7 @@
 #include "MessageBase.h"
 
+#include "VehicleModes.h"
+
 #include <QDebug>
 
 namespace {
@@ -8,31 +10,7 @@ const QString unknownType = QStringLiteral("Unknown Type");
 
 QString copterModeName(quint32 mode)
 {
-    switch (mode) {
-    case 0: return QStringLiteral("Stabilize");
-    case 1: return QStringLiteral("Acro");
-    case 2: return QStringLiteral("Alt Hold");
-    case 3: return QStringLiteral("Auto");
-    case 4: return QStringLiteral("Guided");
-    case 5: return QStringLiteral("Loiter");
-    case 6: return QStringLiteral("RTL");
-    case 7: return QStringLiteral("Circle");
-    case 9: return QStringLiteral("Land");
-    case 11: return QStringLiteral("Drift");
-    case 13: return QStringLiteral("Sport");
-    case 14: return QStringLiteral("Flip");
-    case 15: return QStringLiteral("Auto Tune");
-    case 16: return QStringLiteral("Pos Hold");
-    case 17: return QStringLiteral("Brake");
-    case 18: return QStringLiteral("Throw");
-    case 19: return QStringLiteral("Avoid-ADSB");
-    case 20: return QStringLiteral("Guided no GPS");
-    case 21: return QStringLiteral("Smart RTL");
-    case 22: return QStringLiteral("Flowhold");
-    case 23: return QStringLiteral("Follow");
-    case 24: return QStringLiteral("ZigZag");
-    default: return QStringLiteral("Unknown Mode:") + QString::number(mode);
-    }
+    return VehicleModes::shownName(VehicleModes::Kind::Copter, mode);
 }
 
 QString copterReason(quint32 reason)
@@ -47,46 +25,19 @@ QString copterReason(quint32 reason)
     return QStringLiteral("unknown reason:") + QString::number(reason);
 }
 
-QString planeModeName(quint32 mode)
+// A MODE record's text for a kind whose reasons the window does not name.
+QString modeText(VehicleModes::Kind kind, const QSharedPointer<MessageBase> &record,
+                 const char *formatter)
 {
-    switch (mode) {
-    case 0: return QStringLiteral("Manual");
-    case 1: return QStringLiteral("Circle");
-    case 2: return QStringLiteral("Stabilize");
-    case 3: return QStringLiteral("Training");
-    case 4: return QStringLiteral("Acro");
-    case 5: return QStringLiteral("Fly by wire A");
-    case 6: return QStringLiteral("Fly by wire B");
-    case 7: return QStringLiteral("Cruise");
-    case 8: return QStringLiteral("Autotune");
-    case 9: return QStringLiteral("Land");
-    case 10: return QStringLiteral("Auto");
-    case 11: return QStringLiteral("RTL");
-    case 12: return QStringLiteral("Loiter");
-    case 15: return QStringLiteral("Guided");
-    case 16: return QStringLiteral("Initialising");
-    case 17: return QStringLiteral("QStabilize");
-    case 18: return QStringLiteral("QHover");
-    case 19: return QStringLiteral("QLoiter");
-    case 20: return QStringLiteral("QLand");
-    case 21: return QStringLiteral("QRTL");
-    default: return QStringLiteral("Unknown Mode:") + QString::number(mode);
+    if (record.isNull()) {
+        qDebug() << formatter << "called with nullpointer";
+        return unknownType;
     }
-}
-
-QString roverModeName(quint32 mode)
-{
-    switch (mode) {
-    case 0: return QStringLiteral("Manual");
-    case 2: return QStringLiteral("Learning");
-    case 3: return QStringLiteral("Steering");
-    case 4: return QStringLiteral("Hold");
-    case 10: return QStringLiteral("Auto");
-    case 11: return QStringLiteral("RTL");
-    case 15: return QStringLiteral("Guided");
-    case 16: return QStringLiteral("Initialising");
-    default: return QStringLiteral("Unknown Mode:") + QString::number(mode);
+    if (record->recordType() == ModeMessage::typeLabel) {
+        if (auto mode = record.dynamicCast<ModeMessage>())
+            return VehicleModes::shownName(kind, mode->mode());
     }
+    return record->describe();
 }
 
 QString genericCode(quint32 code)
@@ -212,26 +163,27 @@ QString CopterMessageFormatter::format(const QSharedPointer<MessageBase> &record
 
 QString PlaneMessageFormatter::format(const QSharedPointer<MessageBase> &record)
 {
-    if (record.isNull()) {
-        qDebug() << "PlaneMessageFormatter::format() called with nullpointer";
-        return unknownType;
-    }
-    if (record->recordType() == ModeMessage::typeLabel) {
-        if (auto mode = record.dynamicCast<ModeMessage>())
-            return planeModeName(mode->mode());
-    }
-    return record->describe();
+    return modeText(VehicleModes::Kind::Plane, record, "PlaneMessageFormatter::format()");
 }
 
 QString RoverMessageFormatter::format(const QSharedPointer<MessageBase> &record)
 {
-    if (record.isNull()) {
-        qDebug() << "RoverMessageFormatter::format() called with nullpointer";
-        return unknownType;
+    return modeText(VehicleModes::Kind::Rover, record, "RoverMessageFormatter::format()");
+}
+
+QString SubMessageFormatter::format(const QSharedPointer<MessageBase> &record)
+{
+    return modeText(VehicleModes::Kind::Sub, record, "SubMessageFormatter::format()");
+}
+
+QString MessageFormatter::format(int mavType, const QSharedPointer<MessageBase> &record)
+{
+    switch (VehicleModes::kindOfMavType(mavType)) {
+    case VehicleModes::Kind::Copter: return CopterMessageFormatter::format(record);
+    case VehicleModes::Kind::Plane: return PlaneMessageFormatter::format(record);
+    case VehicleModes::Kind::Rover: return RoverMessageFormatter::format(record);
+    case VehicleModes::Kind::Sub: return SubMessageFormatter::format(record);
+    case VehicleModes::Kind::Unknown: break;
     }
-    if (record->recordType() == ModeMessage::typeLabel) {
-        if (auto mode = record.dynamicCast<ModeMessage>())
-            return roverModeName(mode->mode());
-    }
-    return record->describe();
+    return record.isNull() ? unknownType : record->describe();
 }

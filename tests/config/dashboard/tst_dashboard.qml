@@ -402,11 +402,68 @@ TestCase {
             { tag: "px4 auto mission", px4: true, mode: px4Mode(4, 4), shown: "Mission" },
             { tag: "px4 auto return", px4: true, mode: px4Mode(4, 5), shown: "Return" },
             // From a named mode: the name it leaves does not stay.
-            { tag: "px4 unknown main mode", px4: true, from: px4Mode(3, 0), mode: px4Mode(9, 0), shown: none },
+            { tag: "px4 unknown main mode", px4: true, from: px4Mode(3, 0), mode: px4Mode(11, 0), shown: none },
             { tag: "px4 unused auto sub mode", px4: true, from: px4Mode(4, 3), mode: px4Mode(4, 7), shown: none },
             { tag: "ardupilot copter loiter", px4: false, mode: 5, shown: "LOITER",
-              banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] }
+              banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] },
+            // Numbers of the kind's own table, and numbers outside it: the
+            // name, or "Mode N", never the mode before.
+            { tag: "copter AUTO to AUTO RTL", px4: false, from: 3, mode: 27, shown: "AUTO RTL",
+              banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] },
+            { tag: "copter ALT HOLD to 99", px4: false, from: 2, mode: 99, shown: "Mode 99",
+              banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] },
+            { tag: "copter 8, dropped POSITION", px4: false, from: 5, mode: 8, shown: "Mode 8",
+              banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] },
+            { tag: "plane 25", px4: false, from: 12, mode: 25, shown: "LOITER ALT QLAND",
+              banner: ["ArduPlane V4.5.7 (2a3dc4b7)"] },
+            { tag: "plane 30", px4: false, from: 12, mode: 30, shown: "Mode 30",
+              banner: ["ArduPlane V4.5.7 (2a3dc4b7)"] },
+            { tag: "rover HOLD", px4: false, from: 0, mode: 4, shown: "HOLD",
+              banner: ["ArduRover V4.5.7 (2a3dc4b7)"] },
+            { tag: "sub MANUAL", px4: false, from: 0, mode: 19, shown: "MANUAL",
+              banner: ["ArduSub V4.1.0 (5a3c2b1d)"] },
+            { tag: "px4 orbit", px4: true, from: px4Mode(3, 0), mode: px4Mode(3, 1), shown: "Orbit" }
         ]
+    }
+
+    // The firmware version follows the vehicle's AUTOPILOT_VERSION while
+    // the dashboard is shown, a late one or a new one alike (a vehicle
+    // without a banner: a banner's version outranks it).
+    function test_firmwareVersionFollowsTheVehicle() {
+        bench.setNextBanner([])
+        connectTo([["FRAME_CLASS", 1]])
+        var d = dashboard()
+        bench.sendAutopilotVersion(4, 6, 2)
+        tryCompare(d, "firmwareVersion", "4.6.2", 5000)
+        bench.sendAutopilotVersion(4, 6, 3)
+        tryCompare(d, "firmwareVersion", "4.6.3", 5000)
+        bench.disconnectVehicle()
+    }
+
+    // Each kind's frame from its own parameters and names: a rover is no
+    // quadcopter, a plane without VTOL motors and a sub's type have none.
+    function test_frameOfKind_data() {
+        var none = "Not available for this vehicle"
+        return [
+            { tag: "rover", banner: ["ArduRover V4.5.7 (2a3dc4b7)"],
+              params: [["FRAME_CLASS", 1], ["FRAME_TYPE", 0]], cls: "Rover", type: "Undefined" },
+            { tag: "boat", banner: ["ArduRover V4.5.7 (2a3dc4b7)"],
+              params: [["FRAME_CLASS", 2]], cls: "Boat", type: none },
+            { tag: "plane", banner: ["ArduPlane V4.5.7 (2a3dc4b7)"],
+              params: [["Q_ENABLE", 0]], cls: none, type: none },
+            { tag: "quadplane", banner: ["ArduPlane V4.5.7 (2a3dc4b7)"],
+              params: [["Q_ENABLE", 1], ["Q_FRAME_CLASS", 1], ["Q_FRAME_TYPE", 1]], cls: "Quad", type: "X" },
+            { tag: "sub", banner: ["ArduSub V4.1.0 (5a3c2b1d)"],
+              params: [["FRAME_CONFIG", 1]], cls: "Vectored", type: none }
+        ]
+    }
+
+    function test_frameOfKind(data) {
+        bench.setNextBanner(data.banner)
+        connectTo(data.params)
+        tryCompare(findChild(dashboard(), "frameClassText"), "text", data.cls, 5000)
+        tryCompare(findChild(dashboard(), "frameTypeText"), "text", data.type, 5000)
+        bench.disconnectVehicle()
     }
 
     // The Drone Status card names the mode the vehicle's heartbeat carries,

@@ -448,6 +448,29 @@ TestCase {
 
     // Answers the boxes the root window opens in turn until the named one
     // comes; returns it.
+    // The fly view greets a link the operator opened (the steps after its
+    // connection box); a vehicle that then restarts on its own, read again
+    // with the same steps, leaves the operator on the page they are on; the
+    // next link greets again.
+    function test_restartKeepsThePage() {
+        var port = child(window, "mainWindowSerialPort")
+        connectTo(vehicleA, "VEHICLE_A")
+        port.firstUseSteps()
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait, "greeted")
+        window.navBar.handAction("RPAConfig")
+        tryVerify(function() { return window.getCurrentViewName() !== "Flyview" }, kWait)
+        var page = window.getCurrentViewName()
+        var downloads = bench.downloads()
+        bench.restartVehicleUnasked()
+        tryVerify(function() { return bench.downloads() > downloads }, kWait, "the list read again")
+        port.firstUseSteps()
+        compare(window.getCurrentViewName(), page)
+        loseLink("disconnect")
+        connectTo(vehicleB, "VEHICLE_B")
+        port.firstUseSteps()
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait, "greeted again")
+    }
+
     function answerUntil(name) {
         for (var i = 0; i < 6; ++i) {
             tryVerify(function() { return window.modalOnView !== null && window.modalOnView.opened }, kWait,

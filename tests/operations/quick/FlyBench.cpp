@@ -168,6 +168,18 @@ bool FlyBench::sendChannels(const QVariantList &pwm)
 void FlyBench::setVehicleType(const QString &type)
 {
     VehicleTypeManager::instance()->setCurrentVehicleType(type);
+    // The vehicle's heartbeat names its kind as well: a plane's firmware
+    // says fixed wing.
+    if (!m_vehicle)
+        return;
+    const bool plane = type == QLatin1String("Plane") || type == QLatin1String("QuadPlane");
+    m_vehicle->setVehicleType(plane ? MAV_TYPE_FIXED_WING : MAV_TYPE_QUADROTOR);
+    const VehicleModes::Kind kind = plane ? VehicleModes::Kind::Plane : VehicleModes::Kind::Copter;
+    m_vehicle->sendHeartbeat();
+    QElapsedTimer t;
+    t.start();
+    while (UIUpdater::getInstance()->vehicleKind() != kind && t.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 bool FlyBench::moveVehicle(double lat, double lon, int relativeAltMm)

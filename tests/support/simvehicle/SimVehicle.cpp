@@ -576,13 +576,12 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         mavlink_command_long_t c;
         mavlink_msg_command_long_decode(&msg, &c);
         applyArmDisarm(c);
-        mavlink_command_ack_t ack {};
-        ack.command = c.command; // echoed as received, offset included
-        ack.result = m_calibration ? m_calibration->commandResult(c, m_commandResult)
-                                   : m_commandResult;
-        ack.result = motorTestResult(c, ack.result);
-        SIM_SEND(*this, COMMAND_ACK, ack);
-        applyReboot(c, ack.result);
+        uint8_t result = m_calibration ? m_calibration->commandResult(c, m_commandResult)
+                                       : m_commandResult;
+        result = motorTestResult(c, result);
+        // The command echoed as received, offset included.
+        sendCommandAck(msg, c.command, result);
+        applyReboot(c, result);
         answerVersionRequest(c);
         if (m_calibration)
             m_calibration->commandReceived(c);

@@ -107,6 +107,18 @@ public:
     // A vehicle that acknowledges ARM_DISARM as accepted but keeps its armed
     // bit, as one whose arming failed after the answer.
     void setKeepsArmedStateOnArm(bool on) { m_keepsArmedStateOnArm = on; }
+    // A second station on the link: before its answer to each command
+    // (COMMAND_LONG or SET_MODE) the vehicle sends an ACK of the same
+    // command with `result` addressed to that station. -1 turns it off.
+    void setForeignAck(int result, uint8_t system, uint8_t component)
+    {
+        m_foreignAckResult = result;
+        m_foreignAckSystem = system;
+        m_foreignAckComponent = component;
+    }
+    // Its own ACKs addressed to the sender of the command (its system and
+    // component) instead of the broadcast 0.
+    void setAcksAddressed(bool on) { m_acksAddressed = on; }
 
     // Reboots (SimVehicleFlight.cpp). By default a reboot the vehicle
     // accepts is not performed. With a reboot set, an accepted
@@ -361,6 +373,9 @@ private:
     // motor beyond its eight outputs; the given result otherwise.
     uint8_t motorTestResult(const mavlink_command_long_t &command, uint8_t result) const;
     void applySetMode(const mavlink_message_t &msg);
+    // The ACK of a command of `msg`'s sender, after the other station's if
+    // one is set.
+    void sendCommandAck(const mavlink_message_t &msg, uint16_t command, uint8_t result);
     void applyReboot(const mavlink_command_long_t &command, uint8_t result);
     void readPty();
     void writePty();
@@ -443,6 +458,10 @@ private:
     QList<std::function<void()>> m_pacedParams;
     QTimer m_paramPaceTimer;
     SimReceivePacer *m_rxPacer = nullptr; // made by setReceiveBandwidth
+    int m_foreignAckResult = -1;
+    uint8_t m_foreignAckSystem = 0;
+    uint8_t m_foreignAckComponent = 0;
+    bool m_acksAddressed = false;
 };
 
 #define SIM_SEND(sim, NAME, payload)                                                               \

@@ -34,16 +34,29 @@ uint8_t SimVehicle::motorTestResult(const mavlink_command_long_t &command, uint8
     return result;
 }
 
+void SimVehicle::sendCommandAck(const mavlink_message_t &msg, uint16_t command, uint8_t result)
+{
+    mavlink_command_ack_t ack {};
+    ack.command = command;
+    if (m_foreignAckResult >= 0) {
+        ack.result = uint8_t(m_foreignAckResult);
+        ack.target_system = m_foreignAckSystem;
+        ack.target_component = m_foreignAckComponent;
+        SIM_SEND(*this, COMMAND_ACK, ack);
+    }
+    ack.result = result;
+    ack.target_system = m_acksAddressed ? msg.sysid : 0;
+    ack.target_component = m_acksAddressed ? msg.compid : 0;
+    SIM_SEND(*this, COMMAND_ACK, ack);
+}
+
 void SimVehicle::applySetMode(const mavlink_message_t &msg)
 {
     mavlink_set_mode_t m;
     mavlink_msg_set_mode_decode(&msg, &m);
     if (m.target_system != m_systemId)
         return;
-    mavlink_command_ack_t ack {};
-    ack.command = MAVLINK_MSG_ID_SET_MODE;
-    ack.result = m_commandResult;
-    SIM_SEND(*this, COMMAND_ACK, ack);
+    sendCommandAck(msg, MAVLINK_MSG_ID_SET_MODE, m_commandResult);
     if (m_commandResult != MAV_RESULT_ACCEPTED || m_keepsModeOnSetMode)
         return;
     // As an autopilot: a mode change neither arms nor disarms.

@@ -265,7 +265,7 @@ Item {
             var detected = "Here are the detected RC values of following channels:<br> Channel No : <\t>Min | Max<br>"
             for (var r = 1; r <= 8; ++r)
                 detected += "<br>Channel - " + r + " : <\t>" + (1000 + r) + " | " + (2000 - r) + (r === 1 ? "   " : "")
-                            + "            Channel - " + (r + 8) + " : <\t>0 | 0"
+                            + "            Channel - " + (r + 8) + " : <\t>"
             compare(acceptBox(), detected)
             tryCompare(child("rcCalMessage"), "visible", false)
             verify(!page.samplingTimer.running)

@@ -187,8 +187,8 @@ Item {
 
         function test_selectorFollowsAndCommands() {
             var selector = child("flightModeSelector")
-            // The copter list's 25 names but its placeholder "RESERVED 12".
-            compare(selector.count, 24)
+            // The copter's 26 modes (0 to 28 but the dropped 8, 10 and 12).
+            compare(selector.count, 26)
             compare(selector.currentIndex, 0)
             compare(selector.currentText, "STABILIZE")
             // The same mode again: nothing announced, nothing recorded.
@@ -270,7 +270,7 @@ Item {
         function test_enterInOpenListCommandsOnce_data() {
             return [
                 { tag: "enter on LOITER", downs: 5, key: Qt.Key_Return, sends: [5] },
-                { tag: "enter on SPORT, past the placeholder", downs: 12, key: Qt.Key_Enter, sends: [13] },
+                { tag: "enter on SPORT, past the numbers the copter lacks", downs: 10, key: Qt.Key_Enter, sends: [13] },
                 { tag: "escape", downs: 3, key: Qt.Key_Escape, sends: [] }
             ]
         }
@@ -291,31 +291,35 @@ Item {
             compare(modes.map(function(m) { return m.customMode }), data.sends)
         }
 
-        // The lists' placeholders are no choice, but the vehicle's mode is
-        // named whatever it is; a pick past a placeholder commands the mode
-        // it names.
+        // Numbers the kind's table lacks and states no one can ask for are
+        // no choice, but the vehicle's mode is named whatever it is ("Mode
+        // N" where the table has no name); a pick past them commands the
+        // mode it names.
         function test_placeholdersAreNoChoice_data() {
             return [
-                { tag: "copter", type: "QuadCopter", placeholders: ["RESERVED 12"], reported: 12,
-                  pick: "SPORT", mode: 13 },
-                { tag: "plane", type: "Plane", placeholders: ["RESEVED", "INITIALISING"], reported: 16,
-                  pick: "QSTABILIZE", mode: 17 }
+                { tag: "copter", type: "QuadCopter", count: 26,
+                  notOffered: ["POSITION", "OF LOITER", "RESERVED 12", ""], reported: 12,
+                  shown: "Mode 12", pick: "SPORT", mode: 13 },
+                { tag: "plane", type: "Plane", count: 24,
+                  notOffered: ["RESEVED", "INITIALISING", "LOITER ALT QLAND", ""], reported: 16,
+                  shown: "INITIALISING", pick: "QSTABILIZE", mode: 17 }
             ]
         }
 
         function test_placeholdersAreNoChoice(data) {
             bench.setVehicleType(data.type)
             var selector = child("flightModeSelector")
-            tryCompare(selector, "count", 25 - data.placeholders.length)
+            tryCompare(selector, "count", data.count)
             var offered = []
             for (var i = 0; i < selector.count; ++i)
                 offered.push(selector.textAt(i))
-            data.placeholders.forEach(function(name) {
+            data.notOffered.forEach(function(name) {
                 verify(offered.indexOf(name) < 0, name + " offered")
             })
-            // The vehicle reports a placeholder: named, and no entry chosen.
+            // The vehicle reports a mode no one can pick: named, and no
+            // entry chosen.
             bench.sendHeartbeat(0x51, data.reported)
-            tryCompare(selector, "displayText", data.placeholders[data.placeholders.length - 1])
+            tryCompare(selector, "displayText", data.shown)
             compare(selector.currentIndex, -1)
             bench.clearReceived()
             Driver.pick(testCase, selector, offered.indexOf(data.pick))
@@ -358,7 +362,8 @@ Item {
 
         // A mode the vehicle accepted but its heartbeats do not show: the
         // selector is back on the heartbeat's mode after the wait, and the
-        // page says so, naming both modes; the vehicle's next mode ends it.
+        // page says so, naming both modes; another mode of the vehicle's own
+        // is named where it went; the mode asked, flown at last, ends it.
         function test_acceptedModeNotFlown() {
             bench.setModeWaitMs(200)
             var selector = child("flightModeSelector")
@@ -370,8 +375,11 @@ Item {
             compare(words.visible, true)
             compare(selector.currentText, "STABILIZE")
             bench.sendHeartbeat(0x51, 6)
-            tryCompare(words, "visible", false)
+            tryCompare(words, "text", "The vehicle accepted LOITER but went to RTL")
             tryCompare(selector, "currentText", "RTL")
+            bench.sendHeartbeat(0x59, 5)
+            tryCompare(words, "visible", false)
+            tryCompare(selector, "currentText", "LOITER")
             bench.setModeWaitMs(3000)
         }
 
