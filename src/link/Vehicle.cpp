@@ -72,6 +72,8 @@ void Vehicle::forget()
     m_shared = false;
     m_sharedSaid = false;
     m_restartSeen = false;
+    m_awaitBootTime = false;
+    m_pendingAnswer = -1;
     m_identityBound.stop();
     setConfirmed(true);
     m_rebootExpected = false;
@@ -94,6 +96,8 @@ Vehicle::Heard Vehicle::doubt()
     if (!hasIdentity() && !m_shared)
         return Heard::Unidentified;
     setConfirmed(false);
+    m_awaitBootTime = m_clockKnown;
+    m_pendingAnswer = -1;
     if (!m_shared)
         m_identityBound.start();
     return Heard::Doubt;
@@ -107,6 +111,11 @@ Vehicle::Heard Vehicle::judge(bool same)
         return Heard::Same;
     if (m_confirmed)
         return same ? Heard::Same : Heard::OtherVehicle;
+    if (m_awaitBootTime) {
+        m_pendingAnswer = same ? 1 : 0;
+        return Heard::Same;
+    }
+    m_pendingAnswer = -1;
     m_identityBound.stop();
     const bool restarted = m_restartSeen;
     m_restartSeen = false;
@@ -205,14 +214,23 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
         offSeries = ahead > tolerance || -ahead > m_timings.bootTimeSlackMs;
     }
     if (offSeries)
-        return otherSeries(ms, now, msg.msgid);
-    return onSeries(ms, now, msg.msgid);
+        return bootTimeSettled(otherSeries(ms, now, msg.msgid));
+    return bootTimeSettled(onSeries(ms, now, msg.msgid));
+}
+
+Vehicle::Heard Vehicle::bootTimeSettled(Heard heard)
+{
+    if (heard != Heard::Same || m_confirmed || m_awaitBootTime || m_pendingAnswer < 0)
+        return heard;
+    return judge(m_pendingAnswer == 1);
 }
 
 Vehicle::Heard Vehicle::onSeries(uint32_t ms, qint64 now, uint32_t msgId)
 {
     m_bootTimes.insert(msgId, {ms, now});
     m_lastOnSeriesMs = now;
+    // Its clock runs on: no restart in the silence.
+    m_awaitBootTime = false;
     // The stamp heard with the least delay is the one the clock reads from.
     if (double(ms) >= predictedBootMs(now))
         m_anchor = {ms, now};
@@ -282,6 +300,7 @@ Vehicle::Heard Vehicle::otherSeries(uint32_t ms, qint64 now, uint32_t msgId)
             m_rateBase = m_anchor = {ms, now};
             m_lastOnSeriesMs = now;
             m_restartSeen = m_restartSeen || behind || wasShared;
+            m_awaitBootTime = false;
             return wasShared ? askAgain() : doubt();
         }
     }
@@ -298,6 +317,7 @@ Vehicle::Heard Vehicle::askAgain()
     if (!hasIdentity())
         return Heard::Unidentified;
     setConfirmed(false);
+    m_pendingAnswer = -1;
     m_identityBound.start();
     return Heard::Doubt;
 }

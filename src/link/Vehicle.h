@@ -201,6 +201,9 @@ private:
     Heard otherSeries(uint32_t ms, qint64 now, uint32_t msgId);
     // Unconfirmed again once the evidence changed (a second vehicle left).
     Heard askAgain();
+    // A boot time since the doubt settled whether it restarted: an answer
+    // that waited for it is weighed now.
+    Heard bootTimeSettled(Heard heard);
 
     Timings m_timings;
     int m_epoch = 0;
@@ -239,6 +242,12 @@ private:
     // Evidence gathered while unconfirmed, weighed at the answer.
     bool m_confirmed = true;
     bool m_restartSeen = false;
+    // In doubt, the answer is weighed only once a boot time heard since
+    // says whether the vehicle restarted (an answer before it would let the
+    // held frames reach a vehicle that restarted in the silence): -1 none
+    // yet, else whether it named the same identity.
+    bool m_awaitBootTime = false;
+    int m_pendingAnswer = -1;
     QTimer m_identityBound;
     QString m_answeredDroneId;
     bool m_rebootExpected = false;
