@@ -432,8 +432,8 @@ ApplicationWindow {
             mainWindowWithStackView.holdModals(false)
             MySerialPort.resetGps()
             AudioModule.speak("Drone Disconnected")
-            mainWindowWithStackView.notify(MySerialPort.isSerialPortOpen() ? "deviceIsDisconnected"
-                                                                           : "serialDisconn")
+            // The record keeps the words the box says.
+            mainWindowWithStackView.notify(MySerialPort.linkEndKey())
             MySerialPort.setSerialPortParamFlag(false)
             mainWindowWithStackView.showLinkLost()
         }
@@ -450,7 +450,7 @@ ApplicationWindow {
             AudioModule.speak(mainWindowWithStackView.text(MySerialPort.linkEndKey()))
             mainWindowWithStackView.showLinkLost()
             mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatusdis")
-            mainWindowWithStackView.notify("deviceIsDisconnected")
+            mainWindowWithStackView.notify(MySerialPort.linkEndKey())
         }
         function onResendheartbeatSignal() {
             AudioModule.speak(mainWindowWithStackView.text("portConnected"))

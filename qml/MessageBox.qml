@@ -120,8 +120,12 @@ Dialog {
     }
 
     function endWithLink() {
-        linkEndWords = LocalStrings.getLocalTextValue(cancelButton.visible ? "boxLinkClosedQuestion"
-                                                                           : "boxLinkClosedNotice")
+        // The vehicle's own end says what happened where the link manager
+        // knows it (a restart, another vehicle); the link's end otherwise.
+        linkEndWords = LinkLifetime.endWords !== ""
+                ? LinkLifetime.endWords
+                : LocalStrings.getLocalTextValue(cancelButton.visible ? "boxLinkClosedQuestion"
+                                                                      : "boxLinkClosedNotice")
         cancelButton.visible = false
         okButton.visible = true
         okButton.text = LocalStrings.getLocalTextValue("ok")

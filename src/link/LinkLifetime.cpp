@@ -27,8 +27,9 @@ void LinkLifetime::begin()
     emit began();
 }
 
-void LinkLifetime::end()
+void LinkLifetime::end(const QString &words)
 {
+    m_endWords = words;
     // Each closing moves the token on, also a failed opening's: a question
     // asked while no link was open never holds either.
     ++m_token;

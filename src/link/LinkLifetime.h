@@ -28,6 +28,10 @@ class LinkLifetime : public QObject
     // it was taken.
     Q_PROPERTY(int token READ token NOTIFY changed)
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    // What happened at the last end, in words, when the link manager knows
+    // more than that the link ended (the vehicle restarted, another vehicle
+    // took the link, two share a system id): empty otherwise.
+    Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
 public:
     static LinkLifetime *getInstance();
     ~LinkLifetime() override;
@@ -37,9 +41,11 @@ public:
     // True while the link that was open when `token` was taken is still open.
     Q_INVOKABLE bool holds(int token) const { return m_open && token == m_token; }
 
+    QString endWords() const { return m_endWords; }
+
     // Called by the link manager only.
     void begin();
-    void end();
+    void end(const QString &words = QString());
 
     static LinkLifetimeAttached *qmlAttachedProperties(QObject *object);
 
@@ -53,6 +59,7 @@ private:
     static LinkLifetime *s_instance;
     int m_token = 0;
     bool m_open = false;
+    QString m_endWords;
 };
 
 // What a QML item sees of the lifetime: the two moments, and a token of its
@@ -63,9 +70,11 @@ class LinkLifetimeAttached : public QObject
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
     // True while the link the item joined is still open.
     Q_PROPERTY(bool held READ held NOTIFY changed)
+    Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
 public:
     explicit LinkLifetimeAttached(QObject *parent);
 
+    QString endWords() const { return LinkLifetime::getInstance()->endWords(); }
     bool isOpen() const { return LinkLifetime::getInstance()->isOpen(); }
     bool held() const { return m_joined >= 0 && LinkLifetime::getInstance()->holds(m_joined); }
     // Ties the item to the link open now (to none when no link is open).

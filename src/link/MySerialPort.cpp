@@ -7,6 +7,7 @@
 #include "CommLinkSettings.h"
 #include "CommandEffects.h"
 #include "HandleMavlinkResponse.h"
+#include "IdentityGate.h"
 #include "LinkConstants.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -116,6 +118,11 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         CommandSender::instance()->showVerdict(rebootNotSeenWords());
         emit rebootNotSeen();
     });
+    // A vehicle in doubt that never said who it is: another one, for all
+    // the station can tell.
+    connect(&m_vehicle, &Vehicle::unidentified, this,
+            [this] { actOn(Vehicle::Heard::Unidentified); });
+    connect(&m_vehicle, &Vehicle::confirmedChanged, this, &MySerialPort::vehicleIdentityChanged);
     connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
     connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
     connect(&m_effectWatch, &EffectWatch::doneUnanswered, this,
@@ -245,6 +252,15 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
     // The link lock keeps every frame whole on the link, and numbers the
     // frames in the order they are written.
     QMutexLocker lock(&m_linkLock);
+    // A vehicle in doubt hears nothing but the questions that make it say
+    // who it is: whatever else is meant for the vehicle may reach another
+    // machine. It is held, in order, for the same vehicle proven; any other
+    // verdict drops it with whatever it belonged to.
+    if (!m_vehicle.confirmed() && !IdentityGate::isIdentityRequest(data, length)) {
+        if (length > 0)
+            m_heldForIdentity.append(QByteArray(data, int(length)));
+        return qMax<qint64>(0, length);
+    }
     m_outboundSequence.stamp(data, length);
     if (length > 0)
         LinkConstants::applyMask(data, length);
@@ -275,9 +291,12 @@ void MySerialPort::stopConnectionTimers()
 
 void MySerialPort::forgetVehicle()
 {
-    // Every dialog, question and wait of the closed link ends first: what
-    // the reset below announces is then no longer the vehicle's word.
-    m_vehicle.end();
+    // Every dialog, question and wait of the closed link ends first, with
+    // the words of what happened when they are known: what the reset below
+    // announces is then no longer the vehicle's word.
+    m_vehicle.end(m_vehicleEndWords);
+    m_vehicleEndWords.clear();
+    m_heldForIdentity.clear();
     m_requestsAwaitHeartbeat = false;
     resetBackupProgress();
     setFmuvProperty(QString());
@@ -369,6 +388,11 @@ void MySerialPort::handleLinkLoss()
         }
         SkyholdLogs::getInstance()->addSkyholdLogsIntoFile(QStringLiteral("Serial Port Status"),
                                                            QStringLiteral("Disconnected"));
+    } else if (m_connected) {
+        // A peer that went before any vehicle spoke (a TCP server that
+        // closes at once): said, not only shown by the Connect icon.
+        m_linkEndKey = QStringLiteral("linkEndedBeforeVehicle");
+        emit showMessageBoxSerialPortDisconnected();
     }
     m_vehicleHeard = false;
     m_connected = false;
@@ -457,6 +481,7 @@ void MySerialPort::openSerialPort()
     // heartbeat that it came.
     m_vehicleHeard = false;
     m_otherSystemHeard = 0;
+    m_otherSystemsSaid.clear();
     emit connectionPropertyChanged();
     beginVehicle();
     writeHeartbeat();
@@ -525,8 +550,9 @@ void MySerialPort::beginVehicleOnOpenLink()
     sendOpeningRequests();
 }
 
-void MySerialPort::endVehicleOnOpenLink()
+void MySerialPort::endVehicleOnOpenLink(const QString &words)
 {
+    m_vehicleEndWords = words;
     m_paramWatchdog->stop();
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
     forgetVehicle();
@@ -623,6 +649,9 @@ void MySerialPort::sendOpeningRequests()
         m_paramWatchdog->start();
     requestAutopilotVersion();
     requestExtraMessage();
+    // Home is the vehicle's word, asked at every start (a vehicle that set
+    // it before the link came sends it only when asked).
+    sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_HOME_POSITION, 0);
     requestDataStream(0, 3);
     requestAllDataStreams();
     if (LinkHooks::instance().listDirectory)
@@ -725,6 +754,15 @@ void MySerialPort::requestExtraMessage()
     sendCommandLong(MAV_CMD_REQUEST_MESSAGE, 515, 1000000);
 }
 
+void MySerialPort::sendIdentityRequests()
+{
+    // The only frames the writer lets through to a vehicle in doubt.
+    requestAutopilotVersion();
+    sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_SYSTEM_TIME, 0);
+    if (LinkHooks::instance().requestDroneId)
+        LinkHooks::instance().requestDroneId();
+}
+
 void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
 {
     // Only the autopilot speaks for the autopilot: a gimbal or a camera
@@ -735,8 +773,13 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
     mavlink_msg_autopilot_version_decode(&message, &v);
     const ParamValueCodec::Encoding before = paramEncoding();
     const Vehicle::Heard heard = m_vehicle.autopilotVersion(v);
-    if (heard != Vehicle::Heard::Same) {
+    if (heard == Vehicle::Heard::Confirmed)
         actOn(heard);
+    if (heard != Vehicle::Heard::Same && heard != Vehicle::Heard::Confirmed) {
+        actOn(heard);
+        // The answer of the vehicle that now begins is its first word.
+        if (startsNewVehicle(heard))
+            m_vehicle.autopilotVersion(v);
         return;
     }
     // Values read under another encoding than the one it now declares are
@@ -891,8 +934,18 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     if (!VehicleIds::isFromVehicle(msg)) {
         // Another station (its heartbeat names no autopilot) is no vehicle.
         if (msg.msgid == MAVLINK_MSG_ID_HEARTBEAT
-            && mavlink_msg_heartbeat_get_autopilot(&msg) != MAV_AUTOPILOT_INVALID)
+            && mavlink_msg_heartbeat_get_autopilot(&msg) != MAV_AUTOPILOT_INVALID) {
             m_otherSystemHeard = msg.sysid;
+            // Beside the vehicle served, said once per link: nothing of it
+            // is shown, nothing is sent to it.
+            if (m_vehicle.heard() && !m_otherSystemsSaid.contains(msg.sysid)) {
+                m_otherSystemsSaid.insert(msg.sysid);
+                emit otherSystemOnLink(LocalStrings::getInstance()
+                                           ->getLocalTextValue(QStringLiteral("otherSystemBeside"))
+                                           .arg(msg.sysid)
+                                           .arg(VehicleIds::kSystem));
+            }
+        }
         return;
     }
     ++m_vehicleFrames;
@@ -988,7 +1041,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     const Vehicle::Heard heard = m_vehicle.heartbeat(hb.type, hb.autopilot, hb.base_mode);
     actOn(heard);
     // Another vehicle began with this heartbeat: it is its first.
-    if (heard == Vehicle::Heard::OtherVehicle)
+    if (startsNewVehicle(heard))
         m_vehicle.heartbeat(hb.type, hb.autopilot, hb.base_mode);
     tellAutopilotKind();
     if (m_requestsAwaitHeartbeat && !m_opening.waitingForPeer())
@@ -1010,35 +1063,70 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     }
 }
 
+bool MySerialPort::startsNewVehicle(Vehicle::Heard heard)
+{
+    return heard == Vehicle::Heard::OtherVehicle || heard == Vehicle::Heard::Rebooted
+           || heard == Vehicle::Heard::Unidentified;
+}
+
+void MySerialPort::replaceVehicle(const QString &words)
+{
+    endVehicleOnOpenLink(words);
+    beginVehicleOnOpenLink();
+    CommandSender::instance()->showVehicleEvent(words, false);
+}
+
 void MySerialPort::actOn(Vehicle::Heard heard)
 {
+    LocalStrings *strings = LocalStrings::getInstance();
     switch (heard) {
     case Vehicle::Heard::Same:
         break;
+    case Vehicle::Heard::Confirmed: {
+        // The same vehicle, nothing happened to it: what waited goes out.
+        const QList<QByteArray> held = std::exchange(m_heldForIdentity, {});
+        for (QByteArray frame : held)
+            writeFrame(frame.data(), frame.size());
+        break;
+    }
+    case Vehicle::Heard::Doubt:
+        // Nothing but these leaves until it answers (IdentityGate).
+        sendIdentityRequests();
+        break;
     case Vehicle::Heard::OtherVehicle:
         // Same system id, another machine: an end and a beginning.
-        endVehicleOnOpenLink();
-        beginVehicleOnOpenLink();
+        replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleReplaced")));
         break;
-    case Vehicle::Heard::Rebooted: {
+    case Vehicle::Heard::Unidentified:
+        replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleUnidentified")));
+        break;
+    case Vehicle::Heard::Rebooted:
         // Nobody here asked for it (a watchdog, a brown-out, another
         // station): what it holds may have changed, and nothing asked of it
         // before is still under way. It starts as a fresh connection.
-        endVehicleOnOpenLink();
-        beginVehicleOnOpenLink();
         CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
-        CommandSender::instance()->showVehicleEvent(
-            LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), false);
+        replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleRestarted")));
         break;
-    }
-    case Vehicle::Heard::Returned:
+    case Vehicle::Heard::Returned: {
+        // The reboot asked for: the same vehicle, its list read again. No
+        // question asked before it may be answered to the vehicle it is now.
+        const QString words = strings->getLocalTextValue(QStringLiteral("vehicleRestarted"));
+        m_heldForIdentity.clear();
+        LinkLifetime::getInstance()->end(words);
+        LinkLifetime::getInstance()->begin();
         readAgainAfterReboot();
         break;
-    case Vehicle::Heard::AskBootTime:
-        // A silence while a reboot is expected: its boot time tells whether
-        // it was one.
-        sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_SYSTEM_TIME, 0);
+    }
+    case Vehicle::Heard::SharedSystemId: {
+        // Said once; nothing goes out while both speak as one.
+        const QString words = strings->getLocalTextValue(QStringLiteral("vehiclesShareSystemId"))
+                                  .arg(VehicleIds::kSystem);
+        m_heldForIdentity.clear();
+        LinkLifetime::getInstance()->end(words);
+        LinkLifetime::getInstance()->begin();
+        CommandSender::instance()->showVehicleEvent(words, false);
         break;
+    }
     }
 }
 
@@ -1344,12 +1432,20 @@ void MySerialPort::resetBackupProgress()
 void MySerialPort::setDroneIdProperty(const QString &v)
 {
     m_vehicle.droneIdLearned().forget();
+    m_vehicle.forgetDroneIdAnswer();
     m_vehicle.setDroneId(v);
     emit droneIdPropertyChanged(v);
 }
 
 bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
 {
+    if (source == LinkDroneId::Source::Vehicle) {
+        // The vehicle's own word on who it is.
+        const Vehicle::Heard heard = m_vehicle.droneIdAnswered(id);
+        actOn(heard);
+        if (startsNewVehicle(heard))
+            m_vehicle.droneIdAnswered(id);
+    }
     if (!m_vehicle.droneIdLearned().take(id, source))
         return false;
     const QString held = m_vehicle.droneId();

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -68,6 +69,9 @@ class MySerialPort : public QObject
     Q_PROPERTY(double hwVersion READ hwVersion WRITE setHwVersion NOTIFY remainCapacityChanged)
     Q_PROPERTY(QString gps1Id READ gps1Id NOTIFY gpsChanged)
     Q_PROPERTY(QString gps2Id READ gps2Id NOTIFY gpsChanged)
+    // The vehicle on the link is in doubt and being asked who it is:
+    // nothing else is sent to it meanwhile.
+    Q_PROPERTY(bool vehicleIdentifying READ vehicleIdentifying NOTIFY vehicleIdentityChanged)
 
 public:
     enum LinkKind { SerialKind = 0, TcpKind = 1, UdpKind = 2, BluetoothKind = 3 };
@@ -309,6 +313,7 @@ public:
     // vehicle.
     int otherSystemHeard() const { return m_otherSystemHeard; }
     int armedFlag() const { return m_vehicle.armed(); }
+    bool vehicleIdentifying() const { return !m_vehicle.confirmed(); }
 
     // The sequence number the next frame of the station's identity will carry.
     uint8_t nextOutboundSequence() const
@@ -447,6 +452,7 @@ signals:
     void vehicleRebooted();
     // A reboot the vehicle accepted did not show within its bound.
     void rebootNotSeen();
+    void vehicleIdentityChanged();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
@@ -482,7 +488,13 @@ private:
     void beginVehicleOnOpenLink();
     // Every end of a vehicle that leaves the link open (its heartbeats
     // stopped, another vehicle answers): the one forgetting of a close.
-    void endVehicleOnOpenLink();
+    // `words` say what happened to whatever was open for it.
+    void endVehicleOnOpenLink(const QString &words = QString());
+    // One vehicle ends and the next begins on the open link, said in words.
+    void replaceVehicle(const QString &words);
+    static bool startsNewVehicle(Vehicle::Heard heard);
+    // Doubt: the vehicle is asked who it is.
+    void sendIdentityRequests();
     void onCommandAnsweredLate(int command, int outcome);
     void onCommandEnded(int command, int outcome);
     // The vehicle is back from a reboot it accepted.
@@ -523,6 +535,8 @@ private:
     bool m_vehicleHeard = false;
     QString m_linkEndKey = QStringLiteral("portDisconnected");
     int m_otherSystemHeard = 0;
+    // The other systems already named beside the vehicle on this link.
+    QSet<int> m_otherSystemsSaid;
     int m_commLost = 0;
     bool m_firstFrameSeen = false;
     int m_mavlinkVersion = 100;
@@ -585,6 +599,10 @@ private:
     int m_serialPortParamFlag = 0;
 
     UIUpdater *m_uiUpdater = nullptr;
+    // The words the next end of a vehicle leaves on what was open for it.
+    QString m_vehicleEndWords;
+    // Frames written while the vehicle was in doubt (unnumbered, unmasked).
+    QList<QByteArray> m_heldForIdentity;
 
     // Page values of the dispatcher.
     double m_orient = 0, m_obsDist = 0, m_obsFront = 0, m_obsBack = 0, m_obsAlt = 0;

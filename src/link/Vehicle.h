@@ -17,22 +17,31 @@
 // it reported of itself. The link manager feeds it the autopilot's own
 // messages and acts on what it judges; nothing else keeps a second copy.
 //
-// Identity: the autopilot's heartbeat (type, autopilot), the boot time of
-// its time-stamped messages, AUTOPILOT_VERSION's uid. The epoch counts every
-// break of that identity; whatever belongs to a vehicle (a box, a wait, a
-// verdict, a cached list) holds the epoch it was made in and ends with it:
+// Identity is what the vehicle says of itself: AUTOPILOT_VERSION's uid (from
+// the autopilot) and the maker's drone id. Everything else is evidence that
+// something may have changed, never proof of who is there:
 //
-// - another vehicle: another type or autopilot in the heartbeat, another
-//   uid, or a boot time that runs ahead of the station's clock (one machine
-//   cannot have been up for minutes more than seconds ago);
-// - a reboot: the boot time going back, asked for or not. A gap in the
-//   heartbeats alone is no reboot (a radio drops heartbeats); while a
-//   reboot the vehicle accepted is expected, a boot time younger than the
-//   time since the acceptance also shows it, for a vehicle whose boot time
-//   was not heard before;
-// - an accepted reboot that does not show within `rebootBoundMs` is not
-//   expected any more (rebootNotSeen), so later link losses are not taken
-//   for it.
+// - doubt: a silence past the heartbeat gap, a boot time that the vehicle's
+//   own clock cannot have reached (ahead of it, or back beyond reordering),
+//   another type or autopilot in the heartbeat, two boot-time series
+//   interleaved on the one system id. Doubt makes the vehicle unconfirmed:
+//   the writer sends it nothing but the identity requests (IdentityGate)
+//   until its answer;
+// - the answer decides: the same identity is the same vehicle (restarted
+//   when the boot time went back for good or its type changed), another
+//   identity another vehicle; no answer within `identityBoundMs`, or a
+//   vehicle that never said who it is, is taken as a new vehicle, since a
+//   re-read costs seconds and a wrong vehicle an aircraft;
+// - boot time is read soundly: a step back of at most `reorderMs` with no
+//   silence is a frame overtaken by the next one of its id; a step back
+//   beyond it counts only once a second message continues the new series
+//   (a lone stray is no reboot); the clock's rate is learned from its own
+//   messages, so a vehicle whose clock runs faster than the station's is
+//   not taken for another.
+//
+// The epoch counts every beginning and end of a vehicle; whatever belongs
+// to a vehicle (a box, a wait, a verdict, a cached list) holds the epoch it
+// was made in and ends with it.
 //
 // State: the heartbeat's word on the autopilot (PX4 or not), the parameter
 // encoding it declared, armed or not, its version. Nothing is decoded before
@@ -46,28 +55,47 @@ class Vehicle : public QObject
 public:
     struct Timings
     {
-        // An autopilot beats once a second: a longer gap while a reboot is
-        // expected makes the station ask for the boot time.
+        // An autopilot beats once a second: a longer gap is a silence in
+        // which anything may have happened.
         int heartbeatGapMs = 1500;
         // An autopilot is back well within this after accepting a reboot.
         int rebootBoundMs = 60000;
-        // How far a boot time may run ahead of the station's clock between
-        // two messages (an earlier one held up in a radio's buffer) before
-        // it is another machine's.
+        // How far a boot time may run ahead of the station's clock before
+        // the vehicle's own rate is learned (an earlier message held up in a
+        // radio's buffer).
         int bootTimeSlackMs = 10000;
+        // How far ahead of its learned clock a boot time may be (the
+        // station's event loop and the transport's jitter).
+        int bootTimeJitterMs = 1000;
+        // A frame overtaken by the next of its id (UDP over Wi-Fi or 4G, a
+        // radio with two paths) steps back by a few hundred ms at most.
+        int reorderMs = 400;
+        // The vehicle's clock rate is learned over at least this much of the
+        // station's time.
+        int rateBaselineMs = 2000;
+        // The vehicle answers who it is within this, or is a new vehicle.
+        int identityBoundMs = 5000;
+        // A second boot-time series unheard for this long has left the link.
+        int seriesQuietMs = 3000;
     };
     // What a message says of the identity.
     enum class Heard {
         Same,
-        // Same system id, another machine.
+        // Something may have changed: the vehicle is unconfirmed now and is
+        // to be asked who it is.
+        Doubt,
+        // It answered: the same vehicle, and nothing happened to it.
+        Confirmed,
+        // Another machine answered on the same system id.
         OtherVehicle,
-        // The vehicle started again, and nobody here asked it to.
+        // The same vehicle started again, and nobody here asked it to.
         Rebooted,
-        // It came back from the reboot it accepted.
+        // The same vehicle came back from the reboot it accepted.
         Returned,
-        // A heartbeat after a gap while a reboot is expected: its boot time
-        // is to be asked for, it tells.
-        AskBootTime,
+        // Two vehicles speak with the one system id (said once).
+        SharedSystemId,
+        // It cannot say who it is, or did not within the bound: a new vehicle.
+        Unidentified,
     };
 
     explicit Vehicle(QObject *parent = nullptr);
@@ -80,8 +108,9 @@ public:
     // A new vehicle on the link: nothing is known of it yet.
     void begin();
     // The vehicle ended (its link closed, it fell silent, another took its
-    // place): nothing of it stays.
-    void end();
+    // place): nothing of it stays; `words` say what happened to whatever
+    // was open for it (the boxes' own words when empty).
+    void end(const QString &words = QString());
 
     // A heartbeat of the autopilot.
     Heard heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseMode);
@@ -90,13 +119,25 @@ public:
     // AUTOPILOT_VERSION of the autopilot: its uid, and how it packs its
     // parameter values.
     Heard autopilotVersion(const mavlink_autopilot_version_t &v);
+    // The vehicle's own drone-id reply.
+    Heard droneIdAnswered(const QString &id);
+    // The drone id was set outright: no reply of the vehicle stands for it.
+    void forgetDroneIdAnswer() { m_answeredDroneId.clear(); }
+
+    // Whether the vehicle on the link is proven the one it was: false from a
+    // doubt until its answer. Only identity requests may go to it then.
+    bool confirmed() const { return m_confirmed; }
+    // Two boot-time series interleave on the vehicle's system id.
+    bool sharedSystemId() const { return m_shared; }
+    // The clock rate learned (its ms per station ms), 0 before it is.
+    double clockRate() const { return m_rateLearned ? m_rate : 0.0; }
 
     // The vehicle accepted a reboot (or a reset that a reboot follows).
     void rebootAccepted();
     bool rebootExpected() const { return m_rebootExpected; }
     // Whether a boot time of this vehicle was heard (a reboot can show in
     // the next one).
-    bool bootTimeHeard() const { return !m_bootTimes.isEmpty(); }
+    bool bootTimeHeard() const { return m_clockKnown; }
 
     // The autopilot's first heartbeat of this vehicle came.
     bool heard() const { return m_known; }
@@ -138,11 +179,31 @@ public:
 
 signals:
     void rebootNotSeen();
+    // The vehicle did not answer who it is within the bound.
+    void unidentified();
+    void confirmedChanged();
 
 private:
     void rebootSeen();
     // A new epoch in which nothing of the vehicle is known.
     void forget();
+    // Something may have changed: unconfirmed until the vehicle answers.
+    Heard doubt();
+    // An answer of the vehicle's own identity came: the verdict, when it
+    // decides one.
+    Heard judge(bool same);
+    bool hasIdentity() const { return m_uid != 0 || !m_answeredDroneId.isEmpty(); }
+    void setConfirmed(bool on);
+    // The vehicle's clock as learned: the boot time it reads at `now`.
+    double predictedBootMs(qint64 now) const;
+    // A boot time the clock explains, and one it does not.
+    Heard onSeries(uint32_t ms, qint64 now, uint32_t msgId);
+    Heard otherSeries(uint32_t ms, qint64 now, uint32_t msgId);
+    // Unconfirmed again once the evidence changed (a second vehicle left).
+    Heard askAgain();
+    // A boot time since the doubt settled whether it restarted: an answer
+    // that waited for it is weighed now.
+    Heard bootTimeSettled(Heard heard);
 
     Timings m_timings;
     int m_epoch = 0;
@@ -157,11 +218,38 @@ private:
     // station heard it.
     struct Stamp
     {
-        uint32_t bootMs;
-        qint64 heardMs;
+        uint32_t bootMs = 0;
+        qint64 heardMs = 0;
     };
     QHash<uint32_t, Stamp> m_bootTimes;
     QElapsedTimer m_clock;
+    // The clock: its first stamp (the rate's baseline) and the stamp heard
+    // with the least delay (the one the clock is read from).
+    Stamp m_rateBase;
+    Stamp m_anchor;
+    bool m_clockKnown = false;
+    double m_rate = 1.0;
+    bool m_rateLearned = false;
+    // A boot time behind its series: the start of another series, until a
+    // second message continues it (a reboot) or the first series goes on
+    // around it (two vehicles).
+    Stamp m_other;
+    bool m_otherOpen = false;
+    bool m_onSeriesSinceOther = false;
+    qint64 m_lastOnSeriesMs = 0;
+    bool m_shared = false;
+    bool m_sharedSaid = false;
+    // Evidence gathered while unconfirmed, weighed at the answer.
+    bool m_confirmed = true;
+    bool m_restartSeen = false;
+    // In doubt, the answer is weighed only once a boot time heard since
+    // says whether the vehicle restarted (an answer before it would let the
+    // held frames reach a vehicle that restarted in the silence): -1 none
+    // yet, else whether it named the same identity.
+    bool m_awaitBootTime = false;
+    int m_pendingAnswer = -1;
+    QTimer m_identityBound;
+    QString m_answeredDroneId;
     bool m_rebootExpected = false;
     QElapsedTimer m_sinceRebootAccepted;
     QTimer m_rebootBound;

@@ -13,6 +13,11 @@
 // companion computer shares the system id but answers with tables, states and
 // results of its own; taken as the autopilot's they would restart a parameter
 // download, add bogus parameters or arm the station's view of the vehicle.
+// The vehicle's figures (its power, position, attitude, radio, vibration,
+// home) are the autopilot's too: a companion computer's own SYS_STATUS or
+// GPS would make the cards flip between two machines. What a component
+// measures of its own (a smart battery, a distance sensor, a camera, a
+// mount, its texts) stays its word.
 namespace VehicleIds {
 
 constexpr uint8_t kSystem = 1;
@@ -33,6 +38,27 @@ inline bool isAboutAutopilot(uint32_t msgId)
     // The onboard log list and its data are the autopilot's storage.
     case MAVLINK_MSG_ID_LOG_ENTRY:
     case MAVLINK_MSG_ID_LOG_DATA:
+    // The vehicle's figures and its clock.
+    case MAVLINK_MSG_ID_SYS_STATUS:
+    case MAVLINK_MSG_ID_EXTENDED_SYS_STATE:
+    case MAVLINK_MSG_ID_SYSTEM_TIME:
+    case MAVLINK_MSG_ID_GPS_RAW_INT:
+    case MAVLINK_MSG_ID_GPS2_RAW:
+    case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+    case MAVLINK_MSG_ID_ATTITUDE:
+    case MAVLINK_MSG_ID_VFR_HUD:
+    case MAVLINK_MSG_ID_RAW_IMU:
+    case MAVLINK_MSG_ID_SCALED_IMU:
+    case MAVLINK_MSG_ID_SCALED_IMU2:
+    case MAVLINK_MSG_ID_SCALED_IMU3:
+    case MAVLINK_MSG_ID_RC_CHANNELS:
+    case MAVLINK_MSG_ID_SERVO_OUTPUT_RAW:
+    case MAVLINK_MSG_ID_VIBRATION:
+    case MAVLINK_MSG_ID_HOME_POSITION:
+    case MAVLINK_MSG_ID_MAG_CAL_PROGRESS:
+    case MAVLINK_MSG_ID_MISSION_REQUEST:
+    case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
+    case MAVLINK_MSG_ID_FENCE_FETCH_POINT:
         return true;
     default:
         return false;

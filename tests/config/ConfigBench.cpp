@@ -290,8 +290,11 @@ bool ConfigBench::beat(int count)
 
 void ConfigBench::swapVehicle()
 {
-    if (m_vehicle)
-        m_vehicle->setVehicleType(MAV_TYPE_FIXED_WING);
+    if (!m_vehicle)
+        return;
+    // Another machine: it names another uid.
+    m_vehicle->setUid(m_vehicle->uid() + 1);
+    m_vehicle->setVehicleType(MAV_TYPE_FIXED_WING);
 }
 
 void ConfigBench::restartVehicleUnasked()

@@ -624,8 +624,10 @@ private slots:
         QTest::newRow("parameter value") << ParamValue << false;
         QTest::newRow("battery status") << BatteryStatus << true;
         QTest::newRow("distance sensor") << Distance << true;
-        QTest::newRow("radio channels") << RcChannels << true;
-        QTest::newRow("system status") << SysStatus << true;
+        // The vehicle's figures are its autopilot's: a companion's or a
+        // gimbal's own would flip the cards between two machines.
+        QTest::newRow("radio channels") << RcChannels << false;
+        QTest::newRow("system status") << SysStatus << false;
         QTest::newRow("node information") << NodeInfo << true;
     }
 

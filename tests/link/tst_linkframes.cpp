@@ -227,7 +227,7 @@ private slots:
         // The command channel asks for the drone id and the firmware
         // checksums (228) as the link opens.
         const QList<uint32_t> ids = m_sim->receivedIds().mid(0, 16);
-        const QList<uint32_t> expected {0, 228, 228, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        const QList<uint32_t> expected {0, 228, 228, 76, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110};
         QCOMPARE(ids, expected);
         const auto all = m_sim->received();
         QVERIFY(!all.at(0).mavlink2); // the link manager starts on MAVLink 1
@@ -239,12 +239,15 @@ private slots:
         mavlink_msg_command_long_decode(&all.at(4).msg, &c);
         QCOMPARE(c.param1, 515.0f);
         QCOMPARE(c.param2, 1000000.0f);
+        // Home is asked at every start.
+        mavlink_msg_command_long_decode(&all.at(5).msg, &c);
+        QCOMPARE(c.param1, float(MAVLINK_MSG_ID_HOME_POSITION));
 
         const int streams[9][2] = {{0, 3}, {1, 2}, {3, 2}, {6, 3}, {4, 4},
                                    {2, 1}, {10, 10}, {11, 10}, {12, 3}};
         for (int i = 0; i < 9; ++i) {
             mavlink_request_data_stream_t r;
-            mavlink_msg_request_data_stream_decode(&all.at(5 + i).msg, &r);
+            mavlink_msg_request_data_stream_decode(&all.at(6 + i).msg, &r);
             QCOMPARE(int(r.req_stream_id), streams[i][0]);
             QCOMPARE(int(r.req_message_rate), streams[i][1]);
             QCOMPARE(int(r.target_system), 1);
@@ -569,11 +572,11 @@ private slots:
         QTest::addColumn<bool>("autopilotTaken");
         QTest::addColumn<bool>("telemetryTaken");
         // What is about the autopilot (heartbeat state, command results,
-        // parameters) only from the autopilot; telemetry from any component
-        // of the vehicle.
+        // parameters) and the vehicle's figures (its power) only from the
+        // autopilot.
         QTest::newRow("autopilot") << 1 << 1 << true << true;
-        QTest::newRow("gimbal of the vehicle") << 1 << 154 << false << true;
-        QTest::newRow("component 0") << 1 << 0 << false << true;
+        QTest::newRow("gimbal of the vehicle") << 1 << 154 << false << false;
+        QTest::newRow("component 0") << 1 << 0 << false << false;
         QTest::newRow("another system") << 2 << 1 << false << false;
         QTest::newRow("a ground station") << 255 << 190 << false << false;
     }

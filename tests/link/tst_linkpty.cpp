@@ -105,7 +105,7 @@ private slots:
         // then the vehicle's first heartbeat, answered by one in its MAVLink
         // version, and only then the opening requests.
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().size() >= 17, 5000);
-        const QList<uint32_t> expected {0, 228, 228, 0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+        const QList<uint32_t> expected {0, 228, 228, 0, 76, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110};
         QCOMPARE(m_sim->receivedIds().mid(0, 17), expected);
         QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 5000);
         QCOMPARE(m_link->paramTableSize(), 2);

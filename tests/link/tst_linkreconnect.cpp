@@ -200,7 +200,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(silent->hasPeer(), kWait);
         silent->closePeer();
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->isLinkOpen(), kWait);
-        QCOMPARE(lostWords.count(), 0);
+        // Said in its own words: no vehicle was ever lost.
+        QCOMPARE(lostWords.count(), 1);
+        QCOMPARE(m_link->linkEndKey(), QStringLiteral("linkEndedBeforeVehicle"));
         QCOMPARE(rebootWords.count(), 0);
         QVERIFY(!m_link->vehicleHeard());
     }

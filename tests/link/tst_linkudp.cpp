@@ -36,7 +36,7 @@ quint16 freeUdpPort()
 }
 
 // The requests a connection opens with, in the order they leave.
-const QList<uint32_t> kOpening {0, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
+const QList<uint32_t> kOpening {0, 76, 76, 76, 66, 66, 66, 66, 66, 66, 66, 66, 66, 110, 21};
 
 enum StrangerFrame { VehicleAutopilot, VehicleGimbal, OtherSystem, Junk, BadChecksum };
 } // namespace

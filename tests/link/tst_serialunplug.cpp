@@ -132,7 +132,10 @@ private slots:
         // The port is closed: nothing of it can report any more.
         QVERIFY(!m_link->isLinkOpen());
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(lost.count(), heard ? 1 : 0);
+        // Said either way, in words of its own when no vehicle was heard.
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(m_link->linkEndKey(),
+                 heard ? QStringLiteral("linkLost") : QStringLiteral("linkEndedBeforeVehicle"));
         QCOMPARE(m_link->paramTableSize(), 0);
         QVERIFY2(s_errorLines <= kMaxErrorLines, qPrintable(QString::number(s_errorLines)));
 

@@ -594,8 +594,13 @@ private slots:
 
         m_fly->setFlightArmed();
         QVERIFY(acked.wait(kWait));
-        QCOMPARE(result.last().at(0).toInt(), int(MAV_CMD_COMPONENT_ARM_DISARM) + m_offset);
-        QCOMPARE(result.last().at(1).toInt(), int(MAV_RESULT_ACCEPTED));
+        // The arming's own answer, among those of the station's questions
+        // after the vehicle's silence (who it is, its clock).
+        int armResult = -1;
+        for (const QList<QVariant> &r : result)
+            if (r.at(0).toInt() == int(MAV_CMD_COMPONENT_ARM_DISARM) + m_offset)
+                armResult = r.at(1).toInt();
+        QCOMPARE(armResult, int(MAV_RESULT_ACCEPTED));
         QVERIFY(m_sim->armed());
         QCOMPARE(armed.count(), 0); // the heartbeat tells, not the acknowledgement
         m_sim->sendHeartbeat();

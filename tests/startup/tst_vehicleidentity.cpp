@@ -118,7 +118,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("restartSaid");
         QTest::newRow("another copter, up for longer, no gap") << int(OtherCopterAhead) << false;
-        QTest::newRow("another copter, up for less time, no gap") << int(OtherCopterBehind) << true;
+        QTest::newRow("another copter, up for less time, no gap") << int(OtherCopterBehind) << false;
         QTest::newRow("unasked reboot: silence, boot time back") << int(RebootAfterSilence) << true;
         QTest::newRow("unasked reboot: boot time back alone") << int(RebootBootTimeOnly) << true;
     }
@@ -131,6 +131,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("LOITER"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.5.7"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
         QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("3333"));
         // A question open over the first vehicle.
         const int question = LinkLifetime::getInstance()->token();
@@ -148,8 +149,10 @@ private slots:
         }
         m_sim->setParameters(copterParams(4444));
         m_sim->setCustomMode(0); // STABILIZE
-        if (otherMachine)
+        if (otherMachine) {
             m_sim->setBanner({QStringLiteral("ArduCopter V4.4.0 (9c1e2f3a)")});
+            m_sim->setUid(m_sim->uid() + 1);
+        }
         m_sim->setBootTimeMs(kind == OtherCopterAhead ? SimVehicle::kUptimeMs + 900000 : 500);
 
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
@@ -166,6 +169,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.5.7"), kWait);
         QVERIFY(link()->isSerialPortOpen());
         QCOMPARE(CommandSender::instance()->lastText() == words("vehicleRestarted"), restartSaid);
+        QCOMPARE(LinkLifetime::getInstance()->endWords(),
+                 words(otherMachine ? "vehicleReplaced" : "vehicleRestarted"));
         QCOMPARE(ended.count(), 1);
     }
 

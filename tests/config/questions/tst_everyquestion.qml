@@ -45,7 +45,8 @@ TestCase {
     })
 
     // The words a box closed by its link shows.
-    readonly property var endWords: ["boxLinkClosedQuestion", "boxLinkClosedNotice", "logSignLinkClosed"]
+    readonly property var endWords: ["boxLinkClosedQuestion", "boxLinkClosedNotice", "logSignLinkClosed",
+                                     "vehicleReplaced", "vehicleRestarted", "vehicleUnidentified"]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)

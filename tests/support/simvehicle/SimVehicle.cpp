@@ -25,6 +25,9 @@ SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
     std::memset(&m_rxBuffer, 0, sizeof(m_rxBuffer));
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimVehicle::sendHeartbeat);
     m_bootClock.start();
+    // Each machine made is another one.
+    static uint64_t made = 0;
+    m_uid = 0x5348000000000000ull + ++made;
     connect(&m_paceTimer, &QTimer::timeout, this, &SimVehicle::paceOut);
     connect(&m_paramPaceTimer, &QTimer::timeout, this, &SimVehicle::sendParamsPaced);
 }

@@ -131,6 +131,8 @@ public:
         bool performs = false;
         int silenceMs = 0;
         QList<Param> after;
+        // The heartbeat's type after it (another frame class), 0: as before.
+        uint8_t typeAfter = 0;
     };
     void setReboot(const Reboot &reboot) { m_reboot = reboot; }
     int reboots() const { return m_reboots; }
@@ -142,6 +144,30 @@ public:
     // Another machine's clock, or this one started again: the boot time
     // runs on from `ms`.
     void setBootTimeMs(uint32_t ms);
+    // How fast its clock runs against the wall clock (a simulator run
+    // faster than real time: 3); from now on.
+    void setClockRate(double rate);
+    // ATTITUDE with the time since boot.
+    void sendAttitude();
+
+    // Who it says it is: AUTOPILOT_VERSION's uid. Every vehicle made has a
+    // uid of its own; 0 is a vehicle that names none. Asked for
+    // AUTOPILOT_VERSION, a vehicle with a uid answers it (an ArduPilot one
+    // with no version and no parameter encoding declared); asked for
+    // SYSTEM_TIME, any vehicle answers.
+    void setUid(uint64_t uid) { m_uid = uid; }
+    uint64_t uid() const { return m_uid; }
+
+    // Faults of the link's paths: each time-stamped frame (SYSTEM_TIME,
+    // ATTITUDE, GLOBAL_POSITION_INT) is, with the given probability, also
+    // sent as one overtaken by it, its boot time back by `minMs` to `maxMs`
+    // (a fixed seed repeats the same ones). 0 switches it off.
+    void setReorder(double probability, int minMs, int maxMs, quint32 seed = 1);
+    int framesReordered() const { return m_framesReordered; }
+    // A second vehicle of the same system id on the same path: every
+    // time-stamped frame is followed by the same frame of a second machine
+    // whose clock reads `bootMs` now. Off with setSecondVehicle(false).
+    void setSecondVehicle(bool on, uint32_t bootMs = 0);
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
@@ -396,6 +422,19 @@ private:
     bool m_rebooting = false;
     QElapsedTimer m_bootClock;
     uint32_t m_bootOffsetMs = kUptimeMs;
+    double m_clockRate = 1.0;
+    uint64_t m_uid = 0;
+    double m_reorderRate = 0;
+    int m_reorderMinMs = 0;
+    int m_reorderMaxMs = 0;
+    QRandomGenerator m_reorderRandom {1};
+    int m_framesReordered = 0;
+    bool m_second = false;
+    uint32_t m_secondOffsetMs = 0;
+    QElapsedTimer m_secondClock;
+    // Sends a time-stamped frame as the faults above make it arrive.
+    template <typename Payload>
+    void sendStamped(uint32_t msgId, Payload payload, uint8_t minLen, uint8_t len, uint8_t crcExtra);
     uint8_t m_commandResult = MAV_RESULT_ACCEPTED;
     bool m_hasPosition = false;
     double m_lat = 0;

@@ -87,11 +87,13 @@ void SimVehicle::sendPosition()
     SIM_SEND(*this, GPS_RAW_INT, gps);
 
     mavlink_global_position_int_t pos {};
+    pos.time_boot_ms = bootTimeMs();
     pos.lat = gps.lat;
     pos.lon = gps.lon;
     pos.alt = m_altMm;
     pos.relative_alt = m_relativeAltMm;
-    SIM_SEND(*this, GLOBAL_POSITION_INT, pos);
+    sendStamped(MAVLINK_MSG_ID_GLOBAL_POSITION_INT, pos, MAVLINK_MSG_ID_GLOBAL_POSITION_INT_MIN_LEN,
+                MAVLINK_MSG_ID_GLOBAL_POSITION_INT_LEN, MAVLINK_MSG_ID_GLOBAL_POSITION_INT_CRC);
 }
 
 void SimVehicle::sendHomePosition()
@@ -120,6 +122,8 @@ void SimVehicle::applyReboot(const mavlink_command_long_t &command, uint8_t resu
         m_bootClock.restart();
         if (!reboot.after.isEmpty())
             m_params = reboot.after;
+        if (reboot.typeAfter != 0)
+            m_vehicleType = reboot.typeAfter;
         sendHeartbeat();
         if (interval > 0)
             startHeartbeats(interval);
@@ -128,7 +132,7 @@ void SimVehicle::applyReboot(const mavlink_command_long_t &command, uint8_t resu
 
 uint32_t SimVehicle::bootTimeMs() const
 {
-    return m_bootOffsetMs + static_cast<uint32_t>(m_bootClock.elapsed());
+    return m_bootOffsetMs + static_cast<uint32_t>(std::llround(m_bootClock.elapsed() * m_clockRate));
 }
 
 void SimVehicle::setBootTimeMs(uint32_t ms)
@@ -137,9 +141,79 @@ void SimVehicle::setBootTimeMs(uint32_t ms)
     m_bootClock.restart();
 }
 
+void SimVehicle::setClockRate(double rate)
+{
+    setBootTimeMs(bootTimeMs());
+    m_clockRate = rate;
+}
+
+void SimVehicle::setReorder(double probability, int minMs, int maxMs, quint32 seed)
+{
+    m_reorderRate = probability;
+    m_reorderMinMs = minMs;
+    m_reorderMaxMs = qMax(minMs, maxMs);
+    m_reorderRandom.seed(seed);
+}
+
+void SimVehicle::setSecondVehicle(bool on, uint32_t bootMs)
+{
+    m_second = on;
+    m_secondOffsetMs = bootMs;
+    m_secondClock.start();
+}
+
+// Every time-stamped payload keeps its boot time first.
+template <typename Payload>
+void SimVehicle::sendStamped(uint32_t msgId, Payload payload, uint8_t minLen, uint8_t len,
+                             uint8_t crcExtra)
+{
+    static_assert(sizeof(Payload) >= sizeof(uint32_t), "a boot time first");
+    uint32_t stamp = 0;
+    std::memcpy(&stamp, &payload, sizeof(stamp));
+    send(msgId, payload, minLen, len, crcExtra);
+    if (m_reorderRate > 0 && m_reorderRandom.generateDouble() < m_reorderRate) {
+        const uint32_t back = uint32_t(m_reorderRandom.bounded(m_reorderMinMs, m_reorderMaxMs + 1));
+        const uint32_t late = stamp > back ? stamp - back : 0;
+        std::memcpy(&payload, &late, sizeof(late));
+        send(msgId, payload, minLen, len, crcExtra);
+        ++m_framesReordered;
+    }
+    if (m_second) {
+        const uint32_t other = m_secondOffsetMs + uint32_t(m_secondClock.elapsed());
+        std::memcpy(&payload, &other, sizeof(other));
+        send(msgId, payload, minLen, len, crcExtra);
+    }
+}
+
 void SimVehicle::sendSystemTime()
 {
+    if (m_rebooting)
+        return;
+    // time_unix_usec comes first on the wire: its boot time is set by field.
     mavlink_system_time_t t {};
     t.time_boot_ms = bootTimeMs();
-    SIM_SEND(*this, SYSTEM_TIME, t);
+    // Through the same faults as the others.
+    const auto sendOne = [this](uint32_t ms) {
+        mavlink_system_time_t one {};
+        one.time_boot_ms = ms;
+        SIM_SEND(*this, SYSTEM_TIME, one);
+    };
+    sendOne(t.time_boot_ms);
+    if (m_reorderRate > 0 && m_reorderRandom.generateDouble() < m_reorderRate) {
+        const uint32_t back = uint32_t(m_reorderRandom.bounded(m_reorderMinMs, m_reorderMaxMs + 1));
+        sendOne(t.time_boot_ms > back ? t.time_boot_ms - back : 0);
+        ++m_framesReordered;
+    }
+    if (m_second)
+        sendOne(m_secondOffsetMs + uint32_t(m_secondClock.elapsed()));
+}
+
+void SimVehicle::sendAttitude()
+{
+    if (m_rebooting)
+        return;
+    mavlink_attitude_t a {};
+    a.time_boot_ms = bootTimeMs();
+    sendStamped(MAVLINK_MSG_ID_ATTITUDE, a, MAVLINK_MSG_ID_ATTITUDE_MIN_LEN,
+                MAVLINK_MSG_ID_ATTITUDE_LEN, MAVLINK_MSG_ID_ATTITUDE_CRC);
 }

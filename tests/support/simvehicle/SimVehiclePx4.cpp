@@ -76,16 +76,31 @@ void SimVehicle::sendAutopilotVersion(uint64_t capabilities)
     v.capabilities = capabilities;
     v.flight_sw_version = (1u << 24) | (14u << 16) | (0u << 8) | 255u; // 1.14.0 release
     v.vendor_id = 0x26AC;
+    v.uid = m_uid;
     v.product_id = 0x0011;
     SIM_SEND(*this, AUTOPILOT_VERSION, v);
 }
 
 void SimVehicle::answerVersionRequest(const mavlink_command_long_t &command)
 {
-    if (!m_px4 || !m_answersAutopilotVersion
-        || command.command != uint16_t(MAV_CMD_REQUEST_MESSAGE + m_commandOffset)
-        || std::lround(command.param1) != MAVLINK_MSG_ID_AUTOPILOT_VERSION)
+    if (command.command != uint16_t(MAV_CMD_REQUEST_MESSAGE + m_commandOffset))
         return;
+    if (std::lround(command.param1) == MAVLINK_MSG_ID_SYSTEM_TIME) {
+        sendSystemTime();
+        return;
+    }
+    if (!m_answersAutopilotVersion || std::lround(command.param1) != MAVLINK_MSG_ID_AUTOPILOT_VERSION)
+        return;
+    if (!m_px4) {
+        // An ArduPilot one names itself and leaves its version to its banner.
+        if (m_uid == 0)
+            return;
+        mavlink_autopilot_version_t v {};
+        v.capabilities = MAV_PROTOCOL_CAPABILITY_MAVLINK2;
+        v.uid = m_uid;
+        SIM_SEND(*this, AUTOPILOT_VERSION, v);
+        return;
+    }
     sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2 | MAV_PROTOCOL_CAPABILITY_PARAM_FLOAT
                          | MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_BYTEWISE
                          | MAV_PROTOCOL_CAPABILITY_MISSION_INT

@@ -1,0 +1,385 @@
+// Identity events walked against what belongs to a vehicle (an open question,
+// the parameter table, the download, a write in flight), against the
+// simulated vehicle over TCP with its faults switched: swaps, reboots asked
+// or not, a type change, reordered frames, a fast clock, two vehicles on one
+// system id, a short silence and a vehicle that names no uid.
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "CommandSender.h"
+#include "FramePacker.h"
+#include "LinkHooks.h"
+#include "LinkLifetime.h"
+#include "LinkTestSupport.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kWait = 20000;
+constexpr int kUnitMs = 100;
+
+QList<SimVehicle::Param> copterParams(float angleMax)
+{
+    return {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("FRAME_TYPE"), 0, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("ANGLE_MAX"), angleMax, MAV_PARAM_TYPE_REAL32}};
+}
+
+enum Event {
+    SwapAhead,        // another copter, up 3 s longer, takes the link with no gap
+    SwapBehind,       // another copter, up 3 s less, takes the link with no gap
+    UnaskedReboot,    // the same vehicle's boot time starts again, unasked
+    AskedReboot,      // the reboot the operator asked for
+    SwapDuringReboot, // a reboot accepted and not done; another copter comes after a silence
+    TypeChangeReboot, // the asked reboot brings another frame class
+    Reordering,       // 5 % of the time-stamped frames overtaken, 20-300 ms back
+    FastClock,        // a simulator at 3x, silent for 6.5 s
+    SharedSystemId,   // a second vehicle's frames on the same system id
+    ShortSilence,     // a silence well under the telemetry timeout
+    NoUid,            // a vehicle that names no uid falls silent
+};
+
+// What the operator is to see after the event.
+enum Verdict { Nothing, Replaced, Restarted, Unidentified, Shared };
+} // namespace
+
+class TestIdentityWalk : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimVehicle> m_sim;
+    // The vehicle's telemetry: SYSTEM_TIME and ATTITUDE once a link second,
+    // while it talks.
+    QTimer m_telemetry;
+    bool m_talking = true;
+
+    MySerialPort *link() { return MySerialPort::getInstance(); }
+    QString words(const char *key) { return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)); }
+
+    QString value(const QString &name)
+    {
+        const int index = link()->paramIndexOf(name);
+        return index < 0 ? QString() : link()->paramValueText(index);
+    }
+
+    bool connectSim()
+    {
+        if (!m_sim->listenTcp())
+            return false;
+        m_sim->startHeartbeats(kUnitMs);
+        link()->setInterFace(MySerialPort::TcpKind);
+        link()->setHostAddr(QStringLiteral("127.0.0.1"));
+        link()->setHostPort(m_sim->tcpPort());
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        link()->openSerialPort();
+        return downloaded.wait(kWait) || !downloaded.isEmpty();
+    }
+
+    void silence(int ms)
+    {
+        m_talking = false;
+        m_sim->stopHeartbeats();
+        QTest::qWait(ms); // the vehicle's silence itself, not a wait for the station
+        m_talking = true;
+        m_sim->startHeartbeats(kUnitMs);
+    }
+
+    // A write of the operator's, through the one writer.
+    void writeAngleMax(float value)
+    {
+        mavlink_param_set_t set {};
+        set.target_system = 1;
+        set.target_component = 1;
+        std::strncpy(set.param_id, "ANGLE_MAX", sizeof(set.param_id));
+        set.param_value = value;
+        set.param_type = MAV_PARAM_TYPE_REAL32;
+        link()->sendMaskedBytes(SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                                        MySerialPort::getMavlinkComponentID(), PARAM_SET, set));
+    }
+
+    bool receivedParamSet() const
+    {
+        return !m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        link()->setTimeUnitMs(kUnitMs);
+        // Ten seconds: longer than the fast clock's silence.
+        link()->setTelemTimeOut(100);
+        connect(&m_telemetry, &QTimer::timeout, this, [this] {
+            if (!m_sim || !m_sim->hasPeer() || !m_talking)
+                return;
+            m_sim->sendSystemTime();
+            m_sim->sendAttitude();
+        });
+        m_telemetry.start(kUnitMs);
+    }
+
+    void init()
+    {
+        Vehicle::Timings t;
+        t.heartbeatGapMs = kUnitMs * 3 / 2;
+        t.identityBoundMs = 20 * kUnitMs;
+        t.seriesQuietMs = 10 * kUnitMs;
+        link()->vehicle().setTimings(t);
+        m_talking = true;
+        m_telemetry.setInterval(kUnitMs);
+    }
+
+    void cleanup()
+    {
+        link()->closeSerialPort(0);
+        m_sim.reset();
+        SettingsHandler::getInstance()->setManualRebootFlag(0);
+    }
+
+    void walk_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("verdict");
+        // Whether the vehicle is in doubt for a while: a write made then
+        // reaches only the same vehicle proven, once proven.
+        QTest::addColumn<bool>("writeInDoubt");
+        QTest::newRow("same-type swap, no gap, boot time 3 s ahead") << int(SwapAhead) << int(Replaced) << true;
+        QTest::newRow("same-type swap, no gap, boot time 3 s behind") << int(SwapBehind) << int(Replaced) << true;
+        QTest::newRow("unasked reboot") << int(UnaskedReboot) << int(Restarted) << true;
+        QTest::newRow("asked reboot") << int(AskedReboot) << int(Restarted) << true;
+        QTest::newRow("swap during an asked reboot") << int(SwapDuringReboot) << int(Replaced) << true;
+        QTest::newRow("type change across an asked reboot") << int(TypeChangeReboot) << int(Restarted) << true;
+        QTest::newRow("reordering 20-300 ms at 5 %") << int(Reordering) << int(Nothing) << false;
+        QTest::newRow("3x clock, 6.5 s silent") << int(FastClock) << int(Nothing) << true;
+        QTest::newRow("two vehicles on one system id") << int(SharedSystemId) << int(Shared) << false;
+        QTest::newRow("silence under the telemetry timeout") << int(ShortSilence) << int(Nothing) << true;
+        QTest::newRow("vehicle without uid falls silent") << int(NoUid) << int(Unidentified) << false;
+    }
+    void walk()
+    {
+        QFETCH(int, event);
+        QFETCH(int, verdict);
+        QFETCH(bool, writeInDoubt);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        if (event == NoUid)
+            m_sim->setUid(0);
+        if (event == AskedReboot || event == TypeChangeReboot) {
+            SimVehicle::Reboot r;
+            r.performs = true;
+            r.silenceMs = 3 * kUnitMs;
+            r.after = copterParams(4444);
+            r.typeAfter = event == TypeChangeReboot ? MAV_TYPE_HEXAROTOR : 0;
+            m_sim->setReboot(r);
+        }
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
+        QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("3333"));
+        if (event == FastClock) {
+            m_sim->setClockRate(3.0);
+            QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().clockRate() > 2.7, kWait);
+        }
+        if (event == SwapDuringReboot) {
+            QVERIFY(LinkHooks::instance().rebootVehicle);
+            LinkHooks::instance().rebootVehicle();
+            QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);
+        }
+        // What the station knows of a vehicle after a while: who it is,
+        // and how fast its clock runs.
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0 || event == NoUid, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().clockRate() > 0, kWait);
+
+        // A question open over the vehicle as it was.
+        const int question = LinkLifetime::getInstance()->token();
+        QVERIFY(LinkLifetime::getInstance()->holds(question));
+        CommandSender::instance()->dismissEnds();
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        QSignalSpy rebooted(link(), &MySerialPort::vehicleRebooted);
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        m_sim->clearReceived();
+        // The answer held back while a write is made in doubt.
+        if (writeInDoubt)
+            m_sim->setAnswersAutopilotVersion(false);
+
+        const uint64_t otherUid = m_sim->uid() + 1000;
+        switch (Event(event)) {
+        case SwapAhead:
+        case SwapBehind:
+            m_sim->setUid(otherUid);
+            m_sim->setParameters(copterParams(4444));
+            m_sim->setBootTimeMs(m_sim->bootTimeMs() + (event == SwapAhead ? 3000 : -3000));
+            break;
+        case UnaskedReboot:
+            m_sim->setParameters(copterParams(4444));
+            m_sim->setBootTimeMs(500);
+            break;
+        case AskedReboot:
+        case TypeChangeReboot:
+            LinkHooks::instance().rebootVehicle();
+            break;
+        case SwapDuringReboot:
+            m_talking = false;
+            m_sim->stopHeartbeats();
+            QTest::qWait(3 * kUnitMs); // the silence of the vehicle that went
+            m_sim->setUid(otherUid);
+            m_sim->setParameters(copterParams(4444));
+            m_sim->setBootTimeMs(500);
+            m_talking = true;
+            m_sim->startHeartbeats(kUnitMs);
+            break;
+        case Reordering:
+            m_sim->setReorder(0.05, 20, 300);
+            break;
+        case FastClock:
+            silence(6500);
+            break;
+        case SharedSystemId:
+            m_sim->setSecondVehicle(true, 500);
+            break;
+        case ShortSilence:
+        case NoUid:
+            m_sim->setParameters(copterParams(event == NoUid ? 4444 : 3333));
+            silence(5 * kUnitMs);
+            break;
+        }
+
+        if (writeInDoubt) {
+            // Written while the vehicle is in doubt: it may be another one.
+            QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleIdentifying(), kWait);
+            writeAngleMax(1234);
+            m_sim->setAnswersAutopilotVersion(true);
+            m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        }
+        if (event == Reordering)
+            m_telemetry.setInterval(kUnitMs / 5);
+        if (event == Reordering)
+            QTRY_VERIFY_WITH_TIMEOUT(m_sim->framesReordered() >= 20, kWait);
+        if (event == SharedSystemId) {
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+            QCOMPARE(LinkLifetime::getInstance()->endWords(), words("vehiclesShareSystemId").arg(1));
+            QVERIFY(link()->vehicle().sharedSystemId());
+            // Both speak on: said once, no restart, nothing sent.
+            QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 20, kWait);
+            QCOMPARE(ended.count(), 1);
+            QVERIFY(link()->vehicleIdentifying());
+            QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty());
+            m_sim->setSecondVehicle(false);
+        }
+
+        switch (Verdict(verdict)) {
+        case Nothing:
+        case Shared:
+            QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
+            break;
+        case Replaced:
+        case Restarted:
+        case Unidentified:
+            QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+            break;
+        }
+
+        // The question asked of the vehicle as it was.
+        const bool ends = verdict != Nothing;
+        QCOMPARE(LinkLifetime::getInstance()->holds(question), !ends);
+        QCOMPARE(ended.count(), ends ? 1 : 0);
+        const char *said = verdict == Replaced       ? "vehicleReplaced"
+                           : verdict == Restarted    ? "vehicleRestarted"
+                           : verdict == Unidentified ? "vehicleUnidentified"
+                                                     : nullptr;
+        if (said)
+            QCOMPARE(LinkLifetime::getInstance()->endWords(), words(said));
+        // A restart only where there was one.
+        const bool asked = event == AskedReboot || event == TypeChangeReboot;
+        QCOMPARE(rebooted.count(), asked ? 1 : 0);
+        // A write made in doubt reached the vehicle only when it proved to
+        // be the one it was written for.
+        const bool writeGoes = writeInDoubt && verdict == Nothing;
+        if (writeGoes)
+            QTRY_VERIFY_WITH_TIMEOUT(receivedParamSet(), kWait);
+        else
+            QVERIFY(!receivedParamSet());
+        // The table is the vehicle's now on the link, its download whole.
+        QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+        const QString angleMax = writeGoes                                ? QStringLiteral("1234")
+                                 : verdict == Nothing || verdict == Shared ? QStringLiteral("3333")
+                                                                           : QStringLiteral("4444");
+        QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("ANGLE_MAX")), angleMax, kWait);
+        if (verdict == Nothing || verdict == Shared)
+            QCOMPARE(downloaded.count(), 0);
+        QVERIFY(link()->isSerialPortOpen());
+    }
+
+    // Another copter takes the link with no gap: the time until the new
+    // vehicle gets its first frame that is not a question of who it is (its
+    // parameter list), with no second download.
+    void swapToFirstFrame()
+    {
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().clockRate() > 0, kWait);
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        m_sim->clearReceived();
+        QElapsedTimer sinceSwap;
+        sinceSwap.start();
+        m_sim->setUid(m_sim->uid() + 1000);
+        m_sim->setParameters(copterParams(4444));
+        m_sim->setBootTimeMs(m_sim->bootTimeMs() + 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty(), kWait);
+        qInfo("swap to the first frame of the new vehicle: %lld ms", sinceSwap.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+        QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("4444"));
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 1);
+    }
+
+    // The writer, while the vehicle is in doubt, lets through only the
+    // questions of who it is; what it held is dropped when no answer comes.
+    void gateLetsOnlyIdentityRequests()
+    {
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        // In doubt past the identity bound: it does not answer who it is.
+        m_sim->setAnswersAutopilotVersion(false);
+        silence(3 * kUnitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleIdentifying(), kWait);
+        m_sim->clearReceived();
+        // The number the first frame to the vehicle that begins next carries.
+        int firstOfNext = -1;
+        QMetaObject::Connection began = connect(LinkLifetime::getInstance(), &LinkLifetime::began, this,
+                                                [&] { firstOfNext = link()->nextOutboundSequence(); });
+        writeAngleMax(1234);
+        link()->requestParam(QStringLiteral("ANGLE_MAX"));
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+        disconnect(began);
+        QCOMPARE(LinkLifetime::getInstance()->endWords(), words("vehicleUnidentified"));
+        QVERIFY(firstOfNext >= 0);
+        // Before the new vehicle began, only heartbeats and the questions.
+        for (const SimVehicle::Received &r : m_sim->received()) {
+            if (r.msg.sysid == MySerialPort::getMavlinkSystemIDValue() && r.msg.seq == firstOfNext)
+                break;
+            QVERIFY2(r.msg.msgid == MAVLINK_MSG_ID_HEARTBEAT || r.msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG
+                         || r.msg.msgid == MAVLINK_MSG_ID_COMMANDER_COMMAND,
+                     qPrintable(QString::number(r.msg.msgid)));
+            if (r.msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
+                const int asked = int(mavlink_msg_command_long_get_param1(&r.msg));
+                QVERIFY(asked == MAVLINK_MSG_ID_AUTOPILOT_VERSION || asked == MAVLINK_MSG_ID_SYSTEM_TIME);
+            }
+        }
+        QVERIFY(!receivedParamSet());
+    }
+};
+
+QTEST_MAIN(TestIdentityWalk)
+#include "tst_identitywalk.moc"
