@@ -17,6 +17,7 @@
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
+#include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "Wiring.h"
 
@@ -70,15 +71,7 @@ class TestIdentityWalk : public QObject
 
     bool connectSim()
     {
-        if (!m_sim->listenTcp())
-            return false;
-        m_sim->startHeartbeats(kUnitMs);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        return downloaded.wait(kWait) || !downloaded.isEmpty();
+        return simlink::connectTo(*m_sim, kUnitMs, kWait);
     }
 
     void silence(int ms)

@@ -18,6 +18,7 @@
 #include "LinkTestSupport.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "UIUpdater.h"
 #include "VehicleModes.h"
@@ -79,15 +80,7 @@ class TestModeWalk : public QObject
             m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
             m_sim->setBanner({banner});
         }
-        if (!m_sim->listenTcp())
-            return false;
-        m_sim->startHeartbeats(kBeatMs);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        return downloaded.wait(kWait) || !downloaded.isEmpty();
+        return simlink::connectTo(*m_sim, kBeatMs, kWait);
     }
 
     // The vehicle flies `mode`, and the station shows `shown` for it.

@@ -16,6 +16,7 @@
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
+#include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "SimVehiclePayload.h"
 #include "UIUpdater.h"
@@ -84,15 +85,7 @@ class TestVehicleBehaviours : public QObject
         m_sim = std::make_unique<SimVehicle>();
         m_sim->setParameters(copterParams(angleMax));
         m_sim->setBanner({kCopterBanner});
-        if (!m_sim->listenTcp())
-            return false;
-        m_sim->startHeartbeats(kUnitMs);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        if (!downloaded.wait(kWait) && downloaded.isEmpty())
+        if (!simlink::connectTo(*m_sim, kUnitMs, kWait))
             return false;
         ui()->getCustomeModeList();
         return true;

@@ -26,6 +26,7 @@
 #include "RCChannelModel.h"
 #include "SettingsHandler.h"
 #include "SimLogServer.h"
+#include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "UIUpdater.h"
 #include "VehicleTypeManager.h"
@@ -116,15 +117,7 @@ class TestVehicleChange : public QObject
                               {QStringLiteral("RC3_OPTION"), 31, MAV_PARAM_TYPE_REAL32}});
         m_sim->setBanner({facts.firmwareText});
         m_sim->setPosition(facts.lat, facts.lon, 900000, 0);
-        if (!m_sim->listenTcp())
-            return false;
-        m_sim->startHeartbeats(200);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        return downloaded.wait(kWait) || !downloaded.isEmpty();
+        return simlink::connectTo(*m_sim, 200, kWait);
     }
 
     // The telemetry a vehicle sends after the download.
@@ -268,14 +261,7 @@ private slots:
                                   QStringLiteral("Frame: QUAD/PLUS")};
         m_sim->setBanner(banner);
         m_sim->setCustomMode(6); // RTL
-        QVERIFY(m_sim->listenTcp());
-        m_sim->startHeartbeats(200);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+        QVERIFY(simlink::connectTo(*m_sim, 200, kWait));
         UIUpdater *ui = UIUpdater::getInstance();
         ui->getCustomeModeList();
         QTRY_COMPARE_WITH_TIMEOUT(ui->knownMode(), QStringLiteral("RTL"), kWait);
@@ -294,12 +280,7 @@ private slots:
         m_sim->setPx4(true);
         m_sim->setParameters(SimVehicle::px4Parameters());
         m_sim->setCustomMode(0x03040000); // AUTO.LOITER
-        QVERIFY(m_sim->listenTcp());
-        m_sim->startHeartbeats(200);
-        link()->setHostPort(m_sim->tcpPort());
-        downloaded.clear();
-        link()->openSerialPort();
-        QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+        QVERIFY(simlink::connectTo(*m_sim, 200, kWait));
         QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(link()->px4Vehicle(), kWait);
         ui->getCustomeModeList();

@@ -16,6 +16,7 @@
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
+#include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "UIUpdater.h"
 #include "Wiring.h"
@@ -60,15 +61,7 @@ class TestVehicleIdentity : public QObject
 
     bool connectSim(int heartbeatMs = kUnitMs)
     {
-        if (!m_sim->listenTcp())
-            return false;
-        m_sim->startHeartbeats(heartbeatMs);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        return downloaded.wait(kWait) || !downloaded.isEmpty();
+        return simlink::connectTo(*m_sim, heartbeatMs, kWait);
     }
 
     bool connectCopter(float angleMax, const QString &banner)
@@ -265,12 +258,7 @@ private slots:
         m_sim->setIds(2, 1);
         QSignalSpy other(link(), &MySerialPort::otherSystemOnLink);
         QSignalSpy error(link(), &MySerialPort::commLinkError);
-        QVERIFY(m_sim->listenTcp());
-        m_sim->startHeartbeats(kUnitMs);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        link()->openSerialPort();
+        QVERIFY(simlink::openTo(*m_sim, kUnitMs));
         QTRY_COMPARE_WITH_TIMEOUT(other.count(), 1, kWait);
         QCOMPARE(other.first().first().toString(),
                  QStringLiteral("A vehicle with system id 2 is on the link; this station talks to system id 1."));

@@ -20,6 +20,7 @@
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
+#include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "SimVehiclePayload.h"
 #include "UIUpdater.h"
@@ -186,15 +187,7 @@ class TestVerdictWalk : public QObject
         // It hears the command but turns only when the walk says.
         m_gimbal->setAnswers(false);
         m_gimbal->setAngles(0, 0, 0);
-        if (!m_sim->listenTcp())
-            return false;
-        m_sim->startHeartbeats(kUnitMs);
-        link()->setInterFace(MySerialPort::TcpKind);
-        link()->setHostAddr(QStringLiteral("127.0.0.1"));
-        link()->setHostPort(m_sim->tcpPort());
-        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        link()->openSerialPort();
-        if (!downloaded.wait(kWait) && downloaded.isEmpty())
+        if (!simlink::connectTo(*m_sim, kUnitMs, kWait))
             return false;
         ui()->getCustomeModeList();
         m_sim->stopHeartbeats();
