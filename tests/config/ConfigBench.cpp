@@ -476,6 +476,9 @@ void ConfigBench::sendAutopilotVersion(int major, int minor, int patch)
         return;
     mavlink_autopilot_version_t v {};
     v.flight_sw_version = uint32_t(major) << 24 | uint32_t(minor) << 16 | uint32_t(patch) << 8 | 255u;
+    // The same vehicle, naming itself as it always does: another uid is
+    // another vehicle.
+    v.uid = m_vehicle->uid();
     SIM_SEND(*m_vehicle, AUTOPILOT_VERSION, v);
 }
 

@@ -18,6 +18,7 @@
 #include "RCCalibrationController.h"
 #include "SimVehicleRadio.h"
 #include "SprayingConfiguration.h"
+#include "WriteEffects.h"
 #include "UIUpdater.h"
 #include "Wiring.h"
 
@@ -226,6 +227,9 @@ private slots:
         freshState();
         delete SprayingConfiguration::instance();
         if (pump >= 0) {
+            // The operator's yes to output 9's new function, where it takes
+            // one the vehicle's values give it.
+            WriteEffectsModel::instance()->consent(QStringLiteral("SERVO9_FUNCTION"), pump);
             const QList<mavlink_message_t> set = payloadtest::sent(m_sim, [pump] {
                 SprayingConfiguration::instance()->setServoAsPump(pump);
             });

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "CommandSender.h"
+#include "WriteEffects.h"
 #include "FramePacker.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
@@ -181,6 +182,8 @@ private slots:
         }
         if (event == SwapDuringReboot) {
             QVERIFY(LinkHooks::instance().rebootVehicle);
+            // The operator's yes to the reboot question.
+            WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
             LinkHooks::instance().rebootVehicle();
             QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);
         }
@@ -215,6 +218,7 @@ private slots:
             break;
         case AskedReboot:
         case TypeChangeReboot:
+            WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
             LinkHooks::instance().rebootVehicle();
             break;
         case SwapDuringReboot:

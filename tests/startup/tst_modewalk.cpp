@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CommandSender.h"
+#include "WriteEffects.h"
 #include "EffectWatch.h"
 #include "Flightflyplanning.h"
 #include "LinkTestSupport.h"
@@ -551,6 +552,8 @@ private slots:
         link()->vehicle().setTimings(t);
         QVERIFY(connectVehicle(MAV_TYPE_QUADROTOR, QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)")));
         QSignalSpy notSeen(link(), &MySerialPort::rebootNotSeen);
+        // The operator's yes to the reboot question.
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         QCOMPARE(sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, 1), int(CommandSender::Accepted));
         QTRY_VERIFY_WITH_TIMEOUT(!notSeen.isEmpty(), kWait);
         QVERIFY(onOutcomeLine(QStringLiteral("The vehicle accepted: reboot.")));

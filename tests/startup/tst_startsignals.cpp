@@ -55,6 +55,9 @@ public:
         // No secret service: the keyring's wait is not this suite's.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent-skyhold-bus"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        // The station names each step of its start in its debug lines,
+        // which it keeps only when asked: the walk signals it at those steps.
+        env.insert(QStringLiteral("SKYHOLD_DEBUG_MESSAGES"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(folder);
         m_process.setProcessChannelMode(QProcess::MergedChannels);

@@ -167,17 +167,26 @@ bool FlyBench::sendChannels(const QVariantList &pwm)
 
 void FlyBench::setVehicleType(const QString &type)
 {
-    VehicleTypeManager::instance()->setCurrentVehicleType(type);
-    // The vehicle's heartbeat names its kind as well: a plane's firmware
-    // says fixed wing.
-    if (!m_vehicle)
+    if (!m_vehicle) {
+        VehicleTypeManager::instance()->setCurrentVehicleType(type);
         return;
+    }
+    // The vehicle's heartbeat names its kind as well: a plane's firmware
+    // says fixed wing. Another kind on the link comes only with a restart:
+    // the station reads the vehicle anew, and the page is walked once it has.
     const bool plane = type == QLatin1String("Plane") || type == QLatin1String("QuadPlane");
-    m_vehicle->setVehicleType(plane ? MAV_TYPE_FIXED_WING : MAV_TYPE_QUADROTOR);
-    const VehicleModes::Kind kind = plane ? VehicleModes::Kind::Plane : VehicleModes::Kind::Copter;
+    const uint8_t mavType = plane ? MAV_TYPE_FIXED_WING : MAV_TYPE_QUADROTOR;
+    const bool restarts = m_vehicle->vehicleType() != mavType;
+    QSignalSpy downloaded(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
+    m_vehicle->setVehicleType(mavType);
     m_vehicle->sendHeartbeat();
     QElapsedTimer t;
     t.start();
+    while (restarts && (downloaded.isEmpty() || MySerialPort::getInstance()->vehicleIdentifying())
+           && t.elapsed() < kWait)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    VehicleTypeManager::instance()->setCurrentVehicleType(type);
+    const VehicleModes::Kind kind = plane ? VehicleModes::Kind::Plane : VehicleModes::Kind::Copter;
     while (UIUpdater::getInstance()->vehicleKind() != kind && t.elapsed() < kWait)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

@@ -100,6 +100,7 @@ public:
     uint32_t customMode() const { return m_customMode; }
     // The vehicle type its heartbeat names (a quadrotor by default); another
     // type on the same system id is another machine on the link.
+    uint8_t vehicleType() const { return m_vehicleType; }
     void setVehicleType(uint8_t type) { m_vehicleType = type; }
     // A vehicle that acknowledges SET_MODE as accepted but keeps flying its
     // mode, as one whose mode change failed after the answer.
