@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CommandSender.h"
+#include "OutcomeLine.h"
 #include "WriteEffects.h"
 #include "EffectWatch.h"
 #include "Flightflyplanning.h"
@@ -100,17 +101,6 @@ class TestModeWalk : public QObject
             if (e.at(0).toInt() == command)
                 return e;
         return {};
-    }
-
-    // Whether the outcome line, or the list it opens, holds these words.
-    static bool onOutcomeLine(const QString &text)
-    {
-        const QVariantList ends = CommandSender::instance()->earlierEnds()
-                                  + CommandSender::instance()->shownEnds();
-        for (const QVariant &e : ends)
-            if (e.toMap().value(QStringLiteral("text")).toString() == text)
-                return true;
-        return false;
     }
 
     // The vehicle's outputs, reported as an autopilot streams them.

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "CommandSender.h"
+#include "OutcomeLine.h"
 #include "WriteEffects.h"
 #include "EffectWatch.h"
 #include "LinkHooks.h"
@@ -63,17 +64,6 @@ class TestVehicleBehaviours : public QObject
     {
         const int index = link()->paramIndexOf(name);
         return index < 0 ? QString() : link()->paramValueText(index);
-    }
-
-    // Whether the outcome line, or the list it opens, holds these words.
-    static bool onOutcomeLine(const QString &text)
-    {
-        const QVariantList ends = CommandSender::instance()->earlierEnds()
-                                  + CommandSender::instance()->shownEnds();
-        for (const QVariant &e : ends)
-            if (e.toMap().value(QStringLiteral("text")).toString() == text)
-                return true;
-        return false;
     }
 
     QString words(const char *key) { return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)); }

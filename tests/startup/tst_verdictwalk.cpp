@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "CommandSender.h"
+#include "OutcomeLine.h"
 #include "EffectWatch.h"
 #include "LinkConstants.h"
 #include "LinkTestSupport.h"
@@ -193,17 +194,6 @@ class TestVerdictWalk : public QObject
         m_sim->stopHeartbeats();
         m_tick.start(kUnitMs);
         return true;
-    }
-
-    // Whether the outcome line, or the list it opens, holds these words.
-    static bool onOutcomeLine(const QString &text)
-    {
-        const QVariantList ends = CommandSender::instance()->earlierEnds()
-                                  + CommandSender::instance()->shownEnds();
-        for (const QVariant &e : ends)
-            if (e.toMap().value(QStringLiteral("text")).toString() == text)
-                return true;
-        return false;
     }
 
     // The outcome line's words, for a failure's message.
