@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimeZone>
@@ -117,6 +118,14 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     windowFont.setFamily(QStringLiteral("Nunito"));
     setFont(windowFont);
     setStyleSheet(QStringLiteral("color:#3C3C3C;"));
+    // The option boxes lie over the top of the field panel: as tall as the
+    // boxes need in the window's font, with the panel's search line below
+    // the last of them.
+    const int optionsHeight =
+        std::max(ui.verticalLayoutWidget->height(), ui.verticalLayout_2->minimumSize().height());
+    ui.verticalLayoutWidget->resize(ui.verticalLayoutWidget->width(), optionsHeight);
+    ui.dataSelectionScreen->setTopRoom(optionsHeight + ui.verticalLayout_2->contentsMargins().bottom()
+                                       + style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     // The form is wider than many screens (1579 against 1366): without a
     // window manager that grants full screen, the field tree and the options
     // at its right edge would lie off the screen.
@@ -486,6 +495,11 @@ void LogAnalysis::setupTimeAxis()
     }
     ui.horizontalScrollBar->setMinimum(int(xMin));
     ui.horizontalScrollBar->setMaximum(int(xMax));
+    // The first and the last time label stand centred on their ticks at the
+    // frame's edges: the margins beside the frame hold half of the widest.
+    const QString widest = timeMode ? LogTimeTicker::label(double(xMax), true) : QString::number(xMax);
+    const int half = QFontMetrics(x->tickLabelFont()).horizontalAdvance(widest) / 2 + 2;
+    plot->axisRect(0)->setMinimumMargins(QMargins(half, 0, half, 0));
 }
 
 double LogAnalysis::xSpan() const
@@ -817,11 +831,34 @@ void LogAnalysis::showRangeValuesTooltip()
                     .arg(stats->mean, 0, 'g');
     }
     rangeLabel->setText(text);
+    rangeLabel->setWordWrap(false);
+    rangeLabel->setMaximumWidth(QWIDGETSIZE_MAX);
     rangeLabel->adjustSize();
     const QPoint topRight = plot->mapToGlobal(QPoint(plot->width() - 1, 0));
-    const int x = std::max(0, topRight.x() - (rangeLabel->width() - 1) - 21);
-    const int y = std::max(0, topRight.y() + 20);
-    rangeLabel->move(x, y);
+    int boxLeft = std::max(0, topRight.x() - (rangeLabel->width() - 1) - 21);
+    int boxTop = std::max(0, topRight.y() + 20);
+    // Clear of the flight map, which opens over the plot's right part: left
+    // of it, over the plot's frame and off the field axes, its lines wrapped
+    // to the room there; below the map when that room is too narrow.
+    if (mapWindow && mapWindow->isVisible()) {
+        const QRect map = mapWindow->frameGeometry();
+        const int gap = ui.backBtnClose->height() / 4;
+        if (QRect(QPoint(boxLeft, boxTop), rangeLabel->size()).intersects(map)) {
+            const int frameLeft = plot->mapToGlobal(plot->axisRect(0)->rect().topLeft()).x();
+            const int room = map.left() - gap - (frameLeft + gap);
+            if (room >= QFontMetrics(rangeLabel->font()).horizontalAdvance(QLatin1Char('x')) * 24) {
+                if (rangeLabel->width() > room) {
+                    rangeLabel->setWordWrap(true);
+                    rangeLabel->setMaximumWidth(room);
+                    rangeLabel->resize(room, rangeLabel->heightForWidth(room));
+                }
+                boxLeft = map.left() - gap - rangeLabel->width();
+            } else {
+                boxTop = map.bottom() + gap;
+            }
+        }
+    }
+    rangeLabel->move(boxLeft, boxTop);
     rangeLabel->show();
 }
 
@@ -1222,7 +1259,12 @@ void LogAnalysis::showMapViewClicked()
     window->setAttribute(Qt::WA_DeleteOnClose);
     mapWindow = window;
     // Ticked exactly while the map is open.
-    connect(window, &QObject::destroyed, this, [this] { ui.tableCursorCheckBox->setChecked(false); });
+    connect(window, &QObject::destroyed, this, [this] {
+        ui.tableCursorCheckBox->setChecked(false);
+        // The range box goes back to its corner.
+        if (rangeLabel && rangeLabel->isVisible())
+            showRangeValuesTooltip();
+    });
     // Left to itself the window manager puts the map at the screen's top
     // left, over this window's back arrow; without a window manager it stays
     // wherever it is put. It opens below the bar that holds the arrow, over
@@ -1241,6 +1283,8 @@ void LogAnalysis::showMapViewClicked()
     window->setDataStorage(store);
     window->createUAVTrail();
     ui.tableCursorCheckBox->setChecked(true);
+    if (rangeLabel && rangeLabel->isVisible())
+        showRangeValuesTooltip();
 }
 
 void LogAnalysis::exportAsciiLogClicked()

@@ -51,10 +51,7 @@ QByteArray markerLog()
     DataFlashWriter w;
     w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
     w.fmt(40, "VAL", "Qf", "TimeUS,V");
-    w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
-    w.fmt(42, "ERR", "QBB", "TimeUS,Subsys,ECode");
-    w.fmt(43, "EV", "QB", "TimeUS,Id");
-    w.fmt(44, "MSG", "QZ", "TimeUS,Message");
+    markerFormats(w);
     for (int i = 0; i < 10; ++i)
         w.data(40, "Qf", {micros(i), float(i)});
     w.data(41, "QMBB", {micros(1), 0, 0, 1});
