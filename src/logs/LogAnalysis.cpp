@@ -1269,10 +1269,13 @@ void LogAnalysis::showMapViewClicked()
     // left, over this window's back arrow; without a window manager it stays
     // wherever it is put. It opens below the bar that holds the arrow, over
     // the plot and left of the option column, whose boxes (this one among
-    // them) stay in reach; narrowed when the plot is narrower than the map.
+    // them) stay in reach. It keeps to the right half of the plot's frame,
+    // narrowed where the map is wider: the left half keeps the log's start,
+    // its markers and the range box in sight.
     const int margin = ui.backBtnClose->height() / 2;
-    const int left = geometry().left() + margin;
     const int right = ui.dataSelectionScreen->mapToGlobal(QPoint(0, 0)).x() - margin;
+    const int left = std::max(geometry().left() + margin,
+                              plot->mapToGlobal(plot->axisRect(0)->rect().center()).x());
     if (window->width() > right - left)
         window->resize(qMax(window->minimumWidth(), right - left), window->height());
     window->move(qMax(left, right - window->width()),

@@ -151,11 +151,13 @@ void TestLogWindowLayout::everyPartInItsFrame_data()
 {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("realLog");
     for (const QSize &screen : {QSize(1366, 768), QSize(1920, 1080)}) {
         for (bool dark : {false, true}) {
             const QByteArray tag = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height())
                                    + (dark ? " dark" : " light");
-            QTest::newRow(tag.constData()) << screen << dark;
+            QTest::newRow(tag.constData()) << screen << dark << QString();
+            QTest::newRow((tag + " plane log").constData()) << screen << dark << QStringLiteral("plane-4.2.3.bin");
         }
     }
 }
@@ -164,11 +166,15 @@ void TestLogWindowLayout::everyPartInItsFrame()
 {
     QFETCH(QSize, screen);
     QFETCH(bool, dark);
+    QFETCH(QString, realLog);
+    if (!realLog.isEmpty())
+        SKIP_WITHOUT_TESTDATA(realLog);
     applyStationTheme(dark);
     StyleGlobalConsts::getInstance()->overrideScreenSize(screen);
     const QRect area(QPoint(0, 0), screen);
 
-    const QString path = writeLog(dir, QStringLiteral("flight-%1-%2.bin").arg(screen.width()).arg(dark), flightLog());
+    const QString path = realLog.isEmpty() ? writeLog(dir, QStringLiteral("flight-%1-%2.bin").arg(screen.width()).arg(dark), flightLog())
+                                           : testdata(realLog);
     QVERIFY(!path.isEmpty());
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
@@ -180,8 +186,10 @@ void TestLogWindowLayout::everyPartInItsFrame()
     Ui_LogAnalysis &ui = window->form();
 
     // As the operator leaves it: two fields plotted, the range shown, the map open.
-    ui.dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
-    ui.dataSelectionScreen->enableItem(QStringLiteral("ATT.DesRoll"));
+    // The real log names its fields with their units.
+    ui.dataSelectionScreen->enableItem(realLog.isEmpty() ? QStringLiteral("VAL.V") : QStringLiteral("ATT.Roll [deg]"));
+    ui.dataSelectionScreen->enableItem(realLog.isEmpty() ? QStringLiteral("ATT.DesRoll")
+                                                         : QStringLiteral("ATT.DesRoll [deg]"));
     QCOMPARE(window->graphs().size(), 2);
     ui.rangeCursorCheckBox->click();
     QVERIFY(window->rangeStartCursor() && window->rangeEndCursor());
@@ -314,7 +322,7 @@ void TestLogWindowLayout::everyPartInItsFrame()
         markers << r;
     }
     // Three modes, the error and the event (text rows are not drawn unless asked for).
-    if (markers.size() != 5)
+    if (realLog.isEmpty() ? markers.size() != 5 : markers.isEmpty())
         faults.list << QStringLiteral("%1 markers in sight").arg(markers.size());
     // The cursors are drawn inside the frame only: no red above or below it.
     const QImage image = plot->toPixmap().toImage();
@@ -361,10 +369,11 @@ void TestLogWindowLayout::everyPartInItsFrame()
 
     const QString shots = qEnvironmentVariable("SKYHOLD_SHOT_DIR");
     if (!shots.isEmpty())
-        save(QDir(shots).filePath(QStringLiteral("logwindow-%1x%2-%3.png")
+        save(QDir(shots).filePath(QStringLiteral("logwindow-%1x%2-%3%4.png")
                                       .arg(screen.width())
                                       .arg(screen.height())
-                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))),
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(realLog.isEmpty() ? QString() : QStringLiteral("-") + realLog.section(QLatin1Char('.'), 0, 0))),
              seen, {window.get(), map, rangeBox});
 
     QVERIFY2(faults.list.isEmpty(), qPrintable(faults.list.join(QStringLiteral("\n"))));
