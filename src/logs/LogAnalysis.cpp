@@ -497,7 +497,7 @@ void LogAnalysis::setupTimeAxis()
     ui.horizontalScrollBar->setMaximum(int(xMax));
     // The first and the last time label stand centred on their ticks at the
     // frame's edges: the margins beside the frame hold half of the widest.
-    const QString widest = timeMode ? LogTimeTicker::label(double(xMax), true) : QString::number(xMax);
+    const QString widest = timeMode ? LogTimeTicker::label(double(xMax), true, 3) : QString::number(xMax);
     const int half = QFontMetrics(x->tickLabelFont()).horizontalAdvance(widest) / 2 + 2;
     plot->axisRect(0)->setMinimumMargins(QMargins(half, 0, half, 0));
 }
@@ -1050,11 +1050,16 @@ void LogAnalysis::keepMarkerLabelsInside()
     for (const QPointer<QCPItemText> &label : qAsConst(markerLabels)) {
         if (!label)
             continue;
-        const double x = timeAxis()->coordToPixel(label->position->key());
+        const QPointF at = label->position->pixelPosition();
         const QRect text = QFontMetrics(label->font()).boundingRect(QRect(), Qt::TextDontClip, label->text());
         const double width = text.width() + label->padding().left() + label->padding().right();
-        const bool pastRight = x + width > frame.right() && x - width >= frame.left();
-        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+        const double height = text.height() + label->padding().top() + label->padding().bottom();
+        const bool pastRight = at.x() + width > frame.right() && at.x() - width >= frame.left();
+        // A label of two lines on one of the top heights would stand above
+        // the frame: it hangs below its height instead.
+        const bool pastTop = at.y() - height < frame.top() && at.y() + height <= frame.bottom();
+        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft)
+                                    | (pastTop ? Qt::AlignTop : Qt::AlignBottom));
     }
 }
 

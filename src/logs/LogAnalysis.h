@@ -155,7 +155,8 @@ private:
     void plotMessageMarkers();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     // Marker labels whose text would run past the plot's right edge are set
-    // to end at their arrow instead, so that every label stays whole.
+    // to end at their arrow instead, and those that would rise above its top
+    // to hang below their height, so that every label stays whole.
     void keepMarkerLabelsInside();
     void fillFilterList();
     void clearTableFilter();

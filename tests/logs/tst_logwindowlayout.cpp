@@ -158,6 +158,8 @@ void TestLogWindowLayout::everyPartInItsFrame_data()
                                    + (dark ? " dark" : " light");
             QTest::newRow(tag.constData()) << screen << dark << QString();
             QTest::newRow((tag + " plane log").constData()) << screen << dark << QStringLiteral("plane-4.2.3.bin");
+            QTest::newRow((tag + " sub log").constData()) << screen << dark << QStringLiteral("sub-4.1.0.bin");
+            QTest::newRow((tag + " copter log").constData()) << screen << dark << QStringLiteral("copter-4.6.2-truncated.bin");
         }
     }
 }
@@ -289,6 +291,9 @@ void TestLogWindowLayout::everyPartInItsFrame()
         faults.inside(QStringLiteral("time label ") + text, r, QStringLiteral("plot"), plotRect);
         if (!tickLabels.isEmpty())
             faults.apart(QStringLiteral("time label"), tickLabels.last(), QStringLiteral("time label ") + text, r);
+        // Each tick reads a time of its own.
+        if (tickTexts.indexOf(text) != t)
+            faults.list << QStringLiteral("two ticks read %1").arg(text);
         tickLabels << r;
     }
     if (tickLabels.size() < 2)
