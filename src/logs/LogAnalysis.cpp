@@ -552,7 +552,7 @@ void LogAnalysis::itemEnabled(QString path)
         std::stable_sort(points.begin(), points.end(), byKey);
     graph->data()->set(points, true);
     points = QVector<QCPGraphData>();
-    graph->rescaleValueAxis(false, false);
+    rescaleFieldAxis(graph);
 
     graphEntries.insert(path, GraphEntry(axis, graph));
     if (rangeCursorStart && rangeCursorEnd)
@@ -587,10 +587,24 @@ void LogAnalysis::itemDisabled(QString path)
         showRangeValuesTooltip();
 }
 
+void LogAnalysis::rescaleFieldAxis(QCPGraph *graph)
+{
+    graph->rescaleValueAxis(false, false);
+    // A field that hardly moves (a float's last bits) would give an axis
+    // whose six-digit labels all read alike: the axis spans at least a
+    // thousandth of its value.
+    QCPAxis *axis = graph->valueAxis();
+    const QCPRange range = axis->range();
+    const double centre = range.center();
+    const double least = std::abs(centre) * 1e-3;
+    if (least > 0 && range.size() < least)
+        axis->setRange(centre - least / 2, centre + least / 2);
+}
+
 void LogAnalysis::resetValueScaling()
 {
     for (const GraphEntry &entry : qAsConst(graphEntries))
-        entry.second->rescaleValueAxis(false, false);
+        rescaleFieldAxis(entry.second);
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -173,6 +173,8 @@ private:
     void forgetLoadedLog();
     // A report of a parser thread the window no longer waits for.
     bool fromStaleParser() const;
+    // The field's axis over its values, wide enough for labels that differ.
+    void rescaleFieldAxis(QCPGraph *graph);
     // x range width as a divisor: a log of one instant still has a width.
     double xSpan() const;
 

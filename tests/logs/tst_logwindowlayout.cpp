@@ -314,6 +314,10 @@ void TestLogWindowLayout::everyPartInItsFrame()
             faults.list << QStringLiteral("axis %1 reaches %2, left of the plot").arg(axis->label()).arg(outer);
         faults.whole(QStringLiteral("axis name ") + axis->label(), name.horizontalAdvance(axis->label()),
                      int(frame.height()));
+        const QVector<QString> values = axis->tickVectorLabels();
+        for (int v = 1; v < values.size(); ++v)
+            if (values.at(v) == values.at(v - 1))
+                faults.list << QStringLiteral("axis %1 reads %2 twice").arg(axis->label(), values.at(v));
     }
     QVector<QRectF> markers;
     for (int i = 0; i < plot->itemCount(); ++i) {
