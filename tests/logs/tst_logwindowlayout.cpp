@@ -382,7 +382,7 @@ void TestLogWindowLayout::everyPartInItsFrame()
                                       .arg(screen.width())
                                       .arg(screen.height())
                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                      .arg(realLog.isEmpty() ? QString() : QStringLiteral("-") + realLog.section(QLatin1Char('.'), 0, 0))),
+                                      .arg(realLog.isEmpty() ? QString() : QStringLiteral("-") + QFileInfo(realLog).completeBaseName())),
              seen, {window.get(), map, rangeBox});
 
     QVERIFY2(faults.list.isEmpty(), qPrintable(faults.list.join(QStringLiteral("\n"))));
