@@ -167,9 +167,15 @@ Popup {
             enabled: !binDialog.busy
         }
 
+        // Beside the title, off the rows: the list below stays readable while
+        // its status column counts the download.
         GenericBusyIndicator {
             objectName: "binBusy"
-            anchors.centerIn: binList
+            anchors.left: titleRow.right
+            anchors.leftMargin: StyleGlobalConsts.defaultButtonRadius() * 2
+            anchors.verticalCenter: titleRow.verticalCenter
+            height: titleRow.height
+            width: height
             running: binDialog.busy
             visible: binDialog.busy
         }

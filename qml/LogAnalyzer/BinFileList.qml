@@ -28,8 +28,55 @@ Rectangle {
         LogDownloadController.togleSelected(i)
     }
 
-    readonly property var columns: showDate ? [0.1, 0.28, 0.22, 0.15, 0.25] : [0.12, 0, 0.33, 0.2, 0.35]
     readonly property real rowHeight: StyleGlobalConsts.defaultButtonHeight() * 0.8
+    readonly property real columnGap: StyleGlobalConsts.defaultButtonRadius() * 2
+    readonly property var headerTexts: [text("iD"), text("logDateTime"), text("filenm"), text("size"), text("stat")]
+
+    // The widest text each column is expected to hold: a three-digit id, a
+    // date as the controller writes it, a file name of that id, a log of a
+    // few hundred megabytes and its status while it downloads.
+    readonly property var widestCells: ["999", "2000-12-31 23:59:59", "999_LogFile", "999,999 kB",
+                                        "999,999 kB (99,999 kB/s)"]
+
+    // Column widths in pixels. Every column gets room for its widest
+    // expected text and its header, and the space left is shared out in the
+    // same proportions. On a list too narrow for that, the date and the file
+    // name give way first (elided, read whole on hover): the status is what
+    // the operator watches during a download and keeps its room.
+    readonly property var columns: {
+        // Measured in the fonts below; read here so the widths follow them.
+        if (!headerFont.font || !cellFont.font)
+            return [0, 0, 0, 0, 0]
+        var wanted = []
+        var sum = 0
+        for (var i = 0; i < 5; ++i) {
+            var shown = showDate || i !== 1
+            var need = Math.max(headerFont.advanceWidth(headerTexts[i]), cellFont.advanceWidth(widestCells[i]))
+            wanted.push(shown ? Math.ceil(need) + columnGap : 0)
+            sum += wanted[i]
+        }
+        var room = Math.max(0, header.width)
+        if (sum <= 0)
+            return wanted
+        if (sum <= room)
+            return wanted.map(function (w) { return w * room / sum })
+        var giving = wanted[1] + wanted[2]
+        var kept = sum - giving
+        if (kept >= room)
+            return wanted.map(function (w, k) { return k === 1 || k === 2 ? 0 : w * room / kept })
+        var share = (room - kept) / giving
+        return wanted.map(function (w, k) { return k === 1 || k === 2 ? w * share : w })
+    }
+
+    FontMetrics {
+        id: headerFont
+        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+        font.bold: true
+    }
+    FontMetrics {
+        id: cellFont
+        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+    }
 
     Row {
         id: header
@@ -38,16 +85,19 @@ Rectangle {
         width: parent.width - 2 * x
         height: binList.rowHeight
         Repeater {
-            model: [binList.text("iD"), binList.text("logDateTime"), binList.text("filenm"),
-                    binList.text("size"), binList.text("stat")]
+            model: binList.headerTexts
             delegate: Text {
+                objectName: "binHeader_" + index
                 visible: binList.columns[index] > 0
-                width: header.width * binList.columns[index]
+                width: binList.columns[index]
                 height: header.height
                 verticalAlignment: Text.AlignVCenter
                 text: modelData
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                ToolTip.visible: truncated && headerHover.hovered
+                ToolTip.text: modelData
+                HoverHandler { id: headerHover }
                 font.bold: true
                 color: StyleGlobalConsts.getTextPrimaryColor()
                 font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
@@ -88,12 +138,16 @@ Rectangle {
                     delegate: Text {
                         objectName: "binCell_" + index
                         visible: binList.columns[index] > 0
-                        width: row.width * binList.columns[index]
+                        width: binList.columns[index]
                         height: row.height
                         verticalAlignment: Text.AlignVCenter
                         text: modelData
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
+                        // A text cut to fit its column is read whole on hover.
+                        ToolTip.visible: truncated && cellHover.hovered
+                        ToolTip.text: modelData
+                        HoverHandler { id: cellHover }
                         color: StyleGlobalConsts.getTextSecondaryColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }

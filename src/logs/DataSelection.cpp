@@ -78,6 +78,13 @@ DataSelection::DataSelection(QWidget *parent) : QWidget(parent)
 
 DataSelection::~DataSelection() = default;
 
+void DataSelection::setTopRoom(int pixels)
+{
+    QMargins margins = verticalLayout->contentsMargins();
+    margins.setTop(pixels);
+    verticalLayout->setContentsMargins(margins);
+}
+
 // Types are matched by their whole name: "ARM" must not land under "PARM".
 QTreeWidgetItem *DataSelection::typeItem(const QString &typeName)
 {

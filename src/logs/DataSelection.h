@@ -43,6 +43,9 @@ public:
     // The width the panel needs to show every field name whole (check box
     // and indentation included), whether its type is expanded or not.
     int fullNamesWidth() const;
+    // Room kept above the search line for what the window lays over the
+    // panel's top (its option boxes).
+    void setTopRoom(int pixels);
     // The panel grows up to this for long names ("DesYaw [degheading]" under
     // a type and an instance): a quarter of a 1366-pixel screen.
     static constexpr int kMaximumWidth = 340;

@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimeZone>
@@ -117,6 +118,14 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     windowFont.setFamily(QStringLiteral("Nunito"));
     setFont(windowFont);
     setStyleSheet(QStringLiteral("color:#3C3C3C;"));
+    // The option boxes lie over the top of the field panel: as tall as the
+    // boxes need in the window's font, with the panel's search line below
+    // the last of them.
+    const int optionsHeight =
+        std::max(ui.verticalLayoutWidget->height(), ui.verticalLayout_2->minimumSize().height());
+    ui.verticalLayoutWidget->resize(ui.verticalLayoutWidget->width(), optionsHeight);
+    ui.dataSelectionScreen->setTopRoom(optionsHeight + ui.verticalLayout_2->contentsMargins().bottom()
+                                       + style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     // The form is wider than many screens (1579 against 1366): without a
     // window manager that grants full screen, the field tree and the options
     // at its right edge would lie off the screen.
@@ -486,6 +495,11 @@ void LogAnalysis::setupTimeAxis()
     }
     ui.horizontalScrollBar->setMinimum(int(xMin));
     ui.horizontalScrollBar->setMaximum(int(xMax));
+    // The first and the last time label stand centred on their ticks at the
+    // frame's edges: the margins beside the frame hold half of the widest.
+    const QString widest = timeMode ? LogTimeTicker::label(double(xMax), true, 3) : QString::number(xMax);
+    const int half = QFontMetrics(x->tickLabelFont()).horizontalAdvance(widest) / 2 + 2;
+    plot->axisRect(0)->setMinimumMargins(QMargins(half, 0, half, 0));
 }
 
 double LogAnalysis::xSpan() const
@@ -538,7 +552,7 @@ void LogAnalysis::itemEnabled(QString path)
         std::stable_sort(points.begin(), points.end(), byKey);
     graph->data()->set(points, true);
     points = QVector<QCPGraphData>();
-    graph->rescaleValueAxis(false, false);
+    rescaleFieldAxis(graph);
 
     graphEntries.insert(path, GraphEntry(axis, graph));
     if (rangeCursorStart && rangeCursorEnd)
@@ -573,10 +587,24 @@ void LogAnalysis::itemDisabled(QString path)
         showRangeValuesTooltip();
 }
 
+void LogAnalysis::rescaleFieldAxis(QCPGraph *graph)
+{
+    graph->rescaleValueAxis(false, false);
+    // A field that hardly moves (a float's last bits) would give an axis
+    // whose six-digit labels all read alike: the axis spans at least a
+    // thousandth of its value.
+    QCPAxis *axis = graph->valueAxis();
+    const QCPRange range = axis->range();
+    const double centre = range.center();
+    const double least = std::abs(centre) * 1e-3;
+    if (least > 0 && range.size() < least)
+        axis->setRange(centre - least / 2, centre + least / 2);
+}
+
 void LogAnalysis::resetValueScaling()
 {
     for (const GraphEntry &entry : qAsConst(graphEntries))
-        entry.second->rescaleValueAxis(false, false);
+        rescaleFieldAxis(entry.second);
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -817,11 +845,34 @@ void LogAnalysis::showRangeValuesTooltip()
                     .arg(stats->mean, 0, 'g');
     }
     rangeLabel->setText(text);
+    rangeLabel->setWordWrap(false);
+    rangeLabel->setMaximumWidth(QWIDGETSIZE_MAX);
     rangeLabel->adjustSize();
     const QPoint topRight = plot->mapToGlobal(QPoint(plot->width() - 1, 0));
-    const int x = std::max(0, topRight.x() - (rangeLabel->width() - 1) - 21);
-    const int y = std::max(0, topRight.y() + 20);
-    rangeLabel->move(x, y);
+    int boxLeft = std::max(0, topRight.x() - (rangeLabel->width() - 1) - 21);
+    int boxTop = std::max(0, topRight.y() + 20);
+    // Clear of the flight map, which opens over the plot's right part: left
+    // of it, over the plot's frame and off the field axes, its lines wrapped
+    // to the room there; below the map when that room is too narrow.
+    if (mapWindow && mapWindow->isVisible()) {
+        const QRect map = mapWindow->frameGeometry();
+        const int gap = ui.backBtnClose->height() / 4;
+        if (QRect(QPoint(boxLeft, boxTop), rangeLabel->size()).intersects(map)) {
+            const int frameLeft = plot->mapToGlobal(plot->axisRect(0)->rect().topLeft()).x();
+            const int room = map.left() - gap - (frameLeft + gap);
+            if (room >= QFontMetrics(rangeLabel->font()).horizontalAdvance(QLatin1Char('x')) * 24) {
+                if (rangeLabel->width() > room) {
+                    rangeLabel->setWordWrap(true);
+                    rangeLabel->setMaximumWidth(room);
+                    rangeLabel->resize(room, rangeLabel->heightForWidth(room));
+                }
+                boxLeft = map.left() - gap - rangeLabel->width();
+            } else {
+                boxTop = map.bottom() + gap;
+            }
+        }
+    }
+    rangeLabel->move(boxLeft, boxTop);
     rangeLabel->show();
 }
 
@@ -1013,11 +1064,16 @@ void LogAnalysis::keepMarkerLabelsInside()
     for (const QPointer<QCPItemText> &label : qAsConst(markerLabels)) {
         if (!label)
             continue;
-        const double x = timeAxis()->coordToPixel(label->position->key());
+        const QPointF at = label->position->pixelPosition();
         const QRect text = QFontMetrics(label->font()).boundingRect(QRect(), Qt::TextDontClip, label->text());
         const double width = text.width() + label->padding().left() + label->padding().right();
-        const bool pastRight = x + width > frame.right() && x - width >= frame.left();
-        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+        const double height = text.height() + label->padding().top() + label->padding().bottom();
+        const bool pastRight = at.x() + width > frame.right() && at.x() - width >= frame.left();
+        // A label of two lines on one of the top heights would stand above
+        // the frame: it hangs below its height instead.
+        const bool pastTop = at.y() - height < frame.top() && at.y() + height <= frame.bottom();
+        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft)
+                                    | (pastTop ? Qt::AlignTop : Qt::AlignBottom));
     }
 }
 
@@ -1222,15 +1278,23 @@ void LogAnalysis::showMapViewClicked()
     window->setAttribute(Qt::WA_DeleteOnClose);
     mapWindow = window;
     // Ticked exactly while the map is open.
-    connect(window, &QObject::destroyed, this, [this] { ui.tableCursorCheckBox->setChecked(false); });
+    connect(window, &QObject::destroyed, this, [this] {
+        ui.tableCursorCheckBox->setChecked(false);
+        // The range box goes back to its corner.
+        if (rangeLabel && rangeLabel->isVisible())
+            showRangeValuesTooltip();
+    });
     // Left to itself the window manager puts the map at the screen's top
     // left, over this window's back arrow; without a window manager it stays
     // wherever it is put. It opens below the bar that holds the arrow, over
     // the plot and left of the option column, whose boxes (this one among
-    // them) stay in reach; narrowed when the plot is narrower than the map.
+    // them) stay in reach. It keeps to the right half of the plot's frame,
+    // narrowed where the map is wider: the left half keeps the log's start,
+    // its markers and the range box in sight.
     const int margin = ui.backBtnClose->height() / 2;
-    const int left = geometry().left() + margin;
     const int right = ui.dataSelectionScreen->mapToGlobal(QPoint(0, 0)).x() - margin;
+    const int left = std::max(geometry().left() + margin,
+                              plot->mapToGlobal(plot->axisRect(0)->rect().center()).x());
     if (window->width() > right - left)
         window->resize(qMax(window->minimumWidth(), right - left), window->height());
     window->move(qMax(left, right - window->width()),
@@ -1241,6 +1305,8 @@ void LogAnalysis::showMapViewClicked()
     window->setDataStorage(store);
     window->createUAVTrail();
     ui.tableCursorCheckBox->setChecked(true);
+    if (rangeLabel && rangeLabel->isVisible())
+        showRangeValuesTooltip();
 }
 
 void LogAnalysis::exportAsciiLogClicked()

@@ -155,7 +155,8 @@ private:
     void plotMessageMarkers();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     // Marker labels whose text would run past the plot's right edge are set
-    // to end at their arrow instead, so that every label stays whole.
+    // to end at their arrow instead, and those that would rise above its top
+    // to hang below their height, so that every label stays whole.
     void keepMarkerLabelsInside();
     void fillFilterList();
     void clearTableFilter();
@@ -172,6 +173,8 @@ private:
     void forgetLoadedLog();
     // A report of a parser thread the window no longer waits for.
     bool fromStaleParser() const;
+    // The field's axis over its values, wide enough for labels that differ.
+    void rescaleFieldAxis(QCPGraph *graph);
     // x range width as a divisor: a log of one instant still has a width.
     double xSpan() const;
 

@@ -26,11 +26,16 @@ void LogAnalysisAxis::wheelEvent(QWheelEvent *event)
     parentPlot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
-QString LogTimeTicker::label(double seconds, bool withDay)
+QString LogTimeTicker::label(double seconds, bool withDay, int decimals)
 {
-    const double day = std::floor(seconds / secondsPerDay);
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(seconds)) * 1000, QTimeZone::utc());
-    const QString clock = at.toString(QStringLiteral("hh:mm:ss"));
+    decimals = std::max(0, std::min(3, decimals));
+    // Whole seconds are cut, not rounded: a tick at 59.6 s is still in its minute.
+    const qint64 ms = decimals > 0 ? qint64(std::llround(seconds * 1000.0)) : qint64(std::floor(seconds)) * 1000;
+    const double day = std::floor(double(ms) / (secondsPerDay * 1000.0));
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    QString clock = at.toString(QStringLiteral("hh:mm:ss"));
+    if (decimals > 0)
+        clock += QLatin1Char('.') + at.toString(QStringLiteral("zzz")).left(decimals);
     if (!withDay)
         return clock;
     return QStringLiteral("day %1 %2").arg(qint64(day) + 1).arg(clock);
@@ -44,7 +49,20 @@ void LogTimeTicker::generate(const QCPRange &range, const QLocale &locale, QChar
     QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
 }
 
+double LogTimeTicker::getTickStep(const QCPRange &range)
+{
+    const double step = QCPAxisTickerDateTime::getTickStep(range);
+    // As many digits as the step needs to be written exactly (0.25 s: two).
+    decimals = 0;
+    double scaled = step;
+    while (decimals < 3 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
+        scaled *= 10.0;
+        ++decimals;
+    }
+    return step;
+}
+
 QString LogTimeTicker::getTickLabel(double tick, const QLocale &, QChar, int)
 {
-    return label(tick, withDay);
+    return label(tick, withDay, decimals);
 }

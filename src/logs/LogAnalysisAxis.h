@@ -27,15 +27,20 @@ class LogTimeTicker : public QCPAxisTickerDateTime
 public:
     static constexpr double secondsPerDay = 86400.0;
 
-    // The label of a tick at `seconds` on the axis; `withDay` as decided for the range shown.
-    static QString label(double seconds, bool withDay);
+    // The label of a tick at `seconds` on the axis; `withDay` as decided for
+    // the range shown, `decimals` (0 to 3) the digits of a second it carries.
+    static QString label(double seconds, bool withDay, int decimals = 0);
 
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
                   QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override;
 
 protected:
+    // Records the step chosen: ticks less than a second apart carry the
+    // tenths (or hundredths, thousandths) that tell them apart.
+    double getTickStep(const QCPRange &range) override;
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override;
 
 private:
     bool withDay = false;
+    int decimals = 0;
 };

@@ -284,12 +284,7 @@ void ConnectionBench::refuseBluetooth(const QString &address)
 
 void ConnectionBench::applyTheme(bool dark)
 {
-    LocalStrings *strings = LocalStrings::getInstance();
-    if (dark)
-        strings->readMirokGCSThemeFile();
-    else
-        strings->readGCSThemeFile();
-    strings->setThemeData(QString());
+    applyStationTheme(dark);
 }
 
 QString ConnectionBench::shotDir() const

@@ -80,6 +80,16 @@ inline void unitHeader(DataFlashWriter &w)
     w.data(3, "QBNN", {0, 3, QByteArray("s---"), QByteArray("F---")});
 }
 
+// The marker types as the autopilot declares them: mode changes (41),
+// errors (42), events (43) and texts (44).
+inline void markerFormats(DataFlashWriter &w)
+{
+    w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    w.fmt(42, "ERR", "QBB", "TimeUS,Subsys,ECode");
+    w.fmt(43, "EV", "QB", "TimeUS,Id");
+    w.fmt(44, "MSG", "QZ", "TimeUS,Message");
+}
+
 struct GpsRow
 {
     double seconds;

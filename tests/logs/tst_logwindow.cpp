@@ -51,10 +51,7 @@ QByteArray markerLog()
     DataFlashWriter w;
     w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
     w.fmt(40, "VAL", "Qf", "TimeUS,V");
-    w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
-    w.fmt(42, "ERR", "QBB", "TimeUS,Subsys,ECode");
-    w.fmt(43, "EV", "QB", "TimeUS,Id");
-    w.fmt(44, "MSG", "QZ", "TimeUS,Message");
+    markerFormats(w);
     for (int i = 0; i < 10; ++i)
         w.data(40, "Qf", {micros(i), float(i)});
     w.data(41, "QMBB", {micros(1), 0, 0, 1});
@@ -372,6 +369,15 @@ void TestLogWindow::ticksCarryTheDay()
         QVERIFY2(!label.startsWith(QStringLiteral("day ")), qPrintable(label));
     QCOMPARE(LogTimeTicker::label(86400.0 + 3723.0, true), QStringLiteral("day 2 01:02:03"));
     QCOMPARE(LogTimeTicker::label(3723.0, false), QStringLiteral("01:02:03"));
+    // Within one second the ticks carry the digits that tell them apart.
+    window->timeAxis()->setRange(3600, 3601.5);
+    window->plotWidget()->replot();
+    const QVector<QString> fine = window->timeAxis()->tickVectorLabels();
+    QVERIFY(fine.size() >= 3);
+    QCOMPARE(QSet<QString>(fine.begin(), fine.end()).size(), fine.size());
+    QVERIFY2(fine.first().contains(QLatin1Char('.')), qPrintable(fine.first()));
+    QCOMPARE(LogTimeTicker::label(3723.25, false, 2), QStringLiteral("01:02:03.25"));
+    QCOMPARE(LogTimeTicker::label(59.6, false), QStringLiteral("00:00:59"));
 }
 
 void TestLogWindow::loadErrors_data()

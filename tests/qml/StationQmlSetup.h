@@ -12,6 +12,7 @@
 
 #include "LocalStrings.h"
 #include "QmlRegistration.h"
+#include "StationTheme.h"
 #include "Wiring.h"
 
 inline void prepareStationQml(const QTemporaryDir &workDir)
@@ -25,15 +26,4 @@ inline void prepareStationQml(const QTemporaryDir &workDir)
     installSubsystemHooks();
     LocalStrings::getInstance()->readGCSThemeFile();
     LocalStrings::getInstance()->setThemeData(QString());
-}
-
-// The dark or light theme for the pages made from now on.
-inline void applyStationTheme(bool dark)
-{
-    LocalStrings *strings = LocalStrings::getInstance();
-    if (dark)
-        strings->readMirokGCSThemeFile();
-    else
-        strings->readGCSThemeFile();
-    strings->setThemeData(QString());
 }

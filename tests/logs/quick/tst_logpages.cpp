@@ -18,6 +18,7 @@
 #include "SimLogServer.h"
 #include "SimVehicle.h"
 #include "StationQmlSetup.h"
+#include "StyleGlobalConsts.h"
 #include "../../dispatch/DispatchTestSupport.h"
 
 // What the root window's connection dialog offers pages: showSerialPort.
@@ -110,6 +111,17 @@ public:
     }
     Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
     Q_INVOKABLE void applyTheme(bool dark) { applyStationTheme(dark); }
+    // The screen the pages size themselves from (0 x 0: the real one).
+    Q_INVOKABLE void setScreen(int width, int height)
+    {
+        StyleGlobalConsts::getInstance()->overrideScreenSize(width > 0 && height > 0 ? QSize(width, height) : QSize());
+    }
+    // The vehicle's link pace in bytes per second (0: unpaced).
+    Q_INVOKABLE void setBandwidth(int bytesPerSecond)
+    {
+        if (m_sim)
+            m_sim->setBandwidth(bytesPerSecond);
+    }
 
 public slots:
     void applicationAvailable()

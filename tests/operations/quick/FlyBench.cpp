@@ -310,12 +310,7 @@ QStringList FlyBench::notifications(const QString &kind) const
 
 void FlyBench::applyTheme(bool dark)
 {
-    LocalStrings *strings = LocalStrings::getInstance();
-    if (dark)
-        strings->readMirokGCSThemeFile();
-    else
-        strings->readGCSThemeFile();
-    strings->setThemeData(QString());
+    applyStationTheme(dark);
 }
 
 QString FlyBench::shotDir() const

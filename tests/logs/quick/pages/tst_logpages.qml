@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
 import LogDownloadControllerLib 1.0
@@ -30,10 +31,20 @@ Item {
             bench.setLogFault("")
         }
 
+        function sizeRoot(w, h) {
+            bench.setScreen(w, h)
+            root.width = w
+            root.height = h
+        }
+
         function cleanup() {
             if (page)
                 page.destroy()
             page = null
+            sizeRoot(1366, 768)
+            bench.setScreen(0, 0)
+            bench.setBandwidth(0)
+            bench.applyTheme(false)
         }
 
         function load(path) {
@@ -57,6 +68,18 @@ Item {
         function clickButton(item) {
             verify(item.enabled, item.objectName + " enabled")
             item.clicked()
+        }
+
+        // The window's content with its overlay (where the dialogs are) saved
+        // under SKYHOLD_SHOT_DIR; nothing without it.
+        function shoot(name) {
+            if (bench.shotDir() === "")
+                return
+            var saved = false
+            root.Window.window.contentItem.grabToImage(function(result) {
+                saved = result.saveToFile(bench.shotDir() + "/" + name + ".png")
+            })
+            tryVerify(function() { return saved })
         }
 
         function cellText(list, row, column) {
@@ -188,10 +211,7 @@ Item {
             compare(bench.readFile(sig), "abc")
             box.okButtonClickSignal()
             tryCompare(box, "visible", false)
-            if (bench.shotDir() !== "") {
-                var image = grabImage(root)
-                image.save(bench.shotDir() + "/bin-files.png")
-            }
+            shoot("bin-files")
             child(dialog().contentItem, "binCancelButton").clicked()
         }
 
@@ -254,10 +274,7 @@ Item {
             box.okButtonClickSignal()
             tryCompare(box, "sts", 2, 10000)
             verify(box.messageDescription.indexOf("Signature : tab-sig") === 0, box.messageDescription)
-            if (bench.shotDir() !== "") {
-                var image = grabImage(root)
-                image.save(bench.shotDir() + "/log-list.png")
-            }
+            shoot("log-list")
             box.okButtonClickSignal()
         }
 
@@ -343,13 +360,73 @@ Item {
             child(dialog().contentItem, "binCancelButton").clicked()
         }
 
+        function test_12_columnsReadWhole_data() {
+            return [{ tag: "1366x768 light", w: 1366, h: 768, dark: false },
+                    { tag: "1366x768 dark", w: 1366, h: 768, dark: true },
+                    { tag: "1920x1080 light", w: 1920, h: 1080, dark: false },
+                    { tag: "1920x1080 dark", w: 1920, h: 1080, dark: true }]
+        }
+
+        // Every column of the list holds its header and its texts whole,
+        // the status of a running download among them, side by side inside
+        // the list's frame.
+        function test_12_columnsReadWhole(data) {
+            verify(bench.connectVehicle())
+            bench.setLogs(3)
+            bench.applyTheme(data.dark)
+            sizeRoot(data.w, data.h)
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            tryCompare(dialog(), "opened", true)
+            var list = child(dialog().contentItem, "binFileList")
+            tryCompare(list, "count", 3, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            // The vehicle sends slowly, so the running status is on the row.
+            bench.setBandwidth(600)
+            clickButton(child(dialog().contentItem, "binDownloadButton"))
+            var view = child(list, "binListView")
+            // The row's cells are made anew at every change of its texts.
+            tryVerify(function() { return cellText(list, 0, 4).indexOf("/s)") > 0 }, 10000)
+            var status = child(child(view, "binRow_0"), "binCell_4")
+            var headerRow = child(list, "binListHeader")
+            var right = 0
+            for (var c = 0; c < 5; ++c) {
+                var head = child(headerRow, "binHeader_" + c)
+                verify(head.visible, head.text)
+                verify(head.implicitWidth <= head.width, head.text + " in " + head.width)
+                verify(head.x >= right - 0.5, head.text + " starts at " + head.x + " before " + right)
+                right = head.x + head.width
+                for (var r = 0; r < 3; ++r) {
+                    var cell = child(child(view, "binRow_" + r), "binCell_" + c)
+                    // Measured, not read from the cell's last layout: the
+                    // running row is made anew as its status counts.
+                    verify(cell.implicitWidth <= cell.width, "row " + r + ": " + cell.text + " in " + cell.width)
+                    compare(cell.width, head.width)
+                }
+            }
+            verify(right <= headerRow.width + 0.5, right + " past " + headerRow.width)
+            // The busy mark keeps off the rows.
+            var busy = child(dialog().contentItem, "binBusy")
+            verify(busy.visible)
+            var mark = busy.mapToItem(list, 0, 0)
+            verify(mark.y + busy.height <= 0 || mark.y >= list.height, "busy mark at " + mark.y + " over the list")
+            verify(headerRow.mapToItem(list, right, 0).x <= list.width)
+            // Room for the status of a log of hundreds of megabytes.
+            var widest = Qt.createQmlObject('import QtQuick 2.15; Text { visible: false; text: "999,999 kB (99,999 kB/s)" }', list)
+            widest.font.pixelSize = status.font.pixelSize
+            verify(widest.implicitWidth <= status.width, widest.implicitWidth + " in " + status.width)
+            widest.destroy()
+            shoot("bin-files-" + data.w + "x" + data.h + "-" + (data.dark ? "dark" : "light"))
+            bench.setBandwidth(0)
+            child(dialog().contentItem, "binCancelButton").clicked()
+        }
+
         function test_9_shot() {
             if (bench.shotDir() === "")
                 skip("no SKYHOLD_SHOT_DIR")
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             wait(200)
-            var image = grabImage(root)
-            image.save(bench.shotDir() + "/log-analyser.png")
+            shoot("log-analyser")
         }
     }
 }

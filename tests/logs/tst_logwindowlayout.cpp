@@ -1,0 +1,424 @@
+// The log analysis window laid out on the operator's screens (1366 x 768 and
+// 1920 x 1080) in the light and the dark theme: every part of the window, the
+// plot's frame, time labels, field axes, marker labels, range cursors, the
+// range box and the flight map window lie inside their frames without covering
+// one another. Peers: a fixture log written byte by byte, the station's parser
+// thread, the loopback tile server for the map. With SKYHOLD_SHOT_DIR set, each
+// size and theme is saved there as a picture of the screen.
+
+#include "LogAnalysisCursor.h"
+#include "LogAnalysisMap.h"
+#include "LogWindowSupport.h"
+#include "MapTestSupport.h"
+#include "StationTheme.h"
+#include "StyleGlobalConsts.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSlider>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace logwindow;
+
+namespace {
+
+// Ten minutes of a value and an attitude, 3D fixes along a short line, mode
+// changes near both ends (the last one with a long name), an error, an event
+// and a text.
+QByteArray flightLog()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    markerFormats(w);
+    w.fmt(45, "GPS", "QBBLLf", "TimeUS,I,Status,Lat,Lng,Alt");
+    w.fmt(46, "ATT", "Qfff", "TimeUS,DesRoll,Roll,DesPitch");
+    w.fmt(47, "PARM", "QNf", "TimeUS,Name,Value");
+    w.data(47, "QNf", {micros(0.1), QByteArray("ATC_RAT_RLL_P"), 0.135});
+    const int seconds = 600;
+    for (int i = 0; i <= seconds; ++i) {
+        w.data(40, "Qf", {micros(i), float(std::sin(i / 40.0) * 10.0)});
+        w.data(46, "Qfff", {micros(i + 0.2), float(i % 30), float(i % 25), float(-(i % 20))});
+        w.data(45, "QBBLLf",
+               {micros(i + 0.5), 0, 3, qint32(516400000 + i * 300), qint32(-25300000 + i * 200), float(100 + i % 50)});
+    }
+    w.data(41, "QMBB", {micros(2), 0, 0, 1});
+    w.data(42, "QBB", {micros(60), 3, 1});
+    w.data(43, "QB", {micros(120), 10});
+    w.data(44, "QZ", {micros(200), QByteArray("PreArm: Compass not calibrated")});
+    w.data(41, "QMBB", {micros(300), 5, 5, 1});
+    w.data(41, "QMBB", {micros(595), 19, 19, 1});
+    return w.bytes;
+}
+
+// A widget's rectangle in global coordinates.
+QRect globalRect(const QWidget *w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString describe(const QRectF &r)
+{
+    return describe(r.toAlignedRect());
+}
+
+// What went wrong, all of it, rather than the first fault alone.
+struct Faults
+{
+    QStringList list;
+    void inside(const QString &what, const QRectF &part, const QString &frameName, const QRectF &frame)
+    {
+        // Half a pixel for rounding between floating and whole coordinates.
+        if (part.isEmpty() || !frame.adjusted(-0.5, -0.5, 0.5, 0.5).contains(part))
+            list << QStringLiteral("%1 (%2) not inside %3 (%4)").arg(what, describe(part), frameName, describe(frame));
+    }
+    void apart(const QString &a, const QRectF &ra, const QString &b, const QRectF &rb)
+    {
+        if (ra.adjusted(0.5, 0.5, -0.5, -0.5).intersects(rb.adjusted(0.5, 0.5, -0.5, -0.5)))
+            list << QStringLiteral("%1 (%2) over %3 (%4)").arg(a, describe(ra), b, describe(rb));
+    }
+    void whole(const QString &what, int needed, int given)
+    {
+        if (needed > given)
+            list << QStringLiteral("%1 needs %2 px, has %3").arg(what).arg(needed).arg(given);
+    }
+};
+
+// The rectangle a tick label of the bottom axis is drawn in, as QCustomPlot
+// lays it out: centred on its tick, below the frame by the axis offset, the
+// outer tick length and the label padding.
+QRectF tickLabelRect(QCPAxis *axis, double key, const QString &text)
+{
+    const QFontMetrics metrics(axis->tickLabelFont());
+    const QRect size = metrics.boundingRect(QRect(0, 0, 0, 0), Qt::TextDontClip, text);
+    const double x = axis->coordToPixel(key);
+    const double top = axis->axisRect()->bottom() + axis->offset() + axis->tickLengthOut() + axis->tickLabelPadding();
+    return QRectF(x - size.width() / 2.0, top, size.width(), size.height());
+}
+
+} // namespace
+
+class TestLogWindowLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void everyPartInItsFrame_data();
+    void everyPartInItsFrame();
+
+private:
+    void save(const QString &name, const QRect &screen, const QList<QWidget *> &windows);
+
+    SimTileServer server;
+    QTemporaryDir dir;
+    Operator atTheScreen;
+};
+
+void TestLogWindowLayout::initTestCase()
+{
+    installQuietHandler();
+    QVERIFY(dir.isValid());
+    QVERIFY(server.start());
+    QCoreApplication::setOrganizationName(QStringLiteral("SkyholdTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_logwindowlayout"));
+    QSettings().remove(LogAnalysisMap::kSettingsGroup);
+    freshEngine(server);
+}
+
+void TestLogWindowLayout::cleanup()
+{
+    applyStationTheme(false);
+    StyleGlobalConsts::getInstance()->overrideScreenSize(QSize());
+    QSettings().remove(LogAnalysisMap::kSettingsGroup);
+}
+
+void TestLogWindowLayout::everyPartInItsFrame_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("realLog");
+    for (const QSize &screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        for (bool dark : {false, true}) {
+            const QByteArray tag = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height())
+                                   + (dark ? " dark" : " light");
+            QTest::newRow(tag.constData()) << screen << dark << QString();
+            QTest::newRow((tag + " plane log").constData()) << screen << dark << QStringLiteral("plane-4.2.3.bin");
+            QTest::newRow((tag + " sub log").constData()) << screen << dark << QStringLiteral("sub-4.1.0.bin");
+            QTest::newRow((tag + " copter log").constData()) << screen << dark << QStringLiteral("copter-4.6.2-truncated.bin");
+        }
+    }
+}
+
+void TestLogWindowLayout::everyPartInItsFrame()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, dark);
+    QFETCH(QString, realLog);
+    if (!realLog.isEmpty())
+        SKIP_WITHOUT_TESTDATA(realLog);
+    applyStationTheme(dark);
+    StyleGlobalConsts::getInstance()->overrideScreenSize(screen);
+    const QRect area(QPoint(0, 0), screen);
+
+    const QString path = realLog.isEmpty() ? writeLog(dir, QStringLiteral("flight-%1-%2.bin").arg(screen.width()).arg(dark), flightLog())
+                                           : testdata(realLog);
+    QVERIFY(!path.isEmpty());
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    // The whole screen, as full screen gives it (the offscreen screen is of
+    // another size).
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(area);
+    QTRY_COMPARE(window->geometry(), area);
+    Ui_LogAnalysis &ui = window->form();
+
+    // As the operator leaves it: two fields plotted, the range shown, the map open.
+    // The real log names its fields with their units.
+    ui.dataSelectionScreen->enableItem(realLog.isEmpty() ? QStringLiteral("VAL.V") : QStringLiteral("ATT.Roll [deg]"));
+    ui.dataSelectionScreen->enableItem(realLog.isEmpty() ? QStringLiteral("ATT.DesRoll")
+                                                         : QStringLiteral("ATT.DesRoll [deg]"));
+    QCOMPARE(window->graphs().size(), 2);
+    ui.rangeCursorCheckBox->click();
+    QVERIFY(window->rangeStartCursor() && window->rangeEndCursor());
+    ui.tableCursorCheckBox->click();
+    QPointer<LogAnalysisMap> map = window->flightMap();
+    QVERIFY(map);
+    QVERIFY(ui.tableCursorCheckBox->isChecked());
+    QTRY_VERIFY(map->isVisible());
+    QApplication::processEvents();
+    QCustomPlot *plot = window->plotWidget();
+    plot->replot();
+
+    Faults faults;
+    const QRect windowRect = window->geometry();
+    // Where the window system put it, the window covers the screen's size
+    // (the offscreen platform keeps a frame's width from its corner).
+    if (windowRect.size() != screen)
+        faults.list << QStringLiteral("window %1 on a screen of %2x%3").arg(describe(windowRect)).arg(screen.width()).arg(screen.height());
+    const QRect seen(windowRect.topLeft(), screen);
+
+    // The window's own parts, each inside its parent and the window.
+    const QList<QWidget *> parts = {ui.navBar, ui.backBtnClose, ui.marovineUsername, ui.selectedFileLable,
+                                    plot, ui.horizontalScrollBar, ui.verticalScrollBar, ui.tableWidget,
+                                    ui.tableFilterGroupBox, ui.lineEdit, ui.filterSelectTreeWidget,
+                                    ui.filterAcceptPushButton, ui.filterCancelPushButton,
+                                    ui.filterSelectAllPushButton, ui.filterInvertSelectPushButton,
+                                    ui.dataSelectionScreen, ui.verticalLayoutWidget};
+    for (QWidget *part : parts) {
+        if (!part->isVisible()) {
+            faults.list << part->objectName() + QStringLiteral(" hidden");
+            continue;
+        }
+        faults.inside(part->objectName(), globalRect(part), QStringLiteral("window"), windowRect);
+        if (part->parentWidget() && part->parentWidget() != window.get())
+            faults.inside(part->objectName(), globalRect(part), part->parentWidget()->objectName(),
+                          globalRect(part->parentWidget()));
+    }
+    // Side by side, never over one another.
+    const QList<QList<QWidget *>> neighbours = {
+        {ui.backBtnClose, ui.marovineUsername, ui.selectedFileLable},
+        {ui.navBar, plot, ui.verticalScrollBar},
+        {plot, ui.horizontalScrollBar},
+        {ui.tableWidget, ui.tableFilterGroupBox},
+        {ui.lineEdit, ui.filterSelectTreeWidget, ui.filterAcceptPushButton},
+        {ui.filterAcceptPushButton, ui.filterCancelPushButton, ui.filterSelectAllPushButton,
+         ui.filterInvertSelectPushButton},
+        {ui.splitter, ui.dataSelectionScreen},
+    };
+    for (const QList<QWidget *> &group : neighbours) {
+        for (int i = 0; i < group.size(); ++i)
+            for (int j = i + 1; j < group.size(); ++j)
+                faults.apart(group[i]->objectName(), globalRect(group[i]), group[j]->objectName(),
+                             globalRect(group[j]));
+    }
+
+    // The option boxes over the field panel: each whole, apart from one
+    // another and from the panel's search line, tree and button.
+    const QList<QCheckBox *> boxes = {ui.modeDisplayCheckBox, ui.errDisplayCheckBox, ui.evDisplayCheckBox,
+                                      ui.showValuesCheckBox, ui.tableCursorCheckBox, ui.msgDisplayCheckBox,
+                                      ui.rangeCursorCheckBox};
+    const QList<QWidget *> panel = {ui.dataSelectionScreen->findChild<QLineEdit *>(QStringLiteral("lineEdit")),
+                                    ui.dataSelectionScreen->tree(),
+                                    ui.dataSelectionScreen->findChild<QPushButton *>(QStringLiteral("clearPushButton"))};
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCheckBox *box = boxes[i];
+        faults.inside(box->objectName(), globalRect(box), QStringLiteral("field panel"),
+                      globalRect(ui.dataSelectionScreen));
+        faults.whole(box->objectName(), box->sizeHint().width(), box->width());
+        for (int j = i + 1; j < boxes.size(); ++j)
+            faults.apart(box->objectName(), globalRect(box), boxes[j]->objectName(), globalRect(boxes[j]));
+        for (QWidget *piece : panel) {
+            QVERIFY(piece);
+            if (piece->isVisible())
+                faults.apart(box->objectName(), globalRect(box), piece->objectName(), globalRect(piece));
+        }
+    }
+    for (QLabel *label : {ui.marovineUsername, ui.selectedFileLable})
+        faults.whole(label->objectName(), label->sizeHint().width(), label->width());
+
+    // Inside the plot: the frame, the time labels below it, the field axes
+    // beside it, the marker labels and the range cursors within it.
+    const QRectF plotRect = plot->rect();
+    QCPAxisRect *axisRect = plot->axisRect(0);
+    const QRectF frame = axisRect->rect();
+    faults.inside(QStringLiteral("plot frame"), frame, QStringLiteral("plot"), plotRect);
+    QCPAxis *time = window->timeAxis();
+    // As the last replot laid them out.
+    const QVector<double> ticks = time->tickVector();
+    const QVector<QString> tickTexts = time->tickVectorLabels();
+    QVector<QRectF> tickLabels;
+    for (int t = 0; t < ticks.size() && t < tickTexts.size(); ++t) {
+        const double key = ticks.at(t);
+        if (!time->range().contains(key))
+            continue;
+        const QString &text = tickTexts.at(t);
+        const QRectF r = tickLabelRect(time, key, text);
+        faults.inside(QStringLiteral("time label ") + text, r, QStringLiteral("plot"), plotRect);
+        if (!tickLabels.isEmpty())
+            faults.apart(QStringLiteral("time label"), tickLabels.last(), QStringLiteral("time label ") + text, r);
+        // Each tick reads a time of its own.
+        if (tickTexts.indexOf(text) != t)
+            faults.list << QStringLiteral("two ticks read %1").arg(text);
+        tickLabels << r;
+    }
+    if (tickLabels.size() < 2)
+        faults.list << QStringLiteral("%1 time labels").arg(tickLabels.size());
+    // Each field axis, its numbers and its name within the plot's left
+    // margin; the name within the frame's height.
+    for (QCPAxis *axis : axisRect->axes(QCPAxis::atLeft)) {
+        if (!axis->visible())
+            continue;
+        const QFontMetrics numbers(axis->tickLabelFont());
+        int widest = 0;
+        for (const QString &text : axis->tickVectorLabels())
+            widest = std::max(widest, numbers.horizontalAdvance(text));
+        const QFontMetrics name(axis->labelFont());
+        const double outer = frame.left() - axis->offset() - axis->tickLengthOut() - axis->tickLabelPadding() - widest
+                             - axis->labelPadding() - name.height();
+        if (outer < plotRect.left() - 1)
+            faults.list << QStringLiteral("axis %1 reaches %2, left of the plot").arg(axis->label()).arg(outer);
+        faults.whole(QStringLiteral("axis name ") + axis->label(), name.horizontalAdvance(axis->label()),
+                     int(frame.height()));
+        const QVector<QString> values = axis->tickVectorLabels();
+        for (int v = 1; v < values.size(); ++v)
+            if (values.at(v) == values.at(v - 1))
+                faults.list << QStringLiteral("axis %1 reads %2 twice").arg(axis->label(), values.at(v));
+    }
+    QVector<QRectF> markers;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        auto *label = qobject_cast<QCPItemText *>(plot->item(i));
+        if (!label || !label->layer()->visible() || !time->range().contains(label->position->key()))
+            continue;
+        const QRectF r(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition());
+        faults.inside(QStringLiteral("marker ") + label->text(), r, QStringLiteral("plot frame"), frame);
+        for (const QRectF &other : qAsConst(markers))
+            faults.apart(QStringLiteral("marker ") + label->text(), r, QStringLiteral("another marker"), other);
+        markers << r;
+    }
+    // Three modes, the error and the event (text rows are not drawn unless asked for).
+    if (realLog.isEmpty() ? markers.size() != 5 : markers.isEmpty())
+        faults.list << QStringLiteral("%1 markers in sight").arg(markers.size());
+    // The cursors are drawn inside the frame only: no red above or below it.
+    const QImage image = plot->toPixmap().toImage();
+    const double ratio = double(image.width()) / plot->width();
+    for (LogAnalysisCursor *cursor : {window->rangeStartCursor(), window->rangeEndCursor()}) {
+        const double x = time->coordToPixel(cursor->cursorPos());
+        if (x < frame.left() || x > frame.right())
+            faults.list << QStringLiteral("range cursor at %1 outside the frame").arg(x);
+        for (int y = 0; y < plot->height(); ++y) {
+            if (y >= frame.top() - 1 && y <= frame.bottom() + 1)
+                continue;
+            if (QColor(image.pixel(int(x * ratio), int(y * ratio))) == QColor(Qt::red)) {
+                faults.list << QStringLiteral("range cursor drawn at %1,%2 outside the frame").arg(x).arg(y);
+                break;
+            }
+        }
+    }
+
+    // The range box: over the plot, inside the window, clear of the map.
+    QLabel *rangeBox = window->rangeValuesLabel();
+    QVERIFY(rangeBox && rangeBox->isVisible());
+    const QRect boxRect = rangeBox->frameGeometry();
+    const QRect globalFrame(plot->mapToGlobal(frame.toRect().topLeft()), frame.toRect().size());
+    faults.inside(QStringLiteral("range box"), boxRect, QStringLiteral("plot frame"), globalFrame);
+    faults.whole(QStringLiteral("range box"), rangeBox->heightForWidth(rangeBox->width()) > 0
+                                                  ? rangeBox->heightForWidth(rangeBox->width())
+                                                  : rangeBox->sizeHint().height(),
+                 rangeBox->height());
+
+    // The map: on the screen, off the back arrow, the option column and the
+    // range box; its slider and notices inside it.
+    const QRect mapRect = map->frameGeometry();
+    faults.inside(QStringLiteral("map"), mapRect, QStringLiteral("screen"), seen);
+    faults.apart(QStringLiteral("map"), mapRect, QStringLiteral("back arrow"), globalRect(ui.backBtnClose));
+    faults.apart(QStringLiteral("map"), mapRect, QStringLiteral("option column"), globalRect(ui.dataSelectionScreen));
+    faults.apart(QStringLiteral("map"), mapRect, QStringLiteral("range box"), boxRect);
+    for (QWidget *piece : map->findChildren<QWidget *>()) {
+        if (!piece->isVisible() || piece->objectName().isEmpty() || !piece->isWidgetType()
+            || piece->parentWidget() == nullptr)
+            continue;
+        if (qobject_cast<QSlider *>(piece) || qobject_cast<QLabel *>(piece))
+            faults.inside(piece->objectName(), globalRect(piece), QStringLiteral("map"), globalRect(map));
+    }
+
+    const QString shots = qEnvironmentVariable("SKYHOLD_SHOT_DIR");
+    if (!shots.isEmpty())
+        save(QDir(shots).filePath(QStringLiteral("logwindow-%1x%2-%3%4.png")
+                                      .arg(screen.width())
+                                      .arg(screen.height())
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(realLog.isEmpty() ? QString() : QStringLiteral("-") + QFileInfo(realLog).completeBaseName())),
+             seen, {window.get(), map, rangeBox});
+
+    QVERIFY2(faults.list.isEmpty(), qPrintable(faults.list.join(QStringLiteral("\n"))));
+
+    // The map closed, the range box goes back to the plot's top right corner.
+    const QRect besideTheMap = rangeBox->frameGeometry();
+    map->close();
+    QTRY_VERIFY(map.isNull());
+    QVERIFY(rangeBox->isVisible());
+    QVERIFY2(rangeBox->frameGeometry().right() > besideTheMap.right(),
+             qPrintable(describe(rangeBox->frameGeometry()) + QStringLiteral(" after ") + describe(besideTheMap)));
+    QVERIFY(globalRect(plot).contains(rangeBox->frameGeometry()));
+}
+
+// The screen as the operator sees it: each top-level window drawn at its place.
+void TestLogWindowLayout::save(const QString &name, const QRect &screen, const QList<QWidget *> &windows)
+{
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(QColor(90, 90, 90));
+    QPainter painter(&picture);
+    for (QWidget *w : windows) {
+        if (w && w->isVisible())
+            painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - screen.topLeft(), w->grab());
+    }
+    painter.end();
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QVERIFY2(picture.save(name), qPrintable(name));
+}
+
+int main(int argc, char **argv)
+{
+    prepareSuiteProcess();
+    QApplication app(argc, argv);
+    TestLogWindowLayout suite;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_logwindowlayout.moc"
