@@ -838,6 +838,12 @@ void LogAnalysis::showRangeValuesTooltip()
         const auto stats = rangeStats.constFind(it.key());
         if (stats == rangeStats.constEnd())
             continue;
+        // No sample between the cursors has no minimum: zeros would read as
+        // values the log holds.
+        if (stats->count == 0) {
+            text += QStringLiteral("%1: no samples between the cursors\n").arg(it.key());
+            continue;
+        }
         text += QStringLiteral("%1 min: %2  max: %3  mean: %4\n")
                     .arg(it.key())
                     .arg(stats->min, 0, 'g')

@@ -223,7 +223,10 @@ def main():
             "points": len(points), "count": len(inside), "nan": nan_inside,
             "min": lo.hex(), "max": hi.hex(), "mean": mean.hex(),
         }
-        label += "%s min: %s  max: %s  mean: %s\n" % (field_path, "%g" % lo, "%g" % hi, "%g" % mean)
+        if inside:
+            label += "%s min: %s  max: %s  mean: %s\n" % (field_path, "%g" % lo, "%g" % hi, "%g" % mean)
+        else:
+            label += "%s: no samples between the cursors\n" % field_path
     result["label"] = label
     print(json.dumps(result))
 

@@ -258,9 +258,9 @@ void TestLogStats::fixtureStatistics_data()
     QTest::newRow("NaN left out") << Rows{{0, 0}, {1, nan}, {2, 2}, {3, nan}, {4, 4}} << -0.5 << 4.5 << 0.0
                                   << 4.0 << 2.0 << "VAL.V min: 0  max: 4  mean: 2\n";
     QTest::newRow("only NaN inside") << Rows{{0, 0}, {1, nan}, {2, nan}, {3, nan}, {4, 4}} << 0.5 << 3.5
-                                     << 0.0 << 0.0 << 0.0 << "VAL.V min: 0  max: 0  mean: 0\n";
+                                     << 0.0 << 0.0 << 0.0 << "VAL.V: no samples between the cursors\n";
     QTest::newRow("no sample inside") << keysAsValues(5) << 4.25 << 4.75 << 0.0 << 0.0 << 0.0
-                                      << "VAL.V min: 0  max: 0  mean: 0\n";
+                                      << "VAL.V: no samples between the cursors\n";
     QTest::newRow("a third is not rounded")
         << Rows{{0, 1}, {1, 1}, {2, 2}} << -0.5 << 2.5 << 1.0 << 2.0 << 4.0 / 3.0
         << "VAL.V min: 1  max: 2  mean: 1.33333\n";
@@ -296,7 +296,7 @@ void TestLogStats::fixtureStatistics()
     // unticked one loses them.
     window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.TimeUS"));
     QVERIFY(window->rangeStatistics().contains(QStringLiteral("VAL.TimeUS")));
-    QVERIFY(window->rangeValuesLabel()->text().contains(QStringLiteral("VAL.TimeUS min:")));
+    QVERIFY(window->rangeValuesLabel()->text().contains(QStringLiteral("VAL.TimeUS")));
     window->form().dataSelectionScreen->disableItem(QStringLiteral("VAL.TimeUS"));
     QCOMPARE(window->rangeValuesLabel()->text(), QStringLiteral("Range Values:\n") + line);
 
