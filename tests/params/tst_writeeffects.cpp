@@ -473,33 +473,51 @@ private slots:
         QFile::remove(PumpSettingsStore::fileName() + QStringLiteral(".unreadable"));
     }
 
-    // The walk from the sources: the packing sender of PARAM_SET has one
-    // caller above the link (the shared write, which consults the table),
-    // and the link's own (a protection switched on). A page or class added
-    // later that packs a parameter write itself fails here.
+    // The walk from the sources: the link's packer of PARAM_SET has one
+    // caller, the parameter sender above it, and that sender one caller, the
+    // shared write, which consults the table. The link reaches nothing of the
+    // parameters to write: no header of theirs, no library of theirs. A page
+    // or class added later that packs or sends a parameter write itself fails
+    // here.
     void everyParameterWriteGoesThroughTheTable()
     {
         const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
-        const QRegularExpression sender(QStringLiteral(
-            "sendMavlinkMessage\\s*\\(|SK_PACK\\([^;]*\\bPARAM_SET\\b|mavlink_msg_param_set_(pack|encode)"));
-        QStringList callers;
-        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            // Code only: a comment may show how a frame is packed.
-            QString source = QString::fromUtf8(f.readAll());
-            source.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
-            if (sender.match(source).hasMatch())
-                callers.append(QDir(root).relativeFilePath(f.fileName()));
-        }
-        callers.sort();
-        QCOMPARE(callers, (QStringList {QStringLiteral("link/MavlinkAdapter.cpp"),
-                                        QStringLiteral("link/MavlinkAdapter.h"),
-                                        QStringLiteral("link/MySerialPortDispatch.cpp"),
-                                        QStringLiteral("params/ParamWrite.cpp")}));
-        // The link's own write only ever switches the vibration failsafe on.
+        const auto filesMatching = [&root](const QRegularExpression &pattern) {
+            QStringList found;
+            QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (!f.open(QIODevice::ReadOnly))
+                    return QStringList {f.fileName()};
+                // Code only: a comment may show how a frame is packed.
+                QString source = QString::fromUtf8(f.readAll());
+                source.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
+                if (pattern.match(source).hasMatch())
+                    found.append(QDir(root).relativeFilePath(f.fileName()));
+            }
+            found.sort();
+            return found;
+        };
+        QCOMPARE(filesMatching(QRegularExpression(QStringLiteral(
+                     "sendParamSet\\s*\\(|sendMavlinkMessage\\s*\\(|SK_PACK\\([^;]*\\bPARAM_SET\\b"
+                     "|mavlink_msg_param_set_(pack|encode)"))),
+                 (QStringList {QStringLiteral("link/MavlinkAdapter.cpp"),
+                               QStringLiteral("link/MavlinkAdapter.h"),
+                               QStringLiteral("params/ParamSender.cpp")}));
+        QCOMPARE(filesMatching(QRegularExpression(QStringLiteral(
+                     "ParamSender::instance\\(\\)\\s*->\\s*send\\s*\\("))),
+                 (QStringList {QStringLiteral("params/ParamWrite.cpp")}));
+        // The link below: no parameter header, no parameter library.
+        const QStringList linkFiles = filesMatching(QRegularExpression(QStringLiteral(
+            "#include\\s*\"(ReadDatabase|ParamConfirmation|WriteEffects|ParamWrite|ParamSender)\\.h\"")));
+        for (const QString &file : linkFiles)
+            QVERIFY2(!file.startsWith(QLatin1String("link/")), qPrintable(file));
+        QFile linkCmake(root + QStringLiteral("/link/CMakeLists.txt"));
+        QVERIFY(linkCmake.open(QIODevice::ReadOnly));
+        QVERIFY(!linkCmake.readAll().contains("sk_params"));
+        // The link's own call for a write only ever switches the vibration
+        // failsafe on, and it is judged like any other.
         QVERIFY(WriteEffects::ofParam(QStringLiteral("FS_VIBE_ENABLE"), 1,
                                       [](const QString &, double *v) {
                                           *v = 0;
