@@ -480,6 +480,8 @@ Popup {
         GenericComboBox {
             id: kindSelector
             objectName: "kindSelector"
+            // The connection's own settings: they outlive every link.
+            ofVehicle: false
             width: page.width * 0.45
             model: [mainWindowSerialPort.text("serial"), mainWindowSerialPort.text("tcp"),
                     mainWindowSerialPort.text("udp"), mainWindowSerialPort.text("blueth")]
@@ -507,6 +509,7 @@ Popup {
                     GenericComboBox {
                         id: serialPortSelector
                         objectName: "serialPortSelector"
+                        ofVehicle: false
                         width: serialFields.cell
                         // A port the system does not list (a pseudo-terminal) can be typed.
                         isTextEditable: true
@@ -518,6 +521,7 @@ Popup {
                     GenericComboBox {
                         id: baudRateSelector
                         objectName: "baudRateSelector"
+                        ofVehicle: false
                         width: serialFields.cell
                         model: [mainWindowSerialPort.text("baud9600"), mainWindowSerialPort.text("baud19200"),
                                 mainWindowSerialPort.text("baud38400"), mainWindowSerialPort.text("baud57600"),
@@ -566,6 +570,7 @@ Popup {
                     GenericComboBox {
                         id: flowControlSelector
                         objectName: "flowControlSelector"
+                        ofVehicle: false
                         width: serialFields.cell
                         model: [mainWindowSerialPort.text("serialNone"), mainWindowSerialPort.text("rtsORcts"),
                                 mainWindowSerialPort.text("xonORxoff")]

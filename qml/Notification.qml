@@ -139,6 +139,8 @@ Popup {
             GenericComboBox {
                 id: droneSelector
                 objectName: "droneSelector"
+                // The stored notifications' drones, not the link's vehicle.
+                ofVehicle: false
                 Layout.preferredHeight: StyleGlobalConsts.defaultButtonHeight()
                 model: page.droneLabels
                 onActivated: page.droneChanged()

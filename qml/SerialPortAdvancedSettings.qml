@@ -219,6 +219,8 @@ Popup {
         GenericComboBox {
             id: chooser
             objectName: "rateChooser"
+            // A rate the operator picks for the radio settings being edited.
+            ofVehicle: false
             width: rates.cell
             model: serialPortAdvancedSettings.texts(keys)
             currentIndex: preselected

@@ -22,7 +22,7 @@ void BM_ParamSetNoLink(benchmark::State &state)
     const QString name = QStringLiteral("RATE_RLL_P");
     float v = 0.1f;
     for (auto _ : state) {
-        adapter->sendMavlinkMessage(name, v, 9);
+        adapter->sendParamSet(name, v, 9);
         v += 0.001f;
     }
     state.SetItemsProcessed(state.iterations());
@@ -58,7 +58,7 @@ void BM_ParamSetOverTcp(benchmark::State &state)
     float v = 0.1f;
     int n = 0;
     for (auto _ : state) {
-        adapter->sendMavlinkMessage(name, v, 9);
+        adapter->sendParamSet(name, v, 9);
         v += 0.001f;
         if (++n % 256 == 0)
             QCoreApplication::processEvents();

@@ -89,6 +89,11 @@ Rectangle {
         return iface === "CAN" ? 0 : iface === "Serial" ? 1 : -1
     }
 
+    // The interfaces follow their receiver's box. As Binding elements they
+    // survive the boxes' own end with the link, which sets them aside.
+    Binding { target: gps1InterfaceBox; property: "currentIndex"; value: page.interfaceIndex(gps1Box) }
+    Binding { target: gps2InterfaceBox; property: "currentIndex"; value: page.interfaceIndex(gps2Box) }
+
     readonly property bool serialUsed: (gps1Box.currentIndex > 0 && gps1InterfaceBox.currentIndex === 1)
                                        || (gps2Box.currentIndex > 0 && gps2InterfaceBox.currentIndex === 1)
     readonly property bool canUsed: (gps1Box.currentIndex > 0 && gps1InterfaceBox.currentIndex === 0)
@@ -146,10 +151,10 @@ Rectangle {
             spacing: StyleGlobalConsts.defaultButtonHeight() * 0.9
             Box { id: gps1Box; objectName: "gps1Box"; titleText: "GPS 1"; model: page.gpsTexts; param: page.gps1Name; paramCodes: page.gpsCodes }
             Box { id: gps1InterfaceBox; objectName: "gps1InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"]
-                  enabled: false; opacity: 0.6; currentIndex: page.interfaceIndex(gps1Box) }
+                  enabled: false; opacity: 0.6 }
             Box { id: gps2Box; objectName: "gps2Box"; titleText: "GPS 2"; model: page.gpsTexts; param: page.gps2Name; paramCodes: page.gpsCodes }
             Box { id: gps2InterfaceBox; objectName: "gps2InterfaceBox"; titleText: page.text("intFace"); model: ["CAN", "Serial"]
-                  enabled: false; opacity: 0.6; currentIndex: page.interfaceIndex(gps2Box) }
+                  enabled: false; opacity: 0.6 }
         }
         Flow {
             width: parent.width

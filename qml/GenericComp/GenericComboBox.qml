@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
 import LocalStringsLib 1.0
 import ParamBindingLib 1.0
+import LinkLifetimeLib 1.0
 
 // A chooser with its title above it and an optional range note below. The
 // entries are texts (or, with ismodelData, objects shown by textRole).
@@ -168,6 +169,45 @@ ComboBox {
         var typed = event.text.length > 0 && event.text.charCodeAt(0) > 32
         if (steps.indexOf(event.key) >= 0 || typed)
             event.accepted = true
+    }
+
+    // What a box shows is the vehicle's choice unless the box says it
+    // belongs to no vehicle (the connection's own settings, the station's
+    // lists, a selector of what to edit): such a choice ends with the link
+    // it was shown on, whichever way it ends, another vehicle on the same
+    // link included, and the next link starts from nothing until its
+    // vehicle reports. A page that sets a choice after the end (from the
+    // forgotten tables) shows nothing either: nothing of one vehicle stands
+    // over another's pages, and no Update can send it.
+    property bool ofVehicle: true
+    property bool vehicleGone: false
+    function forgetVehicleChoice() {
+        unlistedText = ""
+        followed = undefined
+        if (currentIndex >= 0)
+            currentIndex = -1
+    }
+    LinkLifetime.onEnded: {
+        if (!ofVehicle)
+            return
+        vehicleGone = true
+        forgetVehicleChoice()
+    }
+    LinkLifetime.onBegan: {
+        if (!ofVehicle)
+            return
+        vehicleGone = false
+        forgetVehicleChoice()
+        // A bound box shows the new vehicle's value as soon as it is known.
+        followVehicle(true)
+    }
+    onCurrentIndexChanged: {
+        if (ofVehicle && vehicleGone && currentIndex >= 0)
+            currentIndex = -1
+    }
+    onUnlistedTextChanged: {
+        if (ofVehicle && vehicleGone && unlistedText !== "")
+            unlistedText = ""
     }
 
     onActivated: {

@@ -335,6 +335,8 @@ Rectangle {
                 GenericComboBox {
                     id: litresBox
                     objectName: "litresBox"
+                    // The quantity the operator measures with, not the vehicle's.
+                    ofVehicle: false
                     titleText: page.text("flowLitres")
                     model: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
                 }

@@ -2,7 +2,6 @@
 
 #include "LinkConstants.h"
 #include "LinkHooks.h"
-#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamValueCodec.h"
 #include "CommandSender.h"
@@ -60,11 +59,6 @@ void MavlinkAdapter::restartChecksumTimer()
         this, [this] { m_paramChecksumTimer.start(m_checksumDelayMs); }, Qt::QueuedConnection);
 }
 
-QString MavlinkAdapter::missingText(const QString &name)
-{
-    return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("paramsMissing")).arg(name);
-}
-
 bool MavlinkAdapter::packParamValue(const QString &name, double value, uint8_t *type, float *field,
                                     QString *why)
 {
@@ -81,33 +75,21 @@ bool MavlinkAdapter::packParamValue(const QString &name, double value, uint8_t *
     return ParamValueCodec::encode(value, *type, link->paramEncoding(), field, why);
 }
 
-bool MavlinkAdapter::acceptsParamValue(const QString &name, double value, uint8_t paramType,
-                                       QString *why) const
+bool MavlinkAdapter::packsParamValue(const QString &name, double value, uint8_t paramType,
+                                     QString *why) const
 {
-    const MySerialPort *link = MySerialPort::getInstance();
-    if (!link->vehicleReported(name)) {
-        if (why)
-            *why = missingText(name);
-        return false;
-    }
     float field = 0;
     return packParamValue(name, value, &paramType, &field, why);
 }
 
-bool MavlinkAdapter::sendMavlinkMessage(QString name, double value, uint8_t paramType)
+bool MavlinkAdapter::sendParamSet(const QString &name, double value, uint8_t paramType)
 {
     MySerialPort *link = MySerialPort::getInstance();
     if (QThread::currentThread() != link->thread()) {
         QMetaObject::invokeMethod(
-            this, [this, name, value, paramType] { sendMavlinkMessage(name, value, paramType); },
+            this, [this, name, value, paramType] { sendParamSet(name, value, paramType); },
             Qt::QueuedConnection);
         return true;
-    }
-    if (!link->vehicleReported(name)) {
-        const QString message = missingText(name);
-        qWarning().noquote() << "Parameter" << name << "not written:" << message;
-        emit paramWriteRefused(name, message);
-        return false;
     }
     mavlink_param_set_t p {};
     p.param_type = paramType;

@@ -16,37 +16,27 @@ public:
     explicit MavlinkAdapter(QObject *parent = nullptr);
     ~MavlinkAdapter() override;
 
-    // One PARAM_SET, addressed to the vehicle's autopilot (VehicleIds: a
-    // broadcast would be taken by every vehicle and component on a shared
-    // link), the way every parameter write of the station reaches the
-    // vehicle; nothing waits for the echo. This is the one place where a
-    // value becomes wire bytes, so writers pass the true value and nothing
-    // else:
-    // - a name the vehicle never reported on this link is refused: nothing
-    //   is sent, paramWriteRefused() gives the operator's words ("This
-    //   vehicle does not have: NAME") and the answer is false; no page can
-    //   write a parameter the vehicle lacks or a name of another firmware;
+    // Packs one PARAM_SET and sends it, addressed to the vehicle's autopilot
+    // (VehicleIds: a broadcast would be taken by every vehicle and component
+    // on a shared link). Nothing here judges the write: the parameter writer
+    // above the link (ParamSender, through ParamWrite) decides what may
+    // leave; this is only where a value becomes wire bytes:
     // - the type byte is the one the vehicle reported for the parameter;
     //   `paramType` only while it has reported none;
     // - the value is packed as the vehicle on the link declared
     //   (MySerialPort::paramEncoding, ParamValueCodec): a C-cast vehicle
-    //   (ArduPilot) gets the float of the value, as ever; a bytewise vehicle
-    //   (PX4) gets an integer parameter's value as the integer's bytes;
-    // - a fraction for a parameter the vehicle reported as an integer, on
-    //   any vehicle, and a value outside an integer type's range on a
-    //   bytewise vehicle, are refused: nothing is sent, the refusal is
-    //   logged and the answer is false. A caller that records the write in
-    //   the tables does so only on true.
+    //   (ArduPilot) gets the float of the value; a bytewise vehicle (PX4)
+    //   gets an integer parameter's value as the integer's bytes;
+    // - a value that cannot be packed so (a fraction for an integer type, on
+    //   any vehicle; a value outside an integer type's range on a bytewise
+    //   vehicle) is not sent: the reason is logged and the answer is false.
     // Called on the link's thread (the type table lives there); a call from
-    // another thread is handed over and answered true. Not for QML: a page
-    // writes through the shared write (ParamWrite, ParamBinding), which
-    // shows the value, counts it for the page's outcome and sends only a
-    // change.
-    bool sendMavlinkMessage(QString name, double value, uint8_t paramType = 0);
-    // Whether sendMavlinkMessage would send this value of the parameter; the
-    // reason of a refusal in *why.
-    bool acceptsParamValue(const QString &name, double value, uint8_t paramType = 0,
-                           QString *why = nullptr) const;
+    // another thread is handed over and answered true.
+    bool sendParamSet(const QString &name, double value, uint8_t paramType = 0);
+    // Whether sendParamSet could pack this value of the parameter; the
+    // reason otherwise in *why.
+    bool packsParamValue(const QString &name, double value, uint8_t paramType = 0,
+                         QString *why = nullptr) const;
     Q_INVOKABLE void reCalcCksm();
     Q_INVOKABLE void refreshParameters();
     // Asks the vehicle to restore its default parameters
@@ -81,12 +71,8 @@ signals:
     // The reset ended without the vehicle's answer within its wait; nothing
     // was rebooted.
     void parameterResetUnanswered();
-    // A parameter write was refused here because the vehicle never reported
-    // the name; `message` is the text a page shows.
-    void paramWriteRefused(const QString &name, const QString &message);
 
 private:
-    static QString missingText(const QString &name);
     // The field that carries the value of a reported name, and in *type
     // (given: the caller's, for a type the vehicle has not reported) the
     // type byte it goes with; false, with the reason in *why, when the value

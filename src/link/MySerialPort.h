@@ -399,6 +399,10 @@ signals:
     // A write's wait ended without the vehicle's word: the tables show the
     // vehicle's last value for the name again, or no longer hold it.
     void paramWriteUndone(QString paramId);
+    // The vehicle's reports call for a protection it holds off (strong
+    // vibration: its failsafe): the parameter writer above the link switches
+    // it on; the link itself writes no parameter.
+    void protectionWanted(const QString &name);
     // A write went out and the tables show its value until the vehicle's
     // word on it (showParamWrite).
     void paramWriteShown(QString paramId);

@@ -5,7 +5,6 @@
 
 #include "LinkHooks.h"
 #include "MainWindowGlobalContext.h"
-#include "MavlinkAdapter.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
@@ -264,8 +263,7 @@ void MySerialPort::handleVibration(const mavlink_message_t &msg)
         return;
     if (paramDownloadComplete() && !vehicleReported(name))
         return;
-    if (MavlinkAdapter::getInstance()->sendMavlinkMessage(name, 1.0f, 0))
-        showParamWrite(name, 1.0f);
+    emit protectionWanted(name);
 }
 
 void MySerialPort::handleDistanceSensor(const mavlink_message_t &msg)

@@ -13,7 +13,7 @@
 #include "AtomicFile.h"
 #include "CommandSender.h"
 #include "LocalStrings.h"
-#include "MavlinkAdapter.h"
+#include "ParamSender.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
 #include "ParamValueCodec.h"
@@ -97,7 +97,7 @@ bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
     double v = 0;
     QString why;
     const bool isNumber = ParamMetaData::parseValue(paramVal, &v);
-    if (isNumber && !MavlinkAdapter::getInstance()->acceptsParamValue(paramName, v, 0, &why)) {
+    if (isNumber && !ParamSender::instance()->accepts(paramName, v, 0, &why)) {
         qDebug().noquote() << "Value" << paramVal << "of" << paramName << "cannot be written:" << why;
         return false;
     }

@@ -1,7 +1,7 @@
 #include "ParamConfirmation.h"
 
 #include "LocalStrings.h"
-#include "MavlinkAdapter.h"
+#include "ParamSender.h"
 #include "MySerialPort.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
     // Words about a vehicle that left are no longer followed.
     connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
             [this] { m_standing = {}; });
-    connect(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused, this,
+    connect(ParamSender::instance(), &ParamSender::paramWriteRefused, this,
             [this](const QString &name) {
                 if (m_open && !m_refused.contains(name))
                     m_refused.append(name);

@@ -28,7 +28,7 @@
 //   a page that reads them again on reported() shows the vehicle's word.
 //
 // - A write refused by the sender because the vehicle never reported the
-//   name (MavlinkAdapter::paramWriteRefused) between begin() and finish()
+//   name (ParamSender::paramWriteRefused) between begin() and finish()
 //   makes the outcome name it: "This vehicle does not have: NAME", after
 //   the confirmed and unconfirmed rows, never the page's success text.
 //

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
+#include "ParamSender.h"
 #include "ParamValueCodec.h"
 #include "ReadDatabase.h"
 #include "CommandSender.h"
@@ -54,7 +54,7 @@ void askFor(const QVector<Value> &set)
 
 bool send(ReadDatabase &tables, const QString &name, double value, uint8_t type)
 {
-    if (!MavlinkAdapter::getInstance()->sendMavlinkMessage(name, value, type))
+    if (!ParamSender::instance()->send(name, value, type))
         return false;
     tables.showWrittenValue(name, value);
     ParamConfirmation::noteSent(name, value);
@@ -99,7 +99,7 @@ bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type
 
 bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
 {
-    const MavlinkAdapter *adapter = MavlinkAdapter::getInstance();
+    const ParamSender *sender = ParamSender::instance();
     const MySerialPort *link = MySerialPort::getInstance();
     // The set is judged as it will stand: each value against the others of
     // the set, then what the vehicle holds.
@@ -111,7 +111,7 @@ bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
         if (!link->vehicleReported(v.name))
             continue;
         QString why;
-        if (!std::isfinite(v.value) || !adapter->acceptsParamValue(v.name, v.value, v.type, &why)) {
+        if (!std::isfinite(v.value) || !sender->accepts(v.name, v.value, v.type, &why)) {
             qWarning().noquote() << "No parameter of the set written:" << v.name << v.value
                                  << "refused" << why;
             return false;

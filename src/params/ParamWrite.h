@@ -10,7 +10,7 @@
 class ReadDatabase;
 
 // The one parameter write of every settings class: PARAM_SET through
-// MavlinkAdapter::sendMavlinkMessage with the name, the value and a type:
+// ParamSender::send with the name, the value and a type:
 // the one the vehicle reported for the parameter, and the caller's (0 by
 // default: none) only while the vehicle has reported none. Then the same
 // name and value go into the parameter tables through the caller's
@@ -31,7 +31,7 @@ class ReadDatabase;
 // - a value the link refuses for the parameter's type (a fraction for an
 //   integer of a PX4 vehicle), logged by the link;
 // - a name the vehicle never reported on this link: the sender signals it
-//   (MavlinkAdapter::paramWriteRefused) and ParamConfirmation names it in
+//   (ParamSender::paramWriteRefused) and ParamConfirmation names it in
 //   the page's outcome ("This vehicle does not have: NAME").
 //
 // Each PARAM_SET that went out is reported to ParamConfirmation, which tells

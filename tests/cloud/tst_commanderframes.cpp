@@ -338,9 +338,9 @@ private slots:
         MavlinkAdapter *adapter = MavlinkAdapter::getInstance();
         advanceSequenceTo(253);
         m_channel->requestDroneId();
-        adapter->sendMavlinkMessage(QStringLiteral("RTL_ALT"), 1500);
+        adapter->sendParamSet(QStringLiteral("RTL_ALT"), 1500);
         m_channel->requestFirmwareChecksums();
-        adapter->sendMavlinkMessage(QStringLiteral("RTL_ALT"), 1600);
+        adapter->sendParamSet(QStringLiteral("RTL_ALT"), 1600);
         m_channel->sendKeyBlock(counting(1, 32));
         m_channel->requestLogSignature(3, 0);
         settle();
@@ -360,7 +360,7 @@ private slots:
         adapter->setChecksumDelayMs(300);
         constexpr int kWrites = kBurstWrites;
         for (int i = 0; i < kWrites; ++i) {
-            adapter->sendMavlinkMessage(QStringLiteral("BURST_%1").arg(i), float(i));
+            adapter->sendParamSet(QStringLiteral("BURST_%1").arg(i), float(i));
             QCoreApplication::processEvents();
         }
         QVERIFY(adapter->isChecksumRequestPending());

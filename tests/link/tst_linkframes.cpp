@@ -145,8 +145,8 @@ private:
         case DataStream: m_link->requestDataStream(1, 300); break;
         case ParamRead: m_link->requestParam(QStringLiteral("A_VERY_LONG_PARAMETER_NAME"), 7); break;
         case RequestMessage: m_link->requestAutopilotVersion(); break;
-        case ParamSet: MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("RATE_RLL_P"), 0.135f, 9); break;
-        case ParamSetZero: MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("X"), 0, 0); break;
+        case ParamSet: MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("RATE_RLL_P"), 0.135f, 9); break;
+        case ParamSetZero: MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("X"), 0, 0); break;
         case ParamList: MavlinkAdapter::getInstance()->refreshParameters(); break;
         case FlashBootloader: MavlinkAdapter::getInstance()->requestBootloaderUpdate(); break;
         case Sprayer: MavlinkAdapter::getInstance()->sendDoSprayerCommand(1); break;
@@ -378,7 +378,7 @@ private slots:
         constexpr int kRounds = 180;
         for (int round = 0; round < kRounds; ++round) {
             m_link->writeHeartbeat();
-            adapter->sendMavlinkMessage(QStringLiteral("RATE_RLL_P"), 0.135f, 9);
+            adapter->sendParamSet(QStringLiteral("RATE_RLL_P"), 0.135f, 9);
             TESK_COMMANDER::instance()->requestDroneId();
             if (round % 10 == 0) {
                 // A listing answered by the vehicle: its requests go out
@@ -418,18 +418,18 @@ private slots:
         constexpr int perThread = kPerThread;
         QThread *worker = QThread::create([] {
             for (int i = 0; i < perThread; ++i)
-                MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("WORKER_%1").arg(i), float(i));
+                MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("WORKER_%1").arg(i), float(i));
         });
         worker->start();
         for (int i = 0; i < perThread; ++i)
-            MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("GUI_%1").arg(i), float(i));
+            MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("GUI_%1").arg(i), float(i));
         QVERIFY(worker->wait(kWait));
         delete worker;
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 2 * perThread, kWait);
         QCOMPARE(m_sim->receivedOf(228).size(), 0);
         // The last write of the burst starts the checksum delay once more.
         MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("GUI_LAST"), 1);
+        MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("GUI_LAST"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(228).size(), 1, kWait);
         settle();
         QCOMPARE(m_sim->receivedOf(228).size(), 1);

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(heartbeats.count(), 1);
         QVERIFY(!m_link->isSerialPortOpen());
         m_link->writeHeartbeat();
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("FS_VIBE_ENABLE"), 1.0f);
+        MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("FS_VIBE_ENABLE"), 1.0f);
         QVERIFY(!m_link->isLinkOpen());
         m_link->setInterFace(MySerialPort::SerialKind);
     }

@@ -319,7 +319,7 @@ private slots:
         m_fly->setFlightArmed();                                        // 254
         m_link->writeHeartbeat();                                       // 255, the link manager
         m_fly->setMissionReturnToLaunch();                              // its own identity 255/1
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("WPNAV_SPEED"), 500, 0); // 0
+        MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("WPNAV_SPEED"), 500, 0); // 0
         m_fly->changeFlightMode(17);                                    // 1
         m_fly->setFlightDisarmed();                                     // 2
         QVERIFY(flytest::drain(m_sim));

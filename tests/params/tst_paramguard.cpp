@@ -22,6 +22,7 @@
 #include "LocalStrings.h"
 #include "ParamConfirmation.h"
 #include "ParamEchoRows.h"
+#include "ParamSender.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "ReportedParams.h"
@@ -195,7 +196,7 @@ private slots:
 
         ParamConfirmation page;
         QSignalSpy reported(&page, &ParamConfirmation::reported);
-        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QSignalSpy refused(ParamSender::instance(), &ParamSender::paramWriteRefused);
         page.begin();
         ReadDatabase db;
         for (const QString &name : names)
@@ -232,7 +233,7 @@ private slots:
     void setSkipsOnlyTheMissingName()
     {
         ReadDatabase db;
-        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QSignalSpy refused(ParamSender::instance(), &ParamSender::paramWriteRefused);
         QVERIFY(!ParamWrite::writeAll(db, {{"RTL_ALT", 1800}, {"LAND_SPEED", 50}, {"WPNAV_SPEED", 600}}));
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused.first().first().toString(), QStringLiteral("LAND_SPEED"));
@@ -251,7 +252,7 @@ private slots:
     {
         const QString name = QStringLiteral("LAND_SPEED");
         ReadDatabase db;
-        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QSignalSpy refused(ParamSender::instance(), &ParamSender::paramWriteRefused);
         QVERIFY(!ParamWrite::write(db, name, 50));
         QCOMPARE(refused.count(), 1);
 

@@ -14,6 +14,7 @@
 #include "WriteEffects.h"
 #include "ChannelTestSupport.h"
 #include "ParamBinding.h"
+#include "ParamSender.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "SimCommander.h"
@@ -317,7 +318,7 @@ private slots:
         binding.setName(QStringLiteral("LAND_SPEED"));
         QVERIFY(binding.present());
         QVERIFY(!binding.write(55.5));
-        QVERIFY(!MavlinkAdapter::getInstance()->acceptsParamValue(QStringLiteral("LAND_SPEED"), 55.5));
+        QVERIFY(!ParamSender::instance()->accepts(QStringLiteral("LAND_SPEED"), 55.5));
         QVERIFY(ParamWrite::write(db, QStringLiteral("LAND_SPEED"), held(QStringLiteral("LAND_SPEED")) + 1));
         QTRY_COMPARE_WITH_TIMEOUT(sentNames(), QStringList{"LAND_SPEED"}, kWait);
         // Whatever was on its way has arrived once a heartbeat written after it has.

@@ -2,24 +2,32 @@
 // simulated vehicle over TCP: protections off, functions taken, orders, restarts; consent, refusal, kept store, follow-ups.
 //
 // The walk: every way a write reaches the vehicle is found in the sources
-// (a new caller of the packing sender fails the suite), and each writer of
-// the table (single write, set, follow-up, held write, kept store, command)
-// meets each effect class armed and disarmed, with the consent given,
-// refused (the question's No) or absent, and with a value another station
-// changed between the question and the send.
+// (a new caller of the packer, of the sender or of the shared write fails the
+// suite), and each writer (page write, set, chooser, bound control,
+// parameter editor, parameter file, follow-up, held write; the kept store
+// and the commands in their own cases) meets each effect class armed and
+// disarmed, with the consent given, refused (the question's No) or absent,
+// and with a value another station changed between the question and the
+// send.
+
+#include <algorithm>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AdvanceSetting.h"
 #include "CommandSender.h"
 #include "CompassSensorParameters.h"
 #include "LocalStrings.h"
+#include "ParamBinding.h"
 #include "ParamConfirmation.h"
+#include "ParamFollowUp.h"
 #include "ParamSetRecording.h"
 #include "ParamWrite.h"
 #include "PumpSettingsStore.h"
@@ -67,12 +75,78 @@ QList<SimVehicle::Param> vehicleParameters()
 
 enum class Consent { Given, Refused, Absent };
 
+// Every way a write is carried to the one sender, as the source holds them.
+enum class Writer { Single, Set, Chooser, Control, Editor, File, FollowUp, Held };
+
+const char *writerName(Writer w)
+{
+    switch (w) {
+    case Writer::Single: return "page write";
+    case Writer::Set: return "set";
+    case Writer::Chooser: return "chooser";
+    case Writer::Control: return "bound control";
+    case Writer::Editor: return "parameter editor";
+    case Writer::File: return "parameter file";
+    case Writer::FollowUp: return "follow-up";
+    case Writer::Held: return "held write";
+    }
+    return "";
+}
+
+// The source's callers of the shared write, each carried by one writer of
+// the walk; a caller added later fails the walk until it is placed here.
+const QMap<QString, Writer> &knownCallers()
+{
+    static const QMap<QString, Writer> callers {
+        {"calibration/AirFrame.cpp:write", Writer::Single},
+        {"calibration/CompassCal.cpp:write", Writer::Single},
+        {"calibration/CompassSensorParameters.cpp:write", Writer::Single},
+        {"calibration/CompassSensorParameters.cpp:writeAll", Writer::Set},
+        {"calibration/MotorTest.cpp:write", Writer::Single},
+        {"calibration/RCCalibrationController.cpp:write", Writer::Single},
+        {"calibration/RCCalibrationController.cpp:writeAll", Writer::Set},
+        {"calibration/RCCalibrationSettings.cpp:write", Writer::Single},
+        {"calibration/SensorsComponentController.cpp:write", Writer::Single},
+        {"flightsettings/BasicTuning.cpp:write", Writer::Single},
+        {"flightsettings/BasicTuning.cpp:writeAll", Writer::Set},
+        {"flightsettings/FlightModesController.cpp:write", Writer::Single},
+        {"flightsettings/PowerSetup.cpp:write", Writer::Single},
+        {"flightsettings/RcOption.cpp:write", Writer::Single},
+        {"flightsettings/RcOption.cpp:writeAll", Writer::Set},
+        {"flightsettings/SafetyController.cpp:write", Writer::Single},
+        {"flightsettings/SafetyController.cpp:writeAll", Writer::Set},
+        {"flightsettings/SafetySettings.cpp:write", Writer::Single},
+        {"flightsettings/SafetySettings.cpp:writeAll", Writer::Set},
+        {"flightsettings/SprayingConfiguration.cpp:write", Writer::Single},
+        {"flightsettings/SprayingConfiguration.cpp:writeAll", Writer::Set},
+        {"operations/Flightflyplanning.cpp:write", Writer::Single},
+        {"params/AdvanceSetting.cpp:write", Writer::Editor},
+        {"params/ParamBinding.cpp:write", Writer::Control},
+        {"params/ParamFollowUp.cpp:writeAll", Writer::FollowUp},
+        {"params/ParamSender.cpp:write", Writer::Single},
+        {"params/SetFlightParameters.cpp:write", Writer::Single},
+        {"params/SetFlightParameters.cpp:writeAll", Writer::Set},
+        {"params/SetFlightParameters.cpp:writeChoice", Writer::Chooser},
+        {"params/VehicleTypeManager.cpp:write", Writer::Single},
+        {"params/WriteEffects.cpp:write", Writer::Held},
+        {"params/WriteEffects.cpp:writeAll", Writer::Held},
+        {"payload/CameraGimbleController.cpp:write", Writer::Single},
+        {"payload/CameraTriggerController.cpp:write", Writer::Single},
+        {"payload/MR72Sensor.cpp:write", Writer::Single},
+        {"payload/MR72Sensor.cpp:writeChoice", Writer::Chooser},
+        {"payload/RangefinderWriter.cpp:write", Writer::Single},
+        {"payload/RangefinderWriter.cpp:writeChoice", Writer::Chooser},
+    };
+    return callers;
+}
+
 // What the table must make of the write.
 enum class Verdict { Plain, Asked, Refused };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Consent)
+Q_DECLARE_METATYPE(Writer)
 Q_DECLARE_METATYPE(Verdict)
 Q_DECLARE_METATYPE(QList<Sent>)
 Q_DECLARE_METATYPE(QVector<ParamWrite::Value>)
@@ -473,33 +547,238 @@ private slots:
         QFile::remove(PumpSettingsStore::fileName() + QStringLiteral(".unreadable"));
     }
 
-    // The walk from the sources: the packing sender of PARAM_SET has one
-    // caller above the link (the shared write, which consults the table),
-    // and the link's own (a protection switched on). A page or class added
-    // later that packs a parameter write itself fails here.
+    // The product walk: every writer the source holds × each effect class,
+    // as it stands at the click and at the send (another station may have
+    // changed the vehicle meanwhile) × armed and disarmed × the consent
+    // given, refused or absent. Each cell: the write leaves only when its
+    // effect at the send needs no consent, or the consent made at the click
+    // named that very effect; every write kept back is said, naming it.
+    void writerProduct_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<Verdict>("atClick");
+        QTest::addColumn<Verdict>("atSend");
+        QTest::addColumn<bool>("sameWords");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<Consent>("consent");
+        struct Row
+        {
+            const char *tag;
+            const char *name;
+            double value;
+            QStringList meanwhile; // NAME=VALUE set by another station
+            Verdict atClick;
+            Verdict atSend;
+            bool sameWords;
+        };
+        const Row rows[] = {
+            {"plain", "WPNAV_SPEED", 600, {}, Verdict::Plain, Verdict::Plain, true},
+            {"plain, changed meanwhile", "WPNAV_SPEED", 600, {"WPNAV_SPEED=550"}, Verdict::Plain,
+             Verdict::Plain, true},
+            {"protection off", "FS_GCS_ENABLE", 0, {}, Verdict::Asked, Verdict::Asked, true},
+            {"protection lost meanwhile", "RC8_OPTION", 0, {"RC8_OPTION=31", "RC7_OPTION=0"},
+             Verdict::Plain, Verdict::Asked, false},
+            {"function taken", "RC5_OPTION", 31, {}, Verdict::Asked, Verdict::Asked, true},
+            {"function taken, another claim meanwhile", "RC5_OPTION", 31, {"RSSI_CHANNEL=5"},
+             Verdict::Asked, Verdict::Asked, false},
+            {"order broken", "BATT_CRT_VOLT", 11, {}, Verdict::Refused, Verdict::Refused, true},
+            {"order mended meanwhile", "BATT_CRT_VOLT", 11, {"BATT_LOW_VOLT=12"}, Verdict::Refused,
+             Verdict::Plain, false},
+        };
+        const Writer writers[] = {Writer::Single, Writer::Set, Writer::Chooser, Writer::Control,
+                                  Writer::Editor, Writer::File, Writer::FollowUp, Writer::Held};
+        for (const Writer w : writers)
+            for (const Row &r : rows)
+                for (const bool armed : {false, true})
+                    for (const Consent c : {Consent::Absent, Consent::Refused, Consent::Given})
+                        QTest::addRow("%s, %s, %s, consent %s", writerName(w), r.tag,
+                                      armed ? "armed" : "disarmed",
+                                      c == Consent::Given ? "given" : c == Consent::Refused ? "refused" : "absent")
+                            << w << QString::fromLatin1(r.name) << r.value << r.meanwhile << r.atClick
+                            << r.atSend << r.sameWords << armed << c;
+    }
+
+    void writerProduct()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(Verdict, atClick);
+        QFETCH(Verdict, atSend);
+        QFETCH(bool, sameWords);
+        QFETCH(bool, armed);
+        QFETCH(Consent, consent);
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        setArmed(armed);
+        // The companion of a set and the first step of a follow-up: a free
+        // output given a function, which needs nothing.
+        const ParamWrite::Value companion {QStringLiteral("SERVO10_FUNCTION"), 23};
+        const Sent companionSent {companion.name, float(companion.value), MAV_PARAM_TYPE_REAL32};
+        QSignalSpy held(effects, &WriteEffectsModel::writeHeld);
+        QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+        startRecording();
+        const auto anotherStation = [&] {
+            for (const QString &change : meanwhile)
+                otherStationSets(change.section(QLatin1Char('='), 0, 0),
+                                 change.section(QLatin1Char('='), 1).toFloat());
+        };
+
+        bool leaves = false;
+        QList<Sent> expected;
+        if (writer == Writer::Held) {
+            // The station's own question: the write is held at the click,
+            // the answer comes after the other station's change.
+            // A write that needs nothing leaves at once: the vehicle has it
+            // before the other station acts.
+            if (ParamWrite::write(m_tables, name, value))
+                QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(name, value), kWait);
+            anotherStation();
+            if (consent == Consent::Given)
+                effects->sendHeld();
+            else if (consent == Consent::Refused)
+                effects->dropHeld();
+            leaves = atClick == Verdict::Plain
+                     || (atClick == Verdict::Asked && consent == Consent::Given && sameWords
+                         && atSend == Verdict::Asked);
+        } else {
+            // The page's question at the click, answered before the send.
+            if (consent == Consent::Given && atClick == Verdict::Asked)
+                effects->consent(name, value);
+            anotherStation();
+            QTemporaryDir files;
+            switch (writer) {
+            case Writer::Single:
+                ParamWrite::write(m_tables, name, value);
+                break;
+            case Writer::Set:
+                ParamWrite::writeAll(m_tables, {companion, {name, value}});
+                break;
+            case Writer::Chooser: {
+                ParamWrite::Choice choice;
+                ParamWrite::writeChoice(m_tables, name, {int(value)}, 0, &choice);
+                break;
+            }
+            case Writer::Control: {
+                ParamBinding control;
+                control.setName(name);
+                control.write(value);
+                break;
+            }
+            case Writer::Editor:
+                AdvanceSetting::instance()->writeValue(name, QString::number(value));
+                break;
+            case Writer::File: {
+                const QString path = files.filePath(QStringLiteral("row.param"));
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QStringLiteral("%1,%2\n").arg(name).arg(value).toUtf8());
+                file.close();
+                AdvanceSetting *editor = AdvanceSetting::instance();
+                editor->setTimings({20, 2});
+                editor->uploadParamToDevice(path);
+                QTRY_COMPARE_WITH_TIMEOUT(editor->paramStatus(), int(AdvanceSetting::Finished), 4 * kWait);
+                break;
+            }
+            case Writer::FollowUp:
+                QVERIFY(ParamWrite::write(m_tables, companion.name, companion.value));
+                ParamFollowUp::writeAfter(companion.name, companion.value, {{name, value}});
+                QTRY_COMPARE_WITH_TIMEOUT(ParamFollowUp::waiting(), 0, kWait);
+                break;
+            case Writer::Held:
+                break;
+            }
+            if (consent == Consent::Refused && !asked.isEmpty())
+                effects->dropHeld();
+            leaves = atSend == Verdict::Plain
+                     || (atSend == Verdict::Asked && consent == Consent::Given && sameWords);
+        }
+        if (writer == Writer::Set || writer == Writer::FollowUp)
+            if (writer == Writer::FollowUp || leaves)
+                expected.append(companionSent);
+        if (leaves)
+            expected.append({name, float(value), MAV_PARAM_TYPE_REAL32});
+        QCOMPARE(recorded(), expected);
+        if (leaves)
+            return;
+        // Kept back: said, naming the write; and the vehicle keeps what it
+        // held.
+        const bool said = std::any_of(held.cbegin(), held.cend(),
+                                      [&](const QList<QVariant> &h) { return h.at(0).toString() == name; });
+        QVERIFY2(said, qPrintable(name));
+        QVERIFY(!ParamWrite::holds(name, value));
+    }
+
+    // The walk from the sources: the link's packer of PARAM_SET has one
+    // caller, the parameter sender above it, and that sender one caller, the
+    // shared write, which consults the table. The link reaches nothing of the
+    // parameters to write: no header of theirs, no library of theirs. A page
+    // or class added later that packs or sends a parameter write itself fails
+    // here.
     void everyParameterWriteGoesThroughTheTable()
     {
-        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
-        const QRegularExpression sender(QStringLiteral(
-            "sendMavlinkMessage\\s*\\(|SK_PACK\\([^;]*\\bPARAM_SET\\b|mavlink_msg_param_set_(pack|encode)"));
-        QStringList callers;
-        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            // Code only: a comment may show how a frame is packed.
-            QString source = QString::fromUtf8(f.readAll());
-            source.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
-            if (sender.match(source).hasMatch())
-                callers.append(QDir(root).relativeFilePath(f.fileName()));
+        // Each caller of the shared write is one the product walk carries.
+        {
+            const QRegularExpression call(QStringLiteral("ParamWrite::(write|writeAll|writeChoice)\\s*\\("));
+            QStringList found;
+            QDirIterator it(QStringLiteral(SKYHOLD_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QString source = QString::fromUtf8(f.readAll());
+                source.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+                const QString file = QDir(QStringLiteral(SKYHOLD_SOURCE_DIR "/src")).relativeFilePath(f.fileName());
+                auto m = call.globalMatch(source);
+                while (m.hasNext()) {
+                    const QString entry = file + QLatin1Char(':') + m.next().captured(1);
+                    if (!found.contains(entry))
+                        found.append(entry);
+                }
+            }
+            found.sort();
+            QCOMPARE(found, knownCallers().keys());
         }
-        callers.sort();
-        QCOMPARE(callers, (QStringList {QStringLiteral("link/MavlinkAdapter.cpp"),
-                                        QStringLiteral("link/MavlinkAdapter.h"),
-                                        QStringLiteral("link/MySerialPortDispatch.cpp"),
-                                        QStringLiteral("params/ParamWrite.cpp")}));
-        // The link's own write only ever switches the vibration failsafe on.
+        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
+        const auto filesMatching = [&root](const QRegularExpression &pattern) {
+            QStringList found;
+            QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (!f.open(QIODevice::ReadOnly))
+                    return QStringList {f.fileName()};
+                // Code only: a comment may show how a frame is packed.
+                QString source = QString::fromUtf8(f.readAll());
+                source.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
+                if (pattern.match(source).hasMatch())
+                    found.append(QDir(root).relativeFilePath(f.fileName()));
+            }
+            found.sort();
+            return found;
+        };
+        QCOMPARE(filesMatching(QRegularExpression(QStringLiteral(
+                     "sendParamSet\\s*\\(|sendMavlinkMessage\\s*\\(|SK_PACK\\([^;]*\\bPARAM_SET\\b"
+                     "|mavlink_msg_param_set_(pack|encode)"))),
+                 (QStringList {QStringLiteral("link/MavlinkAdapter.cpp"),
+                               QStringLiteral("link/MavlinkAdapter.h"),
+                               QStringLiteral("params/ParamSender.cpp")}));
+        QCOMPARE(filesMatching(QRegularExpression(QStringLiteral(
+                     "ParamSender::instance\\(\\)\\s*->\\s*send\\s*\\("))),
+                 (QStringList {QStringLiteral("params/ParamWrite.cpp")}));
+        // The link below: no parameter header, no parameter library.
+        const QStringList linkFiles = filesMatching(QRegularExpression(QStringLiteral(
+            "#include\\s*\"(ReadDatabase|ParamConfirmation|WriteEffects|ParamWrite|ParamSender)\\.h\"")));
+        for (const QString &file : linkFiles)
+            QVERIFY2(!file.startsWith(QLatin1String("link/")), qPrintable(file));
+        QFile linkCmake(root + QStringLiteral("/link/CMakeLists.txt"));
+        QVERIFY(linkCmake.open(QIODevice::ReadOnly));
+        QVERIFY(!linkCmake.readAll().contains("sk_params"));
+        // The link's own call for a write only ever switches the vibration
+        // failsafe on, and it is judged like any other.
         QVERIFY(WriteEffects::ofParam(QStringLiteral("FS_VIBE_ENABLE"), 1,
                                       [](const QString &, double *v) {
                                           *v = 0;

@@ -13,6 +13,7 @@
 
 #include "CameraGimbleController.h"
 #include "ParamFollowUp.h"
+#include "ParamSender.h"
 #include "PayloadTestSupport.h"
 #include "ReadDatabase.h"
 #include "Wiring.h"
@@ -384,7 +385,7 @@ private slots:
         QVERIFY(useVehicle(vehicle({})));
         CameraGimbleController *g = freshGimbal();
         g->getAllUpdateValueFromDatabase();
-        QSignalSpy refused(MavlinkAdapter::getInstance(), &MavlinkAdapter::paramWriteRefused);
+        QSignalSpy refused(ParamSender::instance(), &ParamSender::paramWriteRefused);
         QCOMPARE(writes([g] {
                      g->setTiltMinAngleLimit(-90.5);
                      g->setPanMaxAngleLimit(170);

@@ -320,7 +320,7 @@ private slots:
         m_gimbal->setAnswers(false);
         m_camera->sendCameraTrigger();
         m_link->writeHeartbeat();
-        MavlinkAdapter::getInstance()->sendMavlinkMessage(QStringLiteral("CAM_DURATION"), 1, 2);
+        MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("CAM_DURATION"), 1, 2);
         gimbal()->gimbalControlValue(1, 2);
         m_camera->sendCameraStartVideoCap();
         CameraTriggerController().sendCameraSetMode(); // another instance, the same counter

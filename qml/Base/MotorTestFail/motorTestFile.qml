@@ -10,7 +10,6 @@ import SprayingConfigurationLib 1.0
 import CommandOutcomeLib 1.0
 import ResourceClaimsLib 1.0
 import WriteEffectsLib 1.0
-import LinkLifetimeLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../AirFrame"
@@ -193,12 +192,6 @@ Rectangle {
     }
 
     ReadDatabase { id: params }
-
-    // The stop's channel shown was that vehicle's: it goes with its link.
-    LinkLifetime.onEnded: {
-        emergencyBox.currentIndex = -1
-        emergencyBox.unlistedText = ""
-    }
 
     Timer {
         id: spinTimer

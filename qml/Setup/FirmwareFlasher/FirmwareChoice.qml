@@ -34,6 +34,8 @@ Row {
     GenericComboBox {
         id: combo
         objectName: "firmwareChoiceBox"
+        // The firmware catalogue's entries, not a vehicle's value.
+        ofVehicle: false
         width: firmwareChoice.width - firmwareChoice.labelWidth - firmwareChoice.spacing
         comboboxWidth: width
         height: StyleGlobalConsts.defaultButtonHeight()

@@ -21,6 +21,7 @@
 #include "LinkLifetime.h"
 #include "MySerialPort.h"
 #include "ObstacleHandler.h"
+#include "ParamSender.h"
 #include "RestApiHelper.h"
 #include "RCCalibrationController.h"
 #include "RCChannelModel.h"
@@ -40,6 +41,8 @@ void installSubsystemHooks()
         TESK_COMMANDER::instance();
         // The vehicle's reported values, recorded before any page listens.
         ReportedParams::ensureRecording();
+        // The link's own call for a protection is written from above it.
+        ParamSender::instance();
         // Every completed download is compared with the parameter history.
         QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, link,
                          [] { DroneParamMonitor::instance()->updateTrackingFile(); });

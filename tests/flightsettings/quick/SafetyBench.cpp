@@ -246,6 +246,41 @@ QVariantList SafetyBench::resourceWritersInSource() const
     return found;
 }
 
+QVariantList SafetyBench::choosersInSource() const
+{
+    static const QRegularExpression kKind(QStringLiteral("\\bcomponent\\s+(\\w+)\\s*:\\s*GenericComboBox\\s*\\{"));
+    static const QRegularExpression kName(QStringLiteral("\\bobjectName\\s*:\\s*\"([^\"]*)\""));
+    static const QRegularExpression kId(QStringLiteral("\\bid\\s*:\\s*(\\w+)"));
+    static const QRegularExpression kNoVehicle(QStringLiteral("\\bofVehicle\\s*:\\s*false\\b"));
+    QVariantList found;
+    for (const qmlsource::File &file : qmlsource::readTree(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml"))) {
+        if (file.path == QLatin1String("qml/GenericComp/GenericComboBox.qml"))
+            continue;
+        QStringList kinds {QStringLiteral("GenericComboBox")};
+        auto k = kKind.globalMatch(file.text);
+        while (k.hasNext())
+            kinds.append(k.next().captured(1));
+        const QRegularExpression use(QStringLiteral("(?<![\\w.:])(%1)\\s*\\{").arg(kinds.join(QLatin1Char('|'))));
+        auto it = use.globalMatch(file.text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            // A kind's own declaration is no chooser on the page.
+            const int lineStart = file.text.lastIndexOf(QLatin1Char('\n'), m.capturedStart()) + 1;
+            if (file.text.mid(lineStart, m.capturedStart() - lineStart).contains(QLatin1String("component")))
+                continue;
+            const int open = m.capturedEnd() - 1;
+            const QString own = qmlsource::ownLevel(file.text.mid(open, qmlsource::blockEnd(file.text, open) - open));
+            QString name = kName.match(own).captured(1);
+            if (name.isEmpty())
+                name = kId.match(own).captured(1);
+            found.append(QVariantMap {{QStringLiteral("file"), file.path},
+                                      {QStringLiteral("name"), name},
+                                      {QStringLiteral("ofVehicle"), !kNoVehicle.match(own).hasMatch()}});
+        }
+    }
+    return found;
+}
+
 int SafetyBench::stationArmedFlag() const
 {
     return MySerialPort::getInstance()->armedFlag();

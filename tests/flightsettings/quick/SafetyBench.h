@@ -112,6 +112,13 @@ public:
     // (what: the method), once per file.
     Q_INVOKABLE QVariantList resourceWritersInSource() const;
 
+    // Every chooser the station's QML declares, read from the source tree:
+    // {file ("qml/..."), name (its objectName, else its id), ofVehicle
+    // (false where it says it belongs to no vehicle)} for each shared
+    // chooser (GenericComboBox) and each of the files' own kinds of it
+    // (`component Box: GenericComboBox`).
+    Q_INVOKABLE QVariantList choosersInSource() const;
+
     // Texts of the notification rows of a kind.
     Q_INVOKABLE QStringList notifications(const QString &kind) const;
 
