@@ -1,5 +1,5 @@
 // Identity events walked against what belongs to a vehicle (an open question,
-// the parameter table, the download, a write in flight), against the
+// the parameter table, the download, a write in flight, its figures), against the
 // simulated vehicle over TCP with its faults switched: swaps, reboots asked
 // or not, a type change, reordered frames, a fast clock, two vehicles on one
 // system id, a short silence and a vehicle that names no uid.
@@ -192,6 +192,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0 || event == NoUid, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().clockRate() > 0, kWait);
 
+        // A figure of the vehicle as it was (its battery's temperature).
+        m_sim->sendBatteryStatus(0, {4000}, 100, 50, 3150);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->batteryTemp(), 31.5, kWait);
+
         // A question open over the vehicle as it was.
         const int question = LinkLifetime::getInstance()->token();
         QVERIFY(LinkLifetime::getInstance()->holds(question));
@@ -296,6 +300,10 @@ private slots:
         // A restart only where there was one.
         const bool asked = event == AskedReboot || event == TypeChangeReboot;
         QCOMPARE(rebooted.count(), asked ? 1 : 0);
+        // The figures stay only with the same vehicle, back from the reboot
+        // it was asked for or never gone.
+        const bool sameVehicle = verdict == Nothing || verdict == Shared || asked;
+        QCOMPARE(link()->batteryTemp(), sameVehicle ? 31.5 : 0.0);
         // A write made in doubt reached the vehicle only when it proved to
         // be the one it was written for.
         const bool writeGoes = writeInDoubt && verdict == Nothing;
