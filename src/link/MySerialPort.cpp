@@ -321,6 +321,7 @@ void MySerialPort::forgetVehicle()
     m_vehicle.end(m_vehicleEndWords);
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
+    m_return.drop();
     m_requestsAwaitHeartbeat = false;
     setFmuvProperty(QString());
     // Nothing of the vehicle is awaited any more: neither an effect of a
@@ -830,8 +831,15 @@ void MySerialPort::commDataLost()
         m_connected = false;
         emit connectionPropertyChanged();
         // Silence is an end like any other: the vehicle is forgotten, and
-        // whoever beats on the link next starts from nothing.
+        // whoever beats on the link next starts from nothing. What it
+        // reported of its flight waits for it, should it prove to come back.
+        SettingsHandler *settings = SettingsHandler::getInstance();
+        const VehicleReturn::Home home {settings->homeLatitude(), settings->homeLongitude(),
+                                        settings->homeAltitude()};
+        const uint64_t uid = m_vehicle.uid();
+        const double bootMs = m_vehicle.bootMsNow();
         endVehicleOnOpenLink();
+        m_return.keep(uid, bootMs, home);
         m_commLost = 1;
     }
     m_disconnectTimer->stop();
@@ -951,8 +959,10 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     ++m_vehicleFrames;
     if (!VehicleIds::isTakenFrom(msg))
         return;
-    if (msg.compid == VehicleIds::kAutopilot)
+    if (msg.compid == VehicleIds::kAutopilot) {
         actOn(m_vehicle.bootTime(msg));
+        resumeIfReturned();
+    }
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_HEARTBEAT:
         handleHeartbeat(msg);
@@ -1124,6 +1134,28 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         break;
     }
     }
+}
+
+void MySerialPort::resumeIfReturned()
+{
+    if (!m_return.kept() || !m_vehicle.confirmed())
+        return;
+    switch (m_return.judge(m_vehicle.uid(), m_vehicle.bootMsNow())) {
+    case VehicleReturn::Verdict::Undecided:
+        return;
+    case VehicleReturn::Verdict::Other:
+        m_return.drop();
+        return;
+    case VehicleReturn::Verdict::Same:
+        break;
+    }
+    const VehicleReturn::Home home = m_return.home();
+    m_return.drop();
+    // A home it reported since its return is its word now.
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    if (home.known() && settings->homeLatitude() == 0 && settings->homeLongitude() == 0)
+        settings->setHomeLatLongAlt(home.lat, home.lon, home.alt);
+    emit vehicleResumed();
 }
 
 void MySerialPort::tellAutopilotKind()

@@ -28,6 +28,7 @@
 #include "ReportedParamRecord.h"
 #include "UnconfirmedParamWrites.h"
 #include "Vehicle.h"
+#include "VehicleReturn.h"
 
 class QTimer;
 class BluetoothLink;
@@ -440,6 +441,9 @@ signals:
     void vehicleRebooted();
     // A reboot the vehicle accepted did not show within its bound.
     void rebootNotSeen();
+    // The vehicle whose telemetry stopped came back, the same and not
+    // restarted: its home stands again and its flight goes on.
+    void vehicleResumed();
     void vehicleIdentityChanged();
 
 private:
@@ -488,6 +492,9 @@ private:
     void readAgainAfterReboot();
     // What the vehicle's own messages said of its identity.
     void actOn(Vehicle::Heard heard);
+    // Whether the vehicle now on the link is the one whose telemetry
+    // stopped (VehicleReturn), once it can tell.
+    void resumeIfReturned();
     void tellAutopilotKind();
     void onEffectNotShown(int command, const QString &words);
     void onEffectShownLate(int command);
@@ -581,5 +588,7 @@ private:
     QString m_vehicleEndWords;
     // Frames written while the vehicle was in doubt (unnumbered, unmasked).
     QList<QByteArray> m_heldForIdentity;
+    // The vehicle whose telemetry stopped, until the next one says who it is.
+    VehicleReturn m_return;
 
 };

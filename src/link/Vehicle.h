@@ -144,6 +144,9 @@ public:
     // Whether a boot time of this vehicle was heard (a reboot can show in
     // the next one).
     bool bootTimeHeard() const { return m_clockKnown; }
+    // Its clock as learned, read now (ms since its boot); -1 before any
+    // boot time was heard.
+    double bootMsNow() const { return m_clockKnown ? predictedBootMs(m_clock.elapsed()) : -1.0; }
 
     // The autopilot's first heartbeat of this vehicle came.
     bool heard() const { return m_known; }
