@@ -1,3 +1,5 @@
+// What the operator sees of a vehicle in doubt: the root window's sign and title, an open box, the record;
+// against the simulated vehicle over TCP (IdentityBench), in the root window over the real back-end.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>

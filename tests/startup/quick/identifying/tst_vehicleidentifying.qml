@@ -1,5 +1,4 @@
-// What the operator sees while the vehicle on the link is in doubt: the one
-// sign over every page, the open box's words and the notification record,
+// What the operator sees of a vehicle in doubt: the one sign over every page, the open box's words, the record;
 // against the simulated vehicle over TCP.
 import QtQuick 2.15
 import QtTest 1.15
