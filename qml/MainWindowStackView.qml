@@ -12,6 +12,7 @@ import AudioModuleLib 1.0
 import FlightNotificationsLib 1.0
 import RestApiHelperLib 1.0
 import WriteEffectsLib 1.0
+import LinkLifetimeLib 1.0
 import "GCSLogin/Loginactivation"
 import "Flyview"
 import "Flyview/FlightFiguresState.js" as FlightFiguresState
@@ -60,7 +61,8 @@ ApplicationWindow {
     visible: true
     width: StyleGlobalConsts.windowWidth()
     height: StyleGlobalConsts.windowHeight()
-    title: LocalStrings.getLocalTextValue("gcs_title") + serialPortStatus
+    title: LocalStrings.getLocalTextValue("gcs_title")
+           + (vehicleIdentifyingBanner.shown ? text("serialPortStatusIdentifying") : serialPortStatus)
     color: StyleGlobalConsts.getBackgroundPrimaryColor()
     font.family: skyholdDefaultFonts
 
@@ -344,6 +346,15 @@ ApplicationWindow {
         }
     }
 
+    // A vehicle in doubt, said over every page while it is asked who it is.
+    VehicleIdentifyingBanner {
+        id: vehicleIdentifyingBanner
+        maxWidth: mainWindowWithStackView.width * 0.5
+        top: commandOutcomePopup.top
+             + (commandOutcomePopup.visible ? commandOutcomePopup.height
+                                              + StyleGlobalConsts.defaultButtonHeight() * 0.2 : 0)
+    }
+
     // Every command's end, over every page and box.
     CommandOutcomePopup {
         id: commandOutcomePopup
@@ -420,6 +431,20 @@ ApplicationWindow {
             mainWindowWithStackView.showLinkLost()
         }
     }
+
+    // The record keeps the words the boxes say of a vehicle in doubt, and
+    // the verdict's own words once it is known.
+    LinkLifetime.onChanged: {
+        var doubt = LinkLifetime.doubtWords
+        if (doubt !== "" && doubt !== recordedDoubt)
+            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", doubt)
+        recordedDoubt = doubt
+    }
+    LinkLifetime.onEnded: {
+        if (LinkLifetime.endWords !== "")
+            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", LinkLifetime.endWords)
+    }
+    property string recordedDoubt: ""
 
     Connections {
         target: MySerialPort

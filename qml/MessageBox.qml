@@ -43,10 +43,17 @@ Dialog {
     // The link it opened on ended while it was shown: words instead of a
     // question, and Ok only closes.
     readonly property bool endedWithLink: linkEndWords !== ""
-    // What the box shows: its description, and the link's end after it.
-    readonly property string shownText: linkEndWords === "" ? messageDescription
-                                                            : (messageDescription === "" ? linkEndWords
-                                                               : messageDescription + "\n\n" + linkEndWords)
+    // While the vehicle it opened for is in doubt (asked who it is), it
+    // says so; the verdict's own words take their place when it ends.
+    readonly property string doubtWords: tiedToLink && !endedWithLink && LinkLifetime.held
+                                         ? LinkLifetime.doubtWords : ""
+    // What the box shows: its description, and the link's end (or the
+    // doubt) after it.
+    readonly property string shownText: {
+        var after = linkEndWords !== "" ? linkEndWords : doubtWords
+        return after === "" ? messageDescription
+                            : (messageDescription === "" ? after : messageDescription + "\n\n" + after)
+    }
     // Opened while a link was up, and tied to it.
     property bool tiedToLink: false
     property string linkEndWords: ""

@@ -26,6 +26,9 @@ Rectangle {
     readonly property bool running: armTimer.running
     // Seconds since the epoch when the vehicle armed.
     property double startTime: 0
+    // The arming of a flight whose link was lost, kept until the vehicle
+    // proves to be back, the same and not restarted (0: none).
+    property double lostFlightStart: 0
 
     property string flightTime: "00:00:00"
     property string coveredDistance: "0.00"
@@ -135,9 +138,19 @@ Rectangle {
         }
         // The link closed: the figures were that vehicle's flight.
         function onVehicleLinkClosed() {
+            figures.lostFlightStart = figures.running ? figures.startTime : 0
             figures.stop()
             figures.startTime = 0
             figures.forgetLastFlight()
+        }
+        // The same vehicle is back: its flight time runs from its arming.
+        function onVehicleResumed() {
+            if (figures.lostFlightStart <= 0)
+                return
+            figures.startTime = figures.lostFlightStart
+            figures.lostFlightStart = 0
+            if (!armTimer.running && UIUpdater.getFlightArmedDisArmedStatus() === "ARMED")
+                armTimer.restart()
         }
     }
 

@@ -23,6 +23,7 @@ void LinkLifetime::begin()
     // is a new lifetime all the same.
     ++m_token;
     m_open = true;
+    m_doubtWords.clear();
     emit changed();
     emit began();
 }
@@ -30,6 +31,7 @@ void LinkLifetime::begin()
 void LinkLifetime::end(const QString &words)
 {
     m_endWords = words;
+    m_doubtWords.clear();
     // Each closing moves the token on, also a failed opening's: a question
     // asked while no link was open never holds either.
     ++m_token;
@@ -38,6 +40,14 @@ void LinkLifetime::end(const QString &words)
     emit changed();
     if (wasOpen)
         emit ended();
+}
+
+void LinkLifetime::doubt(const QString &words)
+{
+    if (m_doubtWords == words)
+        return;
+    m_doubtWords = words;
+    emit changed();
 }
 
 LinkLifetimeAttached *LinkLifetime::qmlAttachedProperties(QObject *object)

@@ -32,6 +32,10 @@ class LinkLifetime : public QObject
     // more than that the link ended (the vehicle restarted, another vehicle
     // took the link, two share a system id): empty otherwise.
     Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
+    // While the vehicle on the link is in doubt and asked who it is, the
+    // words of everything still open for it (it is not yet known); empty
+    // otherwise. The verdict's own end, or the vehicle confirmed, clears them.
+    Q_PROPERTY(QString doubtWords READ doubtWords NOTIFY changed)
 public:
     static LinkLifetime *getInstance();
     ~LinkLifetime() override;
@@ -42,10 +46,13 @@ public:
     Q_INVOKABLE bool holds(int token) const { return m_open && token == m_token; }
 
     QString endWords() const { return m_endWords; }
+    QString doubtWords() const { return m_doubtWords; }
 
     // Called by the link manager only.
     void begin();
     void end(const QString &words = QString());
+    // The vehicle is in doubt (`words`) or no longer (empty).
+    void doubt(const QString &words);
 
     static LinkLifetimeAttached *qmlAttachedProperties(QObject *object);
 
@@ -60,6 +67,7 @@ private:
     int m_token = 0;
     bool m_open = false;
     QString m_endWords;
+    QString m_doubtWords;
 };
 
 // What a QML item sees of the lifetime: the two moments, and a token of its
@@ -71,10 +79,12 @@ class LinkLifetimeAttached : public QObject
     // True while the link the item joined is still open.
     Q_PROPERTY(bool held READ held NOTIFY changed)
     Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
+    Q_PROPERTY(QString doubtWords READ doubtWords NOTIFY changed)
 public:
     explicit LinkLifetimeAttached(QObject *parent);
 
     QString endWords() const { return LinkLifetime::getInstance()->endWords(); }
+    QString doubtWords() const { return LinkLifetime::getInstance()->doubtWords(); }
     bool isOpen() const { return LinkLifetime::getInstance()->isOpen(); }
     bool held() const { return m_joined >= 0 && LinkLifetime::getInstance()->holds(m_joined); }
     // Ties the item to the link open now (to none when no link is open).

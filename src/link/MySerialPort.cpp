@@ -61,6 +61,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     std::memset(&m_rxStatus, 0, sizeof(m_rxStatus));
 
     m_uiUpdater = UIUpdater::getInstance();
+    m_vehicle.figures().setDisplay(m_uiUpdater);
     m_disconnectTimer = new QTimer();
     m_telemetryTimer = new QTimer();
     m_paramWatchdog = new QTimer();
@@ -123,6 +124,27 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_vehicle, &Vehicle::unidentified, this,
             [this] { actOn(Vehicle::Heard::Unidentified); });
     connect(&m_vehicle, &Vehicle::confirmedChanged, this, &MySerialPort::vehicleIdentityChanged);
+    // Whatever is still open for a vehicle in doubt says it is not yet
+    // known, until the verdict's own words or its confirmation.
+    connect(&m_vehicle, &Vehicle::confirmedChanged, this, [this] {
+        LinkLifetime::getInstance()->doubt(
+            m_vehicle.confirmed()
+                ? QString()
+                : LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleNotYetKnown")));
+    });
+    // The pages bind to the figures under the link manager's names.
+    const VehicleFigures *figures = &m_vehicle.figures();
+    connect(figures, &VehicleFigures::obsDistChanged, this, &MySerialPort::obsDistChanged);
+    connect(figures, &VehicleFigures::obsRangeFinderMsgChanged, this, &MySerialPort::obsRangeFinderMsgChanged);
+    connect(figures, &VehicleFigures::cellCountchanged, this, &MySerialPort::cellCountchanged);
+    connect(figures, &VehicleFigures::bmsCellVoltagesChanged, this, &MySerialPort::bmsCellVoltagesChanged);
+    connect(figures, &VehicleFigures::battVoltagechanged, this, &MySerialPort::battVoltagechanged);
+    connect(figures, &VehicleFigures::battTempchanged, this, &MySerialPort::battTempchanged);
+    connect(figures, &VehicleFigures::remainCapacityChanged, this, &MySerialPort::remainCapacityChanged);
+    connect(figures, &VehicleFigures::gpsChanged, this, &MySerialPort::gpsChanged);
+    connect(figures, &VehicleFigures::serialNumPropertyChanged, this, &MySerialPort::serialNumPropertyChanged);
+    connect(figures, &VehicleFigures::gpsIdPropertyChanged, this, &MySerialPort::gpsIdPropertyChanged);
+    connect(figures, &VehicleFigures::progressChanged, this, &MySerialPort::progressChanged);
     connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
     connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
     connect(&m_effectWatch, &EffectWatch::doneUnanswered, this,
@@ -293,48 +315,32 @@ void MySerialPort::forgetVehicle()
 {
     // Every dialog, question and wait of the closed link ends first, with
     // the words of what happened when they are known: what the reset below
-    // announces is then no longer the vehicle's word.
+    // announces is then no longer the vehicle's word. The model forgets its
+    // figures and its download with it.
+    const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
     m_vehicle.end(m_vehicleEndWords);
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
+    m_return.drop();
     m_requestsAwaitHeartbeat = false;
-    resetBackupProgress();
     setFmuvProperty(QString());
     // Nothing of the vehicle is awaited any more: neither an effect of a
     // command it accepted nor a reboot (a later loss is no reboot).
     m_effectWatch.forget();
-    m_rcStream.forget();
     m_effectsNotShown.clear();
     showEffectsNotShown();
     // Armed or not is the next vehicle's first heartbeat's to say (the
     // vehicle model forgot it): one still flying when its link comes back
     // must be seen arming anew.
     SettingsHandler::getInstance()->setManualRebootFlag(0);
-    resetGps();
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
     setFirmVersion(QString());
-    setSerialNumProperty(QString());
-    setNamoGPSId(QString());
-    m_orient = m_obsDist = m_obsFront = m_obsBack = m_obsAlt = 0;
-    emit obsDistChanged();
-    emit obsRangeFinderMsgChanged();
-    m_cellSeriesCount = 0;
-    m_bmsCellVoltages.clear();
-    m_batteryVoltage = m_batteryTemp = m_remainCapacity = 0;
-    m_firmwareInfoVersion = m_hardwareVersion = m_swVersion = m_hwVersion = 0;
-    m_smartBattery = {};
-    emit cellCountchanged();
-    emit bmsCellVoltagesChanged();
-    emit battVoltagechanged();
-    emit battTempchanged();
-    emit remainCapacityChanged();
-    m_uiUpdater->forgetVehicle();
     // No echo can come any more: the tables keep only what the vehicle said.
     m_unconfirmedWrites.expireAll();
     // Nothing of this vehicle is its word any more; what runs after the
     // close for it (the history at sign-out) reads the copy, with its id.
     if (!m_reported.isEmpty())
-        m_reportAtClose = {m_vehicle.droneId(), m_reported, paramTableSize() > 0 && m_waitingParams.isEmpty()};
+        m_reportAtClose = {m_vehicle.droneId(), m_reported, wholeList};
     m_reported.clear();
     // Its type, its autopilot and how it packs its values were its own.
     if (LinkHooks::instance().resetVehicleType)
@@ -344,9 +350,6 @@ void MySerialPort::forgetVehicle()
     // next one, and a download cut off ends here.
     m_missingIndexTimer->stop();
     clearParamTables();
-    m_waitingParams.clear();
-    m_lastIndexSeen = false;
-    m_downloadCount = -1;
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
     emit vehicleLinkClosed();
@@ -511,7 +514,6 @@ void MySerialPort::beginVehicle()
     connect(CommandSender::instance(), &CommandSender::answeredLate, this,
             &MySerialPort::onCommandAnsweredLate, Qt::UniqueConnection);
     m_effectWatch.forget();
-    m_rcStream.forget();
     m_effectsNotShown.clear();
     showEffectsNotShown();
     // A new link, or a new vehicle on it, has lost nothing yet: its first
@@ -528,7 +530,6 @@ void MySerialPort::beginVehicle()
     if (LinkHooks::instance().resetVehicleType)
         LinkHooks::instance().resetVehicleType();
     clearParamTables();
-    m_waitingParams.clear();
 }
 
 void MySerialPort::startVehicle()
@@ -830,8 +831,15 @@ void MySerialPort::commDataLost()
         m_connected = false;
         emit connectionPropertyChanged();
         // Silence is an end like any other: the vehicle is forgotten, and
-        // whoever beats on the link next starts from nothing.
+        // whoever beats on the link next starts from nothing. What it
+        // reported of its flight waits for it, should it prove to come back.
+        SettingsHandler *settings = SettingsHandler::getInstance();
+        const VehicleReturn::Home home {settings->homeLatitude(), settings->homeLongitude(),
+                                        settings->homeAltitude()};
+        const uint64_t uid = m_vehicle.uid();
+        const double bootMs = m_vehicle.bootMsNow();
         endVehicleOnOpenLink();
+        m_return.keep(uid, bootMs, home);
         m_commLost = 1;
     }
     m_disconnectTimer->stop();
@@ -951,8 +959,10 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     ++m_vehicleFrames;
     if (!VehicleIds::isTakenFrom(msg))
         return;
-    if (msg.compid == VehicleIds::kAutopilot)
+    if (msg.compid == VehicleIds::kAutopilot) {
         actOn(m_vehicle.bootTime(msg));
+        resumeIfReturned();
+    }
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_HEARTBEAT:
         handleHeartbeat(msg);
@@ -963,10 +973,7 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     case MAVLINK_MSG_ID_GPS_RAW_INT: {
         m_disconnectTimer->start();
         emit gpsSignal(msg);
-        mavlink_gps_raw_int_t g;
-        mavlink_msg_gps_raw_int_decode(&msg, &g);
-        m_uiUpdater->setGPSRawData(g.lat * 1e-7, g.lon * 1e-7, g.alt, g.vel, g.satellites_visible,
-                                   g.epv, g.eph);
+        m_vehicle.telemetry(msg);
         break;
     }
     case MAVLINK_MSG_ID_COMMAND_ACK: {
@@ -1047,10 +1054,9 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     if (m_requestsAwaitHeartbeat && !m_opening.waitingForPeer())
         sendOpeningRequests();
     m_effectWatch.heartbeat(hb.base_mode, hb.custom_mode);
-    if (m_rcStream.heartbeat())
+    if (m_vehicle.figures().rcStream().heartbeat())
         forgetRcChannels();
-    m_uiUpdater->setHeartbeatData(hb.type, hb.autopilot, hb.base_mode, hb.custom_mode,
-                                  hb.system_status, hb.mavlink_version);
+    m_vehicle.telemetry(msg);
 
     // Armed is the safety-armed bit alone, in whatever mode the vehicle flies.
     const int armed = m_vehicle.armed();
@@ -1128,6 +1134,28 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         break;
     }
     }
+}
+
+void MySerialPort::resumeIfReturned()
+{
+    if (!m_return.kept() || !m_vehicle.confirmed())
+        return;
+    switch (m_return.judge(m_vehicle.uid(), m_vehicle.bootMsNow())) {
+    case VehicleReturn::Verdict::Undecided:
+        return;
+    case VehicleReturn::Verdict::Other:
+        m_return.drop();
+        return;
+    case VehicleReturn::Verdict::Same:
+        break;
+    }
+    const VehicleReturn::Home home = m_return.home();
+    m_return.drop();
+    // A home it reported since its return is its word now.
+    SettingsHandler *settings = SettingsHandler::getInstance();
+    if (home.known() && settings->homeLatitude() == 0 && settings->homeLongitude() == 0)
+        settings->setHomeLatLongAlt(home.lat, home.lon, home.alt);
+    emit vehicleResumed();
 }
 
 void MySerialPort::tellAutopilotKind()
@@ -1223,13 +1251,9 @@ uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
 // left set, the flag would keep the watchdog from ever asking again.
 void MySerialPort::resetParamDownload()
 {
-    m_progress = 0;
+    m_vehicle.paramDownload().forget();
     m_serialPortParamFlag = 0;
     m_missingIndexTimer->stop();
-    m_waitingParams.clear();
-    m_lastIndexSeen = false;
-    m_downloadCount = -1;
-    m_paramListRequested = false;
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
 }
 
@@ -1293,43 +1317,24 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
     connect(m_missingIndexTimer, &QTimer::timeout, this, &MySerialPort::readWaitingParams,
             Qt::UniqueConnection);
     m_missingIndexTimer->start();
-    if (index == count - 1)
-        m_lastIndexSeen = true;
-    // A new download starts with the first answer to a list request, or when
-    // the vehicle reports another count. Index 0 arriving later is the answer
-    // to a re-request of a lost index 0, not a restart: restarting there would
-    // throw away everything received so far.
-    const bool countChanged = m_downloadCount >= 0 && count != m_downloadCount;
-    if (m_paramListRequested || countChanged
-        || (m_waitingParams.isEmpty() && count != 0 && m_params.isEmpty())) {
-        m_paramListRequested = false;
-        m_downloadCount = count;
-        m_progress = 0;
+    ParamDownload &download = m_vehicle.paramDownload();
+    if (download.heard(index, count, m_params.isEmpty()))
         clearParamTables();
-        m_waitingParams.clear();
-        m_lastIndexSeen = (index == count - 1);
-        for (int i = 0; i < count; ++i)
-            m_waitingParams.insert(static_cast<uint16_t>(i), static_cast<uint16_t>(i));
-    }
     // A repeat changes nothing. A name that a local write (a page, the
     // vibration failsafe) put into the table before its own value arrived
     // still takes its place here: left waiting, the download would never end.
     const int held = paramIndexOf(name);
-    if (held >= 0 && !m_waitingParams.contains(static_cast<uint16_t>(index)))
+    if (held >= 0 && !download.awaits(index))
         return;
     if (held >= 0 && held != index)
         m_params.remove(held);
     m_params.insert(index, name, ParamTables::valueToText(value), QString::number(count),
                 QString::number(m_lastParam.param_type));
-    m_waitingParams.remove(static_cast<uint16_t>(index));
-    if (m_waitingParams.isEmpty()) {
+    if (download.arrived(index, count)) {
         m_missingIndexTimer->stop();
-        m_lastIndexSeen = false;
         MavlinkAdapter::getInstance()->sendUnixTime();
         if (LinkHooks::instance().deriveVehicleType)
             LinkHooks::instance().deriveVehicleType();
-        m_progress = 1;
-        m_downloadCount = -1;
         MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
         // Whoever hears of the end reads the list as the vehicle's word: the
         // value that completed it is in the record of reported values too.
@@ -1337,17 +1342,16 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
         emit paramDownloadSuccessfully();
         return;
     }
-    const double done = qMax(1, count - m_waitingParams.size());
-    m_progress = static_cast<float>(done / count);
-    if (m_lastIndexSeen)
+    if (download.lastIndexSeen())
         readWaitingParams();
 }
 
 void MySerialPort::readWaitingParams()
 {
-    if (m_waitingParams.isEmpty())
+    const int index = m_vehicle.paramDownload().firstAwaited();
+    if (index < 0)
         return;
-    requestParam(QString(), static_cast<int16_t>(m_waitingParams.constBegin().key()));
+    requestParam(QString(), static_cast<int16_t>(index));
 }
 
 bool MySerialPort::requestReportedParam(const QString &paramName)
@@ -1407,9 +1411,10 @@ void MySerialPort::isParamDownload()
 
 float MySerialPort::updateProgressBarValue()
 {
-    if (m_progress == 1.0f)
+    const float progress = m_vehicle.paramDownload().progress();
+    if (progress == 1.0f)
         emit paramDownloadCompleted();
-    return m_progress;
+    return progress;
 }
 
 // ------------------------------------------------------------- page values
@@ -1419,14 +1424,6 @@ void MySerialPort::setFmuvProperty(const QString &v)
     // Whoever writes the version names where it comes from anew.
     m_vehicle.setVersion(v);
     emit firmwareVersionReceived(v);
-}
-
-void MySerialPort::resetBackupProgress()
-{
-    if (m_backupPer == 0)
-        return;
-    m_backupPer = 0;
-    emit progressChanged();
 }
 
 void MySerialPort::setDroneIdProperty(const QString &v)

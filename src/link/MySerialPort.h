@@ -18,7 +18,6 @@
 #include <array>
 
 #include "EffectWatch.h"
-#include "RcStreamWatch.h"
 #include "LinkDroneId.h"
 #include "LinkTransport.h"
 #include "OpeningRequests.h"
@@ -29,6 +28,7 @@
 #include "ReportedParamRecord.h"
 #include "UnconfirmedParamWrites.h"
 #include "Vehicle.h"
+#include "VehicleReturn.h"
 
 class QTimer;
 class BluetoothLink;
@@ -47,26 +47,28 @@ class MySerialPort : public QObject
     Q_PROPERTY(QString fmuvProperty READ fmuvProperty WRITE setFmuvProperty NOTIFY firmwareVersionReceived)
     Q_PROPERTY(QString droneIdProperty READ droneIdProperty WRITE setDroneIdProperty NOTIFY droneIdPropertyChanged)
     Q_PROPERTY(QString firmVersion READ firmVersion WRITE setFirmVersion NOTIFY firmwaVerSion)
-    Q_PROPERTY(float orient READ orient WRITE setOrient NOTIFY obsDistChanged)
-    Q_PROPERTY(float obsDist READ obsDist WRITE setObsDist NOTIFY obsDistChanged)
-    Q_PROPERTY(float obsR21FrontDist READ obsR21FrontDist WRITE setObsR21FrontDist NOTIFY obsDistChanged)
-    Q_PROPERTY(float obsR21BackDist READ obsR21BackDist WRITE setObsR21BackDist NOTIFY obsDistChanged)
-    Q_PROPERTY(float obsAlt READ obsAlt WRITE setObsAlt NOTIFY obsRangeFinderMsgChanged)
-    Q_PROPERTY(QString serialNumProperty READ serialNumProperty WRITE setSerialNumProperty NOTIFY serialNumPropertyChanged)
-    Q_PROPERTY(QString namoGPSId READ namoGPSId WRITE setNamoGPSId NOTIFY gpsIdPropertyChanged)
+    // The vehicle's page figures (Vehicle::figures), under the names the
+    // pages bind to.
+    Q_PROPERTY(float orient READ orient NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsDist READ obsDist NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsR21FrontDist READ obsR21FrontDist NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsR21BackDist READ obsR21BackDist NOTIFY obsDistChanged)
+    Q_PROPERTY(float obsAlt READ obsAlt NOTIFY obsRangeFinderMsgChanged)
+    Q_PROPERTY(QString serialNumProperty READ serialNumProperty NOTIFY serialNumPropertyChanged)
+    Q_PROPERTY(QString namoGPSId READ namoGPSId NOTIFY gpsIdPropertyChanged)
     Q_PROPERTY(int progress READ backupPercentage NOTIFY progressChanged)
     // The autopilot's heartbeat says PX4: the pages made for ArduPilot's
     // parameters and modes then have nothing for it.
     Q_PROPERTY(bool px4Vehicle READ px4Vehicle NOTIFY autopilotKindChanged)
-    Q_PROPERTY(int cellSeriesCount READ cellSeriesCount WRITE setCellSeriesCount NOTIFY cellCountchanged)
+    Q_PROPERTY(int cellSeriesCount READ cellSeriesCount NOTIFY cellCountchanged)
     Q_PROPERTY(QVariantList bmsCellVoltages READ bmsCellVoltages NOTIFY bmsCellVoltagesChanged)
-    Q_PROPERTY(double batteryVoltage READ batteryVoltage WRITE setBatteryVoltage NOTIFY battVoltagechanged)
-    Q_PROPERTY(double batteryTemp READ batteryTemp WRITE setBatteryTemp NOTIFY battTempchanged)
-    Q_PROPERTY(double remainCapacity READ remainCapacity WRITE setRemainCapacity NOTIFY remainCapacityChanged)
-    Q_PROPERTY(double firmwareInfoVersion READ firmwareInfoVersion WRITE setFirmwareInfoVersion NOTIFY remainCapacityChanged)
-    Q_PROPERTY(double hardwareVersion READ hardwareVersion WRITE setHardwareVersion NOTIFY remainCapacityChanged)
-    Q_PROPERTY(double swVersion READ swVersion WRITE setSwVersion NOTIFY remainCapacityChanged)
-    Q_PROPERTY(double hwVersion READ hwVersion WRITE setHwVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double batteryVoltage READ batteryVoltage NOTIFY battVoltagechanged)
+    Q_PROPERTY(double batteryTemp READ batteryTemp NOTIFY battTempchanged)
+    Q_PROPERTY(double remainCapacity READ remainCapacity NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double firmwareInfoVersion READ firmwareInfoVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double hardwareVersion READ hardwareVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double swVersion READ swVersion NOTIFY remainCapacityChanged)
+    Q_PROPERTY(double hwVersion READ hwVersion NOTIFY remainCapacityChanged)
     Q_PROPERTY(QString gps1Id READ gps1Id NOTIFY gpsChanged)
     Q_PROPERTY(QString gps2Id READ gps2Id NOTIFY gpsChanged)
     // The vehicle on the link is in doubt and being asked who it is:
@@ -117,7 +119,7 @@ public:
     // link that carried a vehicle was lost or closed; "portDisconnected"
     // (not established) only for one that never did.
     Q_INVOKABLE QString linkEndKey() const { return m_linkEndKey; }
-    Q_INVOKABLE void resetGps();
+    Q_INVOKABLE void resetGps() { m_vehicle.figures().resetGps(); }
     Q_INVOKABLE QString getFirmwareCodeChecksum() const { return m_codeChecksum; }
     Q_INVOKABLE QString getFirmwareDataChecksum() const { return m_dataChecksum; }
     void setFirmwareChecksums(const QString &code, const QString &data)
@@ -222,16 +224,16 @@ public:
     ParamValueCodec::Encoding paramEncoding() const;
     bool px4Vehicle() const { return m_vehicle.px4(); }
     // A parameter-list request went out: its first answer starts a new download.
-    void noteParamListRequested() { m_paramListRequested = true; }
+    void noteParamListRequested() { m_vehicle.paramDownload().listRequested(); }
     // Interval of the missing-index timer; tests and the benchmark may change it.
     void setMissingIndexIntervalMs(int ms) { m_missingIndexMs = qMax(1, ms); }
     // The tables' number text. Whole numbers are written with all their
     // digits; any other value as the float it narrows to.
     static QString paramValueToText(double value) { return ParamTables::valueToText(value); }
-    int waitingParamCount() const { return m_waitingParams.size(); }
+    int waitingParamCount() const { return m_vehicle.paramDownload().awaitedCount(); }
     // The last parameter download ran to its end (every index arrived); a new
     // link or a new download clears it.
-    bool paramDownloadComplete() const { return m_progress >= 1.0f; }
+    bool paramDownloadComplete() const { return m_vehicle.paramDownload().complete(); }
     // Whether the vehicle itself reported the parameter (in the download or
     // in a PARAM_VALUE), not merely a local write that put it in the table.
     bool vehicleReported(const QString &name) const { return m_reported.contains(name); }
@@ -252,10 +254,9 @@ public:
     static QString versionFromStatusText(const QString &text);
     // "ArduCopter V4.5.7 (2a3dc4b7)" gives "4.5.7"; empty when the text names none.
     static QString versionFromStockBanner(const QString &text);
-    QString serialNumProperty() const { return m_serialNum; }
-    void setSerialNumProperty(const QString &v);
-    QString namoGPSId() const { return m_namoGpsId; }
-    void setNamoGPSId(const QString &v);
+    QString serialNumProperty() const { return figures().serialNumber(); }
+    void setSerialNumProperty(const QString &v) { m_vehicle.figures().setSerialNumber(v); }
+    QString namoGPSId() const { return figures().namoGpsId(); }
 
     // Drone ids end up in file names and URLs: only this shape is accepted.
     static bool isAcceptableDroneId(const QString &id);
@@ -266,43 +267,30 @@ public:
     static bool parseBoardLine(const QString &text, QString *droneId, QString *serialNumber);
     static const QStringList &boardNames();
 
-    // Page values written by the receive dispatcher.
-    float orient() const { return float(m_orient); }
-    void setOrient(float v) { setObsValue(&m_orient, v); }
-    float obsDist() const { return float(m_obsDist); }
-    void setObsDist(float v) { setObsValue(&m_obsDist, v); }
-    float obsR21FrontDist() const { return float(m_obsFront); }
-    void setObsR21FrontDist(float v) { setObsValue(&m_obsFront, v); }
-    float obsR21BackDist() const { return float(m_obsBack); }
-    void setObsR21BackDist(float v) { setObsValue(&m_obsBack, v); }
-    float obsAlt() const { return float(m_obsAlt); }
-    void setObsAlt(float v);
-    int backupPercentage() const { return m_backupPer; }
+    // The vehicle's page figures, read where the pages read them.
+    float orient() const { return figures().orient(); }
+    float obsDist() const { return figures().obsDist(); }
+    float obsR21FrontDist() const { return figures().obsFront(); }
+    float obsR21BackDist() const { return figures().obsBack(); }
+    float obsAlt() const { return figures().obsAlt(); }
+    int backupPercentage() const { return figures().backupPercentage(); }
     // A backup starts from 0: no figure of an earlier one (or of another
     // link's) is shown for it.
-    void resetBackupProgress();
+    void resetBackupProgress() { m_vehicle.figures().setBackupPercentage(0); }
     // A vehicle is there to carry out a step: the link is open and the
     // autopilot's heartbeat came over it.
     bool vehicleOnLink() const { return m_connected && m_vehicle.heard(); }
-    int cellSeriesCount() const { return m_cellSeriesCount; }
-    void setCellSeriesCount(int v);
-    QVariantList bmsCellVoltages() const { return m_bmsCellVoltages; }
-    double batteryVoltage() const { return m_batteryVoltage; }
-    void setBatteryVoltage(double v);
-    double batteryTemp() const { return m_batteryTemp; }
-    void setBatteryTemp(double v);
-    double remainCapacity() const { return m_remainCapacity; }
-    void setRemainCapacity(double v) { setBmsValue(&m_remainCapacity, v); }
-    double firmwareInfoVersion() const { return m_firmwareInfoVersion; }
-    void setFirmwareInfoVersion(double v) { setBmsValue(&m_firmwareInfoVersion, v); }
-    double hardwareVersion() const { return m_hardwareVersion; }
-    void setHardwareVersion(double v) { setBmsValue(&m_hardwareVersion, v); }
-    double swVersion() const { return m_swVersion; }
-    void setSwVersion(double v) { setBmsValue(&m_swVersion, v); }
-    double hwVersion() const { return m_hwVersion; }
-    void setHwVersion(double v) { setBmsValue(&m_hwVersion, v); }
-    QString gps1Id() const { return m_gps1Id; }
-    QString gps2Id() const { return m_gps2Id; }
+    int cellSeriesCount() const { return figures().cellSeriesCount(); }
+    QVariantList bmsCellVoltages() const { return figures().bmsCellVoltages(); }
+    double batteryVoltage() const { return figures().batteryVoltage(); }
+    double batteryTemp() const { return figures().batteryTemp(); }
+    double remainCapacity() const { return figures().remainCapacity(); }
+    double firmwareInfoVersion() const { return figures().firmwareInfoVersion(); }
+    double hardwareVersion() const { return figures().hardwareVersion(); }
+    double swVersion() const { return figures().swVersion(); }
+    double hwVersion() const { return figures().hwVersion(); }
+    QString gps1Id() const { return figures().gps1Id(); }
+    QString gps2Id() const { return figures().gps2Id(); }
 
     // Outbound MAVLink version of the link manager's own frames: 100 or 200.
     int outboundMavlinkVersion() const { return m_mavlinkVersion; }
@@ -333,6 +321,7 @@ public:
     // do not show (EffectWatch). Tests shorten their waits.
     Vehicle &vehicle() { return m_vehicle; }
     const Vehicle &vehicle() const { return m_vehicle; }
+    const VehicleFigures &figures() const { return m_vehicle.figures(); }
     EffectWatch &effectWatch() { return m_effectWatch; }
     // A SET_MODE of this custom mode left the station (the command sender's
     // one path for it tells).
@@ -456,6 +445,9 @@ signals:
     void vehicleRebooted();
     // A reboot the vehicle accepted did not show within its bound.
     void rebootNotSeen();
+    // The vehicle whose telemetry stopped came back, the same and not
+    // restarted: its home stands again and its flight goes on.
+    void vehicleResumed();
     void vehicleIdentityChanged();
 
 private:
@@ -477,7 +469,6 @@ private:
     void handleSmartBatteryInfo(const mavlink_message_t &msg);
     void handleCanBmsStatus(const mavlink_message_t &msg);
     bool dispatchTelemetry(const mavlink_message_t &msg);
-    void setObsValue(double *member, float v);
     // The one reset path of every close: the link manager's own vehicle
     // values and the telemetry state, then vehicleLinkClosed for the rest.
     void forgetVehicle();
@@ -505,11 +496,13 @@ private:
     void readAgainAfterReboot();
     // What the vehicle's own messages said of its identity.
     void actOn(Vehicle::Heard heard);
+    // Whether the vehicle now on the link is the one whose telemetry
+    // stopped (VehicleReturn), once it can tell.
+    void resumeIfReturned();
     void tellAutopilotKind();
     void onEffectNotShown(int command, const QString &words);
     void onEffectShownLate(int command);
     void showEffectsNotShown();
-    void setBmsValue(double *member, double v);
     void handleLinkLoss();
     void receiveFrom(LinkTransport *transport, const QByteArray &bytes);
     void onTransportDisconnected(LinkTransport *transport);
@@ -579,20 +572,12 @@ private:
     UnconfirmedParamWrites m_unconfirmedWrites;
     Vehicle m_vehicle;
     EffectWatch m_effectWatch;
-    // Whether the autopilot still sends RC_CHANNELS: once it stopped, no
-    // stick figure or radio state of it is shown as current.
-    RcStreamWatch m_rcStream;
     // The words of each accepted command the vehicle does not show, by its
     // own number (a flight mode's go to the mode's own line).
     QMap<int, QString> m_effectsNotShown;
     // The words for a reboot the vehicle accepted and never did.
     static QString rebootNotSeenWords();
-    bool m_paramListRequested = false;
-    int m_downloadCount = -1; // parameter count of the download under way
     int m_missingIndexMs = 100;
-    QHash<uint16_t, uint16_t> m_waitingParams;
-    bool m_lastIndexSeen = false;
-    float m_progress = 0.0001f;
     mavlink_param_value_t m_lastParam {};
     double m_lastParamValue = 0; // decoded
     // What the pages were last told of the autopilot's kind.
@@ -607,16 +592,7 @@ private:
     QString m_vehicleEndWords;
     // Frames written while the vehicle was in doubt (unnumbered, unmasked).
     QList<QByteArray> m_heldForIdentity;
+    // The vehicle whose telemetry stopped, until the next one says who it is.
+    VehicleReturn m_return;
 
-    // Page values of the dispatcher.
-    double m_orient = 0, m_obsDist = 0, m_obsFront = 0, m_obsBack = 0, m_obsAlt = 0;
-    QString m_serialNum;
-    QString m_namoGpsId;
-    int m_backupPer = 0;
-    int m_cellSeriesCount = 0;
-    QVariantList m_bmsCellVoltages;
-    double m_batteryVoltage = 0, m_batteryTemp = 0, m_remainCapacity = 0;
-    double m_firmwareInfoVersion = 0, m_hardwareVersion = 0, m_swVersion = 0, m_hwVersion = 0;
-    QString m_gps1Id, m_gps2Id;
-    mavlink_smart_battery_info_t m_smartBattery {};
 };

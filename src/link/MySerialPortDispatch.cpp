@@ -20,7 +20,6 @@
 
 namespace {
 constexpr int kVibrationLimit = 60;
-constexpr int kObstacleNearMetres = 10;
 const char *const kVibrationFailsafe = "FS_VIBE_ENABLE";
 const char *const kKwelGpsNode = "org.ardupilot.KwelGPS";
 
@@ -39,37 +38,31 @@ bool isHexGroup(const QString &word)
 
 bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
 {
+    // The cards show only what the model takes of the vehicle's own words
+    // (the radio's once the stick map is read from it, below).
+    if (msg.msgid != MAVLINK_MSG_ID_RC_CHANNELS)
+        m_vehicle.telemetry(msg);
     switch (msg.msgid) {
     case MAVLINK_MSG_ID_SYS_STATUS:
         handleSysStatus(msg);
         return true;
     case MAVLINK_MSG_ID_ATTITUDE: {
         emit attitudeSignal(msg);
-        mavlink_attitude_t a;
-        mavlink_msg_attitude_decode(&msg, &a);
-        m_uiUpdater->setAttitudeData(a.roll, a.pitch, a.yaw, a.rollspeed, a.pitchspeed, a.yawspeed);
         return true;
     }
     case MAVLINK_MSG_ID_GLOBAL_POSITION_INT: {
         emit globalPositioningSignal(msg);
         mavlink_global_position_int_t g;
         mavlink_msg_global_position_int_decode(&msg, &g);
-        m_uiUpdater->setGlobalPositionData(g.vx, g.vy, g.vz, g.relative_alt);
         m_effectWatch.position(g.relative_alt);
         return true;
     }
     case MAVLINK_MSG_ID_VFR_HUD: {
         emit vfrSignal(msg);
-        mavlink_vfr_hud_t v;
-        mavlink_msg_vfr_hud_decode(&msg, &v);
-        m_uiUpdater->setVFRData(v.airspeed, v.groundspeed, v.alt, v.climb, v.throttle, v.heading);
         return true;
     }
     case MAVLINK_MSG_ID_RAW_IMU: {
         emit mavlinkRawImu(msg);
-        mavlink_raw_imu_t r;
-        mavlink_msg_raw_imu_decode(&msg, &r);
-        m_uiUpdater->setRawIMUData(r.xacc, r.yacc, r.zacc);
         return true;
     }
     case MAVLINK_MSG_ID_SCALED_IMU:
@@ -98,12 +91,8 @@ bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
     case MAVLINK_MSG_ID_RC_CHANNELS:
         handleRcChannels(msg);
         return true;
-    case MAVLINK_MSG_ID_MAG_CAL_PROGRESS: {
-        mavlink_mag_cal_progress_t p;
-        mavlink_msg_mag_cal_progress_decode(&msg, &p);
-        m_uiUpdater->setMagCalProgress(p.compass_id, p.cal_status, p.completion_pct);
+    case MAVLINK_MSG_ID_MAG_CAL_PROGRESS:
         return true;
-    }
     case MAVLINK_MSG_ID_VIBRATION:
         handleVibration(msg);
         return true;
@@ -115,8 +104,7 @@ bool MySerialPort::dispatchTelemetry(const mavlink_message_t &msg)
         mavlink_msg_rangefinder_decode(&msg, &r);
         // Truncated without an int in between: any float the vehicle sends
         // (a far reading, a broken sensor's huge value) stays what it is.
-        m_obsAlt = std::trunc(r.distance * 100.0f);
-        emit obsRangeFinderMsgChanged();
+        m_vehicle.figures().takeRangefinderCm(std::trunc(r.distance * 100.0f));
         return true;
     }
     case MAVLINK_MSG_ID_CAMERA_FEEDBACK: {
@@ -187,14 +175,9 @@ void MySerialPort::handleSysStatus(const mavlink_message_t &msg)
     emit systemStatusSignal(msg);
     mavlink_sys_status_t s;
     mavlink_msg_sys_status_decode(&msg, &s);
-    m_batteryVoltage = s.voltage_battery / 1000.0;
     if (LinkHooks::instance().systemVoltage)
         LinkHooks::instance().systemVoltage(s.voltage_battery);
-    emit battVoltagechanged();
-    m_uiUpdater->setSystemStatusData(s.load, static_cast<int>(s.onboard_control_sensors_present),
-                                     static_cast<int>(s.onboard_control_sensors_enabled),
-                                     static_cast<int>(s.onboard_control_sensors_health),
-                                     s.voltage_battery * 0.001, s.battery_remaining);
+    m_vehicle.figures().takeSystemVoltage(s.voltage_battery / 1000.0);
 }
 
 void MySerialPort::handleRcChannels(const mavlink_message_t &msg)
@@ -207,18 +190,13 @@ void MySerialPort::handleRcChannels(const mavlink_message_t &msg)
                                  rc.chan13_raw, rc.chan14_raw, rc.chan15_raw, rc.chan16_raw,
                                  rc.chan17_raw, rc.chan18_raw};
     const LinkHooks &hooks = LinkHooks::instance();
-    m_rcStream.channels();
     emit rssiStrength(static_cast<int>(rc.rssi / 255.0 * 100.0));
-    m_uiUpdater->setRCPWMChannelData(values);
     if (hooks.rcChannelsForCalibration)
         hooks.rcChannelsForCalibration(values);
-    m_uiUpdater->setRCChannelCounts(rc.chancount);
     if (hooks.rcChannelsLive)
         hooks.rcChannelsLive(values);
-    m_uiUpdater->setRCThrottlePWMValue(values);
-    m_uiUpdater->setRCRollPWMValue(values);
-    m_uiUpdater->setRCPitchPWMValue(values);
-    m_uiUpdater->setRCYawPWMValue(values);
+    // The sticks are picked by the map the calibration just read.
+    m_vehicle.telemetry(msg);
     if (hooks.flightModeChannels) {
         int firstEight[8];
         for (int i = 0; i < 8; ++i)
@@ -235,7 +213,7 @@ void MySerialPort::forgetRcChannels()
     // under way keeps what it measured; it takes no new values.
     const uint16_t none[18] = {};
     const LinkHooks &hooks = LinkHooks::instance();
-    m_uiUpdater->forgetRcChannels();
+    m_vehicle.figures().forgetRcChannels();
     if (hooks.rcChannelsLive)
         hooks.rcChannelsLive(none);
     int noModeChannels[8] = {};
@@ -248,8 +226,6 @@ void MySerialPort::handleVibration(const mavlink_message_t &msg)
 {
     mavlink_vibration_t v;
     mavlink_msg_vibration_decode(&msg, &v);
-    m_uiUpdater->setVibrationData(v.vibration_x, v.vibration_y, v.vibration_z, v.clipping_0,
-                                  v.clipping_1, v.clipping_2);
     if (v.vibration_x < kVibrationLimit && v.vibration_y < kVibrationLimit
         && v.vibration_z < kVibrationLimit)
         return;
@@ -271,15 +247,9 @@ void MySerialPort::handleDistanceSensor(const mavlink_message_t &msg)
     mavlink_distance_sensor_t d;
     mavlink_msg_distance_sensor_decode(&msg, &d);
     const int dist = d.current_distance / 100; // whole metres
-    m_orient = d.orientation;
-    m_obsDist = dist;
-    if (d.orientation == MAV_SENSOR_ROTATION_NONE)
-        m_obsFront = dist <= kObstacleNearMetres ? dist : 0;
-    else if (d.orientation == MAV_SENSOR_ROTATION_YAW_180)
-        m_obsBack = dist <= kObstacleNearMetres ? dist : 0;
     if (LinkHooks::instance().obstacle)
-        LinkHooks::instance().obstacle(m_orient, m_obsDist);
-    emit obsDistChanged();
+        LinkHooks::instance().obstacle(d.orientation, dist);
+    m_vehicle.figures().takeDistance(d.orientation, dist);
 }
 
 void MySerialPort::handleHomePosition(const mavlink_message_t &msg)
@@ -302,15 +272,7 @@ void MySerialPort::handleNodeInfo(const mavlink_message_t &msg)
     const QString id = fieldText(n.node_id, sizeof(n.node_id));
     qDebug() << "NodeName:" << name << "ID:" << id;
     const QString gpsId = name == QLatin1String(kKwelGpsNode) ? QStringLiteral("NMA") + id : id;
-    if (m_gps1Id.isEmpty()) {
-        m_gps1Id = gpsId;
-        emit gpsChanged();
-        qDebug() << "GPS1 locked:" << gpsId;
-    } else if (gpsId != m_gps1Id && m_gps2Id.isEmpty()) {
-        m_gps2Id = gpsId;
-        emit gpsChanged();
-        qDebug() << "GPS2 locked:" << gpsId;
-    }
+    m_vehicle.figures().takeGpsNode(gpsId);
 }
 
 // ------------------------------------------------------------ status texts
@@ -411,13 +373,9 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
             qWarning() << "Failed to convert percentageString to double:" << rest;
             return;
         }
-        const int previous = m_backupPer;
-        m_backupPer = static_cast<int>(percentage);
-        qDebug() << "m_backupPer (converted):" << m_backupPer;
-        // The backup dialog binds to the percentage: tell it.
-        if (m_backupPer != previous)
-            emit progressChanged();
-        if (m_backupPer == 100)
+        // The backup dialog binds to the percentage.
+        m_vehicle.figures().setBackupPercentage(static_cast<int>(percentage));
+        if (backupPercentage() == 100)
             emit backupComplete();
         return;
     }
@@ -497,7 +455,8 @@ void MySerialPort::handleBatteryStatus(const mavlink_message_t &msg)
     // the first ten fields and 0 in the extended four mean "no cell"), up to
     // the cells in series when SMART_BATTERY_INFO named them; no reading at
     // all is no voltage, never 0 V.
-    const int n = m_smartBattery.cells_in_series > 0 ? m_smartBattery.cells_in_series : 14;
+    const int series = figures().smartCellsInSeries();
+    const int n = series > 0 ? series : 14;
     double sum = 0;
     bool read = false;
     for (int i = 0; i < qMin(n, 14); ++i) {
@@ -525,22 +484,17 @@ void MySerialPort::handleBatteryStatus(const mavlink_message_t &msg)
                                b.voltages[8], b.voltages[9], b.voltages_ext[0], b.voltages_ext[1],
                                b.voltages_ext[2], b.voltages_ext[3],
                                b.current_battery == -1 ? unknown : amperes);
-        m_batteryTemp = b.temperature == INT16_MAX ? unknown : celsius;
-        emit battTempchanged();
+        m_vehicle.figures().takeBatteryTemp(b.temperature == INT16_MAX ? unknown : celsius);
     }
-    // battery_remaining -1 means unknown and stays -1 (signed), never 65535 %.
-    m_uiUpdater->setBatteryStatusData(b.temperature, b.voltages[0] * 0.001, amperes,
-                                      b.battery_remaining, b.time_remaining);
-    m_uiUpdater->setPulseCount(b.id, b.time_remaining);
 }
 
 void MySerialPort::handleSmartBatteryInfo(const mavlink_message_t &msg)
 {
-    mavlink_msg_smart_battery_info_decode(&msg, &m_smartBattery);
-    const mavlink_smart_battery_info_t &s = m_smartBattery;
+    mavlink_smart_battery_info_t s;
+    mavlink_msg_smart_battery_info_decode(&msg, &s);
     const int soc = s.weight & 0xFF;
     const int soh = (s.weight >> 8) & 0xFF;
-    m_cellSeriesCount = s.cells_in_series;
+    m_vehicle.figures().takeSmartBattery(s.cells_in_series);
     const LinkHooks &hooks = LinkHooks::instance();
     int dod = 0;
     if (soc != 0) {
@@ -564,7 +518,6 @@ void MySerialPort::handleSmartBatteryInfo(const mavlink_message_t &msg)
                  << "Charging Min Voltage (mV):" << s.charging_minimum_voltage
                  << "Extracted SOC (%):" << soc << "Extracted SOH (%):" << soh << "DOD...:" << dod;
     }
-    emit cellCountchanged();
 }
 
 void MySerialPort::handleCanBmsStatus(const mavlink_message_t &msg)
@@ -575,12 +528,9 @@ void MySerialPort::handleCanBmsStatus(const mavlink_message_t &msg)
     bool uidIsNumber = false;
     const double uidNumber = uid.toDouble(&uidIsNumber);
 
-    m_remainCapacity = b.remaining_capacity;
-    m_firmwareInfoVersion = b.version * 0.1;
-    m_hardwareVersion = uidIsNumber ? uidNumber * 0.1 : 0;
-    m_swVersion = b.version;
-    m_hwVersion = uidIsNumber ? uidNumber : 0;
-    emit remainCapacityChanged();
+    m_vehicle.figures().takeBmsVersions(b.remaining_capacity, b.version * 0.1,
+                                        uidIsNumber ? uidNumber * 0.1 : 0, b.version,
+                                        uidIsNumber ? uidNumber : 0);
 
     qDebug() << "\n===== CAN BMS Status (Ordered Output) =====";
     qDebug() << "Capacity (mAh):" << b.capacity;
@@ -629,84 +579,6 @@ void MySerialPort::handleCanBmsStatus(const mavlink_message_t &msg)
         else
             voltages.append(static_cast<uint>(b.cell_voltages[i]));
     }
-    m_bmsCellVoltages = voltages;
-    m_batteryVoltage = b.voltage;
-    m_cellSeriesCount = n;
-    m_batteryTemp = b.max_temp;
-    m_remainCapacity = b.remaining_capacity;
-    emit bmsCellVoltagesChanged();
-    emit cellCountchanged();
-    emit battVoltagechanged();
-    emit battTempchanged();
-    emit remainCapacityChanged();
+    m_vehicle.figures().takeBmsPack(voltages, b.voltage, b.max_temp, b.remaining_capacity);
     qDebug() << "===========================================\n";
-}
-
-// ------------------------------------------------------------- page values
-
-void MySerialPort::setObsValue(double *member, float v)
-{
-    if (float(*member) == v)
-        return;
-    *member = v;
-    emit obsDistChanged();
-}
-
-void MySerialPort::setObsAlt(float v)
-{
-    if (float(m_obsAlt) == v)
-        return;
-    m_obsAlt = v;
-    emit obsRangeFinderMsgChanged();
-}
-
-void MySerialPort::setBmsValue(double *member, double v)
-{
-    if (*member == v)
-        return;
-    *member = v;
-    emit remainCapacityChanged();
-}
-
-void MySerialPort::setCellSeriesCount(int v)
-{
-    if (m_cellSeriesCount == v)
-        return;
-    m_cellSeriesCount = v;
-    emit cellCountchanged();
-}
-
-void MySerialPort::setBatteryVoltage(double v)
-{
-    if (m_batteryVoltage == v)
-        return;
-    m_batteryVoltage = v;
-    emit battVoltagechanged();
-}
-
-void MySerialPort::setBatteryTemp(double v)
-{
-    if (m_batteryTemp == v)
-        return;
-    m_batteryTemp = v;
-    emit battTempchanged();
-}
-
-void MySerialPort::setSerialNumProperty(const QString &v)
-{
-    m_serialNum = v;
-    emit serialNumPropertyChanged(v);
-}
-
-void MySerialPort::setNamoGPSId(const QString &v)
-{
-    m_namoGpsId = v;
-    emit gpsIdPropertyChanged(v);
-}
-
-void MySerialPort::resetGps()
-{
-    m_gps1Id.clear();
-    m_gps2Id.clear();
-    emit gpsChanged();
 }

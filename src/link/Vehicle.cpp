@@ -78,6 +78,8 @@ void Vehicle::forget()
     setConfirmed(true);
     m_rebootExpected = false;
     m_rebootBound.stop();
+    m_paramDownload.forget();
+    m_figures.forget();
 }
 
 void Vehicle::setConfirmed(bool on)

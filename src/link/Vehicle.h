@@ -11,7 +11,9 @@
 #include <skyhold/mavlink.h>
 
 #include "LinkDroneId.h"
+#include "ParamDownload.h"
 #include "ParamValueCodec.h"
+#include "VehicleFigures.h"
 
 // The one model of the vehicle on the link: who it is, since when, and what
 // it reported of itself. The link manager feeds it the autopilot's own
@@ -46,6 +48,10 @@
 // State: the heartbeat's word on the autopilot (PX4 or not), the parameter
 // encoding it declared, armed or not, its version. Nothing is decoded before
 // the autopilot's first heartbeat: until then the encoding is unknown.
+//
+// What the vehicle reported for the pages (VehicleFigures) and where the
+// download of its parameter list stands (ParamDownload) are its own too:
+// they go with everything else whenever a vehicle ends or begins.
 //
 // It only judges; what each verdict does to the link is the link manager's
 // business. GUI thread.
@@ -138,6 +144,9 @@ public:
     // Whether a boot time of this vehicle was heard (a reboot can show in
     // the next one).
     bool bootTimeHeard() const { return m_clockKnown; }
+    // Its clock as learned, read now (ms since its boot); -1 before any
+    // boot time was heard.
+    double bootMsNow() const { return m_clockKnown ? predictedBootMs(m_clock.elapsed()) : -1.0; }
 
     // The autopilot's first heartbeat of this vehicle came.
     bool heard() const { return m_known; }
@@ -176,6 +185,17 @@ public:
     QString droneId() const { return m_droneId; }
     void setDroneId(const QString &id) { m_droneId = id; }
     LinkDroneId &droneIdLearned() { return m_droneIdLearned; }
+
+    // A telemetry message of the vehicle: the cards take its figures once
+    // the autopilot named itself (VehicleFigures::takeTelemetry).
+    bool telemetry(const mavlink_message_t &msg)
+    {
+        return (m_known || msg.msgid == MAVLINK_MSG_ID_HEARTBEAT) && m_figures.takeTelemetry(msg);
+    }
+    VehicleFigures &figures() { return m_figures; }
+    const VehicleFigures &figures() const { return m_figures; }
+    ParamDownload &paramDownload() { return m_paramDownload; }
+    const ParamDownload &paramDownload() const { return m_paramDownload; }
 
 signals:
     void rebootNotSeen();
@@ -258,4 +278,6 @@ private:
     QString m_autopilotVersionText;
     QString m_droneId;
     LinkDroneId m_droneIdLearned;
+    VehicleFigures m_figures;
+    ParamDownload m_paramDownload;
 };

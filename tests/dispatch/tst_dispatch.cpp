@@ -109,10 +109,10 @@ private:
         switch (kind) {
         case BoardLine: m_link->setDroneIdProperty(QStringLiteral("BEFORE")); break;
         case ParamValue: m_link->updateParamValue(QStringLiteral("FILTER_X"), 1); break;
-        case BatteryStatus: m_link->setBatteryTemp(0); break;
-        case Distance: m_link->setObsDist(0); break;
+        case BatteryStatus: m_link->vehicle().figures().setBatteryTemp(0); break;
+        case Distance: m_link->vehicle().figures().setObsDist(0); break;
         case RcChannels: UIUpdater::getInstance()->setRCPWMChannelData(std::array<uint16_t, 18>{}.data()); break;
-        case SysStatus: m_link->setBatteryVoltage(0); break;
+        case SysStatus: m_link->vehicle().figures().setBatteryVoltage(0); break;
         case NodeInfo: m_link->resetGps(); break;
         }
     }

@@ -1,5 +1,5 @@
 // Identity events walked against what belongs to a vehicle (an open question,
-// the parameter table, the download, a write in flight), against the
+// the parameter table, the download, a write in flight, its figures), against the
 // simulated vehicle over TCP with its faults switched: swaps, reboots asked
 // or not, a type change, reordered frames, a fast clock, two vehicles on one
 // system id, a short silence and a vehicle that names no uid.
@@ -126,6 +126,7 @@ private slots:
         t.identityBoundMs = 20 * kUnitMs;
         t.seriesQuietMs = 10 * kUnitMs;
         link()->vehicle().setTimings(t);
+        link()->setTelemTimeOut(100);
         m_talking = true;
         m_telemetry.setInterval(kUnitMs);
     }
@@ -191,6 +192,10 @@ private slots:
         // and how fast its clock runs.
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0 || event == NoUid, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().clockRate() > 0, kWait);
+
+        // A figure of the vehicle as it was (its battery's temperature).
+        m_sim->sendBatteryStatus(0, {4000}, 100, 50, 3150);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->batteryTemp(), 31.5, kWait);
 
         // A question open over the vehicle as it was.
         const int question = LinkLifetime::getInstance()->token();
@@ -296,6 +301,10 @@ private slots:
         // A restart only where there was one.
         const bool asked = event == AskedReboot || event == TypeChangeReboot;
         QCOMPARE(rebooted.count(), asked ? 1 : 0);
+        // The figures stay only with the same vehicle, back from the reboot
+        // it was asked for or never gone.
+        const bool sameVehicle = verdict == Nothing || verdict == Shared || asked;
+        QCOMPARE(link()->batteryTemp(), sameVehicle ? 31.5 : 0.0);
         // A write made in doubt reached the vehicle only when it proved to
         // be the one it was written for.
         const bool writeGoes = writeInDoubt && verdict == Nothing;
@@ -312,6 +321,67 @@ private slots:
         if (verdict == Nothing || verdict == Shared)
             QCOMPARE(downloaded.count(), 0);
         QVERIFY(link()->isSerialPortOpen());
+    }
+
+    // The vehicle's telemetry stops for longer than the telemetry timeout and
+    // a vehicle comes back: the same one, not restarted, keeps the home it
+    // reported and its flight; a restart or another vehicle starts clean.
+    void returnAfterTelemetryLoss_data()
+    {
+        QTest::addColumn<int>("back");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("the same vehicle") << 0 << true;
+        QTest::newRow("the same vehicle, restarted") << 1 << false;
+        QTest::newRow("another vehicle") << 2 << false;
+    }
+    void returnAfterTelemetryLoss()
+    {
+        QFETCH(int, back);
+        QFETCH(bool, keeps);
+        // One second of silence ends the vehicle.
+        link()->setTelemTimeOut(10);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        m_sim->setPosition(47.25, 8.5, 500000, 0);
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
+        m_sim->sendHomePosition();
+        QTRY_COMPARE_WITH_TIMEOUT(SettingsHandler::getInstance()->homeLatitude(), 47.25, kWait);
+        m_sim->setBaseMode(MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->armedFlag(), 1, kWait);
+
+        QSignalSpy lost(link(), &MySerialPort::commLostFromTransmitter);
+        QSignalSpy resumed(link(), &MySerialPort::vehicleResumed);
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        const uint64_t otherUid = m_sim->uid() + 1000;
+        m_talking = false;
+        m_sim->stopHeartbeats();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+        QCOMPARE(SettingsHandler::getInstance()->homeLatitude(), 0.0);
+        if (back == 1)
+            m_sim->setBootTimeMs(500);
+        if (back == 2)
+            m_sim->setUid(otherUid);
+        m_talking = true;
+        m_sim->startHeartbeats(kUnitMs);
+
+        // Judged once the vehicle back said who it is and its clock was
+        // heard; its list read anew either way.
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0 && link()->vehicle().bootTimeHeard(), kWait);
+        if (keeps) {
+            QTRY_COMPARE_WITH_TIMEOUT(resumed.count(), 1, kWait);
+            QCOMPARE(SettingsHandler::getInstance()->homeLatitude(), 47.25);
+            QCOMPARE(SettingsHandler::getInstance()->homeLongitude(), 8.5);
+        } else {
+            // Many of its messages judged since: nothing of the first kept.
+            QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 5, kWait);
+            QCOMPARE(resumed.count(), 0);
+            QCOMPARE(SettingsHandler::getInstance()->homeLatitude(), 0.0);
+        }
+        QCOMPARE(link()->armedFlag(), 1);
     }
 
     // Another copter takes the link with no gap: the time until the new

@@ -119,6 +119,35 @@ void FlyBench::disconnectVehicle()
     m_vehicle.reset();
 }
 
+bool FlyBench::returnAfterTelemetryLoss(bool same)
+{
+    if (!m_vehicle)
+        return false;
+    MySerialPort *link = MySerialPort::getInstance();
+    QSignalSpy lost(link, &MySerialPort::commLostFromTransmitter);
+    QSignalSpy resumed(link, &MySerialPort::vehicleResumed);
+    link->commDataLost();
+    if (lost.isEmpty())
+        return false;
+    if (!same)
+        m_vehicle->setUid(m_vehicle->uid() + 1000);
+    m_vehicle->sendHeartbeat();
+    // The vehicle back says who it is when asked; its clock shows in its
+    // time-stamped messages.
+    QElapsedTimer waited;
+    waited.start();
+    int judgedFor = 0;
+    while (waited.elapsed() < kWait) {
+        m_vehicle->sendSystemTime();
+        QTest::qWait(20);
+        if (!resumed.isEmpty())
+            return same;
+        if (link->vehicle().uid() != 0 && link->vehicle().bootTimeHeard() && ++judgedFor > 10)
+            return !same;
+    }
+    return false;
+}
+
 void FlyBench::sendHeartbeat(int baseMode, int customMode)
 {
     if (!m_vehicle)

@@ -36,6 +36,10 @@ public:
     // parameters).
     Q_INVOKABLE bool connectPx4Vehicle(const QVariantMap &params);
     Q_INVOKABLE void disconnectVehicle();
+    // The telemetry timeout ends the vehicle (without its wait) and a
+    // vehicle beats again on the open link: the same one or, when `same` is
+    // false, another one of another uid. True once the station judged it.
+    Q_INVOKABLE bool returnAfterTelemetryLoss(bool same);
     // The vehicle's own value changes and it says so unasked, as after
     // another station's write; true once the station handled the value.
     Q_INVOKABLE bool reportVehicleValue(const QString &name, double value);

@@ -564,6 +564,38 @@ Item {
             compare(figureText("coveredDistanceValue"), "0.00 m")
         }
 
+        // The telemetry stopped in flight and a vehicle came back on the
+        // link: the same one goes on with its home and its flight time,
+        // another starts clean.
+        function test_returnAfterTelemetryLoss_data() {
+            return [
+                { tag: "the same vehicle", same: true, flightTime: "00:00:07", home: 48.1 },
+                { tag: "another vehicle", same: false, flightTime: "00:00:02", home: 0 }
+            ]
+        }
+        function test_returnAfterTelemetryLoss(data) {
+            var figures = child("flightFigures")
+            figures.tickIntervalMs = 20
+            bench.holdClock()
+            SettingsHandler.setHomeLatLongAlt(48.1, 11.5, 500)
+            verify(bench.moveVehicle(48.101, 11.5, 4000))
+            armState(true)
+            tryCompare(figures, "running", true)
+            bench.advanceClock(5)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), "00:00:05")
+
+            verify(bench.returnAfterTelemetryLoss(data.same))
+            armState(true)
+            tryCompare(figures, "running", true)
+            compare(SettingsHandler.homeLatitude, data.home)
+            bench.advanceClock(2)
+            nextTick(figures)
+            compare(figureText("flightTimeValue"), data.flightTime)
+            armState(false)
+            tryCompare(figures, "running", false)
+        }
+
         // The link closed with the vehicle in the air, and opened again: the
         // vehicle's first heartbeat says it is armed, and the figures run
         // from there (a vehicle known only from the last link would keep
