@@ -32,7 +32,21 @@ class LinkLifetime : public QObject
     // more than that the link ended (the vehicle restarted, another vehicle
     // took the link, two share a system id): empty otherwise.
     Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
+    // How the last link ended, as far as the link manager can tell: a box
+    // picks its own words from it.
+    Q_PROPERTY(int endReason READ endReasonValue NOTIFY changed)
 public:
+    // A silent vehicle is not a closed link: the link is still open and the
+    // vehicle may come back on it without the operator's help, whereas a
+    // link that closed (Disconnect, a port or socket gone) must be opened
+    // again before anything reaches the vehicle.
+    enum EndReason {
+        LinkClosed,     // closed by the operator, or ended in any way not below
+        LinkPulled,     // the port or the socket went away under the station
+        VehicleSilent,  // no heartbeat within the telemetry timeout; the link stays open
+    };
+    Q_ENUM(EndReason)
+
     static LinkLifetime *getInstance();
     ~LinkLifetime() override;
 
@@ -42,10 +56,12 @@ public:
     Q_INVOKABLE bool holds(int token) const { return m_open && token == m_token; }
 
     QString endWords() const { return m_endWords; }
+    EndReason endReason() const { return m_endReason; }
+    int endReasonValue() const { return m_endReason; }
 
     // Called by the link manager only.
     void begin();
-    void end(const QString &words = QString());
+    void end(const QString &words = QString(), EndReason reason = LinkClosed);
 
     static LinkLifetimeAttached *qmlAttachedProperties(QObject *object);
 
@@ -60,6 +76,7 @@ private:
     int m_token = 0;
     bool m_open = false;
     QString m_endWords;
+    EndReason m_endReason = LinkClosed;
 };
 
 // What a QML item sees of the lifetime: the two moments, and a token of its
@@ -71,10 +88,13 @@ class LinkLifetimeAttached : public QObject
     // True while the link the item joined is still open.
     Q_PROPERTY(bool held READ held NOTIFY changed)
     Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
+    // LinkLifetime.VehicleSilent and the others.
+    Q_PROPERTY(int endReason READ endReason NOTIFY changed)
 public:
     explicit LinkLifetimeAttached(QObject *parent);
 
     QString endWords() const { return LinkLifetime::getInstance()->endWords(); }
+    int endReason() const { return LinkLifetime::getInstance()->endReason(); }
     bool isOpen() const { return LinkLifetime::getInstance()->isOpen(); }
     bool held() const { return m_joined >= 0 && LinkLifetime::getInstance()->holds(m_joined); }
     // Ties the item to the link open now (to none when no link is open).

@@ -294,7 +294,7 @@ void MySerialPort::forgetVehicle()
     // Every dialog, question and wait of the closed link ends first, with
     // the words of what happened when they are known: what the reset below
     // announces is then no longer the vehicle's word.
-    m_vehicle.end(m_vehicleEndWords);
+    m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
     m_requestsAwaitHeartbeat = false;
@@ -375,6 +375,7 @@ void MySerialPort::closeSerialPort(int showPopup)
 // leave the station disconnected, so that the operator can connect again.
 void MySerialPort::handleLinkLoss()
 {
+    m_linkEndReason = LinkLifetime::LinkPulled;
     if (isLinkOpen())
         closeLink();
     if (m_vehicleHeard) {
@@ -410,6 +411,9 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
         handleLinkLoss();
         break;
     case LinkTransport::SilenceAction::CloseLink:
+        // Closed only until the next write opens it again: the vehicle
+        // fell silent, the link is not gone.
+        m_linkEndReason = LinkLifetime::VehicleSilent;
         closeLink();
         forgetVehicle();
         break;
@@ -823,7 +827,11 @@ void MySerialPort::commDataLost()
     const bool report = loss == LinkTransport::TelemetryLoss::Suspend
                         || (loss == LinkTransport::TelemetryLoss::SuspendKeepHeard && m_vehicleHeard);
     if (report) {
-        m_linkEndKey = m_vehicleHeard ? QStringLiteral("linkLost") : QStringLiteral("portDisconnected");
+        // The link itself is still open: the vehicle stopped answering, and
+        // it begins anew here when it answers again.
+        const bool heard = m_vehicleHeard;
+        m_linkEndKey = heard ? QStringLiteral("vehicleSilent") : QStringLiteral("portDisconnected");
+        m_linkEndReason = LinkLifetime::VehicleSilent;
         emit commLostFromTransmitter();
         if (loss == LinkTransport::TelemetryLoss::Suspend)
             m_vehicleHeard = false;
@@ -831,7 +839,7 @@ void MySerialPort::commDataLost()
         emit connectionPropertyChanged();
         // Silence is an end like any other: the vehicle is forgotten, and
         // whoever beats on the link next starts from nothing.
-        endVehicleOnOpenLink();
+        endVehicleOnOpenLink(heard ? LocalStrings::getInstance()->getLocalTextValue(m_linkEndKey) : QString());
         m_commLost = 1;
     }
     m_disconnectTimer->stop();
