@@ -109,7 +109,11 @@ QString readOnce(const QString &reader, const QString &url, const QString &targe
         QString words;
         bool done = false;
         sendCloudRequest("GET", QUrl(url), QByteArray(), QByteArray(), &context, [&](QNetworkReply *reply) {
-            words = reply->error() == QNetworkReply::NoError ? QStringLiteral("taken") : reply->errorString();
+            // The bound ends the reply as a lost connection; its reason goes
+            // to the log.
+            words = reply->error() == QNetworkReply::NoError                ? QStringLiteral("taken")
+                    : reply->error() == QNetworkReply::OperationCanceledError ? QStringLiteral("refused (ended by the reader)")
+                                                                              : reply->errorString();
             done = true;
         });
         return waitFor([&] { return done; }) ? words : QStringLiteral("no end within the wait");
@@ -157,6 +161,10 @@ int tableMain(const QString &self)
         HttpServer::Reply reply;
     };
     QList<Shape> shapes;
+    // What any read costs, for the rows below to be read against.
+    HttpServer::Reply plain;
+    plain.body = QByteArray(1024, 'x');
+    shapes.append({"plain", plain});
     auto packed = [](const QByteArray &body, const char *encoding, bool chunked) {
         HttpServer::Reply reply;
         reply.body = body;
@@ -174,8 +182,8 @@ int tableMain(const QString &self)
     shapes.append({"bomb", packed(bomb, "gzip", false)});
 
     std::printf("packed and endless replies: peak resident growth of the reading process\n");
-    std::printf("(gzip and deflate: 128 MiB of zeros packed, %lld and %lld bytes on the line; "
-                "bomb: 1 GiB packed into %lld bytes)\n",
+    std::printf("(plain: 1 KiB, what any read costs; gzip and deflate: 128 MiB of zeros packed, %lld and "
+                "%lld bytes on the line; bomb: 1 GiB packed into %lld bytes)\n",
                 static_cast<long long>(gzip.size()), static_cast<long long>(deflate.size()),
                 static_cast<long long>(bomb.size()));
     std::printf("%-10s %-8s %12s %12s  %s\n", "reader", "body", "peak MiB", "limit MiB", "outcome");
