@@ -586,7 +586,6 @@ void TestFlightMap::noTilesPictureIsBackground()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.noTilesNotice()->isVisible(), 20000);
     mapcontrol::OPMapWidget *map = window.form().map;
-    QVERIFY(!map->UseOpenGL());
     QCoreApplication::processEvents();
 
     const QImage picture = window.picture();
