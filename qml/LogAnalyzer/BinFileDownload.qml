@@ -79,19 +79,26 @@ Popup {
         const why = LogDownloadController.transferFailureText()
         if (why === "" || outcome !== "")
             return
-        // A closed link has its own words, with what to do next.
-        outcome = why === text("logDownloadLinkLost") ? text("logDownloadLinkClosed")
-                                                       : text("logDownloadFailed") + why
+        // A link's end has its own words, with what to do next.
+        outcome = why === text("logDownloadLinkLost") || why === text("logDownloadVehicleStopped")
+                ? linkEndWords() : text("logDownloadFailed") + why
     }
 
-    // The download belongs to its link: when the link closes the spinner
+    // A closed link must be connected again; a vehicle that only stopped
+    // answering comes back on the link still open.
+    function linkEndWords() {
+        return text(LinkLifetime.endReason === LinkLifetime.VehicleSilent ? "logDownloadVehicleSilent"
+                                                                          : "logDownloadLinkClosed")
+    }
+
+    // The download belongs to its link: when the link ends the spinner
     // ends with words and the dialog is usable again (Cancel closes it, so
     // Connect is in reach).
     LinkLifetime.onEnded: {
         if (!busy)
             return
         busy = false
-        outcome = text("logDownloadLinkClosed")
+        outcome = linkEndWords()
     }
 
     function stopDownload() {

@@ -87,12 +87,17 @@ MessageBox {
     // Heard by boxes built on this one after the question's own end.
     signal linkEnded()
 
+    // A vehicle that only stopped answering is still on an open link.
+    function linkEndKey() {
+        return LinkLifetime.endReason === LinkLifetime.VehicleSilent ? "logSignVehicleSilent" : "logSignLinkClosed"
+    }
+
     LinkLifetime.onEnded: {
         linkEnded()
         if (sts !== 1)
             return
         if (visible || asked)
-            endInWords("logSignLinkClosed")
+            endInWords(linkEndKey())
         else
             forget()
     }
@@ -107,7 +112,7 @@ MessageBox {
     onOkButtonClickSignal: {
         if (sts === 1) {
             if (!LinkLifetime.held) {
-                endInWords("logSignLinkClosed")
+                endInWords(linkEndKey())
                 return
             }
             asked = true

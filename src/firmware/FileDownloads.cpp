@@ -39,6 +39,7 @@ QNetworkReply *FileDownloads::start(const QUrl &url, const QString &localFile, H
     request.setTransferTimeout(FirmwareServers::transferTimeoutMs());
     askPlainBody(request);
     QNetworkReply *reply = m_network->get(request);
+    reply->setReadBufferSize(kReadBufferBytes);
 
     Download d;
     d.localFile = localFile;

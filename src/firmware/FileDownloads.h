@@ -32,6 +32,11 @@ public:
     // MiB and the manifest a few more; a server that sends more is not to be
     // trusted with the disk.
     static constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
+    // What Qt may hold of a body before it is written out. Unbounded, a fast
+    // host fills memory far past kMaxDownloadBytes before the count here
+    // sees the bytes; bounded, Qt stops reading the socket until they are
+    // taken.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
     // remotePath: the URL's decoded path; localFile: the target when the
     // download succeeded, else empty; error: empty on success.

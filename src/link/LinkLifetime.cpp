@@ -28,10 +28,11 @@ void LinkLifetime::begin()
     emit began();
 }
 
-void LinkLifetime::end(const QString &words)
+void LinkLifetime::end(const QString &words, EndReason reason)
 {
     m_endWords = words;
     m_doubtWords.clear();
+    m_endReason = reason;
     // Each closing moves the token on, also a failed opening's: a question
     // asked while no link was open never holds either.
     ++m_token;

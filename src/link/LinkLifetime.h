@@ -36,7 +36,21 @@ class LinkLifetime : public QObject
     // words of everything still open for it (it is not yet known); empty
     // otherwise. The verdict's own end, or the vehicle confirmed, clears them.
     Q_PROPERTY(QString doubtWords READ doubtWords NOTIFY changed)
+    // How the last link ended, as far as the link manager can tell: a box
+    // picks its own words from it.
+    Q_PROPERTY(int endReason READ endReasonValue NOTIFY changed)
 public:
+    // A silent vehicle is not a closed link: the link is still open and the
+    // vehicle may come back on it without the operator's help, whereas a
+    // link that closed (Disconnect, a port or socket gone) must be opened
+    // again before anything reaches the vehicle.
+    enum EndReason {
+        LinkClosed,     // closed by the operator, or ended in any way not below
+        LinkPulled,     // the port or the socket went away under the station
+        VehicleSilent,  // no heartbeat within the telemetry timeout; the link stays open
+    };
+    Q_ENUM(EndReason)
+
     static LinkLifetime *getInstance();
     ~LinkLifetime() override;
 
@@ -47,10 +61,12 @@ public:
 
     QString endWords() const { return m_endWords; }
     QString doubtWords() const { return m_doubtWords; }
+    EndReason endReason() const { return m_endReason; }
+    int endReasonValue() const { return m_endReason; }
 
     // Called by the link manager only.
     void begin();
-    void end(const QString &words = QString());
+    void end(const QString &words = QString(), EndReason reason = LinkClosed);
     // The vehicle is in doubt (`words`) or no longer (empty).
     void doubt(const QString &words);
 
@@ -68,6 +84,7 @@ private:
     bool m_open = false;
     QString m_endWords;
     QString m_doubtWords;
+    EndReason m_endReason = LinkClosed;
 };
 
 // What a QML item sees of the lifetime: the two moments, and a token of its
@@ -80,11 +97,14 @@ class LinkLifetimeAttached : public QObject
     Q_PROPERTY(bool held READ held NOTIFY changed)
     Q_PROPERTY(QString endWords READ endWords NOTIFY changed)
     Q_PROPERTY(QString doubtWords READ doubtWords NOTIFY changed)
+    // LinkLifetime.VehicleSilent and the others.
+    Q_PROPERTY(int endReason READ endReason NOTIFY changed)
 public:
     explicit LinkLifetimeAttached(QObject *parent);
 
     QString endWords() const { return LinkLifetime::getInstance()->endWords(); }
     QString doubtWords() const { return LinkLifetime::getInstance()->doubtWords(); }
+    int endReason() const { return LinkLifetime::getInstance()->endReason(); }
     bool isOpen() const { return LinkLifetime::getInstance()->isOpen(); }
     bool held() const { return m_joined >= 0 && LinkLifetime::getInstance()->holds(m_joined); }
     // Ties the item to the link open now (to none when no link is open).

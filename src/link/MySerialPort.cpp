@@ -318,7 +318,7 @@ void MySerialPort::forgetVehicle()
     // announces is then no longer the vehicle's word. The model forgets its
     // figures and its download with it.
     const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
-    m_vehicle.end(m_vehicleEndWords);
+    m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
     m_return.drop();
@@ -378,6 +378,7 @@ void MySerialPort::closeSerialPort(int showPopup)
 // leave the station disconnected, so that the operator can connect again.
 void MySerialPort::handleLinkLoss()
 {
+    m_linkEndReason = LinkLifetime::LinkPulled;
     if (isLinkOpen())
         closeLink();
     if (m_vehicleHeard) {
@@ -413,6 +414,9 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
         handleLinkLoss();
         break;
     case LinkTransport::SilenceAction::CloseLink:
+        // Closed only until the next write opens it again: the vehicle
+        // fell silent, the link is not gone.
+        m_linkEndReason = LinkLifetime::VehicleSilent;
         closeLink();
         forgetVehicle();
         break;
@@ -824,7 +828,11 @@ void MySerialPort::commDataLost()
     const bool report = loss == LinkTransport::TelemetryLoss::Suspend
                         || (loss == LinkTransport::TelemetryLoss::SuspendKeepHeard && m_vehicleHeard);
     if (report) {
-        m_linkEndKey = m_vehicleHeard ? QStringLiteral("linkLost") : QStringLiteral("portDisconnected");
+        // The link itself is still open: the vehicle stopped answering, and
+        // it begins anew here when it answers again.
+        const bool heard = m_vehicleHeard;
+        m_linkEndKey = heard ? QStringLiteral("vehicleSilent") : QStringLiteral("portDisconnected");
+        m_linkEndReason = LinkLifetime::VehicleSilent;
         emit commLostFromTransmitter();
         if (loss == LinkTransport::TelemetryLoss::Suspend)
             m_vehicleHeard = false;
@@ -838,7 +846,7 @@ void MySerialPort::commDataLost()
                                         settings->homeAltitude()};
         const uint64_t uid = m_vehicle.uid();
         const double bootMs = m_vehicle.bootMsNow();
-        endVehicleOnOpenLink();
+        endVehicleOnOpenLink(heard ? LocalStrings::getInstance()->getLocalTextValue(m_linkEndKey) : QString());
         m_return.keep(uid, bootMs, home);
         m_commLost = 1;
     }

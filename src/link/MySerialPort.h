@@ -531,6 +531,9 @@ private:
     bool m_connected = false;
     bool m_vehicleHeard = false;
     QString m_linkEndKey = QStringLiteral("portDisconnected");
+    // How the link about to end ends, for whatever the end closes; back to
+    // LinkClosed once told.
+    LinkLifetime::EndReason m_linkEndReason = LinkLifetime::LinkClosed;
     int m_otherSystemHeard = 0;
     // The other systems already named beside the vehicle on this link.
     QSet<int> m_otherSystemsSaid;

@@ -47,11 +47,11 @@ void Vehicle::begin()
     LinkLifetime::getInstance()->begin();
 }
 
-void Vehicle::end(const QString &words)
+void Vehicle::end(const QString &words, LinkLifetime::EndReason reason)
 {
     // The boxes and waits end first: what the link manager then resets is
     // no longer the vehicle's word.
-    LinkLifetime::getInstance()->end(words);
+    LinkLifetime::getInstance()->end(words, reason);
     forget();
 }
 

@@ -12,6 +12,7 @@
 
 #include "LinkDroneId.h"
 #include "ParamDownload.h"
+#include "LinkLifetime.h"
 #include "ParamValueCodec.h"
 #include "VehicleFigures.h"
 
@@ -115,8 +116,8 @@ public:
     void begin();
     // The vehicle ended (its link closed, it fell silent, another took its
     // place): nothing of it stays; `words` say what happened to whatever
-    // was open for it (the boxes' own words when empty).
-    void end(const QString &words = QString());
+    // was open for it (the boxes' own words when empty), `reason` how.
+    void end(const QString &words = QString(), LinkLifetime::EndReason reason = LinkLifetime::LinkClosed);
 
     // A heartbeat of the autopilot.
     Heard heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseMode);

@@ -1,6 +1,7 @@
 #include "LogAnalysisMap.h"
 
 #include "LocalStrings.h"
+#include "MapGraphicItem.h"
 #include "OPMaps.h"
 #include "SettingsStoreFile.h"
 #include "StyleGlobalConsts.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
+#include <QPainter>
 #include <QSettings>
 
 #include <cmath>
@@ -93,6 +95,24 @@ LogAnalysisMap::LogAnalysisMap(QWidget *parent) : QWidget(parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &LogAnalysisMap::storeSettings);
     ui.map->SetUseOpenGL(true);
     qDebug() << "LogAnalysisMap::LogAnalysisMap - CTOR";
+}
+
+QImage LogAnalysisMap::picture()
+{
+    const QPixmap grabbed = grab();
+    const QSize size = grabbed.size();
+    if (grabbed.isNull() || size.isEmpty())
+        return QImage();
+    // Opaque, so that a pixel the viewport left with no colour (an OpenGL
+    // buffer never cleared, a transparent corner) reads as the background.
+    QImage out(size, QImage::Format_RGB32);
+    out.setDevicePixelRatio(grabbed.devicePixelRatio());
+    out.fill(mapcontrol::MapGraphicItem::noTileBackground());
+    QPainter painter(&out);
+    if (!painter.isActive())
+        return QImage();
+    painter.drawPixmap(0, 0, grabbed);
+    return out;
 }
 
 LogAnalysisMap::~LogAnalysisMap()

@@ -4,6 +4,7 @@
 #include "OPMapWidget.h"
 
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QSharedPointer>
 #include <QSlider>
@@ -63,6 +64,10 @@ public:
     mapcontrol::GPSItem *follower() const { return followerItem; }
     // Shown over the map while none of the tiles in view could be loaded.
     QLabel *noTilesNotice() const { return noTilesLabel; }
+    // The window as shown, every pixel defined: drawn over a target filled
+    // with the map's no-tile background first, opaque. A null image when
+    // the window could not be grabbed.
+    QImage picture();
     // The kept position samples (degrees) with their global rows, and the
     // heading samples with theirs.
     const QVector<double> &positionRows() const { return gpsX; }

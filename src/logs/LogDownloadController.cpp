@@ -12,6 +12,7 @@
 #include "AtomicFile.h"
 #include "FramePacker.h"
 #include "GCSLogEntry.h"
+#include "LinkLifetime.h"
 #include "LogTransfer.h"
 #include "MySerialPort.h"
 #include "TESK_COMMANDER.h"
@@ -100,7 +101,9 @@ void LogDownloadController::linkClosed()
     // Nothing more can come: waiting out the re-asks would only delay the
     // verdict, and the list is of a vehicle gone.
     if (m_transfer)
-        failTransfer(TransferFailure::LinkClosed);
+        failTransfer(LinkLifetime::getInstance()->endReason() == LinkLifetime::VehicleSilent
+                         ? TransferFailure::VehicleSilent
+                         : TransferFailure::LinkClosed);
     else
         setDownloadingLogs(false);
     endListRequest(ListOutcome::Ended);
@@ -333,6 +336,9 @@ void LogDownloadController::startNextLog()
             finishTransfer();
             return;
         }
+        // Each log has its own stall count: one the list or the last log
+        // left would end this one before it was ever asked again.
+        m_retries = 0;
         sendLogRequestData(int(m_transfer->logId), 0, quint32(m_transfer->binMap.size()) * kBinSize, 0);
         restartTimer(m_timings.progressMs);
         return;
@@ -809,6 +815,8 @@ QString LogDownloadController::transferFailureText() const
         return text("logDownloadCannotWrite").arg(QDir::toNativeSeparators(m_failedFile));
     case TransferFailure::LinkClosed:
         return text("logDownloadLinkLost");
+    case TransferFailure::VehicleSilent:
+        return text("logDownloadVehicleStopped");
     case TransferFailure::None:
         break;
     }

@@ -80,7 +80,8 @@ public:
         Stalled,     // no data for stallRetries asks in a row
         NothingNew,  // data, but none not held before, for stallRetries asks in a row
         FileError,   // the local file could not be made or written
-        LinkClosed,
+        LinkClosed,  // the link closed (Disconnect, a port or socket gone)
+        VehicleSilent,  // the vehicle stopped answering on a link still open
     };
 
     static constexpr int kBinSize = 90;

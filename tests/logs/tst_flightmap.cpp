@@ -7,9 +7,11 @@
 #include "LocalStrings.h"
 #include "LogAnalysisMap.h"
 #include "LogWindowSupport.h"
+#include "MapGraphicItem.h"
 #include "MapTestSupport.h"
 #include "TrailItem.h"
 
+#include <QGraphicsSvgItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -132,6 +135,7 @@ private slots:
     void offlineMapSaysSoAndShowsTheTrail_data();
     void offlineMapSaysSoAndShowsTheTrail();
     void rowPastTheLastFix();
+    void noTilesPictureIsBackground();
     void realLogs_data();
     void realLogs();
     void logWithoutPositions();
@@ -568,6 +572,55 @@ void TestFlightMap::offlineMapSaysSoAndShowsTheTrail()
     server.clearFaults();
     window.form().map->SetZoom(11);
     QTRY_VERIFY_WITH_TIMEOUT(!window.noTilesNotice()->isVisible(), 20000);
+}
+
+// With no tile to draw, the picture the tool writes is the map's own
+// background wherever no overlay (the notice, the compass) lies: never what
+// the viewport happened to hold.
+void TestFlightMap::noTilesPictureIsBackground()
+{
+    server.setFault(SimTileServer::Fault::Error500);
+    LogAnalysisMap window;
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(window.noTilesNotice()->isVisible(), 20000);
+    mapcontrol::OPMapWidget *map = window.form().map;
+    QCoreApplication::processEvents();
+
+    const QImage picture = window.picture();
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), window.size() * window.devicePixelRatioF());
+    QVERIFY(!picture.hasAlphaChannel());
+    const QRect view(map->viewport()->mapTo(&window, QPoint(0, 0)), map->viewport()->size());
+    QVERIFY(view.width() > 400 && view.height() > 400);
+    QList<QRect> overlays {QRect(map->mapTo(&window, window.noTilesNotice()->pos()),
+                                 window.noTilesNotice()->size())};
+    if (map->Compass() && map->Compass()->isVisible())
+        overlays << map->mapFromScene(map->Compass()->sceneBoundingRect())
+                        .boundingRect()
+                        .translated(view.topLeft())
+                        .adjusted(-1, -1, 1, 1);
+    const QRgb background = mapcontrol::MapGraphicItem::noTileBackground().rgb();
+    const qreal ratio = picture.devicePixelRatio();
+    int checked = 0;
+    QString other;
+    for (int y = view.top(); y <= view.bottom() && other.isEmpty(); ++y) {
+        for (int x = view.left(); x <= view.right(); ++x) {
+            const QPoint at(x, y);
+            if (std::any_of(overlays.cbegin(), overlays.cend(), [&at](const QRect &r) { return r.contains(at); }))
+                continue;
+            const QRgb pixel = picture.pixel(int(x * ratio), int(y * ratio));
+            if (pixel != background) {
+                other = QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(QColor(pixel).name());
+                break;
+            }
+            ++checked;
+        }
+    }
+    QVERIFY2(other.isEmpty(), qPrintable(other));
+    // Most of the view is neither notice nor compass.
+    QVERIFY(checked > view.width() * view.height() / 2);
 }
 
 void TestFlightMap::gpsTrailingTickedTwice()

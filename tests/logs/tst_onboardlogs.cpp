@@ -21,7 +21,10 @@
 #include "FramePacker.h"
 #include "GCSLogEntry.h"
 #include "GCSLogModel.h"
+#include "LinkLifetime.h"
 #include "LinkTestSupport.h"
+#include "LocalStrings.h"
+#include "SettingsHandler.h"
 #include "LogDownloadController.h"
 #include "MySerialPort.h"
 #include "OnboardLogSupport.h"
@@ -159,6 +162,34 @@ class TestOnboardLogs : public QObject
         }
     }
 
+    // A new pseudo-terminal of the same vehicle, chosen as the link's port.
+    bool plugPty()
+    {
+        if (!m_sim->openPty())
+            return false;
+        const QString path = m_sim->ptyPath();
+        SerialPortLister::setProvider([path] {
+            return QList<SerialPortEntry> {{path, QStringLiteral("sim"), 1}};
+        });
+        m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
+        m_link->setInterFace(MySerialPort::SerialKind);
+        return true;
+    }
+
+    // Opens the chosen link; true once the vehicle's parameters are in.
+    bool connected()
+    {
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        m_link->openSerialPort();
+        return done.wait(kWait);
+    }
+
+    static QString words(const char *key)
+    {
+        return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -174,18 +205,9 @@ private slots:
             m_sim->setMask(mask());
             m_sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
             m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
-            QVERIFY(m_sim->openPty());
-            const QString path = m_sim->ptyPath();
-            SerialPortLister::setProvider([path] {
-                return QList<SerialPortEntry> {{path, QStringLiteral("sim"), 1}};
-            });
             m_link = MySerialPort::getInstance();
-            m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
-            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
-            m_link->setInterFace(MySerialPort::SerialKind);
-            QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
-            m_link->openSerialPort();
-            QVERIFY(done.wait(kWait));
+            QVERIFY(plugPty());
+            QVERIFY(connected());
         } else {
             m_sim = dispatchtest::connectToVehicle(
                 this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}}, kWait);
@@ -237,6 +259,8 @@ private slots:
     {
         ctl()->cancel();
         m_sim->setBandwidth(0);
+        m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        m_link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
     }
 
     // ------------------------------------------------------------- frames
@@ -820,6 +844,86 @@ private slots:
             asks += r.first <= lastBin && lastBin < r.first + r.second ? 1 : 0;
         QCOMPARE(asks, 1);
         QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+    }
+
+    // A download cut by the link's end says how the link ended. A vehicle
+    // that fell silent leaves the link open and comes back on it without a
+    // new connection; a link whose socket or port went away must be opened
+    // again. The boxes and the notification record take the same words.
+    void linkEndSaysHowItEnded_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("the vehicle falls silent") << true;
+        QTest::newRow("the socket or port goes away") << false;
+    }
+
+    void linkEndSaysHowItEnded()
+    {
+        QFETCH(bool, silent);
+        srv()->setLogs({{pattern(5000, 31), 1700000000}});
+        QVERIFY(listed(1));
+        // Ten frames, then nothing: the download waits for the rest far
+        // longer than the link's end takes.
+        QList<int> lost;
+        for (int i = 11; i < 100; ++i)
+            lost << i;
+        srv()->loseData(lost);
+        ctl()->setTimings({kWait, kWait, 20});
+        const int framesBefore = srv()->dataFramesSent();
+        ctl()->togleSelected(0);
+        ctl()->download(m_folder->path());
+        QVERIFY(waitUntil([&] { return srv()->dataFramesSent() >= framesBefore + 10; }, kWait));
+        QVERIFY(ctl()->downloadingLogs());
+
+        QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
+        if (silent) {
+            // One heartbeat starts a short telemetry wait; none follows.
+            m_link->setTimeUnitMs(50);
+            m_link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
+            m_sim->sendHeartbeat();
+        } else if (m_pty) {
+            m_sim->unplugPty();
+        } else {
+            m_sim->closePeer();
+        }
+        QVERIFY(waitUntil([this] { return !ctl()->downloadingLogs(); }, kWait));
+        // The list was the vehicle's: gone with it, and no partial file.
+        QCOMPARE(model()->count(), 0);
+        QCOMPARE(folderEntries(), QStringList());
+        LinkLifetime *lifetime = LinkLifetime::getInstance();
+        QVERIFY(!lifetime->isOpen());
+        if (silent) {
+            QCOMPARE(heartbeats.count(), 1);
+            QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::VehicleSilent);
+            QCOMPARE(ctl()->transferFailureText(), words("logDownloadVehicleStopped"));
+            QCOMPARE(lifetime->endReason(), LinkLifetime::VehicleSilent);
+            QCOMPARE(m_link->linkEndKey(), QStringLiteral("vehicleSilent"));
+            QCOMPARE(lifetime->endWords(), words("vehicleSilent"));
+            // Not a closed link: nothing to connect again.
+            QVERIFY(m_link->isLinkOpen());
+            QVERIFY(!words("vehicleSilent").contains(QStringLiteral("closed")));
+            QVERIFY(words("logDownloadVehicleSilent").contains(QStringLiteral("still open")));
+
+            // The vehicle answers again on the same link: it starts anew,
+            // its parameters read again, with no Connect.
+            m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+            QSignalSpy read(m_link, &MySerialPort::paramDownloadSuccessfully);
+            m_sim->sendHeartbeat();
+            QVERIFY(read.wait(kWait));
+            QVERIFY(lifetime->isOpen());
+        } else {
+            QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::LinkClosed);
+            QCOMPARE(ctl()->transferFailureText(), words("logDownloadLinkLost"));
+            QCOMPARE(lifetime->endReason(), LinkLifetime::LinkPulled);
+            QCOMPARE(m_link->linkEndKey(), QStringLiteral("linkLost"));
+            QVERIFY(!m_link->isLinkOpen());
+            QVERIFY(words("logDownloadLinkClosed").contains(QStringLiteral("Connect again")));
+            // Connected again, as the words say.
+            if (m_pty)
+                QVERIFY(plugPty());
+            QVERIFY(connected());
+        }
+        QVERIFY(m_link->isLinkOpen());
     }
 
     // A frame with fewer bytes than its bin holds fills only them: the bin

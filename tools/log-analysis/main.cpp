@@ -95,7 +95,7 @@ QByteArray exact(double value)
 // A picture is written whole or not at all: encoded first, then into a
 // temporary file beside the target that replaces it only once complete, so
 // that a full disk leaves no cut picture and the earlier one untouched.
-bool savePicture(const QPixmap &picture, const QString &path)
+bool savePicture(const QImage &picture, const QString &path)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -150,7 +150,10 @@ QString showFlightMap(LogAnalysis &window, const QList<int> &selections, const Q
             return widget->Core()->TilesPending() == 0;
         }, 60000);
         QApplication::processEvents();
-        if (!savePicture(map->grab(), screenshot))
+        const QImage picture = map->picture();
+        if (picture.isNull())
+            return QStringLiteral("the flight map could not be grabbed");
+        if (!savePicture(picture, screenshot))
             return QStringLiteral("cannot write ") + screenshot;
         std::printf("map screenshot: %s\n", qPrintable(screenshot));
     }
@@ -378,7 +381,7 @@ int main(int argc, char **argv)
         }
         if (picture.isNull())
             picture = window->grab();
-        if (!savePicture(picture, screenshot))
+        if (!savePicture(picture.toImage(), screenshot))
             return program.fail(QStringLiteral("cannot write ") + screenshot);
         std::printf("screenshot: %s\n", qPrintable(screenshot));
     }

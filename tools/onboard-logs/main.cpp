@@ -308,7 +308,8 @@ int main(int argc, char **argv)
         // The controller's words, as the station's dialog shows them; the
         // vehicle's end with its address, which only this program knows.
         QString why = logs->transferFailureText();
-        if (logs->transferFailure() == LogDownloadController::TransferFailure::LinkClosed)
+        if (logs->transferFailure() == LogDownloadController::TransferFailure::LinkClosed
+            || logs->transferFailure() == LogDownloadController::TransferFailure::VehicleSilent)
             why = linkEnded();
         if (why.isEmpty())
             why = entry->status();

@@ -102,7 +102,7 @@ void MapGraphicItem::PaintPlaceholder(QPainter *painter)
 void MapGraphicItem::PaintTiles(QPainter *painter)
 {
     ++paintFrame;
-    painter->setBackground(QBrush(Qt::black));
+    painter->fillRect(boundingRect(), noTileBackground());
     if (!placeholderImage.isNull())
         PaintPlaceholder(painter);
 

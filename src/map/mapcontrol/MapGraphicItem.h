@@ -34,6 +34,11 @@ class MapGraphicItem : public QObject, public QGraphicsItem
 public:
     MapGraphicItem(internals::Core *core, MapViewConfig *settings);
 
+    // Where no tile is drawn. Painted, never left to the viewport: an OpenGL
+    // viewport does not clear its buffer, and a grab of it would carry
+    // whatever that memory held.
+    static QColor noTileBackground() { return QColor(0xE0, 0xE0, 0xE0); }
+
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

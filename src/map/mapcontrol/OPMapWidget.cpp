@@ -47,6 +47,8 @@ OPMapWidget::OPMapWidget(QWidget *parent, MapViewConfig *settings) : QGraphicsVi
     mapScene.setItemIndexMethod(QGraphicsScene::NoIndex);
     mapScene.addItem(map);
     setScene(&mapScene);
+    // Around the map item as well (a resize before the item follows).
+    setBackgroundBrush(MapGraphicItem::noTileBackground());
     adjustSize();
 
     connect(map, &MapGraphicItem::zoomChanged, this,

@@ -487,6 +487,33 @@ TestCase {
         fail("no " + name)
     }
 
+    // The root window's box and the notification record say how the link
+    // ended, in the same words: a vehicle that fell silent on a link still
+    // open, or a link whose socket went away.
+    function test_linkEndWordsInTheBoxAndTheRecord_data() {
+        return [
+            { tag: "the vehicle falls silent", how: "silence", words: "vehicleSilent" },
+            { tag: "the socket closes", how: "pull", words: "linkLost" }
+        ]
+    }
+
+    function test_linkEndWordsInTheBoxAndTheRecord(data) {
+        connectTo(vehicleA, "VEHICLE_A")
+        var words = text(data.words)
+        verify(words !== data.words)
+        if (data.how === "silence")
+            bench.silenceVehicle()
+        else
+            bench.pullLink()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the end noticed")
+        var box = answerUntil("linkLostMessage")
+        compare(box.messageDescription, words)
+        tryVerify(function() {
+            return bench.notificationRows().some(function(row) { return row.endsWith("|" + words) })
+        }, kWait, "the record of the end")
+        box.okButtonClickSignal()
+    }
+
     // An open firmware dialog holds the boxes of the link and the wizard:
     // none opens over it; once it is closed they come one at a time, the
     // link-lost box in the one wording.

@@ -46,6 +46,7 @@ TestCase {
 
     // The words a box closed by its link shows.
     readonly property var endWords: ["boxLinkClosedQuestion", "boxLinkClosedNotice", "logSignLinkClosed",
+                                     "logSignVehicleSilent", "vehicleSilent",
                                      "vehicleReplaced", "vehicleRestarted", "vehicleUnidentified"]
 
     function text(key) {

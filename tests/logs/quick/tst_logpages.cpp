@@ -14,6 +14,7 @@
 #include "LinkTestSupport.h"
 #include "LogDownloadController.h"
 #include "MySerialPort.h"
+#include "SettingsHandler.h"
 #include "SimCommander.h"
 #include "SimLogServer.h"
 #include "SimVehicle.h"
@@ -77,15 +78,45 @@ public:
     }
     // The vehicle's log faults the pages must show: "silent" answers no
     // list, "sameBin" answers every data ask with the log's first bin, at
-    // a paced rate; "" clears both.
+    // a paced rate, "noData" sends no data; "" clears them.
     Q_INVOKABLE void setLogFault(const QString &fault)
     {
         if (!m_sim)
             return;
         m_sim->logs()->setSilent(fault == QLatin1String("silent"));
         m_sim->logs()->setRepeatingFirstBin(fault == QLatin1String("sameBin"));
+        // "noData": the list, but no byte of any log.
+        QList<int> lost;
+        if (fault == QLatin1String("noData"))
+            for (int i = 1; i <= 1000; ++i)
+                lost << i;
+        m_sim->logs()->loseData(lost);
         m_sim->setBandwidth(fault == QLatin1String("sameBin") ? 20000 : 0);
     }
+    // How the link ends: "silent", the vehicle sends one heartbeat that
+    // starts a short telemetry wait, then nothing; "pull", its socket closes.
+    Q_INVOKABLE void endLink(const QString &how)
+    {
+        MySerialPort *link = MySerialPort::getInstance();
+        if (how == QLatin1String("silent")) {
+            link->setTimeUnitMs(50);
+            link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
+            m_sim->sendHeartbeat();
+        } else {
+            m_sim->closePeer();
+        }
+    }
+    // The silent vehicle beats again on the link still open; true once its
+    // parameters are read anew.
+    Q_INVOKABLE bool answerAgain()
+    {
+        MySerialPort *link = MySerialPort::getInstance();
+        link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        QSignalSpy read(link, &MySerialPort::paramDownloadSuccessfully);
+        m_sim->sendHeartbeat();
+        return read.wait(20000) && link->isSerialPortOpen();
+    }
+    Q_INVOKABLE bool linkOpen() const { return MySerialPort::getInstance()->isLinkOpen(); }
     Q_INVOKABLE void setSignature(const QString &text) { m_commander->setSignature(text.toUtf8()); }
     // The vehicle holds back its answers to a command word.
     Q_INVOKABLE void setSilent(int word, bool silent) { m_commander->setSilent(uint16_t(word), silent); }

@@ -67,6 +67,8 @@ quint16 SimVehicle::tcpPort() const
 
 bool SimVehicle::openPty()
 {
+    // Whoever opens this terminal is a new listener, also after an unplug.
+    m_listenerGreeted = false;
     m_ptyMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (m_ptyMaster < 0 || ::grantpt(m_ptyMaster) != 0 || ::unlockpt(m_ptyMaster) != 0)
         return false;

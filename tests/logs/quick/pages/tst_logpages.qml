@@ -418,6 +418,58 @@ Item {
             widest.destroy()
             shoot("bin-files-" + data.w + "x" + data.h + "-" + (data.dark ? "dark" : "light"))
             bench.setBandwidth(0)
+        }
+
+        // The link ends under a download or a signature question: a vehicle
+        // that fell silent is said as such (the link is still open, and it
+        // comes back without Connect); a pulled link says connect again.
+        function test_13_linkEndSaysHowItEnded_data() {
+            return [
+                { tag: "silent during the download", how: "silent", stage: "download",
+                  words: "logDownloadVehicleSilent" },
+                { tag: "pulled during the download", how: "pull", stage: "download",
+                  words: "logDownloadLinkClosed" },
+                { tag: "silent at the signature question", how: "silent", stage: "signature",
+                  words: "logSignVehicleSilent" },
+                { tag: "pulled at the signature question", how: "pull", stage: "signature",
+                  words: "logSignLinkClosed" }
+            ]
+        }
+
+        function test_13_linkEndSaysHowItEnded(data) {
+            // A link of its own: nothing an earlier case asked is still
+            // under way on it.
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle())
+            bench.setLogs(1)
+            bench.setSignature("abc")
+            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+            child(page, "downloadbinfile").clicked()
+            var list = child(dialog().contentItem, "binFileList")
+            tryCompare(list, "count", 1, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            var box = child(dialog(), "binSignatureBox")
+            var saveFolder = child(dialog().contentItem, "binSaveFolder")
+            if (data.stage === "download") {
+                bench.setLogFault("noData")
+                clickButton(child(dialog().contentItem, "binDownloadButton"))
+                verify(child(dialog().contentItem, "binBusy").visible)
+                bench.endLink(data.how)
+                tryCompare(dialog(), "busy", false, 10000)
+                compare(saveFolder.text, text(data.words))
+            } else {
+                clickButton(child(dialog().contentItem, "binDownloadButton"))
+                tryCompare(box, "sts", 1, 20000)
+                bench.endLink(data.how)
+                tryCompare(box, "sts", 2, 10000)
+                compare(box.messageDescription, text(data.words))
+                box.okButtonClickSignal()
+            }
+            verify(text(data.words) !== data.words)
+            compare(bench.linkOpen(), data.how === "silent")
+            if (data.how === "silent")
+                verify(bench.answerAgain())
+            bench.setLogFault("")
             child(dialog().contentItem, "binCancelButton").clicked()
         }
 
