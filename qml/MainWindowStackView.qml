@@ -346,21 +346,49 @@ ApplicationWindow {
         }
     }
 
-    // A vehicle in doubt, said over every page while it is asked who it is.
+    // A vehicle in doubt, said over every page while it is asked who it is,
+    // under the outcome line and in the same reserved place.
     VehicleIdentifyingBanner {
         id: vehicleIdentifyingBanner
         maxWidth: mainWindowWithStackView.width * 0.5
-        top: commandOutcomePopup.top
-             + (commandOutcomePopup.visible ? commandOutcomePopup.height
-                                              + StyleGlobalConsts.defaultButtonHeight() * 0.2 : 0)
+        top: commandOutcomePopup.visible
+             ? commandOutcomePopup.top + commandOutcomePopup.height + mainWindowWithStackView.outcomeGap
+             : commandOutcomePopup.top
     }
 
-    // Every command's end, over every page and box.
+    // Every command's end, over every page and box, in a place of its own
+    // under the bar: while it shows, the pages start below it and the
+    // dialogs keep below it (within the window, shortened if need be), so
+    // it covers no control and no title.
     CommandOutcomePopup {
         id: commandOutcomePopup
         maxWidth: mainWindowWithStackView.width * 0.5
-        top: (navBarObj.visible ? navBarObj.y + navBarObj.height : 0)
-             + StyleGlobalConsts.defaultButtonHeight() * 0.2
+        top: (navBarObj.visible ? navBarObj.y + navBarObj.height : 0) + mainWindowWithStackView.outcomeGap
+    }
+    readonly property real outcomeGap: StyleGlobalConsts.defaultButtonHeight() * 0.2
+    // The line, and the identifying notice under it, take their place.
+    readonly property bool outcomeShown: commandOutcomePopup.visible || vehicleIdentifyingBanner.visible
+    readonly property real noticesHeight: vehicleIdentifyingBanner.visible
+                                          ? vehicleIdentifyingBanner.top + vehicleIdentifyingBanner.height
+                                            - commandOutcomePopup.top
+                                          : commandOutcomePopup.height
+    // The window's top and bottom margins of a dialog: none without the line.
+    readonly property real dialogTopMargin: outcomeShown
+                                            ? commandOutcomePopup.top + noticesHeight + outcomeGap : -1
+    readonly property real dialogBottomMargin: outcomeShown ? 0 : -1
+    // The height a dialog has below the line, for one that would be taller.
+    readonly property real dialogRoom: outcomeShown ? height - dialogTopMargin - outcomeGap : height
+    // The line's place: the window's own ground, not the page's, so the
+    // page visibly starts under it.
+    Rectangle {
+        id: outcomePlace
+        objectName: "outcomePlace"
+        visible: mainWindowWithStackView.outcomeShown
+        anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: stackViewRectangle.anchors.topMargin
+        color: StyleGlobalConsts.getBackgroundPrimaryColor()
     }
 
     FirmwareUpgrade {
@@ -376,6 +404,8 @@ ApplicationWindow {
     Rectangle {
         id: stackViewRectangle
         anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
+        anchors.topMargin: mainWindowWithStackView.outcomeShown
+                           ? mainWindowWithStackView.noticesHeight + mainWindowWithStackView.outcomeGap * 2 : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

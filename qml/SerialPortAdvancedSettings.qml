@@ -62,6 +62,9 @@ Popup {
     }
 
     parent: Overlay.overlay
+    // Below the root window's outcome line while it shows.
+    topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
+    bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnEscape

@@ -429,6 +429,9 @@ Rectangle {
         // editor goes with the link it was opened on.
         LinkLifetime.onEnded: close()
         parent: Overlay.overlay
+        // Below the root window's outcome line while it shows.
+        topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
+        bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
         anchors.centerIn: parent
         modal: true
         width: page.width * 0.5

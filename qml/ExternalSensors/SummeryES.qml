@@ -314,6 +314,9 @@ Rectangle {
         property alias source: loader.source
         property alias item: loader.item
         parent: Overlay.overlay
+        // Below the root window's outcome line while it shows.
+        topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
+        bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
         anchors.centerIn: parent
         width: parent ? parent.width * 0.92 : 1200
         height: parent ? parent.height * 0.92 : 760

@@ -45,6 +45,7 @@ Rectangle {
 
     // Arm or disarm: only from the opposite state, over an open link.
     function requestArming(arm) {
+        armRefusalText.text = ""
         if (!MySerialPort.isSerialPortOpen()) {
             ask(notConnectedBox, "deviceNotConnectedMsg")
             return
@@ -191,6 +192,20 @@ Rectangle {
                 }
             }
         }
+        // The vehicle's refusal of the operator's Arm or Disarm, with its
+        // own reason where it gave one, beside the buttons; the outcome
+        // line says it too. It stands until the next press or the
+        // vehicle's own change of state.
+        Text {
+            id: armRefusalText
+            objectName: "armRefusalText"
+            visible: text !== ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.redColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
         // An arming, take-off, landing or return the vehicle accepted but
         // its reports do not show: the state stays the vehicle's, and this
         // says so.
@@ -291,6 +306,13 @@ Rectangle {
         function onEnded(command, outcome, result, words) {
             if (command === 11 && outcome !== CommandSender.Accepted) // SET_MODE
                 flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
+            if (command === 400) // ARM_DISARM
+                armRefusalText.text = outcome === CommandSender.Refused ? words : ""
+        }
+        // A refusal's reason that came after it.
+        function onAnsweredLate(command, outcome, result, words) {
+            if (command === 400)
+                armRefusalText.text = outcome === CommandSender.Refused ? words : ""
         }
     }
 
@@ -311,6 +333,9 @@ Rectangle {
         }
     }
 
+    // The refusal was this link's vehicle's.
+    LinkLifetime.onEnded: armRefusalText.text = ""
+
     Connections {
         target: VehicleTypeManager
         function onVehicleTypeChanged() {
@@ -324,9 +349,11 @@ Rectangle {
             flyview.refreshModeList()
         }
         function onVehicleArmed() {
+            armRefusalText.text = ""
             FlightNotifications.addFlightLogs(flyview.droneId(), "", "Flight", "", flyview.text("armClicked"))
         }
         function onVehicleDisArmed() {
+            armRefusalText.text = ""
             FlightNotifications.addFlightLogs(flyview.droneId(), "", "Flight", "", flyview.text("disarmClicked"))
         }
     }

@@ -45,23 +45,31 @@ Text {
 
     ParamConfirmation { id: presence }
 
+    // A refresh on the next turn, once the page has settled; owned by the
+    // line, it goes with it, so none reaches a line already torn down.
+    Timer {
+        id: refreshLater
+        interval: 0
+        onTriggered: line.refresh()
+    }
+
     Connections {
         target: MySerialPort
         function onParamDownloadSuccessfully() {
             line.refresh()
         }
         function onParamUpdated() {
-            Qt.callLater(line.refresh)
+            refreshLater.restart()
         }
         function onVehicleLinkClosed() {
-            Qt.callLater(line.refresh)
+            refreshLater.restart()
         }
     }
 
-    onScopesChanged: Qt.callLater(refresh)
+    onScopesChanged: refreshLater.restart()
     // The page's controls are complete after this line.
     Component.onCompleted: {
         refresh()
-        Qt.callLater(refresh)
+        refreshLater.restart()
     }
 }

@@ -109,6 +109,9 @@ Popup {
     readonly property real sideWidth: parent ? parent.width * mainWindowWithStackView.sidePanelShare : 0
 
     parent: Overlay.overlay
+    // Below the root window's outcome line while it shows.
+    topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
+    bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     x: edge
     y: parent ? parent.height - height - edge : 0
     modal: false

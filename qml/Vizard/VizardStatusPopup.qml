@@ -46,7 +46,9 @@ Popup {
     // (a PX4 vehicle has no frame class or type the station sets), so on
     // PX4 it is said not to be available rather than configured.
     function detailsOf(index, details) {
-        return tasks[index][2] === "optionAirframeSettingsIndex" && MySerialPort.px4Vehicle
+        // A row on its way out of a list being built again has no task.
+        var task = tasks[index]
+        return task !== undefined && task[2] === "optionAirframeSettingsIndex" && MySerialPort.px4Vehicle
                 ? text("notAvailableForVehicle") : details
     }
 
@@ -145,6 +147,9 @@ Popup {
     }
 
     parent: Overlay.overlay
+    // Below the root window's outcome line while it shows.
+    topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
+    bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.NoAutoClose

@@ -112,6 +112,7 @@ void CommandSender::followLink()
     m_link = link;
     connect(link, &MySerialPort::mavlinkCommandResult, this, &CommandSender::onAck);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &CommandSender::onLinkClosed);
+    connect(link, &MySerialPort::mavlinkStatusText, this, &CommandSender::onStatusText);
     // A new link starts with nothing of the one before on the line.
     connect(link, &MySerialPort::serialPortConnected, this, &CommandSender::clearEnds);
 }
@@ -224,6 +225,8 @@ int CommandSender::send(const Command &c)
         mavlink1);
     registerPending(wire, own, c.what.isEmpty() ? nameAsSent(own, c.params) : c.what, c.quiet,
                     c.slow, c.waitMs);
+    m_pending.last().arming = own == MAV_CMD_COMPONENT_ARM_DISARM && c.params[0] == 1.0f;
+    m_pending.last().sentAt = m_clock.elapsed();
     link->noteCommandRequested(own, c.params);
     link->sendMaskedBytes(frame);
     return own;
@@ -509,9 +512,58 @@ void CommandSender::onLinkClosed()
     // are said next.
     clearEnds();
     m_unanswered.clear();
+    forgetArmReasons();
     while (!m_pending.isEmpty())
         finish(0, LinkClosed, 0);
     armTimer();
+}
+
+bool CommandSender::isArmReason(const QString &text)
+{
+    // ArduPilot's words for a failed check: "PreArm:" for the standing
+    // checks, "Arm:" for those made at the arming itself.
+    return text.startsWith(QLatin1String("PreArm:")) || text.startsWith(QLatin1String("Arm:"));
+}
+
+QString CommandSender::armReasonsSince(qint64 since) const
+{
+    QStringList texts;
+    for (const ArmReason &r : qAsConst(m_armReasons))
+        if (r.at >= since && !texts.contains(r.text))
+            texts.append(r.text);
+    return texts.join(QStringLiteral("; "));
+}
+
+void CommandSender::forgetArmReasons()
+{
+    m_armReasons.clear();
+    m_armRefusal = ArmRefusal();
+}
+
+void CommandSender::onStatusText(int severity, const QString &text)
+{
+    Q_UNUSED(severity);
+    if (!isArmReason(text))
+        return;
+    const qint64 now = m_clock.elapsed();
+    // Only the reasons an arming under way or its refusal could still take
+    // are kept.
+    qint64 oldest = m_armRefusal.until >= now ? m_armRefusal.sentAt : now;
+    for (const Pending &p : qAsConst(m_pending))
+        if (p.arming)
+            oldest = qMin(oldest, p.sentAt);
+    while (!m_armReasons.isEmpty() && m_armReasons.first().at < oldest)
+        m_armReasons.removeFirst();
+    m_armReasons.append({text, now});
+    if (m_armRefusal.until < now)
+        return;
+    const QString words = outcomeText(Refused, m_armRefusal.what, m_armRefusal.result,
+                                      armReasonsSince(m_armRefusal.sentAt));
+    if (words == m_armRefusal.text)
+        return;
+    replaceEnd(m_armRefusal.text, words, false);
+    m_armRefusal.text = words;
+    emit answeredLate(m_armRefusal.command, int(Refused), m_armRefusal.result, words);
 }
 
 void CommandSender::showVerdict(const QString &text)
@@ -619,11 +671,16 @@ void CommandSender::replaceEnd(const QString &before, const QString &text, bool 
     showEnd(text, good);
 }
 
-void CommandSender::finish(int at, Outcome outcome, int result, const QString &answer)
+void CommandSender::finish(int at, Outcome outcome, int result, const QString &given)
 {
     const Pending p = m_pending.takeAt(at);
+    const bool armRefused = outcome == Refused && p.arming && p.heldText.isEmpty();
+    const QString answer = armRefused && given.isEmpty() ? armReasonsSince(p.sentAt) : given;
     const QString text =
         p.heldText.isEmpty() ? outcomeText(outcome, p.what, result, answer) : p.heldText;
+    if (armRefused)
+        m_armRefusal = {p.command, result, p.what, text, p.sentAt,
+                        m_clock.elapsed() + m_timings.armReasonMs};
     if (outcome == Unanswered) {
         m_unanswered.append({p.wire, p.command, p.what, p.quiet, text,
                              m_clock.elapsed() + m_timings.lateAnswerMs});

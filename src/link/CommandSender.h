@@ -87,6 +87,11 @@ public:
         // An answer that comes after the wait still tells what the vehicle
         // did: within this it replaces the "did not answer" it follows.
         int lateAnswerMs = 60000;
+        // A refusal to arm is the vehicle's answer; its reason comes as a
+        // status text ("PreArm: ...") sent just before or just after it.
+        // A reason the vehicle gave from the arming's sending on, and up to
+        // this after its refusal, is the refusal's.
+        int armReasonMs = 2000;
     };
     // For every sender made afterwards and the shared one; tests shorten it.
     static void setDefaultTimings(const Timings &t);
@@ -233,8 +238,9 @@ signals:
     void ended(int command, int outcome, int result, const QString &text,
                const QString &answer);
     // A command that ended unanswered was answered after all (within
-    // lateAnswerMs), or the vehicle did what it asked (doneUnanswered): its
-    // end on the outcome line now says so.
+    // lateAnswerMs), or the vehicle did what it asked (doneUnanswered), or a
+    // refused arming's reason came after its refusal: its end on the
+    // outcome line now says so, and `text` is its words now.
     void answeredLate(int command, int outcome, int result, const QString &text);
     void lastTextChanged();
 
@@ -258,6 +264,10 @@ private:
         QString heldText;
         // The owners told of this exchange's end alone.
         QVector<Watcher> watchers;
+        // An arming: a refusal carries the vehicle's reason, given from
+        // its sending on.
+        bool arming = false;
+        qint64 sentAt = 0;
     };
     void registerPending(int wire, int command, const QString &what, bool quiet, bool slow,
                          int waitMs = 0);
@@ -267,6 +277,13 @@ private:
     bool answerLate(int command, int result);
     void onLinkClosed();
     void clearEnds();
+    // A status text of the vehicle: a reason for refusing to arm is kept
+    // for a refusal that comes next, or added to the one that came.
+    void onStatusText(int severity, const QString &text);
+    static bool isArmReason(const QString &text);
+    // The reasons heard since `since`, in the order they came.
+    QString armReasonsSince(qint64 since) const;
+    void forgetArmReasons();
     void showEnd(const QString &text, bool good, bool verdict = false);
     QVariantList endsBetween(int from, int to) const;
     void expire();
@@ -308,6 +325,23 @@ private:
     };
     static constexpr int kMaxUnanswered = 16;
     QVector<UnansweredEnd> m_unanswered;
+    struct ArmReason
+    {
+        QString text;
+        qint64 at;
+    };
+    QVector<ArmReason> m_armReasons;
+    // The newest refused arming, while a reason may still follow it.
+    struct ArmRefusal
+    {
+        int command = 0;
+        int result = 0;
+        QString what;
+        QString text; // its words on the line now
+        qint64 sentAt = 0;
+        qint64 until = -1;
+    };
+    ArmRefusal m_armRefusal;
     // Replaces the newest shown end with `before`'s text by `text`.
     void replaceEnd(const QString &before, const QString &text, bool good);
     QString m_lastText;

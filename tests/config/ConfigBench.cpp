@@ -1,5 +1,7 @@
 #include "ConfigBench.h"
 
+#include "CommandSender.h"
+
 #include "VehicleModes.h"
 
 #include "ServerApiConfig.h"
@@ -18,6 +20,8 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QTcpServer>
+
+#include <utility>
 
 #include "DispatchTestSupport.h"
 #include "FlightNotificationList.h"
@@ -558,6 +562,38 @@ QString ConfigBench::readSearchHistory() const
 void ConfigBench::removeSearchHistory()
 {
     QFile::remove(RPASearchModel::historyFileName());
+}
+
+namespace {
+
+QStringList s_scriptErrors;
+QtMessageHandler s_nextHandler = nullptr;
+
+// Every message still goes where it went; a script error is also kept.
+void keepScriptErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QRegularExpression kScriptError(QStringLiteral("\\b(TypeError|ReferenceError)\\b"));
+    if (kScriptError.match(message).hasMatch())
+        s_scriptErrors.append(message);
+    if (s_nextHandler)
+        s_nextHandler(type, context, message);
+}
+
+} // namespace
+
+void ConfigBench::showOutcomeEnd(const QString &text)
+{
+    CommandSender::instance()->showStationRefusal(text);
+}
+
+QStringList ConfigBench::takeScriptErrors()
+{
+    static const bool installed = [] {
+        s_nextHandler = qInstallMessageHandler(keepScriptErrors);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    return std::exchange(s_scriptErrors, QStringList());
 }
 
 void ConfigBench::applyTheme(bool dark)

@@ -180,6 +180,11 @@ public:
         return {k, n};
     }
     Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
+    // An end of the station's own on the outcome line, in these words.
+    Q_INVOKABLE void showOutcomeEnd(const QString &text);
+    // The QML script errors (TypeError, ReferenceError) written to the
+    // message output since the last call, which starts the next count.
+    Q_INVOKABLE QStringList takeScriptErrors();
 
 public slots:
     void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }

@@ -35,7 +35,16 @@ Rectangle {
     readonly property string fontFamily: typeof mainWindowWithStackView !== "undefined"
                                          ? mainWindowWithStackView.skyholdDefaultFonts : ""
 
+    // A page the configuration stack let go of lives on until its deferred
+    // deletion, still hearing the vehicle but with its names gone (null):
+    // nothing of it is shown any more, so it rebuilds nothing.
+    function left() {
+        return !compassModel
+    }
+
     function refresh() {
+        if (left())
+            return
         readReported()
         revision += 1
         CompassSensorParameters.getUpdatedCompassSensorParameters()
@@ -106,6 +115,8 @@ Rectangle {
     // move is made only while the vehicle's order is still this one.
     property var shownOrder: []
     function buildCompassList() {
+        if (left())
+            return
         compassModel.clear()
         var rows = CompassSensorParameters.compassRows()
         var order = []

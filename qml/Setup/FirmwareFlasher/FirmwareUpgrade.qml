@@ -27,13 +27,18 @@ Popup {
     readonly property var session: sessionLoader.item
 
     parent: Overlay.overlay
+    // Below the root window's outcome line while it shows.
+    topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
+    bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.NoAutoClose
     width: StyleGlobalConsts.getRectWidth()
     // Tall enough for the log's lines under the mode's choices (a 1366 x 768
-    // window would leave it two), within the window.
+    // window would leave it two), within the window and below the root
+    // window's outcome line.
     height: Math.min(StyleGlobalConsts.windowHeight() * 0.94,
+                     typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogRoom : Infinity,
                      Math.max(StyleGlobalConsts.getRectHeight(),
                               (session ? session.neededHeight : 0) + topPadding + bottomPadding))
     padding: StyleGlobalConsts.defaultButtonHeight() * 0.5

@@ -168,6 +168,12 @@ void FlyBench::setCommandResult(int result)
         m_vehicle->setCommandResult(uint8_t(result));
 }
 
+void FlyBench::refuseArming(const QString &reason, bool reasonAfterAnswer)
+{
+    if (m_vehicle)
+        m_vehicle->setArmRefusal(reason, reasonAfterAnswer);
+}
+
 void FlyBench::ignoreWrites()
 {
     if (m_vehicle)

@@ -49,6 +49,9 @@ public:
     Q_INVOKABLE bool vehicleArmed() const;
     // The result the vehicle answers every command with (0: accepted).
     Q_INVOKABLE void setCommandResult(int result);
+    // The vehicle refuses to arm, naming `reason` in a status text before
+    // its answer or after it; an empty reason arms again.
+    Q_INVOKABLE void refuseArming(const QString &reason, bool reasonAfterAnswer);
     // The vehicle takes no PARAM_SET from now on and echoes none.
     Q_INVOKABLE void ignoreWrites();
     // How long the pages made from now on wait for the vehicle's echoes.

@@ -584,8 +584,17 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         uint8_t result = m_calibration ? m_calibration->commandResult(c, m_commandResult)
                                        : m_commandResult;
         result = motorTestResult(c, result);
+        const bool armRefused = !m_armRefusal.isEmpty() && c.param1 == 1.0f
+            && c.command == static_cast<uint16_t>(MAV_CMD_COMPONENT_ARM_DISARM + m_commandOffset);
+        if (armRefused) {
+            result = MAV_RESULT_FAILED;
+            if (!m_armReasonAfterAnswer)
+                sendStatusText(m_armRefusal, MAV_SEVERITY_CRITICAL);
+        }
         // The command echoed as received, offset included.
         sendCommandAck(msg, c.command, result);
+        if (armRefused && m_armReasonAfterAnswer)
+            sendStatusText(m_armRefusal, MAV_SEVERITY_CRITICAL);
         applyReboot(c, result);
         answerVersionRequest(c);
         if (m_calibration)

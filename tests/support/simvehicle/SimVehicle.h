@@ -108,6 +108,15 @@ public:
     // A vehicle that acknowledges ARM_DISARM as accepted but keeps its armed
     // bit, as one whose arming failed after the answer.
     void setKeepsArmedStateOnArm(bool on) { m_keepsArmedStateOnArm = on; }
+    // A vehicle whose arming checks fail: it answers an arming with
+    // COMMAND_ACK FAILED and names the failed check in a status text sent
+    // just before its answer or, as a queued text leaves, just after it.
+    // An empty reason arms again as the command result says.
+    void setArmRefusal(const QString &reason, bool reasonAfterAnswer = false)
+    {
+        m_armRefusal = reason;
+        m_armReasonAfterAnswer = reasonAfterAnswer;
+    }
     // A second station on the link: before its answer to each command
     // (COMMAND_LONG or SET_MODE) the vehicle sends an ACK of the same
     // command with `result` addressed to that station. -1 turns it off.
@@ -418,6 +427,8 @@ private:
     uint8_t m_vehicleType = MAV_TYPE_QUADROTOR;
     bool m_keepsModeOnSetMode = false;
     bool m_keepsArmedStateOnArm = false;
+    QString m_armRefusal;
+    bool m_armReasonAfterAnswer = false;
     Reboot m_reboot;
     int m_reboots = 0;
     bool m_rebooting = false;

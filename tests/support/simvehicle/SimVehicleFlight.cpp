@@ -13,6 +13,8 @@ void SimVehicle::applyArmDisarm(const mavlink_command_long_t &command)
         return;
     if (m_commandResult != MAV_RESULT_ACCEPTED || m_keepsArmedStateOnArm)
         return;
+    if (command.param1 == 1.0f && !m_armRefusal.isEmpty())
+        return;
     if (command.param1 == 1.0f) {
         const bool wasArmed = armed();
         m_baseMode |= MAV_MODE_FLAG_SAFETY_ARMED;

@@ -14,7 +14,8 @@ import "../../../connection/Driver.js" as Driver
 // announcement and one notification per shown change) and commanding only
 // the operator's pick; the flight figures from arming to disarming, in
 // metres and feet, with the operations clock held by the bench; the
-// connection question's Yes in the root window; a refused arming shown.
+// connection question's Yes in the root window; a refused arming shown,
+// with the vehicle's own reason beside Arm.
 // The pages sit on a visible stage: a TestCase is not shown itself.
 Item {
     id: stage
@@ -183,6 +184,50 @@ Item {
             verify(findChild(page, "commandRefusedMessagebox") === null)
             bench.setCommandResult(0)
             compare(bench.vehicleArmed(), false)
+        }
+
+        // A vehicle whose checks fail names the failed check in a status
+        // text sent before or after its refusal: the refusal beside Arm and
+        // on the outcome line carries that reason; a text of another kind
+        // is no reason; the vehicle arming at last clears the words.
+        function test_refusedArmingGivesTheVehicleReason_data() {
+            return [
+                { tag: "reason before the answer", reason: "PreArm: Compass not calibrated", after: false,
+                  said: "The vehicle refused: arm. Its answer: PreArm: Compass not calibrated." },
+                { tag: "reason after the answer", reason: "PreArm: Throttle below failsafe", after: true,
+                  said: "The vehicle refused: arm. Its answer: PreArm: Throttle below failsafe." },
+                { tag: "arming check", reason: "Arm: Safety switch", after: true,
+                  said: "The vehicle refused: arm. Its answer: Arm: Safety switch." },
+                { tag: "no reason given", reason: "Battery 1 low", after: false,
+                  said: "The vehicle refused: arm. Its answer: it could not carry it out." }
+            ]
+        }
+
+        function test_refusedArmingGivesTheVehicleReason(data) {
+            armState(false)
+            bench.refuseArming(data.reason, data.after)
+            var words = child("armRefusalText")
+            compare(words.visible, false)
+            CommandSender.dismissEnds()
+            answer("armButton", "armConfirmationMessagebox")
+            tryCompare(words, "text", data.said)
+            verify(words.visible)
+            // Placed under the buttons once the column has laid it out.
+            var arm = child("armButton")
+            tryVerify(function() {
+                return words.mapToItem(page, 0, 0).y >= arm.mapToItem(page, 0, 0).y + arm.height
+            }, 5000, "under the Arm button")
+            tryVerify(function() {
+                return CommandSender.shownEnds.filter(function(e) { return e.text === data.said }).length === 1
+            }, 5000, JSON.stringify(CommandSender.shownEnds))
+            compare(bench.vehicleArmed(), false)
+            // Its checks pass now: the next Arm is taken, and the words go.
+            bench.refuseArming("", false)
+            answer("armButton", "armConfirmationMessagebox")
+            compare(words.text, "")
+            bench.sendHeartbeat(0xD1, 0)
+            tryCompare(UIUpdater, "vehicleArmingStatus", "ARMED")
+            compare(words.visible, false)
         }
 
         function test_selectorFollowsAndCommands() {
@@ -438,6 +483,7 @@ Item {
         // The clock, unit and home of the figures back as every case finds them.
         function cleanup() {
             bench.setCommandResult(0)
+            bench.refuseArming("", false)
             bench.releaseClock()
             bench.setDistanceUnit("Meters")
             SettingsHandler.setHomeLatLongAlt(0, 0, 0)
