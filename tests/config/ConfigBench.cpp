@@ -245,6 +245,27 @@ int ConfigBench::commanderCommands(int word) const
     return n;
 }
 
+QString ConfigBench::linkReport() const
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    QStringList parts;
+    parts << QStringLiteral("link open %1").arg(link->isSerialPortOpen())
+          << QStringLiteral("heard %1").arg(link->vehicleHeard())
+          << QStringLiteral("identifying %1").arg(link->vehicleIdentifying())
+          << QStringLiteral("parameters held %1").arg(link->paramTableSize())
+          << QStringLiteral("downloads %1").arg(m_downloads);
+    if (m_vehicle) {
+        parts << QStringLiteral("vehicle got: list requests %1, reads %2, heartbeats %3, version requests %4")
+                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size())
+                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).size())
+                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size())
+                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size());
+    } else {
+        parts << QStringLiteral("no vehicle");
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 bool ConfigBench::vehicleHeard() const
 {
     return MySerialPort::getInstance()->vehicleHeard();

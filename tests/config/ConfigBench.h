@@ -43,6 +43,9 @@ public:
     Q_INVOKABLE void disconnectVehicle();
     // Completed parameter downloads since the last connect.
     Q_INVOKABLE int downloads() const { return m_downloads; }
+    // What the station and the vehicle did of the connection so far, for a
+    // wait that ran out to say where it stopped.
+    Q_INVOKABLE QString linkReport() const;
     // PARAM_SETs the vehicle received whose name starts with the prefix, in
     // order, as {name, value}.
     Q_INVOKABLE QVariantList paramSets(const QString &prefix) const;

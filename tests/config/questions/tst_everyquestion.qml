@@ -79,10 +79,18 @@ TestCase {
         }
         bench.setNextDroneId(droneId)
         verify(bench.connectToParams(params), "vehicle started")
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait)
-        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
-        tryVerify(function() { return bench.vehicleHeard() }, kWait, "a heartbeat")
+        waitOrSay(function() { return MySerialPort.isSerialPortOpen() }, "link open")
+        waitOrSay(function() { return bench.downloads() > 0 }, "parameter download")
+        waitOrSay(function() { return bench.vehicleHeard() }, "a heartbeat")
         tryCompare(MySerialPort, "droneIdProperty", droneId, kWait)
+    }
+
+    // A wait that says, when it runs out, where the connection stopped.
+    function waitOrSay(condition, what) {
+        var timer = new Date()
+        while (!condition() && new Date() - timer < kWait)
+            wait(50)
+        verify(condition(), what + " within " + kWait + " ms: " + bench.linkReport())
     }
 
     function endLink(how) {
