@@ -112,7 +112,8 @@ void CommandSender::followLink()
     m_link = link;
     connect(link, &MySerialPort::mavlinkCommandResult, this, &CommandSender::onAck);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &CommandSender::onLinkClosed);
-    connect(link, &MySerialPort::mavlinkStatusText, this, &CommandSender::onStatusText);
+    // A gimbal's or a companion's "PreArm:" is not why the autopilot refused.
+    connect(link, &MySerialPort::autopilotStatusText, this, &CommandSender::onStatusText);
     // A new link starts with nothing of the one before on the line.
     connect(link, &MySerialPort::serialPortConnected, this, &CommandSender::clearEnds);
 }

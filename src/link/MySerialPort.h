@@ -363,6 +363,9 @@ signals:
     void gpsSignal(mavlink_message_t message);
     void resendheartbeatSignal();
     void mavlinkStatusText(int severity, QString text);
+    // A status text of the autopilot itself (component 1): the only words
+    // that can give the vehicle's own reason for what it did.
+    void autopilotStatusText(int severity, QString text);
     void mavlinkCommandResult(int command, int result);
     void mavlinkKeyReceive(mavlink_message_t message);
     void mavlinkCommandTransfer(mavlink_message_t message);

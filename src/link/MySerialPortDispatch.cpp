@@ -360,6 +360,7 @@ void MySerialPort::handleStatusText(const mavlink_message_t &msg)
     // never name the vehicle, its version, its type or its jobs' progress.
     if (msg.compid != VehicleIds::kAutopilot)
         return;
+    emit autopilotStatusText(st.severity, text);
 
     const LinkHooks &hooks = LinkHooks::instance();
     static const QString backupPrefix = QStringLiteral("backup finished :");

@@ -168,10 +168,10 @@ void FlyBench::setCommandResult(int result)
         m_vehicle->setCommandResult(uint8_t(result));
 }
 
-void FlyBench::refuseArming(const QString &reason, bool reasonAfterAnswer)
+void FlyBench::refuseArming(const QString &reason, bool reasonAfterAnswer, int reasonComponent)
 {
     if (m_vehicle)
-        m_vehicle->setArmRefusal(reason, reasonAfterAnswer);
+        m_vehicle->setArmRefusal(reason, reasonAfterAnswer, uint8_t(reasonComponent));
 }
 
 void FlyBench::ignoreWrites()

@@ -51,7 +51,7 @@ public:
     Q_INVOKABLE void setCommandResult(int result);
     // The vehicle refuses to arm, naming `reason` in a status text before
     // its answer or after it; an empty reason arms again.
-    Q_INVOKABLE void refuseArming(const QString &reason, bool reasonAfterAnswer);
+    Q_INVOKABLE void refuseArming(const QString &reason, bool reasonAfterAnswer, int reasonComponent = 0);
     // The vehicle takes no PARAM_SET from now on and echoes none.
     Q_INVOKABLE void ignoreWrites();
     // How long the pages made from now on wait for the vehicle's echoes.

@@ -586,15 +586,21 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         result = motorTestResult(c, result);
         const bool armRefused = !m_armRefusal.isEmpty() && c.param1 == 1.0f
             && c.command == static_cast<uint16_t>(MAV_CMD_COMPONENT_ARM_DISARM + m_commandOffset);
+        const auto sayArmReason = [this] {
+            if (m_armReasonComponent == 0)
+                sendStatusText(m_armRefusal, MAV_SEVERITY_CRITICAL);
+            else
+                asComponent(m_armReasonComponent, [this] { sendStatusText(m_armRefusal, MAV_SEVERITY_CRITICAL); });
+        };
         if (armRefused) {
             result = MAV_RESULT_FAILED;
             if (!m_armReasonAfterAnswer)
-                sendStatusText(m_armRefusal, MAV_SEVERITY_CRITICAL);
+                sayArmReason();
         }
         // The command echoed as received, offset included.
         sendCommandAck(msg, c.command, result);
         if (armRefused && m_armReasonAfterAnswer)
-            sendStatusText(m_armRefusal, MAV_SEVERITY_CRITICAL);
+            sayArmReason();
         applyReboot(c, result);
         answerVersionRequest(c);
         if (m_calibration)

@@ -112,10 +112,13 @@ public:
     // COMMAND_ACK FAILED and names the failed check in a status text sent
     // just before its answer or, as a queued text leaves, just after it.
     // An empty reason arms again as the command result says.
-    void setArmRefusal(const QString &reason, bool reasonAfterAnswer = false)
+    // The reason comes from `reasonComponent` (0: the vehicle's own), as a
+    // gimbal's or a companion's own checks would.
+    void setArmRefusal(const QString &reason, bool reasonAfterAnswer = false, uint8_t reasonComponent = 0)
     {
         m_armRefusal = reason;
         m_armReasonAfterAnswer = reasonAfterAnswer;
+        m_armReasonComponent = reasonComponent;
     }
     // A second station on the link: before its answer to each command
     // (COMMAND_LONG or SET_MODE) the vehicle sends an ACK of the same
@@ -428,6 +431,7 @@ private:
     bool m_keepsModeOnSetMode = false;
     bool m_keepsArmedStateOnArm = false;
     QString m_armRefusal;
+    uint8_t m_armReasonComponent = 0;
     bool m_armReasonAfterAnswer = false;
     Reboot m_reboot;
     int m_reboots = 0;

@@ -199,13 +199,16 @@ Item {
                 { tag: "arming check", reason: "Arm: Safety switch", after: true,
                   said: "The vehicle refused: arm. Its answer: Arm: Safety switch." },
                 { tag: "no reason given", reason: "Battery 1 low", after: false,
-                  said: "The vehicle refused: arm. Its answer: it could not carry it out." }
+                  said: "The vehicle refused: arm. Its answer: it could not carry it out." },
+                // A gimbal's own check is not why the autopilot refused.
+                { tag: "another component's reason", reason: "PreArm: Gimbal not level", after: false,
+                  component: 154, said: "The vehicle refused: arm. Its answer: it could not carry it out." }
             ]
         }
 
         function test_refusedArmingGivesTheVehicleReason(data) {
             armState(false)
-            bench.refuseArming(data.reason, data.after)
+            bench.refuseArming(data.reason, data.after, data.component || 0)
             var words = child("armRefusalText")
             compare(words.visible, false)
             CommandSender.dismissEnds()
