@@ -65,14 +65,29 @@ void boundReply(QNetworkReply *reply)
         qWarning().noquote() << QStringLiteral("Cloud answer to %1 refused: %2").arg(reply->url().path(), packed);
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 announced) {
-        if (received <= kMaxCloudReplyBytes && announced <= kMaxCloudReplyBytes)
-            return;
+    const auto refuseLarge = [reply](qint64 received) {
         qWarning().noquote() << QStringLiteral("Cloud answer to %1 refused: more than %2 bytes (cut off after %3)")
                                     .arg(reply->url().path())
                                     .arg(kMaxCloudReplyBytes)
                                     .arg(received);
         reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [refuseLarge](qint64 received, qint64 announced) {
+        if (received > kMaxCloudReplyBytes || announced > kMaxCloudReplyBytes)
+            refuseLarge(received);
+    });
+    // The body waits in the reply until it ends, and the network thread
+    // reads ahead of the progress count: unbounded, an endless answer fills
+    // memory well past the limit before the count reaches it. What the reply
+    // holds is judged as it arrives instead. Its buffer is bounded too, at
+    // twice the limit: the network thread stops short of a full buffer by up
+    // to a read (megabytes), so a bound at the limit itself could stall an
+    // answer just under it until the transfer timeout.
+    reply->setReadBufferSize(2 * kMaxCloudReplyBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, refuseLarge] {
+        if (reply->isRunning() && reply->bytesAvailable() > kMaxCloudReplyBytes)
+            refuseLarge(reply->bytesAvailable());
     });
 }
 
