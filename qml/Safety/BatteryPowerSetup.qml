@@ -294,9 +294,11 @@ Rectangle {
             }
             Caption {
                 objectName: "vehicleReadings"
-                text: power.text("vehicleVoltage") + ": " + power.vehicleVoltage.toFixed(2) + " "
-                      + power.text("voltUnit") + "    " + power.text("vehicleCurrent") + ": "
-                      + power.vehicleCurrent.toFixed(2) + " A"
+                // Blank until the vehicle reported them: 0.00 would read as its word.
+                text: power.text("vehicleVoltage") + ": "
+                      + (UIUpdater.systemStatusHeard ? power.vehicleVoltage.toFixed(2) + " " + power.text("voltUnit") : "")
+                      + "    " + power.text("vehicleCurrent") + ": "
+                      + (UIUpdater.batteryStatusHeard ? power.vehicleCurrent.toFixed(2) + " A" : "")
             }
 
             // The first monitor's SMBus address and bus.

@@ -395,7 +395,9 @@ Rectangle {
                 GenericRPAHeader { text: protect.text("sensorCalibration") }
                 Caption {
                     objectName: "vehicleVoltageLabel"
-                    text: protect.text("vehicleVoltage") + ": " + protect.vehicleVoltage.toFixed(2) + " " + protect.text("voltUnit")
+                    // Blank until the vehicle reported it: 0.00 would read as its word.
+                    text: protect.text("vehicleVoltage") + ": "
+                          + (UIUpdater.systemStatusHeard ? protect.vehicleVoltage.toFixed(2) + " " + protect.text("voltUnit") : "")
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
@@ -408,7 +410,8 @@ Rectangle {
                         objectName: "calculateVoltageButton"
                         textBtn: protect.text("calculate")
                         Component.onCompleted: setActive(true)
-                        onClicked: protect.calculate(measuredVoltageField, multiplierField, protect.vehicleVoltage,
+                        onClicked: protect.calculate(measuredVoltageField, multiplierField,
+                                                     UIUpdater.systemStatusHeard ? protect.vehicleVoltage : NaN,
                                                      "enterMeasuredVoltage", "checkVoltageMultiplier")
                     }
                     GenericRoundButton {
@@ -420,7 +423,8 @@ Rectangle {
                 }
                 Caption {
                     objectName: "vehicleCurrentLabel"
-                    text: protect.text("vehicleCurrent") + ": " + protect.vehicleCurrent.toFixed(2) + " A"
+                    text: protect.text("vehicleCurrent") + ": "
+                          + (UIUpdater.batteryStatusHeard ? protect.vehicleCurrent.toFixed(2) + " A" : "")
                 }
                 Row {
                     spacing: StyleGlobalConsts.defaultButtonHeight() * 0.5
@@ -433,7 +437,7 @@ Rectangle {
                         objectName: "calculateCurrentButton"
                         textBtn: protect.text("calculate")
                         Component.onCompleted: setActive(true)
-                        onClicked: protect.calculate(measuredCurrentField, ampsPerVoltField, protect.vehicleCurrent,
+                        onClicked: protect.calculate(measuredCurrentField, ampsPerVoltField, UIUpdater.batteryStatusHeard ? protect.vehicleCurrent : NaN,
                                                      "enterMeasuredCurrent", "checkAmpsPerVolt")
                     }
                     GenericRoundButton {

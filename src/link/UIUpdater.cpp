@@ -164,6 +164,7 @@ void UIUpdater::setBatteryStatusData(int temperature, double voltage, double cur
     m_battCurrent = current;
     m_battPercent = remaining;
     m_timeRemaining = timeRemaining;
+    m_batteryStatusHeard = true;
     emit batteryDataChanged();
 }
 
@@ -355,6 +356,7 @@ void UIUpdater::forgetVehicle()
     m_sysBattVoltage = 0;
     m_sysBattRemaining = 0;
     m_systemStatusHeard = false;
+    m_batteryStatusHeard = false;
     m_gpsHeard = false;
     m_armingStatus.clear();
     m_knownMode.clear();

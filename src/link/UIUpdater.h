@@ -26,6 +26,8 @@ class UIUpdater : public QObject
     // this link: until then the figures are no word of the vehicle's and a
     // page shows none.
     Q_PROPERTY(bool systemStatusHeard READ systemStatusHeard NOTIFY systemStatusDataChanged)
+    // BATTERY_STATUS came from this vehicle: its current is the vehicle's.
+    Q_PROPERTY(bool batteryStatusHeard READ batteryStatusHeard NOTIFY batteryDataChanged)
     Q_PROPERTY(bool gpsHeard READ gpsHeard NOTIFY gpsDataChanged)
     Q_PROPERTY(float lat READ lat WRITE set_lat NOTIFY gpsDataChanged)
     Q_PROPERTY(float lon READ lon WRITE set_lon NOTIFY gpsDataChanged)
@@ -196,6 +198,7 @@ public:
     // signal emitted once.
     void forgetVehicle();
     bool systemStatusHeard() const { return m_systemStatusHeard; }
+    bool batteryStatusHeard() const { return m_batteryStatusHeard; }
     bool gpsHeard() const { return m_gpsHeard; }
 
 public slots:
@@ -275,6 +278,7 @@ private:
     float m_vibeX = 0, m_vibeY = 0, m_vibeZ = 0;
     float m_accX = 0, m_accY = 0, m_accZ = 0;
     bool m_systemStatusHeard = false;
+    bool m_batteryStatusHeard = false;
     bool m_gpsHeard = false;
     double m_lat = 0, m_lon = 0, m_alt = 0;
     int m_velocity = 0, m_satellites = 0;

@@ -272,6 +272,24 @@ Item {
             }
         }
 
+        // A new vehicle's voltage and current are blank until it reports
+        // them, not 0.00; the voltage calculation refuses without one.
+        function test_readingsBlankUntilReported() {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(vehicleParams))
+            var volts = child("vehicleVoltageLabel")
+            var amps = child("vehicleCurrentLabel")
+            compare(volts.text, page.text("vehicleVoltage") + ": ")
+            compare(amps.text, page.text("vehicleCurrent") + ": ")
+            child("measuredVoltageField").text = "12.6"
+            child("calculateVoltageButton").clicked()
+            compare(message("protectPageMessage"), "Please check vehicle voltage and voltage multiplier value.")
+            verify(bench.sendSystemVoltage(12000))
+            tryCompare(volts, "text", page.text("vehicleVoltage") + ": 12.00 " + page.text("voltUnit"))
+            verify(bench.sendBatteryStatus(0, [4000, 4000, 4000], 250, 32767))
+            tryCompare(amps, "text", page.text("vehicleCurrent") + ": 2.50 A")
+        }
+
         // The voltage sensor calibration: 12.6 V on the meter, multiplier
         // 10.1 and 12.0 V from the vehicle give 10.6050; Update writes both
         // factors and logs the vehicle's voltage.
