@@ -227,6 +227,16 @@ private slots:
         }
     }
 
+    // A lock file that is a folder: nobody can hold it, and it is said as
+    // such, not as a lock another user may be using.
+    void lockFileThatIsAFolder()
+    {
+        QVERIFY(QDir().mkdir(storefile::UseLock::lockFileName(file())));
+        storefile::UseLock lock(file());
+        QCOMPARE(lock.acquire(), storefile::UseLock::Turn::Refused);
+        QVERIFY2(lock.problem().contains(QLatin1String("is a folder, not a lock file")), qPrintable(lock.problem()));
+    }
+
     // A session killed with its log beside the file: judging reads the log
     // too (a store whose tables live only in the log is whole), and none of
     // the three files changes, the log's index (-shm) included.
