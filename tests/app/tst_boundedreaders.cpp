@@ -4,16 +4,26 @@
 // streams and counts its own bytes, its head is judged (packedBodyProblem).
 // The scanner is first shown a small reader of each kind, so a rule that
 // stopped seeing readers would fail here too.
+//
+// The same scan finds every wait on the outside world that runs a nested
+// event loop, and every HTTP request: each is bounded by a time limit in
+// its own file, and each nested wait is one the suites walk (no answer, a
+// late answer, a refused answer, a signal meanwhile), named in the table
+// below with the suite that walks it. A new wait fails here until it is
+// bounded and walked.
 
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
-// Why the text's readers are not all bounded; empty when they are.
-QString unboundedReaders(const QString &text)
+// How many HTTP requests the text sends through a network access manager.
+int requestCount(const QString &text)
 {
     // The names a network access manager goes by in this file.
     QStringList managers;
@@ -34,6 +44,13 @@ QString unboundedReaders(const QString &text)
                                           .arg(QRegularExpression::escape(name)));
         requests += int(text.count(call));
     }
+    return requests;
+}
+
+// Why the text's readers are not all bounded; empty when they are.
+QString unboundedReaders(const QString &text)
+{
+    const int requests = requestCount(text);
     if (requests == 0)
         return QString();
     // A request may be built by one helper of the file (the cloud's): the
@@ -45,6 +62,28 @@ QString unboundedReaders(const QString &text)
         why << QStringLiteral("%1 request(s), no answer bounded (boundReply) or judged (packedBodyProblem)")
                    .arg(requests);
     return why.join(QStringLiteral("; "));
+}
+
+// Whether the text bounds its waits in time: a timer started for the wait,
+// or a transfer limit on the request.
+bool boundedInTime(const QString &text)
+{
+    static const QRegularExpression timer(QStringLiteral("\\bsingleShot\\s*\\(|\\.start\\s*\\([^;]*(?:Ms|[Ll]imit|[Tt]imeout)|"
+                                                         "setTransferTimeout\\s*\\("));
+    return text.contains(timer);
+}
+
+// The nested waits on the outside world and the suite that walks each.
+const QHash<QString, QString> &walkedWaits()
+{
+    static const QHash<QString, QString> waits {
+        {QStringLiteral("app/NetConnectivity.cpp"), QStringLiteral("tst_netconnectivity")},
+        {QStringLiteral("cloud/GCSLogs.cpp"), QStringLiteral("tst_gcslogs")},
+        {QStringLiteral("cloud/SkyholdLoginSecrets.cpp"), QStringLiteral("tst_keyringwait")},
+        {QStringLiteral("map/core/HttpFetch.cpp"), QStringLiteral("tst_packedreplies")},
+        {QStringLiteral("payload/CameraSource.cpp"), QStringLiteral("tst_videostreaming")},
+    };
+    return waits;
 }
 
 } // namespace
@@ -100,7 +139,38 @@ private slots:
         }
         // The scan found the station's readers at all (cloud, probe, tiles,
         // firmware, installer).
+        QVERIFY(!faults.isEmpty() || readers > 0);
         QVERIFY(readers >= 5);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+    // Every nested wait and every request is bounded in time, and every
+    // nested wait is one the suites walk.
+    void everyOutsideWaitIsBoundedAndWalked()
+    {
+        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
+        QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList faults;
+        QSet<QString> found;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = path.mid(root.size() + 1);
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QString text = QString::fromUtf8(file.readAll());
+            const bool nestedWait = text.contains(QRegularExpression(QStringLiteral("\\bQEventLoop\\s+\\w+\\s*;")));
+            const bool requests = requestCount(text) > 0;
+            if (nestedWait) {
+                found.insert(name);
+                if (!walkedWaits().contains(name))
+                    faults << name + QStringLiteral(": a nested wait no suite walks (add it to the table with its suite)");
+            }
+            if ((nestedWait || requests) && !boundedInTime(text))
+                faults << name + QStringLiteral(": a wait without a time limit");
+        }
+        for (auto w = walkedWaits().begin(); w != walkedWaits().end(); ++w) {
+            if (!found.contains(w.key()))
+                faults << w.key() + QStringLiteral(": in the table, but no nested wait is there any more");
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
