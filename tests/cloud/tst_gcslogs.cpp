@@ -460,6 +460,25 @@ private slots:
         QVERIFY(!QFile::exists("AB12_DroneParam.json"));
     }
 
+    // A silent cloud at exit: the wait is said first, and both files share
+    // one bound, so the second is tried with what is left of it (nothing),
+    // instead of waiting its own full limit after the first.
+    void silentCloudAtExitSaysItsWait()
+    {
+        m_cloud.setReply("POST", kUploadPath, Reply::failing(SimCloud::Fault::Silent));
+        logs()->setTimeouts(GCSLogs::Timeouts{1000});
+        logs()->logAction(QStringLiteral("Fence"));
+        QVERIFY(writeFile("AB12_DroneParam.json", "{}"));
+        CloudTest::LogCatcher log;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("exitUploadWait")).arg(1);
+        QCOMPARE(log.text().count(words), 1);
+        QVERIFY(words.contains(QLatin1String("a second signal ends it now")));
+        QCOMPARE(log.text().count(QLatin1String("Upload timed out for file:")), 2);
+        QVERIFY(QFile::exists("AB12_DroneParam.json"));
+    }
+
     void uploadRefusedIds_data()
     {
         QTest::addColumn<QString>("droneId");

@@ -235,6 +235,9 @@ void TestStartup::unusableSettingsStoreKeptAside_data()
     QTest::addColumn<QString>("shape");
     QTest::newRow("binary bytes") << "binary";
     QTest::newRow("cut in a key") << "cut";
+    // The saved TCP link cut inside its port: read in part it would become
+    // a port of three digits, or the serial defaults.
+    QTest::newRow("cut in a value") << "cut value";
     QTest::newRow("folder in its place") << "folder";
 }
 
@@ -251,8 +254,9 @@ void TestStartup::unusableSettingsStoreKeptAside()
     if (shape == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(store + QStringLiteral("/inside")));
     } else {
-        before = shape == QLatin1String("binary") ? whole + QByteArray("\x00\x01\xfe[\x02\n\x7f\x00", 8).repeated(40)
-                                                  : whole + QByteArray("hostTimeo");
+        before = shape == QLatin1String("binary")      ? whole + QByteArray("\x00\x01\xfe[\x02\n\x7f\x00", 8).repeated(40)
+                 : shape == QLatin1String("cut value") ? whole.left(whole.indexOf("hostPort=") + 12)
+                                                       : whole + QByteArray("hostTimeo");
         writeFile(store, before);
     }
 
