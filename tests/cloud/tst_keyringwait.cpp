@@ -3,7 +3,7 @@
 // dbus-launch), and a bus socket that takes the connection and says nothing
 // until well after the wait ended. Every call ends within its bound, the
 // event loop runs meanwhile, the launcher is never started, and the late
-// answer is dropped without a crash.
+// answer is dropped without a crash; a signal meanwhile ends the wait.
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +164,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(SkyholdLoginSecrets::jobsUnderWay(), 0, 60000);
         // Nothing of the dropped answers reached the wait's words.
         QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringNoAnswer"));
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // A signal while the keyring is silent: the station's handler ends every
+    // event loop (QCoreApplication::exit), this wait's too. The call ends at
+    // once and says so, and the answer that comes later is dropped. After
+    // exit() no new event loop of this process runs: what follows waits
+    // without one.
+    void signalMeanwhile()
+    {
+        QLocalServer bus;
+        const QString socketPath = m_dir.filePath(QStringLiteral("silent-bus-2"));
+        QLocalServer::removeServer(socketPath);
+        QVERIFY(bus.listen(socketPath));
+        QList<QPointer<QLocalSocket>> held;
+        connect(&bus, &QLocalServer::newConnection, &bus, [&] {
+            while (QLocalSocket *peer = bus.nextPendingConnection())
+                held << peer;
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toLocal8Bit());
+        SkyholdLoginSecrets::setWaitMs(60000);
+        QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+        QVERIFY(!SkyholdLoginSecrets::store(QStringLiteral("walk"), QStringLiteral("never-kept-8c1")));
+        QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringWaitEnded"));
+        for (const QPointer<QLocalSocket> &peer : qAsConst(held)) {
+            if (peer)
+                peer->abort();
+        }
+        bus.close();
+        QTRY_COMPARE_WITH_TIMEOUT(SkyholdLoginSecrets::jobsUnderWay(), 0, 60000);
+        QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringWaitEnded"));
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
