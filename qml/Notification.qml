@@ -80,10 +80,17 @@ Popup {
     }
 
     // Exports into the folder the dialog returned and says how it went.
+    // The file holds every stored notification: with a drone or a kind
+    // chosen, the words say that it holds more than the view shows.
     function exportTo(folderUrl) {
         NotificationDownload.setFilePath(NotificationDownload.getJSONFile(folderUrl.toString()))
-        showOutcome(NotificationDownload.lastResult() ? text("fileDwnSucc")
-                                                      : NotificationDownload.lastError())
+        showOutcome(NotificationDownload.lastResult() ? exportedWords() : NotificationDownload.lastError())
+    }
+
+    function exportedWords() {
+        var filtered = selectedDrone() !== "" || currentKind !== "All"
+        return text(filtered ? "notifExportedAllNotShown" : "notifExportedAll")
+                .arg(NotificationDownload.lastRowCount()).arg(NotificationDownload.lastPath())
     }
 
     function download() {

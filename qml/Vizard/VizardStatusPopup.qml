@@ -126,13 +126,22 @@ Popup {
         chooseTask(vizardIndex)
     }
 
+    // Why the run's state was not kept, shown in the popup, which stays
+    // open: closing it would look as if the pause had been kept.
+    property string saveProblem: ""
+
     function store(paused, inProgress) {
+        if (!SettingsHandler.saveWizardState(vizardIndex, mainWindowWithStackView.completedTasks, paused,
+                                             inProgress)) {
+            saveProblem = text("wizardNotSaved").arg(SettingsHandler.wizardSaveProblem())
+            return
+        }
+        saveProblem = ""
         var window = configWindow()
         if (window)
             window.enableComponentsForWizard()
         mainWindowWithStackView.isPaused = paused
         mainWindowWithStackView.wizardIsInProgress = inProgress
-        SettingsHandler.saveWizardState(vizardIndex, mainWindowWithStackView.completedTasks, paused, inProgress)
         closeVizardPopup()
     }
 
@@ -203,10 +212,24 @@ Popup {
             HeaderButton { objectName: "wizardPause"; glyph: "\u2016"; tip: statusPopup.text("pause"); onClicked: statusPopup.pause() }
             HeaderButton { objectName: "wizardClose"; glyph: "\u2715"; tip: statusPopup.text("close"); onClicked: statusPopup.closeRun() }
         }
+        Text {
+            id: saveProblemText
+            objectName: "wizardSaveProblem"
+            anchors.top: title.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            visible: statusPopup.saveProblem !== ""
+            height: visible ? implicitHeight : 0
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: statusPopup.saveProblem
+            color: StyleGlobalConsts.getTextPrimaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
         Flickable {
             id: taskList
             objectName: "wizardTaskList"
-            anchors.top: title.bottom
+            anchors.top: saveProblemText.bottom
             anchors.topMargin: StyleGlobalConsts.defaultButtonHeight() * 0.3
             anchors.left: parent.left
             anchors.right: parent.right

@@ -1,5 +1,6 @@
 #include "NetConnectivity.h"
 
+#include "PlainBody.h"
 #include "SettingsHandler.h"
 
 #include <QDebug>
@@ -75,7 +76,10 @@ bool NetConnectivity::checkConnectivity()
     // Lives for this probe only: a request still under way when the limit
     // passes is abandoned with it.
     QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(probeUrl()));
+    QNetworkRequest request(probeUrl());
+    askPlainBody(request);
+    QNetworkReply *reply = manager.get(request);
+    boundReply(reply, kMaxProbeBytes, QStringLiteral("Internet probe answer"));
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -84,6 +88,7 @@ bool NetConnectivity::checkConnectivity()
     limit.start(limitMs());
     if (!reply->isFinished())
         loop.exec();
-    m_networkAvailable = reply->bytesAvailable() > 0;
+    // An answer the reader refused (packed, too large) was not taken.
+    m_networkAvailable = replyRefusal(reply).isEmpty() && reply->bytesAvailable() > 0;
     return m_networkAvailable;
 }

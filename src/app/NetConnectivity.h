@@ -5,7 +5,9 @@
 
 // Whether the internet can be reached: one GET of a well-known page with a
 // time limit. Any body counts (an error page too); nothing within the limit
-// does not. The probe runs a local event loop on the GUI thread, so its
+// does not. The body is read through the bounded reader (PlainBody.h): asked
+// unpacked, refused packed or past kMaxProbeBytes, and a refused body does
+// not count; the time limit caps the wait, this caps the memory. The probe runs a local event loop on the GUI thread, so its
 // caller waits up to the limit while timers, link reads and input go on.
 //
 // The page is the keyed setting "internetProbeUrl" of the settings file,
@@ -17,6 +19,8 @@ class NetConnectivity : public QObject
     Q_OBJECT
 public:
     static constexpr int kDefaultTimeLimitMs = 3000;
+    // A home page is some hundred kilobytes; only its first byte matters.
+    static constexpr qint64 kMaxProbeBytes = 1024 * 1024;
     static const char *const kProbeUrlKey;
     static const char *const kDefaultProbeUrl;
 

@@ -164,8 +164,21 @@ bool RPASearchModel::storeSearchHistory(const QString &searchName, const QString
 {
     bool opened = false;
     QJsonArray history = readHistory(&opened);
-    if (!storefile::keptBeforeReplacing(historyFileName(), true, QStringLiteral("search history")))
+    // A list of another shape (names without their pages) is someone's
+    // data too: kept before it is replaced.
+    const auto fits = [](const QJsonDocument &document) {
+        if (!document.isArray())
+            return false;
+        const QJsonArray entries = document.array();
+        return std::all_of(entries.begin(), entries.end(), [](const QJsonValue &entry) {
+            return entry.toObject().value(QStringLiteral("name")).isString();
+        });
+    };
+    if (!storefile::keptBeforeReplacingUnfit(historyFileName(), fits, QStringLiteral("search history")))
         return false;
+    // Kept aside, it is not read in part: the history starts afresh.
+    if (!fits(QJsonDocument(history)))
+        history = QJsonArray();
     history.prepend(QJsonObject{{QStringLiteral("name"), searchName}, {QStringLiteral("path"), searchPath}});
     while (history.size() > kHistoryLength)
         history.removeLast();

@@ -185,6 +185,9 @@ public:
     // but cannot be read is kept aside and left as it is (false then).
     Q_INVOKABLE bool saveWizardState(int currentVizardIndex, const QVariantList &completedTasks,
                                      bool isPaused, bool isWizardIsInProgress);
+    // Why the last saveWizardState kept nothing, in words; empty after one
+    // that saved.
+    Q_INVOKABLE QString wizardSaveProblem() const { return m_wizardSaveProblem; }
     // "currentVizardIndex", "completedTasks", "isPaused", "isWizardIsInProgress":
     // the defaults (0, [], false, false) with no file or no element; an empty
     // map when the file cannot be read. Stored task indexes outside the task
@@ -251,4 +254,5 @@ private:
     QString m_dgcaPilotEmailId;
     int m_twoFAFlag = 0;
     int m_initialSetupFlag = 0;
+    QString m_wizardSaveProblem;
 };

@@ -47,14 +47,22 @@ QVariantMap wizardState(int index, const QVariantList &tasks, bool paused, bool 
 bool SettingsHandler::saveWizardState(int currentVizardIndex, const QVariantList &completedTasks,
                                       bool isPaused, bool isWizardIsInProgress)
 {
+    m_wizardSaveProblem.clear();
+    const auto written = [this](bool ok) {
+        if (!ok)
+            m_wizardSaveProblem = QStringLiteral("the settings file %1 could not be written").arg(settingsFileName());
+        return ok;
+    };
     const storefile::WriteTurn turn(settingsFileName());
     if (!turn.held()) {
+        m_wizardSaveProblem = turn.problem();
         qWarning() << "Wizard state not saved:" << turn.problem();
         return false;
     }
     QJsonArray array;
     bool exists = false;
     if (!readArrayForWriting(&array, &exists)) {
+        m_wizardSaveProblem = QStringLiteral("the settings file %1 could not be read").arg(settingsFileName());
         qWarning() << "Wizard state not saved: the settings file could not be read";
         return false;
     }
@@ -70,13 +78,13 @@ bool SettingsHandler::saveWizardState(int currentVizardIndex, const QVariantList
         o.insert(kPausedKey, isPaused);
         o.insert(kProgressKey, isWizardIsInProgress);
         array.replace(i, o);
-        return writeSettingsArray(array);
+        return written(writeSettingsArray(array));
     }
     array.append(QJsonObject{{kIndexKey, currentVizardIndex},
                              {kTasksKey, tasks},
                              {kPausedKey, isPaused},
                              {kProgressKey, isWizardIsInProgress}});
-    return writeSettingsArray(array);
+    return written(writeSettingsArray(array));
 }
 
 QVariantMap SettingsHandler::resumeWizardState()

@@ -27,6 +27,11 @@ QString settingsProblem(const QString &file)
     const QByteArray bytes = in.readAll();
     if (bytes.contains('\0'))
         return QStringLiteral("holds binary bytes");
+    // Qt ends every line it writes, the last one included: a file that ends
+    // inside a line was cut there, inside a key or inside its value
+    // ("hostPort=250" of 2501), and none of its last line can be trusted.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return QStringLiteral("ends inside a line (cut short)");
     // Every line Qt writes is a section, a key with its value, or blank; a
     // line without "=" is what is left of a file cut in the middle of a key.
     const QList<QByteArray> lines = bytes.split('\n');

@@ -21,7 +21,13 @@ class QSettings;
 // Unusable: a folder, a file that cannot be read or written, a file holding
 // NUL bytes (no text file of settings does), one Qt's reader refuses (a line
 // that is neither a section, a key with its value, a comment nor blank: binary
-// bytes, a file cut in the middle of a key).
+// bytes, a file cut in the middle of a key), or a file that ends inside a
+// line. Qt ends every line it writes, so the file's end is known: a file cut
+// anywhere inside a line (a key, or a value: "hostPort=250" of 2501) is
+// judged cut. A cut that falls exactly at a line's end leaves a shorter file
+// of whole lines that no reader can tell from one with fewer keys: Qt's
+// format carries no end marker, and every program that writes this store
+// (the station's tools, Qt's own QSettings in each) writes it without one.
 namespace storefile {
 
 // Why the settings file cannot be used; empty when it can (or is missing).

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace storefile {
@@ -164,11 +166,74 @@ bool renamePart(const QString &from, const QString &to)
     return QFile::rename(from, to) || QDir().rename(from, to);
 }
 
+// Which file a record is about: a file put back under the store's name
+// after a kill (a healthy copy restored) is another, whatever its name.
+struct FileIdentity
+{
+    qint64 size = -1;
+    qint64 modifiedMs = -1;
+    QString id; // device and inode
+    bool known() const { return size >= 0; }
+    bool operator==(const FileIdentity &o) const
+    {
+        return size == o.size && modifiedMs == o.modifiedMs && id == o.id;
+    }
+    QJsonObject toJson() const
+    {
+        return {{QStringLiteral("size"), QString::number(size)},
+                {QStringLiteral("modifiedMs"), QString::number(modifiedMs)},
+                {QStringLiteral("id"), id}};
+    }
+    static FileIdentity fromJson(const QJsonObject &o)
+    {
+        FileIdentity identity;
+        bool okSize = false;
+        bool okTime = false;
+        const qint64 size = o.value(QStringLiteral("size")).toString().toLongLong(&okSize);
+        const qint64 time = o.value(QStringLiteral("modifiedMs")).toString().toLongLong(&okTime);
+        if (okSize && okTime) {
+            identity.size = size;
+            identity.modifiedMs = time;
+            identity.id = o.value(QStringLiteral("id")).toString();
+        }
+        return identity;
+    }
+    QString words() const
+    {
+        return QStringLiteral("%1 bytes, modified %2")
+            .arg(size)
+            .arg(QDateTime::fromMSecsSinceEpoch(modifiedMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+    }
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    FileIdentity identity;
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return identity;
+    identity.size = qint64(info.st_size);
+    identity.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    identity.id = QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+    return identity;
+}
+
+// Words for a record found beside a file it is not about.
+QString otherFileWords(const QString &record, const QString &file, const FileIdentity &named,
+                       const FileIdentity &found)
+{
+    return QStringLiteral("The record %1 of a move that a stopped program began is about another file (it names "
+                          "one of %2; %3 is one of %4): the record is dropped and the file there is judged on "
+                          "its own")
+        .arg(record, named.words(), file, found.words());
+}
+
 struct MoveRecord
 {
     QString kept;     // the kept name of the store
     QString problem;  // why it was kept aside
     QStringList parts; // the suffixes to move, the store's own ("") last
+    FileIdentity store; // the store file the move is about
 };
 
 // The record names the kept file by what follows the store's name, so that
@@ -180,7 +245,8 @@ bool writeRecord(const QString &file, const MoveRecord &record)
         parts.append(part);
     const QJsonObject object {{QStringLiteral("keptSuffix"), record.kept.mid(file.size())},
                               {QStringLiteral("problem"), record.problem},
-                              {QStringLiteral("parts"), parts}};
+                              {QStringLiteral("parts"), parts},
+                              {QStringLiteral("file"), record.store.toJson()}};
     return writeFileAtomically(moveRecordName(file), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -197,6 +263,8 @@ bool readRecord(const QString &file, MoveRecord *record)
         return false;
     record->kept = file + suffix;
     record->problem = object.value(QStringLiteral("problem")).toString();
+    // A record of an older station names no file: it is taken as before.
+    record->store = FileIdentity::fromJson(object.value(QStringLiteral("file")).toObject());
     for (const QJsonValue &part : object.value(QStringLiteral("parts")).toArray()) {
         const QString name = part.toString();
         if (name.isEmpty() || companionSuffixes().contains(name))
@@ -245,6 +313,14 @@ QString finishPendingMove(const Spec &spec, QString *problem)
     MoveRecord record;
     if (!readRecord(spec.file, &record))
         return QString();
+    if (!present(record.kept) && record.store.known() && present(spec.file)) {
+        const FileIdentity found = identityOf(spec.file);
+        if (!(found == record.store)) {
+            qWarning().noquote() << otherFileWords(moveRecordName(spec.file), spec.file, record.store, found);
+            QFile::remove(moveRecordName(spec.file));
+            return QString();
+        }
+    }
     if (!present(record.kept)) {
         for (const QString &part : record.parts) {
             if (present(spec.file + part) && !present(record.kept + part)
@@ -406,6 +482,7 @@ Outcome keepAsideIfUnusable(const Spec &spec)
     MoveRecord record;
     record.kept = keptName(spec);
     record.problem = outcome.problem;
+    record.store = identityOf(spec.file);
     for (const QString &suffix : companionSuffixes() + QStringList {QString()}) {
         if (present(spec.file + suffix))
             record.parts << suffix;
@@ -500,7 +577,8 @@ QString moveAside(const QString &file, const QString &tag, const QDateTime &at)
     // The record names the kept file by what follows the file's name. A
     // record that cannot be written does not stop the move: the file is
     // still kept, only a kill before its message would go unsaid.
-    const QJsonObject record {{QStringLiteral("movedSuffix"), name.mid(file.size())}};
+    const QJsonObject record {{QStringLiteral("movedSuffix"), name.mid(file.size())},
+                              {QStringLiteral("file"), identityOf(file).toJson()}};
     writeFileAtomically(moveRecordName(file), QJsonDocument(record).toJson(QJsonDocument::Compact));
     atStep(QStringLiteral("move store"), file);
     if (!QFile::rename(file, name)) {
@@ -525,17 +603,59 @@ QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder)
         QFile in(recordFile);
         if (!in.open(QIODevice::ReadOnly))
             continue;
-        const QString suffix =
-            QJsonDocument::fromJson(in.read(64 * 1024)).object().value(QStringLiteral("movedSuffix")).toString();
+        const QJsonObject object = QJsonDocument::fromJson(in.read(64 * 1024)).object();
+        const QString suffix = object.value(QStringLiteral("movedSuffix")).toString();
+        const FileIdentity named = FileIdentity::fromJson(object.value(QStringLiteral("file")).toObject());
         in.close();
         // A move not done (yet, or ever): the file is whole at its name, and
         // the program that wrote the record may be moving it now.
         if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || !present(file + suffix))
             continue;
+        // The file under the kept name is not the one moved (put there
+        // since, by hand): the record is about another file.
+        if (named.known()) {
+            const FileIdentity found = identityOf(file + suffix);
+            if (!(found == named)) {
+                qWarning().noquote() << otherFileWords(recordFile, file + suffix, named, found);
+                QFile::remove(recordFile);
+                continue;
+            }
+        }
         moves << qMakePair(file, file + suffix);
         QFile::remove(recordFile);
     }
     return moves;
+}
+
+QStringList removeLeftoverTemporaries(const QStringList &files, qint64 olderThanMs)
+{
+    static const QRegularExpression suffix(QStringLiteral("\\.[A-Za-z0-9]{6}\\z"));
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-olderThanMs);
+    QStringList removed;
+    for (const QString &file : files) {
+        const QFileInfo named(file);
+        const QDir folder = named.dir();
+        const QStringList found =
+            folder.entryList({named.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+        for (const QString &name : found) {
+            const QString path = folder.filePath(name);
+            const QFileInfo info(path);
+            // Qt draws the six from letters of both cases and digits; six
+            // small letters ("backup") are an operator's name, not Qt's.
+            const QString six = name.right(6);
+            if (!suffix.match(name).hasMatch() || six == six.toLower() && !six.contains(QRegularExpression(QStringLiteral("[0-9]")))
+                || info.isSymLink() || info.lastModified() > before)
+                continue;
+            if (!QFile::remove(path))
+                continue;
+            removed << path;
+            qWarning().noquote() << QStringLiteral("Removed %1, the temporary file of a write that an earlier "
+                                                   "run did not finish (it was stopped); %2 is as that run last "
+                                                   "completed it")
+                                        .arg(path, folder.filePath(name.left(name.size() - 7)));
+        }
+    }
+    return removed;
 }
 
 } // namespace storefile

@@ -170,7 +170,13 @@ UseLock::Turn UseLock::acquire()
         // a file system mounted read-only) is what keeps the store shut: the
         // lock is only why it cannot be finished.
         const QString halfKept = halfKeptAsideProblem(m_store);
-        if (!halfKept.isEmpty())
+        if (S_ISDIR(there.st_mode))
+            // No program makes a folder of a lock: nobody can hold it, and
+            // nothing can be shared through it until it is gone.
+            m_problem = QStringLiteral("its lock file %1 is a folder, not a lock file; the store is not opened "
+                                       "until that folder is removed or renamed")
+                            .arg(m_path);
+        else if (!halfKept.isEmpty())
             m_problem = QStringLiteral("%1 (its lock file %2 cannot be opened for writing either: %3)")
                             .arg(halfKept.mid(m_store.size() + 1), m_path,
                                  QString::fromLocal8Bit(std::strerror(error)));

@@ -1,5 +1,6 @@
 #include "CloudRequest.h"
 
+#include "LocalStrings.h"
 #include "PlainBody.h"
 #include "ServerApiConfig.h"
 #include "SkyholdLogin.h"
@@ -7,6 +8,7 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QHttpMultiPart>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -54,47 +56,10 @@ QNetworkRequest cloudRequest(const QUrl &url, const QByteArray &authorization)
     return request;
 }
 
-// An answer packed although asked plain, or one past the limit, ends as a
-// lost connection would; the log says which.
-void boundReply(QNetworkReply *reply)
-{
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        const QString packed = packedBodyProblem(reply);
-        if (packed.isEmpty())
-            return;
-        qWarning().noquote() << QStringLiteral("Cloud answer to %1 refused: %2").arg(reply->url().path(), packed);
-        reply->abort();
-    });
-    const auto refuseLarge = [reply](qint64 received) {
-        qWarning().noquote() << QStringLiteral("Cloud answer to %1 refused: more than %2 bytes (cut off after %3)")
-                                    .arg(reply->url().path())
-                                    .arg(kMaxCloudReplyBytes)
-                                    .arg(received);
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [refuseLarge](qint64 received, qint64 announced) {
-        if (received > kMaxCloudReplyBytes || announced > kMaxCloudReplyBytes)
-            refuseLarge(received);
-    });
-    // The body waits in the reply until it ends, and the network thread
-    // reads ahead of the progress count: unbounded, an endless answer fills
-    // memory well past the limit before the count reaches it. What the reply
-    // holds is judged as it arrives instead. Its buffer is bounded too, at
-    // twice the limit: the network thread stops short of a full buffer by up
-    // to a read (megabytes), so a bound at the limit itself could stall an
-    // answer just under it until the transfer timeout.
-    reply->setReadBufferSize(2 * kMaxCloudReplyBytes);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, refuseLarge] {
-        if (reply->isRunning() && reply->bytesAvailable() > kMaxCloudReplyBytes)
-            refuseLarge(reply->bytesAvailable());
-    });
-}
-
 void whenFinished(QNetworkReply *reply, QNetworkAccessManager *manager, QObject *context,
                   const std::function<void(QNetworkReply *)> &done)
 {
-    boundReply(reply);
+    boundReply(reply, kMaxCloudReplyBytes, QStringLiteral("Cloud answer to %1").arg(reply->url().path()));
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, guard, done] {
         // The sign-in learns of a refusal before the caller reads the reply.
@@ -158,4 +123,37 @@ bool cloudAuthorizationMissing(const QByteArray &authorization)
 bool cloudSignInRefused(QNetworkReply *reply)
 {
     return cloudReplyStatus(reply) == 401;
+}
+
+QString cloudAnswerProblem(QNetworkReply *reply, const QByteArray &body)
+{
+    const auto text = [](const char *key) {
+        return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+    };
+    switch (replyRefusalKind(reply)) {
+    case Refusal::Packed:
+        return text("cloudAnswerPacked");
+    case Refusal::TooLarge:
+        return text("cloudAnswerTooLarge").arg(kMaxCloudReplyBytes / (1024 * 1024));
+    case Refusal::None:
+        break;
+    }
+    const int status = cloudReplyStatus(reply);
+    if (status == 0) {
+        if (reply->error() == QNetworkReply::NoError)
+            return QString();
+        const QUrl url = reply->url();
+        if (reply->error() == QNetworkReply::ConnectionRefusedError)
+            return text("cloudPortClosed").arg(url.host()).arg(url.port(url.scheme() == QLatin1String("http") ? 80 : 443));
+        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+            return text("cloudNoAnswer").arg((ServerApiConfig::instance()->requestTimeoutMs() + 999) / 1000);
+        return text("cloudUnreachable").arg(reply->errorString());
+    }
+    if (status >= 200 && status < 300 && !body.trimmed().isEmpty()) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            return text("cloudNotItsPage");
+    }
+    return QString();
 }

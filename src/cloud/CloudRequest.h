@@ -39,6 +39,15 @@ void sendCloudRequest(const QByteArray &method, const QUrl &url, const QByteArra
 void sendCloudMultipart(const QUrl &url, const QByteArray &authorization, QHttpMultiPart *body,
                         QObject *context, const std::function<void(QNetworkReply *)> &done);
 
+// Why the answer cannot be used as the cloud's, in the operator's words (from
+// LocalStrings); empty when the cloud answered with a body of its own. Said
+// where the operator acted, instead of taking the answer for a refusal:
+// refused by the bounded reader (packed, too large), no answer within the
+// limit, a closed port, another failure of the connection, or a page that is
+// not the cloud's (a 2xx answer whose body is not JSON: what a captive
+// portal sends in its place).
+QString cloudAnswerProblem(QNetworkReply *reply, const QByteArray &body);
+
 // The reply's HTTP status, 0 when the service did not answer.
 int cloudReplyStatus(QNetworkReply *reply);
 

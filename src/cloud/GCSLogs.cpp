@@ -7,6 +7,7 @@
 #include "CloudRequest.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "PlainBody.h"
 #include "ServerApiConfig.h"
 #include "SkyholdLogin.h"
 
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +30,26 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+
+// The action log as the station writes it: an object whose list of actions
+// (objects) and list of users are lists where present. Other members are
+// kept as they are when the log grows.
+bool isActionLogShape(const QJsonDocument &doc)
+{
+    if (!doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    for (const char *list : {"CONFIG_ACTION", "USER_INFO"}) {
+        const QJsonValue value = root.value(QLatin1String(list));
+        if (!value.isUndefined() && !value.isArray())
+            return false;
+    }
+    const QJsonArray actions = root.value(QStringLiteral("CONFIG_ACTION")).toArray();
+    return std::all_of(actions.begin(), actions.end(), [](const QJsonValue &v) { return v.isObject(); });
+}
 
 // A tracking file is a few hundred entries of short texts; anything far
 // larger is not one, and is not kept.
@@ -162,11 +183,18 @@ void GCSLogs::logAction(const QString &action)
             QJsonParseError error;
             const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
             file.close();
-            if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            if (error.error == QJsonParseError::NoError && isActionLogShape(doc)) {
                 root = doc.object();
                 actions = root.value(QStringLiteral("CONFIG_ACTION")).toArray();
             } else {
-                qWarning() << "Failed to parse existing JSON. Starting fresh.";
+                // Another shape (hand-written, another program's, a list
+                // where the actions belong) is someone's data all the same:
+                // it is kept aside before the log starts afresh.
+                if (error.error != QJsonParseError::NoError)
+                    qWarning() << "Failed to parse existing JSON. Starting fresh.";
+                else
+                    qWarning() << "The action log" << path
+                               << "is not of the station's shape (lists of actions and users). Starting fresh.";
                 damaged = true;
             }
         } else {
@@ -299,8 +327,10 @@ void GCSLogs::downloadTrackingFileFromUrl(const QString &fileUrl)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(ServerApiConfig::instance()->requestTimeoutMs());
+    askPlainBody(request);
     auto *manager = new QNetworkAccessManager(this);
     QNetworkReply *reply = manager->get(request);
+    boundReply(reply, kMaxTrackingFileBytes, QStringLiteral("Tracking file download"));
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager, fileUrl] {
         handleDownloadedTrackingFile(reply, fileUrl);
         manager->deleteLater();
@@ -444,7 +474,12 @@ void GCSLogs::uploadAtExit()
         CloudHooks::instance().updateTrackingFile();
     const QString droneId = MySerialPort::getInstance()->droneIdProperty();
     qDebug() << "Uploading the drone's files before exit";
+    m_atExit = true;
+    m_exitWaitSaid = false;
+    m_exitDeadlineMs = m_timeouts.uploadMs;
+    m_exitClock.start();
     logsTrackingapiCall(droneId);
+    m_atExit = false;
 }
 
 GCSLogs::Upload GCSLogs::uploadFile(const QString &path, const QString &droneId, const QString &start,
@@ -484,9 +519,11 @@ GCSLogs::Upload GCSLogs::uploadFile(const QString &path, const QString &droneId,
     // The Authorization value stays out of the log.
     qDebug().noquote() << "Uploading file:" << path << "\nURL:" << loggable(url) << "\nDrone ID:" << droneId;
 
+    askPlainBody(request);
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, body);
     body->setParent(reply);
+    boundReply(reply, kMaxCloudReplyBytes, QStringLiteral("Tracking file upload answer"));
 
     QEventLoop loop;
     QTimer limit;
@@ -531,7 +568,19 @@ GCSLogs::Upload GCSLogs::uploadFile(const QString &path, const QString &droneId,
         reply->abort();
         loop.quit();
     });
-    limit.start(m_timeouts.uploadMs);
+    int limitMs = m_timeouts.uploadMs;
+    if (m_atExit) {
+        limitMs = int(qMax<qint64>(0, m_exitDeadlineMs - m_exitClock.elapsed()));
+        if (!m_exitWaitSaid) {
+            m_exitWaitSaid = true;
+            // Said on standard error: the window may be gone already, and a
+            // terminal's operator sees why the program has not ended yet.
+            qWarning().noquote() << LocalStrings::getInstance()
+                                        ->getLocalTextValue(QStringLiteral("exitUploadWait"))
+                                        .arg((limitMs + 999) / 1000);
+        }
+    }
+    limit.start(limitMs);
     loop.exec();
     limit.stop();
     reply->disconnect(&loop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -123,4 +124,10 @@ private:
     bool m_uploading = false;
     QString m_lastOutcome;
     Timeouts m_timeouts;
+    // At exit the uploads share one bound (Timeouts::uploadMs in all), and
+    // the wait is said once, before it starts.
+    bool m_atExit = false;
+    bool m_exitWaitSaid = false;
+    qint64 m_exitDeadlineMs = 0;
+    QElapsedTimer m_exitClock;
 };

@@ -1,5 +1,7 @@
 #include "InstallerLauncher.h"
 
+#include "PlainBody.h"
+
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
 
@@ -184,6 +186,9 @@ QString InstallerLauncher::replyFailure(QNetworkReply *reply) const
 {
     // The service's own answer says more than the transport's words ("Host
     // requires authentication"): a refusal is not the service failing.
+    const QString refused = replyRefusal(reply);
+    if (!refused.isEmpty())
+        return refused;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 401 || status == 403)
         return QStringLiteral("the download service refused the station (HTTP %1)").arg(status);
@@ -242,7 +247,9 @@ void InstallerLauncher::startUpdateWorkflow()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timings.transferIdleMs);
     qDebug() << "Downloading installer from" << request.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    askPlainBody(request);
     m_reply = m_manager->get(request);
+    boundReply(m_reply, kMaxInstallerBytes, QStringLiteral("Installer download"), BodyUse::Streams);
     connect(m_reply, &QNetworkReply::readyRead, this, &InstallerLauncher::onDownloadReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &InstallerLauncher::onDownloadFinished);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &InstallerLauncher::onDownloadError);
@@ -300,7 +307,9 @@ void InstallerLauncher::fetchSignature()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timings.transferIdleMs);
+    askPlainBody(request);
     m_reply = m_manager->get(request);
+    boundReply(m_reply, kMaxSignatureAnswerBytes, QStringLiteral("Installer signature download"));
     connect(m_reply, &QNetworkReply::finished, this, [this] {
         if (!m_reply)
             return;

@@ -44,6 +44,10 @@ public:
     static constexpr const char *kInstallerBaseName = "Skyhold_CONFIG_for_Ox++";
     // A detached signature is one Ed25519 signature; anything longer is not.
     static constexpr int kSignatureBytes = 64;
+    // An installer is a few hundred megabytes; an answer past this is not one.
+    static constexpr qint64 kMaxInstallerBytes = 2048LL * 1024 * 1024;
+    // A signature answer larger than this is no signature either.
+    static constexpr qint64 kMaxSignatureAnswerBytes = 64 * 1024;
 
     struct Timings
     {

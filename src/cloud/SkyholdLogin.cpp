@@ -4,6 +4,7 @@
 #include "CloudHooks.h"
 #include "CloudRequest.h"
 #include "LocalStrings.h"
+#include "PlainBody.h"
 #include "ServerApiConfig.h"
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
@@ -135,10 +136,24 @@ void SkyholdLogin::requestLoginToken(const QString &code)
 
 void SkyholdLogin::handleAPIResponse(QNetworkReply *reply)
 {
-    const QString body = QString::fromUtf8(reply->readAll());
+    const QByteArray bytes = reply->readAll();
+    const QString body = QString::fromUtf8(bytes);
     const int status = cloudReplyStatus(reply);
     m_lastLoginStatus = status;
-    m_lastLoginUnanswered = status == 0 && body.trimmed().isEmpty();
+    m_lastLoginProblem = cloudAnswerProblem(reply, bytes);
+    // Only the cloud's own words about the credentials make them wrong; a
+    // failing cloud is said as such.
+    if (m_lastLoginProblem.isEmpty() && status >= 500)
+        m_lastLoginProblem = LocalStrings::getInstance()
+                                 ->getLocalTextValue(QStringLiteral("cloudLoginFailedStatus"))
+                                 .arg(status);
+    m_lastLoginUnanswered = status == 0 && replyRefusal(reply).isEmpty() && body.trimmed().isEmpty();
+    if (!m_lastLoginProblem.isEmpty()) {
+        qWarning().noquote() << "Cloud sign-in answer not used:" << m_lastLoginProblem;
+        m_accessToken.clear();
+        emit dataReady(QStringLiteral("failed"));
+        return;
+    }
 
     if (status == 302 && !body.isEmpty()) {
         // The code is the second non-empty piece between "=" signs; a
@@ -202,6 +217,8 @@ void SkyholdLogin::handleGetUserResponse(const QString &status)
         m_signedIn = false;
         if (m_lastLoginUnanswered)
             emit loginUnreachable();
+        else if (!m_lastLoginProblem.isEmpty())
+            emit loginAnswerUnusable(m_lastLoginProblem);
         else
             emit incorrectLoginMessageBox();
     }
@@ -258,8 +275,14 @@ void SkyholdLogin::handleSendUserOTPResponse(QNetworkReply *reply)
 {
     const QByteArray body = reply->readAll();
     const int status = cloudReplyStatus(reply);
-    if (status == 0 && body.trimmed().isEmpty()) {
+    m_lastLoginProblem = cloudAnswerProblem(reply, body);
+    if (status == 0 && replyRefusal(reply).isEmpty() && body.trimmed().isEmpty()) {
         emit incorrectOemLogin();
+        return;
+    }
+    if (!m_lastLoginProblem.isEmpty()) {
+        qWarning().noquote() << "Cloud sign-in answer not used:" << m_lastLoginProblem;
+        emit loginAnswerUnusable(m_lastLoginProblem);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -79,6 +79,10 @@ public:
     // anything else (the login itself, a built-in key) is that request's own.
     void noteCloudReply(const QByteArray &authorization, int status);
     int lastLoginStatus() const { return m_lastLoginStatus; }
+    // Why the last sign-in step's answer could not be used, in words
+    // (cloudAnswerProblem): said with loginUnreachable and
+    // loginAnswerUnusable; empty when the cloud answered in its own words.
+    Q_INVOKABLE QString lastLoginProblem() const { return m_lastLoginProblem; }
 
     // Login records, credentials and logout.
     Q_INVOKABLE void addSkyholdLoginProcessLogs(const QString &type, const QString &text);
@@ -136,6 +140,10 @@ signals:
     // The sign-in failed because the service did not answer (no network,
     // refused, timed out): told apart from wrong credentials.
     void loginUnreachable();
+    // The sign-in failed because the answer could not be used (refused as
+    // packed or too large, a page that is not the cloud's, the cloud
+    // failing): never taken for wrong credentials.
+    void loginAnswerUnusable(const QString &words);
     void signInRefusedChanged();
     // The password was taken but the service refused the signed-in
     // operator's user data (HTTP 401): not a wrong password.
@@ -177,6 +185,7 @@ private:
     int m_lastLoginStatus = 0;
     // The last login or token reply came without any answer from the service.
     bool m_lastLoginUnanswered = false;
+    QString m_lastLoginProblem;
     QString m_lastFourDigitPhone;
     QString m_remainTime;
     bool m_previousLoginFlag = false;

@@ -712,6 +712,13 @@ void FirmUpHlpr::downloadManifest()
 void FirmUpHlpr::handleFirmwareInfoFileDownload(QString remoteFile, QString localFile, QString errorMsg)
 {
     Q_UNUSED(remoteFile);
+    const QString problem = errorMsg.isEmpty()
+        ? QString()
+        : LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("fwListNotDownloaded")).arg(errorMsg.trimmed());
+    if (problem != m_firmwareListProblem) {
+        m_firmwareListProblem = problem;
+        emit firmwareListProblemChanged();
+    }
     if (!errorMsg.isEmpty()) {
         // Offline, or the server failed: the kept or embedded copy serves.
         qDebug() << "Firmware manifest not downloaded:" << errorMsg;

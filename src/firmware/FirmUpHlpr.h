@@ -38,6 +38,9 @@ class FirmUpHlpr : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool downloadingFirmwareList READ downloadingFirmwareList WRITE setDownloadingFirmwareList NOTIFY downloadingFirmwareListChanged)
+    // Why the last download of the firmware list failed, in words; empty
+    // after one that came (the list then shows the kept or built-in copy).
+    Q_PROPERTY(QString firmwareListProblem READ firmwareListProblem NOTIFY firmwareListProblemChanged)
     Q_PROPERTY(QString boardPort READ boardPort NOTIFY boardFound)
     Q_PROPERTY(QString boardDescription READ boardDescription NOTIFY boardFound)
     Q_PROPERTY(QString boardType READ boardType WRITE setBoardType NOTIFY boardFound)
@@ -59,6 +62,7 @@ class FirmUpHlpr : public QObject
     // offer none meanwhile and wait for the outcome.
     Q_PROPERTY(bool boardWriting READ boardWriting NOTIFY boardWritingChanged)
 public:
+    QString firmwareListProblem() const { return m_firmwareListProblem; }
     enum AutoPilotStackType_t {
         AutoPilotStackPX4 = 0,
         AutoPilotStackAPM = 1,
@@ -235,6 +239,7 @@ signals:
     void selectedFirmwareBuildTypeChanged(FirmUpHlpr::FirmwareBuildType_t firmwareType);
     void apmFirmwareNamesChanged();
     void downloadingFirmwareListChanged(bool downloadingFirmwareList);
+    void firmwareListProblemChanged();
     void notifyStatusLog(QQuickItem *statusLog);
     void status(QString statusString);
     void fileDownloaded(QString remoteFile, QString localFile, QString errorMsg);
@@ -364,6 +369,7 @@ private:
     bool m_localLoadTried = false;
     bool m_boardWriting = false;
     void setBoardWriting(bool writing);
+    QString m_firmwareListProblem;
 };
 
 using ManifestFirmwareEntry = FirmUpHlpr::ManifestFirmwareEntry;

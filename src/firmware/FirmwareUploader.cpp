@@ -691,6 +691,15 @@ void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply)
 void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply, int softType)
 {
     const QByteArray body = reply->readAll();
+    // An answer of status 200 that the reader refused (packed, too large) or
+    // that is no catalogue (a captive portal's page) shows no version: the
+    // check says why instead of leaving the line empty.
+    const QString unusable = cloudReplyStatus(reply) == 200 ? cloudAnswerProblem(reply, body) : QString();
+    if (!unusable.isEmpty()) {
+        qWarning().noquote() << "Software versions not used:" << unusable;
+        emit softwareVersionsFailed(unusable, softType);
+        return;
+    }
     if (cloudReplyStatus(reply) != 200) {
         qWarning() << "Software versions not received, HTTP status" << cloudReplyStatus(reply);
         // The catalogue is asked with the station's own key, not the
@@ -709,6 +718,12 @@ void FirmwareUploader::handleSoftwareVersionsApi(QNetworkReply *reply, int softT
         return;
     }
     const QJsonArray versions = QJsonDocument::fromJson(body).object().value(QLatin1String("versions")).toArray();
+    if (versions.isEmpty()) {
+        emit softwareVersionsFailed(words("cloudLatestNone"), softType);
+        if (softType == 0)
+            SkyholdLogin::instance()->checkSoftWareUpdates();
+        return;
+    }
     for (const QJsonValue &v : versions) {
         setVersionName(textOf(v.toObject(), "version_number"));
         if (softType == 0)

@@ -118,7 +118,9 @@ bool NotificationDownload::exportToCsv(const QString &path)
     for (int c = 0; c < 6; ++c)
         index[c] = query.record().indexOf(QLatin1String(columns[c]));
     QString line;
+    int rows = 0;
     while (query.next()) {
+        ++rows;
         line.clear();
         for (int c = 0; c < 6; ++c) {
             if (c)
@@ -131,6 +133,8 @@ bool NotificationDownload::exportToCsv(const QString &path)
     if (!writeFileAtomically(path, bytes))
         return failExport(QStringLiteral("notifExportFailed"));
     m_flag = true;
+    m_rows = rows;
+    m_path = QDir::toNativeSeparators(path);
     emit fileSaved();
     return true;
 }

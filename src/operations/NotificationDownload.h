@@ -32,6 +32,10 @@ public:
     Q_INVOKABLE bool lastResult() const { return m_flag; }
     // Why the last export failed, for the operator; empty after a success.
     Q_INVOKABLE QString lastError() const { return m_error; }
+    // What the last export holds: every stored notification (of every drone
+    // and kind, whatever a page's view shows), how many, and where.
+    Q_INVOKABLE int lastRowCount() const { return m_rows; }
+    Q_INVOKABLE QString lastPath() const { return m_path; }
 
     bool exportToCsv(const QString &path);
     // One CSV field as the export writes it.
@@ -46,4 +50,6 @@ private:
     static NotificationDownload *s_instance;
     bool m_flag = false;
     QString m_error;
+    int m_rows = 0;
+    QString m_path;
 };

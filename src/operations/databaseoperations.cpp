@@ -169,8 +169,15 @@ bool databaseoperations::openDatabase()
         // Another user's station may have it open: neither judged nor opened.
         m_lastError = QString::fromLatin1(kFileName) + QLatin1Char(' ') + m_useLock.problem();
     } else if (turn == storefile::UseLock::Turn::InUse) {
-        // Another station has it open and judged it at its opening.
-        opened = openOnce(key);
+        // Another station has it open and judged it at its opening. Another
+        // user's store, open under that user's station, is that user's: said
+        // in its own words, not as SQLite's "unable to open database file".
+        const QString others = storefile::othersStoreProblem(QString::fromLatin1(kFileName));
+        if (!others.isEmpty())
+            m_lastError = QStringLiteral("%1: %2, and another station has it open now; it is left as it is")
+                              .arg(QString::fromLatin1(kFileName), others);
+        else
+            opened = openOnce(key);
     } else if (!m_refusedState.isEmpty() && m_refusedState == fileState()) {
         // Judged unusable and immovable already, and nothing has changed:
         // neither judged nor copied again, nor said again.

@@ -10,13 +10,14 @@
 #include <QtTest>
 
 #include "HttpServer.h"
+#include "PackedZeros.h"
 #include "NetConnectivity.h"
 #include "SettingsHandler.h"
 
 namespace {
 constexpr int kLimitMs = 400;
 
-enum Answer { Body, ErrorPage, EmptyErrorPage, Silence, Refused };
+enum Answer { Body, ErrorPage, EmptyErrorPage, Silence, Refused, Packed, Endless };
 
 void writeProbeSetting(const QJsonValue &value)
 {
@@ -86,6 +87,9 @@ private slots:
         QTest::newRow("an error without a body") << int(EmptyErrorPage) << false;
         QTest::newRow("silence") << int(Silence) << false;
         QTest::newRow("refused port") << int(Refused) << false;
+        // Read through the bounded reader: a body it refused is not taken.
+        QTest::newRow("packed although asked plain") << int(Packed) << false;
+        QTest::newRow("endless body") << int(Endless) << false;
     }
 
     void answers()
@@ -99,6 +103,11 @@ private slots:
         case ErrorPage: reply.status = 503; reply.body = "<html>Service Unavailable</html>"; break;
         case EmptyErrorPage: reply.status = 500; break;
         case Silence: reply.held = true; reply.body = "late"; break;
+        case Packed:
+            reply.headers = {{"Content-Encoding", "gzip"}};
+            reply.body = packedZeros(64 * 1024 * 1024, 31);
+            break;
+        case Endless: reply.body = QByteArray(64 * 1024, 'x'); reply.endless = true; break;
         default: break;
         }
         m_server.setReply("/probe", reply);
@@ -111,8 +120,10 @@ private slots:
         NetConnectivity *probe = NetConnectivity::getInstance();
         QCOMPARE(probe->checkConnectivity(), reachable);
         QCOMPARE(probe->getNetworkAvailableFlag(), reachable);
-        if (answer != Refused)
+        if (answer != Refused) {
             QCOMPARE(m_server.requestCount("/probe"), 1);
+            QCOMPARE(m_server.requests().constLast().header("Accept-Encoding"), QByteArray("identity"));
+        }
         m_server.releaseHeld();
     }
 

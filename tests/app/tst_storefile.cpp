@@ -32,6 +32,20 @@ QStringList keptFiles(const QString &dir)
                                QDir::Name);
 }
 
+// Everything logged while it exists.
+class LogLines
+{
+public:
+    LogLines() { s_lines.clear(); m_previous = qInstallMessageHandler(&LogLines::take); }
+    ~LogLines() { qInstallMessageHandler(m_previous); }
+    QString text() const { return s_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &message) { s_lines << message; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class TestStoreFile : public QObject
@@ -114,6 +128,113 @@ private slots:
         QCOMPARE(keptFiles(m_dir->path()), QStringList {QStringLiteral("store.db.unreadable-20260301-120005")});
         QVERIFY(!QFileInfo::exists(file()));
         QCOMPARE(storefiles::bytes(outcome.keptAs), before);
+    }
+
+    // A move record left by a kill names the file it is about: the same file
+    // back under the name finishes the move; another file put there since (a
+    // healthy copy restored) is judged on its own, the record dropped with
+    // words. Both for a store's move and for a one-file move.
+    void moveRecordAboutAnotherFile_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::addColumn<bool>("oneFileMove");
+        QTest::newRow("store, the same file") << true << false;
+        QTest::newRow("store, another file") << false << false;
+        QTest::newRow("one file, the same file") << true << true;
+        QTest::newRow("one file, another file") << false << true;
+    }
+    void moveRecordAboutAnotherFile()
+    {
+        QFETCH(bool, sameFile);
+        QFETCH(bool, oneFileMove);
+        const QString record = storefile::moveRecordName(file());
+        QByteArray recordBytes;
+        // The record as the move wrote it, taken just before the store moved.
+        storefile::setStepHook([&](const QString &step, const QString &) {
+            if (step == QLatin1String("move store"))
+                recordBytes = storefiles::bytes(record);
+        });
+        QString kept;
+        if (oneFileMove) {
+            QVERIFY(storefiles::write(file(), QByteArray("{ damaged")));
+            kept = storefile::moveAside(file(), QStringLiteral(".bad"));
+        } else {
+            QVERIFY(storefiles::build(file(), {QStringLiteral("CREATE TABLE Other (x)")}));
+            kept = storefile::keepAsideIfUnusable(spec()).keptAs;
+        }
+        storefile::setStepHook({});
+        QVERIFY(!kept.isEmpty() && !recordBytes.isEmpty());
+        // The kill: the record stays. For a store, the kill came before the
+        // store's own move, so it is back under its name.
+        QVERIFY(storefiles::write(record, recordBytes));
+        const QString healthy = m_dir->filePath(QStringLiteral("healthy.db"));
+        QVERIFY(storefiles::build(healthy, kSchema, 10));
+        const QString restoredAt = oneFileMove ? kept : file();
+        if (sameFile) {
+            QVERIFY(QFile::rename(kept, restoredAt) || kept == restoredAt);
+        } else {
+            QFile::remove(kept);
+            QVERIFY(QFile::rename(healthy, restoredAt));
+        }
+        const QByteArray restored = storefiles::bytes(restoredAt);
+
+        LogLines log;
+        if (oneFileMove) {
+            const auto moves = storefile::takeUnsaidMoves(m_dir->path());
+            QCOMPARE(moves.size(), sameFile ? 1 : 0);
+        } else {
+            const storefile::Outcome outcome = storefile::keepAsideIfUnusable(spec());
+            QVERIFY(outcome.usable);
+            QCOMPARE(QFileInfo::exists(file()), !sameFile);
+            if (!sameFile)
+                QCOMPARE(storefiles::bytes(file()), restored);
+        }
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(log.text().contains(QLatin1String("is about another file")), !sameFile);
+    }
+
+    // Temporary files of whole-file writes an earlier run was stopped in:
+    // removed when old, left when fresh (a write running now), when of
+    // another file, or when their suffix is an operator's word.
+    void leftoverTemporariesRemoved()
+    {
+        const QString folder = m_dir->path();
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("logs")));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        struct Case { const char *name; bool old; bool removed; };
+        const Case cases[] = {{"a.json.Ab12Cd", true, true},      {"a.json.q9ZZ0x", false, false},
+                              {"a.json.backup", true, false},     {"b.json.Ab12Cd", true, false},
+                              {"logs/d1.json.X7y8Z9", true, true}, {"logs/d1.txt.X7y8Z9", true, false},
+                              {"a.json.Ab12Cde", true, false}};
+        for (const Case &c : cases) {
+            const QString path = m_dir->filePath(QString::fromLatin1(c.name));
+            QVERIFY(storefiles::write(path, "partial"));
+            if (c.old) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+            }
+        }
+        LogLines log;
+        const QStringList removed = storefile::removeLeftoverTemporaries(
+            {m_dir->filePath(QStringLiteral("a.json")), m_dir->filePath(QStringLiteral("logs/*.json"))});
+        for (const Case &c : cases) {
+            const QString path = m_dir->filePath(QString::fromLatin1(c.name));
+            QVERIFY2(QFileInfo::exists(path) != c.removed, c.name);
+            QCOMPARE(removed.contains(path), c.removed);
+            if (c.removed)
+                QVERIFY(log.text().contains(path));
+        }
+    }
+
+    // A lock file that is a folder: nobody can hold it, and it is said as
+    // such, not as a lock another user may be using.
+    void lockFileThatIsAFolder()
+    {
+        QVERIFY(QDir().mkdir(storefile::UseLock::lockFileName(file())));
+        storefile::UseLock lock(file());
+        QCOMPARE(lock.acquire(), storefile::UseLock::Turn::Refused);
+        QVERIFY2(lock.problem().contains(QLatin1String("is a folder, not a lock file")), qPrintable(lock.problem()));
     }
 
     // A session killed with its log beside the file: judging reads the log
@@ -261,7 +382,12 @@ private slots:
         QTest::newRow("missing") << "missing" << false;
         QTest::newRow("whole") << "whole" << false;
         QTest::newRow("empty") << "empty" << false;
-        QTest::newRow("cut after a value") << "cut value" << false;
+        // Cut inside a value ("hostPort=146" of 14600): Qt ends every line it
+        // writes, so the file's end shows the cut.
+        QTest::newRow("cut inside a value") << "cut value" << true;
+        // Cut exactly at a line's end: whole lines, which no reader can tell
+        // from a file with fewer keys; it is read.
+        QTest::newRow("cut at a line's end") << "cut line end" << false;
         QTest::newRow("binary bytes") << "binary" << true;
         QTest::newRow("cut in a key") << "cut key" << true;
         QTest::newRow("cut in a section name") << "cut section" << true;
@@ -282,6 +408,8 @@ private slots:
             bytes = whole;
         else if (shape == QLatin1String("cut value"))
             bytes = whole.left(whole.indexOf("14600") + 3);
+        else if (shape == QLatin1String("cut line end"))
+            bytes = whole.left(whole.indexOf("name="));
         else if (shape == QLatin1String("binary"))
             bytes = whole + QByteArray("\x00\x01\xfe\x7f", 4).repeated(50);
         else if (shape == QLatin1String("cut key"))

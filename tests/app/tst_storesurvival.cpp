@@ -884,6 +884,10 @@ private slots:
             QVERIFY2(otherRows == rows || otherSaid.contains(QStringLiteral("not opened"))
                          || otherSaid.contains(QStringLiteral("not being stored")),
                      qPrintable(otherSaid));
+        // Another user's store open under that user's program is said in
+        // the station's words, never as SQLite's bare open failure.
+        if (otherUser && otherRows != rows)
+            QVERIFY2(!otherSaid.contains(QStringLiteral("unable to open database file")), qPrintable(otherSaid));
         QCOMPARE(countRows(store, file), before + rows + otherRows);
         const QStringList kept = keptStores(dir.path(), store.file);
         QVERIFY2(otherSaid.indexOf(QStringLiteral("kept it as")) < 0, qPrintable(otherSaid));

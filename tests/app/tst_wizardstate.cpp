@@ -61,6 +61,7 @@ private slots:
     {
         defaults();
         QVERIFY(settings()->saveWizardState(2, {0, 1}, true, true));
+        QCOMPARE(settings()->wizardSaveProblem(), QString());
         QCOMPARE(fileArray().size(), 7);
         QCOMPARE(fileArray().at(6).toObject(), element(2, QJsonArray{0, 1}, true, true));
         QVERIFY(settings()->saveWizardState(4, {0, 1, 2, 3}, false, true));
@@ -156,6 +157,9 @@ private slots:
         QFETCH(QByteArray, content);
         WorkingDir::write(SettingsHandler::settingsFileName(), content);
         QVERIFY(!settings()->saveWizardState(2, {0, 1}, true, true));
+        // The page shows why, so it can stay open instead of closing as if kept.
+        QVERIFY(settings()->wizardSaveProblem().contains(SettingsHandler::settingsFileName()));
+        QVERIFY(settings()->saveWizardState(0, {}, false, false) == false);
         settings()->setSoftwareInitialSetupFlag(1);
         QCOMPARE(WorkingDir::read(SettingsHandler::settingsFileName()), content);
         QCOMPARE(WorkingDir::read(SettingsHandler::damagedBackupFileName()), content);

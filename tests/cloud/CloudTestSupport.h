@@ -60,6 +60,7 @@ public:
         plain(&SkyholdLogin::softwareUpdateReady, "softwareUpdateReady");
         plain(&SkyholdLogin::serverBuildNO, "serverBuildNO");
         plain(&SkyholdLogin::loginUnreachable, "loginUnreachable");
+        text(&SkyholdLogin::loginAnswerUnusable, "loginAnswerUnusable");
         plain(&SkyholdLogin::userDataRefused, "userDataRefused");
         connect(login, &SkyholdLogin::userDataFailed, this,
                 [this](int status) { events << QStringLiteral("userDataFailed:%1").arg(status); });

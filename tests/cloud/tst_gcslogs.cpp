@@ -157,7 +157,11 @@ private slots:
         QTest::addColumn<QString>("extraMember"); // a root member that must survive
         QTest::newRow("array root") << QByteArray("[{\"action\":\"x\"}]") << 1 << true << QString();
         QTest::newRow("not JSON") << QByteArray("{\"CONFIG_ACTION\": [") << 1 << true << QString();
-        QTest::newRow("string CONFIG_ACTION") << QByteArray("{\"CONFIG_ACTION\":\"text\"}") << 1 << false << QString();
+        // Another shape is someone's data too: kept before the log starts afresh.
+        QTest::newRow("string CONFIG_ACTION") << QByteArray("{\"CONFIG_ACTION\":\"text\"}") << 1 << true << QString();
+        QTest::newRow("actions not objects") << QByteArray("{\"CONFIG_ACTION\":[1,2]}") << 1 << true << QString();
+        QTest::newRow("USER_INFO an object") << QByteArray("{\"CONFIG_ACTION\":[],\"USER_INFO\":{}}") << 1 << true
+                                             << QString();
         QTest::newRow("other root members kept")
             << QByteArray("{\"CONFIG_ACTION\":[{\"action\":\"old\"}],\"USER_INFO\":[{},{}],\"site\":\"north\"}") << 2 << false
             << "site";
@@ -180,7 +184,7 @@ private slots:
         QCOMPARE(QFile::exists("DroneLogs/AB12.json.bad"), keptAside);
         if (keptAside) {
             QCOMPARE(readFile("DroneLogs/AB12.json.bad"), existing);
-            QVERIFY(log.text().contains("Failed to parse existing JSON. Starting fresh."));
+            QVERIFY(log.text().contains("Starting fresh."));
         }
         if (!extraMember.isEmpty())
             QCOMPARE(root.value(extraMember).toString(), QStringLiteral("north"));
@@ -454,6 +458,25 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(m_cloud.requestsTo(kUploadPath).size(), 2);
         QVERIFY(!QFile::exists("AB12_DroneParam.json"));
+    }
+
+    // A silent cloud at exit: the wait is said first, and both files share
+    // one bound, so the second is tried with what is left of it (nothing),
+    // instead of waiting its own full limit after the first.
+    void silentCloudAtExitSaysItsWait()
+    {
+        m_cloud.setReply("POST", kUploadPath, Reply::failing(SimCloud::Fault::Silent));
+        logs()->setTimeouts(GCSLogs::Timeouts{1000});
+        logs()->logAction(QStringLiteral("Fence"));
+        QVERIFY(writeFile("AB12_DroneParam.json", "{}"));
+        CloudTest::LogCatcher log;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("exitUploadWait")).arg(1);
+        QCOMPARE(log.text().count(words), 1);
+        QVERIFY(words.contains(QLatin1String("a second signal ends it now")));
+        QCOMPARE(log.text().count(QLatin1String("Upload timed out for file:")), 2);
+        QVERIFY(QFile::exists("AB12_DroneParam.json"));
     }
 
     void uploadRefusedIds_data()

@@ -17,6 +17,7 @@
 #include "CloudHooks.h"
 #include "CloudRequest.h"
 #include "CloudTestSupport.h"
+#include "LocalStrings.h"
 
 using CloudTest::LoginRecorder;
 using Reply = SimCloud::Reply;
@@ -121,6 +122,56 @@ private slots:
                                                      << 300 << "" << unreachable;
         QTest::newRow("token closed") << redirect("code=XYZ") << Reply::failing(SimCloud::Fault::Close) << ok << 30000
                                       << "XYZ" << unreachable;
+
+        // Answers that cannot be used are said as such, never as wrong
+        // credentials: only the cloud's own answer makes them wrong.
+        const auto unusable = [](const QString &words) {
+            return QStringList {QStringLiteral("loginAnswerUnusable:") + words, QStringLiteral("dataReady:failed")};
+        };
+        const auto words = [](const char *key) {
+            return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+        };
+        QTest::newRow("a captive portal's page") << Reply::text(200, "<html><body>Sign in to the hotel Wi-Fi</body></html>")
+                                                 << tokenReply("T") << ok << 30000 << "" << unusable(words("cloudNotItsPage"));
+        Reply packed = tokenReply("T");
+        packed.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        QTest::newRow("token packed") << redirect("code=XYZ") << packed << ok << 30000 << "XYZ"
+                                      << unusable(words("cloudAnswerPacked"));
+        QTest::newRow("login answer too large")
+            << Reply::json(200, QByteArray(kMaxCloudReplyBytes + 1, ' ')) << tokenReply("T") << ok << 30000 << ""
+            << unusable(words("cloudAnswerTooLarge").arg(kMaxCloudReplyBytes / (1024 * 1024)));
+        QTest::newRow("cloud failing") << Reply::json(503, "{}") << tokenReply("T") << ok << 30000 << ""
+                                       << unusable(words("cloudLoginFailedStatus").arg(503));
+    }
+
+    // An unanswered sign-in says why: a closed port, no answer in time.
+    void unreachableSaysWhy_data()
+    {
+        QTest::addColumn<bool>("closedPort");
+        QTest::addColumn<QString>("words");
+        const auto words = [](const char *key) {
+            return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+        };
+        QTest::newRow("closed port") << true << words("cloudPortClosed");
+        QTest::newRow("silent") << false << words("cloudNoAnswer").arg(1);
+    }
+    void unreachableSaysWhy()
+    {
+        QFETCH(bool, closedPort);
+        QFETCH(QString, words);
+        CloudTest::pointAt(m_cloud, 300);
+        m_cloud.setReply("POST", "/login", Reply::failing(SimCloud::Fault::Silent));
+        if (closedPort) {
+            const quint16 port = m_cloud.port();
+            m_cloud.stop();
+            words = words.arg(QStringLiteral("127.0.0.1")).arg(port);
+        }
+        LoginRecorder recorder(login());
+        login()->getMarovineUserLogin(QStringLiteral("pilot@x.example"), QStringLiteral("pw"));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events,
+                                  (QStringList {QStringLiteral("loginUnreachable"), QStringLiteral("dataReady:failed")}),
+                                  kWait);
+        QCOMPARE(login()->lastLoginProblem(), words);
     }
 
     void signIn()

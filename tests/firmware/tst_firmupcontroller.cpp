@@ -581,6 +581,8 @@ private slots:
             const QString error = announced.first().at(2).toString();
             QVERIFY2(error.contains(reason), qPrintable(error));
             QCOMPARE(announced.first().at(1).toString(), QString());
+            // The page's line under the list says why it is the kept copy.
+            QVERIFY2(m_up->firmwareListProblem().contains(reason), qPrintable(m_up->firmwareListProblem()));
         }
         QCOMPARE(m_server.requestCount(kManifestPath), 1);
     }

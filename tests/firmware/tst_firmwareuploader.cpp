@@ -23,6 +23,7 @@
 #include "FirmwareSigning.h"
 #include "FirmwareServers.h"
 #include "FirmwareUploader.h"
+#include "LocalStrings.h"
 #include "HandleMavlinkResponse.h"
 #include "LinkTestSupport.h"
 #include "SettingsHandler.h"
@@ -710,6 +711,16 @@ private slots:
                                    << "The latest version could not be checked: the cloud did not answer.";
         QTest::newRow("closed") << SimCloud::Reply::failing(SimCloud::Fault::Close)
                                 << "The latest version could not be checked: the cloud did not answer.";
+        // An answer of 200 that shows no version says why.
+        const auto words = [](const char *key) {
+            return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+        };
+        SimCloud::Reply packed = SimCloud::Reply::json(200, "{\"versions\":[{\"version_number\":\"1.3\"}]}");
+        packed.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        QTest::newRow("packed") << packed << words("cloudAnswerPacked");
+        QTest::newRow("a captive portal's page") << SimCloud::Reply::text(200, "<html>Hotel Wi-Fi</html>")
+                                                 << words("cloudNotItsPage");
+        QTest::newRow("no version") << SimCloud::Reply::json(200, "{\"versions\":[]}") << words("cloudLatestNone");
     }
 
     void softwareVersionsFailureWords()

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT at each step of a start and in each wait of it: the
+// SIGTERM, SIGINT and SIGHUP (a closed terminal) at each step of a start and in each wait of it: the
 // station (its settings store and its link settings store held by another
 // program, and the steps of a plain start) and the demo cloud waiting for a
 // station folder another program holds; real processes, a holder that is a
@@ -140,8 +140,8 @@ private slots:
         QTest::addColumn<QString>("store");
         QTest::addColumn<int>("signal");
         QTest::addColumn<QByteArray>("step");
-        for (int signal : {SIGTERM, SIGINT}) {
-            const char *name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            const char *name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
             QTest::newRow(qPrintable(QStringLiteral("settings store, %1").arg(QLatin1String(name))))
                 << QStringLiteral("settings store") << signal << QByteArray("(settings store)");
             // Inside the window's build: stopped after it, or cut short
@@ -196,6 +196,9 @@ private slots:
                 << QByteArray(at) << int(SIGTERM);
             QTest::newRow(qPrintable(QStringLiteral("%1, SIGINT").arg(QLatin1String(at))))
                 << QByteArray(at) << int(SIGINT);
+            // A closed terminal ends the station as SIGTERM does, not at once.
+            QTest::newRow(qPrintable(QStringLiteral("%1, SIGHUP").arg(QLatin1String(at))))
+                << QByteArray(at) << int(SIGHUP);
         }
     }
     void stationStopsAtEachStep()
@@ -224,8 +227,7 @@ private slots:
         Program program(dir.path(), dir.filePath(QStringLiteral("config")));
         QVERIFY(program.start(station(), {}));
         QVERIFY2(program.says("Root window shown"), program.out().constData());
-        // SIGHUP is not one of the station's: only the two below end it.
-        program.signal(SIGINT);
+        program.signal(SIGHUP);
         program.signal(SIGTERM);
         QVERIFY2(program.end() == 0, program.out().constData());
     }

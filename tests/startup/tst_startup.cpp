@@ -33,6 +33,8 @@ private slots:
     void unusableSettingsStoreKeptAside_data();
     void unusableSettingsStoreKeptAside();
     void everyHookInstalled();
+    void startWithoutSessionBusAsksNoLauncher();
+    void leftoverTemporaryFilesRemovedAtStart();
 
 private:
     bool startStation();
@@ -47,6 +49,8 @@ private:
     QByteArray m_output;
     // Where the station keeps its Qt settings store; empty: the user's own.
     QString m_configHome;
+    // Set in the station's environment (an empty value: removed).
+    QList<QPair<QString, QString>> m_env;
 };
 
 void TestStartup::init()
@@ -55,6 +59,7 @@ void TestStartup::init()
     QVERIFY(m_dir->isValid());
     m_output.clear();
     m_configHome.clear();
+    m_env.clear();
 }
 
 void TestStartup::cleanup()
@@ -80,6 +85,12 @@ bool TestStartup::startStation()
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     if (!m_configHome.isEmpty())
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configHome);
+    for (const auto &setting : qAsConst(m_env)) {
+        if (setting.second.isEmpty())
+            env.remove(setting.first);
+        else
+            env.insert(setting.first, setting.second);
+    }
     m_station->setProcessEnvironment(env);
     connect(m_station.data(), &QProcess::readyRead, this,
             [this] { m_output += m_station->readAll(); });
@@ -235,6 +246,9 @@ void TestStartup::unusableSettingsStoreKeptAside_data()
     QTest::addColumn<QString>("shape");
     QTest::newRow("binary bytes") << "binary";
     QTest::newRow("cut in a key") << "cut";
+    // The saved TCP link cut inside its port: read in part it would become
+    // a port of three digits, or the serial defaults.
+    QTest::newRow("cut in a value") << "cut value";
     QTest::newRow("folder in its place") << "folder";
 }
 
@@ -251,8 +265,9 @@ void TestStartup::unusableSettingsStoreKeptAside()
     if (shape == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(store + QStringLiteral("/inside")));
     } else {
-        before = shape == QLatin1String("binary") ? whole + QByteArray("\x00\x01\xfe[\x02\n\x7f\x00", 8).repeated(40)
-                                                  : whole + QByteArray("hostTimeo");
+        before = shape == QLatin1String("binary")      ? whole + QByteArray("\x00\x01\xfe[\x02\n\x7f\x00", 8).repeated(40)
+                 : shape == QLatin1String("cut value") ? whole.left(whole.indexOf("hostPort=") + 12)
+                                                       : whole + QByteArray("hostTimeo");
         writeFile(store, before);
     }
 
@@ -283,6 +298,55 @@ void TestStartup::everyHookInstalled()
     installSubsystemHooks();
     QCOMPARE(LinkHooks::instance().missing(), QStringList());
     QCOMPARE(CloudHooks::instance().missing(), QStringList());
+}
+
+// No session bus address and a D-Bus launcher on PATH that never answers:
+// the station never starts it (D-Bus would wait for it without a bound
+// before the window is drawn), says that no keyring is available, and its
+// window comes.
+void TestStartup::startWithoutSessionBusAsksNoLauncher()
+{
+    m_configHome = path(QStringLiteral("config"));
+    const QString bin = path(QStringLiteral("bin"));
+    const QString marker = path(QStringLiteral("launcher-ran"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(path(QStringLiteral("run"))));
+    writeFile(bin + QStringLiteral("/dbus-launch"),
+              QStringLiteral("#!/bin/sh\ntouch '%1'\nexec sleep 3600\n").arg(marker).toUtf8());
+    QFile::setPermissions(bin + QStringLiteral("/dbus-launch"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_env = {{QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH")},
+             {QStringLiteral("DISPLAY"), QStringLiteral(":97")},
+             {QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run"))},
+             {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}};
+    QVERIFY2(startStation(), m_output.right(3000).constData());
+    stopStation();
+    QVERIFY2(!QFile::exists(marker), m_output.right(3000).constData());
+    // The login page read the keyring while the window was built: said.
+    QVERIFY2(m_output.contains("No system keyring is available"), m_output.right(3000).constData());
+}
+
+// Temporary files of writes an earlier run was stopped in are removed at
+// the next start, each said; a fresh one (a write of another program now)
+// and an operator's own name stay.
+void TestStartup::leftoverTemporaryFilesRemovedAtStart()
+{
+    m_configHome = path(QStringLiteral("config"));
+    const QString left = path(QStringLiteral("SkyholdLoginData.json.Q1w2E3"));
+    const QString fresh = path(QStringLiteral("SkyholdLoginData.json.R4t5Y6"));
+    const QString operators = path(QStringLiteral("SkyholdLoginData.json.backup"));
+    for (const QString &file : {left, fresh, operators})
+        writeFile(file, "[{\"LoginData\": {\"Ty");
+    for (const QString &file : {left, operators}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QVERIFY2(startStation(), m_output.right(3000).constData());
+    stopStation();
+    QVERIFY(!QFile::exists(left));
+    QVERIFY(QFile::exists(fresh));
+    QVERIFY(QFile::exists(operators));
+    QVERIFY2(m_output.contains("SkyholdLoginData.json.Q1w2E3"), m_output.right(3000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -47,9 +47,25 @@ Rectangle {
     }
 
     function fail(key) {
+        failWith(text(key))
+    }
+
+    // The sign-in ended in words the back end chose (why the cloud's answer
+    // could not be used).
+    function failWith(words) {
         busy = false
         awaitingHint = false
-        message = text(key)
+        message = words
+    }
+
+    // A sign-in step that got no usable answer: the reason when the back end
+    // knows it (a closed port, no answer in time), the general words if not.
+    function failUnreached() {
+        var words = SkyholdLogin.lastLoginProblem()
+        if (words === "")
+            fail("noInternetConn")
+        else
+            failWith(words)
     }
 
     function userName() {
@@ -319,7 +335,11 @@ Rectangle {
                 loginPage.fail("incorrctPassword")
         }
         function onIncorrectOemLogin() {
-            loginPage.fail("noInternetConn")
+            loginPage.failUnreached()
+        }
+        function onLoginAnswerUnusable(words) {
+            loginPage.failWith(words)
+            otpPage.close()
         }
         function onOtpDataReady(data) {
             // The signals of one reply come together: when none of them
@@ -343,7 +363,7 @@ Rectangle {
             otpPage.close()
         }
         function onLoginUnreachable() {
-            loginPage.fail("noInternetConn")
+            loginPage.failUnreached()
             otpPage.close()
         }
         function onLoginSuccessSignal() {

@@ -188,6 +188,19 @@ Column {
         label: automaticMode.text("fwFirmwareLabel")
     }
 
+    // A list that could not be downloaded says why; the list shown is then
+    // the copy the station kept or carries.
+    Text {
+        objectName: "listProblemText"
+        width: parent.width
+        wrapMode: Text.WordWrap
+        visible: !FirmUpHlpr.downloadingFirmwareList && FirmUpHlpr.firmwareListProblem !== ""
+        textFormat: Text.PlainText
+        text: FirmUpHlpr.firmwareListProblem
+        color: StyleGlobalConsts.getTextPrimaryColor()
+        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize()
+    }
+
     Text {
         objectName: "listLoadingText"
         visible: FirmUpHlpr.downloadingFirmwareList

@@ -84,6 +84,8 @@ void catchTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A closed terminal ends the station as SIGTERM does, not at once.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void quitOnTerminationSignals(QCoreApplication *app)

@@ -2,7 +2,7 @@
 
 class QCoreApplication;
 
-// SIGTERM and SIGINT end the station like closing the window does, so the
+// SIGTERM, SIGINT and SIGHUP end the station like closing the window does, so the
 // engine and the singletons it owns are torn down as on a normal exit (and
 // the exit upload runs). Unix only; elsewhere it does nothing.
 //

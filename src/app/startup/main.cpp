@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AdvanceSetting.h"
+#include "GCSLogs.h"
 #include "GCSerialPortInfo.h"
 #include "QmlRegistration.h"
 #include "ServerApiConfig.h"
@@ -29,6 +30,7 @@
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
 #include "SettingsStoreFile.h"
+#include "SkyholdLogin.h"
 #include "SplashWindow.h"
 #include "StationMessages.h"
 #include "StoreLock.h"
@@ -173,6 +175,12 @@ int main(int argc, char *argv[])
     storefile::keepAsideIfUnusableSettings(QSettings().fileName());
     if (stoppedWhileStarting("settings store"))
         return 0;
+    // Writes an earlier run was stopped in the middle of leave temporary
+    // files beside the station's own files.
+    storefile::removeLeftoverTemporaries({QSettings().fileName(), SettingsHandler::settingsFileName(),
+                                          QString::fromLatin1(SkyholdLogin::kLoginRecordFile),
+                                          RPASearchModel::historyFileName(), QStringLiteral("CHANGELOG.txt"),
+                                          GCSLogs::logFolder() + QStringLiteral("/*.json")});
 
     // "--sim-board PATH": the simulated board of scripts/run.sh --sim.
     const QStringList arguments = QCoreApplication::arguments();

@@ -96,7 +96,8 @@ TestCase {
             { tag: "empty password", user: "pilot@skyhold.example", password: "", key: "enterAllCredentials" },
             { tag: "not an address", user: "pilot", password: "x", key: "enterValidEmail" },
             { tag: "no internet", user: "pilot@skyhold.example", password: "skyhold-demo", key: "noInternetConn", offline: true },
-            { tag: "cloud gone", user: "pilot@skyhold.example", password: "skyhold-demo", key: "noInternetConn", cloudDown: true }
+            // A closed port is said as such, not as a lost internet connection.
+            { tag: "cloud gone", user: "pilot@skyhold.example", password: "skyhold-demo", key: "cloudPortClosed", cloudDown: true }
         ]
     }
 
@@ -108,7 +109,14 @@ TestCase {
         fillForm(data.user, data.password)
         clickLogin()
         var message = child("loginMessage")
-        tryCompare(message, "text", window.text(data.key), kWait)
+        if (data.cloudDown) {
+            // The words name the host and port: their fixed beginning.
+            var words = window.text(data.key)
+            var start = words.substring(0, words.indexOf("%1"))
+            tryVerify(function() { return message.text.indexOf(start) === 0 }, kWait, message.text)
+        } else {
+            tryCompare(message, "text", window.text(data.key), kWait)
+        }
         verify(message.visible)
         compare(window.navBar.visible, false)
         verify(!SkyholdLogin.isUserLogin())

@@ -131,12 +131,29 @@ Item {
             page.exportTo(folder)
             var outcome = findChild(page, "downloadOutcome")
             tryCompare(outcome, "visible", true)
-            compare(outcome.messageDescription, LocalStrings.getLocalTextValue("fileDwnSucc"))
+            // The words say what the file holds: every row, how many, where.
             var csv = bench.readFile(folder)
+            var rows = csv.split("\n").filter(function(l) { return l !== "" }).length - 1
+            var words = page.exportedWords()
+            compare(outcome.messageDescription, words)
+            verify(words.indexOf(String(rows) + " notifications") > 0, words)
+            var filtered = page.selectedDrone() !== "" || page.currentKind !== "All"
+            compare(words.indexOf("not only those the view shows") > 0, filtered)
             verify(csv.indexOf("DroneId,DroneName,Type,FlightId,TextLog,Date and Time\n") === 0, csv)
             verify(csv.indexOf("Vehicle armed") > 0)
             outcome.okButtonClickSignal()
             tryCompare(outcome, "visible", false)
+
+            // A view of one kind: the same whole file, said as more than shown.
+            page.chooseKind("Warnings")
+            page.exportTo(folder)
+            tryCompare(outcome, "visible", true)
+            verify(outcome.messageDescription.indexOf("not only those the view shows") > 0,
+                   outcome.messageDescription)
+            compare(bench.readFile(folder), csv)
+            outcome.okButtonClickSignal()
+            tryCompare(outcome, "visible", false)
+            page.chooseKind("All")
 
             page.exportTo(bench.unusableFolderUrl())
             tryCompare(outcome, "visible", true)
