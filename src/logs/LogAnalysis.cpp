@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +221,7 @@ void LogAnalysis::loadLog(QString fileName)
     qDebug() << "LogAnalysis::loadLog - Filename:" << fileName;
     forgetLoadedLog();
     lastLoadStatus = LogDataStatus();
+    logFileName = fileName;
     const QString shortName = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     // A blank on each side of the hyphen: a name such as "a b.bin" would
     // otherwise read as an option ("-a").
@@ -275,6 +278,7 @@ void LogAnalysis::forgetLoadedLog()
     }
     messageRecords.clear();
     markerRow = 0;
+    markerLines = 1;
     markerLabels.clear();
     {
         const QSignalBlocker quiet(ui.filterSelectTreeWidget);
@@ -355,6 +359,21 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     lastLoadStatus = status;
     if (progress)
         progress->setValue(100);
+
+    // A file of no record at all (empty, another kind of file) is no log:
+    // refused in the words the tools use, not shown as an empty window.
+    if (store->rowCount() == 0) {
+        const QString path = logFileName.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                 ? QUrl(logFileName).toLocalFile()
+                                 : logFileName;
+        logLoadingError(LogDataStatus::noLogText(path, QFileInfo(path).size()));
+        return;
+    }
+    // A log of several boots says so beside its name.
+    const QString shortName = logFileName.mid(logFileName.lastIndexOf(QLatin1Char('/')) + 1);
+    ui.selectedFileLable->setText(status.bootCount() > 1
+                                      ? tr("- %1 (%2 boots in this log)").arg(shortName).arg(status.bootCount())
+                                      : QStringLiteral("- ") + shortName);
 
     // Only a loss is worth the operator's click: a log whose every row was
     // read (joined logs, a repeated format record) opens without a box.
@@ -654,6 +673,7 @@ void LogAnalysis::indexTypeCheckBoxClicked(bool timeAxisOn)
     if (rangeLabel)
         rangeLabel->hide();
     markerRow = 0;
+    markerLines = 1;
     markerLabels.clear();
     plotMessageMarkers();
 
@@ -1033,12 +1053,48 @@ void LogAnalysis::plotMessageMarkers()
         qDebug() << record->recordType() << " change at index" << x << "to" << text;
         plotTextArrow(x, text, record->recordType(), record->markerColor());
     }
+    drawBootSeparators();
+}
+
+void LogAnalysis::drawBootSeparators()
+{
+    bootLines.clear();
+    if (!timeMode || !store)
+        return;
+    bootLines = store->partSeparators();
+    if (bootLines.isEmpty())
+        return;
+    const QString layerBefore = plot->currentLayer()->name();
+    plot->setCurrentLayer(cursorLayer);
+    for (int i = 0; i < bootLines.size(); ++i) {
+        auto *line = new QCPItemStraightLine(plot);
+        line->setSelectable(false);
+        line->setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+        line->point1->setAxes(timeAxis(), plot->yAxis);
+        line->point2->setAxes(timeAxis(), plot->yAxis);
+        line->point1->setCoords(bootLines.at(i), 0);
+        line->point2->setCoords(bootLines.at(i), 1);
+        auto *label = new QCPItemText(plot);
+        label->setSelectable(false);
+        label->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        label->position->setAxes(timeAxis(), plot->yAxis);
+        label->position->setCoords(bootLines.at(i), 0.02);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(tr("boot %1").arg(i + 2));
+        label->setColor(Qt::darkGray);
+    }
+    plot->setCurrentLayer(layerBefore);
 }
 
 void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor colour)
 {
     qDebug() << "plotTextArrow:" << x << " to " << layer << " layer.";
-    markerRow = markerRow >= markerHeights ? 1 : markerRow + 1;
+    // A marker of several lines reaches up into the rows above it: the next
+    // one starts above its last line.
+    const int step = std::max(1, markerLines);
+    markerRow = markerRow + step > markerHeights ? 1 : markerRow + step;
+    markerLines = int(text.count(QLatin1Char('\n'))) + 1;
     if (!plot->setCurrentLayer(layer))
         qDebug() << "LogAnalysis::plotTextArrow - no layer with name " << layer;
 

@@ -82,6 +82,8 @@ public:
     LogAnalysisCursor *tableCursorItem() const { return tableCursor; }
     QCPAxis *messageAxis() const { return markerAxis; }
     qint64 timeOffset() const { return clockOffset; }
+    // Where the lines between the boots of the log stand on the time axis.
+    const QVector<double> &bootSeparators() const { return bootLines; }
     qint64 gpsClockEnd() const { return clockEnd; }
     qint64 xMinimum() const { return xMin; }
     qint64 xMaximum() const { return xMax; }
@@ -153,6 +155,7 @@ private:
     void alignTimeToGps();
     void setupTimeAxis();
     void plotMessageMarkers();
+    void drawBootSeparators();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     // Marker labels whose text would run past the plot's right edge are set
     // to end at their arrow instead, and those that would rise above its top
@@ -179,6 +182,8 @@ private:
     double xSpan() const;
 
     qint64 clockOffset = 0;
+    QVector<double> bootLines;
+    QString logFileName;
     qint64 clockEnd = 0;
     QLabel *rangeLabel = nullptr;
     Ui_LogAnalysis ui;
@@ -198,6 +203,7 @@ private:
     qint64 xMin = 0;
     qint64 xMax = 0;
     int markerRow = 0;
+    int markerLines = 1; // lines of the marker placed last
     QVector<QPointer<QCPItemText>> markerLabels;
     int lastScrollValue = 0;
     double rangeDistance = 0.0;

@@ -140,6 +140,8 @@ private slots:
     void warningBoxThenData();
     void lossSaidInWords_data();
     void lossSaidInWords();
+    void noLogRefused_data();
+    void noLogRefused();
     void ticksCarryTheDay();
     void loadErrors_data();
     void loadErrors();
@@ -307,7 +309,8 @@ void TestLogWindow::lossSaidInWords_data()
 
     const QByteArray steady = valueLog(steps(0, 9, 0.01));
     QTest::newRow("valid") << steady << QStringList() << 9.0;
-    QTest::newRow("joined") << steady + steady << QStringList() << 18.0;
+    // Two boots: the second drawn a second after the first; a boot is no loss.
+    QTest::newRow("joined") << steady + steady << QStringList() << 19.0;
     QTest::newRow("doubled format") << [] {
         DataFlashWriter w;
         w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
@@ -321,7 +324,33 @@ void TestLogWindow::lossSaidInWords_data()
         QVector<QPair<double, double>> rows = steps(0, 9, 0.01);
         rows[400].first = 30064835.0;
         return valueLog(rows);
-    }() << QStringList{"1 rows left out whose time stamp", "VAL 1"} << 9.0;
+    }() << QStringList{"1 rows whose time stamp disagrees with the rows around it", "VAL 1"} << 9.0;
+}
+
+// A file of no log record (empty, a telemetry log named .bin) is refused in
+// the words of the tools, not shown as an empty or damaged log.
+void TestLogWindow::noLogRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QByteArray tlog;
+    for (int i = 0; i < 400; ++i)
+        tlog += QByteArray::fromHex("0000000000000001fd0900000001010000000000000000000203510403") + char(i);
+    QTest::newRow("a telemetry log") << tlog;
+}
+
+void TestLogWindow::noLogRefused()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = writeLog(dir, QStringLiteral("nolog.bin"), bytes);
+    Operator op;
+    auto window = openLog(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!op.seen.isEmpty(), 60000);
+    QCOMPARE(op.seen.size(), 1);
+    QCOMPARE(op.seen.first().title, QStringLiteral("Error"));
+    QCOMPARE(op.seen.first().text, LogDataStatus::noLogText(path, bytes.size()));
+    QVERIFY(op.seen.first().text.contains(QStringLiteral("holds no log (")));
+    QVERIFY(!window->isLoaded());
 }
 
 void TestLogWindow::lossSaidInWords()
@@ -805,6 +834,12 @@ void TestLogWindow::markerTextsOfFirmware_data()
     QTest::newRow("rover banner, 2") << "" << "ArduRover V4.5.7 (2a3dc4b7)" << -1 << 2 << 10 << "Mode 2";
     QTest::newRow("copter banner, 27") << "" << "ArduCopter V4.5.7 (2a3dc4b7)" << -1 << 27 << 2 << "AUTO RTL";
     QTest::newRow("VER of a sub") << "" << "" << 7 << 19 << 12 << "MANUAL";
+    // No banner, no VER: a name only a sub has decides, a copter's rate gain does not.
+    QTest::newRow("sub-only parameter") << "SURFACE_DEPTH" << "" << -1 << 19 << 12 << "MANUAL";
+    QTest::newRow("sub's joystick gain") << "JS_GAIN_DEFAULT" << "" << -1 << 19 << 12 << "MANUAL";
+    QTest::newRow("plane-only parameter") << "PTCH2SRV_P" << "" << -1 << 25 << 1 << "LOITER ALT QLAND";
+    // Nothing names the kind: the mode's number, not another kind's name.
+    QTest::newRow("no kind") << "" << "" << -1 << 19 << 0 << "Mode:19 ModeNum:19 Reason:1";
     QTest::newRow("VER of a plane") << "" << "" << 3 << 15 << 1 << "GUIDED";
 }
 
@@ -866,9 +901,12 @@ void TestLogWindow::markerTexts()
     // Log order across the kinds: MODE at 1 s, ERR 2, EV 3, MSG 4, MODE 5.
     const QList<QCPItemText *> all = textItems(window->plotWidget());
     QCOMPARE(all.size(), 5);
+    // Each marker stands above the last line of the one before it.
+    double row = 1.0;
     for (int i = 0; i < all.size(); ++i) {
         QCOMPARE(all.at(i)->position->key(), i + 1.0);
-        QCOMPARE(all.at(i)->position->value(), i + 1.0);
+        QCOMPARE(all.at(i)->position->value(), row);
+        row += all.at(i)->text().count(QLatin1Char('\n')) + 1;
     }
 }
 
