@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QIdentityProxyModel>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
@@ -39,6 +41,54 @@
 const QString LogAnalysis::cursorLayer = QStringLiteral("cursors");
 
 namespace {
+
+// The store's rows as the table shows them, handed to the view a slice at a
+// time: a view keeps an entry per row in its header, and filling it for
+// tens of millions of rows at once holds the GUI thread (and the link's
+// socket) for seconds. Each slice is one turn of the event loop.
+class GrowingRows : public QIdentityProxyModel
+{
+public:
+    static constexpr int kSlice = 100000;
+
+    explicit GrowingRows(QAbstractItemModel *source, QObject *parent) : QIdentityProxyModel(parent)
+    {
+        setSourceModel(source);
+        m_shown = std::min(source->rowCount(), kSlice);
+        if (m_shown < source->rowCount())
+            QTimer::singleShot(0, this, [this] { grow(); });
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_shown;
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        return row >= m_shown ? QModelIndex() : QIdentityProxyModel::index(row, column, parent);
+    }
+    QModelIndex mapFromSource(const QModelIndex &source) const override
+    {
+        return source.row() >= m_shown ? QModelIndex() : QIdentityProxyModel::mapFromSource(source);
+    }
+    bool complete() const { return !sourceModel() || m_shown >= sourceModel()->rowCount(); }
+
+private:
+    void grow()
+    {
+        if (complete())
+            return;
+        const int total = sourceModel()->rowCount();
+        const int next = int(std::min<qint64>(total, qint64(m_shown) + kSlice));
+        beginInsertRows(QModelIndex(), m_shown, next - 1);
+        m_shown = next;
+        endInsertRows();
+        if (!complete())
+            QTimer::singleShot(0, this, [this] { grow(); });
+    }
+
+    int m_shown = 0;
+};
 
 const QString gpsMillisecondsPath = QStringLiteral("GPS.I:0.GMS");
 const QString gpsWeekPath = QStringLiteral("GPS.I:0.GWk");
@@ -244,6 +294,9 @@ void LogAnalysis::loadLog(QString fileName)
     // Named before the worker starts: from then on the store is the worker's
     // until it reports done.
     store->setSourceFile(shortName);
+    // The clock time of day is read from GPS rows as soon as the load ends:
+    // read on the parser's thread, not the GUI's.
+    parser->setSeriesToPrepare({gpsMillisecondsPath, gpsWeekPath});
     parser->loadFile(fileName);
 }
 
@@ -285,10 +338,16 @@ void LogAnalysis::forgetLoadedLog()
         ui.filterSelectTreeWidget->clear();
     }
     filterTypes.clear();
+    tableFiltered = false;
     if (tableProxy) {
         ui.tableWidget->setModel(nullptr);
         delete tableProxy;
         tableProxy = nullptr;
+    }
+    if (tableRows) {
+        ui.tableWidget->setModel(nullptr);
+        delete tableRows;
+        tableRows = nullptr;
     }
     disconnectScrollBars();
     disconnect(timeAxis(), QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
@@ -1012,11 +1071,17 @@ void LogAnalysis::setTablePos(double x)
         tableCursor->setCursorPos(timeMode ? store->startSeconds() : 0.0);
         return;
     }
+    const auto toShown = [this](int row) {
+        const QModelIndex source = store->index(row, 0);
+        return tableFiltered ? tableProxy->mapFromSource(source)
+                             : (tableRows ? static_cast<QIdentityProxyModel *>(tableRows)->mapFromSource(source)
+                                          : QModelIndex());
+    };
     QModelIndex shown;
     for (int row = r; row >= 0 && !shown.isValid(); --row)
-        shown = tableProxy->mapFromSource(store->index(row, 0));
+        shown = toShown(row);
     for (int row = r; row < n && !shown.isValid(); ++row)
-        shown = tableProxy->mapFromSource(store->index(row, 0));
+        shown = toShown(row);
     ui.tableWidget->setCurrentIndex(shown);
     ui.tableWidget->scrollTo(shown);
 }
@@ -1026,10 +1091,10 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
     Q_UNUSED(previous)
     if (!current.isValid() || !tableProxy)
         return;
-    const QModelIndex source = tableProxy->mapToSource(current);
+    const QModelIndex source = tableFiltered ? tableProxy->mapToSource(current) : current;
     if (tableCursor) {
         if (timeMode) {
-            const QVariant v = tableProxy->index(current.row(), 2).data();
+            const QVariant v = current.sibling(current.row(), 2).data();
             const double seconds = store->hasFormatUnitInfo() ? v.toDouble()
                                                               : double(v.toLongLong()) / store->timeScale();
             tableCursor->setCursorPos(seconds + double(clockOffset));
@@ -1217,9 +1282,25 @@ void LogAnalysis::filterAcceptClicked()
     // on a long log. Without its source the proxy is rebuilt in one pass.
     tableProxy->setSourceModel(nullptr);
     clearTableFilter();
-    if (ui.filterSelectTreeWidget->topLevelItemCount() != filterTypes.size())
+    const bool filtered = ui.filterSelectTreeWidget->topLevelItemCount() != filterTypes.size();
+    if (filtered)
         setTypeFilter();
     tableProxy->setSourceModel(store.data());
+    if (filtered != tableFiltered) {
+        const bool attached = ui.tableWidget->model() != nullptr;
+        tableFiltered = filtered;
+        if (attached)
+            attachTable();
+    }
+}
+
+QAbstractItemModel *LogAnalysis::tableShown()
+{
+    if (tableFiltered)
+        return tableProxy;
+    if (!tableRows && store)
+        tableRows = new GrowingRows(store.data(), this);
+    return tableRows;
 }
 
 void LogAnalysis::setTypeFilter()
@@ -1283,13 +1364,19 @@ void LogAnalysis::attachTable()
     // A table view keeps a header entry for every row and its proxy a map of
     // every row: some 16 bytes a row, tens of megabytes for a long log, spent
     // only once the operator opens the table (or the table cursor needs it).
-    if (!tableProxy || ui.tableWidget->model() == tableProxy)
+    // Without a type filter the table shows the store itself: the proxy maps
+    // every row of the log when first asked, seconds of the GUI thread on a
+    // long log that the link's socket would wait for.
+    QAbstractItemModel *model = tableShown();
+    if (!tableProxy || !model || ui.tableWidget->model() == model)
         return;
-    ui.tableWidget->setModel(tableProxy);
+    ui.tableWidget->setModel(model);
     connect(ui.tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &LogAnalysis::selectedRowChanged);
-    connect(tableProxy, &QAbstractItemModel::layoutChanged, this, &LogAnalysis::fitColumnsToRowsInSight);
-    connect(tableProxy, &QAbstractItemModel::modelReset, this, &LogAnalysis::fitColumnsToRowsInSight);
+            &LogAnalysis::selectedRowChanged, Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &LogAnalysis::fitColumnsToRowsInSight,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::modelReset, this, &LogAnalysis::fitColumnsToRowsInSight,
+            Qt::UniqueConnection);
     // Measured once the view has laid its rows out.
     QTimer::singleShot(0, this, &LogAnalysis::fitColumnsToRowsInSight);
 }

@@ -24,7 +24,7 @@ class LogParserThread;
 class QLabel;
 class QMouseEvent;
 class QProgressDialog;
-class QSortFilterProxyModel;
+#include <QSortFilterProxyModel>
 class QTreeWidgetItem;
 
 // The window in which the operator studies one DataFlash log: the log is
@@ -75,7 +75,11 @@ public:
     const QMap<QString, RangeStats> &rangeStatistics() const { return rangeStats; }
     const QMap<quint64, QSharedPointer<MessageBase>> &messages() const { return messageRecords; }
     QStringList tableFilterTypes() const { return filterTypes; }
+    // The type filter over the store's rows.
     QSortFilterProxyModel *tableModel() const { return tableProxy; }
+    // What the table shows: the filter, or without one the store's rows
+    // handed to the view a slice at a time.
+    QAbstractProxyModel *tableShownModel() { return qobject_cast<QAbstractProxyModel *>(tableShown()); }
     QLabel *rangeValuesLabel() const { return rangeLabel; }
     LogAnalysisCursor *rangeStartCursor() const { return rangeCursorStart; }
     LogAnalysisCursor *rangeEndCursor() const { return rangeCursorEnd; }
@@ -198,6 +202,9 @@ private:
     QCPAxis *markerAxis = nullptr;
     QStringList filterTypes;
     QSortFilterProxyModel *tableProxy = nullptr;
+    bool tableFiltered = false; // the table shows the proxy, not the store
+    QAbstractItemModel *tableRows = nullptr; // the store's rows, given to the view a slice at a time
+    QAbstractItemModel *tableShown();
     int vehicleType = 43;
     bool timeMode = true;
     qint64 xMin = 0;

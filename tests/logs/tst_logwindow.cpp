@@ -492,7 +492,7 @@ void TestLogWindow::tablePane()
     // Loaded, the table is open with all its rows: plot and table share the
     // height (each keeps at least its minimum).
     QVERIFY(ui.msgDisplayCheckBox->isChecked());
-    QCOMPARE(ui.tableWidget->model(), window->tableModel());
+    QCOMPARE(ui.tableWidget->model(), window->tableShownModel());
     QCOMPARE(ui.tableWidget->model()->rowCount(), 10);
     auto shared = [&ui] {
         const QList<int> sizes = ui.splitter->sizes();

@@ -236,6 +236,7 @@ void LogdataStorage::discardRows()
     m_parts.assign(1, PartShift());
     m_partRanges.assign(1, PartRange());
     m_shiftPending = false;
+    m_preparedSeries.clear();
 }
 
 qint64 LogdataStorage::heldBytes() const
@@ -397,11 +398,17 @@ QStringList LogdataStorage::resolveFieldUnits(const QString &timeFieldName, doub
             const RecordTable *table = tableWithRows(f.name);
             if (p >= 0 && table) {
                 int maximum = 0;
+                QSet<int> present;
                 for (int row = 0; row < table->rowCount(); ++row) {
-                    if (p < table->fieldCount(row))
-                        maximum = std::max(maximum, table->intValue(row, p));
+                    if (p < table->fieldCount(row)) {
+                        const int n = table->intValue(row, p);
+                        maximum = std::max(maximum, n);
+                        present.insert(n);
+                    }
                 }
                 f.maxInstance = maximum;
+                f.instances = present.values().toVector();
+                f.instancesKnown = true;
             }
         }
         const auto multIt = m_multiplierIdsByType.constFind(f.typeId);
@@ -581,9 +588,13 @@ QMap<QString, QStringList> LogdataStorage::fieldTree(bool numericOnly) const
             // Only instances that have rows: a damaged instance value must not
             // make billions of empty entries.
             QSet<int> present;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                if (p < table->fieldCount(row))
-                    present.insert(table->intValue(row, p));
+            if (f.instancesKnown) {
+                present = QSet<int>(f.instances.cbegin(), f.instances.cend());
+            } else {
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    if (p < table->fieldCount(row))
+                        present.insert(table->intValue(row, p));
+                }
             }
             present.insert(0);
             for (int n : qAsConst(present)) {
@@ -633,9 +644,32 @@ QVector<QPair<double, QVariant>> LogdataStorage::fieldSeries(const QString &type
     return series;
 }
 
+void LogdataStorage::prepareSeries(const QString &fieldPath)
+{
+    Series series;
+    const double offset = m_startOffset;
+    m_startOffset = 0.0;
+    const bool found = fetchPlotSeries(fieldPath, true, series.x, series.y);
+    m_startOffset = offset;
+    if (found)
+        m_preparedSeries.insert(fieldPath, series);
+}
+
 bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QVector<double> &x,
                                      QVector<double> &y) const
 {
+    if (timeAxis) {
+        const auto prepared = m_preparedSeries.constFind(fieldPath);
+        if (prepared != m_preparedSeries.constEnd()) {
+            x = prepared->x;
+            y = prepared->y;
+            if (m_startOffset != 0.0) {
+                for (double &t : x)
+                    t += m_startOffset;
+            }
+            return true;
+        }
+    }
     const QStringList parts = splitFieldPath(fieldPath);
     if (parts.size() < 2 || parts.size() > 3)
         return false;

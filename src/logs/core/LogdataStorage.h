@@ -38,6 +38,10 @@ public:
         QVector<double> multipliers;
         int timeFieldIndex = 0;
         int maxInstance = 0;
+        // The instance values that have rows, found where the parse ends
+        // (on the parser's thread), so the window need not read every row.
+        QVector<int> instances;
+        bool instancesKnown = false;
     };
 
     typedef QVector<QPair<int, QVector<QVariant>>> TypeRows;
@@ -105,6 +109,11 @@ public:
     // such as "W.h" stays whole with its field; any other count of parts
     // means the path names no field.
     static QStringList splitFieldPath(const QString &fieldPath);
+
+    // Reads a field's series on the time axis once, where it is called (the
+    // parser's thread), so a later fetchPlotSeries of it on the GUI thread
+    // copies it rather than reading every row.
+    void prepareSeries(const QString &fieldPath);
 
     void setTimeOffsets(double startOffset, double endOffset);
     double rawToSeconds(quint64 raw) const;
@@ -221,5 +230,11 @@ private:
     };
     std::vector<PartRange> m_partRanges{PartRange()};
     bool m_shiftPending = false;
+    struct Series
+    {
+        QVector<double> x; // log seconds, without the offsets
+        QVector<double> y;
+    };
+    QHash<QString, Series> m_preparedSeries;
     quint64 m_partGap = 0;
 };
