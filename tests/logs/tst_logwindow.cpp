@@ -140,6 +140,7 @@ private slots:
     void warningBoxThenData();
     void lossSaidInWords_data();
     void lossSaidInWords();
+    void ticksOfAShortLogWithoutTheDay();
     void noLogRefused_data();
     void noLogRefused();
     void ticksCarryTheDay();
@@ -367,6 +368,22 @@ void TestLogWindow::lossSaidInWords()
         QVERIFY2(op.seen.first().text.contains(word), qPrintable(op.seen.first().text));
     QVERIFY(qAbs(window->logStore()->endSeconds() - end) < 1e-6);
     QVERIFY(window->xMaximum() <= qint64(end) + 1);
+}
+
+void TestLogWindow::ticksOfAShortLogWithoutTheDay()
+{
+    // A four-minute log from its boot: the view's margin before 0 s is no
+    // other day, the ticks read in clock time alone and do not overlap.
+    const QString path = writeLog(dir, QStringLiteral("short.bin"), valueLog(steps(0, 240, 1)));
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->resize(800, 600);
+    window->plotWidget()->replot();
+    const QVector<QString> labels = window->timeAxis()->tickVectorLabels();
+    QVERIFY(!labels.isEmpty());
+    for (const QString &label : labels)
+        QVERIFY2(!label.contains(QStringLiteral("day")), qPrintable(label));
 }
 
 void TestLogWindow::ticksCarryTheDay()
