@@ -537,8 +537,8 @@ void LogAnalysis::alignTimeToGps()
     }
     const qint64 firstWeek = qint64(raw(week.at(first), weekFactor));
     const qint64 firstSeconds = qint64(raw(ms.at(first), msFactor) / 1000.0);
-    const qint64 lastWeek = qint64(raw(week.last(), weekFactor));
-    const qint64 lastSeconds = qint64(raw(ms.last(), msFactor) / 1000.0);
+    const qint64 lastWeek = qint64(raw(week.constLast(), weekFactor));
+    const qint64 lastSeconds = qint64(raw(ms.constLast(), msFactor) / 1000.0);
     // msX holds the row's log seconds: its stored clock over the time divider,
     // with no offset yet.
     const double firstLogSeconds = msX.at(first);
