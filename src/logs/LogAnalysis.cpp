@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QIdentityProxyModel>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +41,54 @@
 const QString LogAnalysis::cursorLayer = QStringLiteral("cursors");
 
 namespace {
+
+// The store's rows as the table shows them, handed to the view a slice at a
+// time: a view keeps an entry per row in its header, and filling it for
+// tens of millions of rows at once holds the GUI thread (and the link's
+// socket) for seconds. Each slice is one turn of the event loop.
+class GrowingRows : public QIdentityProxyModel
+{
+public:
+    static constexpr int kSlice = 100000;
+
+    explicit GrowingRows(QAbstractItemModel *source, QObject *parent) : QIdentityProxyModel(parent)
+    {
+        setSourceModel(source);
+        m_shown = std::min(source->rowCount(), kSlice);
+        if (m_shown < source->rowCount())
+            QTimer::singleShot(0, this, [this] { grow(); });
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_shown;
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
+    {
+        return row >= m_shown ? QModelIndex() : QIdentityProxyModel::index(row, column, parent);
+    }
+    QModelIndex mapFromSource(const QModelIndex &source) const override
+    {
+        return source.row() >= m_shown ? QModelIndex() : QIdentityProxyModel::mapFromSource(source);
+    }
+    bool complete() const { return !sourceModel() || m_shown >= sourceModel()->rowCount(); }
+
+private:
+    void grow()
+    {
+        if (complete())
+            return;
+        const int total = sourceModel()->rowCount();
+        const int next = int(std::min<qint64>(total, qint64(m_shown) + kSlice));
+        beginInsertRows(QModelIndex(), m_shown, next - 1);
+        m_shown = next;
+        endInsertRows();
+        if (!complete())
+            QTimer::singleShot(0, this, [this] { grow(); });
+    }
+
+    int m_shown = 0;
+};
 
 const QString gpsMillisecondsPath = QStringLiteral("GPS.I:0.GMS");
 const QString gpsWeekPath = QStringLiteral("GPS.I:0.GWk");
@@ -219,6 +271,7 @@ void LogAnalysis::loadLog(QString fileName)
     qDebug() << "LogAnalysis::loadLog - Filename:" << fileName;
     forgetLoadedLog();
     lastLoadStatus = LogDataStatus();
+    logFileName = fileName;
     const QString shortName = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     // A blank on each side of the hyphen: a name such as "a b.bin" would
     // otherwise read as an option ("-a").
@@ -241,6 +294,9 @@ void LogAnalysis::loadLog(QString fileName)
     // Named before the worker starts: from then on the store is the worker's
     // until it reports done.
     store->setSourceFile(shortName);
+    // The clock time of day is read from GPS rows as soon as the load ends:
+    // read on the parser's thread, not the GUI's.
+    parser->setSeriesToPrepare({gpsMillisecondsPath, gpsWeekPath});
     parser->loadFile(fileName);
 }
 
@@ -275,16 +331,23 @@ void LogAnalysis::forgetLoadedLog()
     }
     messageRecords.clear();
     markerRow = 0;
+    markerLines = 1;
     markerLabels.clear();
     {
         const QSignalBlocker quiet(ui.filterSelectTreeWidget);
         ui.filterSelectTreeWidget->clear();
     }
     filterTypes.clear();
+    tableFiltered = false;
     if (tableProxy) {
         ui.tableWidget->setModel(nullptr);
         delete tableProxy;
         tableProxy = nullptr;
+    }
+    if (tableRows) {
+        ui.tableWidget->setModel(nullptr);
+        delete tableRows;
+        tableRows = nullptr;
     }
     disconnectScrollBars();
     disconnect(timeAxis(), QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
@@ -355,6 +418,21 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     lastLoadStatus = status;
     if (progress)
         progress->setValue(100);
+
+    // A file of no record at all (empty, another kind of file) is no log:
+    // refused in the words the tools use, not shown as an empty window.
+    if (store->rowCount() == 0) {
+        const QString path = logFileName.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                 ? QUrl(logFileName).toLocalFile()
+                                 : logFileName;
+        logLoadingError(LogDataStatus::noLogText(path, QFileInfo(path).size()));
+        return;
+    }
+    // A log of several boots says so beside its name.
+    const QString shortName = logFileName.mid(logFileName.lastIndexOf(QLatin1Char('/')) + 1);
+    ui.selectedFileLable->setText(status.bootCount() > 1
+                                      ? tr("- %1 (%2 boots in this log)").arg(shortName).arg(status.bootCount())
+                                      : QStringLiteral("- ") + shortName);
 
     // Only a loss is worth the operator's click: a log whose every row was
     // read (joined logs, a repeated format record) opens without a box.
@@ -459,8 +537,8 @@ void LogAnalysis::alignTimeToGps()
     }
     const qint64 firstWeek = qint64(raw(week.at(first), weekFactor));
     const qint64 firstSeconds = qint64(raw(ms.at(first), msFactor) / 1000.0);
-    const qint64 lastWeek = qint64(raw(week.last(), weekFactor));
-    const qint64 lastSeconds = qint64(raw(ms.last(), msFactor) / 1000.0);
+    const qint64 lastWeek = qint64(raw(week.constLast(), weekFactor));
+    const qint64 lastSeconds = qint64(raw(ms.constLast(), msFactor) / 1000.0);
     // msX holds the row's log seconds: its stored clock over the time divider,
     // with no offset yet.
     const double firstLogSeconds = msX.at(first);
@@ -654,6 +732,7 @@ void LogAnalysis::indexTypeCheckBoxClicked(bool timeAxisOn)
     if (rangeLabel)
         rangeLabel->hide();
     markerRow = 0;
+    markerLines = 1;
     markerLabels.clear();
     plotMessageMarkers();
 
@@ -992,11 +1071,17 @@ void LogAnalysis::setTablePos(double x)
         tableCursor->setCursorPos(timeMode ? store->startSeconds() : 0.0);
         return;
     }
+    const auto toShown = [this](int row) {
+        const QModelIndex source = store->index(row, 0);
+        return tableFiltered ? tableProxy->mapFromSource(source)
+                             : (tableRows ? static_cast<QIdentityProxyModel *>(tableRows)->mapFromSource(source)
+                                          : QModelIndex());
+    };
     QModelIndex shown;
     for (int row = r; row >= 0 && !shown.isValid(); --row)
-        shown = tableProxy->mapFromSource(store->index(row, 0));
+        shown = toShown(row);
     for (int row = r; row < n && !shown.isValid(); ++row)
-        shown = tableProxy->mapFromSource(store->index(row, 0));
+        shown = toShown(row);
     ui.tableWidget->setCurrentIndex(shown);
     ui.tableWidget->scrollTo(shown);
 }
@@ -1006,10 +1091,10 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
     Q_UNUSED(previous)
     if (!current.isValid() || !tableProxy)
         return;
-    const QModelIndex source = tableProxy->mapToSource(current);
+    const QModelIndex source = tableFiltered ? tableProxy->mapToSource(current) : current;
     if (tableCursor) {
         if (timeMode) {
-            const QVariant v = tableProxy->index(current.row(), 2).data();
+            const QVariant v = current.sibling(current.row(), 2).data();
             const double seconds = store->hasFormatUnitInfo() ? v.toDouble()
                                                               : double(v.toLongLong()) / store->timeScale();
             tableCursor->setCursorPos(seconds + double(clockOffset));
@@ -1033,12 +1118,48 @@ void LogAnalysis::plotMessageMarkers()
         qDebug() << record->recordType() << " change at index" << x << "to" << text;
         plotTextArrow(x, text, record->recordType(), record->markerColor());
     }
+    drawBootSeparators();
+}
+
+void LogAnalysis::drawBootSeparators()
+{
+    bootLines.clear();
+    if (!timeMode || !store)
+        return;
+    bootLines = store->partSeparators();
+    if (bootLines.isEmpty())
+        return;
+    const QString layerBefore = plot->currentLayer()->name();
+    plot->setCurrentLayer(cursorLayer);
+    for (int i = 0; i < bootLines.size(); ++i) {
+        auto *line = new QCPItemStraightLine(plot);
+        line->setSelectable(false);
+        line->setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+        line->point1->setAxes(timeAxis(), plot->yAxis);
+        line->point2->setAxes(timeAxis(), plot->yAxis);
+        line->point1->setCoords(bootLines.at(i), 0);
+        line->point2->setCoords(bootLines.at(i), 1);
+        auto *label = new QCPItemText(plot);
+        label->setSelectable(false);
+        label->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        label->position->setAxes(timeAxis(), plot->yAxis);
+        label->position->setCoords(bootLines.at(i), 0.02);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(tr("boot %1").arg(i + 2));
+        label->setColor(Qt::darkGray);
+    }
+    plot->setCurrentLayer(layerBefore);
 }
 
 void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor colour)
 {
     qDebug() << "plotTextArrow:" << x << " to " << layer << " layer.";
-    markerRow = markerRow >= markerHeights ? 1 : markerRow + 1;
+    // A marker of several lines reaches up into the rows above it: the next
+    // one starts above its last line.
+    const int step = std::max(1, markerLines);
+    markerRow = markerRow + step > markerHeights ? 1 : markerRow + step;
+    markerLines = int(text.count(QLatin1Char('\n'))) + 1;
     if (!plot->setCurrentLayer(layer))
         qDebug() << "LogAnalysis::plotTextArrow - no layer with name " << layer;
 
@@ -1161,9 +1282,25 @@ void LogAnalysis::filterAcceptClicked()
     // on a long log. Without its source the proxy is rebuilt in one pass.
     tableProxy->setSourceModel(nullptr);
     clearTableFilter();
-    if (ui.filterSelectTreeWidget->topLevelItemCount() != filterTypes.size())
+    const bool filtered = ui.filterSelectTreeWidget->topLevelItemCount() != filterTypes.size();
+    if (filtered)
         setTypeFilter();
     tableProxy->setSourceModel(store.data());
+    if (filtered != tableFiltered) {
+        const bool attached = ui.tableWidget->model() != nullptr;
+        tableFiltered = filtered;
+        if (attached)
+            attachTable();
+    }
+}
+
+QAbstractItemModel *LogAnalysis::tableShown()
+{
+    if (tableFiltered)
+        return tableProxy;
+    if (!tableRows && store)
+        tableRows = new GrowingRows(store.data(), this);
+    return tableRows;
 }
 
 void LogAnalysis::setTypeFilter()
@@ -1227,13 +1364,19 @@ void LogAnalysis::attachTable()
     // A table view keeps a header entry for every row and its proxy a map of
     // every row: some 16 bytes a row, tens of megabytes for a long log, spent
     // only once the operator opens the table (or the table cursor needs it).
-    if (!tableProxy || ui.tableWidget->model() == tableProxy)
+    // Without a type filter the table shows the store itself: the proxy maps
+    // every row of the log when first asked, seconds of the GUI thread on a
+    // long log that the link's socket would wait for.
+    QAbstractItemModel *model = tableShown();
+    if (!tableProxy || !model || ui.tableWidget->model() == model)
         return;
-    ui.tableWidget->setModel(tableProxy);
+    ui.tableWidget->setModel(model);
     connect(ui.tableWidget->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &LogAnalysis::selectedRowChanged);
-    connect(tableProxy, &QAbstractItemModel::layoutChanged, this, &LogAnalysis::fitColumnsToRowsInSight);
-    connect(tableProxy, &QAbstractItemModel::modelReset, this, &LogAnalysis::fitColumnsToRowsInSight);
+            &LogAnalysis::selectedRowChanged, Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &LogAnalysis::fitColumnsToRowsInSight,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::modelReset, this, &LogAnalysis::fitColumnsToRowsInSight,
+            Qt::UniqueConnection);
     // Measured once the view has laid its rows out.
     QTimer::singleShot(0, this, &LogAnalysis::fitColumnsToRowsInSight);
 }

@@ -24,7 +24,7 @@ class LogParserThread;
 class QLabel;
 class QMouseEvent;
 class QProgressDialog;
-class QSortFilterProxyModel;
+#include <QSortFilterProxyModel>
 class QTreeWidgetItem;
 
 // The window in which the operator studies one DataFlash log: the log is
@@ -75,13 +75,19 @@ public:
     const QMap<QString, RangeStats> &rangeStatistics() const { return rangeStats; }
     const QMap<quint64, QSharedPointer<MessageBase>> &messages() const { return messageRecords; }
     QStringList tableFilterTypes() const { return filterTypes; }
+    // The type filter over the store's rows.
     QSortFilterProxyModel *tableModel() const { return tableProxy; }
+    // What the table shows: the filter, or without one the store's rows
+    // handed to the view a slice at a time.
+    QAbstractProxyModel *tableShownModel() { return qobject_cast<QAbstractProxyModel *>(tableShown()); }
     QLabel *rangeValuesLabel() const { return rangeLabel; }
     LogAnalysisCursor *rangeStartCursor() const { return rangeCursorStart; }
     LogAnalysisCursor *rangeEndCursor() const { return rangeCursorEnd; }
     LogAnalysisCursor *tableCursorItem() const { return tableCursor; }
     QCPAxis *messageAxis() const { return markerAxis; }
     qint64 timeOffset() const { return clockOffset; }
+    // Where the lines between the boots of the log stand on the time axis.
+    const QVector<double> &bootSeparators() const { return bootLines; }
     qint64 gpsClockEnd() const { return clockEnd; }
     qint64 xMinimum() const { return xMin; }
     qint64 xMaximum() const { return xMax; }
@@ -153,6 +159,7 @@ private:
     void alignTimeToGps();
     void setupTimeAxis();
     void plotMessageMarkers();
+    void drawBootSeparators();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     // Marker labels whose text would run past the plot's right edge are set
     // to end at their arrow instead, and those that would rise above its top
@@ -179,6 +186,8 @@ private:
     double xSpan() const;
 
     qint64 clockOffset = 0;
+    QVector<double> bootLines;
+    QString logFileName;
     qint64 clockEnd = 0;
     QLabel *rangeLabel = nullptr;
     Ui_LogAnalysis ui;
@@ -193,11 +202,15 @@ private:
     QCPAxis *markerAxis = nullptr;
     QStringList filterTypes;
     QSortFilterProxyModel *tableProxy = nullptr;
+    bool tableFiltered = false; // the table shows the proxy, not the store
+    QAbstractItemModel *tableRows = nullptr; // the store's rows, given to the view a slice at a time
+    QAbstractItemModel *tableShown();
     int vehicleType = 43;
     bool timeMode = true;
     qint64 xMin = 0;
     qint64 xMax = 0;
     int markerRow = 0;
+    int markerLines = 1; // lines of the marker placed last
     QVector<QPointer<QCPItemText>> markerLabels;
     int lastScrollValue = 0;
     double rangeDistance = 0.0;

@@ -45,7 +45,9 @@ void LogTimeTicker::generate(const QCPRange &range, const QLocale &locale, QChar
                              QVector<double> &ticks, QVector<double> *subTicks,
                              QVector<QString> *tickLabels)
 {
-    withDay = std::floor(range.lower / secondsPerDay) != std::floor(range.upper / secondsPerDay);
+    // The margin before a log that starts at its boot (time 0) is no other
+    // day: a log of minutes reads in clock time alone.
+    withDay = std::floor(std::max(0.0, range.lower) / secondsPerDay) != std::floor(range.upper / secondsPerDay);
     QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
 }
 

@@ -272,6 +272,15 @@ double LogAnalysisMap::degreeDivisor(const LogdataStorage::formatEntry &format, 
     return 1; // floating point: degrees
 }
 
+void LogAnalysisMap::sayNoTrail()
+{
+    withoutFixLabel->setText(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("flightMapNoTrail")));
+    withoutFixLabel->adjustSize();
+    placeNotices();
+    withoutFixLabel->show();
+    withoutFixLabel->raise();
+}
+
 void LogAnalysisMap::createUAVTrail()
 {
     if (!m_dataStoragePtr) {
@@ -295,6 +304,7 @@ void LogAnalysisMap::createUAVTrail()
         gpsX.clear();
         gpsLat.clear();
         gpsLon.clear();
+        sayNoTrail();
         return;
     }
     if (heading.size() != headingX.size()) {
@@ -344,6 +354,9 @@ void LogAnalysisMap::createUAVTrail()
     }
     if (kept == 0) {
         qDebug() << "LogAnalysisMap: No valid GPS fix - no trail";
+        // Fixes left out are said above; otherwise the empty map says why.
+        if (withoutFix == 0)
+            sayNoTrail();
         return;
     }
 

@@ -105,6 +105,8 @@ private:
     QString statusName;
     int withoutFix = 0;
     QLabel *withoutFixLabel = nullptr;
+    // The map stays empty: the notice says the log holds no position to draw.
+    void sayNoTrail();
     mapcontrol::GPSItem *trailItem = nullptr;
     mapcontrol::GPSItem *followerItem = nullptr;
     QLabel *noTilesLabel = nullptr;

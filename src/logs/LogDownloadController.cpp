@@ -139,6 +139,8 @@ void LogDownloadController::sendLogRequestData(int logId, quint32 offset, quint3
     r.ofs = offset;
     r.count = count;
     r.id = wireId;
+    if (m_transfer)
+        ++m_transfer->requestsSent;
     r.target_system = kTargetSystem;
     r.target_component = kTargetComponent;
     sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_REQUEST_DATA, r,
@@ -504,8 +506,16 @@ void LogDownloadController::_logData(mavlink_message_t msg)
     // Bytes already held are no news: a vehicle that sends the same bin
     // again and again must not keep the download alive.
     const int held = t->binLengths.at(bin);
-    if (d.count <= held)
+    if (d.count <= held) {
+        // The same short frame again, asked for its bin and beyond, with no
+        // byte after it: the vehicle holds no more (ArduPilot answers a
+        // request past the end so, without a count 0). The log ends there,
+        // as at a count 0.
+        if (d.count == held && held < expectedBinLength(bin) && quint64(d.ofs) + d.count >= t->heldEnd
+            && t->shortFrameRequests >= 0 && t->requestsSent > t->shortFrameRequests)
+            endOfLogAt(d.ofs + d.count);
         return;
+    }
     if (t->file->pos() != qint64(d.ofs) && !t->file->seek(d.ofs)) {
         qWarning() << "Error while seeking log file offset";
         failTransfer(TransferFailure::FileError);
@@ -522,8 +532,10 @@ void LogDownloadController::_logData(mavlink_message_t msg)
     t->rate.add(t->elapsed.elapsed(), d.count - held);
     updateTransferRate();
     // A short frame holds part of its bin: the rest is asked for again.
-    if (d.count < expectedBinLength(bin))
+    if (d.count < expectedBinLength(bin)) {
+        t->shortFrameRequests = t->requestsSent;
         return;
+    }
     // Marked only now that all its bytes are in the file.
     t->binMap.setBit(bin);
     progressMade();

@@ -32,6 +32,8 @@ struct LogTransfer
     QByteArray pastEndBytes;
     quint32 pastEndOffset = 0;
     bool grewOnVehicle = false; // the vehicle held bytes past the listed end
+    int requestsSent = 0;       // data requests for this log so far
+    int shortFrameRequests = -1; // requestsSent when the last short frame was written
     bool framesSinceProgress = false; // data of this log arrived since the last bin not held before
     QPointer<GCSLogEntry> entry;
     quint32 bytesWritten = 0;

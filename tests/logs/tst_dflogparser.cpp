@@ -705,49 +705,63 @@ void TestDFLogParser::unknownFormatCharacterAndHardNaN()
 void TestDFLogParser::timeRepairs_data()
 {
     QTest::addColumn<QList<double>>("stamps");
-    QTest::addColumn<QList<double>>("kept");
+    QTest::addColumn<QList<double>>("plotted"); // the times on the axis
     QTest::addColumn<int>("untrusted");
+    QTest::addColumn<int>("boots");
 
-    QTest::newRow("steady") << QList<double>{10.0, 10.01, 10.02} << QList<double>{10.0, 10.01, 10.02} << 0;
+    QTest::newRow("steady") << QList<double>{10.0, 10.01, 10.02} << QList<double>{10.0, 10.01, 10.02} << 0 << 1;
     QTest::newRow("spike forward") << QList<double>{10.0, 10.01, 9000.0, 10.02, 10.03}
-                                   << QList<double>{10.0, 10.01, 10.02, 10.03} << 1;
+                                   << QList<double>{10.0, 10.01, 10.02, 10.03} << 1 << 1;
     QTest::newRow("spike back") << QList<double>{100.0, 100.01, 3.0, 100.02}
-                                << QList<double>{100.0, 100.01, 100.02} << 1;
+                                << QList<double>{100.0, 100.01, 100.02} << 1 << 1;
+    // Rows written a little out of order are drawn where they were stamped.
     QTest::newRow("small step back") << QList<double>{10.0, 10.01, 10.005, 10.02}
-                                     << QList<double>{10.0, 10.01, 10.02} << 1;
-    // A row a little ahead of the rows after it: one follower is lost, not all.
+                                     << QList<double>{10.0, 10.01, 10.005, 10.02} << 0 << 1;
     QTest::newRow("small spike forward") << QList<double>{10.0, 10.01, 10.04, 10.02, 10.03, 10.05}
-                                         << QList<double>{10.0, 10.01, 10.04, 10.03, 10.05} << 1;
+                                         << QList<double>{10.0, 10.01, 10.04, 10.02, 10.03, 10.05} << 0 << 1;
+    // Two bad stamps that agree with each other are still out of line with
+    // the clock: they cost their own rows' time, not the rows after them.
+    QTest::newRow("two agreeing spikes") << QList<double>{10.0, 10.01, 4000.0, 4000.01, 10.02, 10.03, 10.04}
+                                         << QList<double>{10.0, 10.01, 10.02, 10.03, 10.04} << 2 << 1;
     // Logging that paused: the rows go on from the new time.
     QTest::newRow("gap") << QList<double>{10.0, 10.01, 500.0, 500.01}
-                         << QList<double>{10.0, 10.01, 500.0, 500.01} << 0;
+                         << QList<double>{10.0, 10.01, 500.0, 500.01} << 0 << 1;
     QTest::newRow("sparse tail") << QList<double>{10.0, 10.01, 42.0, 80.0}
-                                 << QList<double>{10.0, 10.01, 42.0, 80.0} << 0;
-    // The clock goes back with no new log begun (no format records): rows
-    // that break their type's order are left out and said.
-    QTest::newRow("clock back without a new log") << QList<double>{300.0, 300.01, 5.0, 5.01}
-                                                  << QList<double>{300.0, 300.01} << 2;
+                                 << QList<double>{10.0, 10.01, 42.0, 80.0} << 0 << 1;
+    // The clock goes back and the rows after it go on from there: a reboot.
+    // The second boot is drawn after the first (a second apart), with its own stamps.
+    QTest::newRow("clock back: a reboot") << QList<double>{300.0, 300.01, 5.0, 5.01}
+                                          << QList<double>{300.0, 300.01, 301.01, 301.02} << 0 << 2;
 }
 
 void TestDFLogParser::timeRepairs()
 {
     QFETCH(QList<double>, stamps);
-    QFETCH(QList<double>, kept);
+    QFETCH(QList<double>, plotted);
     QFETCH(int, untrusted);
+    QFETCH(int, boots);
     DataFlashWriter w;
     w.fmt(90, "TIM", "QB", "TimeUS,N");
     for (int i = 0; i < stamps.size(); ++i)
         w.data(90, "QB", {quint64(std::llround(stamps.at(i) * 1e6)), i});
     const Parsed p = parseBytes(w.bytes);
+    // Every row is kept with its values and its stamp as logged.
     QList<double> stored;
     for (int i = 0; i < rows(p, "TIM"); ++i)
         stored << double(value(p, "TIM", i, "TimeUS").toULongLong()) / 1e6;
-    QCOMPARE(stored, kept);
+    QCOMPARE(stored, stamps);
+    QVector<double> x, y;
+    QVERIFY(p.store->fetchPlotSeries(QStringLiteral("TIM.N"), true, x, y));
+    QList<double> drawn;
+    for (double t : qAsConst(x))
+        drawn << std::round(t * 1e6) / 1e6;
+    QCOMPARE(drawn, plotted);
     QCOMPARE(p.status.untrustedTimeCount(), qint64(untrusted));
+    QCOMPARE(p.status.bootCount(), boots);
     QCOMPARE(p.status.lossReport().isEmpty(), untrusted == 0);
     if (untrusted > 0)
         QVERIFY2(p.status.lossReport().contains(QStringLiteral("time stamp")), qPrintable(p.status.lossReport()));
-    QCOMPARE(p.store->endSeconds(), kept.last());
+    QCOMPARE(std::round(p.store->endSeconds() * 1e6) / 1e6, plotted.last());
 }
 
 void TestDFLogParser::lyingFormatCostsItsTypeOnly_data()
@@ -861,9 +875,20 @@ void TestDFLogParser::joinedLogsReadWhole()
     QCOMPARE(rowsPerType(two), doubled);
     QCOMPARE(two.status.lossReport(), QString());
     QCOMPARE(two.status.errors().size(), one.status.errors().size());
-    // The second flight follows the first on the time axis.
-    QVERIFY(two.store->endSeconds() > one.store->endSeconds());
-    QVERIFY(two.store->endSeconds() <= 2 * one.store->endSeconds() + 1.0);
+    // Two boots: the second is drawn after the first, a gap between them,
+    // and its rows keep the stamps they were logged with.
+    QCOMPARE(two.status.bootCount(), 2);
+    QCOMPARE(two.store->partCount(), 2);
+    const double span = one.store->endSeconds() - one.store->startSeconds();
+    const double gap = std::max(1.0, one.store->endSeconds() / 50.0);
+    QVERIFY(two.store->endSeconds() > one.store->endSeconds() + span);
+    QVERIFY(two.store->endSeconds() <= one.store->endSeconds() + gap + span + 1e-3);
+    QCOMPARE(two.store->partSeparators().size(), 1);
+    const QString type = rowsPerType(one).firstKey();
+    const auto first = one.store->rowsOfType(type);
+    const auto both = two.store->rowsOfType(type);
+    for (int i = 0; i < first.size(); ++i)
+        QCOMPARE(both.at(first.size() + i).second, first.at(i).second);
 }
 
 void TestDFLogParser::flippedBytesNeverStretchTheClock_data()
@@ -917,18 +942,21 @@ void TestDFLogParser::flippedBytesNeverStretchTheClock()
 
 void TestDFLogParser::endlessTimeErrorsKeepCountNotEntries()
 {
-    // Every other row steps back by 5 ms: one time error per two rows,
+    // Every fourth row stamped an hour ahead: one time error per four rows,
     // more than the status keeps. The report still counts each of them.
     DataFlashWriter w;
     w.fmt(90, "TIM", "QB", "TimeUS,N");
     const int errors = LogDataStatus::kMaxKeptErrors + 7;
     for (int i = 0; i < errors; ++i) {
-        w.data(90, "QB", {quint64(10000000 + i * 10000), 0});
-        w.data(90, "QB", {quint64(10000000 + i * 10000 - 5000), 1});
+        const quint64 t = 10000000 + quint64(i) * 40000;
+        w.data(90, "QB", {t, 0});
+        w.data(90, "QB", {t + 10000, 1});
+        w.data(90, "QB", {t + 3600000000ULL, 2});
+        w.data(90, "QB", {t + 20000, 3});
     }
     const Parsed p = parseBytes(w.bytes);
-    // Each row that steps back is left out, and counted.
-    QCOMPARE(rows(p, "TIM"), errors);
+    // Each row keeps its values; each bad stamp is counted.
+    QCOMPARE(rows(p, "TIM"), 4 * errors);
     QCOMPARE(p.status.untrustedTimes().value(QStringLiteral("TIM")), qint64(errors));
     QCOMPARE(p.status.corruptionSummary(), QString::number(errors) + QStringLiteral(" time corruptions\n"));
     QCOMPARE(p.status.errors().size(), LogDataStatus::kMaxKeptErrors);
@@ -962,8 +990,9 @@ void TestDFLogParser::specialRecords()
              QStringLiteral("Unit and multiplier info have size mismatch. Number of elements should be "
                             "the same. Data of type 40 will have no scaling nor Unit info"));
     QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 data corruptions\n"));
-    // The first parameter that names a vehicle class decides it.
-    QCOMPARE(p.status.vehicleType(), 2);
+    // A name only one kind has decides it: a copter's rate gains are also a
+    // sub's or a quadplane's, a plane's pitch servo gain is a plane's only.
+    QCOMPARE(p.status.vehicleType(), 1);
 }
 
 void TestDFLogParser::otherClockAndCharacterFields()

@@ -356,6 +356,10 @@ void TestFlightMap::lngAndLonTogether()
     QCOMPARE(window.longitudeName(), QStringLiteral("GPS.LngLON"));
     window.createUAVTrail();
     QVERIFY(!window.trail());
+    // The empty map says why it is empty.
+    QVERIFY(window.withoutFixNotice()->isVisibleTo(&window));
+    QVERIFY2(window.withoutFixNotice()->text().contains(QStringLiteral("no GPS position to draw")),
+             qPrintable(window.withoutFixNotice()->text()));
     QVERIFY(!window.follower());
     window.updateUAVPosition(3); // nothing to follow, nothing happens
 }

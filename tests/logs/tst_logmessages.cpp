@@ -159,6 +159,15 @@ void TestLogMessages::planeAndRoverTexts()
     QCOMPARE(RoverMessageFormatter::format(msg), QStringLiteral("hello"));
     QCOMPARE(PlaneMessageFormatter::format(make("ERR", {{"Subsys", 5}, {"ECode", 1}})),
              QStringLiteral(" Subsystem:5 Errorcode:1"));
+    // Event numbers are one list for every vehicle; a sub adds its own.
+    const auto armed = make("EV", {{"Id", 10}});
+    QCOMPARE(PlaneMessageFormatter::format(armed), QStringLiteral("Armed"));
+    QCOMPARE(RoverMessageFormatter::format(make("EV", {{"Id", 11}})), QStringLiteral("Disarmed"));
+    QCOMPARE(SubMessageFormatter::format(armed), QStringLiteral("Armed"));
+    QCOMPARE(SubMessageFormatter::format(make("EV", {{"Id", 164}})), QStringLiteral("Not Surfaced"));
+    QCOMPARE(PlaneMessageFormatter::format(make("EV", {{"Id", 164}})), QStringLiteral("Unknown Event: 164"));
+    // A kind not known: the record's own numbers, never another kind's names.
+    QCOMPARE(MessageFormatter::format(0, armed), armed->describe());
 }
 
 void TestLogMessages::nullRecords()

@@ -140,6 +140,9 @@ private slots:
     void warningBoxThenData();
     void lossSaidInWords_data();
     void lossSaidInWords();
+    void ticksOfAShortLogWithoutTheDay();
+    void noLogRefused_data();
+    void noLogRefused();
     void ticksCarryTheDay();
     void loadErrors_data();
     void loadErrors();
@@ -307,7 +310,8 @@ void TestLogWindow::lossSaidInWords_data()
 
     const QByteArray steady = valueLog(steps(0, 9, 0.01));
     QTest::newRow("valid") << steady << QStringList() << 9.0;
-    QTest::newRow("joined") << steady + steady << QStringList() << 18.0;
+    // Two boots: the second drawn a second after the first; a boot is no loss.
+    QTest::newRow("joined") << steady + steady << QStringList() << 19.0;
     QTest::newRow("doubled format") << [] {
         DataFlashWriter w;
         w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
@@ -321,7 +325,33 @@ void TestLogWindow::lossSaidInWords_data()
         QVector<QPair<double, double>> rows = steps(0, 9, 0.01);
         rows[400].first = 30064835.0;
         return valueLog(rows);
-    }() << QStringList{"1 rows left out whose time stamp", "VAL 1"} << 9.0;
+    }() << QStringList{"1 rows whose time stamp disagrees with the rows around it", "VAL 1"} << 9.0;
+}
+
+// A file of no log record (empty, a telemetry log named .bin) is refused in
+// the words of the tools, not shown as an empty or damaged log.
+void TestLogWindow::noLogRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QByteArray tlog;
+    for (int i = 0; i < 400; ++i)
+        tlog += QByteArray::fromHex("0000000000000001fd0900000001010000000000000000000203510403") + char(i);
+    QTest::newRow("a telemetry log") << tlog;
+}
+
+void TestLogWindow::noLogRefused()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = writeLog(dir, QStringLiteral("nolog.bin"), bytes);
+    Operator op;
+    auto window = openLog(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!op.seen.isEmpty(), 60000);
+    QCOMPARE(op.seen.size(), 1);
+    QCOMPARE(op.seen.first().title, QStringLiteral("Error"));
+    QCOMPARE(op.seen.first().text, LogDataStatus::noLogText(path, bytes.size()));
+    QVERIFY(op.seen.first().text.contains(QStringLiteral("holds no log (")));
+    QVERIFY(!window->isLoaded());
 }
 
 void TestLogWindow::lossSaidInWords()
@@ -338,6 +368,22 @@ void TestLogWindow::lossSaidInWords()
         QVERIFY2(op.seen.first().text.contains(word), qPrintable(op.seen.first().text));
     QVERIFY(qAbs(window->logStore()->endSeconds() - end) < 1e-6);
     QVERIFY(window->xMaximum() <= qint64(end) + 1);
+}
+
+void TestLogWindow::ticksOfAShortLogWithoutTheDay()
+{
+    // A four-minute log from its boot: the view's margin before 0 s is no
+    // other day, the ticks read in clock time alone and do not overlap.
+    const QString path = writeLog(dir, QStringLiteral("short.bin"), valueLog(steps(0, 240, 1)));
+    Operator op;
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->resize(800, 600);
+    window->plotWidget()->replot();
+    const QVector<QString> labels = window->timeAxis()->tickVectorLabels();
+    QVERIFY(!labels.isEmpty());
+    for (const QString &label : labels)
+        QVERIFY2(!label.contains(QStringLiteral("day")), qPrintable(label));
 }
 
 void TestLogWindow::ticksCarryTheDay()
@@ -463,7 +509,7 @@ void TestLogWindow::tablePane()
     // Loaded, the table is open with all its rows: plot and table share the
     // height (each keeps at least its minimum).
     QVERIFY(ui.msgDisplayCheckBox->isChecked());
-    QCOMPARE(ui.tableWidget->model(), window->tableModel());
+    QCOMPARE(ui.tableWidget->model(), window->tableShownModel());
     QCOMPARE(ui.tableWidget->model()->rowCount(), 10);
     auto shared = [&ui] {
         const QList<int> sizes = ui.splitter->sizes();
@@ -805,6 +851,12 @@ void TestLogWindow::markerTextsOfFirmware_data()
     QTest::newRow("rover banner, 2") << "" << "ArduRover V4.5.7 (2a3dc4b7)" << -1 << 2 << 10 << "Mode 2";
     QTest::newRow("copter banner, 27") << "" << "ArduCopter V4.5.7 (2a3dc4b7)" << -1 << 27 << 2 << "AUTO RTL";
     QTest::newRow("VER of a sub") << "" << "" << 7 << 19 << 12 << "MANUAL";
+    // No banner, no VER: a name only a sub has decides, a copter's rate gain does not.
+    QTest::newRow("sub-only parameter") << "SURFACE_DEPTH" << "" << -1 << 19 << 12 << "MANUAL";
+    QTest::newRow("sub's joystick gain") << "JS_GAIN_DEFAULT" << "" << -1 << 19 << 12 << "MANUAL";
+    QTest::newRow("plane-only parameter") << "PTCH2SRV_P" << "" << -1 << 25 << 1 << "LOITER ALT QLAND";
+    // Nothing names the kind: the mode's number, not another kind's name.
+    QTest::newRow("no kind") << "" << "" << -1 << 19 << 0 << "Mode:19 ModeNum:19 Reason:1";
     QTest::newRow("VER of a plane") << "" << "" << 3 << 15 << 1 << "GUIDED";
 }
 
@@ -866,9 +918,12 @@ void TestLogWindow::markerTexts()
     // Log order across the kinds: MODE at 1 s, ERR 2, EV 3, MSG 4, MODE 5.
     const QList<QCPItemText *> all = textItems(window->plotWidget());
     QCOMPARE(all.size(), 5);
+    // Each marker stands above the last line of the one before it.
+    double row = 1.0;
     for (int i = 0; i < all.size(); ++i) {
         QCOMPARE(all.at(i)->position->key(), i + 1.0);
-        QCOMPARE(all.at(i)->position->value(), i + 1.0);
+        QCOMPARE(all.at(i)->position->value(), row);
+        row += all.at(i)->text().count(QLatin1Char('\n')) + 1;
     }
 }
 

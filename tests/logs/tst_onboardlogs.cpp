@@ -777,18 +777,25 @@ private slots:
 
     // LOG_DATA with count 0 is the vehicle's end of the log: the download
     // ends with every byte before it, however much the list said; a bin
-    // lost on the way is still asked for.
+    // lost on the way is still asked for. A vehicle that holds less than it
+    // listed may instead answer a request past its end with a short last
+    // frame, again when asked again, and no count 0 (as ArduPilot does): the
+    // log ends there just the same.
     void endOfLog_data()
     {
         QTest::addColumn<int>("listed");
         QTest::addColumn<int>("end");
         QTest::addColumn<QList<int>>("lost");
-        QTest::newRow("at the listed size") << 900 << 900 << QList<int> {};
-        QTest::newRow("100 bytes before the listed size") << 1000 << 900 << QList<int> {};
-        QTest::newRow("early, inside a bin") << 1000 << 850 << QList<int> {};
-        QTest::newRow("early, a bin lost on the way") << 1000 << 900 << QList<int> {3};
-        QTest::newRow("early, in the second chunk") << 50000 << 46170 << QList<int> {};
-        QTest::newRow("at once: an empty log") << 500 << 0 << QList<int> {};
+        QTest::addColumn<bool>("saysEnd");
+        QTest::newRow("at the listed size") << 900 << 900 << QList<int> {} << true;
+        QTest::newRow("100 bytes before the listed size") << 1000 << 900 << QList<int> {} << true;
+        QTest::newRow("early, inside a bin") << 1000 << 850 << QList<int> {} << true;
+        QTest::newRow("early, a bin lost on the way") << 1000 << 900 << QList<int> {3} << true;
+        QTest::newRow("early, in the second chunk") << 50000 << 46170 << QList<int> {} << true;
+        QTest::newRow("at once: an empty log") << 500 << 0 << QList<int> {} << true;
+        QTest::newRow("short last frame, no count 0") << 1000 << 850 << QList<int> {} << false;
+        QTest::newRow("short last frame, a bin lost on the way") << 1000 << 850 << QList<int> {3} << false;
+        QTest::newRow("short last frame in the second chunk") << 86000 << 81920 << QList<int> {} << false;
     }
 
     void endOfLog()
@@ -796,10 +803,11 @@ private slots:
         QFETCH(int, listed);
         QFETCH(int, end);
         QFETCH(QList<int>, lost);
+        QFETCH(bool, saysEnd);
         const QByteArray bytes = pattern(listed, quint32(end));
         srv()->setLogs({{bytes, 1700000000}});
         QVERIFY(this->listed(1));
-        srv()->setDataEnd(end);
+        srv()->setDataEnd(end, saysEnd);
         srv()->loseData(lost);
         ctl()->setTimings({5000, 100, 10});
         QCOMPARE(sha256(downloaded(0)), sha256(bytes.left(end)));

@@ -135,9 +135,7 @@ int main(int argc, char *argv[])
     // An empty file, junk or another kind of file (a firmware .apj) parses
     // to no rows at all: that is no log, and "total 0" would read as one.
     if (total == 0)
-        return program.fail(QStringLiteral("%1 holds no log (%2 bytes read, none of them a log record)")
-                                .arg(args.at(0))
-                                .arg(bytesRead));
+        return program.fail(LogDataStatus::noLogText(args.at(0), bytesRead));
     for (const QString &name : qAsConst(names))
         out << name << ' ' << storage->typeRowCount(name) << '\n';
     out << "total " << total << '\n';
@@ -146,6 +144,8 @@ int main(int argc, char *argv[])
     // What the log lost, in the words the analysis window uses.
     for (const QString &line : status.lossLines())
         out << line << '\n';
+    if (!status.bootLine().isEmpty())
+        out << status.bootLine() << '\n';
     out.flush();
     return program.finish(tool::Done);
 }

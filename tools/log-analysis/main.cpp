@@ -304,9 +304,7 @@ int main(int argc, char **argv)
     const qint64 fileBytes = QFileInfo(file).size();
     const qint64 unread = window->loadStatus().droppedBytes();
     if (window->logStore()->rowCount() == 0)
-        return program.fail(QStringLiteral("%1 holds no log (%2 bytes read, none of them a log record)")
-                                .arg(file)
-                                .arg(fileBytes));
+        return program.fail(LogDataStatus::noLogText(file, fileBytes));
     for (const QString &w : qAsConst(warnings))
         std::printf("warning: %s\n", qPrintable(w));
     if (unread > 0)
@@ -349,6 +347,7 @@ int main(int argc, char **argv)
     const QCPRange view = window->timeAxis()->range();
     std::printf("view: %.17g %.17g\n", view.lower, view.upper);
     std::printf("rows: %d\n", window->logStore()->rowCount());
+    std::printf("boots: %d\n", window->loadStatus().bootCount());
     std::printf("markers: %d\n", window->messages().size());
     for (auto it = window->graphs().constBegin(); it != window->graphs().constEnd(); ++it)
         std::printf("graph %s: %d points\n", qPrintable(it.key()), it.value().second->dataCount());

@@ -171,6 +171,27 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             const int bodyLength = std::max(0, slot->descriptor.length - 3);
             if (size - bodyStart < bodyLength)
                 break; // incomplete: decoded whole once the next block is in
+            // A record is believed by its own bytes: where it ends, the next
+            // one begins. A header whose type byte was damaged names another
+            // type and length, and what it reads is no record.
+            Candidate follower = judgeFollower(data, size, bodyStart + bodyLength, lastBlock);
+            if (follower == Candidate::Refused) {
+                // Bytes that are no header after a record are believed to be
+                // junk after it, unless the length of another type ends the
+                // record at a header: then its type byte was damaged.
+                if (!lastBlock && size - position < 258)
+                    follower = Candidate::NeedMore;
+                else if (!anotherLengthFits(data, size, position, slot->descriptor.length))
+                    follower = Candidate::Taken;
+            }
+            if (follower == Candidate::NeedMore)
+                break;
+            if (follower == Candidate::Refused) {
+                ++droppedBytes;
+                ++position;
+                resyncing = true;
+                continue;
+            }
             if (storeDirectly(*slot, data + bodyStart, bodyLength)) {
                 position = bodyStart + bodyLength;
                 continue;
@@ -187,7 +208,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 return status;
             if (!firmwareNamed && slot->namesFirmware)
                 noteFirmware(slot->values, slot->descriptor.name);
-            if (vehicleType == 0 && slot->isParm)
+            if (!kindDecided() && slot->isParm)
                 guessVehicleType(slot->values);
         }
     }
@@ -210,7 +231,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
         }
     }
     if (!stopRequested)
-        settleHeldAtEnd();
+        flushPending();
     if (!pendingDescriptors.isEmpty())
         registerWithoutClock();
 
@@ -310,8 +331,15 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     TypeSlot &slot = m_typeToDescriptorMap[descriptor.id];
     if (slot.known && slot.descriptor.name == descriptor.name && slot.descriptor.format == descriptor.format
         && slot.descriptor.labels == descriptor.labels && slot.descriptor.length == descriptor.length) {
-        // The same description again after rows: the next log of a joined file.
-        noteLogStartsAgain();
+        // The same description again after rows: the next log of a joined
+        // file, or a reboot that wrote its header again. The logger writes
+        // some formats only before a type's first row, so the header begins
+        // again only at a format already written since the last beginning.
+        if (describedThisBoot.contains(descriptor.id)) {
+            describedThisBoot.clear();
+            noteLogStartsAgain();
+        }
+        describedThisBoot.insert(descriptor.id);
         return;
     }
     if (slot.known) {
@@ -322,6 +350,9 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
         return;
     }
     slot.known = true;
+    describedThisBoot.insert(descriptor.id);
+    if (!knownLengths.contains(descriptor.length))
+        knownLengths.append(descriptor.length);
     slot.isParm = descriptor.name == QLatin1String("PARM");
     slot.namesFirmware = descriptor.name == QLatin1String("MSG")
                          || descriptor.name == QLatin1String("VER");
@@ -345,8 +376,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     if (QLoggingCategory::defaultCategory()->isDebugEnabled())
         qDebug() << "addData" << descriptor.name << descriptor.id << descriptor.length
                  << descriptor.format << descriptor.labels << descriptor.timeFieldIndex;
-    // A held row is stored by its format as it is now: it is settled first.
-    settleHeldAtEnd(descriptor.name);
+    // A waiting row is stored by its format as it is now: it is judged first.
+    flushPending(descriptor.name);
     storage->registerMessageFormat(descriptor.name, descriptor.id, descriptor.length,
                                    descriptor.format, descriptor.labels,
                                    descriptor.timeFieldIndex);
@@ -402,6 +433,35 @@ BinLogParser::Candidate BinLogParser::judgeCandidate(const uchar *data, int size
     const bool header = (data[end] == plainSync1 && data[end + 1] == plainSync2)
                         || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
     return header ? Candidate::Taken : Candidate::Refused;
+}
+
+BinLogParser::Candidate BinLogParser::judgeFollower(const uchar *data, int size, int end, bool lastBlock) const
+{
+    if (end + 3 > size)
+        return lastBlock ? Candidate::Taken : Candidate::NeedMore;
+    const uchar a = data[end];
+    const uchar b = data[end + 1];
+    if ((a == plainSync1 && b == plainSync2) || (a == scrambledSync1 && b == scrambledSync2))
+        return Candidate::Taken;
+    // The next header with one of its two sync bytes damaged still marks
+    // where this record ends, when its type is one the log describes.
+    const uchar type = data[end + 2];
+    const bool oneKept = (a == plainSync1) != (b == plainSync2);
+    if (oneKept && (type == fmtTypeId || m_typeToDescriptorMap[type].known))
+        return Candidate::Taken;
+    return Candidate::Refused;
+}
+
+bool BinLogParser::anotherLengthFits(const uchar *data, int size, int at, int length) const
+{
+    for (const int other : knownLengths) {
+        const int end = at + other;
+        if (other != length && end + 2 <= size
+            && ((data[end] == plainSync1 && data[end + 1] == plainSync2)
+                || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2)))
+            return true;
+    }
+    return false;
 }
 
 bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor &descriptor,
@@ -493,7 +553,7 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
     // Unit records fill the store's tables rather than rows, and parameters
     // are read for the vehicle class until it is known.
     if (!directRecords || !plan.direct || d.id == unitTypeId || d.id == multTypeId
-        || d.id == fmtuTypeId || (slot.isParm && vehicleType == 0)
+        || d.id == fmtuTypeId || (slot.isParm && !kindDecided())
         || (slot.namesFirmware && !firmwareNamed))
         return false;
     if (plan.storeGeneration != storage->formatGeneration()) {
@@ -516,7 +576,7 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
             && DataFlashFields::isHardNaN(field.kind, body + field.offset))
             reportHardNaN(d, field.kind);
     }
-    quint64 time = maxTimeStamp;
+    quint64 raw = maxTimeStamp;
     if (plan.clockInBody) {
         uchar padded[DataFlashFields::maxWidth] = {};
         const uchar *bytes = body + plan.clockOffset;
@@ -525,17 +585,15 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
                 std::memcpy(padded, bytes, size_t(bodyLength - plan.clockOffset));
             bytes = padded;
         }
-        const quint64 raw = DataFlashFields::toUnsigned64(plan.clockKind, bytes);
-        switch (judgeTime(raw, d.name, *plan.lastTime, time)) {
-        case TimeVerdict::Drop:
-            return true;
-        case TimeVerdict::Hold:
-            holdRow(d.name, time, *plan.lastTime, plan.storeHandle, body, bodyLength, LogFieldList(), 0);
-            return true;
-        case TimeVerdict::Keep:
-            break;
-        }
+        raw = DataFlashFields::toUnsigned64(plan.clockKind, bytes);
     }
+    quint64 noClock = 0;
+    quint64 &lastOfType = plan.clockInBody ? *plan.lastTime : noClock;
+    if (!takeAtOnce(plan.clockInBody, raw, lastOfType)) {
+        queueRow(d.name, plan.clockInBody, raw, lastOfType, plan.storeHandle, body, bodyLength, LogFieldList(), 0);
+        return true;
+    }
+    const quint64 time = raw;
     storage->appendRecord(plan.storeHandle, body, bodyLength, time);
     status.noteCleanMessage();
     ++messageCount;

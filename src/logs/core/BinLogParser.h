@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QVector>
 
 // Reads a DataFlash ".bin" log block by block into the parsed-log store.
@@ -83,6 +84,10 @@ private:
     enum class Candidate { Taken, Refused, NeedMore };
     // Whether a header met while searching for the next record starts one.
     Candidate judgeCandidate(const uchar *data, int size, int at, bool lastBlock) const;
+    // Whether the record ending at `end` is followed by another (or the log's end).
+    Candidate judgeFollower(const uchar *data, int size, int end, bool lastBlock) const;
+    // Whether a record at `at` ends at a header with a length other than `length`.
+    bool anotherLengthFits(const uchar *data, int size, int at, int length) const;
     // Why rows of this format cannot be read, or empty when they can.
     static QString unreadableBecause(const binDescriptor &descriptor);
     // The body length its fields take (the declared one when a field is unknown).
@@ -108,4 +113,6 @@ private:
     qint32 messageType = 0;
     QVector<TypeSlot> m_typeToDescriptorMap;
     QList<binDescriptor> pendingDescriptors;
+    QVector<int> knownLengths{fmtRecordLength};
+    QSet<int> describedThisBoot; // type ids whose format came since the log last began // of every type described, the format record's too
 };

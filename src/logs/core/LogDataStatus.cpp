@@ -136,7 +136,8 @@ QStringList LogDataStatus::lossLines() const
         QStringList perType;
         for (auto it = m_untrustedTimes.constBegin(); it != m_untrustedTimes.constEnd(); ++it)
             perType << it.key() + QLatin1Char(' ') + number(it.value());
-        lines << QStringLiteral("%1 rows left out whose time stamp breaks the order of the log's clock: %2.")
+        lines << QStringLiteral("%1 rows whose time stamp disagrees with the rows around it: their values are in "
+                                "the table, their time is left out of the plot: %2.")
                      .arg(number(untrustedTimeCount()), perType.join(QStringLiteral(", ")));
     }
     const qint64 damaged = qint64(m_droppedBytes) - m_cutBytes;
@@ -149,6 +150,20 @@ QStringList LogDataStatus::lossLines() const
                             .arg(m_cutType, number(m_cutBytes)));
     }
     return lines;
+}
+
+QString LogDataStatus::noLogText(const QString &file, qint64 bytesRead)
+{
+    return QStringLiteral("%1 holds no log (%2 bytes read, none of them a log record)").arg(file).arg(bytesRead);
+}
+
+QString LogDataStatus::bootLine() const
+{
+    if (m_boots < 2)
+        return QString();
+    return QStringLiteral("%1 boots in this log: each is drawn after the one before, a line between them, "
+                          "with its own times.")
+        .arg(m_boots);
 }
 
 QString LogDataStatus::lossReport() const

@@ -66,8 +66,15 @@ public:
     void noteTypeDropped(const QString &type, const QString &reason);
     // One row of a type dropped as above.
     void noteRowLost(const QString &type);
-    // One row left out because its time stamp cannot be trusted.
+    // One row whose time stamp cannot be trusted: its values are kept, its
+    // time is left out of the plot.
     void noteUntrustedTime(const QString &type);
+    // The clock went back to start a new boot in the same log.
+    void noteBoot() { ++m_boots; }
+    // Boots in the log, each a part of its own on the time axis.
+    int bootCount() const { return m_boots; }
+    // "2 boots in this log ..." for a log of several boots, else empty.
+    QString bootLine() const;
     // The log ends inside a record: its last `bytes` bytes are part of one.
     void setCutRecord(qint64 bytes, const QString &type);
 
@@ -79,6 +86,9 @@ public:
 
     // What the log lost, in words, one line each; empty when nothing was.
     QStringList lossLines() const;
+    // What is said of a file that parses to no row at all (empty, junk,
+    // another kind of file): no log, rather than an empty one.
+    static QString noLogText(const QString &file, qint64 bytesRead);
     // The same as one text for a message box: empty for an undamaged log.
     QString lossReport() const;
 
@@ -99,6 +109,7 @@ private:
     QMap<QString, qint64> m_lostRows;
     QMap<QString, qint64> m_untrustedTimes;
     qint64 m_cutBytes = 0;
+    int m_boots = 1;
     QString m_cutType;
 };
 

@@ -3,6 +3,7 @@
 #include "VehicleModes.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -164,25 +165,26 @@ bool LogParserBase::storeDataMessage(LogFieldList &values, const typeDescriptor 
     // The caller's list is reused for the next packet of this type, so a clock
     // slot put in front is taken away again once the row is stored.
     const bool slotAdded = descriptor.needsTimeField();
+    int index = descriptor.timeFieldIndex;
+    bool hasClock = false;
+    quint64 raw = 0;
+    quint64 *lastOfType = nullptr;
     if (slotAdded) {
         row->prepend(qMakePair(timeFieldName, QVariant(maxTimeStamp)));
-    } else {
-        const int index = descriptor.timeFieldIndex;
-        if (index >= 0 && index < row->size()) {
-            quint64 &lastOfType = lastTimeStampOf(descriptor.name);
-            const quint64 raw = row->at(index).second.toULongLong();
-            quint64 time = 0;
-            switch (judgeTime(raw, descriptor.name, lastOfType, time)) {
-            case TimeVerdict::Drop:
-                return true;
-            case TimeVerdict::Hold:
-                holdRow(descriptor.name, time, lastOfType, -1, nullptr, 0, *row, index);
-                return true;
-            case TimeVerdict::Keep:
-                (*row)[index].second = QVariant(time);
-                break;
-            }
-        }
+        index = 0;
+    } else if (index >= 0 && index < row->size()) {
+        hasClock = true;
+        raw = row->at(index).second.toULongLong();
+        lastOfType = &lastTimeStampOf(descriptor.name);
+        (*row)[index].second = QVariant(raw);
+    }
+    quint64 noClock = 0;
+    if (!takeAtOnce(hasClock, raw, lastOfType ? *lastOfType : noClock)) {
+        queueRow(descriptor.name, hasClock, raw, lastOfType ? *lastOfType : noClock, -1, nullptr, 0, *row,
+                 index);
+        if (slotAdded)
+            row->removeFirst();
+        return true;
     }
 
     const bool accepted = storage->appendMessageRow(descriptor.name, *row);
@@ -224,122 +226,198 @@ LogFieldList LogParserBase::repairValues(const LogFieldList &values,
     return result;
 }
 
-LogParserBase::TimeVerdict LogParserBase::judgeTime(quint64 raw, const QString &type,
-                                                    quint64 &lastOfType, quint64 &time)
+bool LogParserBase::continuesClock(quint64 raw, quint64 lastOfType) const
 {
-    const double lead = kClockLeadSeconds * timeDivider;
+    const double t = double(raw);
     const double lag = kClockLagSeconds * timeDivider;
-    time = raw + timeOffset;
-    if (restartPending) {
-        restartPending = false;
-        settleHeldAtEnd();
-        if (hasTrustedTime && double(time) + lag < double(maxTimeStamp)) {
-            // The next log's clock starts again: its rows follow the last one's.
-            qDebug() << "A new log in the same file: its times follow" << maxTimeStamp;
-            timeOffset = maxTimeStamp;
-            time = raw + timeOffset;
+    return hasTrustedTime && t + lag >= double(lastOfType) && t + lag >= double(maxTimeStamp)
+           && t <= double(maxTimeStamp) + kClockLeadSeconds * timeDivider;
+}
+
+bool LogParserBase::takeAtOnce(bool hasClock, quint64 raw, quint64 &lastOfType)
+{
+    // Rows wait behind a row that waits, so that the store keeps the file's order.
+    if (!pending.empty())
+        return false;
+    if (!hasClock)
+        return true; // it takes the newest trusted time
+    if (restartPending)
+        return false;
+    if (!continuesClock(raw, lastOfType))
+        return false;
+    acceptTime(raw, lastOfType);
+    return true;
+}
+
+void LogParserBase::queueRow(const QString &type, bool hasClock, quint64 raw, quint64 &lastOfType, int handle,
+                             const uchar *body, int bodyLength, const LogFieldList &values, int clockIndex)
+{
+    PendingRow row;
+    row.type = type;
+    row.hasClock = hasClock;
+    row.raw = raw;
+    row.lastOfType = hasClock ? &lastOfType : nullptr;
+    row.handle = handle;
+    if (handle >= 0)
+        row.body = QByteArray(reinterpret_cast<const char *>(body), bodyLength);
+    else
+        row.values = values;
+    row.clockIndex = clockIndex;
+    pending.push_back(std::move(row));
+    drainPending(false);
+}
+
+void LogParserBase::noteLogStartsAgain()
+{
+    if (messageCount == 0 && pending.empty())
+        return;
+    // The rows before the header belong to the boot before: judged with what
+    // follows them in that boot.
+    flushPending();
+    restartPending = true;
+}
+
+void LogParserBase::flushPending(const QString &type)
+{
+    if (!type.isEmpty()
+        && std::none_of(pending.cbegin(), pending.cend(), [&](const PendingRow &row) { return row.type == type; }))
+        return;
+    drainPending(true);
+}
+
+void LogParserBase::drainPending(bool all)
+{
+    while (!pending.empty()) {
+        PendingRow &front = pending.front();
+        Verdict verdict = Verdict::Timed;
+        if (front.hasClock) {
+            if (restartPending && hasTrustedTime && front.raw < maxTimeStamp) {
+                // After a new log's header the clock going back at all is a boot.
+                verdict = Verdict::NewBoot;
+            } else if (restartPending || !continuesClock(front.raw, *front.lastOfType)) {
+                if (!all && pending.size() <= size_t(kJudgeWindow))
+                    return; // judged once enough rows follow it
+                verdict = judgeFront();
+            }
+            restartPending = false;
         }
-        stepsBack.clear();
-        acceptTime(time, lastOfType);
-        return TimeVerdict::Keep;
+        PendingRow row = std::move(pending.front());
+        pending.pop_front();
+        storePending(row, verdict);
     }
-    for (int i = 0; i < heldRows.size();) {
-        const HeldRow &held = heldRows.at(i);
-        const double t = double(time);
-        if (held.type == type) {
-            // The rows of its type go on from the held one when this row is
-            // nearer to it than to the type's earlier rows.
-            const bool goesOn = held.typeSeen
-                                    ? std::abs(t - double(held.time)) < std::abs(t - double(held.typeBefore))
-                                    : t + lag >= double(held.time);
-            settleHeld(i, goesOn && held.time >= lastOfType);
-        } else if (held.time > held.before && std::abs(t - double(held.time)) <= lag) {
-            // Another type's row goes on from a row held for being ahead: a
-            // pause of the whole log; the row is kept, in its place.
-            settleHeld(i, held.time >= *held.lastOfType);
-        } else {
-            ++i;
+}
+
+LogParserBase::Verdict LogParserBase::judgeFront() const
+{
+    const PendingRow &front = pending.front();
+    const double t = double(front.raw);
+    const double lag = kClockLagSeconds * timeDivider;
+
+    // The clock before it: stamps well after this one.
+    int before = 0, ahead = 0;
+    for (const quint64 s : trustedRing) {
+        ++before;
+        if (double(s) > t + lag)
+            ++ahead;
+    }
+    const bool behindType = double(*front.lastOfType) > t + lag;
+    // The rows after it: well before it (it is ahead of them), and those that
+    // go on from it below the clock (a boot that began with it).
+    // A row after it counts against it only where it goes on from the
+    // clock: rows of a later boot (well below the clock) say nothing of it.
+    int after = 0, earlier = 0, goOnBelow = 0, ofType = 0, ofTypeEarlier = 0, next = 0, nextEarlier = 0;
+    const double clockFloor = hasTrustedTime ? double(maxTimeStamp) - lag : -1.0;
+    for (size_t i = 1; i < pending.size() && after < kJudgeWindow; ++i) {
+        const PendingRow &row = pending[i];
+        if (!row.hasClock)
+            continue;
+        const double s = double(row.raw);
+        ++after;
+        const bool below = s + lag < t && s >= clockFloor;
+        if (below)
+            ++earlier;
+        if (next < 2) {
+            ++next;
+            if (s + lag < t)
+                ++nextEarlier;
+        }
+        if (s + lag >= t && s + lag < double(maxTimeStamp))
+            ++goOnBelow;
+        if (row.type == front.type && ofType < kTypeWindow) {
+            ++ofType;
+            if (below)
+                ++ofTypeEarlier;
         }
     }
-    // The first stamp has nothing to be judged against and is taken; rows
-    // without a clock of their own take the newest trusted time.
-    if (hasTrustedTime
-        && (double(time) > double(maxTimeStamp) + lead || double(time) + lag < double(maxTimeStamp)))
-        return TimeVerdict::Hold;
-    if (time < lastOfType) {
-        auto followed = stepsBack.find(type);
-        if (followed != stepsBack.end() && time >= followed.value()) {
-            // A second row below the type's last time, in order with the
-            // first: that last row was the one out of line, not its followers.
-            stepsBack.erase(followed);
-            lastOfType = time;
-            acceptTime(time, lastOfType);
-            return TimeVerdict::Keep;
-        }
-        stepsBack.insert(type, time);
+    // The log's first stamp has no clock to go on from: the rows right after
+    // it say whether it is far ahead of them.
+    if (!hasTrustedTime)
+        return next > 0 && nextEarlier == next ? Verdict::Untimed : Verdict::Timed;
+
+    const bool behindClock = before > 0 && 2 * ahead > before;
+    if (behindClock || behindType) {
+        const bool othersFollow = after > 0 && 2 * goOnBelow > after;
+        // Its own type goes back and the log goes on from there: a reboot.
+        if (behindClock && behindType && othersFollow)
+            return Verdict::NewBoot;
+        // Rows of types written in a block after the others, late but each
+        // type in its order, and the rows after them go on from there.
+        if (behindClock && !behindType && othersFollow)
+            return Verdict::Timed;
+        return Verdict::Untimed;
+    }
+    // Ahead of the rows after it. With few rows left to tell (a sparse end
+    // of a log), only a jump beyond any pause of logging counts.
+    const bool farAhead = hasTrustedTime && t > double(maxTimeStamp) + kPauseSeconds * timeDivider;
+    if (after > 0 && 2 * earlier > after && (after >= 3 || farAhead))
+        return Verdict::Untimed;
+    if (ofType > 0 && 2 * ofTypeEarlier > ofType)
+        return Verdict::Untimed;
+    // Nothing after it to confirm a jump ahead: a last row after a pause at most.
+    if (after == 0 && hasTrustedTime && t > double(maxTimeStamp) + kPauseSeconds * timeDivider)
+        return Verdict::Untimed;
+    return Verdict::Timed;
+}
+
+void LogParserBase::startBoot()
+{
+    status.noteBoot();
+    trustedRing.clear();
+    trustedNext = 0;
+    for (auto it = lastTimeStamps.begin(); it != lastTimeStamps.end(); ++it)
+        it.value() = 0;
+    hasTrustedTime = false;
+    maxTimeStamp = 0;
+    storage->beginPart(quint64(kGapSeconds * timeDivider));
+}
+
+void LogParserBase::storePending(PendingRow &row, Verdict verdict)
+{
+    if (verdict == Verdict::NewBoot) {
+        startBoot();
+        verdict = Verdict::Timed;
+    }
+    const bool timed = verdict == Verdict::Timed;
+    if (row.hasClock && timed) {
+        acceptTime(row.raw, *row.lastOfType);
+    } else if (row.hasClock) {
         if (timeWarningCount < 50) {
-            qDebug() << "Corrupt data read: Time for " << type << " is not increasing! Last valid time stamp:"
-                     << lastOfType << " actual read time stamp is:" << time;
+            qDebug() << "Time stamp of a" << row.type << "row cannot be trusted:" << row.raw;
             ++timeWarningCount;
         }
-        status.addTimeError(messageCount, QStringLiteral("Log time for ") + type
-                                              + QStringLiteral(" is not increasing! Last Time:")
-                                              + QString::number(lastOfType) + QStringLiteral(" new Time:")
-                                              + QString::number(time));
-        status.noteUntrustedTime(type);
-        return TimeVerdict::Drop;
-    }
-    if (!stepsBack.isEmpty())
-        stepsBack.remove(type);
-    acceptTime(time, lastOfType);
-    return TimeVerdict::Keep;
-}
-
-void LogParserBase::acceptTime(quint64 time, quint64 &lastOfType)
-{
-    lastOfType = std::max(lastOfType, time);
-    minTrustedTime = hasTrustedTime ? std::min(minTrustedTime, time) : time;
-    maxTimeStamp = hasTrustedTime ? std::max(maxTimeStamp, time) : time;
-    hasTrustedTime = true;
-}
-
-void LogParserBase::holdRow(const QString &type, quint64 time, quint64 &lastOfType, int handle,
-                            const uchar *body, int bodyLength, const LogFieldList &values, int clockIndex)
-{
-    HeldRow held;
-    held.type = type;
-    held.time = time;
-    held.before = maxTimeStamp;
-    held.typeSeen = lastTimeStamps.contains(type) && lastOfType > 0;
-    held.typeBefore = lastOfType;
-    held.lastOfType = &lastOfType;
-    held.handle = handle;
-    if (handle >= 0)
-        held.body = QByteArray(reinterpret_cast<const char *>(body), bodyLength);
-    else
-        held.values = values;
-    held.clockIndex = clockIndex;
-    heldRows.append(held);
-}
-
-void LogParserBase::settleHeld(int index, bool keep)
-{
-    HeldRow held = heldRows.takeAt(index);
-    if (!keep) {
-        qDebug() << "Time stamp of a" << held.type << "row cannot be trusted:" << held.time;
-        status.addTimeError(messageCount, QStringLiteral("Log time for ") + held.type
+        status.addTimeError(messageCount, QStringLiteral("Log time for ") + row.type
                                               + QStringLiteral(" is out of line with the rows around it: ")
-                                              + QString::number(held.time));
-        status.noteUntrustedTime(held.type);
-        return;
+                                              + QString::number(row.raw));
+        status.noteUntrustedTime(row.type);
     }
-    acceptTime(held.time, *held.lastOfType);
-    if (held.handle >= 0) {
-        storage->appendRecord(held.handle, reinterpret_cast<const uchar *>(held.body.constData()),
-                              held.body.size(), held.time);
+    const quint64 time = row.hasClock ? row.raw : maxTimeStamp;
+    if (row.handle >= 0) {
+        storage->appendRecord(row.handle, reinterpret_cast<const uchar *>(row.body.constData()), row.body.size(),
+                              time, timed);
     } else {
-        held.values[held.clockIndex].second = QVariant(held.time);
-        if (!storage->appendMessageRow(held.type, held.values)) {
+        if (row.clockIndex >= 0 && row.clockIndex < row.values.size())
+            row.values[row.clockIndex].second = QVariant(time);
+        if (!storage->appendMessageRow(row.type, row.values, timed)) {
             status.addDataError(messageCount, storage->lastProblem());
             return;
         }
@@ -348,29 +426,16 @@ void LogParserBase::settleHeld(int index, bool keep)
     ++messageCount;
 }
 
-bool LogParserBase::keptAtEnd(const HeldRow &held) const
+void LogParserBase::acceptTime(quint64 time, quint64 &lastOfType)
 {
-    if (held.time < *held.lastOfType)
-        return false;
-    // Ahead of the log with nothing after it: kept when it does not reach
-    // further than the log's length again (a last row after a pause; a
-    // flipped high bit of a stamp lands far beyond).
-    if (held.time > held.before) {
-        const double span = std::max(double(held.before) - double(minTrustedTime), kPauseSeconds * timeDivider);
-        return double(held.time) <= double(held.before) + span;
-    }
-    // Behind: kept within the log's own times.
-    return double(held.time) + kClockLagSeconds * timeDivider >= double(minTrustedTime);
-}
-
-void LogParserBase::settleHeldAtEnd(const QString &type)
-{
-    for (int i = 0; i < heldRows.size();) {
-        if (!type.isEmpty() && heldRows.at(i).type != type) {
-            ++i;
-            continue;
-        }
-        settleHeld(i, keptAtEnd(heldRows.at(i)));
+    lastOfType = std::max(lastOfType, time);
+    maxTimeStamp = hasTrustedTime ? std::max(maxTimeStamp, time) : time;
+    hasTrustedTime = true;
+    if (trustedRing.size() < size_t(kJudgeWindow)) {
+        trustedRing.push_back(time);
+    } else {
+        trustedRing[trustedNext] = time;
+        trustedNext = (trustedNext + 1) % trustedRing.size();
     }
 }
 
@@ -407,6 +472,8 @@ void LogParserBase::noteFirmware(const LogFieldList &values, const QString &type
 
 void LogParserBase::guessVehicleType(const LogFieldList &values)
 {
+    if (kindDecided())
+        return;
     QString name;
     bool decided = false;
     for (const auto &pair : values) {
@@ -417,6 +484,7 @@ void LogParserBase::guessVehicleType(const LogFieldList &values)
         }
         if (pair.first == QLatin1String("type")) {
             vehicleType = pair.second.toInt();
+            kindFromNames = vehicleType != 0;
             name = values.first().second.toString();
             decided = true;
             break;
@@ -424,14 +492,34 @@ void LogParserBase::guessVehicleType(const LogFieldList &values)
     }
     if (!decided && !values.isEmpty())
         name = values.first().second.toString();
-    if (vehicleType == 0) {
-        if (name == QLatin1String("RATE_RLL_P") || name == QLatin1String("H_SWASH_PLATE")
-            || name == QLatin1String("ATC_RAT_RLL_P"))
-            vehicleType = 2;
-        else if (name == QLatin1String("PTCH2SRV_P"))
-            vehicleType = 1;
-        else if (name == QLatin1String("SKID_STEER_OUT"))
-            vehicleType = 10;
+    // Names only one kind of vehicle has decide it. The copter's rate
+    // controller names are a sub's too: they make a copter only until a
+    // sub's own name says otherwise.
+    static const QSet<QString> subOnly{QStringLiteral("SURFACE_DEPTH"), QStringLiteral("JS_GAIN_DEFAULT"),
+                                       QStringLiteral("JS_GAIN_MAX"), QStringLiteral("JS_GAIN_MIN"),
+                                       QStringLiteral("JS_GAIN_STEPS"), QStringLiteral("JS_THR_GAIN"),
+                                       QStringLiteral("JS_CAM_TILT_STEP"), QStringLiteral("JS_LIGHTS_STEP")};
+    static const QSet<QString> planeOnly{QStringLiteral("PTCH2SRV_P"), QStringLiteral("RLL2SRV_P"),
+                                         QStringLiteral("TECS_CLMB_MAX"), QStringLiteral("ARSPD_FBW_MIN"),
+                                         QStringLiteral("Q_ENABLE")};
+    static const QSet<QString> roverOnly{QStringLiteral("SKID_STEER_OUT"), QStringLiteral("CRUISE_SPEED"),
+                                         QStringLiteral("CRUISE_THROTTLE"), QStringLiteral("ATC_STR_RAT_P")};
+    static const QSet<QString> copterOnly{QStringLiteral("H_SWASH_PLATE"), QStringLiteral("H_SW_TYPE")};
+    static const QSet<QString> copterOrSub{QStringLiteral("RATE_RLL_P"), QStringLiteral("ATC_RAT_RLL_P")};
+    VehicleModes::Kind kind = VehicleModes::Kind::Unknown;
+    if (subOnly.contains(name))
+        kind = VehicleModes::Kind::Sub;
+    else if (planeOnly.contains(name))
+        kind = VehicleModes::Kind::Plane;
+    else if (roverOnly.contains(name))
+        kind = VehicleModes::Kind::Rover;
+    else if (copterOnly.contains(name))
+        kind = VehicleModes::Kind::Copter;
+    if (kind != VehicleModes::Kind::Unknown) {
+        kindFromNames = true;
+        vehicleType = VehicleModes::mavTypeOf(kind);
+    } else if (vehicleType == 0 && copterOrSub.contains(name)) {
+        vehicleType = VehicleModes::mavTypeOf(VehicleModes::Kind::Copter);
     }
     if (vehicleType != 0)
         status.setVehicleType(vehicleType);

@@ -12,6 +12,8 @@
 #include <QVector>
 
 #include <atomic>
+#include <deque>
+#include <vector>
 
 // Everything of a flight-log parse that does not depend on the byte format:
 // the clock field, time checks and repairs, shaping rows for the store, the
@@ -50,36 +52,47 @@ protected:
     void detectTimeField(typeDescriptor &descriptor);
     bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
     void guessVehicleType(const LogFieldList &values);
-    // Whether a row's clock can be trusted. A DataFlash writer stamps every
-    // row from one clock as it writes, so a row is kept at once when its
-    // stamp lies within kClockLeadSeconds ahead of and kClockLagSeconds behind
-    // the newest trusted time and does not step back within its type's own
-    // rows. A row outside that window is held until the log goes on to its
-    // time, or the next row of its type tells a real gap (it goes on from the
-    // held time) from a damaged stamp (it stays near the type's earlier rows);
-    // a row still held at the end is kept when it lies within the log's times
-    // or not far past them. A damaged stamp's row is left out and counted,
-    // never plotted.
-    enum class TimeVerdict { Keep, Hold, Drop };
-    TimeVerdict judgeTime(quint64 raw, const QString &type, quint64 &lastOfType, quint64 &time);
-    // Keeps the row judged Hold until it is settled: a packet stored as bytes
-    // (`handle` >= 0) or a row of values with its clock at `clockIndex`.
-    void holdRow(const QString &type, quint64 time, quint64 &lastOfType, int handle, const uchar *body,
-                 int bodyLength, const LogFieldList &values, int clockIndex);
-    // Settles held rows as at the end of the log: every one, or those of `type`.
-    void settleHeldAtEnd(const QString &type = QString());
-    // A format record of a known type came again after rows: a new log
-    // begins in the same file, and its clock may start over.
-    void noteLogStartsAgain() { restartPending = messageCount > 0; }
+    // Time stamps are judged per row, in file order, against the rows
+    // around it: the newest trusted stamps before it (the log's clock), the
+    // rows after it (any type and its own type) and its type's last trusted
+    // stamp. A row that continues the clock is taken at once; any other
+    // waits until kJudgeWindow rows follow it (or the log ends), so that a
+    // stamp is judged by a majority of its neighbours: one bad stamp, a few
+    // that agree with each other or a run of them cost only their own rows'
+    // time, never the rows after them. A row whose stamp cannot be trusted
+    // keeps its values (the table shows them) and is left out of the plot.
+    // A clock that goes back and is followed there by the rows after it
+    // starts a new boot, a part of its own.
+    //
+    // Whether a row with its own stamp (`hasClock`) can be stored at once;
+    // when so its time is taken as the log's clock.
+    bool takeAtOnce(bool hasClock, quint64 raw, quint64 &lastOfType);
+    // Queues a row that must wait: a packet kept as bytes (`handle` >= 0)
+    // or a row of values whose clock sits at `clockIndex`.
+    void queueRow(const QString &type, bool hasClock, quint64 raw, quint64 &lastOfType, int handle,
+                  const uchar *body, int bodyLength, const LogFieldList &values, int clockIndex);
+    // Judges and stores every queued row with the neighbours known so far
+    // (the log's end, a format change of a queued type, a new log's header).
+    // With a type: only when a row of that type waits.
+    void flushPending(const QString &type = QString());
+    // A format record of a known type came again after rows: a new log's
+    // header in the same file. When the clock then goes back, a boot begins.
+    void noteLogStartsAgain();
 
-    // Rows of a busy log are stamped milliseconds apart, so a row further
-    // ahead is held and judged by the next one of its type (a flipped bit of
-    // a stamp moves it by a power of two); rows written a little after their
-    // stamp may lag the newest time.
+    // Stamps this far ahead of the clock are taken at once (rows of a busy
+    // log are milliseconds apart); rows written a little after their stamp
+    // may lag it by kClockLagSeconds, also within their type.
     static constexpr double kClockLeadSeconds = 0.25;
     static constexpr double kClockLagSeconds = 1.0;
-    // A pause of logging that a last row may follow, however short the log before it.
+    // A pause of logging that a last row may follow, with no row after it to confirm.
     static constexpr double kPauseSeconds = 600.0;
+    // Neighbours that judge a stamp: more than twice the longest run of bad
+    // stamps a log may hold and still lose only those rows' time.
+    static constexpr int kJudgeWindow = 256;
+    // Rows of the same type after it that judge a stamp as well.
+    static constexpr int kTypeWindow = 8;
+    // The least room between two boots on the time axis.
+    static constexpr double kGapSeconds = 1.0;
 
     // The vehicle as the firmware names itself: the banner of a MSG record
     // ("ArduSub V4.1.0 (...)") or the build type of VER. It outranks the
@@ -94,6 +107,9 @@ protected:
     qint64 messageCount = 0;
     qint32 vehicleType = 0;
     bool firmwareNamed = false;
+    bool kindFromNames = false; // a parameter name only one kind has decided it
+    // Whether parameter names can no longer change the vehicle kind.
+    bool kindDecided() const { return firmwareNamed || kindFromNames; }
     LogDataStatus status;
     QString timeFieldName;
     double timeDivider = 0.0;
@@ -105,33 +121,33 @@ protected:
     QList<QPair<QString, double>> timeFieldCandidates;
     QHash<QString, quint64> lastTimeStamps;
     quint64 maxTimeStamp = 0;
-    quint64 timeOffset = 0;
     bool hasTrustedTime = false;
     bool restartPending = false;
 
 private:
-    struct HeldRow
+    struct PendingRow
     {
         QString type;
-        quint64 time = 0;
-        quint64 before = 0;        // the newest trusted time when it was held
-        bool typeSeen = false;     // the type had a trusted row before it
-        quint64 typeBefore = 0;    // that row's time
+        bool hasClock = false;
+        quint64 raw = 0;
         quint64 *lastOfType = nullptr;
         int handle = -1;
         QByteArray body;
         LogFieldList values;
         int clockIndex = 0;
     };
-    void settleHeld(int index, bool keep);
-    bool keptAtEnd(const HeldRow &row) const;
+    enum class Verdict { Timed, Untimed, NewBoot };
+    Verdict judgeFront() const;
+    void drainPending(bool all);
+    void storePending(PendingRow &row, Verdict verdict);
     void acceptTime(quint64 time, quint64 &lastOfType);
-    QVector<HeldRow> heldRows;
-    quint64 minTrustedTime = 0;
+    void startBoot();
+    bool continuesClock(quint64 raw, quint64 lastOfType) const;
 
-    // Per type, the time of a row just left out for stepping back, until a
-    // row of that type is kept.
-    QHash<QString, quint64> stepsBack;
+    std::deque<PendingRow> pending;
+    // The newest kJudgeWindow trusted stamps of the current boot.
+    std::vector<quint64> trustedRing;
+    size_t trustedNext = 0;
 
     bool storeDataMessage(LogFieldList &values, const typeDescriptor &descriptor);
     LogFieldList repairValues(const LogFieldList &values, const typeDescriptor &descriptor) const;

@@ -103,6 +103,8 @@ void LogParserThread::run()
         emit error(QStringLiteral("Log loading Canceled"));
         return;
     }
+    for (const QString &path : qAsConst(seriesToPrepare))
+        storage->prepareSeries(path);
     qDebug() << "Plot Log loading took" << seconds << "seconds -" << file.pos() << "of"
              << file.size() << "bytes used";
     emit done(status);

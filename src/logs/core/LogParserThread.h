@@ -22,6 +22,9 @@ public:
     ~LogParserThread() override;
 
     Q_INVOKABLE void loadFile(const QString &fileName);
+    // Series the reader needs at once after the load, read on this thread
+    // at the end of the parse (see LogdataStorage::prepareSeries). Set before loadFile.
+    void setSeriesToPrepare(const QStringList &paths) { seriesToPrepare = paths; }
     void stopLoading();
 
     void onProgress(qint64 position, qint64 size) override;
@@ -38,6 +41,7 @@ protected:
 
 private:
     QString fileName;
+    QStringList seriesToPrepare;
     std::atomic<bool> stopRequested{false};
     QSharedPointer<LogdataStorage> storage;
     ILogParser *currentParser = nullptr;

@@ -50,6 +50,7 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
     if (tableIt == m_tableByName.constEnd()) {
         m_tableByName.insert(typeName, int(m_tables.size()));
         m_tables.push_back(std::make_unique<RecordTable>(typeName, format, labels.size(), timeFieldIndex));
+        m_tables.back()->setParts(&m_parts);
     } else {
         m_tables[size_t(tableIt.value())]->adoptFormat(format, labels.size(), timeFieldIndex);
     }
@@ -57,7 +58,7 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
     return true;
 }
 
-bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldList &values)
+bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldList &values, bool timed)
 {
     const auto formatIt = m_formats.constFind(typeName);
     if (formatIt == m_formats.constEnd()) {
@@ -100,9 +101,57 @@ bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldLis
         countRow(table);
         return true;
     }
-    m_tables[size_t(table)]->appendValues(values, t, quint32(m_rowTable.rowCount()));
-    noteRowStored(table, t);
+    const quint64 axis = axisTime(t, timed);
+    m_tables[size_t(table)]->appendValues(values, axis, t, quint32(m_rowTable.rowCount()), timed);
+    noteRowStored(table, axis, timed);
     return true;
+}
+
+quint64 LogdataStorage::axisTime(quint64 raw, bool timed)
+{
+    if (!timed)
+        return m_lastArrivalTime; // in its place among the rows, never drawn
+    if (m_shiftPending) {
+        // The new boot's first drawn row: it follows the last boot's end.
+        const quint64 end = m_maxTime;
+        const quint64 span = m_minTime <= m_maxTime ? m_maxTime - m_minTime : 0;
+        const quint64 start = end + std::max(m_partGap, span / 50);
+        m_parts.back().shift = start > raw ? start - raw : 0;
+        m_shiftPending = false;
+    }
+    return raw + m_parts.back().shift;
+}
+
+void LogdataStorage::beginPart(quint64 gap)
+{
+    if (m_rowsCountedOnly)
+        return;
+    if (m_partRanges.back().first > m_partRanges.back().last && m_parts.size() > 1) {
+        // A boot with nothing drawn yet gives way to the next.
+        m_parts.back().firstGlobalRow = quint32(m_rowTable.rowCount());
+    } else {
+        PartShift part;
+        part.firstGlobalRow = quint32(m_rowTable.rowCount());
+        m_parts.push_back(part);
+        m_partRanges.push_back(PartRange());
+    }
+    m_partGap = gap;
+    m_shiftPending = true;
+    for (const auto &table : m_tables)
+        table->setParts(&m_parts);
+}
+
+QVector<double> LogdataStorage::partSeparators() const
+{
+    QVector<double> at;
+    for (size_t i = 1; i < m_partRanges.size(); ++i) {
+        const PartRange &before = m_partRanges[i - 1];
+        const PartRange &part = m_partRanges[i];
+        if (part.first > part.last || before.first > before.last)
+            continue;
+        at.append(m_startOffset + (double(before.last) + double(part.first)) / 2.0 / m_timeDivider);
+    }
+    return at;
 }
 
 void LogdataStorage::countRow(int table)
@@ -112,11 +161,16 @@ void LogdataStorage::countRow(int table)
     ++m_countedRows[size_t(table)];
 }
 
-void LogdataStorage::noteRowStored(int table, quint64 time)
+void LogdataStorage::noteRowStored(int table, quint64 time, bool timed)
 {
-    // Only stored rows widen the time range, so it never reaches past the data.
-    m_minTime = std::min(m_minTime, time);
-    m_maxTime = std::max(m_maxTime, time);
+    // Only drawn rows widen the time range, so it never reaches past the data.
+    if (timed) {
+        m_minTime = std::min(m_minTime, time);
+        m_maxTime = std::max(m_maxTime, time);
+        PartRange &part = m_partRanges.back();
+        part.first = std::min(part.first, time);
+        part.last = std::max(part.last, time);
+    }
     if (time < m_lastArrivalTime)
         m_arrivedInTimeOrder = false;
     m_lastArrivalTime = time;
@@ -156,16 +210,17 @@ int LogdataStorage::recordHandle(const QString &typeName, const QString &packetF
     return 2 * table + (clockInBody ? 1 : 0);
 }
 
-void LogdataStorage::appendRecord(int handle, const uchar *body, int bodyLength, quint64 time)
+void LogdataStorage::appendRecord(int handle, const uchar *body, int bodyLength, quint64 time, bool timed)
 {
     const int table = handle / 2;
     if (m_rowsCountedOnly) {
         countRow(table);
         return;
     }
-    m_tables[size_t(table)]->appendPacket(body, bodyLength, handle % 2 == 1, time,
-                                          quint32(m_rowTable.rowCount()));
-    noteRowStored(table, time);
+    const quint64 axis = axisTime(time, timed);
+    m_tables[size_t(table)]->appendPacket(body, bodyLength, handle % 2 == 1, axis, time,
+                                          quint32(m_rowTable.rowCount()), timed);
+    noteRowStored(table, axis, timed);
 }
 
 void LogdataStorage::discardRows()
@@ -178,6 +233,10 @@ void LogdataStorage::discardRows()
     m_maxTime = 0;
     m_arrivedInTimeOrder = true;
     m_lastArrivalTime = 0;
+    m_parts.assign(1, PartShift());
+    m_partRanges.assign(1, PartRange());
+    m_shiftPending = false;
+    m_preparedSeries.clear();
 }
 
 qint64 LogdataStorage::heldBytes() const
@@ -339,11 +398,17 @@ QStringList LogdataStorage::resolveFieldUnits(const QString &timeFieldName, doub
             const RecordTable *table = tableWithRows(f.name);
             if (p >= 0 && table) {
                 int maximum = 0;
+                QSet<int> present;
                 for (int row = 0; row < table->rowCount(); ++row) {
-                    if (p < table->fieldCount(row))
-                        maximum = std::max(maximum, table->intValue(row, p));
+                    if (p < table->fieldCount(row)) {
+                        const int n = table->intValue(row, p);
+                        maximum = std::max(maximum, n);
+                        present.insert(n);
+                    }
                 }
                 f.maxInstance = maximum;
+                f.instances = present.values().toVector();
+                f.instancesKnown = true;
             }
         }
         const auto multIt = m_multiplierIdsByType.constFind(f.typeId);
@@ -523,9 +588,13 @@ QMap<QString, QStringList> LogdataStorage::fieldTree(bool numericOnly) const
             // Only instances that have rows: a damaged instance value must not
             // make billions of empty entries.
             QSet<int> present;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                if (p < table->fieldCount(row))
-                    present.insert(table->intValue(row, p));
+            if (f.instancesKnown) {
+                present = QSet<int>(f.instances.cbegin(), f.instances.cend());
+            } else {
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    if (p < table->fieldCount(row))
+                        present.insert(table->intValue(row, p));
+                }
             }
             present.insert(0);
             for (int n : qAsConst(present)) {
@@ -566,7 +635,7 @@ QVector<QPair<double, QVariant>> LogdataStorage::fieldSeries(const QString &type
     const int timeField = formatIt->timeFieldIndex;
     series.reserve(table->rowCount());
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (k >= table->fieldCount(row))
+        if (k >= table->fieldCount(row) || (timeAxis && !table->isTimed(row)))
             continue;
         const double x = timeAxis ? double(table->clock(row, timeField)) / m_timeDivider
                                   : double(table->globalRow(row));
@@ -575,9 +644,32 @@ QVector<QPair<double, QVariant>> LogdataStorage::fieldSeries(const QString &type
     return series;
 }
 
+void LogdataStorage::prepareSeries(const QString &fieldPath)
+{
+    Series series;
+    const double offset = m_startOffset;
+    m_startOffset = 0.0;
+    const bool found = fetchPlotSeries(fieldPath, true, series.x, series.y);
+    m_startOffset = offset;
+    if (found)
+        m_preparedSeries.insert(fieldPath, series);
+}
+
 bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QVector<double> &x,
                                      QVector<double> &y) const
 {
+    if (timeAxis) {
+        const auto prepared = m_preparedSeries.constFind(fieldPath);
+        if (prepared != m_preparedSeries.constEnd()) {
+            x = prepared->x;
+            y = prepared->y;
+            if (m_startOffset != 0.0) {
+                for (double &t : x)
+                    t += m_startOffset;
+            }
+            return true;
+        }
+    }
     const QStringList parts = splitFieldPath(fieldPath);
     if (parts.size() < 2 || parts.size() > 3)
         return false;
@@ -623,7 +715,7 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
     y.reserve(expected);
     for (int row = 0; row < rows; ++row) {
         const int fields = table->fieldCount(row);
-        if (k >= fields)
+        if (k >= fields || (timeAxis && !table->isTimed(row)))
             continue;
         if (byInstance && p >= 0 && (p >= fields || table->intValue(row, p) != instance))
             continue;
@@ -730,7 +822,14 @@ void LogdataStorage::collectMessageRecords(const QString &typeName,
     }
     const formatEntry f = m_formats.value(typeName);
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QVector<QVariant> values = table->values(row);
+        // A marker stands on the time axis: a row whose time cannot be
+        // trusted has no place there.
+        if (!table->isTimed(row))
+            continue;
+        QVector<QVariant> values = table->values(row);
+        // Its place on the axis, which a later boot moves along it.
+        if (f.timeFieldIndex >= 0 && f.timeFieldIndex < values.size())
+            values[f.timeFieldIndex] = qulonglong(table->storedTime(row));
         const int g = int(table->globalRow(row));
         LogFieldList fields;
         fields.reserve(values.size() + 1);

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,10 @@ public:
         QVector<double> multipliers;
         int timeFieldIndex = 0;
         int maxInstance = 0;
+        // The instance values that have rows, found where the parse ends
+        // (on the parser's thread), so the window need not read every row.
+        QVector<int> instances;
+        bool instancesKnown = false;
     };
 
     typedef QVector<QPair<int, QVector<QVariant>>> TypeRows;
@@ -54,7 +59,9 @@ public:
     virtual bool registerMessageFormat(const QString &typeName, int typeId, int length,
                                        const QString &format, const QStringList &labels,
                                        int timeFieldIndex);
-    virtual bool appendMessageRow(const QString &typeName, const LogFieldList &values);
+    // `timed` false: the row's stamp cannot be trusted; its values are kept
+    // (the clock as logged) and it is left out of every plot on time.
+    virtual bool appendMessageRow(const QString &typeName, const LogFieldList &values, bool timed = true);
     virtual void registerUnit(char unitId, const QString &unit);
     virtual void registerMultiplier(char multiplierId, double factor);
     virtual void registerFormatUnits(int typeId, const QByteArray &multiplierIds,
@@ -103,6 +110,11 @@ public:
     // means the path names no field.
     static QStringList splitFieldPath(const QString &fieldPath);
 
+    // Reads a field's series on the time axis once, where it is called (the
+    // parser's thread), so a later fetchPlotSeries of it on the GUI thread
+    // copies it rather than reading every row.
+    void prepareSeries(const QString &fieldPath);
+
     void setTimeOffsets(double startOffset, double endOffset);
     double rawToSeconds(quint64 raw) const;
     void setSourceFile(const QString &fileName);
@@ -141,7 +153,16 @@ public:
                      const QStringList &rowLabels, int timeFieldIndex, bool clockInBody);
     // Stores one packet body with its (repaired) clock value. The row is one
     // that appendMessageRow would accept; the effect is the same.
-    void appendRecord(int handle, const uchar *body, int bodyLength, quint64 time);
+    void appendRecord(int handle, const uchar *body, int bodyLength, quint64 time, bool timed = true);
+
+    // The rows that follow belong to a new boot of the log: its clock starts
+    // again. On the time axis it follows the boot before with at least
+    // `gap` (in clock units) between them; its rows keep their own stamps.
+    void beginPart(quint64 gap);
+    int partCount() const { return int(m_parts.size()); }
+    // Where one boot ends and the next begins on the time axis, in seconds
+    // (offsets included): one per boot after the first.
+    QVector<double> partSeparators() const;
 
     // Drops every row and gives its memory back (a cancelled load). Formats
     // and unit tables stay. No model signals: views attach only to a loaded log.
@@ -154,7 +175,9 @@ private:
     // Position of the instance field ('#' unit) of a type, or -1.
     int instanceFieldIndex(const formatEntry &format) const;
     const RecordTable *tableWithRows(const QString &typeName) const;
-    void noteRowStored(int table, quint64 time);
+    void noteRowStored(int table, quint64 time, bool timed);
+    // The axis time of a row stamped `raw`, and whether it may be drawn.
+    quint64 axisTime(quint64 raw, bool timed);
     void countRow(int table);
     quint64 timeOfRow(int globalRow) const;
 
@@ -198,4 +221,20 @@ private:
     // Whether every row so far came no earlier than the one before it.
     bool m_arrivedInTimeOrder = true;
     quint64 m_lastArrivalTime = 0;
+    // Boots: where each begins and its shift along the axis; the axis range of each.
+    std::vector<PartShift> m_parts{PartShift()};
+    struct PartRange
+    {
+        quint64 first = std::numeric_limits<quint64>::max();
+        quint64 last = 0;
+    };
+    std::vector<PartRange> m_partRanges{PartRange()};
+    bool m_shiftPending = false;
+    struct Series
+    {
+        QVector<double> x; // log seconds, without the offsets
+        QVector<double> y;
+    };
+    QHash<QString, Series> m_preparedSeries;
+    quint64 m_partGap = 0;
 };

@@ -25,7 +25,25 @@ QString copterReason(quint32 reason)
     return QStringLiteral("unknown reason:") + QString::number(reason);
 }
 
-// A MODE record's text for a kind whose reasons the window does not name.
+QString copterEventText(quint32 id);
+
+// Events of the other kinds: the autopilot's event numbers are one list for
+// every vehicle; a sub adds its own.
+QString kindEventText(VehicleModes::Kind kind, quint32 id)
+{
+    if (kind == VehicleModes::Kind::Sub) {
+        switch (id) {
+        case 163: return QStringLiteral("Surfaced");
+        case 164: return QStringLiteral("Not Surfaced");
+        case 165: return QStringLiteral("Bottomed");
+        case 166: return QStringLiteral("Not Bottomed");
+        default: break;
+        }
+    }
+    return copterEventText(id);
+}
+
+// A MODE or EV record's text for a kind whose reasons the window does not name.
 QString modeText(VehicleModes::Kind kind, const QSharedPointer<MessageBase> &record,
                  const char *formatter)
 {
@@ -36,6 +54,9 @@ QString modeText(VehicleModes::Kind kind, const QSharedPointer<MessageBase> &rec
     if (record->recordType() == ModeMessage::typeLabel) {
         if (auto mode = record.dynamicCast<ModeMessage>())
             return VehicleModes::shownName(kind, mode->mode());
+    } else if (record->recordType() == EventMessage::typeLabel) {
+        if (auto ev = record.dynamicCast<EventMessage>())
+            return kindEventText(kind, ev->eventId());
     }
     return record->describe();
 }

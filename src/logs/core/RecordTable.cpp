@@ -80,11 +80,13 @@ void RecordTable::appendClock(quint64 time, quint32 globalRow)
     std::memcpy(row + sizeof time, &globalRow, sizeof globalRow);
 }
 
-void RecordTable::appendPacket(const uchar *body, int bodyLength, bool clockInBody, quint64 time,
-                               quint32 globalRow)
+void RecordTable::appendPacket(const uchar *body, int bodyLength, bool clockInBody, quint64 axisTime,
+                               quint64 raw, quint32 globalRow, bool timed)
 {
+    if (!timed)
+        m_untimed.emplace_back(quint32(rowCount()), raw);
     if (m_variantRows) {
-        m_rows.append(decodePacket(body, bodyLength, clockInBody, time));
+        m_rows.append(decodePacket(body, bodyLength, clockInBody, raw));
     } else {
         uchar *out = m_records->appendRow();
         // Packet bytes [from, from + count) to the record at `to`; what the
@@ -103,7 +105,7 @@ void RecordTable::appendPacket(const uchar *body, int bodyLength, bool clockInBo
             copy(0, 0, m_stride);
         }
     }
-    appendClock(time, globalRow);
+    appendClock(axisTime, globalRow);
 }
 
 QVector<QVariant> RecordTable::decodePacket(const uchar *body, int bodyLength, bool clockInBody,
@@ -129,8 +131,11 @@ QVector<QVariant> RecordTable::decodePacket(const uchar *body, int bodyLength, b
     return values;
 }
 
-void RecordTable::appendValues(const LogFieldList &values, quint64 time, quint32 globalRow)
+void RecordTable::appendValues(const LogFieldList &values, quint64 axisTime, quint64 raw, quint32 globalRow,
+                               bool timed)
 {
+    if (!timed)
+        m_untimed.emplace_back(quint32(rowCount()), raw);
     bool kept = false;
     if (!m_variantRows && m_layoutValid && values.size() == m_fieldCount
         && values.at(m_clockField).second.userType() == QMetaType::ULongLong) {
@@ -151,7 +156,7 @@ void RecordTable::appendValues(const LogFieldList &values, quint64 time, quint32
             row[i] = values.at(i).second;
         m_rows.append(row);
     }
-    appendClock(time, globalRow);
+    appendClock(axisTime, globalRow);
 }
 
 int RecordTable::fieldCount(int row) const
@@ -166,7 +171,7 @@ QVariant RecordTable::value(int row, int field) const
     if (field < 0 || field >= m_fieldCount)
         return QVariant();
     if (field == m_clockField)
-        return qulonglong(storedTime(row));
+        return qulonglong(rawTime(row));
     const Field &f = m_fields.at(field);
     return decode(f.kind, record(row) + f.offset);
 }
@@ -198,9 +203,26 @@ QVector<QVariant> RecordTable::values(int row) const
     return out;
 }
 
+quint64 RecordTable::rawTime(int row) const
+{
+    if (!m_untimed.empty()) {
+        const auto it = std::lower_bound(m_untimed.cbegin(), m_untimed.cend(),
+                                         std::make_pair(quint32(row), quint64(0)), untimedBefore);
+        if (it != m_untimed.cend() && it->first == quint32(row))
+            return it->second;
+    }
+    const quint64 t = storedTime(row);
+    if (!m_parts || m_parts->size() < 2)
+        return t;
+    const quint32 g = globalRow(row);
+    auto part = std::upper_bound(m_parts->cbegin(), m_parts->cend(), g,
+                                 [](quint32 at, const PartShift &p) { return at < p.firstGlobalRow; });
+    return part == m_parts->cbegin() ? t : t - (part - 1)->shift;
+}
+
 quint64 RecordTable::clock(int row, int timeFieldIndex) const
 {
-    if (!m_variantRows && timeFieldIndex == m_clockField)
+    if (timeFieldIndex == m_clockField && timeFieldIndex >= 0)
         return storedTime(row);
     if (timeFieldIndex < 0 || timeFieldIndex >= fieldCount(row))
         return 0;
@@ -223,4 +245,5 @@ void RecordTable::release()
     m_rows = QVector<QVector<QVariant>>();
     m_inTimeOrder = true;
     m_lastTime = 0;
+    std::vector<std::pair<quint32, quint64>>().swap(m_untimed);
 }

@@ -8,7 +8,10 @@
 #include <QVector>
 
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The rows of one message type of a parsed log.
 //
@@ -22,6 +25,14 @@
 // than its format character decodes to, a text with a NUL or beyond Latin-1,
 // a format the layout cannot describe) turns the whole type into rows of
 // variants kept as given, so every row reads back as it was stored.
+// Where a boot of the log begins among the stored rows, and how far its
+// times are moved along the time axis so that it follows the boot before.
+struct PartShift
+{
+    quint32 firstGlobalRow = 0;
+    quint64 shift = 0;
+};
+
 class RecordTable
 {
 public:
@@ -39,10 +50,25 @@ public:
     // A packet body laid out as the format (with the clock field in it when
     // clockInBody, else without the clock field, which is then the first);
     // bytes past bodyLength read as zero, as the parser decodes them.
-    void appendPacket(const uchar *body, int bodyLength, bool clockInBody, quint64 time,
-                      quint32 globalRow);
-    // The values as given; `time` is the clock value they carry.
-    void appendValues(const LogFieldList &values, quint64 time, quint32 globalRow);
+    // `axisTime` is the row's place on the time axis (its stamp moved by its
+    // boot's shift); `raw` the stamp as logged. A row not `timed` has a stamp
+    // that cannot be trusted: it keeps `raw` as its value, and its axis time
+    // (the newest trusted one) only orders it among the rows.
+    void appendPacket(const uchar *body, int bodyLength, bool clockInBody, quint64 axisTime, quint64 raw,
+                      quint32 globalRow, bool timed = true);
+    // The values as given (the clock as logged).
+    void appendValues(const LogFieldList &values, quint64 axisTime, quint64 raw, quint32 globalRow,
+                      bool timed = true);
+    // The boots of the log, kept by the store.
+    void setParts(const std::vector<PartShift> *parts) { m_parts = parts; }
+    // Whether the row's time can be drawn.
+    bool isTimed(int row) const
+    {
+        return m_untimed.empty() || !std::binary_search(m_untimed.cbegin(), m_untimed.cend(),
+                                                        std::make_pair(quint32(row), quint64(0)), untimedBefore);
+    }
+    // The clock value as logged.
+    quint64 rawTime(int row) const;
 
     int fieldCount(int row) const;
     QVariant value(int row, int field) const;
@@ -55,7 +81,7 @@ public:
         std::memcpy(&g, m_clocks.row(quint64(row)) + sizeof(quint64), sizeof g);
         return g;
     }
-    // The clock value the row was stored with.
+    // The row's place on the time axis.
     quint64 storedTime(int row) const
     {
         quint64 t;
@@ -100,5 +126,12 @@ private:
     RowChunks m_clocks{int(sizeof(quint64) + sizeof(quint32))}; // clock value, global row
     bool m_inTimeOrder = true;
     quint64 m_lastTime = 0;
+    // Rows whose stamp cannot be trusted, in row order, with their stamp as logged.
+    std::vector<std::pair<quint32, quint64>> m_untimed;
+    static bool untimedBefore(const std::pair<quint32, quint64> &a, const std::pair<quint32, quint64> &b)
+    {
+        return a.first < b.first;
+    }
+    const std::vector<PartShift> *m_parts = nullptr;
 
 };

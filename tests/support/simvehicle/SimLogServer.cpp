@@ -155,7 +155,8 @@ void SimLogServer::startData(const mavlink_log_request_data_t &r)
     m_stream.ofs = uint32_t(ofs);
     m_stream.end = uint32_t(qMin<quint64>(ofs + r.count, size));
     if (m_dataEnd >= 0 && ofs >= quint64(m_dataEnd)) {
-        sendEnd(r.id, uint32_t(r.ofs));
+        if (m_dataEndSaid)
+            sendEnd(r.id, uint32_t(r.ofs));
         return;
     }
     if (m_dataEnd >= 0)
@@ -204,7 +205,7 @@ void SimLogServer::step()
         if (m_stream.ofs >= m_stream.end) {
             m_stream.active = false;
             // Data that end early end with the protocol's end of log.
-            if (m_dataEnd >= 0 && m_stream.ofs >= uint32_t(m_dataEnd))
+            if (m_dataEnd >= 0 && m_dataEndSaid && m_stream.ofs >= uint32_t(m_dataEnd))
                 sendEnd(m_stream.id, m_stream.ofs);
         }
     }

@@ -83,7 +83,14 @@ public:
     // Data stop at this offset (below a log's listed size: the log is
     // shorter than listed): asked for data there or past it, the vehicle
     // answers one LOG_DATA with count 0 at that offset. -1: at the log's size.
-    void setDataEnd(int bytes) { m_dataEnd = bytes; }
+    // Without `saysEnd` the vehicle sends no count 0 and stays silent when
+    // asked past the end: a request that runs past it gets its bytes, the
+    // last frame short (as ArduPilot answers it).
+    void setDataEnd(int bytes, bool saysEnd = true)
+    {
+        m_dataEnd = bytes;
+        m_dataEndSaid = saysEnd;
+    }
     // LOG_ENTRY gives this size while the data go on to the log's own size
     // (a log still being written since it was listed). -1: the log's size.
     void setListedSize(int bytes) { m_listedSize = bytes; }
@@ -126,6 +133,7 @@ private:
     int m_shortCount = 0;
     bool m_repeating = false;
     int m_dataEnd = -1;
+    bool m_dataEndSaid = true;
     int m_listedSize = -1;
     QList<QPair<quint32, quint32>> m_requests;
     bool m_keepOnErase = false;
