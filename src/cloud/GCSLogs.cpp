@@ -286,7 +286,9 @@ void GCSLogs::handleTrackingFileDownloadResponse(QNetworkReply *reply)
         return;
     const QByteArray body = reply->readAll();
     const int status = cloudReplyStatus(reply);
-    qDebug() << "Tracking file API response:" << body;
+    // The answer carries a signed download address, a credential of its
+    // own: only its size is logged, the address itself through loggable().
+    qDebug() << "Tracking file API response:" << body.size() << "bytes";
     if (status != 200 || reply->error() != QNetworkReply::NoError) {
         qWarning() << "Failed to get tracking file. Status:" << status;
         qWarning() << "Error:" << reply->errorString();
