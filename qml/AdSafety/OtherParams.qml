@@ -195,12 +195,13 @@ Rectangle {
             takeQuestion.losses = lost
             takeQuestion.messageDescription = ResourceClaims.question(lost)
             takeQuestion.messageDetails = text("yes")
+            takeQuestion.askedIn = WriteEffects.questionState()
             takeQuestion.show()
             return
         }
         // The operator's yes to the losses named is the one write's consent.
         if (lost !== "")
-            WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", Number(proximityValue))
+            WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", Number(proximityValue), takeQuestion.askedIn)
         outcome.begin()
         var sent = ParamBindings.send(controls)
         if (switchMoved) {
@@ -385,6 +386,9 @@ Rectangle {
         objectName: "proximityTakeQuestion"
         plainDescription: true
         property string losses: ""
+        // The vehicle's state as the question was shown: a Yes after it
+        // changed (armed by another station) gives no consent.
+        property string askedIn: ""
         onOkButtonClickSignal: {
             hide()
             otherParams.update(losses)

@@ -141,7 +141,7 @@ Rectangle {
 
     function exportFile() {
         if (AdvanceSetting.exportParameters())
-            showMessage(text("paramSaved") + AdvanceSetting.getSavedFilePath())
+            showMessage(text("paramSaved") + AdvanceSetting.lastExportPath())
         else
             showMessage(text("paramExportFailed"))
     }
@@ -157,25 +157,37 @@ Rectangle {
     function uploadComplete() {
         return AdvanceSetting.notConfirmedParams().length === 0 && AdvanceSetting.skippedParams().length === 0
                 && AdvanceSetting.missingParams().length === 0 && AdvanceSetting.refusedReasons().length === 0
-                && AdvanceSetting.confirmedParamCount() > 0
+                && AdvanceSetting.heldParams().length === 0 && AdvanceSetting.confirmedParamCount() > 0
     }
 
     // What the upload ended with: success only when every row sent was
-    // confirmed and none was refused; otherwise the rows, as plain text,
-    // each refused one with its reason.
+    // confirmed and none was refused or held; otherwise the rows, as plain
+    // text: what was sent (and confirmed), what waits for the operator's
+    // answer (the question follows this box), what was refused and why.
     function uploadOutcome() {
         var lines = []
         var notConfirmed = AdvanceSetting.notConfirmedParams()
         var unreadable = AdvanceSetting.unreadableRows()
         var refused = AdvanceSetting.refusedReasons()
         var missing = AdvanceSetting.missingParams()
+        var held = AdvanceSetting.heldParams()
+        var confirmed = AdvanceSetting.confirmedParams()
         // Success words only for rows the vehicle echoed: a file of values
         // it held already sent nothing.
         if (uploadComplete())
             return text("paramUploaded")
-        if (notConfirmed.length === 0 && unreadable.length === 0 && missing.length === 0 && refused.length === 0)
+        if (notConfirmed.length === 0 && unreadable.length === 0 && missing.length === 0 && refused.length === 0
+                && held.length === 0)
             return text("nothingChanged")
         lines.push(text("paramUploadIncomplete"))
+        if (confirmed.length > 0) {
+            lines.push("", text("paramConfirmedRows"))
+            lines = lines.concat(confirmed)
+        }
+        if (held.length > 0) {
+            lines.push("", text("paramHeldRows"))
+            lines = lines.concat(held)
+        }
         if (notConfirmed.length > 0) {
             lines.push("", text("paramNotConfirmed"))
             lines = lines.concat(notConfirmed)

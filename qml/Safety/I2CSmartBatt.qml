@@ -87,6 +87,7 @@ Rectangle {
         }
         resetQuestion.messageDescription = text("smartBatteryResetQuestion").arg("Battery " + rows.count)
         resetQuestion.messageDetails = text("yes")
+        resetQuestion.askedIn = WriteEffects.questionState()
         resetQuestion.show()
     }
 
@@ -102,7 +103,7 @@ Rectangle {
         }
         var i = rows.count - 1
         // The question named both: the battery's monitoring off, and the restart.
-        WriteEffects.consent(prefixOf(i) + "MONITOR", 0)
+        WriteEffects.consent(prefixOf(i) + "MONITOR", 0, resetQuestion.askedIn)
         WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
         fieldOf("addrField_", i).text = "0"
         fieldOf("busField_", i).text = "0"
@@ -327,6 +328,8 @@ Rectangle {
     MessageBox {
         id: resetQuestion
         objectName: "smartBatteryResetQuestion"
+        // The vehicle's state as the question was shown.
+        property string askedIn: ""
         onOkButtonClickSignal: {
             hide()
             page.resetLast()

@@ -143,6 +143,7 @@ Rectangle {
             takeQuestion.losses = lost
             takeQuestion.messageDescription = ResourceClaims.question(lost)
             takeQuestion.messageDetails = text("yes")
+            takeQuestion.askedIn = WriteEffects.questionState()
             takeQuestion.show()
             return
         }
@@ -151,10 +152,10 @@ Rectangle {
         if (lost !== "") {
             [[pumpSwitch, 9], [spinnerSwitch, 10]].forEach(function(o) {
                 if (o[0].edited)
-                    WriteEffects.consent("SERVO" + o[1] + "_FUNCTION", o[0].pendingValue(o[0].paramBinding.value))
+                    WriteEffects.consent("SERVO" + o[1] + "_FUNCTION", o[0].pendingValue(o[0].paramBinding.value), takeQuestion.askedIn)
             })
             if (channelBox.currentIndex > 0)
-                WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", sprayerOption)
+                WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", sprayerOption, takeQuestion.askedIn)
         }
         if (enableSwitch.edited && enableSwitch.checked && !spinnerField.paramBinding.present) {
             outcome.begin()
@@ -192,7 +193,9 @@ Rectangle {
     readonly property string keptPumpText: {
         var rate = keptPump["SPRAY_PUMP_RATE"]
         var min = keptPump["SPRAY_PUMP_MIN"]
-        var kept = rate !== undefined || min !== undefined
+        // A store found broken or another drone's promises nothing: its
+        // problem is said instead.
+        var kept = (rate !== undefined || min !== undefined) && keptPumpProblem === ""
         var words = kept ? text("pumpKeptValues").arg(rate !== undefined ? rate : "-").arg(min !== undefined ? min : "-") : ""
         if (pumpTestHeld)
             words += (words !== "" ? " " : "") + text(kept ? "pumpTestHeld" : "pumpTestHeldNoneKept")
@@ -396,6 +399,9 @@ Rectangle {
         objectName: "sprayerTakeQuestion"
         plainDescription: true
         property string losses: ""
+        // The vehicle's state as the question was shown: a Yes after it
+        // changed (armed by another station) gives no consent.
+        property string askedIn: ""
         onOkButtonClickSignal: {
             hide()
             page.update(losses)

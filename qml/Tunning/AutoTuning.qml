@@ -160,12 +160,13 @@ Rectangle {
             takeQuestion.losses = lost
             takeQuestion.messageDescription = ResourceClaims.question(lost)
             takeQuestion.messageDetails = text("yes")
+            takeQuestion.askedIn = WriteEffects.questionState()
             takeQuestion.show()
             return
         }
         // The operator's yes to the losses named is the one write's consent.
         if (lost !== "")
-            WriteEffects.consent("RC" + target + "_OPTION", optionField.value())
+            WriteEffects.consent("RC" + target + "_OPTION", optionField.value(), takeQuestion.askedIn)
         outcome.begin()
         var sent = ParamBindings.send(controls)
         if (switchChanged) {
@@ -316,6 +317,9 @@ Rectangle {
         objectName: "autoTuneTakeQuestion"
         plainDescription: true
         property string losses: ""
+        // The vehicle's state as the question was shown: a Yes after it
+        // changed (armed by another station) gives no consent.
+        property string askedIn: ""
         onOkButtonClickSignal: {
             hide()
             page.update(losses)

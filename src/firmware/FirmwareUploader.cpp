@@ -190,18 +190,33 @@ void FirmwareUploader::clearSelection()
 
 QString FirmwareUploader::firmwareFlashed(const QString &path)
 {
-    if (!m_downloadedBackup || m_firmwareFilePath.isEmpty())
-        return QString();
     const QFileInfo flashed(path);
-    if (!flashed.exists() || flashed.canonicalFilePath() != QFileInfo(m_firmwareFilePath).canonicalFilePath())
+    if (path.isEmpty() || !flashed.exists())
         return QString();
     // The flash's own record when it wrote this file; otherwise the file as
     // it is now.
     const FlashedFile record = FirmUpHlpr::hasInstance() ? FirmUpHlpr::instance()->flashedFile() : FlashedFile();
-    return backupFlashed(!record.isEmpty()
-                                 && QFileInfo(record.path).canonicalFilePath() == flashed.canonicalFilePath()
-                             ? record
-                             : FlashedFile::take(path, QString()));
+    const FlashedFile file = !record.isEmpty()
+                                     && QFileInfo(record.path).canonicalFilePath() == flashed.canonicalFilePath()
+                                 ? record
+                                 : FlashedFile::take(path, QString());
+    const bool downloadedBackup = m_downloadedBackup && !m_firmwareFilePath.isEmpty()
+                                  && flashed.canonicalFilePath() == QFileInfo(m_firmwareFilePath).canonicalFilePath();
+    if (!downloadedBackup) {
+        // A file flashed by hand (the Manual tab) is a backup when its own
+        // record says so, whatever its name or where it came from: its FRAM
+        // step is then due the same way. A plain firmware has no record.
+        QByteArray bytes;
+        if (file.current(&bytes) != FlashedFile::State::Same
+            || BackupManifest::read(bytes).status == BackupManifest::Status::Missing)
+            return QString();
+    }
+    return backupFlashed(file);
+}
+
+bool FirmwareUploader::framStepDueFor(const QString &droneId) const
+{
+    return m_hasBackFirm && !droneId.isEmpty() && m_flashedBackup.droneId == droneId;
 }
 
 QString FirmwareUploader::backupFlashed(const FlashedFile &file)

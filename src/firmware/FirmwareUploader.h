@@ -180,9 +180,14 @@ public slots:
     // end (firmwareFlashed), not by its download: a flash that failed or was
     // cancelled left the board without it, and its FRAM must not follow.
     bool getBackupFirmwareFLag() const { return m_hasBackFirm; }
+    // Whether the due FRAM step is this drone's: it is offered to none
+    // other (another drone connected meanwhile keeps it due, unsaid).
+    bool framStepDueFor(const QString &droneId) const;
     // A flash of the file at path completed: when it is the downloaded
-    // backup firmware file, its FRAM step is due (backupFlashed). The words
-    // of a backup whose FRAM is refused (empty otherwise).
+    // backup firmware file, or any file (one flashed from the Manual tab)
+    // whose own record says it is a backup, its FRAM step is due
+    // (backupFlashed). The words of a backup whose FRAM is refused (empty
+    // otherwise, and for a plain firmware).
     QString firmwareFlashed(const QString &path);
     // A backup firmware file was flashed to the end, as the record tells:
     // the FRAM of the drone its own record names is due. A file without a

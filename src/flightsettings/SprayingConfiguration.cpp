@@ -260,6 +260,9 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
             CommandSender::instance()->showStationRefusal(problem);
         if (!back.isEmpty() && ParamWrite::writeAll(m_parameters, back))
             m_pumpGivenBack = true;
+        // The note follows what Pump Off found: a store found broken or
+        // another drone's promises nothing any more.
+        emit keptPumpChanged();
     }
     MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
 }

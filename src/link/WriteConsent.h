@@ -13,8 +13,14 @@
 //   consent only when the words are still the same, so a value another
 //   station changed meanwhile (a function moved onto the channel) needs a
 //   new question;
-// - the vehicle of the link at the click, by its epoch: a link end, a
-//   reboot or another vehicle ends it.
+// - the vehicle's state the question was answered in (stateNow(): the
+//   vehicle model's epoch, so a link end, a reboot or another vehicle ends
+//   it, and whether it is armed) and, for a parameter, the value the
+//   vehicle held for the name then: a change of either between the answer
+//   and the send (armed by another station, the value written by another)
+//   voids it, and the sender asks again. A page passes the state its
+//   question was shown in (askedIn): a change between the question and the
+//   Yes gives no consent at all.
 // A consent is used once. Consents not taken are dropped with the link.
 // GUI thread, as the senders are.
 class WriteConsent : public QObject
@@ -24,8 +30,12 @@ public:
     static WriteConsent *instance();
     ~WriteConsent() override;
 
-    void giveParam(const QString &name, double value, const QString &effect);
-    void giveCommand(int command, const QString &effect);
+    // The state a consent is bound to, as it stands now.
+    static QString stateNow();
+    // False when the state moved on since `askedIn` (nothing given).
+    bool giveParam(const QString &name, double value, const QString &effect,
+                   const QString &askedIn = QString());
+    bool giveCommand(int command, const QString &effect, const QString &askedIn = QString());
     // Whether a consent matches; a match is used up.
     bool takeParam(const QString &name, double value, const QString &effect);
     bool takeCommand(int command, const QString &effect);
@@ -43,6 +53,10 @@ private:
         int command = 0;
         QString effect;
         int epoch = 0;
+        QString state;
+        // The vehicle's reported value of the name at the answer (null for
+        // a command).
+        QString held;
     };
     int find(const Given &wanted) const;
     bool take(const Given &wanted);

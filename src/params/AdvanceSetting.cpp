@@ -1,5 +1,7 @@
 #include "AdvanceSetting.h"
 
+#include "WriteEffects.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QResource>
 
@@ -349,6 +352,9 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     m_echoed = false;
     m_readOnlyDropped = 0;
     m_confirmed = 0;
+    m_confirmedRows.clear();
+    m_heldRows.clear();
+    m_heldValues.clear();
     m_notConfirmed.clear();
     m_skipped.clear();
     m_missing.clear();
@@ -397,13 +403,25 @@ bool AdvanceSetting::sendCurrentRow()
         return false;
     // The shared write: a row the vehicle never confirms leaves the tables
     // after the wait, as every unconfirmed write does.
-    if (!ParamWrite::write(m_db, row.name, row.value)) {
+    // A row held for the operator's answer is asked about once, with the
+    // others, when the upload ends (finishUpload).
+    if (!ParamWrite::write(m_db, row.name, row.value, 0, false)) {
         // The vehicle lacks the name, or the parameter's type on this
         // vehicle cannot take the value (a fraction for a parameter it
         // holds as an integer, which an ArduPilot vehicle would store cut,
-        // 1500.5 as 1500): nothing went out.
+        // 1500.5 as 1500), or its effect waits for the operator's answer
+        // or breaks an order: nothing went out.
         const QString line = row.name + QLatin1Char(',') + row.valueText;
-        if (MySerialPort::getInstance()->vehicleReported(row.name)) {
+        const WriteEffects::Effect effect = MySerialPort::getInstance()->vehicleReported(row.name)
+                                                ? ParamSender::effectOf(row.name, row.value)
+                                                : WriteEffects::Effect();
+        if (effect.needsConsent()) {
+            m_heldRows.append(WriteEffects::heldText(row.name, row.value, effect));
+            m_heldValues.append({row.name, row.value, 0});
+        } else if (effect.refused()) {
+            m_skipped.append(line);
+            m_reasons.append(WriteEffects::refusalText(row.name, row.value, effect));
+        } else if (MySerialPort::getInstance()->vehicleReported(row.name)) {
             m_skipped.append(line);
             // The words say which: the type's range, or a fraction for an
             // integer; a refusal without words is the file's row as it is.
@@ -475,6 +493,7 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
     if (!ParamConfirmation::echoes(row.name, row.value, lastParamVal))
         return;
     ++m_confirmed;
+    m_confirmedRows.append(row.name + QLatin1Char(',') + numberText(row.value));
     // The next step is a full interval away from this row's answer.
     m_uploadTimer.start(m_timings.stepMs);
     advance();
@@ -503,6 +522,10 @@ void AdvanceSetting::finishUpload()
     MySerialPort::getInstance()->endParamWriteWaits(names);
     emit paramStatusChanged();
     TESK_COMMANDER::instance()->sendRecalculateChecksum();
+    // After the outcome that names them: one question for every row held
+    // for the operator's answer.
+    if (!m_heldValues.isEmpty())
+        WriteEffectsModel::instance()->hold(m_heldValues);
 }
 
 void AdvanceSetting::cancelParamProcess()
@@ -513,7 +536,16 @@ void AdvanceSetting::cancelParamProcess()
 
 bool AdvanceSetting::exportParameters()
 {
-    const QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
+    // An earlier export (one the operator may have edited since) is never
+    // replaced: the new one takes the next free name, and the page says it.
+    QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        if (n > kMaxExportNames) {
+            qWarning() << "No free name for the parameter export in" << getSavedFilePath();
+            return false;
+        }
+        path = getSavedFilePath() + QStringLiteral("/ParamFile (%1).param").arg(n);
+    }
     takeSnapshot();
     // The vehicle's word only: a value written but not yet confirmed is
     // exported as the vehicle last reported it, a name it never reported not
@@ -538,6 +570,7 @@ bool AdvanceSetting::exportParameters()
         qDebug() << " Could not open file for writing";
         return false;
     }
+    m_lastExportPath = path;
     return true;
 }
 

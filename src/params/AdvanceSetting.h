@@ -8,6 +8,7 @@
 
 #include "ParamFile.h"
 #include "ParamMetaData.h"
+#include "ParamWrite.h"
 #include "ReadDatabase.h"
 
 // The full parameter editor: every parameter of the vehicle with its metadata
@@ -134,8 +135,14 @@ public:
     Q_INVOKABLE void cancelParamProcess();
     // Writes every parameter the vehicle reported, with the value it last
     // reported, to "Downloads/ParamFile.param" under the home folder (made
-    // when missing), atomically; false when it cannot be written.
+    // when missing), atomically; false when it cannot be written. An
+    // existing file is never replaced: the export then takes
+    // "ParamFile (2).param", "(3)" and so on, and lastExportPath() names
+    // the file written.
     Q_INVOKABLE bool exportParameters();
+    Q_INVOKABLE QString lastExportPath() const { return m_lastExportPath; }
+    // Names tried before an export gives up (a folder full of exports).
+    static constexpr int kMaxExportNames = 999;
     // After an upload: rows sent but never echoed as sent ("NAME,VALUE"), and
     // rows of the file refused before sending (as written).
     Q_INVOKABLE QStringList notConfirmedParams() const { return m_notConfirmed; }
@@ -154,6 +161,12 @@ public:
     // Rows the vehicle echoed; a row it already held is not sent and does
     // not count: an upload that changed nothing has none.
     Q_INVOKABLE int confirmedParamCount() const { return m_confirmed; }
+    // The rows sent and echoed ("NAME,VALUE"), and the rows held for the
+    // operator's answer, each in the words naming its effect; a held row
+    // is asked about once, with the others, when the upload ends, and is
+    // not among skippedParams().
+    Q_INVOKABLE QStringList confirmedParams() const { return m_confirmedRows; }
+    Q_INVOKABLE QStringList heldParams() const { return m_heldRows; }
     Q_INVOKABLE int uploadTotal() const { return m_uploadRows.size(); }
     // Read-only rows left out of the last import (named in refusedReasons()).
     int readOnlyDropped() const { return m_readOnlyDropped; }
@@ -228,6 +241,10 @@ private:
     int m_confirmed = 0;
     QStringList m_notConfirmed;
     QStringList m_skipped;
+    QString m_lastExportPath;
+    QStringList m_confirmedRows;
+    QStringList m_heldRows;
+    QVector<ParamWrite::Value> m_heldValues;
     QStringList m_missing;
     QStringList m_reasons;
     QStringList m_unreadable;

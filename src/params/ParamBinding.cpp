@@ -17,9 +17,11 @@ double number(const QString &text)
     return ok ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
+} // namespace
+
 // The parameter documentation of the vehicle's type, read again only when
 // the type changes.
-const ParamMetaData &documentation()
+const ParamMetaData &ParamBinding::documentation()
 {
     static ParamMetaData data;
     static QString loadedType;
@@ -32,7 +34,6 @@ const ParamMetaData &documentation()
     }
     return data;
 }
-} // namespace
 
 ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
 {

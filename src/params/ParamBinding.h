@@ -94,6 +94,10 @@ public:
 
     // Whether the MAV_PARAM_TYPE holds integers only.
     static bool isWholeType(int type);
+    // The parameter documentation of the vehicle's type (the one every
+    // bound control and the write effects read), loaded on first use and
+    // again when the type changes.
+    static const ParamMetaData &documentation();
 
 signals:
     void nameChanged();

@@ -18,7 +18,7 @@ ParamMetaRecord readRecord(QXmlStreamReader &xml)
     r.name = xml.name().toString();
     while (xml.readNextStartElement()) {
         const QStringRef tag = xml.name();
-        // Children the editor does not use (Bitmask, RebootRequired, ...) are
+        // Children the editor does not use (Bitmask, ...) are
         // skipped without building their text.
         QString *field = nullptr;
         if (tag == QLatin1String("DisplayName"))
@@ -35,6 +35,9 @@ ParamMetaRecord readRecord(QXmlStreamReader &xml)
             field = &r.values;
         if (field) {
             *field = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (tag == QLatin1String("RebootRequired")) {
+            r.rebootRequired = xml.readElementText(QXmlStreamReader::IncludeChildElements)
+                               == QLatin1String("True");
         } else if (tag == QLatin1String("ReadOnly")) {
             r.readOnly = xml.readElementText(QXmlStreamReader::IncludeChildElements)
                          == QLatin1String("True");

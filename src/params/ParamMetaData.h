@@ -14,6 +14,9 @@ struct ParamMetaRecord
     QString units;
     QString values;    // "code:label" pairs joined by ","
     bool readOnly = false; // "ReadOnly" is exactly "True"
+    // "RebootRequired" is exactly "True": a new value takes effect only at
+    // the vehicle's next start.
+    bool rebootRequired = false;
 };
 
 // The parameter metadata of one vehicle type, read from the station's document

@@ -3,8 +3,11 @@
 #include "LocalStrings.h"
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
+#include "CommandSender.h"
+#include "ParamConfirmation.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
+#include "WriteConsent.h"
 
 #include <QDebug>
 #include <QThread>
@@ -45,12 +48,46 @@ bool ParamSender::accepts(const QString &name, double value, uint8_t paramType, 
     return MavlinkAdapter::getInstance()->packsParamValue(name, value, paramType, why);
 }
 
-bool ParamSender::send(const QString &name, double value, uint8_t paramType)
+WriteEffects::Effect ParamSender::effectOf(const QString &name, double value,
+                                           const WriteEffects::Lookup &others)
+{
+    return WriteEffects::ofParam(name, value, others ? others : WriteEffects::vehicleValues());
+}
+
+bool ParamSender::admits(const QString &name, double value, const WriteEffects::Effect &effect, bool take)
+{
+    if (effect.refused()) {
+        const QString text = WriteEffects::refusalText(name, value, effect);
+        qWarning().noquote() << "Parameter" << name << "not written:" << text;
+        ParamConfirmation::noteHeld(name, text);
+        // No question follows a broken order: the station's line says it.
+        CommandSender::instance()->showStationRefusal(text);
+        emit WriteEffectsModel::instance()->writeHeld(name, text);
+        return false;
+    }
+    if (!effect.needsConsent())
+        return true;
+    WriteConsent *consent = WriteConsent::instance();
+    if (take ? consent->takeParam(name, value, effect.words) : consent->holdsParam(name, value, effect.words))
+        return true;
+    // Held for the station's question, which says it: no refusal before
+    // the question, only the Update's note that it waits for the answer.
+    const QString text = WriteEffects::heldText(name, value, effect);
+    qInfo().noquote() << "Parameter" << name << "held for the operator's answer:" << text;
+    ParamConfirmation::noteHeld(name, text);
+    emit WriteEffectsModel::instance()->writeHeld(name, text);
+    return false;
+}
+
+bool ParamSender::send(const QString &name, double value, uint8_t paramType,
+                       const WriteEffects::Lookup &others, bool askWhenHeld)
 {
     MySerialPort *link = MySerialPort::getInstance();
     if (QThread::currentThread() != link->thread()) {
         QMetaObject::invokeMethod(
-            this, [this, name, value, paramType] { send(name, value, paramType); },
+            this, [this, name, value, paramType, others, askWhenHeld] {
+                send(name, value, paramType, others, askWhenHeld);
+            },
             Qt::QueuedConnection);
         return true;
     }
@@ -58,6 +95,12 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType)
         const QString message = missingText(name);
         qWarning().noquote() << "Parameter" << name << "not written:" << message;
         emit paramWriteRefused(name, message);
+        return false;
+    }
+    const WriteEffects::Effect effect = effectOf(name, value, others);
+    if (!admits(name, value, effect, true)) {
+        if (effect.needsConsent() && askWhenHeld)
+            WriteEffectsModel::instance()->hold({{name, value, paramType}});
         return false;
     }
     return MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType);

@@ -9,52 +9,16 @@
 #include "ParamSender.h"
 #include "ParamValueCodec.h"
 #include "ReadDatabase.h"
-#include "CommandSender.h"
-#include "WriteConsent.h"
 #include "WriteEffects.h"
 
 namespace ParamWrite {
 
 namespace {
 
-// Says a write the table holds back: in the log, in the outcome of the
-// Update it belongs to, on the station's outcome line, and to the page.
-void sayHeld(const QString &name, const QString &text)
+bool send(ReadDatabase &tables, const QString &name, double value, uint8_t type,
+          const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true)
 {
-    qWarning().noquote() << "Parameter" << name << "not written:" << text;
-    ParamConfirmation::noteHeld(name, text);
-    CommandSender::instance()->showStationRefusal(text);
-    emit WriteEffectsModel::instance()->writeHeld(name, text);
-}
-
-// Whether the write may leave with its effect: never when it breaks an
-// order, and with a consent to the very effect when it needs one. `take`
-// uses the consent up.
-bool admitted(const QString &name, double value, const WriteEffects::Effect &effect, bool take)
-{
-    if (effect.refused()) {
-        sayHeld(name, WriteEffects::refusalText(name, value, effect));
-        return false;
-    }
-    if (!effect.needsConsent())
-        return true;
-    WriteConsent *consent = WriteConsent::instance();
-    const bool given = take ? consent->takeParam(name, value, effect.words)
-                            : consent->holdsParam(name, value, effect.words);
-    if (!given)
-        sayHeld(name, WriteEffects::refusalText(name, value, effect));
-    return given;
-}
-
-// The station asks for what it held back for want of a consent.
-void askFor(const QVector<Value> &set)
-{
-    WriteEffectsModel::instance()->hold(set);
-}
-
-bool send(ReadDatabase &tables, const QString &name, double value, uint8_t type)
-{
-    if (!ParamSender::instance()->send(name, value, type))
+    if (!ParamSender::instance()->send(name, value, type, others, askWhenHeld))
         return false;
     tables.showWrittenValue(name, value);
     ParamConfirmation::noteSent(name, value);
@@ -80,21 +44,14 @@ bool holds(const QString &name, double value)
     return std::trunc(stored) == stored ? stored == held : float(stored) == float(held);
 }
 
-bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type)
+bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type, bool askWhenHeld)
 {
     if (!std::isfinite(value)) {
         qWarning() << "Parameter not written, its value is no number:" << name << value;
         return false;
     }
-    if (!MySerialPort::getInstance()->vehicleReported(name))
-        return send(tables, name, value, type); // refused there, in its own words
-    const WriteEffects::Effect effect = WriteEffects::ofParam(name, value);
-    if (!admitted(name, value, effect, true)) {
-        if (effect.needsConsent())
-            askFor({{name, value, type}});
-        return false;
-    }
-    return send(tables, name, value, type);
+    // Judged where it leaves: the sender holds it back, says so and asks.
+    return send(tables, name, value, type, WriteEffects::Lookup(), askWhenHeld);
 }
 
 bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
@@ -104,7 +61,6 @@ bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
     // The set is judged as it will stand: each value against the others of
     // the set, then what the vehicle holds.
     const WriteEffects::Lookup lookup = WriteEffects::withSet(values);
-    QVector<WriteEffects::Effect> effects;
     for (const Value &v : values) {
         // A name the vehicle lacks is refused on its own when it is written
         // (the sender says so): it does not hold back the names it has.
@@ -118,21 +74,19 @@ bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
         }
     }
     for (const Value &v : values) {
-        effects.append(link->vehicleReported(v.name) ? WriteEffects::ofParam(v.name, v.value, lookup)
-                                                     : WriteEffects::Effect());
-        if (!admitted(v.name, v.value, effects.last(), false)) {
-            if (effects.last().needsConsent())
-                askFor(values);
+        const WriteEffects::Effect effect =
+            link->vehicleReported(v.name) ? ParamSender::effectOf(v.name, v.value, lookup) : WriteEffects::Effect();
+        if (!ParamSender::instance()->admits(v.name, v.value, effect, false)) {
+            // One question for the whole set: a yes sends it as one.
+            if (effect.needsConsent())
+                WriteEffectsModel::instance()->hold(values);
             return false;
         }
     }
+    // Each leaves through the sender, judged again there against the set.
     bool all = true;
-    for (int i = 0; i < values.size(); ++i) {
-        const Value &v = values.at(i);
-        if (effects.at(i).needsConsent())
-            WriteConsent::instance()->takeParam(v.name, v.value, effects.at(i).words);
-        all = send(tables, v.name, v.value, v.type) && all;
-    }
+    for (const Value &v : values)
+        all = send(tables, v.name, v.value, v.type, lookup, false) && all;
     return all;
 }
 

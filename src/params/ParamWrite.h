@@ -32,7 +32,10 @@ class ReadDatabase;
 //   integer of a PX4 vehicle), logged by the link;
 // - a name the vehicle never reported on this link: the sender signals it
 //   (ParamSender::paramWriteRefused) and ParamConfirmation names it in
-//   the page's outcome ("This vehicle does not have: NAME").
+//   the page's outcome ("This vehicle does not have: NAME");
+// - a write whose effect the sender does not admit (ParamSender: a broken
+//   order, or an effect without the operator's consent for this vehicle,
+//   these values and this state), held there for the station's question.
 //
 // Each PARAM_SET that went out is reported to ParamConfirmation, which tells
 // a page whether the vehicle took it.
@@ -40,7 +43,10 @@ class ReadDatabase;
 // GUI thread, as the link's writer and the tables are.
 namespace ParamWrite {
 
-bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0);
+// `askWhenHeld` false: a write held for want of a consent is not asked
+// about here; the caller asks once for all it held (a file's upload).
+bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0,
+           bool askWhenHeld = true);
 
 // Whether the vehicle holds the value: it reported it last for the name, as
 // the wire carries it for the parameter, and no write of the name awaits

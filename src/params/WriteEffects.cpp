@@ -1,9 +1,10 @@
 #include "WriteEffects.h"
 
-#include "AdvanceSetting.h"
+#include "ParamBinding.h"
 #include "CommandSender.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
+#include "ParamConfirmation.h"
 #include "RcOptionMeanings.h"
 #include "ReportedParams.h"
 #include "WriteConsent.h"
@@ -38,14 +39,17 @@ bool isEmergencyStop(int option)
     return option == kMotorEmergencyStop || option == kArmEmergencyStop;
 }
 
-// Protections whose value 0 turns them off, with their words. Battery
-// entries cover the second and later monitors (BATT2_..., BATT9_...).
+// Protections a value turns off, with their words, per autopilot. `off`
+// is the value that turns it off (0 for most). Battery entries cover the
+// second and later monitors (BATT2_..., BATT9_...); sensor entries their
+// second and third instances.
 struct Protection
 {
     const char *pattern;
     const char *what;
+    double off = 0;
 };
-const Protection kProtections[] = {
+const Protection kArduPilotProtections[] = {
     {"^BATT\\d?_MONITOR$", "the battery monitor"},
     {"^FS_THR_ENABLE$", "the radio failsafe"},
     {"^THR_FAILSAFE$", "the radio failsafe"},
@@ -56,16 +60,44 @@ const Protection kProtections[] = {
     {"^FENCE_ENABLE$", "the fence"},
     {"^FS_VIBE_ENABLE$", "the vibration failsafe"},
     {"^FS_EKF_ACTION$", "the position estimate failsafe"},
+    {"^FS_EKF_THRESH$", "the position estimate check"},
+    {"^ARMING_REQUIRE$", "the arming requirement"},
+    {"^GPS\\d?_TYPE\\d?$", "a GPS"},
+    {"^INS_USE\\d?$", "the use of an IMU"},
+    {"^COMPASS_USE\\d?$", "the use of a compass"},
+    {"^EK3_ENABLE$", "the position estimator EKF3"},
 };
+// PX4's metadata is not shipped: its failsafes, checks and circuit breakers
+// by name. A circuit breaker (CBRK_) is open, its check off, at any value
+// but 0, as each has one magic value and none other means anything.
+const Protection kPx4Protections[] = {
+    {"^NAV_RCL_ACT$", "the radio loss failsafe"},
+    {"^NAV_DLL_ACT$", "the data link loss failsafe"},
+    {"^GF_ACTION$", "the geofence action"},
+    {"^COM_LOW_BAT_ACT$", "the low battery failsafe action"},
+    {"^COM_POSCTL_NAVL$", "the position loss failsafe"},
+    {"^EKF2_GPS_CHECK$", "the estimator's GPS checks"},
+    {"^GPS_\\d_CONFIG$", "a GPS"},
+    {"^SYS_HAS_GPS$", "the GPS"},
+    {"^SYS_HAS_MAG$", "the compass"},
+    {"^COM_ARM_WO_GPS$", "the GPS requirement for arming", 1},
+    {"^COM_RC_IN_MODE$", "the radio requirement", 4},
+};
+
+bool isPx4()
+{
+    return MySerialPort::getInstance()->vehicle().px4();
+}
 
 // A failsafe the documentation lists with a choice that disables it:
 // its kin among the failsafes our list does not name.
 bool documentedFailsafeOff(const QString &name, double value, QString *what)
 {
-    static const QRegularExpression failsafe(QStringLiteral("(^FS_|_FS_|FAILSAFE)"));
+    static const QRegularExpression failsafe(
+        QStringLiteral("(^FS_|_FS_|FAILSAFE|^FENCE_|^ARMING_|_SAFETY|^EK\\d_|_CHECK$)"));
     if (!failsafe.match(name).hasMatch())
         return false;
-    const ParamMetaRecord record = AdvanceSetting::instance()->metaData().record(name);
+    const ParamMetaRecord record = ParamBinding::documentation().record(name);
     if (record.name.isEmpty())
         return false;
     const QStringList pairs = record.values.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -74,7 +106,8 @@ bool documentedFailsafeOff(const QString &name, double value, QString *what)
         if (colon < 0 || pair.left(colon).trimmed().toDouble() != value)
             continue;
         const QString label = pair.mid(colon + 1).trimmed();
-        if (!label.startsWith(QLatin1String("Disable"), Qt::CaseInsensitive))
+        if (!label.startsWith(QLatin1String("Disable"), Qt::CaseInsensitive)
+            && label.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
             return false;
         *what = record.displayName.isEmpty() ? name : record.displayName;
         return true;
@@ -99,13 +132,19 @@ WriteEffects::Effect protectionOff(const QString &name, double value, const Writ
         return e;
     }
     QString what;
-    if (value == 0) {
-        for (const Protection &p : kProtections) {
-            if (QRegularExpression(QString::fromLatin1(p.pattern)).match(name).hasMatch()) {
-                what = QString::fromLatin1(p.what);
-                break;
-            }
-        }
+    if (name.startsWith(QLatin1String("CBRK_")) && value != 0) {
+        what = local("effectCircuitBreaker").arg(name);
+    } else {
+        const bool px4 = isPx4();
+        const auto search = [&](const Protection *begin, const Protection *end) {
+            for (const Protection *p = begin; p != end && what.isEmpty(); ++p)
+                if (value == p->off && QRegularExpression(QString::fromLatin1(p->pattern)).match(name).hasMatch())
+                    what = QString::fromLatin1(p->what);
+        };
+        if (px4)
+            search(std::begin(kPx4Protections), std::end(kPx4Protections));
+        else
+            search(std::begin(kArduPilotProtections), std::end(kArduPilotProtections));
     }
     if (what.isEmpty() && !documentedFailsafeOff(name, value, &what))
         return e;
@@ -113,6 +152,13 @@ WriteEffects::Effect protectionOff(const QString &name, double value, const Writ
     e.words = local("effectProtectionOff").arg(what) + QStringLiteral(" (%1)").arg(name);
     return e;
 }
+
+// PX4's channel maps (RC_MAP_...): each names the channel of a stick or a
+// switch.
+const char *const kPx4ChannelMaps[] = {
+    "ROLL", "PITCH", "THROTTLE", "YAW", "FLTMODE", "KILL_SW", "ARM_SW", "RETURN_SW", "LOITER_SW",
+    "OFFB_SW", "GEAR_SW", "TRANS_SW", "FAILSAFE", "ENG_MOT", "AUX1", "AUX2", "AUX3", "AUX4", "AUX5",
+    "AUX6", "PARAM1", "PARAM2", "PARAM3"};
 
 // Every function a radio channel holds by the vehicle's values, but the one
 // `writing` gives now (it changes).
@@ -135,6 +181,12 @@ QStringList holdersOf(int channel, const QString &writing, const WriteEffects::L
             holders.append(local("effectHolderModeSwitch").arg(QString::fromLatin1(modeChannel)));
     if (holds(QStringLiteral("RSSI_CHANNEL")))
         holders.append(local("effectHolderRssi").arg(QStringLiteral("RSSI_CHANNEL")));
+    // PX4 maps every stick and switch by RC_MAP_ names.
+    for (const char *px4 : kPx4ChannelMaps) {
+        const QString map = QStringLiteral("RC_MAP_") + QLatin1String(px4);
+        if (holds(map))
+            holders.append(local("effectHolderOption").arg(QString::fromLatin1(px4).toLower(), map));
+    }
     const QString option = QStringLiteral("RC%1_OPTION").arg(channel);
     double function = 0;
     if (option != writing && values(option, &function) && function != 0)
@@ -171,20 +223,32 @@ int channelGiven(const QString &name, double value, QString *function)
         *function = local("effectStickFunction").arg(s.captured(1).toLower());
         return int(value);
     }
+    static const QRegularExpression px4Map(QStringLiteral("^RC_MAP_([A-Z0-9_]+)$"));
+    const QRegularExpressionMatch x = px4Map.match(name);
+    if (x.hasMatch()) {
+        *function = local("effectPx4MapFunction").arg(x.captured(1).toLower());
+        return int(value);
+    }
     return 0;
 }
 
 WriteEffects::Effect functionTaken(const QString &name, double value, const WriteEffects::Lookup &values)
 {
     WriteEffects::Effect e;
-    static const QRegularExpression output(QStringLiteral("^SERVO(\\d{1,2})_FUNCTION$"));
+    // An output's function: ArduPilot's SERVOn_FUNCTION, PX4's
+    // PWM_MAIN_FUNCn and PWM_AUX_FUNCn. 0 is none.
+    static const QRegularExpression output(
+        QStringLiteral("^(SERVO(\\d{1,2})_FUNCTION|PWM_(MAIN|AUX)_FUNC(\\d{1,2}))$"));
     const QRegularExpressionMatch o = output.match(name);
     if (o.hasMatch()) {
-        // Clearing an output gives it no function (a move clears the old one).
+        const QString number_ = o.captured(2).isEmpty() ? o.captured(4) : o.captured(2);
         double now = 0;
-        if (value != 0 && values(name, &now) && now != 0 && now != value) {
+        if (!values(name, &now) || now == 0 || now == value)
+            return e;
+        // Clearing an output gives it no function (a move clears the old one).
+        if (value != 0) {
             e.kind = WriteEffects::Kind::Function;
-            e.words = local("effectOutputTaken").arg(o.captured(1), number(value), number(now));
+            e.words = local("effectOutputTaken").arg(number_, number(value), number(now));
         }
         return e;
     }
@@ -224,7 +288,9 @@ WriteEffects::Effect estopRemoved(const QString &name, double value, const Write
 
 // Values the autopilot expects in order, lowest first. `strict`: the two
 // may not be equal. `zeroOff`: a 0 in either turns the pair's check off
-// (a disabled level, a range the autopilot takes from elsewhere).
+// (a disabled level, a range the autopilot takes from elsewhere). A "#"
+// stands for the instance's number, the same on both sides (RC3_MIN with
+// RC3_MAX, BATT2_ with BATT2_, none for the first battery).
 struct Order
 {
     const char *low;
@@ -233,31 +299,60 @@ struct Order
     bool zeroOff;
 };
 const Order kOrders[] = {
-    {"BATT_CRT_VOLT", "BATT_LOW_VOLT", true, true},
-    {"BATT_CRT_MAH", "BATT_LOW_MAH", true, true},
+    // ArduPilot
+    {"BATT#_CRT_VOLT", "BATT#_LOW_VOLT", false, true},
+    {"BATT#_CRT_MAH", "BATT#_LOW_MAH", false, true},
+    {"BATT#_LOW_VOLT", "BATT#_ARM_VOLT", false, true},
     {"MOT_SPIN_ARM", "MOT_SPIN_MIN", false, false},
     {"MOT_SPIN_MIN", "MOT_SPIN_MAX", true, false},
     {"MOT_BAT_VOLT_MIN", "MOT_BAT_VOLT_MAX", true, true},
     {"MOT_PWM_MIN", "MOT_PWM_MAX", true, true},
+    {"RC#_MIN", "RC#_MAX", true, false},
+    {"FENCE_ALT_MIN", "FENCE_ALT_MAX", true, false},
+    // PX4
+    {"BAT#_V_EMPTY", "BAT#_V_CHARGED", true, false},
+    {"BAT_EMERGEN_THR", "BAT_CRIT_THR", true, false},
+    {"BAT_CRIT_THR", "BAT_LOW_THR", true, false},
 };
+
+// The instance number when `name` is the pattern's parameter ("" for
+// none); false when it is another parameter.
+bool instanceOf(const char *pattern, const QString &name, QString *instance)
+{
+    const QString p = QString::fromLatin1(pattern);
+    const int hash = p.indexOf(QLatin1Char('#'));
+    if (hash < 0) {
+        instance->clear();
+        return name == p;
+    }
+    const QString head = p.left(hash), tail = p.mid(hash + 1);
+    if (!name.startsWith(head) || !name.endsWith(tail) || name.size() < head.size() + tail.size())
+        return false;
+    const QString digits = name.mid(head.size(), name.size() - head.size() - tail.size());
+    for (const QChar c : digits)
+        if (!c.isDigit())
+            return false;
+    if (digits.size() > 2)
+        return false;
+    *instance = digits;
+    return true;
+}
+
+QString withInstance(const char *pattern, const QString &instance)
+{
+    QString p = QString::fromLatin1(pattern);
+    return p.replace(QLatin1Char('#'), instance);
+}
 
 WriteEffects::Effect orderBroken(const QString &name, double value, const WriteEffects::Lookup &values)
 {
     WriteEffects::Effect e;
-    // The second and later battery monitors keep the same orders.
-    static const QRegularExpression battery(QStringLiteral("^BATT(\\d)_"));
-    const QRegularExpressionMatch b = battery.match(name);
-    const QString prefix = b.hasMatch() ? QStringLiteral("BATT%1_").arg(b.captured(1)) : QString();
-    const QString generic = b.hasMatch() ? QStringLiteral("BATT_") + name.mid(prefix.size()) : name;
-    auto real = [&](const char *n) {
-        const QString s = QString::fromLatin1(n);
-        return prefix.isEmpty() ? s : prefix + s.mid(5);
-    };
     for (const Order &o : kOrders) {
-        const bool isLow = generic == QLatin1String(o.low);
-        if (!isLow && generic != QLatin1String(o.high))
+        QString instance;
+        const bool isLow = instanceOf(o.low, name, &instance);
+        if (!isLow && !instanceOf(o.high, name, &instance))
             continue;
-        const QString other = real(isLow ? o.high : o.low);
+        const QString other = withInstance(isLow ? o.high : o.low, instance);
         double otherValue = 0;
         if (!values(other, &otherValue))
             continue;
@@ -265,14 +360,45 @@ WriteEffects::Effect orderBroken(const QString &name, double value, const WriteE
         const double high = isLow ? otherValue : value;
         if (o.zeroOff && (low == 0 || high == 0))
             continue;
-        if (o.strict ? low < high : low <= high)
+        // As the vehicle holds them (32-bit floats): 14.4 typed is the 14.4
+        // it reported, not above it.
+        if (o.strict ? float(low) < float(high) : float(low) <= float(high))
             continue;
         e.kind = WriteEffects::Kind::Order;
         e.words = local(o.strict ? "effectOrderBelow" : "effectOrderNotAbove")
-                      .arg(real(o.low), number(low), real(o.high), number(high));
+                      .arg(withInstance(o.low, instance), number(low), withInstance(o.high, instance),
+                           number(high));
         return e;
     }
     return e;
+}
+
+// Who the vehicle is: its system id, by which every station and companion
+// addresses it.
+WriteEffects::Effect identity(const QString &name, double value, const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    if (name != QLatin1String("SYSID_THISMAV") && name != QLatin1String("MAV_SYS_ID"))
+        return e;
+    double now = 0;
+    const QString was = values(name, &now) ? number(now) : local("effectValueUnknown");
+    e.kind = WriteEffects::Kind::Identity;
+    e.words = local("effectIdentity").arg(number(value), was, name);
+    return e;
+}
+
+// Whether a new value of the name takes effect only at the vehicle's next
+// start: the shipped documentation says so for ArduPilot; PX4's is not
+// shipped, its own kin stand in by name.
+bool needsRestart(const QString &name)
+{
+    if (isPx4()) {
+        static const QRegularExpression px4(QStringLiteral(
+            "^(SYS_AUTOSTART|MAV_SYS_ID|SYS_HAS_[A-Z]+|SYS_MC_EST_GROUP|[A-Z0-9_]+_CONFIG|SER_[A-Z0-9]+_BAUD"
+            "|CAN_[A-Z0-9_]+|UAVCAN_[A-Z0-9_]+|SENS_EN_[A-Z0-9_]+|BAT\\d?_SOURCE|PWM_(MAIN|AUX)_FUNC\\d+)$"));
+        return px4.match(name).hasMatch();
+    }
+    return ParamBinding::documentation().record(name).rebootRequired;
 }
 
 } // namespace
@@ -281,11 +407,12 @@ namespace WriteEffects {
 
 Effect ofParam(const QString &name, double value, const Lookup &given)
 {
-    // The name's own value is the vehicle's (a set's lookup would answer
-    // with the very value judged); the others as the caller sees them.
-    const Lookup vehicle = vehicleValues();
+    // The name's own value is the vehicle's word alone: a set's values (an
+    // Update's, a file's) and the writes awaiting their echo stand only for
+    // the other names, or a write would be judged against itself and found
+    // to change nothing.
     const Lookup values = [&](const QString &n, double *v) {
-        return n == name ? vehicle(n, v) : given(n, v);
+        return n == name ? ReportedParams::value(n, v) : given(n, v);
     };
     // What the vehicle holds already changes nothing.
     double now = 0;
@@ -294,13 +421,22 @@ Effect ofParam(const QString &name, double value, const Lookup &given)
     Effect e = orderBroken(name, value, values);
     if (e.kind != Kind::None)
         return e;
-    e = estopRemoved(name, value, values);
-    if (e.kind != Kind::None)
-        return e;
-    e = protectionOff(name, value, values);
-    if (e.kind != Kind::None)
-        return e;
-    return functionTaken(name, value, values);
+    using Judge = Effect (*)(const QString &, double, const Lookup &);
+    const Judge judges[] = {estopRemoved, protectionOff, identity, functionTaken};
+    for (const Judge judge : judges) {
+        e = judge(name, value, values);
+        if (e.kind != Kind::None)
+            break;
+    }
+    if (needsRestart(name)) {
+        if (e.kind == Kind::None) {
+            e.kind = Kind::RestartNeeded;
+            e.words = local("effectRestartNeeded").arg(name);
+        } else {
+            e.words += local("effectAndRestartNeeded");
+        }
+    }
+    return e;
 }
 
 Effect ofParam(const QString &name, double value)
@@ -369,6 +505,11 @@ Effect ofCommand(int command, const float params[7])
     return e;
 }
 
+QString heldText(const QString &name, double value, const Effect &effect)
+{
+    return local("effectHeldForAnswer").arg(name, number(value), effect.words);
+}
+
 QString refusalText(const QString &name, double value, const Effect &effect)
 {
     if (effect.refused())
@@ -403,7 +544,22 @@ QString WriteEffectsModel::questionFor(const QVector<ParamWrite::Value> &set) co
         if (e.needsConsent())
             lines.append(local("effectConsentQuestion").arg(v.name, number(v.value), e.words));
     }
+    // The state is part of what the operator answers: the same write to an
+    // armed vehicle is another question.
+    if (!lines.isEmpty() && MySerialPort::getInstance()->armedFlag() == 1)
+        lines.prepend(local("effectVehicleArmed"));
     return lines.join(QLatin1Char('\n'));
+}
+
+QString WriteEffectsModel::stateOf(const QVector<ParamWrite::Value> &set)
+{
+    // The vehicle, its armed state and what it holds for each name of the
+    // set: a change of any between the question and the Yes asks again.
+    QStringList parts {WriteConsent::stateNow()};
+    const MySerialPort *link = MySerialPort::getInstance();
+    for (const ParamWrite::Value &v : set)
+        parts.append(v.name + QLatin1Char('=') + link->reportedValueText(v.name));
+    return parts.join(QLatin1Char(';'));
 }
 
 void WriteEffectsModel::beginSet(const QStringList &names, const QVariantList &values)
@@ -438,6 +594,7 @@ void WriteEffectsModel::hold(const QVector<ParamWrite::Value> &set)
         return;
     m_held = all;
     m_heldQuestion = question;
+    m_heldState = stateOf(all);
     m_heldEpoch = MySerialPort::getInstance()->vehicle().epoch();
     emit consentWanted(question);
 }
@@ -446,13 +603,16 @@ void WriteEffectsModel::sendHeld()
 {
     const QVector<ParamWrite::Value> set = m_held;
     const QString asked = m_heldQuestion;
+    const QString askedIn = m_heldState;
     const int epoch = m_heldEpoch;
     dropHeld();
     if (set.isEmpty() || epoch != MySerialPort::getInstance()->vehicle().epoch())
         return;
     const QString now = questionFor(set);
-    if (now != asked) {
-        // Not what the operator read: asked again in today's words.
+    if (now != asked || stateOf(set) != askedIn) {
+        // Not what the operator read, or not the vehicle as it stood then
+        // (armed meanwhile, a value written by another station): asked
+        // again in today's words.
         hold(set);
         return;
     }
@@ -462,16 +622,27 @@ void WriteEffectsModel::sendHeld()
         if (e.needsConsent())
             WriteConsent::instance()->giveParam(v.name, v.value, e.words);
     }
+    // After the Yes the outcome is the vehicle's echo, on the station's
+    // line: taken, or not confirmed.
+    if (!m_answer) {
+        m_answer = new ParamConfirmation(this);
+        connect(m_answer, &ParamConfirmation::reported, this, [this](const QString &message) {
+            CommandSender::instance()->showVehicleEvent(message, message == local("heldWritesTaken"));
+        });
+    }
+    m_answer->begin();
     if (set.size() == 1)
         ParamWrite::write(m_tables, set.first().name, set.first().value, set.first().type);
     else
         ParamWrite::writeAll(m_tables, set);
+    m_answer->finish(local("heldWritesTaken"));
 }
 
 void WriteEffectsModel::dropHeld()
 {
     m_held.clear();
     m_heldQuestion.clear();
+    m_heldState.clear();
     m_heldEpoch = -1;
 }
 
@@ -499,11 +670,17 @@ QString WriteEffectsModel::refusalOf(const QString &name, double value) const
     return e.refused() ? WriteEffects::refusalText(name, value, e) : QString();
 }
 
-void WriteEffectsModel::consent(const QString &name, double value)
+QString WriteEffectsModel::questionState() const
+{
+    return WriteConsent::stateNow();
+}
+
+bool WriteEffectsModel::consent(const QString &name, double value, const QString &askedIn)
 {
     const WriteEffects::Effect e = WriteEffects::ofParam(name, value);
-    if (e.needsConsent())
-        WriteConsent::instance()->giveParam(name, value, e.words);
+    if (!e.needsConsent())
+        return true;
+    return WriteConsent::instance()->giveParam(name, value, e.words, askedIn);
 }
 
 void WriteEffectsModel::consentCommand(int command)

@@ -11,40 +11,62 @@
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 
+class ParamConfirmation;
+
 // What a write does to the vehicle beyond setting its value: the one table
-// the one parameter write (ParamWrite) and the one command path
-// (CommandSender) consult for every write, whatever its source (a page, a
-// chooser, a file, a kept store, a follow-up step). A short list of our own,
-// with the parameter documentation for the failsafes' kin:
+// the one sender of PARAM_SET (ParamSender) and the one command path
+// (CommandSender) consult for every write when it leaves, whatever its
+// source (a page's Update, a field, a chooser, a file, a kept store, a
+// follow-up step). For ArduPilot and PX4 both; from the shipped parameter
+// documentation where it says so (a failsafe's or check's choice labelled
+// "Disabled" or "None", "RebootRequired"), a name table per autopilot
+// where it is silent or not shipped (PX4):
 // - Restart: a command that stops or restarts the vehicle (reboot, the
 //   parameter reset). Refused while the vehicle is armed; asked otherwise.
-// - ProtectionOff: a value that turns a protection off (battery monitor,
-//   radio, ground station and battery failsafes, crash check, arming checks
-//   or bits of them, fence, the motor emergency stop removed, and the
-//   failsafes the documentation lists with a "Disabled" choice).
+// - ProtectionOff: a value that turns a protection off: the battery
+//   monitor and its failsafe actions, the radio, ground station, crash,
+//   vibration and estimate failsafes and the estimate's threshold, arming
+//   checks (or bits of them) and the arming requirement, the fence, a GPS,
+//   an IMU or compass taken out of use, the motor emergency stop removed;
+//   PX4's RC and data link loss actions, geofence action, low battery
+//   action, estimator GPS checks, arming without GPS, and any circuit
+//   breaker (CBRK_) opened.
 // - Function: a value that gives a radio channel or an output a function
-//   (RCn_OPTION, FLTMODE_CH/MODE_CH, RSSI_CHANNEL, RCMAP_*, SERVOn_FUNCTION)
-//   where the vehicle's reported values already give it another one.
+//   (RCn_OPTION, FLTMODE_CH/MODE_CH, RSSI_CHANNEL, RCMAP_*, RC_MAP_*,
+//   SERVOn_FUNCTION, PWM_MAIN/AUX_FUNCn) where the vehicle's values already
+//   give it another one.
+// - Identity: the vehicle's system id (SYSID_THISMAV, MAV_SYS_ID).
+// - RestartNeeded: a value that takes effect only at the next start; said
+//   after one of the above in its question, never asked alone (the restart
+//   itself is asked when it comes).
 // - Order: a value that breaks an order the autopilot relies on (low above
-//   critical battery levels, motor spin, battery voltage and PWM ranges).
+//   critical battery levels, motor spin, battery voltage, motor PWM and RC
+//   ranges, fence altitudes; PX4's battery thresholds and cell voltages).
 //   Never sent, whatever the answer: no question makes it sound.
 // A value the vehicle already holds does nothing and needs nothing.
 //
-// Judged on the values at the moment of the call: the vehicle's reported
-// values, and beside them the values a write of the same set or one still
-// awaiting its echo is about to give (`Lookup`). The words name the effect
-// ("turns off the battery monitor (BATT_MONITOR)"); a question shows them
-// and the consent holds them (WriteConsent), so a consent counts only while
-// the effect is the one the operator read.
+// Judged on the values at the moment of the call: for the name judged, the
+// vehicle's own reported value, always; for every other name, the values a
+// write of the same set or one still awaiting its echo is about to give
+// (`Lookup`). The words name the effect ("turns off the battery monitor
+// (BATT_MONITOR)"); a question shows them and the consent holds them
+// (WriteConsent), so a consent counts only while the effect is the one the
+// operator read.
 namespace WriteEffects {
 
-enum class Kind { None, Restart, ProtectionOff, Function, Order };
+enum class Kind { None, Restart, ProtectionOff, Function, Identity, RestartNeeded, Order };
 
 struct Effect
 {
     Kind kind = Kind::None;
     QString words;
-    bool needsConsent() const { return kind == Kind::ProtectionOff || kind == Kind::Function || kind == Kind::Restart; }
+    // A value that only waits for the next start changes nothing until
+    // then, and that start is the operator's own, itself asked (Restart):
+    // its words go with any other effect's question, it asks nothing alone.
+    bool needsConsent() const
+    {
+        return kind != Kind::None && kind != Kind::Order && kind != Kind::RestartNeeded;
+    }
     bool refused() const { return kind == Kind::Order; }
 };
 
@@ -53,7 +75,9 @@ using Lookup = std::function<bool(const QString &name, double *value)>;
 
 Effect ofParam(const QString &name, double value, const Lookup &values);
 // The vehicle's reported values, with the writes still awaiting their echo
-// (the tables show them) in front.
+// (the tables show them) and a page's set (setPending) in front: what the
+// OTHER names of a write will stand at. ofParam never takes the judged
+// name's own value from here.
 Lookup vehicleValues();
 // The values a page's Update is about to send, in front of the vehicle's
 // while it sends them (WriteEffectsModel::beginSet).
@@ -68,6 +92,9 @@ Effect ofCommand(int command, const float params[7]);
 
 // The words a refusal says: the write and its effect.
 QString refusalText(const QString &name, double value, const Effect &effect);
+// The words of a write held for the operator's answer (said once, beside
+// the question, never as a refusal).
+QString heldText(const QString &name, double value, const Effect &effect);
 
 } // namespace WriteEffects
 
@@ -87,10 +114,16 @@ public:
     Q_INVOKABLE QString question(const QString &name, double value) const;
     // The words a refused write would be said in; empty when it would leave.
     Q_INVOKABLE QString refusalOf(const QString &name, double value) const;
+    // The vehicle's state as a question is shown (WriteConsent::stateNow):
+    // a page keeps it with its question and passes it to consent().
+    Q_INVOKABLE QString questionState() const;
     // The operator said yes to a question naming this write's effect as it
-    // stands now: the next write of exactly this value, on this vehicle,
-    // while the effect is the same, may leave.
-    Q_INVOKABLE void consent(const QString &name, double value);
+    // stands now: the next write of exactly this value, on this vehicle, in
+    // this state (armed or not, the value it holds), while the effect is
+    // the same, may leave. `askedIn`: the state the question was shown in;
+    // when the vehicle moved on since (armed by another station), no
+    // consent is given (false) and the write will be asked about again.
+    Q_INVOKABLE bool consent(const QString &name, double value, const QString &askedIn = QString());
     // The same for a restart command (its own number).
     Q_INVOKABLE void consentCommand(int command);
 
@@ -124,9 +157,13 @@ private:
     // The question for a set as its values stand now; empty when no value
     // of it needs a consent.
     QString questionFor(const QVector<ParamWrite::Value> &set) const;
+    static QString stateOf(const QVector<ParamWrite::Value> &set);
     static WriteEffectsModel *s_instance;
     QVector<ParamWrite::Value> m_held;
     QString m_heldQuestion;
+    QString m_heldState;
     int m_heldEpoch = -1;
+    // The outcome of a Yes: the vehicle's echo of what it sent.
+    ParamConfirmation *m_answer = nullptr;
     ReadDatabase m_tables;
 };

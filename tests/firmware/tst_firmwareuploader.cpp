@@ -508,6 +508,37 @@ private slots:
         QVERIFY(!m_up->getBackupFirmwareFLag());
     }
 
+    // A backup file flashed by hand (the Manual tab: not the downloaded
+    // one, under any name) is recognised by its own record: its FRAM step
+    // is due the same way, and offered to its own drone only. A plain
+    // firmware flashed by hand leaves no step and says nothing.
+    void manualBackupRecognised()
+    {
+        m_up->setCheckBackupFirmware(false);
+        const QString byHand = QDir::current().absoluteFilePath(QStringLiteral("renamed-by-hand.apj"));
+        QFile file(byHand);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(backupOf(QStringLiteral("OX-REC_9")));
+        file.close();
+        QCOMPARE(m_up->firmwareFlashed(byHand), QString());
+        QVERIFY(m_up->getBackupFirmwareFLag());
+        QCOMPARE(m_up->flashedBackupDroneId(), QStringLiteral("OX-REC_9"));
+        QVERIFY(m_up->framStepDueFor(QStringLiteral("OX-REC_9")));
+        QVERIFY(!m_up->framStepDueFor(QStringLiteral("OX-DEMO-0001")));
+        QVERIFY(!m_up->framStepDueFor(QString()));
+        const QString plain = QDir::current().absoluteFilePath(QStringLiteral("plain-by-hand.apj"));
+        QFile plainFile(plain);
+        QVERIFY(plainFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        plainFile.write(fixture("firmware.apj"));
+        plainFile.close();
+        m_up->boardRewritten(QStringLiteral("CubeOrange"));
+        QCOMPARE(m_up->firmwareFlashed(plain), QString());
+        QVERIFY(!m_up->getBackupFirmwareFLag());
+        QVERIFY(!m_up->framStepDueFor(QStringLiteral("OX-REC_9")));
+        QFile::remove(byHand);
+        QFile::remove(plain);
+    }
+
     // A backup whose record is missing or was edited is flashed as firmware
     // only: no FRAM step, and the words say why.
     void backupWithoutAValidRecord_data()

@@ -513,13 +513,40 @@ private slots:
         QCOMPARE(m_editor->skippedParams(), QStringList());
     }
 
+    // An earlier export, edited by the operator, is never replaced: the
+    // next export takes a new name, which the page then says.
+    void exportNeverReplacesAFile()
+    {
+        const QString downloads = m_editor->getSavedFilePath();
+        const bool hadDownloads = QFileInfo::exists(downloads);
+        QVERIFY(QDir().mkpath(downloads));
+        fill({{"RTL_ALT", 1500}});
+        const QString first = downloads + QStringLiteral("/ParamFile.param");
+        QFile::remove(first);
+        QFile::remove(downloads + QStringLiteral("/ParamFile (2).param"));
+        QVERIFY(m_editor->exportParameters());
+        QCOMPARE(m_editor->lastExportPath(), first);
+        QFile edited(first);
+        QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        edited.write("RTL_ALT,2000\n");
+        edited.close();
+        QVERIFY(m_editor->exportParameters());
+        QCOMPARE(m_editor->lastExportPath(), downloads + QStringLiteral("/ParamFile (2).param"));
+        QVERIFY(edited.open(QIODevice::ReadOnly));
+        QCOMPARE(edited.readAll(), QByteArray("RTL_ALT,2000\n"));
+        QFile::remove(first);
+        QFile::remove(m_editor->lastExportPath());
+        if (!hadDownloads)
+            QDir(downloads).removeRecursively();
+    }
+
     void exportThenImportGivesTheSameSet()
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("Downloads"));
         fill({{"RTL_ALT", 1500}, {"ATC_RAT_RLL_P", 1.15f}, {"NEG", -0.25f}, {"TINY", 0.00001f},
               {"BIG", 2147483648.0f}, {"HUGE", 1.0e20f}});
         QVERIFY(m_editor->exportParameters());
-        const QString path = m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param");
+        const QString path = m_editor->lastExportPath();
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray written = f.readAll();
@@ -554,7 +581,7 @@ private slots:
         for (const ParamFileRow &r : rows)
             MySerialPort::getInstance()->readData(linktest::vehicleParamValue(r.name, float(r.value)));
         QVERIFY(m_editor->exportParameters());
-        import(m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param"));
+        import(m_editor->lastExportPath());
         QCOMPARE(m_editor->uploadTotal(), 1484);
         QCOMPARE(AdvanceSetting::differingRows(rows, db.readAllParametersFromDatabase()), QStringList());
         QCOMPARE(AdvanceSetting::differingRows(m_editor->uploadRows(), db.readAllParametersFromDatabase()),
@@ -565,8 +592,8 @@ private slots:
     // folder that cannot be made (a file of that name) fails the export.
     void exportMakesTheDownloadsFolder()
     {
-        QFile::remove(m_dir.filePath(QStringLiteral("Downloads/ParamFile.param")));
-        QDir(m_dir.path()).rmdir(QStringLiteral("Downloads"));
+        // Earlier exports of the suite (never replaced, so several) go too.
+        QDir(m_dir.filePath(QStringLiteral("Downloads"))).removeRecursively();
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Downloads"))));
         fill({{"RTL_ALT", 1500}});
         QVERIFY(m_editor->exportParameters());

@@ -185,7 +185,13 @@ private slots:
     {
         upload("RTL_ALT,1250\nFS_THR_ENABLE,0\n", 50);
         QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1250, MAV_PARAM_TYPE_REAL32}}));
-        QCOMPARE(m_editor->skippedParams(), QStringList {QStringLiteral("FS_THR_ENABLE,0")});
+        // Held for the question, not refused: named as waiting for the
+        // answer (never as "as written in the file"), and asked once, when
+        // the upload ended.
+        QCOMPARE(m_editor->skippedParams(), QStringList());
+        QCOMPARE(m_editor->heldParams().size(), 1);
+        QVERIFY(m_editor->heldParams().first().startsWith(QStringLiteral("FS_THR_ENABLE = 0 waits for your answer")));
+        QCOMPARE(m_editor->confirmedParams(), QStringList {QStringLiteral("RTL_ALT,1250")});
         QVERIFY(WriteEffectsModel::instance()->heldQuestion().contains(QStringLiteral("FS_THR_ENABLE")));
         WriteEffectsModel::instance()->dropHeld();
         QVERIFY(m_sim->parameterValue(QStringLiteral("FS_THR_ENABLE"), -1) != 0);
@@ -273,7 +279,7 @@ private slots:
         qputenv("HOME", m_dir.path().toLocal8Bit());
         QDir(m_dir.path()).mkpath(QStringLiteral("Downloads"));
         const bool exported = m_editor->exportParameters();
-        const QString path = m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param");
+        const QString path = m_editor->lastExportPath();
         qputenv("HOME", home);
         QVERIFY(exported);
         QFile f(path);

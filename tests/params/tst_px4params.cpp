@@ -27,6 +27,7 @@
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "Wiring.h"
+#include "WriteEffects.h"
 
 using channeltest::kWait;
 using ParamValueCodec::Encoding;
@@ -356,6 +357,9 @@ private slots:
         page.setTimeouts({500});
         QSignalSpy reported(&page, &ParamConfirmation::reported);
         m_sim->clearReceived();
+        // The system id changes who the vehicle is: the operator's yes first.
+        if (name == QLatin1String("MAV_SYS_ID"))
+            WriteEffectsModel::instance()->consent(name, value);
         page.begin();
         QCOMPARE(ParamWrite::write(db, name, value), sent);
         page.finish(QStringLiteral("done"));
@@ -370,6 +374,8 @@ private slots:
         QByteArray file = "# PX4 set\n";
         for (const Row &r : px4Rows())
             file += QByteArray(r.name) + ',' + AdvanceSetting::numberText(r.next).toLatin1() + '\n';
+        // The system id's row changes who the vehicle is: the operator's yes first.
+        WriteEffectsModel::instance()->consent(QStringLiteral("MAV_SYS_ID"), 2);
         runUpload(paramFile(file));
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
         QCOMPARE(m_editor->skippedParams(), QStringList());
@@ -387,6 +393,7 @@ private slots:
 
     void px4FractionInUploadIsSkipped()
     {
+        WriteEffectsModel::instance()->consent(QStringLiteral("MAV_SYS_ID"), 2);
         runUpload(paramFile("SYS_AUTOSTART,4001.5\nMAV_SYS_ID,2\n"));
         QCOMPARE(m_editor->skippedParams(), QStringList{"SYS_AUTOSTART,4001.5"});
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
@@ -400,7 +407,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath(m_editor->getSavedFilePath()));
         QVERIFY(m_editor->exportParameters());
-        QFile f(m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param"));
+        QFile f(m_editor->lastExportPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');
         for (const Row &r : px4Rows())
@@ -440,7 +447,7 @@ private slots:
                  QStringLiteral("2147483647"));
         QVERIFY(QDir().mkpath(m_editor->getSavedFilePath()));
         QVERIFY(m_editor->exportParameters());
-        QFile f(m_editor->getSavedFilePath() + QStringLiteral("/ParamFile.param"));
+        QFile f(m_editor->lastExportPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().split('\n').contains("LND_FLIGHT_T_LO,2147483647"));
         // And it goes back as the same four bytes.
@@ -538,6 +545,8 @@ private slots:
         for (int i = 0; i < px4Rows().size(); ++i) {
             const double v = texts.at(i).toDouble();
             const bool whole = px4Rows().at(i).type == MAV_PARAM_TYPE_REAL32 || v == std::trunc(v);
+            // The system id changes who the vehicle is: the operator's yes first.
+            WriteEffectsModel::instance()->consent(QString::fromLatin1(px4Rows().at(i).name), v);
             QCOMPARE(m_editor->updateValue(listRow(px4Rows().at(i).name), texts.at(i)), whole);
             if (whole)
                 written << i;

@@ -106,7 +106,7 @@ private:
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", m_dir.path().toLocal8Bit());
         const bool ok = AdvanceSetting::instance()->exportParameters();
-        const QString path = AdvanceSetting::instance()->getSavedFilePath() + QStringLiteral("/ParamFile.param");
+        const QString path = AdvanceSetting::instance()->lastExportPath();
         qputenv("HOME", home);
         QMap<QString, QString> rows;
         QFile f(path);
@@ -336,7 +336,9 @@ private slots:
             {"blUpdateDone", "the vehicle's answer to the bootloader command"},
             {"paramUploaded", "the upload's own row-by-row echo test (ParamConfirmation::echoes); "
                               "said only when every row sent was echoed and one was"},
-            {"rcCalSaved", "the step after the radio calibration's confirmation reported its success"}};
+            {"rcCalSaved", "the step after the radio calibration's confirmation reported its success"},
+            {"paramConfirmedRows", "the heading of the upload's rows its echo test confirmed, listed by name"},
+            {"heldWritesTaken", "a ParamConfirmation's success text: said only when the vehicle echoed the Yes"}};
 
         QStringList found;
         for (auto f = sources.constBegin(); f != sources.constEnd(); ++f) {

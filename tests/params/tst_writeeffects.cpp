@@ -32,9 +32,11 @@
 #include "ParamWrite.h"
 #include "PumpSettingsStore.h"
 #include "RcOption.h"
+#include "ReportedParams.h"
 #include "ReadDatabase.h"
 #include "SensorsComponentController.h"
 #include "SprayingConfiguration.h"
+#include "VehicleTypeManager.h"
 #include "WriteConsent.h"
 #include "WriteEffects.h"
 
@@ -52,8 +54,8 @@ QString text(const char *key)
 }
 
 // A vehicle with its protections on, the flight-mode switch on channel 5,
-// the sticks on 1 to 4, the motor emergency stop on channel 7 and the pump
-// on output 9.
+// the sticks on 1 to 4, the motor emergency stop on channel 7, motor 1 on
+// output 1 and the pump on output 9.
 QList<SimVehicle::Param> vehicleParameters()
 {
     QList<SimVehicle::Param> list {
@@ -67,6 +69,9 @@ QList<SimVehicle::Param> vehicleParameters()
         {"MOT_PWM_MAX", 2000}, {"WPNAV_SPEED", 500},
         {"SPRAY_PUMP_RATE", 35, MAV_PARAM_TYPE_INT8}, {"SPRAY_PUMP_MIN", 5, MAV_PARAM_TYPE_INT8},
         {"COMPASS_PRIO1_ID", 97539}, {"COMPASS_PRIO2_ID", 131874}, {"COMPASS_PRIO3_ID", 263178},
+        {"SERVO1_FUNCTION", 33}, {"BRD_SAFETY_DEFLT", 1}, {"GPS_TYPE", 1}, {"INS_USE", 1},
+        {"FRAME_CLASS", 1}, {"SERIAL1_PROTOCOL", 2}, {"SYSID_THISMAV", 1}, {"RC3_MIN", 1100},
+        {"RC3_MAX", 1900}, {"FS_EKF_THRESH", 0.8f}, {"ARMING_REQUIRE", 1}, {"LOG_MAX_FILES", 500},
     };
     for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
         list.append({RcOption::parameterName(n), n == 7 ? 31.0f : 0.0f});
@@ -214,8 +219,12 @@ private slots:
         ParamConfirmation::setDefaultTimeouts({kEchoWaitMs});
         CommandSender::setDefaultTimings({kEchoWaitMs, kEchoWaitMs});
         CommandSender::instance()->setTimings({kEchoWaitMs, kEchoWaitMs});
+        // The shipped documentation of an ArduCopter: it says which
+        // values need a restart and which failsafe choices disable.
+        AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR));
         m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
         QVERIFY(m_sim);
+        VehicleTypeManager::instance()->setCurrentVehicleType(QStringLiteral("QuadCopter"));
         MySerialPort::getInstance()->setDroneIdProperty(kDrone);
     }
 
@@ -257,7 +266,18 @@ private slots:
             {"pump output taken", "SERVO9_FUNCTION", 33, Verdict::Asked, "output 9"},
             {"free channel", "RC8_OPTION", 40, Verdict::Plain, ""},
             {"free output", "SERVO10_FUNCTION", 23, Verdict::Plain, ""},
+            {"gps off", "GPS_TYPE", 0, Verdict::Asked, "GPS"},
+            {"imu out of use", "INS_USE", 0, Verdict::Asked, "IMU"},
+            {"estimate threshold off", "FS_EKF_THRESH", 0, Verdict::Asked, "position estimate check"},
+            {"arming requirement off", "ARMING_REQUIRE", 0, Verdict::Asked, "arming requirement"},
+            {"system id changed", "SYSID_THISMAV", 5, Verdict::Asked, "system id 5"},
+            {"rc min above max", "RC3_MIN", 1950, Verdict::Refused, "RC3_MAX"},
+            {"rc max below min", "RC3_MAX", 1000, Verdict::Refused, "RC3_MIN"},
+            {"restart needed alone", "LOG_MAX_FILES", 400, Verdict::Plain, ""},
+            {"restart needed with its effect", "BATT_MONITOR", 3, Verdict::Plain, ""},
+            {"restart said with the effect", "BATT_MONITOR", 0, Verdict::Asked, "restarts"},
             {"output cleared", "SERVO9_FUNCTION", 0, Verdict::Plain, ""},
+
             {"critical volts above low", "BATT_CRT_VOLT", 11, Verdict::Refused, "BATT_LOW_VOLT"},
             {"low volts under critical", "BATT_LOW_VOLT", 9.5, Verdict::Refused, "BATT_CRT_VOLT"},
             {"spin min above max", "MOT_SPIN_MIN", 0.97, Verdict::Refused, "MOT_SPIN_MAX"},
@@ -310,11 +330,13 @@ private slots:
                     QCOMPARE(said, QStringLiteral("done"));
                     continue;
                 }
-                // The refusal names the write and its effect, in the outcome
-                // and on the station's line; only an effect a yes can lift
-                // is asked.
+                // The refusal names the write and its effect, in the outcome;
+                // only an effect a yes can lift is asked, and a write held
+                // for that question is said as the question alone (never
+                // as a refusal on the station's line before it); a broken
+                // order is said on the line, as no question follows.
                 QVERIFY2(said.contains(name) && said.contains(words), qPrintable(said));
-                QVERIFY(lineSays(name));
+                QCOMPARE(lineSays(name), verdict == Verdict::Refused);
                 QCOMPARE(asked.size(), verdict == Verdict::Asked && consent != Consent::Given ? 1 : 0);
                 QVERIFY(!ParamWrite::holds(name, value));
             }
@@ -386,6 +408,170 @@ private slots:
         startRecording();
         QVERIFY(!ParamWrite::write(m_tables, name, value));
         QCOMPARE(recorded(), QList<Sent>());
+    }
+
+    // A page's Update: its changed values are a set (beginSet) while each
+    // leaves through the one sender, and each is judged against the
+    // vehicle's own value of its name, never the set's: the pages' writes
+    // the set once hid (Protect's GCS failsafe, Power's battery monitor,
+    // the crash check, the fence, the battery volts order, the signal
+    // strength input on the throttle stick) are asked or refused as the
+    // same write alone.
+    void pageUpdateJudged_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("judged");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::newRow("Protect: GCS failsafe disabled")
+            << QStringList {"BATT_FS_LOW_ACT", "FS_GCS_ENABLE"} << QVariantList {1, 0}
+            << QStringLiteral("FS_GCS_ENABLE") << Verdict::Asked;
+        QTest::newRow("Power: battery monitor disabled")
+            << QStringList {"BATT_MONITOR"} << QVariantList {0} << QStringLiteral("BATT_MONITOR") << Verdict::Asked;
+        QTest::newRow("Other parameters: crash check off")
+            << QStringList {"FS_CRASH_CHECK"} << QVariantList {0} << QStringLiteral("FS_CRASH_CHECK")
+            << Verdict::Asked;
+        QTest::newRow("Geofence: fence off")
+            << QStringList {"FENCE_ENABLE"} << QVariantList {0} << QStringLiteral("FENCE_ENABLE") << Verdict::Asked;
+        QTest::newRow("Advance tuning: battery volts min above max")
+            << QStringList {"MOT_BAT_VOLT_MIN"} << QVariantList {13} << QStringLiteral("MOT_BAT_VOLT_MIN")
+            << Verdict::Refused;
+        QTest::newRow("RC settings: signal strength on the throttle stick")
+            << QStringList {"RSSI_CHANNEL"} << QVariantList {3} << QStringLiteral("RSSI_CHANNEL") << Verdict::Asked;
+        QTest::newRow("both volts raised in order")
+            << QStringList {"MOT_BAT_VOLT_MAX", "MOT_BAT_VOLT_MIN"} << QVariantList {14, 13}
+            << QStringLiteral("MOT_BAT_VOLT_MIN") << Verdict::Plain;
+    }
+
+    void pageUpdateJudged()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, judged);
+        QFETCH(Verdict, verdict);
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+        QSignalSpy held(effects, &WriteEffectsModel::writeHeld);
+        startRecording();
+        ParamConfirmation outcome;
+        QSignalSpy reported(&outcome, &ParamConfirmation::reported);
+        outcome.begin();
+        // As ParamBindings.send does it: the set announced, then each value
+        // through its bound control.
+        effects->beginSet(names, values);
+        for (int i = 0; i < names.size(); ++i) {
+            ParamBinding control;
+            control.setName(names.at(i));
+            control.write(values.at(i).toDouble());
+        }
+        effects->endSet();
+        outcome.finish(QStringLiteral("Parameters are sent to device"));
+        QVERIFY(!reported.isEmpty() || reported.wait(kWait));
+        const QList<Sent> sent = recorded();
+        const bool judgedLeft = std::any_of(sent.cbegin(), sent.cend(), [&](const Sent &s) { return s.name == judged; });
+        QCOMPARE(judgedLeft, verdict == Verdict::Plain);
+        // Every other value of the Update leaves as it would alone.
+        QCOMPARE(sent.size(), verdict == Verdict::Plain ? names.size() : names.size() - 1);
+        if (verdict == Verdict::Plain) {
+            QCOMPARE(reported.last().at(0).toString(), QStringLiteral("Parameters are sent to device"));
+            return;
+        }
+        const QString said = reported.last().at(0).toString();
+        QVERIFY2(said.contains(judged) && said != QStringLiteral("Parameters are sent to device"), qPrintable(said));
+        QVERIFY(held.size() >= 1);
+        QCOMPARE(held.last().at(0).toString(), judged);
+        QCOMPARE(asked.size(), verdict == Verdict::Asked ? 1 : 0);
+        if (verdict == Verdict::Asked) {
+            // Said once, as the question: not as a refusal before it.
+            QVERIFY(!lineSays(judged));
+            QVERIFY(!said.contains(QStringLiteral("you were not asked")));
+            // The Yes sends it, and the outcome is the vehicle's echo.
+            const int serial = CommandSender::instance()->lastSerial();
+            effects->sendHeld();
+            const double value = values.at(names.indexOf(judged)).toDouble();
+            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(judged, value), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(CommandSender::instance()->lastSerial() != serial, kWait);
+            QCOMPARE(CommandSender::instance()->lastText(), text("heldWritesTaken"));
+            QVERIFY(CommandSender::instance()->lastGood());
+        } else {
+            QVERIFY(lineSays(judged));
+        }
+    }
+
+    // A consent is for the state it was given in: armed by another
+    // station, or the value written by another, between the answer and the
+    // send asks again; the answer given in the new state sends.
+    void consentState_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("change");
+        for (const char *path : {"page question", "page question answered late", "station question"})
+            for (const char *change : {"armed", "value written by another station"})
+                QTest::addRow("%s, %s", path, change) << QString::fromLatin1(path) << QString::fromLatin1(change);
+    }
+
+    void consentState()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, change);
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        const QString name = QStringLiteral("FS_THR_ENABLE");
+        QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+        const auto changeState = [&] {
+            if (change == QLatin1String("armed"))
+                setArmed(true);
+            else
+                otherStationSets(name, 2);
+        };
+        startRecording();
+        if (path == QLatin1String("page question")) {
+            QVERIFY(effects->consent(name, 0));
+            changeState();
+            QVERIFY(!ParamWrite::write(m_tables, name, 0));
+        } else if (path == QLatin1String("page question answered late")) {
+            // The Yes comes after the change: no consent at all.
+            const QString askedIn = effects->questionState();
+            if (change == QLatin1String("armed")) {
+                changeState();
+                QVERIFY(!effects->consent(name, 0, askedIn));
+            } else {
+                // The value is part of the effect's words' ground, not of
+                // the state: the consent is given, and judged at the send.
+                QVERIFY(effects->consent(name, 0, askedIn));
+                changeState();
+            }
+            QVERIFY(!ParamWrite::write(m_tables, name, 0));
+        } else {
+            QVERIFY(!ParamWrite::write(m_tables, name, 0));
+            QCOMPARE(asked.size(), 1);
+            changeState();
+            effects->sendHeld();
+        }
+        QCOMPARE(recorded(), QList<Sent>());
+        // Asked again, in the state as it is now.
+        QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= (path == QLatin1String("station question") ? 2 : 1), kWait);
+        if (change == QLatin1String("armed"))
+            QVERIFY(asked.last().at(0).toString().contains(text("effectVehicleArmed")));
+        effects->sendHeld();
+        QCOMPARE(recorded(), (QList<Sent> {{name, 0, MAV_PARAM_TYPE_REAL32}}));
+    }
+
+    // The motor test's emergency stop chooser: its question answered after
+    // another station armed the vehicle gives no consent; nothing goes out,
+    // and the station asks again naming the armed vehicle.
+    void estopChooserArmedMeanwhile()
+    {
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+        const QString askedIn = effects->questionState();
+        setArmed(true);
+        QVERIFY(!effects->consent(QStringLiteral("RC5_OPTION"), 31, askedIn));
+        startRecording();
+        SprayingConfiguration::instance()->setMotorEmergRCOptionValue(5, QStringLiteral("31"));
+        QCOMPARE(recorded(), QList<Sent>());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.last().at(0).toString().contains(text("effectVehicleArmed")));
+        QVERIFY(ParamWrite::holds(QStringLiteral("RC7_OPTION"), 31));
     }
 
     // A set is judged as it will stand: a pair raised together keeps its
@@ -539,8 +725,12 @@ private slots:
         QCOMPARE(s->keptPumpProblem().isEmpty(), said.isEmpty());
         QVERIFY(s->keptPumpProblem().contains(said));
         startRecording();
+        QSignalSpy noteFollows(s, &SprayingConfiguration::keptPumpChanged);
         s->makeSprayerOnOff(0);
         QCOMPARE(recorded(), back);
+        // The page's note is made again from what Pump Off found: a broken
+        // or foreign store promises nothing back.
+        QVERIFY(noteFollows.count() >= 1);
         if (!said.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(lineSays(said), kWait);
         QFile::remove(PumpSettingsStore::fileName());
@@ -562,7 +752,7 @@ private slots:
         QTest::addColumn<Verdict>("atClick");
         QTest::addColumn<Verdict>("atSend");
         QTest::addColumn<bool>("sameWords");
-        QTest::addColumn<bool>("armed");
+        QTest::addColumn<int>("armed");
         QTest::addColumn<Consent>("consent");
         struct Row
         {
@@ -587,15 +777,18 @@ private slots:
             {"order broken", "BATT_CRT_VOLT", 11, {}, Verdict::Refused, Verdict::Refused, true},
             {"order mended meanwhile", "BATT_CRT_VOLT", 11, {"BATT_LOW_VOLT=12"}, Verdict::Refused,
              Verdict::Plain, false},
+            {"identity", "SYSID_THISMAV", 5, {}, Verdict::Asked, Verdict::Asked, true},
         };
         const Writer writers[] = {Writer::Single, Writer::Set, Writer::Chooser, Writer::Control,
                                   Writer::Editor, Writer::File, Writer::FollowUp, Writer::Held};
+        // 0 disarmed, 1 armed, 2 armed by another station between the
+        // consent and the send.
+        const char *states[] = {"disarmed", "armed", "armed after the consent"};
         for (const Writer w : writers)
             for (const Row &r : rows)
-                for (const bool armed : {false, true})
+                for (const int armed : {0, 1, 2})
                     for (const Consent c : {Consent::Absent, Consent::Refused, Consent::Given})
-                        QTest::addRow("%s, %s, %s, consent %s", writerName(w), r.tag,
-                                      armed ? "armed" : "disarmed",
+                        QTest::addRow("%s, %s, %s, consent %s", writerName(w), r.tag, states[armed],
                                       c == Consent::Given ? "given" : c == Consent::Refused ? "refused" : "absent")
                             << w << QString::fromLatin1(r.name) << r.value << r.meanwhile << r.atClick
                             << r.atSend << r.sameWords << armed << c;
@@ -610,10 +803,12 @@ private slots:
         QFETCH(Verdict, atClick);
         QFETCH(Verdict, atSend);
         QFETCH(bool, sameWords);
-        QFETCH(bool, armed);
+        QFETCH(int, armed);
         QFETCH(Consent, consent);
         WriteEffectsModel *effects = WriteEffectsModel::instance();
-        setArmed(armed);
+        setArmed(armed == 1);
+        // Armed by another station after the answer: no consent holds.
+        const bool armedMeanwhile = armed == 2;
         // The companion of a set and the first step of a follow-up: a free
         // output given a function, which needs nothing.
         const ParamWrite::Value companion {QStringLiteral("SERVO10_FUNCTION"), 23};
@@ -625,6 +820,8 @@ private slots:
             for (const QString &change : meanwhile)
                 otherStationSets(change.section(QLatin1Char('='), 0, 0),
                                  change.section(QLatin1Char('='), 1).toFloat());
+            if (armedMeanwhile)
+                setArmed(true);
         };
 
         bool leaves = false;
@@ -643,7 +840,7 @@ private slots:
                 effects->dropHeld();
             leaves = atClick == Verdict::Plain
                      || (atClick == Verdict::Asked && consent == Consent::Given && sameWords
-                         && atSend == Verdict::Asked);
+                         && atSend == Verdict::Asked && !armedMeanwhile);
         } else {
             // The page's question at the click, answered before the send.
             if (consent == Consent::Given && atClick == Verdict::Asked)
@@ -694,7 +891,7 @@ private slots:
             if (consent == Consent::Refused && !asked.isEmpty())
                 effects->dropHeld();
             leaves = atSend == Verdict::Plain
-                     || (atSend == Verdict::Asked && consent == Consent::Given && sameWords);
+                     || (atSend == Verdict::Asked && consent == Consent::Given && sameWords && !armedMeanwhile);
         }
         if (writer == Writer::Set || writer == Writer::FollowUp)
             if (writer == Writer::FollowUp || leaves)
@@ -742,6 +939,34 @@ private slots:
             found.sort();
             QCOMPARE(found, knownCallers().keys());
         }
+        // The pages: a bound control's write is made in one place (the
+        // shared Update, and Protect's return altitude), and every page's
+        // question passes the state it was shown in with its consent.
+        {
+            const QString qmlRoot = QStringLiteral(SKYHOLD_SOURCE_DIR "/qml");
+            const QRegularExpression write(QStringLiteral("\\b(paramBinding|altitude|binding)\\.write\\s*\\("));
+            const QRegularExpression consent(QStringLiteral("WriteEffects\\.consent\\(([^;]*)\\)"));
+            QStringList writers, stateless;
+            QDirIterator it(qmlRoot, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QString source = QString::fromUtf8(f.readAll());
+                source.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+                const QString file = QDir(qmlRoot).relativeFilePath(f.fileName());
+                if (write.match(source).hasMatch())
+                    writers.append(file);
+                auto m = consent.globalMatch(source);
+                while (m.hasNext())
+                    if (!m.next().captured(1).contains(QLatin1String("askedIn")))
+                        stateless.append(file);
+            }
+            writers.sort();
+            QCOMPARE(writers, (QStringList {QStringLiteral("GenericComp/ParamBindings.js"),
+                                            QStringLiteral("Safety/Protect.qml")}));
+            QCOMPARE(stateless, QStringList());
+        }
         const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
         const auto filesMatching = [&root](const QRegularExpression &pattern) {
             QStringList found;
@@ -786,6 +1011,76 @@ private slots:
                                       })
                     .kind
                 == WriteEffects::Kind::None);
+    }
+
+    // A PX4 vehicle, whose metadata the station does not ship: its own
+    // names stand in (failsafe actions, circuit breakers, system id, frame,
+    // outputs, channel maps, battery thresholds), judged the same way.
+    // Last: the link becomes a PX4 vehicle's.
+    void px4Effects_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("rc loss failsafe off") << "NAV_RCL_ACT" << 0.0 << Verdict::Asked << "radio loss failsafe";
+        QTest::newRow("data link loss failsafe off") << "NAV_DLL_ACT" << 0.0 << Verdict::Asked << "data link loss";
+        QTest::newRow("geofence action none") << "GF_ACTION" << 0.0 << Verdict::Asked << "geofence";
+        QTest::newRow("circuit breaker opened") << "CBRK_SUPPLY_CHK" << 894281.0 << Verdict::Asked << "CBRK_SUPPLY_CHK";
+        QTest::newRow("system id") << "MAV_SYS_ID" << 2.0 << Verdict::Asked << "system id 2";
+        QTest::newRow("kill switch on the throttle") << "RC_MAP_KILL_SW" << 3.0 << Verdict::Asked << "RC_MAP_THROTTLE";
+        QTest::newRow("critical above low") << "BAT_CRIT_THR" << 0.2 << Verdict::Refused << "BAT_LOW_THR";
+        QTest::newRow("another failsafe action") << "NAV_RCL_ACT" << 3.0 << Verdict::Plain << "";
+    }
+
+    void px4Effects()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        QFETCH(Verdict, verdict);
+        QFETCH(QString, words);
+        if (!m_sim->px4()) {
+            QVERIFY(channeltest::closeLink());
+            m_sim->setPx4(true);
+            const QList<SimVehicle::Param> px4 {
+                {"NAV_RCL_ACT", 2, MAV_PARAM_TYPE_INT32}, {"NAV_DLL_ACT", 2, MAV_PARAM_TYPE_INT32},
+                {"GF_ACTION", 1, MAV_PARAM_TYPE_INT32}, {"CBRK_SUPPLY_CHK", 0, MAV_PARAM_TYPE_INT32},
+                {"MAV_SYS_ID", 1, MAV_PARAM_TYPE_INT32}, {"SYS_AUTOSTART", 4001, MAV_PARAM_TYPE_INT32},
+                {"PWM_MAIN_FUNC1", 101, MAV_PARAM_TYPE_INT32}, {"PWM_MAIN_FUNC2", 102, MAV_PARAM_TYPE_INT32},
+                {"RC_MAP_THROTTLE", 3, MAV_PARAM_TYPE_INT32}, {"RC_MAP_KILL_SW", 0, MAV_PARAM_TYPE_INT32},
+                {"BAT_LOW_THR", 0.15f}, {"BAT_CRIT_THR", 0.07f}, {"BAT_EMERGEN_THR", 0.05f},
+            };
+            for (const SimVehicle::Param &p : px4)
+                m_sim->putParameter(p.name, p.value, p.type);
+            QVERIFY(channeltest::openAndDownload());
+            MySerialPort::getInstance()->setDroneIdProperty(kDrone);
+            QTRY_VERIFY_WITH_TIMEOUT(MySerialPort::getInstance()->vehicle().px4(), kWait);
+        }
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        QCOMPARE(effects->question(name, value).isEmpty(), verdict != Verdict::Asked);
+        QCOMPARE(effects->refusalOf(name, value).isEmpty(), verdict != Verdict::Refused);
+        if (verdict != Verdict::Plain)
+            QVERIFY((verdict == Verdict::Refused ? effects->refusalOf(name, value) : effects->question(name, value))
+                        .contains(words));
+        for (const Consent consent : {Consent::Absent, Consent::Given}) {
+            WriteConsent::instance()->forget();
+            effects->dropHeld();
+            startRecording();
+            if (consent == Consent::Given)
+                effects->consent(name, value);
+            const bool sent = ParamWrite::write(m_tables, name, value);
+            const bool leaves = verdict == Verdict::Plain || (verdict == Verdict::Asked && consent == Consent::Given);
+            QCOMPARE(sent, leaves);
+            QCOMPARE(recorded().size(), leaves ? 1 : 0);
+            if (leaves) {
+                // Back as it was for the next row.
+                double was = 0;
+                QTRY_VERIFY_WITH_TIMEOUT(ReportedParams::value(name, &was) && was == value, kWait);
+                break;
+            }
+        }
+        WriteConsent::instance()->forget();
+        effects->dropHeld();
     }
 
     void cleanupTestCase()

@@ -164,6 +164,7 @@ Rectangle {
             takeQuestion.losses = lost
             takeQuestion.messageDescription = ResourceClaims.question(lost)
             takeQuestion.messageDetails = text("yes")
+            takeQuestion.askedIn = WriteEffects.questionState()
             takeQuestion.show()
             // The box shows the vehicle's channel until the answer.
             showEmergencyChannel()
@@ -173,7 +174,7 @@ Rectangle {
         // consent.
         if (lost !== "")
             WriteEffects.consent(index > 0 ? "RC" + index + "_OPTION" : "RC" + held + "_OPTION",
-                                 index > 0 ? 31 : 0)
+                                 index > 0 ? 31 : 0, takeQuestion.askedIn)
         // The channel the vehicle holds the stop on is no change; a move
         // that needs a name the vehicle lacks sends nothing at all (clearing
         // the old channel alone would leave no stop).
@@ -295,6 +296,9 @@ Rectangle {
         plainDescription: true
         property int channel: 0
         property string losses: ""
+        // The vehicle's state as the question was shown: a Yes after it
+        // changed (armed by another station) gives no consent.
+        property string askedIn: ""
         onOkButtonClickSignal: {
             hide()
             page.chooseEmergencyChannel(channel, losses)

@@ -219,7 +219,8 @@ TestCase {
         verify(lines.indexOf("THR_MIN,140") > 0)
         verify(lines.indexOf("RTL_ALT ,5") > lines.indexOf("THR_MIN,140"))
         verify(lines.indexOf("FS_THR_ENABLE,on") > 0)
-        verify(lines.indexOf("NO_META,3") < 0)
+        // What was sent and confirmed is named too, under its own heading.
+        verify(lines.indexOf("NO_META,3") === lines.indexOf("Sent and confirmed by the vehicle (name, value):") + 1)
         compare(paramBench.setCount("THR_MIN"), 3)
         compare(paramBench.lastSet("NO_META"), 3)
         shoot("upload-not-confirmed")

@@ -201,6 +201,26 @@ void SimFtpServer::dispatch(const Request &req)
     case CreateDirectory:
         createDirectory(req);
         break;
+    case CalcFileCRC32: {
+        const QString path = resolve(req.data);
+        QFile file(path);
+        if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            nak(req, ErrFileNotFound);
+            break;
+        }
+        const QByteArray bytes = file.readAll();
+        uint32_t crc = 0;
+        for (const char c : bytes) {
+            crc ^= uint8_t(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        Reply reply;
+        putLe32(reply.data, crc);
+        reply.size = 4;
+        ack(req, reply);
+        break;
+    }
     case TerminateSession:
         if (!session(req.session)) {
             nak(req, ErrInvalidSession);

@@ -26,7 +26,9 @@ class SimVehicle;
 // names another; every path resolves inside it, and ".." never leaves it.
 //
 // Requests: ListDirectory (paged), OpenFileRO, ReadFile, BurstReadFile,
-// CreateFile, WriteFile, CreateDirectory, TerminateSession, ResetSessions,
+// CreateFile, WriteFile, CreateDirectory, CalcFileCRC32 (ArduPilot's CRC:
+// reflected IEEE polynomial from 0, no final inversion), TerminateSession,
+// ResetSessions,
 // with the protocol's NAK codes and a few sessions at a time. A burst leaves
 // one packet at a time, as fast as the vehicle's bandwidth lets it, the last
 // one flagged burst_complete; any new request ends a running burst.
@@ -52,6 +54,7 @@ public:
         WriteFile = 7,
         RemoveFile = 8,
         CreateDirectory = 9,
+        CalcFileCRC32 = 14,
         BurstReadFile = 15,
         Ack = 128,
         Nak = 129,

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 
 // The geofence page over the real back end and the simulated vehicle on TCP:
 // what it shows of the vehicle's fence, a bad altitude or radius writes
@@ -90,6 +91,9 @@ Item {
         }
 
         function test_update(data) {
+            // The fence turned off leaves only with the operator's yes.
+            if (!data.enable)
+                WriteEffects.consent("FENCE_ENABLE", 0)
             child("fenceSwitch").checked = data.enable
             child("fenceActionBox").currentIndex = data.action
             child("fenceAltitudeField").text = data.altitude

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
 
@@ -143,6 +144,8 @@ Item {
             }
             for (var name in values)
                 child("field_" + name).text = values[name]
+            // The crash check turned off leaves only with the operator's yes.
+            WriteEffects.consent("FS_CRASH_CHECK", 0)
             child("switch_FS_CRASH_CHECK").checked = false
             child("switch_INS_HNTCH_ENABLE").checked = true
             child("yawBehaviourBox").currentIndex = 3

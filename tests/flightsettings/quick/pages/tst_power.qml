@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import QtQuick.Window 2.15
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import CommandSenderLib 1.0
 import ReadDatabaseLib 1.0
 import SetFlightParametersLib 1.0
@@ -111,17 +112,24 @@ Item {
             return [
                 { tag: "SMBus-Generic", index: 5, capacity: "3300", writes: ["BATT_MONITOR=7", "BATT_CAPACITY=3300"] },
                 { tag: "CAN-BMS-NEXUS", index: 12, capacity: "0", writes: ["BATT_MONITOR=41", "BATT_CAPACITY=0"] },
-                // The capacity the vehicle holds is not written again.
-                { tag: "Disabled", index: 0, capacity: "5000", writes: ["BATT_MONITOR=0"] }
+                // The capacity the vehicle holds is not written again. The
+                // monitor turned off leaves only with the operator's yes.
+                { tag: "Disabled", index: 0, capacity: "5000", writes: ["BATT_MONITOR=0"], consent: true }
             ]
         }
 
         function test_update(data) {
+            if (data.consent)
+                WriteEffects.consent("BATT_MONITOR", 0)
             child("monitorBox").currentIndex = data.index
             child("capacityField").text = data.capacity
             child("updateButton").clicked()
-            compare(message(), "Parameters are sent to device")
+            if (data.says !== undefined)
+                verify(message().indexOf(data.says) >= 0, message())
+            else
+                compare(message(), "Parameters are sent to device")
             compare(writes(), data.writes)
+            WriteEffects.dropHeld()
         }
 
         function test_capacityDigitsOnly_data() {

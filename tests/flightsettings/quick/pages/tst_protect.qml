@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import QtQuick.Controls 2.15
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
 
@@ -166,6 +167,13 @@ Item {
         }
 
         function test_failsafeActions(data) {
+            // An action turned off leaves only with the operator's yes.
+            if (data.low === 0)
+                WriteEffects.consent("BATT_FS_LOW_ACT", 0)
+            if (data.critical === 0)
+                WriteEffects.consent("BATT_FS_CRT_ACT", 0)
+            if (data.gcs === 0)
+                WriteEffects.consent("FS_GCS_ENABLE", 0)
             child("lowActionBox").currentIndex = data.low
             child("criticalActionBox").currentIndex = data.critical
             child("gcsActionBox").currentIndex = data.gcs
