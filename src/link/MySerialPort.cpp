@@ -300,7 +300,7 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
         return length;
     }
     // A vehicle known only by its link has nothing to prove.
-    if (!m_actionProof.waiting() && !m_vehicle.beginProof())
+    if (!m_provesBeforeActing || (!m_actionProof.waiting() && !m_vehicle.beginProof()))
         return -1;
     if (m_actionProof.hold(frame, m_vehicle.epoch()))
         sendIdentityRequests();

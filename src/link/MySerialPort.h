@@ -329,6 +329,10 @@ public:
     // When the vehicle is asked who it is (tests shorten its pace).
     IdentityPace &identityPace() { return *m_identityPace; }
     ActionProof &actionProof() { return m_actionProof; }
+    // Whether a frame with an effect waits for the vehicle's word on who it
+    // is (on: the station). Suites that check other frames byte for byte and
+    // count them switch it off; the identity walk checks it.
+    void setProvesBeforeActing(bool on) { m_provesBeforeActing = on; }
     // A SET_MODE of this custom mode left the station (the command sender's
     // one path for it tells).
     void noteModeRequested(uint32_t customMode);
@@ -626,6 +630,7 @@ private:
     IdentityPace *m_identityPace = nullptr;
     ActionProof m_actionProof;
     bool m_releasingProven = false;
+    bool m_provesBeforeActing = true;
     // Held frames beyond this are dropped (a vehicle in doubt for long while
     // a page keeps asking): a question that old is no one's any more.
     static constexpr int kMaxHeldFrames = 512;

@@ -637,7 +637,21 @@ private slots:
         }
         m_sim->clearReceived();
         link()->sendMaskedBytes(frame);
-        const auto reached = [&] { return !m_sim->receivedOf(parsed.msgId).isEmpty(); };
+        // This very frame (its payload, zeros at its end cut as MAVLink 2
+        // cuts them), not another of its id the station sends of its own.
+        const auto payloadOf = [](const uint8_t *bytes, int length) {
+            QByteArray p(reinterpret_cast<const char *>(bytes), length);
+            while (p.endsWith('\0'))
+                p.chop(1);
+            return p;
+        };
+        const QByteArray ours = payloadOf(parsed.payload, parsed.payloadLength);
+        const auto reached = [&] {
+            for (const SimVehicle::Received &r : m_sim->receivedOf(parsed.msgId))
+                if (payloadOf(reinterpret_cast<const uint8_t *>(_MAV_PAYLOAD(&r.msg)), r.msg.len) == ours)
+                    return true;
+            return false;
+        };
         const auto said = [](const char *key) {
             const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
             const QString head = words.section(QStringLiteral("%1"), 1);
@@ -646,6 +660,7 @@ private slots:
         switch (when) {
         case 0:
             QTRY_VERIFY_WITH_TIMEOUT(reached(), kWait);
+            qInfo("identity round trip before the action: %lld ms", link()->actionProof().lastRoundTripMs());
             // Asked right before it went.
             QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty() || parsed.msgId == MAVLINK_MSG_ID_COMMAND_LONG);
             break;
@@ -668,13 +683,7 @@ private slots:
             // Nothing of it reached any vehicle, later either.
             QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
             QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 10, kWait);
-            if (parsed.msgId == MAVLINK_MSG_ID_COMMAND_LONG) {
-                const uint16_t wire = IdentityGate::field<uint16_t>(parsed, 28);
-                for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
-                    QVERIFY(mavlink_msg_command_long_get_command(&r.msg) != wire);
-            } else {
-                QVERIFY(!reached());
-            }
+            QVERIFY(!reached());
         }
         link()->actionProof().setTimings(ActionProof::Timings());
     }
