@@ -5,6 +5,7 @@
 #include "OperationsClock.h"
 #include "databaseoperations.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,7 +62,10 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     deleteOldLogEntries();
     if (!storeOpen())
         return;
-    const QString now = OperationsClock::now().toString(kStampFormat);
+    const QDateTime at = OperationsClock::now();
+    const QString now = at.toString(kStampFormat);
+    if (foldRepeat(droneId, flightType, flightId, text, at))
+        return;
     // A repeat is the same text of the same flight within the same second,
     // whichever drone or kind it came with.
     if (flightId == m_last.flightId && text == m_last.text && now == m_last.arrivalTime)
@@ -83,6 +87,47 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     if (!stored && !m_insertFailing)
         qWarning().noquote() << "Notifications are not being stored:" << insert.lastError().text();
     m_insertFailing = !stored;
+    if (!stored)
+        return;
+    m_recent.prepend({droneId, flightType, flightId, text, insert.lastInsertId().toLongLong(), 1, at});
+    while (m_recent.size() > kFoldRecent)
+        m_recent.removeLast();
+}
+
+bool FlightNotifications::foldRepeat(const QString &droneId, const QString &flightType,
+                                     const QString &flightId, const QString &text, const QDateTime &at)
+{
+    for (int i = 0; i < m_recent.size(); ++i) {
+        Recent &r = m_recent[i];
+        if (r.droneId != droneId || r.flightType != flightType || r.flightId != flightId || r.text != text)
+            continue;
+        if (r.lastAt.secsTo(at) > kFoldWindowS || r.lastAt.secsTo(at) < 0)
+            return false;
+        QSqlQuery update(databaseoperations::instance()->database());
+        update.prepare(QStringLiteral("UPDATE FlightLogs SET flightTextLogs = :text, logArrivalTime = :time "
+                                      "WHERE rowid = :row AND flightTextLogs = :was;"));
+        const int count = r.count + 1;
+        update.bindValue(QStringLiteral(":text"), foldedText(text, count));
+        update.bindValue(QStringLiteral(":time"), at.toString(kStampFormat));
+        update.bindValue(QStringLiteral(":row"), r.row);
+        // Still the row it was (a store replaced may reuse its number).
+        update.bindValue(QStringLiteral(":was"), r.count == 1 ? storedText(text) : foldedText(text, r.count));
+        // The row went (the day's clean-up, a store replaced): a row anew.
+        if (!update.exec() || update.numRowsAffected() != 1) {
+            m_recent.removeAt(i);
+            return false;
+        }
+        r.count = count;
+        r.lastAt = at;
+        m_recent.move(i, 0);
+        return true;
+    }
+    return false;
+}
+
+QString FlightNotifications::foldedText(const QString &text, int count)
+{
+    return QStringLiteral("%1 (\u00d7%2)").arg(text).arg(count);
 }
 
 void FlightNotifications::beginLinkRows()

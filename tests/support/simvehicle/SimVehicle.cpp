@@ -354,6 +354,8 @@ void SimVehicle::sendParamsPaced()
 
 void SimVehicle::onBytes(const QByteArray &bytes)
 {
+    if (m_deaf)
+        return;
     if (m_rxPacer && m_rxPacer->defer(bytes))
         return;
     m_wire.append(bytes);
