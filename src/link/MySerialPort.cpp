@@ -290,8 +290,16 @@ qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
 
 qint64 MySerialPort::holdForProof(const char *data, qint64 length)
 {
-    if (m_releasingProven || length <= 0 || !IdentityGate::hasEffect(data, length))
+    if (m_releasingProven || length <= 0)
         return -1;
+    if (!IdentityGate::hasEffect(data, length)) {
+        // A frame written behind a held action waits its turn: a list asked
+        // right after an erase must not reach the vehicle before the erase.
+        if (!m_actionProof.waiting() || IdentityGate::isIdentityRequest(data, length))
+            return -1;
+        m_actionProof.hold(QByteArray(data, int(length)), m_vehicle.epoch());
+        return length;
+    }
     const QByteArray frame(data, int(length));
     // Pressed while the vehicle is in doubt: refused now, in words, never
     // sent later on its own.
@@ -332,6 +340,10 @@ void MySerialPort::dropHeldActions(const char *key)
 
 void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
 {
+    // What only waited behind an action goes with it; the action's own
+    // words say what happened.
+    if (!IdentityGate::hasEffect(frame.constData(), frame.size()))
+        return;
     const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
     IdentityGate::Frame f;
     if (!IdentityGate::parse(frame.constData(), frame.size(), &f))

@@ -75,6 +75,9 @@ void SafetyBench::prepare()
     // Every echo of the simulated vehicle comes within this; a page waits
     // it out only for a row the vehicle never answers.
     ParamConfirmation::setDefaultTimeouts({2000});
+    // Commands compared one by one here: the identity question before each
+    // action is the identity walk's to check.
+    MySerialPort::getInstance()->setProvesBeforeActing(false);
 }
 
 bool SafetyBench::connectVehicle(const QVariantMap &params)

@@ -70,6 +70,9 @@ void FlyBench::prepare()
     // As the station's start does: the parameter documentation, whose value
     // lists say which choices the vehicle's firmware still offers.
     AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR));
+    // Commands compared one by one here: the identity question before each
+    // action is the identity walk's to check.
+    MySerialPort::getInstance()->setProvesBeforeActing(false);
     // Announcements on, into a recorder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("SkyholdFlyViewTest"));
