@@ -337,7 +337,9 @@ Popup {
         }
         var resume = resumeAfterConnect
         resumeAfterConnect = null
-        if (FirmwareUploader.getBackupFirmwareFLag()) {
+        // The due FRAM step is offered to its own drone only: another
+        // drone connected keeps it due for the next connection of its own.
+        if (FirmwareUploader.framStepDueFor(MySerialPort.droneIdProperty)) {
             framBackupDrone = FirmwareUploader.flashedBackupDroneId()
             framBackupBoard = FirmwareUploader.flashedBackupBoard()
             if (inRootWindow())
@@ -1107,6 +1109,12 @@ Popup {
         function onNakErrorReceived() {
             if (mainWindowSerialPort.framJob && !framTimer.running)
                 mainWindowSerialPort.framFailed()
+        }
+        // The file on the SD card was not proven this backup's FRAM: the
+        // command was not sent, and the words say why.
+        function onFramProofEnded(proven, words) {
+            if (mainWindowSerialPort.framJob && !proven)
+                mainWindowSerialPort.framFailed(words, "framWriteNotAsked")
         }
     }
 

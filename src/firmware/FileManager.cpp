@@ -52,9 +52,13 @@ void FileManager::linkClosed()
         words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedDownload")).arg(m_downloadName);
     else if (was == CreatingFile || was == Writing)
         words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedUpload")).arg(m_uploadName);
+    else if (was == CheckingFramSize || was == CheckingFramCrc)
+        words = strings->getLocalTextValue(QStringLiteral("framProofLinkClosed"));
     else
         words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosed"));
     reportError(words);
+    if (was == CheckingFramSize || was == CheckingFramCrc)
+        endFramProof(false, words);
 }
 
 FileManager::~FileManager()
@@ -342,6 +346,10 @@ void FileManager::abandon(bool resetOtherwise)
 
 void FileManager::handleAck(const FtpRequest &reply)
 {
+    if (m_operation == CheckingFramSize || m_operation == CheckingFramCrc) {
+        handleFramCheckReply(reply);
+        return;
+    }
     switch (reply.reqOpcode) {
     case kCmdListDirectory:
         handleListReply(reply);
@@ -371,6 +379,17 @@ void FileManager::handleNak(const FtpRequest &reply)
 {
     const uint8_t code = reply.data[0];
     const uint8_t req = reply.reqOpcode;
+    if (m_operation == CheckingFramSize || m_operation == CheckingFramCrc) {
+        // No FRAM file on the card, or one the card cannot read back:
+        // nothing proves it, nothing is sent.
+        m_operation = Idle;
+        sendResetSessions();
+        LocalStrings *strings = LocalStrings::getInstance();
+        endFramProof(false, code == kErrFileNotFound
+                                ? strings->getLocalTextValue(QStringLiteral("framNotOnCard"))
+                                : strings->getLocalTextValue(QStringLiteral("framProofFailed")).arg(nakText(code)));
+        return;
+    }
     const bool read = req == kCmdReadFile || req == kCmdBurstReadFile;
     if (req == kCmdListDirectory && code == kErrEOF) {
         m_operation = Idle;
@@ -769,6 +788,12 @@ void FileManager::ackTimeout()
     }
     m_ackTimer.stop();
     switch (m_operation) {
+    case CheckingFramSize:
+    case CheckingFramCrc:
+        m_operation = Idle;
+        endFramProof(false, LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framProofNoAnswer")));
+        sendResetSessions();
+        break;
     case OpeningForRead:
     case OpeningForBurst:
         m_operation = Idle;

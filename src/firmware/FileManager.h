@@ -54,6 +54,10 @@ public:
         Writing = 7,
         CreatingFile = 8,
         CreatingDirectory = 9,
+        // The FRAM file on the SD card read back before the vehicle is
+        // told to write it: its size (open), then its CRC.
+        CheckingFramSize = 10,
+        CheckingFramCrc = 11,
     };
 
     // MAVLink FTP opcodes (the published numbering).
@@ -67,11 +71,13 @@ public:
         kCmdCreateFile = 6,
         kCmdWriteFile = 7,
         kCmdCreateDirectory = 9,
+        kCmdCalcFileCRC32 = 14,
         kCmdBurstReadFile = 15,
         kRspAck = 128,
         kRspNak = 129,
     };
     static constexpr uint8_t kErrEOF = 6;
+    static constexpr uint8_t kErrFileNotFound = 10;
     static constexpr int kDataSize = 239;
     static constexpr int kHeaderSize = 12;
     // A vehicle that announces size 0 (unknown) still gets no more than this
@@ -162,10 +168,21 @@ public:
     // Sends the FRAM file to the vehicle's SD card: only one "create" made in
     // this run, and only to the drone whose backup it came from.
     Q_INVOKABLE void sendFirmwareFRAMFiletoSD();
-    // Tells the vehicle to write the FRAM file on its SD card into its FRAM:
-    // refused as sendFirmwareFRAMFiletoSD is (false, getError() says why).
-    // The end is AdvanceSetting::framFlashEnded's.
+    // Tells the vehicle to write the FRAM file on its SD card into its FRAM,
+    // once that file is proven the one meant: refused as
+    // sendFirmwareFRAMFiletoSD is (false, getError() says why), and without
+    // a backup whose record holds the FRAM image (the one extracted in this
+    // run, or the backup in hand). True: the proof started. The station
+    // reads the file's size and CRC back from the SD card (MAVLink FTP) and
+    // compares them with the record's FRAM image; only a match sends the
+    // command (framProofEnded(true)), and its end is then
+    // AdvanceSetting::framFlashEnded's. A cut file (a send that stopped
+    // part-way), another file, none, no answer or the link lost end in
+    // framProofEnded(false, words) and nothing is sent.
     Q_INVOKABLE bool writeFramOnVehicle();
+    // The CRC the file service computes (ArduPilot's: the reflected IEEE
+    // polynomial, from 0, no final inversion).
+    static quint32 framCrc(const QByteArray &bytes);
     // Why the FRAM of this drone's backup cannot go to the vehicle on the
     // link, naming both drones; empty when it can.
     Q_INVOKABLE QString framRefusalFor(const QString &backupDroneId) const;
@@ -220,6 +237,10 @@ signals:
     void firmwareDownloadProgress(int percent);
     void boardInfoFileDownload(int percent);
     void extfImageExtracted(QString path);
+    // The FRAM file on the SD card was checked against the backup's record:
+    // `proven` true when the command went out; otherwise `words` say why
+    // nothing was sent.
+    void framProofEnded(bool proven, QString words);
     void apjFileCreated(QString path);
     void uploadSucceeded(QString message);
     void uploadFailed(QString message);
@@ -271,6 +292,10 @@ private:
     bool refuseFram(const QString &why);
     // The vehicle's link ended: a transfer under way ends in words.
     void linkClosed();
+    // The expected FRAM image's size and CRC, from the backup's record.
+    bool expectedFram(QByteArray *image);
+    void handleFramCheckReply(const FtpRequest &reply);
+    void endFramProof(bool proven, const QString &words);
 
     static FileManager *s_instance;
     FtpOperation m_operation = Idle;
@@ -306,4 +331,9 @@ private:
     // extractExtfImageFromApj wrote the FRAM file in this run, and no
     // later attempt failed: only then is it sent.
     bool m_framCreated = false;
+    // What the proof expects on the SD card, and the drone it is for.
+    uint32_t m_framExpectedSize = 0;
+    quint32 m_framExpectedCrc = 0;
+    uint32_t m_framCardSize = 0;
+    QString m_framProofDrone;
 };

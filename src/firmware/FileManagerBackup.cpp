@@ -6,6 +6,7 @@
 
 #include "BackupManifest.h"
 #include "CloudRequest.h"
+#include "FirmBootloaderHlpr.h"
 #include "FirmFileDecoder.h"
 #include "FirmwareUploader.h"
 #include "LocalStrings.h"
@@ -23,6 +24,8 @@
 #include <QUrl>
 
 #include <zlib.h>
+
+#include <cstring>
 
 namespace {
 
@@ -345,18 +348,118 @@ void FileManager::sendFirmwareFRAMFiletoSD()
     upload(QString::fromLatin1(kBackupFolder), QFileInfo(workingFolder().filePath(QString::fromLatin1(kFramUploadName))));
 }
 
+quint32 FileManager::framCrc(const QByteArray &bytes)
+{
+    return FirmBootloaderHlpr::crc32(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size(), 0);
+}
+
+bool FileManager::expectedFram(QByteArray *image)
+{
+    // The image the backup's own record vouches for: the one extracted in
+    // this run, read again from the record of the file in hand otherwise
+    // (a Flash FRAM pressed after a new connection).
+    if (m_framCreated) {
+        QFile extracted(workingFolder().filePath(QString::fromLatin1(kFramUploadName)));
+        if (!extracted.open(QIODevice::ReadOnly))
+            return false;
+        *image = extracted.readAll();
+        return true;
+    }
+    if (m_backupFirmwarePath.isEmpty())
+        return false;
+    QFile file(localPathOf(m_backupFirmwarePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const BackupManifest::Reading reading = BackupManifest::read(file.readAll());
+    if (reading.status != BackupManifest::Status::Valid)
+        return false;
+    *image = reading.fram;
+    return true;
+}
+
 bool FileManager::writeFramOnVehicle()
 {
     // The vehicle writes whatever FRAM file its SD card holds: only the
-    // drone the backup came from is told to.
-    const QString refusal = framRefusalFor(m_framCreated ? m_framDroneId : getBackupDroneId());
-    if (!refusal.isEmpty()) {
-        qWarning().noquote() << "FRAM write not asked:" << refusal;
-        m_lastErrorText = refusal;
+    // drone the backup came from is told to, and only once the file there
+    // is proven the backup's own.
+    const QString drone = m_framCreated ? m_framDroneId : getBackupDroneId();
+    const QString refusal = framRefusalFor(drone);
+    const auto say = [this](const QString &why) {
+        qWarning().noquote() << "FRAM write not asked:" << why;
+        m_lastErrorText = why;
         return false;
+    };
+    if (!refusal.isEmpty())
+        return say(refusal);
+    QByteArray image;
+    if (!expectedFram(&image))
+        return say(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framNoImageToProve")));
+    if (m_operation != Idle)
+        return say(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framProofBusy")));
+    m_framExpectedSize = uint32_t(image.size());
+    m_framExpectedCrc = framCrc(image);
+    m_framCardSize = 0;
+    m_framProofDrone = drone;
+    m_operation = CheckingFramSize;
+    FtpRequest r {};
+    r.opcode = kCmdOpenFileRO;
+    putPath(r, QString::fromLatin1(kBackupFolder) + QString::fromLatin1(kFramUploadName));
+    sendRequest(r);
+    return true;
+}
+
+void FileManager::handleFramCheckReply(const FtpRequest &reply)
+{
+    if (m_operation == CheckingFramSize) {
+        uint32_t size = 0;
+        std::memcpy(&size, reply.data, sizeof size);
+        m_framCardSize = reply.size >= 4 ? size : 0;
+        m_sessionId = reply.session;
+        m_operation = CheckingFramCrc;
+        FtpRequest r {};
+        r.opcode = kCmdCalcFileCRC32;
+        putPath(r, QString::fromLatin1(kBackupFolder) + QString::fromLatin1(kFramUploadName));
+        sendRequest(r);
+        return;
+    }
+    quint32 crc = 0;
+    std::memcpy(&crc, reply.data, sizeof crc);
+    m_operation = Idle;
+    // The open session goes with every other.
+    sendResetSessions();
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (reply.size < 4) {
+        endFramProof(false, strings->getLocalTextValue(QStringLiteral("framProofNoAnswer")));
+        return;
+    }
+    if (m_framCardSize != m_framExpectedSize) {
+        endFramProof(false, strings->getLocalTextValue(QStringLiteral("framOnCardCut"))
+                                .arg(m_framCardSize)
+                                .arg(m_framExpectedSize));
+        return;
+    }
+    if (crc != m_framExpectedCrc) {
+        endFramProof(false, strings->getLocalTextValue(QStringLiteral("framOnCardForeign")));
+        return;
+    }
+    // Proven, and still for the drone on the link (it may have changed
+    // while the card answered).
+    const QString refusal = framRefusalFor(m_framProofDrone);
+    if (!refusal.isEmpty()) {
+        endFramProof(false, refusal);
+        return;
     }
     TESK_COMMANDER::instance()->sendFlashFramRequest();
-    return true;
+    endFramProof(true, QString());
+}
+
+void FileManager::endFramProof(bool proven, const QString &words)
+{
+    if (!proven) {
+        qWarning().noquote() << "FRAM write not asked:" << words;
+        m_lastErrorText = words;
+    }
+    emit framProofEnded(proven, words);
 }
 
 void FileManager::uploadFile(const QString &path)

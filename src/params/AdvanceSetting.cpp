@@ -312,11 +312,6 @@ void AdvanceSetting::cancelFirmwareBackupRq()
     TESK_COMMANDER::instance()->cancelFirmwareBackupRequest();
 }
 
-void AdvanceSetting::flashFramCommand()
-{
-    TESK_COMMANDER::instance()->sendFlashFramRequest();
-}
-
 QString AdvanceSetting::getSavedFilePath() const
 {
     return QDir::homePath() + QStringLiteral("/Downloads");

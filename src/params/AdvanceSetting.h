@@ -114,9 +114,6 @@ public:
     // the link it ends at once (firmwareBackupEnded, with the words).
     Q_INVOKABLE void sendFirmwareBackupRq();
     Q_INVOKABLE void cancelFirmwareBackupRq();
-    // Orders the FRAM flash on the vehicle; the connection page calls it
-    // after the extracted image has gone to the SD card.
-    Q_INVOKABLE void flashFramCommand();
     Q_INVOKABLE void setUASModelName(QString name) { m_uasModelName = name; }
     Q_INVOKABLE QString getUASModelName() const { return m_uasModelName; }
     Q_INVOKABLE void setUASModelId(QString id) { m_uasModelId = id; }

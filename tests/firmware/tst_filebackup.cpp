@@ -391,8 +391,7 @@ private slots:
         QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/load_teskfram.bin"), fram);
         QSignalSpy finished(MySerialPort::getInstance(), &MySerialPort::framFinish);
         m_commander->clear();
-        AdvanceSetting &advance = *AdvanceSetting::instance();
-        advance.flashFramCommand();
+        QVERIFY(fm()->writeFramOnVehicle());
         QVERIFY(finished.wait(kWait));
         QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
         QCOMPARE(m_commander->framWritten(), fram);
@@ -566,6 +565,112 @@ private slots:
         fm()->uploadFile(QUrl::fromLocalFile(QDir::current().absoluteFilePath("terrain/N48E011.DAT")).toString());
         QVERIFY(done.wait(kWait));
         QCOMPARE(srv()->fileBytes("N48E011.DAT"), terrain);
+    }
+
+    // Before the vehicle is told to write its FRAM, the file on its SD card
+    // is read back (size and CRC, through the file service) against the
+    // backup record's FRAM image: only the whole file of this drone's
+    // backup is flashed; a send cut part-way, another file, none, another
+    // drone, or the link lost under the check end in words, nothing sent.
+    // Both ways the steps are taken: the FRAM extracted in this run, and
+    // the backup in hand when only Flash FRAM is pressed after a new
+    // connection.
+    void framProvenBeforeTheFlash_data()
+    {
+        QTest::addColumn<bool>("extracted");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("words");
+        const char *cards[][2] = {{"whole", ""},
+                                  {"cut at 10 %", "framOnCardCut"},
+                                  {"cut at 50 %", "framOnCardCut"},
+                                  {"cut at 99 %", "framOnCardCut"},
+                                  {"another file", "framOnCardForeign"},
+                                  {"none", "framNotOnCard"},
+                                  {"another drone connected", "framOtherDrone"},
+                                  {"link lost under the check", "framProofLinkClosed"}};
+        for (const bool extracted : {true, false})
+            for (const auto &card : cards)
+                QTest::addRow("%s, %s", extracted ? "extracted in this run" : "backup in hand", card[0])
+                    << extracted << QString::fromLatin1(card[0]) << QString::fromLatin1(card[1]);
+    }
+
+    void framProvenBeforeTheFlash()
+    {
+        QFETCH(bool, extracted);
+        QFETCH(QString, card);
+        QFETCH(QString, words);
+        MySerialPort *link = MySerialPort::getInstance();
+        if (!link->isSerialPortOpen()) {
+            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+            link->openSerialPort();
+            QVERIFY(done.wait(kWait));
+            link->setDroneIdProperty(QStringLiteral("OX-BACKUP_1"));
+        }
+        settle();
+        const QByteArray fram = pattern(32768, 81);
+        writePieces(pattern(4000, 80), fram, boardInfo());
+        QVERIFY(fm()->startAPJwrite());
+        if (extracted)
+            QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
+        else
+            fm()->setBackupFirmFilePath(fm()->getBackupFirmwareFilePath());
+        const QString onCard = QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin");
+        QFile::remove(srv()->localPath(onCard));
+        if (card == QLatin1String("whole") || card.startsWith(QLatin1String("another drone"))
+            || card.startsWith(QLatin1String("link lost")))
+            QVERIFY(srv()->putFile(onCard, fram));
+        else if (card.startsWith(QLatin1String("cut at")))
+            QVERIFY(srv()->putFile(onCard, fram.left(fram.size() * card.mid(7, 2).toInt() / 100)));
+        else if (card == QLatin1String("another file"))
+            QVERIFY(srv()->putFile(onCard, pattern(32768, 82)));
+        if (card.startsWith(QLatin1String("another drone")))
+            link->setDroneIdProperty(QStringLiteral("OX-OTHER_9"));
+        m_commander->clear();
+        m_commander->clearFramWritten();
+        srv()->clearRequests();
+        QSignalSpy proof(fm(), &FileManager::framProofEnded);
+        QSignalSpy finished(link, &MySerialPort::framFinish);
+        const bool started = fm()->writeFramOnVehicle();
+        if (card.startsWith(QLatin1String("another drone"))) {
+            // Refused before anything reaches the vehicle.
+            QVERIFY(!started);
+            QCOMPARE(fm()->getError(), LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framOtherDrone"))
+                                           .arg(QStringLiteral("OX-BACKUP_1"), QStringLiteral("OX-OTHER_9")));
+            QCOMPARE(srv()->requestsOf(SimFtpServer::CalcFileCRC32).size(), 0);
+        } else {
+            QVERIFY(started);
+            if (card.startsWith(QLatin1String("link lost")))
+                link->closeSerialPort(0);
+            QTRY_COMPARE_WITH_TIMEOUT(proof.count(), 1, kWait);
+            QCOMPARE(proof.first().at(0).toBool(), words.isEmpty());
+            if (!words.isEmpty()) {
+                const QString said = proof.first().at(1).toString();
+                const QString expected = LocalStrings::getInstance()->getLocalTextValue(words);
+                QVERIFY2(said.startsWith(expected.left(expected.indexOf(QLatin1Char('%')) > 0
+                                                           ? expected.indexOf(QLatin1Char('%'))
+                                                           : expected.size())),
+                         qPrintable(said));
+                QCOMPARE(fm()->getError(), said);
+            }
+        }
+        if (words.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, kWait);
+            QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
+            QCOMPARE(m_commander->framWritten(), fram);
+        } else {
+            // Nothing asked of the vehicle: no flash word, no FRAM written.
+            if (link->isSerialPortOpen())
+                QVERIFY(dispatchtest::drain(m_sim, kWait));
+            QCOMPARE(m_commander->words(), QList<uint16_t>());
+            QCOMPARE(m_commander->framWritten(), QByteArray());
+        }
+        // The next case finds the link as the suite keeps it.
+        if (!link->isSerialPortOpen()) {
+            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+            link->openSerialPort();
+            QVERIFY(done.wait(kWait));
+        }
+        link->setDroneIdProperty(QStringLiteral("OX-BACKUP_1"));
     }
 
     // A link that closes under a piece's transfer ends it at once in words

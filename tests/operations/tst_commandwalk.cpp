@@ -191,7 +191,7 @@ const QList<ChannelButton> &channelButtons()
         {"Flash FRAM (firmware page, the connection's FRAM job)",
          CommandSender::commanderNumber(TESK_COMMANDER::kCmdFlashFram), TESK_COMMANDER::kCmdFlashFram,
          "FRAM flash", "FRAM write failed: refused",
-         [] { AdvanceSetting::instance()->flashFramCommand(); }, FramPage,
+         [] { TESK_COMMANDER::instance()->sendFlashFramRequest(); }, FramPage,
          [](SimVehicle *v, SimCommander *) { v->sendStatusText(QStringLiteral("FRAM write finished")); }},
         {"firmware backup", CommandSender::commanderNumber(TESK_COMMANDER::kCmdFirmwareBackup),
          TESK_COMMANDER::kCmdFirmwareBackup, "firmware backup", "backup failed: refused",

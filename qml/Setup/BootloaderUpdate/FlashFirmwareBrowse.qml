@@ -87,7 +87,7 @@ Column {
             return
         }
         flashingFram = true
-        entry(true, text("framFlashRequested"))
+        entry(true, text("framFlashChecking"))
     }
 
     // A FRAM step ends in words however it ends.
@@ -126,6 +126,17 @@ Column {
                 return
             flashBrowse.sendingFram = false
             flashBrowse.entry(false, flashBrowse.text("framNotSent").arg(why))
+        }
+        // The FRAM file on the SD card was read back before the command: a
+        // cut or foreign file ends the step here, in words, nothing sent;
+        // "completed" comes only from the vehicle's report after a match.
+        function onFramProofEnded(proven, words) {
+            if (!flashBrowse.flashingFram)
+                return
+            if (proven)
+                flashBrowse.entry(true, flashBrowse.text("framFlashRequested"))
+            else
+                flashBrowse.endFlash(false, words)
         }
     }
 

@@ -22,6 +22,7 @@
 
 #include <zlib.h>
 
+#include "TESK_COMMANDER.h"
 #include "../../cloud/CloudTestSupport.h"
 #include "../../cloud/ChannelTestSupport.h"
 #include "DemoFirmware.h"
@@ -257,6 +258,9 @@ public:
     }
     // How long the command path waits for the vehicle's answer, the slow
     // answers (backup, FRAM flash) alike; 0 restores the defaults.
+    // The FRAM word itself, past the station's proof of the card: only an
+    // end for the outcome line to show, with no vehicle to answer it.
+    Q_INVOKABLE void sendBareFramWord() { TESK_COMMANDER::instance()->sendFlashFramRequest(); }
     Q_INVOKABLE void setCommandWait(int ms)
     {
         CommandSender::Timings t;

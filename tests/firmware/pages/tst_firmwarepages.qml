@@ -1020,9 +1020,9 @@ TestCase {
         var page = openPage(data.page)
         verify(page.modal)
         CommandSender.dismissEnds()
-        // An end to show: the FRAM flash with no vehicle to answer it.
+        // An end to show: the FRAM word with no vehicle to answer it.
         firmwareRig.setCommandWait(50)
-        AdvanceSetting.flashFramCommand()
+        firmwareRig.sendBareFramWord()
         var popup = window.outcome
         tryCompare(popup, "opened", true, 5000)
         var line = popup.contentItem
@@ -1236,6 +1236,20 @@ TestCase {
         page.close()
     }
 
+    // The whole FRAM image of the backup on the vehicle's SD card, put there
+    // as the station puts it: "create FRAM File", then "send FRAM SD" over
+    // the vehicle's file service.
+    function sendWholeFram(session) {
+        verify(firmwareRig.clearVehicleFram())
+        mouseClick(findChild(session.browse, "createFramButton"))
+        waitLog(session, "FRAM file created: ")
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        mouseClick(findChild(session.browse, "sendFramButton"))
+        waitLog(session, "FRAM file sent to the vehicle's SD card.")
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        verify(firmwareRig.vehicleHoldsFram())
+    }
+
     // "Flash FRAM" is off while the vehicle works on the last request: a
     // second press sends no second word.
     function test_flashFramOnceWhileWaiting() {
@@ -1244,6 +1258,7 @@ TestCase {
         var page = openPage("FlashFirmwareDialog")
         var session = page.session
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        sendWholeFram(session)
         firmwareRig.setVehicleFramSilent(true)
         var words = firmwareRig.vehicleWords().length
         var button = findChild(session.browse, "flashFramButton")
@@ -1370,12 +1385,23 @@ TestCase {
         verify(!firmwareRig.vehicleHoldsFram())
         compare(firmwareRig.vehicleWords(), [])
 
+        // The card holds no whole FRAM file of this backup yet: Flash FRAM
+        // is refused in words and the vehicle is told nothing.
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        waitLog(session, "FRAM not written: the FRAM file on the SD card holds 0 bytes, the backup's FRAM 3000")
+        compare(markOf(session, "FRAM not written: the FRAM file on the SD card"), "statusFailed")
+        compare(firmwareRig.vehicleWords(), [])
+
+        mouseClick(findChild(session.browse, "sendFramButton"))
+        waitLog(session, "FRAM file sent to the vehicle's SD card.")
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        verify(firmwareRig.vehicleHoldsFram())
         mouseClick(findChild(session.browse, "flashFramButton"))
         waitLog(session, "FRAM flashing completed.")
         verify(!findChild(connection, "framSuccessMessage").visible, "a box for a step that asked for none")
         compare(firmwareRig.vehicleCommandCount(246), reboots)
         compare(firmwareRig.vehicleWords(), [33])
-        verify(!firmwareRig.vehicleHoldsFram())
+        compare(firmwareRig.framWrittenByVehicle(), "3000")
         firmwareRig.disconnectVehicle()
     }
 
@@ -1446,8 +1472,6 @@ TestCase {
     // report within the wait, the link closed under it; each a failure.
     function test_flashDialogFramFlashOutcomes_data() {
         return [
-            { tag: "refused", fault: "refuse",
-              line: "FRAM not flashed: FRAM write failed: no load_teskfram.bin" },
             { tag: "no report", fault: "silent", line: "The drone did not report the FRAM written." },
             { tag: "link closed", fault: "link", line: "The link to the drone closed before the FRAM was written." }
         ]
@@ -1459,11 +1483,8 @@ TestCase {
         var session = page.session
         firmwareRig.setCommandWait(data.fault === "silent" ? 300 : 0)
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
-        verify(firmwareRig.clearVehicleFram())
-        if (data.fault === "refuse")
-            verify(firmwareRig.removeVehicleFram())
-        else
-            firmwareRig.setVehicleFramSilent(true)
+        sendWholeFram(session)
+        firmwareRig.setVehicleFramSilent(true)
         mouseClick(findChild(session.browse, "flashFramButton"))
         waitLog(session, "FRAM flash asked of the vehicle.")
         if (data.fault === "link")
@@ -1625,11 +1646,14 @@ TestCase {
         connection.framFlashDelayMs = 50
         openAsAfterAConnection(connection)
         var dialog = findChild(connection, "framDialog")
-        if (data.served === "") {
-            // No FRAM is offered; the vehicle gets none.
+        if (data.served === "" || drone !== backupDrone) {
+            // No FRAM is offered: a backup without a record has none, and
+            // another drone (or none) is not the backup's. The vehicle gets
+            // none; a backup's FRAM stays due for its own drone.
             verify(!dialog.visible)
             verify(!connection.framJob)
             verify(firmwareRig.vehicleHasNoFram())
+            compare(firmwareRig.backupFlashed(), data.served !== "")
             firmwareRig.disconnectVehicle()
             return
         }
@@ -1642,19 +1666,10 @@ TestCase {
         mouseClick(findChild(dialog.contentItem, "framStartButton"))
         var box = findChild(connection, "framSuccessMessage")
         tryCompare(box, "opened", true, 15000)
-        if (drone === backupDrone) {
-            compare(box.messageDescription,
-                    "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
-            verify(firmwareRig.vehicleHoldsFram())
-            compare(firmwareRig.framWrittenByVehicle(), "3000")
-        } else {
-            // Nothing was tried: the refusal is not headed as a failed flash.
-            compare(box.messageDescription, "The FRAM was not written: nothing was sent to the drone.\n"
-                    + framRefusal(backupDrone, drone))
-            verify(firmwareRig.vehicleHasNoFram())
-            // The backup's FRAM is still due: its own drone gets it later.
-            verify(firmwareRig.backupFlashed())
-        }
+        compare(box.messageDescription,
+                "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
+        verify(firmwareRig.vehicleHoldsFram())
+        compare(firmwareRig.framWrittenByVehicle(), "3000")
         box.cancelButtonClickSignal()
         tryCompare(box, "visible", false)
         firmwareRig.disconnectVehicle()
