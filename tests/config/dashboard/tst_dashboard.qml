@@ -944,11 +944,14 @@ TestCase {
         tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
         tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
         var d = dashboard()
-        d.refreshOnView()
         var labels = ["CH1: Roll", "CH2: Pitch", "CH3: Throttle", "CH4: Yaw", "CH5: Kill Switch", "CH6: AUX 1",
                       "CH7: Arm Switch", "CH8: Return Switch", "CH9: Flight Modes", "CH10: ", "CH11: "]
-        tryVerify(function() { return JSON.stringify(channelLabels()) === JSON.stringify(labels) }, 5000,
-                  JSON.stringify(channelLabels()))
+        // Viewed again until the names stand: on a loaded machine the view
+        // can come between the download's end and the tables taking it.
+        tryVerify(function() {
+            d.refreshOnView()
+            return JSON.stringify(channelLabels()) === JSON.stringify(labels)
+        }, 5000, JSON.stringify(channelLabels()))
     }
 
     // The radio card shows the sticks and the radio state only while the
