@@ -345,7 +345,7 @@ int CommandSender::pendingOf(int number) const
     return -1;
 }
 
-void CommandSender::endUnsent(int wire, const QString &words)
+void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome)
 {
     const int at = pendingOf(wire);
     if (at < 0) {
@@ -353,7 +353,7 @@ void CommandSender::endUnsent(int wire, const QString &words)
         return;
     }
     m_pending[at].heldText = words.arg(m_pending.at(at).what);
-    finish(at, Refused, 0);
+    finish(at, outcome, 0);
 }
 
 void CommandSender::answerExchange(int number, bool accepted, const QString &answer)

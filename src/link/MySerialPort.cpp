@@ -350,13 +350,18 @@ void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
         return;
     uint16_t wire = 0;
     CommandSender *sender = CommandSender::instance();
+    // A link that ended under a held action ends it as the link's loss (a
+    // calibration says the link was lost, not that the vehicle refused).
+    const CommandSender::Outcome outcome = qstrcmp(key, "actionNotSentEnded") == 0
+                                               ? CommandSender::LinkClosed
+                                               : CommandSender::Refused;
     if (IdentityGate::commandOf(f, &wire)) {
-        sender->endUnsent(wire, words);
+        sender->endUnsent(wire, words, outcome);
         return;
     }
     switch (f.msgId) {
     case MAVLINK_MSG_ID_SET_MODE:
-        sender->endUnsent(CommandSender::kSetMode, words);
+        sender->endUnsent(CommandSender::kSetMode, words, outcome);
         return;
     case MAVLINK_MSG_ID_PARAM_SET: {
         // float value, target system and component, then the name.

@@ -73,8 +73,9 @@ public:
     }
     // A repeat of one event (the same text of the same drone, kind and
     // flight as one of the last few rows, within this long of its last
-    // time) is no new row: that row's text counts it ("... (x12)") and its
-    // time is the last one's. A loop of a few events fills no store.
+    // time) replaces that row at the end: its text counts it ("... (x12)")
+    // and its time is the last one's. A loop of a few events fills no store,
+    // and the record's order stays the order things happened.
     static constexpr int kFoldRecent = 8;
     static constexpr int kFoldWindowS = 600;
     static QString foldedText(const QString &text, int count);
@@ -97,8 +98,11 @@ private:
     void fillMatching(const char *droneColumn, const QString &drone, const QString &kind, Filter filter);
     void fillNpnt(const QString &droneColumn, const QString &drone);
 
-    bool foldRepeat(const QString &droneId, const QString &flightType, const QString &flightId,
-                    const QString &text, const QDateTime &at);
+    // The count of an earlier row of this event still in the fold window,
+    // that row taken out of the store to be written anew at the end; 0 when
+    // there is none.
+    int takeRepeat(const QString &droneId, const QString &flightType, const QString &flightId,
+                   const QString &text, const QDateTime &at);
 
     static FlightNotifications *s_instance;
     FlightNotificationRow m_last;

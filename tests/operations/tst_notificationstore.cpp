@@ -322,6 +322,24 @@ private slots:
         QCOMPARE(rows.last().text, restarted);
     }
 
+    // A repeat folded into an earlier row moves that row to the end: armed,
+    // disarmed, armed again reads in that order and ends on "armed", the
+    // vehicle's state, however the rows are read (by row or by time).
+    void foldedRepeatStandsWhereItHappened()
+    {
+        const QString armed = QStringLiteral("Vehicle armed");
+        const QString disarmed = QStringLiteral("Vehicle disarmed");
+        for (const QString &text : {armed, disarmed, armed}) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), text);
+        }
+        const auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).text, disarmed);
+        QCOMPARE(rows.at(1).text, FlightNotifications::foldedText(armed, 2));
+        QVERIFY(rows.at(0).arrivalTime < rows.at(1).arrivalTime);
+    }
+
     void cleanupAtInsert()
     {
         const QDateTime t0 = m_now;

@@ -99,6 +99,8 @@ bool FlyBench::connectVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait));
+    if (m_vehicle) // frames compared one by one; identity is its own suites'
+        m_vehicle->setRecordsIdentityQuestions(false);
     return m_vehicle != nullptr;
 }
 
@@ -107,6 +109,8 @@ bool FlyBench::connectPx4Vehicle(const QVariantMap &params)
     disconnectVehicle();
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait,
                                                    [](SimVehicle *sim) { sim->setPx4(true); }));
+    if (m_vehicle) // frames compared one by one; identity is its own suites'
+        m_vehicle->setRecordsIdentityQuestions(false);
     return m_vehicle != nullptr;
 }
 
@@ -339,11 +343,7 @@ void FlyBench::clearSaid()
 
 QStringList FlyBench::notifications(const QString &kind) const
 {
-    QStringList texts;
-    for (const FlightNotificationRow &r : storedNotifications())
-        if (r.flightType == kind)
-            texts.append(r.text);
-    return texts;
+    return storedEvents(kind);
 }
 
 void FlyBench::applyTheme(bool dark)

@@ -371,6 +371,13 @@ public:
     using Handler = std::function<bool(const mavlink_message_t &)>;
     void setHandler(uint32_t msgId, Handler handler) { m_handlers[msgId] = std::move(handler); }
 
+    // The station asks who the vehicle is at its own pace and before every
+    // action; a suite that compares a page's frames one by one leaves those
+    // questions out of what it received (they are still answered). The
+    // identity suites keep them.
+    void setRecordsIdentityQuestions(bool on) { m_recordsIdentityQuestions = on; }
+    bool isIdentityQuestion(const mavlink_message_t &msg) const;
+
     // What it received.
     QList<Received> received() const { return m_received; }
     QList<uint32_t> receivedIds() const;
@@ -506,6 +513,7 @@ private:
     SimLogServer *m_logs = nullptr; // a child
     SimCalibration *m_calibration = nullptr; // a child
     QHash<uint32_t, int> m_drop;
+    bool m_recordsIdentityQuestions = true;
     bool m_deaf = false;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;
