@@ -251,11 +251,9 @@ ApplicationWindow {
         belongsToNoVehicle: true
         objectName: "linkLostMessage"
         visible: false
-        onOkButtonClickSignal: {
-            hide()
-            if (!MySerialPort.isSerialPortOpen() && !mainWindowWithStackView.firmwareDialogOpen())
-                serialPortDialog.showSerialPort()
-        }
+        // Ok only closes the box: a silent vehicle's link stays open, and
+        // it begins anew when it answers. Connect is the operator's choice.
+        onOkButtonClickSignal: hide()
     }
     MessageBox {
         id: sensorsStackViewDisconnectMessgebox
@@ -271,10 +269,9 @@ ApplicationWindow {
         objectName: "commLinkErrorMessage"
         belongsToNoVehicle: true
         messageDescription: mainWindowWithStackView.text("communicationLinkError")
-        onOkButtonClickSignal: {
-            hide()
-            serialPortDialog.showSerialPort()
-        }
+        // Ok only closes the box: the link (to system 1 beside another
+        // system, or still waiting) ends only on Disconnect or its own end.
+        onOkButtonClickSignal: hide()
     }
     MessageBox {
         id: unableToFetchUserDetails

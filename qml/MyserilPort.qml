@@ -786,6 +786,10 @@ Popup {
     MessageBox {
         id: disconnectQuestion
         objectName: "disconnectQuestion"
+        // The question is the link's, not a vehicle's: a doubt or a change
+        // of vehicle on the link leaves it asking, so the download box's
+        // Cancel always leads to its answer.
+        belongsToNoVehicle: true
         messageDescription: mainWindowSerialPort.text("disconnectConfirmation")
         messageDetails: mainWindowSerialPort.text("yes")
         onOkButtonClickSignal: {

@@ -52,12 +52,27 @@ wait_for_line() {
 }
 
 params=()
-testdata="$top/../shared/testdata/params/copter-defaults.param"
-[ -f "$testdata" ] && params=(--params "$testdata")
+# A full vehicle's parameters and logs come from the test data beside the
+# clone (../shared/testdata), or from SKYHOLD_SIM_PARAMS and SKYHOLD_SIM_LOGS.
+# A clone alone has neither: said plainly, never served as a full vehicle
+# without a word.
+testdata="${SKYHOLD_SIM_PARAMS:-$top/../shared/testdata/params/copter-defaults.param}"
+if [ -f "$testdata" ]; then
+  params=(--params "$testdata")
+else
+  echo "No parameter file at $testdata: the simulated vehicle serves only its few built-in" \
+       "parameters (FRAME_CLASS, FRAME_TYPE, Q_ENABLE, SYSID_THISMAV). Set SKYHOLD_SIM_PARAMS" \
+       "to a NAME,VALUE file for a full vehicle." >&2
+fi
 # The real DataFlash logs as the vehicle's onboard logs (the log analyser's
 # "Download Log File"); without them the vehicle has none.
-logs="$top/../shared/testdata/dataflash"
-[ -d "$logs" ] && params+=(--logs "$logs")
+logs="${SKYHOLD_SIM_LOGS:-$top/../shared/testdata/dataflash}"
+if [ -d "$logs" ]; then
+  params+=(--logs "$logs")
+else
+  echo "No log folder at $logs: the simulated vehicle has no onboard logs. Set SKYHOLD_SIM_LOGS" \
+       "to a folder of .bin logs to serve them." >&2
+fi
 # Calibration, radio (16 channels: the gimbal's tilt and pan ride on 9 and
 # 10), gimbal and obstacles too, so that every page an operator opens has a
 # live peer.

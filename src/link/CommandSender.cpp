@@ -345,6 +345,17 @@ int CommandSender::pendingOf(int number) const
     return -1;
 }
 
+void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome)
+{
+    const int at = pendingOf(wire);
+    if (at < 0) {
+        showEnd(words.arg(commandName(wire)), false);
+        return;
+    }
+    m_pending[at].heldText = words.arg(m_pending.at(at).what);
+    finish(at, outcome, 0);
+}
+
 void CommandSender::answerExchange(int number, bool accepted, const QString &answer)
 {
     const int at = pendingOf(number);

@@ -222,6 +222,10 @@ public:
     // A write the station itself refused (it needed the operator's consent,
     // or broke an order) goes on the line as a failing end of its own.
     void showStationRefusal(const QString &text) { showEnd(text, false); }
+    // The writer did not send the command (number as sent) for want of the
+    // vehicle's word on who it is: it ends in `words` ("%1" its name), refused
+    // unless the link ended under it.
+    void endUnsent(int wire, const QString &words, Outcome outcome = Refused);
     // The vehicle's reports no longer bear the verdict out: its words leave
     // the line and the list, however often they were said.
     void withdrawVerdict(const QString &text);

@@ -10,7 +10,8 @@
 //
 // - the vehicle's reply names the drone: the first one the vehicle gives on a
 //   link is taken, over a banner's id heard before it; a later reply naming
-//   another id changes nothing;
+//   another id changes nothing here: it is another vehicle (Vehicle), whose
+//   link starts again from nothing;
 // - a banner's id stands in until the vehicle replies; a banner after the
 //   reply, or a second banner, changes nothing;
 // - the id the link holds, named again, is taken again (the same drone);

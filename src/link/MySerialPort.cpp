@@ -70,7 +70,10 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     // act once; the watchdog and missing-index timers repeat.
     m_disconnectTimer->setSingleShot(true);
     m_telemetryTimer->setSingleShot(true);
-    connect(m_disconnectTimer, &QTimer::timeout, this, [this] { disconnectDevice(); });
+    connect(m_disconnectTimer, &QTimer::timeout, this, [this] {
+        if (!deferredForStall(m_disconnectTimer))
+            disconnectDevice();
+    });
 
     loadLinkSettings();
 
@@ -124,6 +127,22 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_vehicle, &Vehicle::unidentified, this,
             [this] { actOn(Vehicle::Heard::Unidentified); });
     connect(&m_vehicle, &Vehicle::confirmedChanged, this, &MySerialPort::vehicleIdentityChanged);
+    m_vehicle.setStallClock([this] { return m_loopLateness.totalMs(); });
+    m_identityPace = new IdentityPace(
+        [this] {
+            IdentityPace::State state;
+            state.onLink = m_connected && m_vehicle.heard();
+            state.inDoubt = !m_vehicle.confirmed() && !m_vehicle.sharedSystemId();
+            state.identityKnown = m_vehicle.identityKnown();
+            return state;
+        },
+        this);
+    connect(m_identityPace, &IdentityPace::ask, this, &MySerialPort::sendIdentityRequests);
+    connect(&m_vehicle, &Vehicle::proven, this, &MySerialPort::releaseProven);
+    connect(&m_actionProof, &ActionProof::timedOut, this, [this] {
+        m_vehicle.endProof();
+        dropHeldActions("actionNotSentNoAnswer");
+    });
     // Whatever is still open for a vehicle in doubt says it is not yet
     // known, until the verdict's own words or its confirmation.
     connect(&m_vehicle, &Vehicle::confirmedChanged, this, [this] {
@@ -269,8 +288,115 @@ qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
     return writeFrame(buffer, length);
 }
 
+qint64 MySerialPort::holdForProof(const char *data, qint64 length)
+{
+    if (m_releasingProven || length <= 0)
+        return -1;
+    if (!IdentityGate::hasEffect(data, length)) {
+        // A frame written behind a held action waits its turn: a list asked
+        // right after an erase must not reach the vehicle before the erase.
+        if (!m_actionProof.waiting() || IdentityGate::isIdentityRequest(data, length))
+            return -1;
+        m_actionProof.hold(QByteArray(data, int(length)), m_vehicle.epoch());
+        return length;
+    }
+    const QByteArray frame(data, int(length));
+    // Pressed while the vehicle is in doubt: refused now, in words, never
+    // sent later on its own.
+    if (!m_vehicle.confirmed()) {
+        dropUnsent(frame, "actionRefusedInDoubt");
+        return length;
+    }
+    // A vehicle known only by its link has nothing to prove.
+    if (!m_provesBeforeActing || (!m_actionProof.waiting() && !m_vehicle.beginProof()))
+        return -1;
+    if (m_actionProof.hold(frame, m_vehicle.epoch()))
+        sendIdentityRequests();
+    return length;
+}
+
+void MySerialPort::releaseProven()
+{
+    m_actionProof.noteAnswered();
+    const int epoch = m_vehicle.epoch();
+    const QList<ActionProof::Held> held = m_actionProof.takeAll();
+    m_releasingProven = true;
+    for (const ActionProof::Held &h : held) {
+        QByteArray frame = h.frame;
+        if (h.epoch == epoch)
+            writeFrame(frame.data(), frame.size());
+        else
+            dropUnsent(frame, "actionNotSentOther");
+    }
+    m_releasingProven = false;
+}
+
+void MySerialPort::dropHeldActions(const char *key)
+{
+    m_vehicle.endProof();
+    for (const ActionProof::Held &h : m_actionProof.takeAll())
+        dropUnsent(h.frame, key);
+}
+
+void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
+{
+    // What only waited behind an action goes with it; the action's own
+    // words say what happened.
+    if (!IdentityGate::hasEffect(frame.constData(), frame.size()))
+        return;
+    const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+    IdentityGate::Frame f;
+    if (!IdentityGate::parse(frame.constData(), frame.size(), &f))
+        return;
+    uint16_t wire = 0;
+    CommandSender *sender = CommandSender::instance();
+    // A link that ended under a held action ends it as the link's loss (a
+    // calibration says the link was lost, not that the vehicle refused).
+    const CommandSender::Outcome outcome = qstrcmp(key, "actionNotSentEnded") == 0
+                                               ? CommandSender::LinkClosed
+                                               : CommandSender::Refused;
+    if (IdentityGate::commandOf(f, &wire)) {
+        sender->endUnsent(wire, words, outcome);
+        return;
+    }
+    switch (f.msgId) {
+    case MAVLINK_MSG_ID_SET_MODE:
+        sender->endUnsent(CommandSender::kSetMode, words, outcome);
+        return;
+    case MAVLINK_MSG_ID_PARAM_SET: {
+        // float value, target system and component, then the name.
+        char id[17] = {};
+        for (int i = 0; i < 16; ++i)
+            id[i] = char(IdentityGate::field<uint8_t>(f, 6 + i));
+        const QString name = QString::fromLatin1(id);
+        // The table shows the vehicle's own value again.
+        endParamWriteWaits({name});
+        sender->showStationRefusal(words.arg(name));
+        return;
+    }
+    default: {
+        const auto name = [](uint32_t id) {
+            switch (id) {
+            case MAVLINK_MSG_ID_LOG_ERASE: return QStringLiteral("LOG_ERASE");
+            case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL: return QStringLiteral("FTP");
+            case MAVLINK_MSG_ID_COMMANDER_COMMAND: return QStringLiteral("COMMANDER_COMMAND");
+            case MAVLINK_MSG_ID_MISSION_CLEAR_ALL: return QStringLiteral("MISSION_CLEAR_ALL");
+            case MAVLINK_MSG_ID_MISSION_COUNT: return QStringLiteral("MISSION_COUNT");
+            default: return QStringLiteral("MAVLink %1").arg(id);
+            }
+        };
+        sender->showStationRefusal(words.arg(name(f.msgId)));
+        return;
+    }
+    }
+}
+
 qint64 MySerialPort::writeFrame(char *data, qint64 length)
 {
+    // Outside the lock: holding asks the vehicle, through this writer.
+    const qint64 held = holdForProof(data, length);
+    if (held >= 0)
+        return held;
     // The link lock keeps every frame whole on the link, and numbers the
     // frames in the order they are written.
     QMutexLocker lock(&m_linkLock);
@@ -279,7 +405,7 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
     // machine. It is held, in order, for the same vehicle proven; any other
     // verdict drops it with whatever it belonged to.
     if (!m_vehicle.confirmed() && !IdentityGate::isIdentityRequest(data, length)) {
-        if (length > 0)
+        if (length > 0 && m_heldForIdentity.size() < kMaxHeldFrames)
             m_heldForIdentity.append(QByteArray(data, int(length)));
         return qMax<qint64>(0, length);
     }
@@ -318,6 +444,7 @@ void MySerialPort::forgetVehicle()
     // announces is then no longer the vehicle's word. The model forgets its
     // figures and its download with it.
     const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
+    dropHeldActions("actionNotSentEnded");
     m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
@@ -495,7 +622,7 @@ void MySerialPort::openSerialPort()
 
     m_disconnectTimer->setInterval(disconnectIntervalMs());
     m_disconnectTimer->start();
-    connect(m_telemetryTimer, &QTimer::timeout, this, &MySerialPort::commDataLost,
+    connect(m_telemetryTimer, &QTimer::timeout, this, &MySerialPort::telemetryTimedOut,
             Qt::UniqueConnection);
     startVehicle();
 
@@ -508,6 +635,8 @@ void MySerialPort::openSerialPort()
 void MySerialPort::beginVehicle()
 {
     m_vehicle.begin();
+    // Its opening requests ask who it is.
+    m_identityPace->vehicleBegan();
     // The command sender tells what the vehicle accepted: the mode asked for
     // and a reboot are then watched for in its own messages.
     connect(CommandSender::instance(), &CommandSender::ended, this, &MySerialPort::onCommandEnded,
@@ -822,6 +951,24 @@ void MySerialPort::checkDirectory()
     m_terrainFolderChecked = true;
 }
 
+bool MySerialPort::deferredForStall(QTimer *timer)
+{
+    // The station's own stall since the last heartbeat is none of the
+    // vehicle's silence: the wait runs on by that much (once per stall).
+    const qint64 late = m_loopLateness.totalMs() - m_lateAtHeartbeat;
+    if (late <= LoopLateness::kJitterMs)
+        return false;
+    m_lateAtHeartbeat += late;
+    timer->start(int(qMin<qint64>(late, std::numeric_limits<int>::max())));
+    return true;
+}
+
+void MySerialPort::telemetryTimedOut()
+{
+    if (!deferredForStall(m_telemetryTimer))
+        commDataLost();
+}
+
 void MySerialPort::commDataLost()
 {
     const LinkTransport::TelemetryLoss loss = m_transport->onTelemetryLoss();
@@ -1049,6 +1196,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
         }
         m_disconnectTimer->setInterval(disconnectIntervalMs());
         m_disconnectTimer->start();
+        m_lateAtHeartbeat = m_loopLateness.totalMs();
         m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
         m_telemetryTimer->start();
     }
@@ -1090,6 +1238,17 @@ void MySerialPort::replaceVehicle(const QString &words)
     CommandSender::instance()->showVehicleEvent(words, false);
 }
 
+void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
+{
+    // What waited for the first one's word is not sent to the next; its
+    // words come after the change's, so that they stay on the line.
+    m_vehicle.endProof();
+    const QList<ActionProof::Held> held = m_actionProof.takeAll();
+    replaceVehicle(words);
+    for (const ActionProof::Held &h : held)
+        dropUnsent(h.frame, key);
+}
+
 void MySerialPort::actOn(Vehicle::Heard heard)
 {
     LocalStrings *strings = LocalStrings::getInstance();
@@ -1104,15 +1263,38 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         break;
     }
     case Vehicle::Heard::Doubt:
-        // Nothing but these leaves until it answers (IdentityGate).
-        sendIdentityRequests();
+        // Nothing but these leaves until it answers (IdentityGate), asked
+        // again at the pace's bound until it does.
+        m_identityPace->askNow();
         break;
+    case Vehicle::Heard::ClocksDisagree: {
+        // The vehicle's own fault, said once: no restart, no other vehicle.
+        const Vehicle::Disagreement d = m_vehicle.clocksDisagreement();
+        const auto name = [](uint32_t id) {
+            switch (id) {
+            case MAVLINK_MSG_ID_SYSTEM_TIME: return QStringLiteral("SYSTEM_TIME");
+            case MAVLINK_MSG_ID_ATTITUDE: return QStringLiteral("ATTITUDE");
+            case MAVLINK_MSG_ID_GLOBAL_POSITION_INT: return QStringLiteral("GLOBAL_POSITION_INT");
+            default: return QString::number(id);
+            }
+        };
+        const QString words = strings->getLocalTextValue(QStringLiteral("vehicleClocksDisagree"))
+                                  .arg(name(d.msgId))
+                                  .arg(QString::number(d.offMs / 1000.0, 'f', 1))
+                                  .arg(name(d.againstId));
+        qWarning().noquote() << words;
+        CommandSender::instance()->showVehicleEvent(words, false);
+        break;
+    }
     case Vehicle::Heard::OtherVehicle:
-        // Same system id, another machine: an end and a beginning.
-        replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleReplaced")));
+        // Same system id, another machine: an end and a beginning. What
+        // waited for the first one's word is not sent to this one.
+        replaceVehicleDropping(strings->getLocalTextValue(QStringLiteral("vehicleReplaced")),
+                               "actionNotSentOther");
         break;
     case Vehicle::Heard::Unidentified:
-        replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleUnidentified")));
+        replaceVehicleDropping(strings->getLocalTextValue(QStringLiteral("vehicleUnidentified")),
+                               "actionNotSentNoAnswer");
         break;
     case Vehicle::Heard::Rebooted:
         // Nobody here asked for it (a watchdog, a brown-out, another
@@ -1125,6 +1307,7 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         // The reboot asked for: the same vehicle, its list read again. No
         // question asked before it may be answered to the vehicle it is now.
         const QString words = strings->getLocalTextValue(QStringLiteral("vehicleRestarted"));
+        dropHeldActions("actionNotSentEnded");
         m_heldForIdentity.clear();
         LinkLifetime::getInstance()->end(words);
         LinkLifetime::getInstance()->begin();
@@ -1135,6 +1318,7 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         // Said once; nothing goes out while both speak as one.
         const QString words = strings->getLocalTextValue(QStringLiteral("vehiclesShareSystemId"))
                                   .arg(VehicleIds::kSystem);
+        dropHeldActions("actionNotSentEnded");
         m_heldForIdentity.clear();
         LinkLifetime::getInstance()->end(words);
         LinkLifetime::getInstance()->begin();

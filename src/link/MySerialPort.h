@@ -17,9 +17,12 @@
 
 #include <array>
 
+#include "ActionProof.h"
 #include "EffectWatch.h"
+#include "IdentityPace.h"
 #include "LinkDroneId.h"
 #include "LinkTransport.h"
+#include "LoopLateness.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
 #include "ParamTables.h"
@@ -323,6 +326,13 @@ public:
     const Vehicle &vehicle() const { return m_vehicle; }
     const VehicleFigures &figures() const { return m_vehicle.figures(); }
     EffectWatch &effectWatch() { return m_effectWatch; }
+    // When the vehicle is asked who it is (tests shorten its pace).
+    IdentityPace &identityPace() { return *m_identityPace; }
+    ActionProof &actionProof() { return m_actionProof; }
+    // Whether a frame with an effect waits for the vehicle's word on who it
+    // is (on: the station). Suites that check other frames byte for byte and
+    // count them switch it off; the identity walk checks it.
+    void setProvesBeforeActing(bool on) { m_provesBeforeActing = on; }
     // A SET_MODE of this custom mode left the station (the command sender's
     // one path for it tells).
     void noteModeRequested(uint32_t customMode);
@@ -456,6 +466,16 @@ signals:
 private:
     explicit MySerialPort(QObject *parent = nullptr);
     qint64 writeFrame(char *frame, qint64 length);
+    // A frame with an effect: held for the vehicle's word on who it is, or
+    // refused in doubt (its length), else -1 (it goes as any frame).
+    qint64 holdForProof(const char *data, qint64 length);
+    // The vehicle proved who it is: what waited for it goes out.
+    void releaseProven();
+    // Every frame held for a proof ends unsent, in the words of `key`.
+    void dropHeldActions(const char *key);
+    // One frame with an effect that was not sent, ended in words.
+    void dropUnsent(const QByteArray &frame, const char *key);
+    void replaceVehicleDropping(const QString &words, const char *key);
     void dispatch(const mavlink_message_t &msg);
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);
@@ -493,6 +513,10 @@ private:
     static bool startsNewVehicle(Vehicle::Heard heard);
     // Doubt: the vehicle is asked who it is.
     void sendIdentityRequests();
+    // A silence timer that ran out: true when it was the station's own
+    // stall, and it was started again for the time the stall took.
+    bool deferredForStall(QTimer *timer);
+    void telemetryTimedOut();
     void onCommandAnsweredLate(int command, int outcome);
     void onCommandEnded(int command, int outcome);
     // The vehicle is back from a reboot it accepted.
@@ -600,5 +624,15 @@ private:
     QList<QByteArray> m_heldForIdentity;
     // The vehicle whose telemetry stopped, until the next one says who it is.
     VehicleReturn m_return;
+    // The station's own stalls, taken off the vehicle's silences.
+    LoopLateness m_loopLateness;
+    qint64 m_lateAtHeartbeat = 0;
+    IdentityPace *m_identityPace = nullptr;
+    ActionProof m_actionProof;
+    bool m_releasingProven = false;
+    bool m_provesBeforeActing = true;
+    // Held frames beyond this are dropped (a vehicle in doubt for long while
+    // a page keeps asking): a question that old is no one's any more.
+    static constexpr int kMaxHeldFrames = 512;
 
 };

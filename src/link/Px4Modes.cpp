@@ -96,3 +96,13 @@ QString name(uint32_t customMode)
 }
 
 } // namespace Px4Modes
+
+QString Px4Modes::shownName(uint32_t customMode)
+{
+    const QString known = name(customMode);
+    if (!known.isEmpty())
+        return known;
+    const uint32_t main = (customMode >> 16) & 0xFF;
+    const uint32_t sub = (customMode >> 24) & 0xFF;
+    return sub == 0 ? QStringLiteral("Mode %1").arg(main) : QStringLiteral("Mode %1.%2").arg(main).arg(sub);
+}

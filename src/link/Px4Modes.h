@@ -12,5 +12,8 @@ namespace Px4Modes {
 // The operator's name of the mode (from LocalStrings), or an empty string
 // for a main or sub mode PX4 does not define.
 QString name(uint32_t customMode);
+// The name, or for a mode PX4's table lacks its numbers as the other kinds
+// show theirs: "Mode 11", "Mode 3.3" (main.sub).
+QString shownName(uint32_t customMode);
 
 } // namespace Px4Modes

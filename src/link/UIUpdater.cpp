@@ -261,9 +261,9 @@ QString UIUpdater::getCustomeMode()
 {
     if (m_px4) {
         // PX4's number is no index into the type's list: a name from that
-        // list would be another mode's.
-        const QString name = Px4Modes::name(uint32_t(s_customMode));
-        m_knownMode = name.isEmpty() ? localText("notAvailableForVehicle") : name;
+        // list would be another mode's. One outside PX4's own table is said
+        // as its numbers, as any kind's.
+        m_knownMode = Px4Modes::shownName(uint32_t(s_customMode));
     } else if (s_customMode >= 0) {
         // A number outside the kind's table (a newer firmware's mode, or a
         // kind not known yet) is said as a number: the name shown before
@@ -277,8 +277,7 @@ QString UIUpdater::getCustomeMode()
 QString UIUpdater::modeName(int customMode) const
 {
     if (m_px4) {
-        const QString name = Px4Modes::name(uint32_t(customMode));
-        return name.isEmpty() ? QString::number(customMode) : name;
+        return Px4Modes::shownName(uint32_t(customMode));
     }
     return VehicleModes::shownName(vehicleKind(), uint32_t(customMode));
 }

@@ -64,11 +64,13 @@ void Vehicle::forget()
     m_answeredDroneId.clear();
     m_declaredEncoding = -1;
     m_sinceHeartbeat.invalidate();
-    m_bootTimes.clear();
+    m_beatMs = 0;
+    m_beatsHeard = 0;
+    m_series.clear();
+    m_primaryId = 0;
     m_clockKnown = false;
-    m_rate = 1.0;
-    m_rateLearned = false;
-    m_otherOpen = false;
+    m_clocksDisagreeSaid = false;
+    m_disagreement = {};
     m_shared = false;
     m_sharedSaid = false;
     m_restartSeen = false;
@@ -78,6 +80,7 @@ void Vehicle::forget()
     setConfirmed(true);
     m_rebootExpected = false;
     m_rebootBound.stop();
+    m_proving = false;
     m_paramDownload.forget();
     m_figures.forget();
 }
@@ -152,17 +155,59 @@ Vehicle::Heard Vehicle::heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseM
         heard = doubt();
     }
     m_armed = (baseMode & MAV_MODE_FLAG_SAFETY_ARMED) ? 1 : 0;
-    const bool gap = m_sinceHeartbeat.isValid()
-                     && m_sinceHeartbeat.elapsed() > m_timings.heartbeatGapMs;
+    // The station's own stall in the gap is none of the vehicle's doing.
+    const qint64 stall = m_stallClock ? m_stallClock() : 0;
+    bool gap = false;
+    if (m_sinceHeartbeat.isValid()) {
+        const qint64 interval = m_sinceHeartbeat.elapsed() - (stall - m_stallAtHeartbeat);
+        gap = interval > silenceMs();
+        // Its own pace, learned from the intervals that were no silence.
+        if (!gap && interval > 0) {
+            m_beatMs = m_beatsHeard == 0 ? double(interval) : 0.8 * m_beatMs + 0.2 * double(interval);
+            ++m_beatsHeard;
+        }
+    }
     m_sinceHeartbeat.start();
+    m_stallAtHeartbeat = stall;
     if (gap && heard == Heard::Same)
         heard = doubt();
     return heard;
 }
 
-double Vehicle::predictedBootMs(qint64 now) const
+int Vehicle::silenceMs() const
 {
-    return m_anchor.bootMs + m_rate * double(now - m_anchor.heardMs);
+    // Two of its own heartbeat intervals, once a few were heard; never less
+    // than the gap an autopilot beating once a second may leave.
+    if (m_beatsHeard < 3)
+        return m_timings.heartbeatGapMs;
+    return qMax(m_timings.heartbeatGapMs, int(std::lround(2.0 * m_beatMs)));
+}
+
+double Vehicle::predictedBootMs(const Series &s, qint64 now)
+{
+    return s.anchor.bootMs + s.rate * double(now - s.anchor.heardMs);
+}
+
+double Vehicle::clockRate() const
+{
+    const auto it = m_series.constFind(m_primaryId);
+    return m_clockKnown && it != m_series.constEnd() && it->rateLearned ? it->rate : 0.0;
+}
+
+double Vehicle::bootMsNow() const
+{
+    const auto it = m_series.constFind(m_primaryId);
+    if (!m_clockKnown || it == m_series.constEnd())
+        return -1.0;
+    return predictedBootMs(*it, m_clock.elapsed());
+}
+
+bool Vehicle::anyOtherOpen() const
+{
+    for (const Series &s : m_series)
+        if (s.otherOpen)
+            return true;
+    return false;
 }
 
 Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
@@ -182,10 +227,16 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
         return Heard::Same;
     }
     const qint64 now = m_clock.elapsed();
-    if (!m_clockKnown) {
+    auto it = m_series.find(msg.msgid);
+    if (it == m_series.end()) {
+        if (m_clockKnown)
+            return firstOfId(msg.msgid, ms, now);
         m_clockKnown = true;
-        m_rateBase = m_anchor = {ms, now};
-        m_bootTimes.insert(msg.msgid, {ms, now});
+        m_primaryId = msg.msgid;
+        Series first;
+        first.last = first.rateBase = first.anchor = {ms, now};
+        first.lastOnMs = now;
+        m_series.insert(msg.msgid, first);
         // Up for less time than has passed since it said yes to a reboot:
         // it started again since.
         if (m_rebootExpected && m_sinceRebootAccepted.isValid()
@@ -196,28 +247,47 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
         return Heard::Same;
     }
 
+    Series &series = *it;
     bool offSeries = false;
-    const auto last = m_bootTimes.constFind(msg.msgid);
-    if (last != m_bootTimes.constEnd() && ms < last->bootMs) {
-        const bool silent = now - last->heardMs > m_timings.heartbeatGapMs;
+    if (ms < series.last.bootMs) {
+        const bool silent = now - series.last.heardMs > m_timings.heartbeatGapMs;
         // Overtaken by the next frame of its id: its series goes on from
         // that one, and it says nothing new.
-        if (!silent && last->bootMs - ms <= uint32_t(m_timings.reorderMs))
+        if (!silent && series.last.bootMs - ms <= uint32_t(m_timings.reorderMs))
             return Heard::Same;
         offSeries = true;
     } else {
-        const double sinceAnchor = double(now - m_anchor.heardMs);
-        const double ahead = double(ms) - predictedBootMs(now);
-        const double tolerance = m_rateLearned
-                                     ? m_timings.bootTimeJitterMs + kRateError * m_rate * sinceAnchor
+        const double sinceAnchor = double(now - series.anchor.heardMs);
+        const double ahead = double(ms) - predictedBootMs(series, now);
+        const double tolerance = series.rateLearned
+                                     ? m_timings.bootTimeJitterMs + kRateError * series.rate * sinceAnchor
                                      : m_timings.bootTimeSlackMs;
-        // Ahead of what its clock can have read, or far behind it with no
-        // earlier message of the id to compare: another clock.
+        // Ahead of what its clock can have read, or far behind it: another
+        // clock.
         offSeries = ahead > tolerance || -ahead > m_timings.bootTimeSlackMs;
     }
     if (offSeries)
-        return bootTimeSettled(otherSeries(ms, now, msg.msgid));
-    return bootTimeSettled(onSeries(ms, now, msg.msgid));
+        return bootTimeSettled(otherSeries(series, ms, now, msg.msgid));
+    return bootTimeSettled(onSeries(series, ms, now));
+}
+
+Vehicle::Heard Vehicle::firstOfId(uint32_t msgId, uint32_t ms, qint64 now)
+{
+    Series series;
+    series.last = series.rateBase = series.anchor = {ms, now};
+    series.lastOnMs = now;
+    m_series.insert(msgId, series);
+    const auto primary = m_series.constFind(m_primaryId);
+    if (primary == m_series.constEnd() || m_clocksDisagreeSaid)
+        return Heard::Same;
+    const double off = double(ms) - predictedBootMs(*primary, now);
+    if (std::fabs(off) <= m_timings.bootTimeSlackMs)
+        return Heard::Same;
+    // Two clocks of the one vehicle: neither can be trusted alone, and
+    // neither is a sign of another machine. Said once.
+    m_clocksDisagreeSaid = true;
+    m_disagreement = {msgId, m_primaryId, qRound64(off)};
+    return Heard::ClocksDisagree;
 }
 
 Vehicle::Heard Vehicle::bootTimeSettled(Heard heard)
@@ -227,37 +297,31 @@ Vehicle::Heard Vehicle::bootTimeSettled(Heard heard)
     return judge(m_pendingAnswer == 1);
 }
 
-Vehicle::Heard Vehicle::onSeries(uint32_t ms, qint64 now, uint32_t msgId)
+Vehicle::Heard Vehicle::onSeries(Series &s, uint32_t ms, qint64 now)
 {
-    m_bootTimes.insert(msgId, {ms, now});
-    m_lastOnSeriesMs = now;
+    s.last = {ms, now};
+    s.lastOnMs = now;
     // Its clock runs on: no restart in the silence.
     m_awaitBootTime = false;
     // The stamp heard with the least delay is the one the clock reads from.
-    if (double(ms) >= predictedBootMs(now))
-        m_anchor = {ms, now};
-    if (now - m_rateBase.heardMs >= m_timings.rateBaselineMs && ms > m_rateBase.bootMs) {
-        const double rate = double(ms - m_rateBase.bootMs) / double(now - m_rateBase.heardMs);
+    if (double(ms) >= predictedBootMs(s, now))
+        s.anchor = {ms, now};
+    if (now - s.rateBase.heardMs >= m_timings.rateBaselineMs && ms > s.rateBase.bootMs) {
+        const double rate = double(ms - s.rateBase.bootMs) / double(now - s.rateBase.heardMs);
         if (rate >= kMinRate && rate <= kMaxRate) {
-            m_rate = rate;
-            m_rateLearned = true;
+            s.rate = rate;
+            s.rateLearned = true;
         }
     }
-    if (!m_otherOpen) {
-        if (m_shared) {
-            // The second vehicle left: who is left is for the answer to say.
-            m_shared = false;
-            m_restartSeen = false;
-            return askAgain();
-        }
-        return Heard::Same;
+    if (s.otherOpen) {
+        s.onSinceOther = true;
+        if (now - s.other.heardMs <= m_timings.seriesQuietMs)
+            return Heard::Same;
+        // A lone stray, or the other vehicle gone quiet.
+        s.otherOpen = false;
     }
-    m_onSeriesSinceOther = true;
-    if (now - m_other.heardMs <= m_timings.seriesQuietMs)
-        return Heard::Same;
-    // A lone stray, or the other vehicle gone quiet.
-    m_otherOpen = false;
-    if (m_shared) {
+    if (m_shared && !anyOtherOpen()) {
+        // The second vehicle left: who is left is for the answer to say.
         m_shared = false;
         m_restartSeen = false;
         return askAgain();
@@ -265,21 +329,21 @@ Vehicle::Heard Vehicle::onSeries(uint32_t ms, qint64 now, uint32_t msgId)
     return Heard::Same;
 }
 
-Vehicle::Heard Vehicle::otherSeries(uint32_t ms, qint64 now, uint32_t msgId)
+Vehicle::Heard Vehicle::otherSeries(Series &s, uint32_t ms, qint64 now, uint32_t msgId)
 {
-    if (m_otherOpen) {
-        const double since = double(now - m_other.heardMs);
-        const double expected = m_other.bootMs + m_rate * since;
+    if (s.otherOpen) {
+        const double since = double(now - s.other.heardMs);
+        const double expected = s.other.bootMs + s.rate * since;
         const bool continues = std::fabs(double(ms) - expected)
                                <= m_timings.bootTimeJitterMs + m_timings.reorderMs
-                                      + kRateError * m_rate * since;
+                                      + kRateError * s.rate * since;
         if (continues) {
-            m_other = {ms, now};
-            const bool firstGone = now - m_lastOnSeriesMs > m_timings.seriesQuietMs;
-            if (m_onSeriesSinceOther && !firstGone) {
+            s.other = {ms, now};
+            const bool firstGone = now - s.lastOnMs > m_timings.seriesQuietMs;
+            if (m_shared && !firstGone)
+                return Heard::Same; // both speak on: said already
+            if (s.onSinceOther && !firstGone) {
                 // The first series went on around it: two machines.
-                if (m_shared)
-                    return Heard::Same;
                 m_shared = true;
                 m_identityBound.stop();
                 const Heard heard = doubt();
@@ -290,25 +354,27 @@ Vehicle::Heard Vehicle::otherSeries(uint32_t ms, qint64 now, uint32_t msgId)
                 m_sharedSaid = true;
                 return Heard::SharedSystemId;
             }
-            // Two in a row, nothing of the first between: this is the
-            // vehicle's clock now. Behind it, it started again; whose it
-            // is, the answer says.
-            const bool behind = double(ms) < predictedBootMs(now);
+            // Two in a row, nothing of the first between (or the first gone
+            // quiet): this is the vehicle's clock now. Behind it, it started
+            // again; whose it is, the answer says. Every other id starts its
+            // clock again from its next stamp.
+            const bool behind = double(ms) < predictedBootMs(s, now);
             const bool wasShared = m_shared;
             m_shared = false;
-            m_otherOpen = false;
-            m_bootTimes.clear();
-            m_bootTimes.insert(msgId, {ms, now});
-            m_rateBase = m_anchor = {ms, now};
-            m_lastOnSeriesMs = now;
+            Series fresh;
+            fresh.last = fresh.rateBase = fresh.anchor = {ms, now};
+            fresh.lastOnMs = now;
+            m_series.clear();
+            m_series.insert(msgId, fresh);
+            m_primaryId = msgId;
             m_restartSeen = m_restartSeen || behind || wasShared;
             m_awaitBootTime = false;
             return wasShared ? askAgain() : doubt();
         }
     }
-    m_other = {ms, now};
-    m_otherOpen = true;
-    m_onSeriesSinceOther = false;
+    s.other = {ms, now};
+    s.otherOpen = true;
+    s.onSinceOther = false;
     // A vehicle that cannot say who it is would be taken for a new one at
     // every stray: its second message decides.
     return hasIdentity() ? doubt() : Heard::Same;
@@ -332,14 +398,19 @@ Vehicle::Heard Vehicle::autopilotVersion(const mavlink_autopilot_version_t &v)
     if (bytewise != cast)
         m_declaredEncoding = int(bytewise ? ParamValueCodec::Encoding::Bytewise
                                           : ParamValueCodec::Encoding::CCast);
+    const uint64_t uid = uidOf(v);
     if (m_uid == 0) {
         // Its first word on who it is. Heard while in doubt it cannot prove
         // anything: nothing before it to compare with.
         if (m_confirmed)
-            m_uid = v.uid;
+            m_uid = uid;
         return Heard::Same;
     }
-    return judge(v.uid == m_uid);
+    if (m_confirmed && uid == m_uid && m_proving) {
+        m_proofUid = false;
+        proofAnswered();
+    }
+    return judge(uid == m_uid);
 }
 
 Vehicle::Heard Vehicle::droneIdAnswered(const QString &id)
@@ -351,11 +422,31 @@ Vehicle::Heard Vehicle::droneIdAnswered(const QString &id)
             m_answeredDroneId = id;
         return Heard::Same;
     }
-    // Unasked, a reply naming another id changes nothing (the link keeps the
-    // first the vehicle gave, LinkDroneId); asked in doubt, it decides.
-    if (m_confirmed)
+    // Another drone id than the vehicle gave is another vehicle, whatever
+    // its uid says (two boards of one make may share a uid).
+    if (m_confirmed && id == m_answeredDroneId) {
+        if (m_proving) {
+            m_proofDroneId = false;
+            proofAnswered();
+        }
         return Heard::Same;
+    }
     return judge(id == m_answeredDroneId);
+}
+
+uint64_t Vehicle::uidOf(const mavlink_autopilot_version_t &v)
+{
+    if (v.uid != 0)
+        return v.uid;
+    // A PX4 board may give its id only in uid2: folded into 64 bits
+    // (FNV-1a), 0 when it is all zeros.
+    bool any = false;
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : v.uid2) {
+        any = any || b != 0;
+        h = (h ^ b) * 0x100000001b3ull;
+    }
+    return any ? (h == 0 ? 1 : h) : 0;
 }
 
 ParamValueCodec::Encoding Vehicle::paramEncoding(bool *known) const
@@ -365,6 +456,22 @@ ParamValueCodec::Encoding Vehicle::paramEncoding(bool *known) const
     if (m_declaredEncoding >= 0)
         return ParamValueCodec::Encoding(m_declaredEncoding);
     return px4() ? ParamValueCodec::Encoding::Bytewise : ParamValueCodec::Encoding::CCast;
+}
+
+bool Vehicle::beginProof()
+{
+    m_proofUid = m_uid != 0;
+    m_proofDroneId = !m_answeredDroneId.isEmpty();
+    m_proving = m_proofUid || m_proofDroneId;
+    return m_proving;
+}
+
+void Vehicle::proofAnswered()
+{
+    if (!m_proving || m_proofUid || m_proofDroneId)
+        return;
+    m_proving = false;
+    emit proven();
 }
 
 void Vehicle::rebootAccepted()

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 #include <skyhold/mavlink.h>
 
@@ -20,8 +21,10 @@
 // it reported of itself. The link manager feeds it the autopilot's own
 // messages and acts on what it judges; nothing else keeps a second copy.
 //
-// Identity is what the vehicle says of itself: AUTOPILOT_VERSION's uid (from
-// the autopilot) and the maker's drone id. Everything else is evidence that
+// Identity is what the vehicle says of itself: AUTOPILOT_VERSION's uid (its
+// uid2 where the uid is 0) and the maker's drone id. Any disagreement of
+// either with what the station holds is another vehicle; a vehicle that
+// gives neither is known only by its link. Everything else is evidence that
 // something may have changed, never proof of who is there:
 //
 // - doubt: a silence past the heartbeat gap, a boot time that the vehicle's
@@ -40,7 +43,11 @@
 //   beyond it counts only once a second message continues the new series
 //   (a lone stray is no reboot); the clock's rate is learned from its own
 //   messages, so a vehicle whose clock runs faster than the station's is
-//   not taken for another.
+//   not taken for another. Each message id is read against its own clock:
+//   two of the vehicle's own clocks that disagree (SYSTEM_TIME far from
+//   ATTITUDE) are said once and are no evidence of anything;
+// - a silence is counted in the vehicle's time, not the station's: the
+//   station's own stall (its event loop late) is taken off the gap.
 //
 // The epoch counts every beginning and end of a vehicle; whatever belongs
 // to a vehicle (a box, a wait, a verdict, a cached list) holds the epoch it
@@ -62,8 +69,9 @@ class Vehicle : public QObject
 public:
     struct Timings
     {
-        // An autopilot beats once a second: a longer gap is a silence in
-        // which anything may have happened.
+        // An autopilot beats once a second: a gap longer than two of its own
+        // intervals (learned from its heartbeats), and never shorter than
+        // this, is a silence in which anything may have happened.
         int heartbeatGapMs = 1500;
         // An autopilot is back well within this after accepting a reboot.
         int rebootBoundMs = 60000;
@@ -103,6 +111,9 @@ public:
         SharedSystemId,
         // It cannot say who it is, or did not within the bound: a new vehicle.
         Unidentified,
+        // Two of the vehicle's own clocks disagree (said once, nothing else
+        // follows): clocksDisagreeWords() name them.
+        ClocksDisagree,
     };
 
     explicit Vehicle(QObject *parent = nullptr);
@@ -128,6 +139,13 @@ public:
     Heard autopilotVersion(const mavlink_autopilot_version_t &v);
     // The vehicle's own drone-id reply.
     Heard droneIdAnswered(const QString &id);
+    // An action waits for the vehicle's word: every piece of identity it
+    // gave (its uid, its drone id) is to be answered again, the same, before
+    // proven() (another answer is OtherVehicle as ever). False when it gave
+    // none: a vehicle known only by its link has nothing to prove.
+    bool beginProof();
+    bool proving() const { return m_proving; }
+    void endProof() { m_proving = false; }
     // The drone id was set outright: no reply of the vehicle stands for it.
     void forgetDroneIdAnswer() { m_answeredDroneId.clear(); }
 
@@ -137,7 +155,7 @@ public:
     // Two boot-time series interleave on the vehicle's system id.
     bool sharedSystemId() const { return m_shared; }
     // The clock rate learned (its ms per station ms), 0 before it is.
-    double clockRate() const { return m_rateLearned ? m_rate : 0.0; }
+    double clockRate() const;
 
     // The vehicle accepted a reboot (or a reset that a reboot follows).
     void rebootAccepted();
@@ -147,14 +165,32 @@ public:
     bool bootTimeHeard() const { return m_clockKnown; }
     // Its clock as learned, read now (ms since its boot); -1 before any
     // boot time was heard.
-    double bootMsNow() const { return m_clockKnown ? predictedBootMs(m_clock.elapsed()) : -1.0; }
+    double bootMsNow() const;
 
     // The autopilot's first heartbeat of this vehicle came.
     bool heard() const { return m_known; }
     uint8_t type() const { return m_type; }
     uint8_t autopilot() const { return m_autopilot; }
     bool px4() const { return m_known && m_autopilot == MAV_AUTOPILOT_PX4; }
+    // Its uid, or where it gives only uid2, a number made of uid2's bytes:
+    // 0 while it said neither.
     uint64_t uid() const { return m_uid; }
+    // Its uid as it last answered (or 0): identity is compared on it.
+    static uint64_t uidOf(const mavlink_autopilot_version_t &v);
+    // Whether it said anything of who it is (a uid, uid2 or drone id).
+    bool identityKnown() const { return hasIdentity(); }
+    // The two clocks that disagreed (after ClocksDisagree): the message id
+    // of each, and how far the first ran from the second.
+    struct Disagreement
+    {
+        uint32_t msgId = 0;
+        uint32_t againstId = 0;
+        qint64 offMs = 0;
+    };
+    Disagreement clocksDisagreement() const { return m_disagreement; }
+    // The station's own event loop lateness, summed since any start
+    // (LoopLateness): a heartbeat gap counts without it.
+    void setStallClock(std::function<qint64()> clock) { m_stallClock = std::move(clock); }
     // -1 until the first heartbeat, then the safety-armed bit.
     int armed() const { return m_armed; }
     // How its parameter values are packed: as its AUTOPILOT_VERSION
@@ -203,8 +239,37 @@ signals:
     // The vehicle did not answer who it is within the bound.
     void unidentified();
     void confirmedChanged();
+    // Every piece of identity answered the same since beginProof().
+    void proven();
 
 private:
+    // A boot time, and when the station heard it.
+    struct Stamp
+    {
+        uint32_t bootMs = 0;
+        qint64 heardMs = 0;
+    };
+    // One message id's clock. Each id is judged against its own series
+    // only: a vehicle may stamp two kinds of message from two clocks
+    // (a simulator, a companion bridge), and two clocks that disagree are
+    // the vehicle's own fault, said once, never another vehicle.
+    struct Series
+    {
+        Stamp last;
+        // Its first stamp (the rate's baseline) and the stamp heard with
+        // the least delay (the one the clock is read from).
+        Stamp rateBase;
+        Stamp anchor;
+        double rate = 1.0;
+        bool rateLearned = false;
+        // A boot time behind its series: the start of another series,
+        // until a second message continues it (a reboot) or the first
+        // series goes on around it (two vehicles).
+        Stamp other;
+        bool otherOpen = false;
+        bool onSinceOther = false;
+        qint64 lastOnMs = 0;
+    };
     void rebootSeen();
     // A new epoch in which nothing of the vehicle is known.
     void forget();
@@ -216,10 +281,17 @@ private:
     bool hasIdentity() const { return m_uid != 0 || !m_answeredDroneId.isEmpty(); }
     void setConfirmed(bool on);
     // The vehicle's clock as learned: the boot time it reads at `now`.
-    double predictedBootMs(qint64 now) const;
-    // A boot time the clock explains, and one it does not.
-    Heard onSeries(uint32_t ms, qint64 now, uint32_t msgId);
-    Heard otherSeries(uint32_t ms, qint64 now, uint32_t msgId);
+    static double predictedBootMs(const Series &s, qint64 now);
+    // The longest gap between two heartbeats that is no silence.
+    int silenceMs() const;
+    // A boot time its id's clock explains, and one it does not.
+    Heard onSeries(Series &s, uint32_t ms, qint64 now);
+    Heard otherSeries(Series &s, uint32_t ms, qint64 now, uint32_t msgId);
+    // Whether any id still hears a second series.
+    bool anyOtherOpen() const;
+    // The first stamp of another id than the primary: its clock compared
+    // with the primary's.
+    Heard firstOfId(uint32_t msgId, uint32_t ms, qint64 now);
     // Unconfirmed again once the evidence changed (a second vehicle left).
     Heard askAgain();
     // A boot time since the doubt settled whether it restarted: an answer
@@ -235,29 +307,19 @@ private:
     uint64_t m_uid = 0;
     int m_declaredEncoding = -1; // a ParamValueCodec::Encoding once declared
     QElapsedTimer m_sinceHeartbeat;
-    // The last boot time of each time-stamped message id, and when the
-    // station heard it.
-    struct Stamp
-    {
-        uint32_t bootMs = 0;
-        qint64 heardMs = 0;
-    };
-    QHash<uint32_t, Stamp> m_bootTimes;
+    // The station's own event loop's lateness summed, read at the last
+    // heartbeat: the part of a gap that was the station's own stall.
+    qint64 m_stallAtHeartbeat = 0;
+    double m_beatMs = 0;
+    int m_beatsHeard = 0;
+    std::function<qint64()> m_stallClock;
+    QHash<uint32_t, Series> m_series;
+    // The id whose clock bootMsNow() reads (the first heard).
+    uint32_t m_primaryId = 0;
     QElapsedTimer m_clock;
-    // The clock: its first stamp (the rate's baseline) and the stamp heard
-    // with the least delay (the one the clock is read from).
-    Stamp m_rateBase;
-    Stamp m_anchor;
     bool m_clockKnown = false;
-    double m_rate = 1.0;
-    bool m_rateLearned = false;
-    // A boot time behind its series: the start of another series, until a
-    // second message continues it (a reboot) or the first series goes on
-    // around it (two vehicles).
-    Stamp m_other;
-    bool m_otherOpen = false;
-    bool m_onSeriesSinceOther = false;
-    qint64 m_lastOnSeriesMs = 0;
+    bool m_clocksDisagreeSaid = false;
+    Disagreement m_disagreement;
     bool m_shared = false;
     bool m_sharedSaid = false;
     // Evidence gathered while unconfirmed, weighed at the answer.
@@ -272,6 +334,10 @@ private:
     QTimer m_identityBound;
     QString m_answeredDroneId;
     bool m_rebootExpected = false;
+    bool m_proving = false;
+    bool m_proofUid = false;
+    bool m_proofDroneId = false;
+    void proofAnswered();
     QElapsedTimer m_sinceRebootAccepted;
     QTimer m_rebootBound;
     QString m_version;

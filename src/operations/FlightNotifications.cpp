@@ -5,6 +5,7 @@
 #include "OperationsClock.h"
 #include "databaseoperations.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,14 +62,25 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     deleteOldLogEntries();
     if (!storeOpen())
         return;
-    const QString now = OperationsClock::now().toString(kStampFormat);
+    const QDateTime at = OperationsClock::now();
+    const QString now = at.toString(kStampFormat);
+    // A repeat takes its earlier row's place at the end, counting both: the
+    // record's order stays the order things happened (armed, disarmed,
+    // armed again ends on "armed"), and a loop still fills no store.
+    // The earlier row goes only with the new one written.
+    QSqlDatabase db = databaseoperations::instance()->database();
+    const bool inTransaction = db.transaction();
+    const int before = takeRepeat(droneId, flightType, flightId, text, at);
     // A repeat is the same text of the same flight within the same second,
     // whichever drone or kind it came with.
-    if (flightId == m_last.flightId && text == m_last.text && now == m_last.arrivalTime)
+    if (before == 0 && flightId == m_last.flightId && text == m_last.text && now == m_last.arrivalTime) {
+        if (inTransaction)
+            db.commit();
         return;
+    }
     m_last = {droneId, droneName, flightType, flightId, text, now};
 
-    QSqlQuery insert(databaseoperations::instance()->database());
+    QSqlQuery insert(db);
     insert.prepare(QStringLiteral(
         "INSERT INTO FlightLogs (droneId, droneName, flightType, flightId, flightTextLogs, "
         "logArrivalTime) VALUES (:droneId, :droneName, :flightType, :flightId, :flightTextLogs, "
@@ -77,17 +89,55 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     insert.bindValue(QStringLiteral(":droneName"), storedText(droneName));
     insert.bindValue(QStringLiteral(":flightType"), storedText(flightType));
     insert.bindValue(QStringLiteral(":flightId"), storedText(flightId));
-    insert.bindValue(QStringLiteral(":flightTextLogs"), storedText(text));
+    insert.bindValue(QStringLiteral(":flightTextLogs"), before > 0 ? foldedText(text, before + 1) : storedText(text));
     insert.bindValue(QStringLiteral(":logArrivalTime"), now);
     const bool stored = insert.exec();
     if (!stored && !m_insertFailing)
         qWarning().noquote() << "Notifications are not being stored:" << insert.lastError().text();
     m_insertFailing = !stored;
+    if (inTransaction && !(stored ? db.commit() : db.rollback()))
+        qWarning().noquote() << "Notifications store: transaction not closed:" << db.lastError().text();
+    if (!stored)
+        return;
+    m_recent.prepend({droneId, flightType, flightId, text, insert.lastInsertId().toLongLong(), before + 1, at});
+    while (m_recent.size() > kFoldRecent)
+        m_recent.removeLast();
+}
+
+int FlightNotifications::takeRepeat(const QString &droneId, const QString &flightType,
+                                    const QString &flightId, const QString &text, const QDateTime &at)
+{
+    for (int i = 0; i < m_recent.size(); ++i) {
+        const Recent r = m_recent.at(i);
+        if (r.droneId != droneId || r.flightType != flightType || r.flightId != flightId || r.text != text)
+            continue;
+        m_recent.removeAt(i);
+        if (r.lastAt.secsTo(at) > kFoldWindowS || r.lastAt.secsTo(at) < 0)
+            return 0;
+        QSqlQuery remove(databaseoperations::instance()->database());
+        remove.prepare(QStringLiteral("DELETE FROM FlightLogs WHERE rowid = :row AND flightTextLogs = :was;"));
+        remove.bindValue(QStringLiteral(":row"), r.row);
+        // Still the row it was (a store replaced may reuse its number).
+        remove.bindValue(QStringLiteral(":was"), r.count == 1 ? storedText(text) : foldedText(text, r.count));
+        // The row went (the day's clean-up, a store replaced): a row anew.
+        if (!remove.exec() || remove.numRowsAffected() != 1)
+            return 0;
+        return r.count;
+    }
+    return 0;
+}
+
+QString FlightNotifications::foldedText(const QString &text, int count)
+{
+    return QStringLiteral("%1 (\u00d7%2)").arg(text).arg(count);
 }
 
 void FlightNotifications::beginLinkRows()
 {
     m_linkRowsAfter = -1;
+    // A new link's rows are its own: no repeat of the last link's rows
+    // moves one of those into this link's (nor takes this link's drone id).
+    m_recent.clear();
     if (!storeOpen())
         return;
     QSqlQuery last(databaseoperations::instance()->database());

@@ -2,6 +2,7 @@
 
 #include "FlightNotificationRow.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,8 +14,8 @@ class QTimer;
 
 // The operator's notifications: vehicle warnings and flight events, kept for
 // one day in the store that databaseoperations opens, and listed through
-// FlightNotificationList. Nothing is held in memory but the last accepted row
-// (to drop repeats) and the last warnings count.
+// FlightNotificationList. Nothing is held in memory but the last rows
+// accepted (to drop and fold repeats) and the last warnings count.
 //
 // Every operation first makes sure the store is open; when it cannot be
 // opened the operation does nothing (queries leave the list empty, the count
@@ -65,7 +66,19 @@ public:
     void setCleanupInterval(int ms);
     int cleanupTimerCount() const { return m_cleanupTimers.size(); }
     // Forgets the last accepted row, as a fresh store would.
-    void forgetLastAccepted() { m_last = FlightNotificationRow(); }
+    void forgetLastAccepted()
+    {
+        m_last = FlightNotificationRow();
+        m_recent.clear();
+    }
+    // A repeat of one event (the same text of the same drone, kind and
+    // flight as one of the last few rows, within this long of its last
+    // time) replaces that row at the end: its text counts it ("... (x12)")
+    // and its time is the last one's. A loop of a few events fills no store,
+    // and the record's order stays the order things happened.
+    static constexpr int kFoldRecent = 8;
+    static constexpr int kFoldWindowS = 600;
+    static QString foldedText(const QString &text, int count);
 
 private:
     explicit FlightNotifications(QObject *parent = nullptr);
@@ -85,8 +98,26 @@ private:
     void fillMatching(const char *droneColumn, const QString &drone, const QString &kind, Filter filter);
     void fillNpnt(const QString &droneColumn, const QString &drone);
 
+    // The count of an earlier row of this event still in the fold window,
+    // that row taken out of the store to be written anew at the end; 0 when
+    // there is none.
+    int takeRepeat(const QString &droneId, const QString &flightType, const QString &flightId,
+                   const QString &text, const QDateTime &at);
+
     static FlightNotifications *s_instance;
     FlightNotificationRow m_last;
+    struct Recent
+    {
+        QString droneId;
+        QString flightType;
+        QString flightId;
+        QString text;
+        qint64 row = -1;
+        int count = 1;
+        QDateTime lastAt;
+    };
+    // The newest rows stored, newest first, for folding repeats.
+    QList<Recent> m_recent;
     // Set while inserts fail, so that a store failing after its open says so
     // once, not once per notification.
     bool m_insertFailing = false;

@@ -63,6 +63,8 @@ bool SensorBench::startVehicle()
     m_sim->calibration()->setSphere(1, {-30, 60, 200, 350});
     m_sim->calibration()->setMotion(SimCalibration::sixSideMotion(11500));
     m_sim->calibration()->setOnboardCompassResult(MAV_RESULT_ACCEPTED);
+    // Commands compared one by one; identity is its own suites'.
+    m_sim->setRecordsIdentityQuestions(false);
     m_sim->clearReceived();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "MySerialPort.h"
 #include "CalibrationTestSupport.h"
 #include "WriteEffects.h"
 #include "CommLinkSettings.h"
@@ -33,6 +34,9 @@ class TestRebootPty : public QObject
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
         m_sim = new SimVehicle(this);

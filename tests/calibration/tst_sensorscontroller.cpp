@@ -90,6 +90,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         qRegisterMetaType<SensorsComponentController::CalType>();
         QVERIFY(linktest::enterWorkdir(m_dir));
         m_sim = dispatchtest::connectToVehicle(this, {{QStringLiteral("COMPASS_LEARN"), 1}},

@@ -23,9 +23,28 @@ constexpr int kWait = 5000;
 inline SimVehicle *makeVehicle(QObject *parent, const QList<SimVehicle::Param> &params)
 {
     SimVehicle *sim = dispatchtest::listeningVehicle(parent, params);
-    if (sim)
+    if (sim) {
         MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
+        // These suites compare the station's frames one by one; the identity
+        // questions between them are the identity suites' to check.
+        sim->setRecordsIdentityQuestions(false);
+    }
     return sim;
+}
+
+// For suites that compare every frame and its number: the link asks the
+// vehicle nothing of its own between the suite's frames (no identity
+// question before an action, none at the steady pace), and every frame,
+// identity requests the suite makes itself included, is recorded. Proving
+// who the vehicle is stays the identity suites' to check.
+inline void askNothingOfItsOwn(SimVehicle *sim)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setProvesBeforeActing(false);
+    IdentityPace::Timings pace = link->identityPace().timings();
+    pace.steadyMs = 3600 * 1000;
+    link->identityPace().setTimings(pace);
+    sim->setRecordsIdentityQuestions(true);
 }
 
 // Closes the link if it is open and waits until it is.

@@ -200,6 +200,9 @@ private slots:
         for (uint16_t word : {0, 2, 515, 522, 526})
             m_commander->setSilent(word, true);
         m_link = MySerialPort::getInstance();
+        // The channel's frames are compared byte by byte and counted, the
+        // drone-id request among them.
+        channeltest::askNothingOfItsOwn(m_sim);
         m_channel = TESK_COMMANDER::instance();
         TESK_COMMANDER::Timings slow;
         slow.logFileRetryMs = kSlowUnitMs;

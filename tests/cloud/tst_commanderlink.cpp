@@ -193,7 +193,8 @@ private slots:
         QTest::newRow("registered, after a banner") << QByteArray("AB12") << 1 << "banner" << true;
         QTest::newRow("one zero byte, after a banner") << QByteArray() << 1 << "banner" << false;
         QTest::newRow("a path, after a banner") << QByteArray("../x") << 1 << "banner" << false;
-        QTest::newRow("after the vehicle's own id") << QByteArray("AB12") << 1 << "reply" << false;
+        // (Another id after the vehicle named its own is another vehicle on
+        // the link: the identity suites' case.)
         QTest::newRow("the vehicle's own id again") << QByteArray("EARLY1") << 1 << "reply" << true;
     }
 
@@ -259,8 +260,10 @@ private slots:
         QTest::newRow("two banners")
             << QStringList {banner1, "text after the first", banner2, "text after the second"}
             << QStringList {board1};
+        // (Another id in a second reply is another vehicle: the identity
+        // suites' case.)
         QTest::newRow("two replies")
-            << QStringList {"reply AB12", "text after the first", "reply D1", "text after the second"}
+            << QStringList {"reply AB12", "text after the first", "reply AB12", "text after the second"}
             << QStringList {"AB12"};
         QTest::newRow("an empty reply after a banner")
             << QStringList {banner1, "text after the banner", "reply ", "text after the reply"}

@@ -66,10 +66,18 @@ inline bool drain(SimVehicle *sim, int waitMs)
 {
     if (!sim)
         return false;
-    const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
-    MySerialPort::getInstance()->writeHeartbeat();
     QElapsedTimer t;
     t.start();
+    // A heartbeat is never held for the vehicle's word on who it is: what
+    // waits for that word goes out first, then the heartbeat marks the end.
+    MySerialPort *link = MySerialPort::getInstance();
+    while (link->actionProof().waiting()) {
+        if (t.elapsed() > waitMs)
+            return false;
+        QTest::qWait(5);
+    }
+    const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+    link->writeHeartbeat();
     while (sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() <= before) {
         if (t.elapsed() > waitMs)
             return false;

@@ -96,6 +96,9 @@ class TestFileBackup : public QObject
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         QVERIFY(linktest::enterWorkdir(m_dir));
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());

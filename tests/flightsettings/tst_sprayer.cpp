@@ -87,6 +87,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
         QVERIFY(m_sim);
     }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "MySerialPort.h"
 #include "AirFrame.h"
 #include "BasicTuning.h"
 #include "ChannelTestSupport.h"
@@ -186,6 +187,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         m_sim = paramsets::linkedVehicle(this, m_dir, vehicleParameters());
         QVERIFY(m_sim);
     }

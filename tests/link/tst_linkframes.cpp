@@ -157,15 +157,37 @@ private:
         }
     }
 
-    // Runs the action and compares the first frame of its id with the
-    // reference framing; the bytes on the wire must be that frame masked.
+    // The vehicle command channel's checksum requests received (the drone-id
+    // question that proves the vehicle before a write is none).
+    int checksumRequests() const
+    {
+        int n = 0;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMANDER_COMMAND))
+            n += (mavlink_msg_commander_command_get_command(&r.msg) & 0xFF)
+                 == TESK_COMMANDER::kCmdRecalculateChecksum;
+        return n;
+    }
+
+    // Runs the action and compares its frame with the reference framing;
+    // the bytes on the wire must be that frame masked. An action with an
+    // effect goes after the question of who the vehicle is (a frame of the
+    // same id, COMMAND_LONG): its frame is the last of its id.
     void checkFrame(int action, bool v2, int sys, int comp, int msgId, const QByteArray &payload,
                     int crcExtra)
     {
         m_sim->clearReceived();
         perform(action);
+        const auto ours = [&] {
+            for (const SimVehicle::Received &r : m_sim->receivedOf(uint32_t(msgId)))
+                if (frameBytes(r.msg)
+                    == linktest::referenceFrame(v2, r.msg.seq, uint8_t(sys), uint8_t(comp),
+                                                uint32_t(msgId), payload, uint8_t(crcExtra)))
+                    return true;
+            return false;
+        };
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(uint32_t(msgId)).isEmpty(), kWait);
-        const SimVehicle::Received got = m_sim->receivedOf(uint32_t(msgId)).first();
+        QTRY_VERIFY_WITH_TIMEOUT(ours() || m_sim->receivedOf(uint32_t(msgId)).size() > 2, kWait);
+        const SimVehicle::Received got = m_sim->receivedOf(uint32_t(msgId)).last();
         QCOMPARE(got.mavlink2, v2);
         const QByteArray expected = linktest::referenceFrame(v2, got.msg.seq, uint8_t(sys),
                                                              uint8_t(comp), uint32_t(msgId),
@@ -426,13 +448,13 @@ private slots:
         QVERIFY(worker->wait(kWait));
         delete worker;
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 2 * perThread, kWait);
-        QCOMPARE(m_sim->receivedOf(228).size(), 0);
+        QCOMPARE(checksumRequests(), 0);
         // The last write of the burst starts the checksum delay once more.
         MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
         MavlinkAdapter::getInstance()->sendParamSet(QStringLiteral("GUI_LAST"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(228).size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(checksumRequests(), 1, kWait);
         settle();
-        QCOMPARE(m_sim->receivedOf(228).size(), 1);
+        QCOMPARE(checksumRequests(), 1);
         QList<uint32_t> ids;
         const QList<int> seqs = sequenceOf(255, 190, &ids);
         QCOMPARE(ids.count(MAVLINK_MSG_ID_PARAM_SET), 2 * perThread + 1);

@@ -193,6 +193,9 @@ class TestOnboardLogs : public QObject
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         // Signatures go to the home folder's Downloads: a private one, even
         // when the suite runs outside CTest.
         QVERIFY(m_home.isValid());

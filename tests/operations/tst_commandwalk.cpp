@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "MySerialPort.h"
 #include "AdvanceSetting.h"
 #include "WriteEffects.h"
 #include "CameraGimbleController.h"
@@ -377,6 +378,9 @@ class TestCommandWalk : public QObject
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         QVERIFY(linktest::enterWorkdir(m_dir));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QCoreApplication::setOrganizationName(QStringLiteral("SkyholdCommandWalk"));

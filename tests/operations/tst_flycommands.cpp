@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 
+#include "MySerialPort.h"
 #include "ChannelTestSupport.h"
 #include "FlyTestSupport.h"
 #include "Flightflyplanning.h"
@@ -163,6 +164,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         QVERIFY(linktest::enterWorkdir(m_dir));
         // Announcements on, into a recorder.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());

@@ -294,6 +294,52 @@ private slots:
         QCOMPARE(storedCount(), 3);
     }
 
+    // One event repeated (a loop of "restarted" and "not yet known") is one
+    // row per event counting its repeats; another event between folds too,
+    // a repeat after the fold window is a row anew.
+    void repeatsFoldIntoOneRow()
+    {
+        const QString restarted = QStringLiteral("The vehicle restarted");
+        const QString unknown = QStringLiteral("The vehicle is not yet known");
+        for (int i = 0; i < 12; ++i) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), restarted);
+            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), unknown);
+        }
+        auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).text, FlightNotifications::foldedText(restarted, 12));
+        QCOMPARE(rows.at(0).text, restarted + QStringLiteral(" (\u00d712)"));
+        QCOMPARE(rows.at(1).text, FlightNotifications::foldedText(unknown, 12));
+        QCOMPARE(rows.at(1).arrivalTime, m_now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        // Another drone's same event is its own row.
+        add(QStringLiteral("SIM0002"), QString(), QStringLiteral("Flight"), restarted);
+        QCOMPARE(storedCount(), 3);
+        setNow(m_now.addSecs(FlightNotifications::kFoldWindowS + 1));
+        add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), restarted);
+        rows = storedNotifications();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.last().text, restarted);
+    }
+
+    // A repeat folded into an earlier row moves that row to the end: armed,
+    // disarmed, armed again reads in that order and ends on "armed", the
+    // vehicle's state, however the rows are read (by row or by time).
+    void foldedRepeatStandsWhereItHappened()
+    {
+        const QString armed = QStringLiteral("Vehicle armed");
+        const QString disarmed = QStringLiteral("Vehicle disarmed");
+        for (const QString &text : {armed, disarmed, armed}) {
+            setNow(m_now.addSecs(1));
+            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), text);
+        }
+        const auto rows = storedNotifications();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).text, disarmed);
+        QCOMPARE(rows.at(1).text, FlightNotifications::foldedText(armed, 2));
+        QVERIFY(rows.at(0).arrivalTime < rows.at(1).arrivalTime);
+    }
+
     void cleanupAtInsert()
     {
         const QDateTime t0 = m_now;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "MySerialPort.h"
 #include "AdvanceSetting.h"
 #include "WriteEffects.h"
 #include "ChannelTestSupport.h"
@@ -123,6 +124,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
         // The files' rows name parameters the vehicle has: a name it never

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "MySerialPort.h"
 #include "AdvanceSetting.h"
 #include "CommandSender.h"
 #include "CompassSensorParameters.h"
@@ -216,6 +217,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Frames and ends counted one by one here: the identity question
+        // before each action is the identity walk's to check.
+        MySerialPort::getInstance()->setProvesBeforeActing(false);
         ParamConfirmation::setDefaultTimeouts({kEchoWaitMs});
         CommandSender::setDefaultTimings({kEchoWaitMs, kEchoWaitMs});
         CommandSender::instance()->setTimings({kEchoWaitMs, kEchoWaitMs});

@@ -183,6 +183,8 @@ private slots:
                                                 {QStringLiteral("CAM_TRIGG_DIST"), 25, MAV_PARAM_TYPE_REAL32},
                                                 {QStringLiteral("CAM_DURATION"), 10, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
+        // Frames and their sequence numbers compared one by one.
+        channeltest::askNothingOfItsOwn(m_sim);
         m_gimbal = new SimGimbal(m_sim);
         m_link = MySerialPort::getInstance();
         QVERIFY(channeltest::openAndDownload());

@@ -2,9 +2,13 @@
 // the parameter table, the download, a write in flight, its figures), against the
 // simulated vehicle over TCP with its faults switched: swaps, reboots asked
 // or not, a type change, reordered frames, a fast clock, two vehicles on one
-// system id, a short silence and a vehicle that names no uid.
+// system id, a short silence and a vehicle that names no uid; swaps that
+// leave no sign (found at the steady pace), two disagreeing clocks of one
+// vehicle, a lost answer and the station's own stall (every doubt ends,
+// the questions bounded in rate).
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,12 +16,14 @@
 #include "CommandSender.h"
 #include "WriteEffects.h"
 #include "FramePacker.h"
+#include "IdentityGate.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
 #include "LinkTestSupport.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
+#include "SimCommander.h"
 #include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "Wiring.h"
@@ -49,6 +55,19 @@ enum Event {
 
 // What the operator is to see after the event.
 enum Verdict { Nothing, Replaced, Restarted, Unidentified, Shared };
+
+// Events a doubt must end after, in bounded time and questions.
+enum Quiet {
+    NoGapSwap,       // another copter (another uid), boot time `offset` ms from the first, no gap
+    DroneIdSwap,     // the same uid, another drone id, no gap
+    Uid2Swap,        // boards that give their id only in uid2 (uid 0), no gap
+    SwapInSilence,   // another copter takes the link in a silence of `silence` ms
+    SameSilence,     // the same vehicle silent for `silence` ms (under the telemetry timeout)
+    OneWaySilence,   // the same vehicle deaf (nothing of the station reaches it) for `silence` ms
+    ClocksDisagree,  // SYSTEM_TIME 100 s ahead of ATTITUDE, then a silence of `silence` ms
+    LostAnswer,      // a silence, and the first answer to the question of who it is lost
+    StationStall,    // the station's own event loop held for `silence` ms
+};
 } // namespace
 
 class TestIdentityWalk : public QObject
@@ -103,6 +122,15 @@ class TestIdentityWalk : public QObject
     }
 
 private slots:
+    // AUTOPILOT_VERSION questions the vehicle received.
+    int versionQuestions() const
+    {
+        int n = 0;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+            n += int(mavlink_msg_command_long_get_param1(&r.msg)) == MAVLINK_MSG_ID_AUTOPILOT_VERSION;
+        return n;
+    }
+
     void initTestCase()
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
@@ -126,6 +154,7 @@ private slots:
         t.identityBoundMs = 20 * kUnitMs;
         t.seriesQuietMs = 10 * kUnitMs;
         link()->vehicle().setTimings(t);
+        link()->identityPace().setTimings(IdentityPace::Timings());
         link()->setTelemTimeOut(100);
         m_talking = true;
         m_telemetry.setInterval(kUnitMs);
@@ -223,8 +252,13 @@ private slots:
             break;
         case AskedReboot:
         case TypeChangeReboot:
+            // The reboot goes out once the vehicle said who it is at the
+            // moment of asking; its answers are held back after it.
+            m_sim->setAnswersAutopilotVersion(true);
             WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
             LinkHooks::instance().rebootVehicle();
+            QTRY_COMPARE_WITH_TIMEOUT(m_sim->reboots() + int(link()->vehicle().rebootExpected()) > 0, true, kWait);
+            m_sim->setAnswersAutopilotVersion(false);
             break;
         case SwapDuringReboot:
             m_talking = false;
@@ -256,6 +290,9 @@ private slots:
             // Written while the vehicle is in doubt: it may be another one.
             QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleIdentifying(), kWait);
             writeAngleMax(1234);
+            // Refused at once, in words.
+            QCOMPARE(CommandSender::instance()->lastText(),
+                     words("actionRefusedInDoubt").arg(QStringLiteral("ANGLE_MAX")));
             m_sim->setAnswersAutopilotVersion(true);
             m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
         }
@@ -305,9 +342,10 @@ private slots:
         // it was asked for or never gone.
         const bool sameVehicle = verdict == Nothing || verdict == Shared || asked;
         QCOMPARE(link()->batteryTemp(), sameVehicle ? 31.5 : 0.0);
-        // A write made in doubt reached the vehicle only when it proved to
-        // be the one it was written for.
-        const bool writeGoes = writeInDoubt && verdict == Nothing;
+        // A write made in doubt is refused at once in words: nothing pressed
+        // then goes out later on its own, whatever the verdict.
+        const bool writeGoes = false;
+
         if (writeGoes)
             QTRY_VERIFY_WITH_TIMEOUT(receivedParamSet(), kWait);
         else
@@ -321,6 +359,333 @@ private slots:
         if (verdict == Nothing || verdict == Shared)
             QCOMPARE(downloaded.count(), 0);
         QVERIFY(link()->isSerialPortOpen());
+    }
+
+    // Every doubt ends within a bound in one verdict, the questions of who
+    // it is bounded in rate; a swap that leaves no sign is found at the
+    // steady pace; the station's own stall and the vehicle's two clocks are
+    // none of a doubt's reasons to go on.
+    void doubtEnds_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("silence");
+        QTest::addColumn<int>("verdict");
+        for (int offset : {-2000, -500, 500, 2000})
+            QTest::addRow("no-gap swap, boot time %+d ms", offset) << int(NoGapSwap) << offset << 0 << int(Replaced);
+        QTest::newRow("no-gap swap, one uid, two drone ids") << int(DroneIdSwap) << 500 << 0 << int(Replaced);
+        QTest::newRow("no-gap swap, uid2 only") << int(Uid2Swap) << 500 << 0 << int(Replaced);
+        for (int silence : {1000, 3000, 4500})
+            QTest::addRow("swap in a silence of %d ms", silence) << int(SwapInSilence) << silence << silence << int(Replaced);
+        for (int silence : {2500, 9000}) {
+            QTest::addRow("same vehicle silent %d ms", silence) << int(SameSilence) << 0 << silence << int(Nothing);
+            QTest::addRow("same vehicle deaf %d ms", silence) << int(OneWaySilence) << 0 << silence << int(Nothing);
+        }
+        QTest::newRow("two clocks 100 s apart, silent 2.5 s") << int(ClocksDisagree) << 0 << 2500 << int(Nothing);
+        QTest::newRow("lost answer") << int(LostAnswer) << 0 << 500 << int(Nothing);
+        QTest::newRow("station stalled 2.5 s") << int(StationStall) << 0 << 2500 << int(Nothing);
+    }
+    void doubtEnds()
+    {
+        QFETCH(int, event);
+        QFETCH(int, offset);
+        QFETCH(int, silence);
+        QFETCH(int, verdict);
+        const int quietMs = silence;
+        IdentityPace::Timings pace;
+        pace.minIntervalMs = 200;
+        pace.doubtRetryMs = 400;
+        pace.steadyMs = 1500;
+        pace.unknownFirstMs = 200;
+        link()->identityPace().setTimings(pace);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        SimCommander commander(m_sim.get());
+        commander.setDroneId("SIM0001");
+        if (event == Uid2Swap) {
+            m_sim->setUid(0);
+            m_sim->setUid2(QByteArray(18, '\x11'));
+        }
+        if (event == ClocksDisagree)
+            m_sim->setSystemTimeAheadMs(100000);
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->droneIdProperty(), QStringLiteral("SIM0001"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().clockRate() > 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+        QVERIFY(!link()->vehicleIdentifying());
+
+        const int question = LinkLifetime::getInstance()->token();
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        QSignalSpy doubts(link(), &MySerialPort::vehicleIdentityChanged);
+        m_sim->clearReceived();
+        QElapsedTimer since;
+        since.start();
+
+        const auto swap = [&] {
+            m_sim->setParameters(copterParams(4444));
+            if (event == DroneIdSwap)
+                commander.setDroneId("SIM0002");
+            else if (event == Uid2Swap)
+                m_sim->setUid2(QByteArray(18, '\x22'));
+            else
+                m_sim->setUid(m_sim->uid() + 1000);
+            m_sim->setBootTimeMs(uint32_t(qint64(m_sim->bootTimeMs()) + offset));
+        };
+        switch (Quiet(event)) {
+        case NoGapSwap:
+        case DroneIdSwap:
+        case Uid2Swap:
+            swap();
+            break;
+        case SwapInSilence:
+            m_talking = false;
+            m_sim->stopHeartbeats();
+            QTest::qWait(quietMs); // the silence itself
+            swap();
+            m_talking = true;
+            m_sim->startHeartbeats(kUnitMs);
+            break;
+        case SameSilence:
+        case ClocksDisagree:
+            this->silence(quietMs);
+            break;
+        case OneWaySilence:
+            m_sim->setDeaf(true);
+            QTest::qWait(quietMs); // the vehicle deaf that long
+            m_sim->setDeaf(false);
+            break;
+        case LostAnswer:
+            // Both of its answers to the first question lost.
+            m_sim->setAnswersAutopilotVersion(false);
+            commander.setSilent(0, true);
+            this->silence(quietMs);
+            QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleIdentifying(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(versionQuestions() >= 1, kWait);
+            m_sim->setAnswersAutopilotVersion(true);
+            commander.setSilent(0, false);
+            break;
+        case StationStall:
+            QThread::msleep(ulong(quietMs)); // the station's own stall
+            break;
+        }
+
+        if (verdict == Replaced) {
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+            QCOMPARE(LinkLifetime::getInstance()->endWords(), words("vehicleReplaced"));
+            QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("4444"), kWait);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
+        }
+        // Settled: a while on, no other verdict, no loop.
+        const int endsAtVerdict = ended.count();
+        QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 30, kWait);
+        QCOMPARE(ended.count(), endsAtVerdict);
+        QVERIFY(!link()->vehicleIdentifying());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+        if (verdict == Nothing) {
+            QVERIFY(LinkLifetime::getInstance()->holds(question));
+            QCOMPARE(downloaded.count(), 0);
+            QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty());
+            QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("3333"));
+        } else {
+            QCOMPARE(downloaded.count(), 1);
+            QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 1);
+        }
+        // The station's stall and the vehicle's own clocks never put it in doubt.
+        if (event == StationStall || event == ClocksDisagree)
+            QCOMPARE(doubts.count(), event == ClocksDisagree ? 2 : 0);
+        // Bounded: at most one question each `minIntervalMs`, and a few.
+        const int bound = int(since.elapsed() / pace.minIntervalMs) + 2;
+        QVERIFY2(versionQuestions() <= bound, qPrintable(QStringLiteral("%1 questions in %2 ms")
+                                                              .arg(versionQuestions())
+                                                              .arg(since.elapsed())));
+        QVERIFY(link()->isSerialPortOpen());
+    }
+
+    // Every action with an effect (the writer's own table) at the moment of
+    // acting: it reaches the vehicle only after that vehicle said who it is
+    // right then; another vehicle on the link, no answer, or a doubt ends it
+    // unsent, in words.
+    void everyActionAtTheMoment_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("when");
+        const uint8_t sys = MySerialPort::getMavlinkSystemIDValue();
+        const uint8_t comp = MySerialPort::getMavlinkComponentID();
+        QList<QPair<QString, QByteArray>> actions;
+        for (uint16_t c : IdentityGate::kEffectCommands) {
+            mavlink_command_long_t cmd {};
+            cmd.command = LinkConstants::wireCommand(c);
+            cmd.target_system = 1;
+            cmd.target_component = 1;
+            actions.append({QStringLiteral("command %1").arg(c), SK_PACK(sys, comp, COMMAND_LONG, cmd)});
+        }
+        for (uint32_t id : IdentityGate::kEffectMessages) {
+            // The message's own length of zeros with the target filled in
+            // where each keeps it does not matter to the writer: only its id.
+            QByteArray frame;
+            switch (id) {
+            case MAVLINK_MSG_ID_PARAM_SET: {
+                mavlink_param_set_t m {};
+                m.target_system = 1;
+                std::strncpy(m.param_id, "ANGLE_MAX", sizeof(m.param_id));
+                m.param_value = 1234;
+                m.param_type = MAV_PARAM_TYPE_REAL32;
+                frame = SK_PACK(sys, comp, PARAM_SET, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_SET_MODE: {
+                mavlink_set_mode_t m {};
+                m.target_system = 1;
+                m.custom_mode = 5;
+                frame = SK_PACK(sys, comp, SET_MODE, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_LOG_ERASE: {
+                mavlink_log_erase_t m {};
+                m.target_system = 1;
+                frame = SK_PACK(sys, comp, LOG_ERASE, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_MISSION_CLEAR_ALL: {
+                mavlink_mission_clear_all_t m {};
+                m.target_system = 1;
+                frame = SK_PACK(sys, comp, MISSION_CLEAR_ALL, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_MISSION_COUNT: {
+                mavlink_mission_count_t m {};
+                m.target_system = 1;
+                frame = SK_PACK(sys, comp, MISSION_COUNT, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_MISSION_SET_CURRENT: {
+                mavlink_mission_set_current_t m {};
+                m.target_system = 1;
+                frame = SK_PACK(sys, comp, MISSION_SET_CURRENT, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_SET_POSITION_TARGET_LOCAL_NED: {
+                mavlink_set_position_target_local_ned_t m {};
+                m.target_system = 1;
+                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_LOCAL_NED, m);
+                break;
+            }
+            case MAVLINK_MSG_ID_SET_POSITION_TARGET_GLOBAL_INT: {
+                mavlink_set_position_target_global_int_t m {};
+                m.target_system = 1;
+                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_GLOBAL_INT, m);
+                break;
+            }
+            default:
+                QFAIL(qPrintable(QStringLiteral("no frame for effect message %1").arg(id)));
+            }
+            actions.append({QStringLiteral("message %1").arg(id), frame});
+        }
+        for (uint8_t op : IdentityGate::kFtpEffectOpcodes) {
+            mavlink_file_transfer_protocol_t m {};
+            m.target_system = 1;
+            m.payload[3] = op;
+            actions.append({QStringLiteral("FTP opcode %1").arg(op), SK_PACK(sys, comp, FILE_TRANSFER_PROTOCOL, m)});
+        }
+        for (uint16_t w : IdentityGate::kCommanderEffectWords) {
+            mavlink_commander_command_t m {};
+            m.command = w;
+            actions.append({QStringLiteral("commander word %1").arg(w), SK_PACK(sys, comp, COMMANDER_COMMAND, m)});
+        }
+        const char *whens[] = {"same vehicle", "another vehicle took the link with no sign",
+                               "vehicle does not answer", "vehicle in doubt"};
+        for (const auto &a : actions) {
+            QVERIFY(IdentityGate::hasEffect(a.second.constData(), a.second.size()));
+            for (int when = 0; when < 4; ++when)
+                QTest::addRow("%s, %s", qPrintable(a.first), whens[when]) << a.second << when;
+        }
+    }
+    void everyActionAtTheMoment()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, when);
+        IdentityGate::Frame parsed;
+        QVERIFY(IdentityGate::parse(frame.constData(), frame.size(), &parsed));
+        ActionProof::Timings bound;
+        bound.answerBoundMs = 1000;
+        link()->actionProof().setTimings(bound);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+        CommandSender::instance()->dismissEnds();
+        const uint64_t first = m_sim->uid();
+        switch (when) {
+        case 1: // the same type, its clock within the jitter: no sign
+            m_sim->setUid(first + 1000);
+            m_sim->setBootTimeMs(m_sim->bootTimeMs() + 300);
+            break;
+        case 2:
+            m_sim->setAnswersAutopilotVersion(false);
+            break;
+        case 3:
+            m_sim->setAnswersAutopilotVersion(false);
+            silence(5 * kUnitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleIdentifying(), kWait);
+            break;
+        }
+        m_sim->clearReceived();
+        link()->sendMaskedBytes(frame);
+        // This very frame (its payload, zeros at its end cut as MAVLink 2
+        // cuts them), not another of its id the station sends of its own.
+        const auto payloadOf = [](const uint8_t *bytes, int length) {
+            QByteArray p(reinterpret_cast<const char *>(bytes), length);
+            while (p.endsWith('\0'))
+                p.chop(1);
+            return p;
+        };
+        const QByteArray ours = payloadOf(parsed.payload, parsed.payloadLength);
+        const auto reached = [&] {
+            for (const SimVehicle::Received &r : m_sim->receivedOf(parsed.msgId))
+                if (payloadOf(reinterpret_cast<const uint8_t *>(_MAV_PAYLOAD(&r.msg)), r.msg.len) == ours)
+                    return true;
+            return false;
+        };
+        const auto said = [](const char *key) {
+            const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+            const QString head = words.section(QStringLiteral("%1"), 1);
+            return CommandSender::instance()->lastText().endsWith(head);
+        };
+        switch (when) {
+        case 0:
+            QTRY_VERIFY_WITH_TIMEOUT(reached(), kWait);
+            qInfo("identity round trip before the action: %lld ms", link()->actionProof().lastRoundTripMs());
+            // Asked right before it went.
+            QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty() || parsed.msgId == MAVLINK_MSG_ID_COMMAND_LONG);
+            break;
+        case 1:
+            QTRY_VERIFY_WITH_TIMEOUT(said("actionNotSentOther"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+            QCOMPARE(link()->vehicle().uid(), first + 1000);
+            break;
+        case 2:
+            QTRY_VERIFY_WITH_TIMEOUT(said("actionNotSentNoAnswer"), kWait);
+            break;
+        case 3:
+            // Refused at once, not held for later.
+            QVERIFY(said("actionRefusedInDoubt"));
+            m_sim->setAnswersAutopilotVersion(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
+            break;
+        }
+        if (when != 0) {
+            // Nothing of it reached any vehicle, later either.
+            QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 10, kWait);
+            QVERIFY(!reached());
+        }
+        link()->actionProof().setTimings(ActionProof::Timings());
     }
 
     // The vehicle's telemetry stops for longer than the telemetry timeout and

@@ -311,11 +311,11 @@ private slots:
         QTest::newRow("position") << uint(px4Mode(3, 0)) << "Position";
         QTest::newRow("orbit") << uint(px4Mode(3, 1)) << "Orbit";
         QTest::newRow("position slow") << uint(px4Mode(3, 2)) << "Position Slow";
-        QTest::newRow("position sub 3") << uint(px4Mode(3, 3)) << words("notAvailableForVehicle");
+        QTest::newRow("position sub 3") << uint(px4Mode(3, 3)) << "Mode 3.3";
         QTest::newRow("simple") << uint(px4Mode(9, 0)) << "Simple";
         QTest::newRow("termination") << uint(px4Mode(10, 0)) << "Termination";
         QTest::newRow("vtol takeoff") << uint(px4Mode(4, 10)) << "VTOL Takeoff";
-        QTest::newRow("main 11") << uint(px4Mode(11, 0)) << words("notAvailableForVehicle");
+        QTest::newRow("main 11") << uint(px4Mode(11, 0)) << "Mode 11";
     }
 
     void px4()

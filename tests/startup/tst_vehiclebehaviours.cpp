@@ -352,7 +352,7 @@ private slots:
         if (px4) {
             QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("1.14.0"), kWait);
             // The copter's STABILIZE was mode 0 too: PX4 has no mode 0.
-            QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), words("notAvailableForVehicle"), kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("Mode 0"), kWait);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(link()->fmuvProperty(), QStringLiteral("4.4.0"), kWait);
             QCOMPARE(VehicleTypeManager::instance()->getVehicleType(), words("plane"));

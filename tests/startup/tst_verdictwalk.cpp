@@ -295,6 +295,9 @@ private slots:
         QVERIFY(linktest::enterWorkdir(m_dir));
         installSubsystemHooks();
         link()->setTimeUnitMs(kUnitMs);
+        // Effects watched from the moment each command is sent: the identity
+        // question before each action is the identity walk's to check.
+        link()->setProvesBeforeActing(false);
         // Silence is not what this walks: the link's telemetry bound is the
         // longest it takes (36 s at this second), so that a machine holding
         // the walk up for a second or two never ends the vehicle under it,

@@ -402,8 +402,9 @@ TestCase {
             { tag: "px4 auto mission", px4: true, mode: px4Mode(4, 4), shown: "Mission" },
             { tag: "px4 auto return", px4: true, mode: px4Mode(4, 5), shown: "Return" },
             // From a named mode: the name it leaves does not stay.
-            { tag: "px4 unknown main mode", px4: true, from: px4Mode(3, 0), mode: px4Mode(11, 0), shown: none },
-            { tag: "px4 unused auto sub mode", px4: true, from: px4Mode(4, 3), mode: px4Mode(4, 7), shown: none },
+            // Outside PX4's table: by its number, as every other kind's.
+            { tag: "px4 unknown main mode", px4: true, from: px4Mode(3, 0), mode: px4Mode(11, 0), shown: "Mode 11" },
+            { tag: "px4 unused auto sub mode", px4: true, from: px4Mode(4, 3), mode: px4Mode(4, 7), shown: "Mode 4.7" },
             { tag: "ardupilot copter loiter", px4: false, mode: 5, shown: "LOITER",
               banner: ["ArduCopter V4.5.7 (2a3dc4b7)"] },
             // Numbers of the kind's own table, and numbers outside it: the

@@ -509,7 +509,8 @@ TestCase {
         var box = answerUntil("linkLostMessage")
         compare(box.messageDescription, words)
         tryVerify(function() {
-            return bench.notificationRows().some(function(row) { return row.endsWith("|" + words) })
+            // Repeats of one end fold into its row ("... (x2)").
+            return bench.notificationRows().some(function(row) { return row.indexOf("|" + words) >= 0 })
         }, kWait, "the record of the end")
         box.okButtonClickSignal()
     }

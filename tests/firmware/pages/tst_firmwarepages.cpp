@@ -31,6 +31,7 @@
 #include "FileManager.h"
 #include "FirmUpHlpr.h"
 #include "FlashedFile.h"
+#include "IdentityGate.h"
 #include "FirmwareServers.h"
 #include "FirmwareSigning.h"
 #include "FirmwareUploader.h"
@@ -173,10 +174,13 @@ public:
     }
     Q_INVOKABLE QList<int> vehicleWords() const
     {
+        // The drone-id question the link asks before every action and at
+        // its pace is the identity suites' to count.
         QList<int> words;
         if (m_commander)
             for (uint16_t w : m_commander->words())
-                words.append(w);
+                if (w != IdentityGate::kDroneIdWord)
+                    words.append(w);
         return words;
     }
     // The boot log: the vehicle's, and the one in ~/Downloads.

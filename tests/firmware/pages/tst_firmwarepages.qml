@@ -55,7 +55,13 @@ TestCase {
     // A drone of the case's own, so its action log starts empty.
     function useFreshDrone() {
         droneSerial += 1
-        MySerialPort.droneIdProperty = "FWPAGES_" + droneSerial
+        var id = "FWPAGES_" + droneSerial
+        // A vehicle on the link says who it is whenever it is asked (before
+        // every action): one of a drone of its own is connected anew.
+        if (MySerialPort.isSerialPortOpen())
+            verify(firmwareRig.connectVehicleAs(id))
+        else
+            MySerialPort.droneIdProperty = id
         compare(GCSLogs.readLogEntriesForCurrentDrone().length, 0)
     }
 

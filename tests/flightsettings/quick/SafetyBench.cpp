@@ -75,13 +75,25 @@ void SafetyBench::prepare()
     // Every echo of the simulated vehicle comes within this; a page waits
     // it out only for a row the vehicle never answers.
     ParamConfirmation::setDefaultTimeouts({2000});
+    // Commands compared one by one here: the identity question before each
+    // action is the identity walk's to check.
+    MySerialPort::getInstance()->setProvesBeforeActing(false);
+}
+
+// Pages are compared frame by frame; the identity questions between their
+// actions are the identity suites' to check.
+bool SafetyBench::vehicleReady()
+{
+    if (m_vehicle)
+        m_vehicle->setRecordsIdentityQuestions(false);
+    return m_vehicle != nullptr;
 }
 
 bool SafetyBench::connectVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
     m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait);
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::connectStrictVehicle(const QVariantMap &params)
@@ -90,7 +102,7 @@ bool SafetyBench::connectStrictVehicle(const QVariantMap &params)
     m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [](SimVehicle *sim) {
         sim->setIgnoresUnknownParams(true);
     });
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::connectPx4Vehicle()
@@ -102,7 +114,7 @@ bool SafetyBench::connectPx4Vehicle()
                                                    // What tells the station it is PX4.
                                                    sim->startHeartbeats(200);
                                                });
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::connectSilentVehicle(const QVariantMap &params)
@@ -112,7 +124,7 @@ bool SafetyBench::connectSilentVehicle(const QVariantMap &params)
         // Received and recorded, never answered.
         sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
     });
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::connectRefusingVehicle(const QVariantMap &params)
@@ -121,7 +133,7 @@ bool SafetyBench::connectRefusingVehicle(const QVariantMap &params)
     m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [](SimVehicle *sim) {
         sim->setCommandResult(MAV_RESULT_DENIED);
     });
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::connectClampingVehicle(const QVariantMap &params)
@@ -133,7 +145,7 @@ bool SafetyBench::connectClampingVehicle(const QVariantMap &params)
             return std::trunc(sent) == sent && std::trunc(held) == held ? std::trunc(middle) : middle;
         });
     });
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::connectHalfMoveVehicle(const QVariantMap &params, const QString &half)
@@ -161,7 +173,7 @@ bool SafetyBench::connectHalfMoveVehicle(const QVariantMap &params, const QStrin
             });
         }
     });
-    return m_vehicle != nullptr;
+    return vehicleReady();
 }
 
 bool SafetyBench::changeParameter(const QString &name, double value)
@@ -195,7 +207,7 @@ bool SafetyBench::connectStockCopter()
     m_vehicle = dispatchtest::connectToVehicle(this, {}, kWait, [&loaded](SimVehicle *sim) {
         loaded = sim->loadParamFile(stockCopterFile());
     });
-    return m_vehicle != nullptr && loaded;
+    return vehicleReady() && loaded;
 }
 
 void SafetyBench::ignoreWrites()
@@ -416,11 +428,7 @@ bool SafetyBench::sendSystemVoltage(int millivolts)
 
 QStringList SafetyBench::notifications(const QString &kind) const
 {
-    QStringList texts;
-    for (const FlightNotificationRow &r : storedNotifications())
-        if (r.flightType == kind)
-            texts.append(r.text);
-    return texts;
+    return storedEvents(kind);
 }
 
 void SafetyBench::setScreen(int width, int height)

@@ -130,6 +130,7 @@ public:
 
 private:
     bool drain();
+    bool vehicleReady();
 
     QTemporaryDir m_workDir;
     SimVehicle *m_vehicle = nullptr;

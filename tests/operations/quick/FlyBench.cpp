@@ -70,6 +70,9 @@ void FlyBench::prepare()
     // As the station's start does: the parameter documentation, whose value
     // lists say which choices the vehicle's firmware still offers.
     AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR));
+    // Commands compared one by one here: the identity question before each
+    // action is the identity walk's to check.
+    MySerialPort::getInstance()->setProvesBeforeActing(false);
     // Announcements on, into a recorder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("SkyholdFlyViewTest"));
@@ -96,6 +99,8 @@ bool FlyBench::connectVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait));
+    if (m_vehicle) // frames compared one by one; identity is its own suites'
+        m_vehicle->setRecordsIdentityQuestions(false);
     return m_vehicle != nullptr;
 }
 
@@ -104,6 +109,8 @@ bool FlyBench::connectPx4Vehicle(const QVariantMap &params)
     disconnectVehicle();
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait,
                                                    [](SimVehicle *sim) { sim->setPx4(true); }));
+    if (m_vehicle) // frames compared one by one; identity is its own suites'
+        m_vehicle->setRecordsIdentityQuestions(false);
     return m_vehicle != nullptr;
 }
 
@@ -336,11 +343,7 @@ void FlyBench::clearSaid()
 
 QStringList FlyBench::notifications(const QString &kind) const
 {
-    QStringList texts;
-    for (const FlightNotificationRow &r : storedNotifications())
-        if (r.flightType == kind)
-            texts.append(r.text);
-    return texts;
+    return storedEvents(kind);
 }
 
 void FlyBench::applyTheme(bool dark)

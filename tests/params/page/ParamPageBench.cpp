@@ -38,6 +38,9 @@ void ParamPageBench::prepare()
     // enough for a loaded machine.
     ParamConfirmation::setDefaultTimeouts({1500});
     MavlinkAdapter::getInstance()->setResetAnswerWaitMs(1500);
+    // Commands compared one by one here: the identity question before each
+    // action is the identity walk's to check.
+    MySerialPort::getInstance()->setProvesBeforeActing(false);
 }
 
 bool ParamPageBench::start(bool px4)

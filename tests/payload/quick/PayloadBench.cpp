@@ -69,8 +69,11 @@ bool PayloadBench::connectVehicle(const QVariantMap &params)
         m_radio = new SimRadio(sim);
         m_radio->setChannelCount(16);
     }));
-    if (m_vehicle)
+    if (m_vehicle) {
+        // Frames compared one by one; identity is its own suites'.
+        m_vehicle->setRecordsIdentityQuestions(false);
         return true;
+    }
     m_sensors = nullptr; // went with the vehicle
     m_radio = nullptr;
     m_gimbal = nullptr;

@@ -354,6 +354,8 @@ void SimVehicle::sendParamsPaced()
 
 void SimVehicle::onBytes(const QByteArray &bytes)
 {
+    if (m_deaf)
+        return;
     if (m_rxPacer && m_rxPacer->defer(bytes))
         return;
     m_wire.append(bytes);
@@ -366,10 +368,28 @@ void SimVehicle::onBytes(const QByteArray &bytes)
         Received r;
         r.msg = msg;
         r.mavlink2 = (msg.magic == MAVLINK_STX);
-        m_received.append(r);
+        if (m_recordsIdentityQuestions || !isIdentityQuestion(msg))
+            m_received.append(r);
         handle(msg);
         emit messageReceived(msg);
     }
+}
+
+bool SimVehicle::isIdentityQuestion(const mavlink_message_t &msg) const
+{
+    if (msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
+        mavlink_command_long_t c;
+        mavlink_msg_command_long_decode(&msg, &c);
+        const long asked = std::lround(c.param1);
+        return c.command == uint16_t(MAV_CMD_REQUEST_MESSAGE + m_commandOffset)
+               && (asked == MAVLINK_MSG_ID_AUTOPILOT_VERSION || asked == MAVLINK_MSG_ID_SYSTEM_TIME);
+    }
+    if (msg.msgid == MAVLINK_MSG_ID_COMMANDER_COMMAND) {
+        mavlink_commander_command_t c;
+        mavlink_msg_commander_command_decode(&msg, &c);
+        return c.command == 0;
+    }
+    return false;
 }
 
 QList<uint32_t> SimVehicle::receivedIds() const

@@ -170,6 +170,12 @@ public:
     // SYSTEM_TIME, any vehicle answers.
     void setUid(uint64_t uid) { m_uid = uid; }
     uint64_t uid() const { return m_uid; }
+    // AUTOPILOT_VERSION's uid2 (a PX4 board that gives its id only there,
+    // its uid 0): answered whenever it is not all zeros.
+    void setUid2(const QByteArray &uid2) { m_uid2 = uid2.left(18); }
+    // A fault of a vehicle's own: its SYSTEM_TIME read from a second clock
+    // this far ahead of the one every other stamp comes from (0: one clock).
+    void setSystemTimeAheadMs(uint32_t ms) { m_systemTimeAheadMs = ms; }
 
     // Faults of the link's paths: each time-stamped frame (SYSTEM_TIME,
     // ATTITUDE, GLOBAL_POSITION_INT) is, with the given probability, also
@@ -356,11 +362,21 @@ public:
     }
     int framesLost() const { return m_framesLost; }
     void dropNext(uint32_t msgId, int count = 1) { m_drop[msgId] += count; }
+    // One way of the link lost: nothing the station sends reaches it (not
+    // recorded either) while it talks on.
+    void setDeaf(bool on) { m_deaf = on; }
     void corruptNext(uint32_t msgId, int count = 1) { m_corrupt[msgId] += count; }
 
     // Per-message behaviour; return true to skip the built-in answer.
     using Handler = std::function<bool(const mavlink_message_t &)>;
     void setHandler(uint32_t msgId, Handler handler) { m_handlers[msgId] = std::move(handler); }
+
+    // The station asks who the vehicle is at its own pace and before every
+    // action; a suite that compares a page's frames one by one leaves those
+    // questions out of what it received (they are still answered). The
+    // identity suites keep them.
+    void setRecordsIdentityQuestions(bool on) { m_recordsIdentityQuestions = on; }
+    bool isIdentityQuestion(const mavlink_message_t &msg) const;
 
     // What it received.
     QList<Received> received() const { return m_received; }
@@ -440,6 +456,8 @@ private:
     uint32_t m_bootOffsetMs = kUptimeMs;
     double m_clockRate = 1.0;
     uint64_t m_uid = 0;
+    QByteArray m_uid2;
+    uint32_t m_systemTimeAheadMs = 0;
     double m_reorderRate = 0;
     int m_reorderMinMs = 0;
     int m_reorderMaxMs = 0;
@@ -495,6 +513,8 @@ private:
     SimLogServer *m_logs = nullptr; // a child
     SimCalibration *m_calibration = nullptr; // a child
     QHash<uint32_t, int> m_drop;
+    bool m_recordsIdentityQuestions = true;
+    bool m_deaf = false;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;
     QList<Received> m_received;

@@ -193,7 +193,7 @@ void SimVehicle::sendSystemTime()
         return;
     // time_unix_usec comes first on the wire: its boot time is set by field.
     mavlink_system_time_t t {};
-    t.time_boot_ms = bootTimeMs();
+    t.time_boot_ms = bootTimeMs() + m_systemTimeAheadMs;
     // Through the same faults as the others.
     const auto sendOne = [this](uint32_t ms) {
         mavlink_system_time_t one {};

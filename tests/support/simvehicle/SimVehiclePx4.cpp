@@ -4,6 +4,7 @@
 #include "SimVehicle.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +78,7 @@ void SimVehicle::sendAutopilotVersion(uint64_t capabilities)
     v.flight_sw_version = (1u << 24) | (14u << 16) | (0u << 8) | 255u; // 1.14.0 release
     v.vendor_id = 0x26AC;
     v.uid = m_uid;
+    std::memcpy(v.uid2, m_uid2.constData(), size_t(m_uid2.size()));
     v.product_id = 0x0011;
     SIM_SEND(*this, AUTOPILOT_VERSION, v);
 }
@@ -93,11 +95,12 @@ void SimVehicle::answerVersionRequest(const mavlink_command_long_t &command)
         return;
     if (!m_px4) {
         // An ArduPilot one names itself and leaves its version to its banner.
-        if (m_uid == 0)
+        if (m_uid == 0 && m_uid2.isEmpty())
             return;
         mavlink_autopilot_version_t v {};
         v.capabilities = MAV_PROTOCOL_CAPABILITY_MAVLINK2;
         v.uid = m_uid;
+        std::memcpy(v.uid2, m_uid2.constData(), size_t(m_uid2.size()));
         SIM_SEND(*this, AUTOPILOT_VERSION, v);
         return;
     }

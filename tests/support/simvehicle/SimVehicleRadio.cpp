@@ -71,7 +71,8 @@ void SimRadio::send(const QVector<uint16_t> &pwm)
     }
     rc.chancount = m_channelCount;
     rc.rssi = m_rssi;
-    rc.time_boot_ms = m_clock.isValid() ? uint32_t(m_clock.elapsed()) : 0;
+    // The vehicle's one clock stamps every message it sends.
+    rc.time_boot_ms = m_vehicle->bootTimeMs();
     SIM_SEND(*m_vehicle, RC_CHANNELS, rc);
 }
 

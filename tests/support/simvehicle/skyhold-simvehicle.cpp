@@ -88,8 +88,19 @@ QString parameterFileProblem(const QString &path)
     return QString();
 }
 
+// The uid of the board that answers with this drone id: each drone id its
+// own machine, the same id the same one (FNV-1a of the id's bytes).
+uint64_t uidOfDrone(const QByteArray &droneId)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : droneId)
+        h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    return h == 0 ? 1 : h;
+}
+
 // A slow circle over a field: position, attitude, speeds, battery, GPS.
 // Arming sends HOME_POSITION at the point of the circle it is at then.
+// Every time stamp comes from the vehicle's one clock (its SYSTEM_TIME's).
 void sendTelemetry(SimVehicle &sim, double t)
 {
     const double lat = 48.1351 + 0.0005 * std::cos(t / 30.0);
@@ -116,7 +127,7 @@ void sendTelemetry(SimVehicle &sim, double t)
     SIM_SEND(sim, GPS_RAW_INT, gps);
 
     mavlink_attitude_t att {};
-    att.time_boot_ms = static_cast<uint32_t>(t * 1000);
+    att.time_boot_ms = sim.bootTimeMs();
     att.roll = static_cast<float>(0.05 * std::sin(t));
     att.pitch = static_cast<float>(0.03 * std::cos(t));
     att.yaw = static_cast<float>(std::fmod(t / 30.0, 2 * M_PI));
@@ -164,7 +175,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption radio(QStringLiteral("radio"), QStringLiteral("Stream RC_CHANNELS of a receiver with N channels (1 to 18) at 10 Hz, every stick swept to its ends and back within each second."), QStringLiteral("N"));
     const QCommandLineOption px4(QStringLiteral("px4"), QStringLiteral("Be a PX4 autopilot: heartbeat autopilot 12, AUTOPILOT_VERSION declaring the bytewise parameter encoding, integer parameters sent as the integer's bytes (a third field of a --params line gives the MAV_PARAM_TYPE number)."));
     const QCommandLineOption firmwareText(QStringLiteral("firmware-text"), QStringLiteral("Firmware named in the banner sent before every parameter list, followed by the frame as its FRAME_CLASS and FRAME_TYPE say (\"Frame: QUAD/PLUS\") (default \"ArduCopter V4.5.7 (2a3dc4b7)\"; none with --px4)."), QStringLiteral("TEXT"), QStringLiteral("ArduCopter V4.5.7 (2a3dc4b7)"));
-    const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001)."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
+    const QCommandLineOption droneId(QStringLiteral("drone-id"), QStringLiteral("Drone id answered on the command channel (default SIM0001); the uid of AUTOPILOT_VERSION is made from it, so two programs with two ids are two machines."), QStringLiteral("ID"), QStringLiteral("SIM0001"));
     const QCommandLineOption gimbal(QStringLiteral("gimbal"), QStringLiteral("Add a gimbal (component 154) that turns to every DO_MOUNT_CONTROL and reports MOUNT_ORIENTATION at the commanded angles; its tilt and pan follow RC channels 9 and 10 (RC9_OPTION 213, RC10_OPTION 214), the station's RC overrides of them included."));
     const QCommandLineOption obstacles(QStringLiteral("obstacles"), QStringLiteral("Send DISTANCE_SENSOR readings moving through the eight sectors around the vehicle, five a second."));
     const QCommandLineOption logs(QStringLiteral("logs"), QStringLiteral("Serve the folder's .bin files, by name, as the vehicle's onboard logs (numbered from 1, from 0 with --px4; dated by their modification time); LOG_ERASE forgets them (the files stay)."), QStringLiteral("DIR"));
@@ -242,6 +253,7 @@ int main(int argc, char *argv[])
 
     tool::catchStopSignals();
     SimVehicle sim;
+    sim.setUid(uidOfDrone(droneIdValue));
     sim.setMask(static_cast<uint8_t>(maskValue));
     sim.setCommandOffset(static_cast<uint16_t>(offsetValue));
     sim.setPx4(parser.isSet(px4));
@@ -281,7 +293,8 @@ int main(int argc, char *argv[])
         out() << "pty " << sim.ptyPath() << Qt::endl;
     }
     out() << "parameters " << sim.parameters().size() << ", mask " << maskValue << ", offset "
-          << offsetValue << Qt::endl;
+          << offsetValue << ", drone " << droneIdValue << ", uid 0x" << QString::number(sim.uid(), 16)
+          << Qt::endl;
 
     // PX4 names its firmware otherwise (AUTOPILOT_VERSION), not in a banner.
     if (!sim.px4())

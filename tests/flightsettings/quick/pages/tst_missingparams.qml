@@ -291,8 +291,10 @@ Item {
             return [
                 { tag: "frame page", url: "qrc:/Base/AirFrame/AirFrame.qml", item: "vehicleTypeLabel",
                   text: "Not available for this vehicle" },
+                // No chooser of ArduPilot's modes: the line names the
+                // vehicle's own mode, one outside PX4's table by its number.
                 { tag: "fly view modes", url: "qrc:/Flyview/Flyview.qml", item: "flightModeNotAvailable",
-                  text: "Flight Mode: Not available for this vehicle" },
+                  text: "Flight Mode: Mode 0" },
                 { tag: "motor test", url: "qrc:/Base/MotorTestFail/motorTestFile.qml", item: "motorHint",
                   text: "Not available for this vehicle" }
             ]

@@ -12,6 +12,10 @@ TestCase {
 
     property var window: null
 
+    function recorded(words) {
+        return bench.notifications().some(function(t) { return t.indexOf(words) === 0 })
+    }
+
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }
@@ -63,7 +67,8 @@ TestCase {
         verify(window.title.indexOf(text("serialPortStatusIdentifying")) > 0, window.title)
         // The open question says the vehicle is not yet known.
         compare(box.shownText, "Arm the vehicle?\n\n" + text("vehicleNotYetKnown"))
-        tryVerify(function() { return bench.notifications().indexOf(text("vehicleNotYetKnown")) >= 0 })
+        // Its repeats fold into one row that counts them ("... (x2)").
+        tryVerify(function() { return recorded(text("vehicleNotYetKnown")) })
 
         if (data.another)
             bench.answerAsAnother()
@@ -76,7 +81,7 @@ TestCase {
             // The verdict's own words in the box and in the record.
             tryCompare(box, "shownText", "Arm the vehicle?\n\n" + text("vehicleReplaced"))
             verify(box.endedWithLink)
-            tryVerify(function() { return bench.notifications().indexOf(text("vehicleReplaced")) >= 0 })
+            tryVerify(function() { return recorded(text("vehicleReplaced")) })
         } else {
             // The same vehicle: the question stands as it was asked.
             compare(box.shownText, "Arm the vehicle?")
