@@ -11,8 +11,8 @@
 #include "BinLogParser.h"
 #include "LogWindowSupport.h"
 #include "LogdataStorage.h"
+#include "ParsedLog.h"
 
-#include <QBuffer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -24,29 +24,11 @@ using namespace logwindow;
 
 namespace {
 
-struct Silent : IParserCallback
-{
-    void onProgress(qint64, qint64) override {}
-    void onError(const QString &) override {}
-};
-
-struct Parsed
-{
-    QSharedPointer<LogdataStorage> store = QSharedPointer<LogdataStorage>::create();
-    LogDataStatus status;
-};
+using Parsed = logtest::ParsedLog;
 
 Parsed parse(const QByteArray &bytes, bool countedOnly = false)
 {
-    Parsed p;
-    p.store->setRowsCountedOnly(countedOnly);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    Silent silent;
-    BinLogParser parser(p.store, &silent);
-    p.status = parser.parse(buffer);
-    return p;
+    return logtest::parseLog(bytes, countedOnly);
 }
 
 const QStringList kDescriptionTypes{"FMT", "FMTU", "UNIT", "MULT"};
