@@ -228,7 +228,7 @@ void filterApply(benchmark::State &state)
         state.ResumeTiming();
         const auto start = Clock::now();
         window->form().filterAcceptPushButton->click();
-        shown = window->form().tableWidget->model()->rowCount();
+        shown = window->tableModel()->rowCount(); // the rows the filter keeps
         QApplication::processEvents();
         state.SetIterationTime(secondsSince(start));
     }

@@ -1,28 +1,206 @@
 // The longest block of the GUI event loop while the log analysis window
 // (offscreen) opens a big log: a 2 ms timer on the GUI thread stands for the
-// link's socket, and the longest gap between its ticks from loadLog to the
-// loaded window is the longest time the link would not have been read. Logs
+// link's socket, and the longest gap between its ticks from loadLog until
+// the window is loaded and its table has taken its rows is the longest time
+// the link would not have been read. Then the operator scrolls the table to
+// its end a few times (longest_scroll_ms). Logs
 // of 100 MB, 600 MB and 1 GB (or the sizes given in MB on the command line)
 // are synthesised into a temporary folder and removed afterwards.
 //
-//   bench_logstall [MB ...]
+// With --vehicle, the station's link is open to the simulated vehicle (on a
+// thread of its own, over loopback TCP), which streams ATTITUDE at 100 Hz and
+// a heartbeat a second while the log opens. A sampler thread reads the
+// station socket's receive queue every millisecond: bytes that wait there are
+// what the link has not read yet. Each size then also gives the most bytes
+// that waited and the longest gap between two reads of the link, during a
+// quiet 3 s before the open (idle_*) and during the open (open_*).
+//
+//   bench_logstall [--vehicle] [MB ...]
 
 #include "LogAnalysis.h"
 #include "LogParserThread.h"
 #include "SyntheticLog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <sys/ioctl.h>
+
+#include "BenchLink.h"
+#include "MySerialPort.h"
+#include "SettingsHandler.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
 
 namespace {
+
+// With BENCH_LOGSTALL_GAPS set, every event that held the GUI thread for
+// more than 20 ms is named (its receiver's class and object name), so a
+// stall is traced to what caused it rather than guessed.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!report)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const QByteArray cls = receiver->metaObject()->className();
+        const QString name = receiver->objectName();
+        ++depth;
+        const bool result = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 ms = t.elapsed();
+        if (ms > 20)
+            std::fprintf(stderr, "%*sevent %d to %s \"%s\": %lld ms\n", depth * 2, "", type, cls.constData(),
+                         qPrintable(name), static_cast<long long>(ms));
+        return result;
+    }
+    bool report = qEnvironmentVariableIsSet("BENCH_LOGSTALL_GAPS");
+    int depth = 0;
+};
+
+// The link's reading as seen from outside the GUI thread: the kernel's
+// receive queue of the station's socket, sampled every millisecond, and the
+// gaps between the link's reads (its socket's readyRead) on the GUI thread.
+struct LinkWatch
+{
+    int maxQueuedBytes = 0;
+    qint64 longestReadGapMs = 0;
+    int reads = 0;
+};
+
+class ConnectedVehicle
+{
+public:
+    ~ConnectedVehicle()
+    {
+        stopSampler();
+        if (m_sim) {
+            MySerialPort::getInstance()->closeLink();
+            QMetaObject::invokeMethod(m_sim, [this] { delete m_sim; }, Qt::BlockingQueuedConnection);
+        }
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // The vehicle made on its thread, the link opened to it and its
+    // parameters in; false (with the reason on standard error) otherwise.
+    bool start()
+    {
+        m_thread.start();
+        auto *context = new QObject();
+        context->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(context, [this, context] {
+            context->deleteLater();
+            m_sim = new SimVehicle();
+            m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+            m_sim->listenTcp();
+            m_sim->startHeartbeats(1000);
+            auto *telemetry = new QTimer(m_sim);
+            telemetry->setTimerType(Qt::PreciseTimer);
+            QObject::connect(telemetry, &QTimer::timeout, m_sim, [this] { m_sim->sendAttitude(); });
+            telemetry->start(10);
+        }, Qt::BlockingQueuedConnection);
+        if (!m_sim || m_sim->tcpPort() == 0) {
+            std::fprintf(stderr, "bench_logstall: the simulated vehicle does not listen\n");
+            return false;
+        }
+        benchsupport::openLinkToVehicle(m_sim, 100000);
+        const QList<QTcpSocket *> sockets = MySerialPort::getInstance()->findChildren<QTcpSocket *>();
+        for (QTcpSocket *socket : sockets) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                m_socket = socket;
+        }
+        if (!m_socket) {
+            std::fprintf(stderr, "bench_logstall: the link did not open to the simulated vehicle\n");
+            return false;
+        }
+        m_clock.start();
+        QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] {
+            const qint64 now = m_clock.elapsed();
+            if (m_watching) {
+                m_watch.longestReadGapMs = std::max(m_watch.longestReadGapMs, now - m_lastRead);
+                ++m_watch.reads;
+            }
+            m_lastRead = now;
+        });
+        const int fd = int(m_socket->socketDescriptor());
+        m_sampler = std::thread([this, fd] {
+            while (!m_stop.load()) {
+                int queued = 0;
+                if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > m_maxQueued.load())
+                    m_maxQueued.store(queued);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        return true;
+    }
+
+    void beginWatch()
+    {
+        m_watch = LinkWatch();
+        m_lastRead = m_clock.elapsed();
+        m_maxQueued.store(0);
+        m_watching = true;
+    }
+    LinkWatch endWatch()
+    {
+        m_watching = false;
+        m_watch.maxQueuedBytes = m_maxQueued.load();
+        return m_watch;
+    }
+
+private:
+    void stopSampler()
+    {
+        m_stop.store(true);
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+
+    QThread m_thread;
+    SimVehicle *m_sim = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_lastRead = 0;
+    bool m_watching = false;
+    LinkWatch m_watch;
+    std::thread m_sampler;
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_maxQueued {0};
+};
+
+// Runs the event loop for ms milliseconds.
+void runFor(qint64 ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
 
 struct Stall
 {
@@ -30,9 +208,12 @@ struct Stall
     qint64 longestAfterParseMs = 0;
     double loadSeconds = 0;
     double parseSeconds = 0;
+    int tableRows = 0;
+    qint64 longestScrollMs = 0;
+    LinkWatch idle, open;
 };
 
-Stall openAndWatch(const QString &path)
+Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
 {
     Stall s;
     QElapsedTimer clock;
@@ -59,7 +240,15 @@ Stall openAndWatch(const QString &path)
         }
     });
     std::unique_ptr<LogAnalysis> window(new LogAnalysis());
+    window->resize(1366, 768);
+    window->show();
     QApplication::processEvents();
+    if (vehicle) {
+        vehicle->beginWatch();
+        runFor(3000);
+        s.idle = vehicle->endWatch();
+        vehicle->beginWatch();
+    }
     tick.start(2);
     lastTick = clock.elapsed();
     started = clock.elapsed();
@@ -70,10 +259,39 @@ Stall openAndWatch(const QString &path)
     });
     while (!window->isLoaded() && clock.elapsed() - started < 1800000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    // The window's own queued replot after the load counts as well.
+    // The window's own queued replot after the load counts as well, and so
+    // does the table taking its rows: watched until its row count has stood
+    // still for 300 ms.
     const qint64 loadedAt = clock.elapsed();
-    while (clock.elapsed() - loadedAt < 300)
+    const QTableView *table = window->form().tableWidget;
+    int rows = -1;
+    qint64 stillSince = loadedAt;
+    while (clock.elapsed() - stillSince < 300 && clock.elapsed() - loadedAt < 600000) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const int now = table->model() ? table->model()->rowCount() : 0;
+        if (now != rows) {
+            rows = now;
+            stillSince = clock.elapsed();
+        }
+    }
+    s.tableRows = rows;
+    if (vehicle)
+        s.open = vehicle->endWatch();
+
+    // The operator then drags the table's scroll bar to its bottom, eight
+    // times, each moving the table's window on along the log.
+    const qint64 scrollStart = clock.elapsed();
+    QScrollBar *bar = table->verticalScrollBar();
+    const qint64 before = s.longestMs;
+    s.longestMs = 0;
+    for (int drag = 0; drag < 8 && clock.elapsed() - scrollStart < 60000; ++drag) {
+        bar->setValue(bar->maximum());
+        const qint64 at = clock.elapsed();
+        while (clock.elapsed() - at < 50)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    s.longestScrollMs = s.longestMs;
+    s.longestMs = before;
     s.loadSeconds = double(loadedAt - started) / 1000.0;
     tick.stop();
     return s;
@@ -85,10 +303,15 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QList<qint64> sizes;
+    bool withVehicle = false;
     for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--vehicle") {
+            withVehicle = true;
+            continue;
+        }
         bool ok = false;
         const qint64 mb = QByteArray(argv[i]).toLongLong(&ok);
         if (!ok || mb <= 0 || mb > 4096) {
@@ -99,7 +322,34 @@ int main(int argc, char **argv)
     }
     if (sizes.isEmpty())
         sizes = {100, 600, 1000};
-    std::printf("%8s %10s %10s %14s %22s\n", "MB", "parse_s", "load_s", "longest_ms", "longest_after_parse_ms");
+
+    // The link keeps its settings in the user's store: this run's live in a
+    // folder of its own, removed at the end.
+    QTemporaryDir home;
+    std::unique_ptr<ConnectedVehicle> vehicle;
+    if (withVehicle) {
+        if (!home.isValid()) {
+            std::fprintf(stderr, "bench_logstall: no temporary folder\n");
+            return 1;
+        }
+        qputenv("HOME", QFile::encodeName(home.path()));
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, home.path());
+        QDir::setCurrent(home.path());
+        SettingsHandler::writeSettingsArray({QJsonObject {{QStringLiteral("linkByteMask"), 0}},
+                                             QJsonObject {{QStringLiteral("commandOffset"), 0}}});
+        installSubsystemHooks();
+        vehicle.reset(new ConnectedVehicle());
+        if (!vehicle->start())
+            return 1;
+    }
+
+    std::printf("%8s %10s %10s %14s %22s %12s %18s", "MB", "parse_s", "load_s", "longest_ms",
+                "longest_after_parse_ms", "table_rows", "longest_scroll_ms");
+    if (withVehicle)
+        std::printf(" %14s %17s %14s %17s", "idle_queue_B", "idle_read_gap_ms", "open_queue_B", "open_read_gap_ms");
+    std::printf("\n");
     for (const qint64 mb : sizes) {
         QTemporaryDir dir;
         if (!dir.isValid()) {
@@ -107,10 +357,16 @@ int main(int argc, char **argv)
             return 1;
         }
         const benchsupport::SyntheticLog log = benchsupport::synthesiseLog(dir.path(), mb * 1000 * 1000);
-        const Stall s = openAndWatch(log.path);
-        std::printf("%8lld %10.2f %10.2f %14lld %22lld\n", static_cast<long long>(log.bytes / 1000000),
+        const Stall s = openAndWatch(log.path, vehicle.get());
+        std::printf("%8lld %10.2f %10.2f %14lld %22lld %12d %18lld", static_cast<long long>(log.bytes / 1000000),
                     s.parseSeconds, s.loadSeconds, static_cast<long long>(s.longestMs),
-                    static_cast<long long>(s.longestAfterParseMs));
+                    static_cast<long long>(s.longestAfterParseMs), s.tableRows,
+                    static_cast<long long>(s.longestScrollMs));
+        if (withVehicle)
+            std::printf(" %14d %17lld %14d %17lld", s.idle.maxQueuedBytes,
+                        static_cast<long long>(s.idle.longestReadGapMs), s.open.maxQueuedBytes,
+                        static_cast<long long>(s.open.longestReadGapMs));
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "LogAnalysis.h"
+#include "TableRowWindow.h"
 
 #include "DataSelection.h"
 #include "LogAnalysisAxis.h"
@@ -22,7 +23,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QIdentityProxyModel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStyle>
@@ -41,54 +41,6 @@
 const QString LogAnalysis::cursorLayer = QStringLiteral("cursors");
 
 namespace {
-
-// The store's rows as the table shows them, handed to the view a slice at a
-// time: a view keeps an entry per row in its header, and filling it for
-// tens of millions of rows at once holds the GUI thread (and the link's
-// socket) for seconds. Each slice is one turn of the event loop.
-class GrowingRows : public QIdentityProxyModel
-{
-public:
-    static constexpr int kSlice = 100000;
-
-    explicit GrowingRows(QAbstractItemModel *source, QObject *parent) : QIdentityProxyModel(parent)
-    {
-        setSourceModel(source);
-        m_shown = std::min(source->rowCount(), kSlice);
-        if (m_shown < source->rowCount())
-            QTimer::singleShot(0, this, [this] { grow(); });
-    }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_shown;
-    }
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
-    {
-        return row >= m_shown ? QModelIndex() : QIdentityProxyModel::index(row, column, parent);
-    }
-    QModelIndex mapFromSource(const QModelIndex &source) const override
-    {
-        return source.row() >= m_shown ? QModelIndex() : QIdentityProxyModel::mapFromSource(source);
-    }
-    bool complete() const { return !sourceModel() || m_shown >= sourceModel()->rowCount(); }
-
-private:
-    void grow()
-    {
-        if (complete())
-            return;
-        const int total = sourceModel()->rowCount();
-        const int next = int(std::min<qint64>(total, qint64(m_shown) + kSlice));
-        beginInsertRows(QModelIndex(), m_shown, next - 1);
-        m_shown = next;
-        endInsertRows();
-        if (!complete())
-            QTimer::singleShot(0, this, [this] { grow(); });
-    }
-
-    int m_shown = 0;
-};
 
 const QString gpsMillisecondsPath = QStringLiteral("GPS.I:0.GMS");
 const QString gpsWeekPath = QStringLiteral("GPS.I:0.GWk");
@@ -137,6 +89,8 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     // name is read whole. Only the rows in sight are measured, as a long log
     // has millions; the row scroll and the type filter measure again.
     ui.tableWidget->horizontalHeader()->setResizeContentsPrecision(0);
+    connect(ui.tableWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LogAnalysis::keepTableWindowAroundSight);
     connect(ui.tableWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &LogAnalysis::fitColumnsToRowsInSight);
     ui.tableFilterGroupBox->show();
@@ -416,8 +370,11 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     qDebug() << "LogAnalysis::logLoadingDone - Log loading is done.";
     vehicleType = status.vehicleType();
     lastLoadStatus = status;
+    // Closed without reaching its end: a modal progress dialog set to its
+    // end runs the event loop inside this call, drawing the whole window in
+    // the same block as the work below.
     if (progress)
-        progress->setValue(100);
+        progress->reset();
 
     // A file of no record at all (empty, another kind of file) is no log:
     // refused in the words the tools use, not shown as an empty window.
@@ -486,8 +443,6 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     if (ui.showValuesCheckBox->isChecked())
         connect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove, Qt::UniqueConnection);
 
-    // Every part of the window in sight: the table pane open beside the plot.
-    hideTableView(true);
     ui.msgDisplayCheckBox->setChecked(true);
 
     if (ui.modeDisplayCheckBox->isChecked())
@@ -500,7 +455,17 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
 
     plot->rescaleAxes();
     plot->replot(QCustomPlot::rpQueuedReplot);
-    loaded = true;
+    // Every part of the window in sight: the table pane open beside the plot.
+    // It takes its rows in a turn of the event loop of its own, so that the
+    // link's socket is read between the plot's work and the table's: a timer,
+    // as a call posted now would run in the same pass as the plot's paint.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown = store] {
+        if (store != shown)
+            return;
+        if (ui.msgDisplayCheckBox->isChecked())
+            hideTableView(true);
+        loaded = true;
+    });
 }
 
 // --- clock time -------------------------------------------------------------------
@@ -1062,28 +1027,56 @@ void LogAnalysis::setTablePos(double x)
     const int r = int(at);
     const int n = store->rowCount();
     if (r >= n) {
+        if (tableRows)
+            tableRows->moveTo(n);
         ui.tableWidget->scrollToBottom();
         tableCursor->setCursorPos(timeMode ? store->endSeconds() : double(n));
         return;
     }
     if (r <= 0) {
+        if (tableRows)
+            tableRows->moveTo(0);
         ui.tableWidget->scrollToTop();
         tableCursor->setCursorPos(timeMode ? store->startSeconds() : 0.0);
         return;
     }
-    const auto toShown = [this](int row) {
+    // The row (or, with a type filter, the nearest row the filter keeps),
+    // then the table's window moved to it.
+    const auto inShownSource = [this](int row) {
         const QModelIndex source = store->index(row, 0);
-        return tableFiltered ? tableProxy->mapFromSource(source)
-                             : (tableRows ? static_cast<QIdentityProxyModel *>(tableRows)->mapFromSource(source)
-                                          : QModelIndex());
+        return tableFiltered ? tableProxy->mapFromSource(source) : source;
     };
-    QModelIndex shown;
-    for (int row = r; row >= 0 && !shown.isValid(); --row)
-        shown = toShown(row);
-    for (int row = r; row < n && !shown.isValid(); ++row)
-        shown = toShown(row);
+    QModelIndex found;
+    for (int row = r; row >= 0 && !found.isValid(); --row)
+        found = inShownSource(row);
+    for (int row = r; row < n && !found.isValid(); ++row)
+        found = inShownSource(row);
+    const QModelIndex shown = found.isValid() && tableRows ? tableRows->reveal(found.row()) : QModelIndex();
     ui.tableWidget->setCurrentIndex(shown);
     ui.tableWidget->scrollTo(shown);
+}
+
+void LogAnalysis::chooseTableRow(int storeRow)
+{
+    if (!store || !tableProxy)
+        return;
+    attachTable();
+    QModelIndex source = store->index(storeRow, 0);
+    if (tableFiltered)
+        source = tableProxy->mapFromSource(source);
+    const QModelIndex shown = source.isValid() && tableRows ? tableRows->reveal(source.row()) : QModelIndex();
+    if (!shown.isValid())
+        return;
+    ui.tableWidget->setCurrentIndex(shown);
+    ui.tableWidget->scrollTo(shown);
+}
+
+QModelIndex LogAnalysis::storeIndexOf(const QModelIndex &shown) const
+{
+    if (!tableRows || shown.model() != tableRows)
+        return QModelIndex();
+    const QModelIndex source = tableRows->mapToSource(shown);
+    return source.model() == tableProxy ? tableProxy->mapToSource(source) : source;
 }
 
 void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
@@ -1091,7 +1084,7 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
     Q_UNUSED(previous)
     if (!current.isValid() || !tableProxy)
         return;
-    const QModelIndex source = tableFiltered ? tableProxy->mapToSource(current) : current;
+    const QModelIndex source = storeIndexOf(current);
     if (tableCursor) {
         if (timeMode) {
             const QVariant v = current.sibling(current.row(), 2).data();
@@ -1287,19 +1280,21 @@ void LogAnalysis::filterAcceptClicked()
         setTypeFilter();
     tableProxy->setSourceModel(store.data());
     if (filtered != tableFiltered) {
-        const bool attached = ui.tableWidget->model() != nullptr;
         tableFiltered = filtered;
-        if (attached)
-            attachTable();
+        if (tableRows)
+            tableRows->setSourceModel(filtered ? static_cast<QAbstractItemModel *>(tableProxy) : store.data());
     }
 }
 
 QAbstractItemModel *LogAnalysis::tableShown()
 {
-    if (tableFiltered)
-        return tableProxy;
-    if (!tableRows && store)
-        tableRows = new GrowingRows(store.data(), this);
+    // Without a type filter the window reads the store itself: the filter's
+    // proxy maps every row of the log when first asked, seconds of the GUI
+    // thread on a long log that the link's socket would wait for.
+    if (!tableRows && store && tableProxy) {
+        tableRows = new TableRowWindow(this, tableWindowRows);
+        tableRows->setSourceModel(tableFiltered ? static_cast<QAbstractItemModel *>(tableProxy) : store.data());
+    }
     return tableRows;
 }
 
@@ -1361,12 +1356,8 @@ void LogAnalysis::hideTableView(bool show)
 
 void LogAnalysis::attachTable()
 {
-    // A table view keeps a header entry for every row and its proxy a map of
-    // every row: some 16 bytes a row, tens of megabytes for a long log, spent
-    // only once the operator opens the table (or the table cursor needs it).
-    // Without a type filter the table shows the store itself: the proxy maps
-    // every row of the log when first asked, seconds of the GUI thread on a
-    // long log that the link's socket would wait for.
+    // The table's rows are made only once the operator opens the table (or
+    // the table cursor needs it).
     QAbstractItemModel *model = tableShown();
     if (!tableProxy || !model || ui.tableWidget->model() == model)
         return;
@@ -1379,6 +1370,31 @@ void LogAnalysis::attachTable()
             Qt::UniqueConnection);
     // Measured once the view has laid its rows out.
     QTimer::singleShot(0, this, &LogAnalysis::fitColumnsToRowsInSight);
+}
+
+void LogAnalysis::keepTableWindowAroundSight()
+{
+    // Scrolled near an end of the table's window, the window moves along the
+    // log so that the row at the top stays at the top: the operator scrolls
+    // on through the whole log. The row at the top is read from the scroll
+    // bar: the view itself follows the bar only after this call.
+    QTableView *table = ui.tableWidget;
+    if (!tableRows || tableRows->wholeSource() || table->model() != tableRows)
+        return;
+    QHeaderView *rowHeader = table->verticalHeader();
+    const bool perItem = table->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    const int value = table->verticalScrollBar()->value();
+    const int top = perItem ? value : rowHeader->logicalIndexAt(value - rowHeader->offset());
+    const int rows = tableRows->rowCount();
+    const int margin = tableRows->capacity() / 8;
+    if (top < 0 || (top >= margin && top < rows - margin))
+        return;
+    const int sourceTop = tableRows->firstRow() + top;
+    const int above = perItem ? 0 : value - rowHeader->sectionPosition(top);
+    if (!tableRows->moveTo(sourceTop - tableRows->capacity() / 2))
+        return;
+    const int newTop = sourceTop - tableRows->firstRow();
+    table->verticalScrollBar()->setValue(perItem ? newTop : rowHeader->sectionPosition(newTop) + above);
 }
 
 void LogAnalysis::fitColumnsToRowsInSight()

@@ -4,6 +4,7 @@
 #include "LogDataStatus.h"
 #include "LogdataStorage.h"
 #include "MessageBase.h"
+#include "TableRowWindow.h"
 #include "ui_LogAnalysis.h"
 
 #include <qcustomplot.h>
@@ -77,9 +78,18 @@ public:
     QStringList tableFilterTypes() const { return filterTypes; }
     // The type filter over the store's rows.
     QSortFilterProxyModel *tableModel() const { return tableProxy; }
-    // What the table shows: the filter, or without one the store's rows
-    // handed to the view a slice at a time.
-    QAbstractProxyModel *tableShownModel() { return qobject_cast<QAbstractProxyModel *>(tableShown()); }
+    // What the table shows: a window over the store's rows, or over the
+    // filter's when a type filter is set.
+    TableRowWindow *tableShownModel() { tableShown(); return tableRows; }
+    // The most rows the table's window holds (tests make it small); taken
+    // when the table is next given its rows.
+    void setTableWindowRows(int rows) { tableWindowRows = rows; }
+    // The store's row of an index of the table (through the window and the
+    // type filter).
+    QModelIndex storeIndexOf(const QModelIndex &shown) const;
+    // Chooses the store's row in the table as the operator's click would,
+    // the table's window moved to it first (nothing for a filtered-out row).
+    void chooseTableRow(int storeRow);
     QLabel *rangeValuesLabel() const { return rangeLabel; }
     LogAnalysisCursor *rangeStartCursor() const { return rangeCursorStart; }
     LogAnalysisCursor *rangeEndCursor() const { return rangeCursorEnd; }
@@ -174,6 +184,8 @@ private:
     void attachTable();
     // Widens each table column to the texts of the rows in sight.
     void fitColumnsToRowsInSight();
+    // Moves the table's window along the log as its view nears the window's ends.
+    void keepTableWindowAroundSight();
     void connectScrollBars();
     void disconnectScrollBars();
     // Forgets everything of the log shown before (graphs, markers, trees, table).
@@ -203,7 +215,8 @@ private:
     QStringList filterTypes;
     QSortFilterProxyModel *tableProxy = nullptr;
     bool tableFiltered = false; // the table shows the proxy, not the store
-    QAbstractItemModel *tableRows = nullptr; // the store's rows, given to the view a slice at a time
+    TableRowWindow *tableRows = nullptr; // the rows the table view holds: a window over the log
+    int tableWindowRows = TableRowWindow::kDefaultRows;
     QAbstractItemModel *tableShown();
     int vehicleType = 43;
     bool timeMode = true;

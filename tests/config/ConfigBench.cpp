@@ -191,6 +191,13 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
         sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [](const mavlink_message_t &) { return true; });
         m_nextStall = -1;
     }
+    if (m_nextLogs > 0) {
+        QList<SimLogServer::Log> logs;
+        for (int i = 0; i < m_nextLogs; ++i)
+            logs.append({QByteArray(4000 + 1000 * i, char('a' + i % 26)), 1765800000u + quint32(3600 * i)});
+        sim->logs()->setLogs(logs);
+        m_nextLogs = 0;
+    }
     if (!sim->listenTcp())
         return false;
     sim->startHeartbeats(1000);

@@ -75,6 +75,9 @@ public:
     // The next vehicle answers the command channel's id request with this
     // id (none: it has no command channel, as before).
     Q_INVOKABLE void setNextDroneId(const QString &id) { m_nextDroneId = id; }
+    // The next vehicle holds this many onboard logs (a few kB each, an hour
+    // apart).
+    Q_INVOKABLE void setNextLogs(int count) { m_nextLogs = count; }
     // The next vehicle's id (setNextDroneId) comes only with sendDroneId(),
     // not as the answer to the request.
     Q_INVOKABLE void holdNextDroneId() { m_holdDroneId = true; }
@@ -202,6 +205,7 @@ private:
     QStringList m_openedUrls;
     QStringList m_nextBanner;
     QString m_nextDroneId;
+    int m_nextLogs = 0;
     bool m_holdDroneId = false;
     class SimCommander *m_commander = nullptr;
     int m_nextStall = -1;

@@ -5,8 +5,8 @@
 #include "DataFlashWriter.h"
 #include "LogParserThread.h"
 #include "LogdataStorage.h"
+#include "ParsedLog.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,31 +20,11 @@
 
 namespace {
 
-struct Progress : IParserCallback
-{
-    int reports = 0;
-    void onProgress(qint64, qint64) override { ++reports; }
-    void onError(const QString &) override {}
-};
-
-struct Parsed
-{
-    QSharedPointer<LogdataStorage> store = QSharedPointer<LogdataStorage>::create();
-    LogDataStatus status;
-    int progressReports = 0;
-};
+using Parsed = logtest::ParsedLog;
 
 Parsed parseBytes(const QByteArray &bytes)
 {
-    Parsed result;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    Progress progress;
-    BinLogParser parser(result.store, &progress);
-    result.status = parser.parse(buffer);
-    result.progressReports = progress.reports;
-    return result;
+    return logtest::parseLog(bytes);
 }
 
 QString testdata(const QString &name)

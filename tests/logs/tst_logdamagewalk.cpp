@@ -11,8 +11,9 @@
 #include "BinLogParser.h"
 #include "LogWindowSupport.h"
 #include "LogdataStorage.h"
+#include "ParsedLog.h"
+#include "VehicleModes.h"
 
-#include <QBuffer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -24,29 +25,11 @@ using namespace logwindow;
 
 namespace {
 
-struct Silent : IParserCallback
-{
-    void onProgress(qint64, qint64) override {}
-    void onError(const QString &) override {}
-};
-
-struct Parsed
-{
-    QSharedPointer<LogdataStorage> store = QSharedPointer<LogdataStorage>::create();
-    LogDataStatus status;
-};
+using Parsed = logtest::ParsedLog;
 
 Parsed parse(const QByteArray &bytes, bool countedOnly = false)
 {
-    Parsed p;
-    p.store->setRowsCountedOnly(countedOnly);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    Silent silent;
-    BinLogParser parser(p.store, &silent);
-    p.status = parser.parse(buffer);
-    return p;
+    return logtest::parseLog(bytes, countedOnly);
 }
 
 const QStringList kDescriptionTypes{"FMT", "FMTU", "UNIT", "MULT"};
@@ -137,6 +120,9 @@ struct Case
     double start = 0.0;           // the log's own span on the time axis
     double end = 0.0;
     QStringList words;            // in the report, each with its cause
+    // Without its banner and VER rows the log's kind is read from names only
+    // one kind has: this kind, or none (mode numbers), never another kind.
+    int bannerKind = -1;          // the vehicle type the banner gave; -1: not checked
 };
 
 // The records of `type` in file order.
@@ -244,6 +230,33 @@ QByteArray writerFlight(bool banner, double startSeconds, int steps, bool format
     return w.bytes;
 }
 
+// The log without the records that name its firmware: the banner among its
+// text messages and its VER rows, as a logger that lost or never wrote them.
+// The rows taken out leave the expectation too.
+QByteArray withoutBanner(const QByteArray &log, const QVector<Record> &records, Case &c)
+{
+    static const QRegularExpression banner(
+        QStringLiteral("(ArduCopter|ArduPlane|ArduRover|APMrover2|ArduSub)\\s+V?\\d"));
+    QByteArray out;
+    for (const Record &r : records) {
+        const QByteArray bytes = log.mid(r.at, r.length);
+        const bool names = r.type == QLatin1String("VER")
+                           || (r.type == QLatin1String("MSG")
+                               && banner.match(QString::fromLatin1(QByteArray(bytes).replace('\0', ' '))).hasMatch());
+        if (!names) {
+            out += bytes;
+            continue;
+        }
+        if (--c.rows[r.type] == 0)
+            c.rows.remove(r.type);
+        --c.total;
+    }
+    // What follows the last whole record (a cut one) stays as it was.
+    if (!records.isEmpty())
+        out += log.mid(records.last().at + records.last().length);
+    return out;
+}
+
 // The log without its format records: what a reboot logs when the logger
 // does not write the formats again.
 QByteArray withoutFormats(const QByteArray &log, const QVector<Record> &records)
@@ -297,8 +310,15 @@ bool buildCase(const QString &log, const QString &damage, Case &c)
         flipBytes(c, records, percent / 100.0, 7);
         return true;
     }
-    if (damage == QLatin1String("no banner"))
-        return writer; // the writer's log without its banner row; the real logs are as they are
+    if (damage == QLatin1String("no banner")) {
+        c.bannerKind = writer ? VehicleModes::mavTypeOf(VehicleModes::Kind::Copter) : base.status.vehicleType();
+        if (writer)
+            return true; // written without its banner row
+        const int before = c.total;
+        c.bytes = withoutBanner(whole, records, c);
+        // A real log that names no firmware is that log already.
+        return c.total < before;
+    }
     // A boot is told from rows written late by its clock going back more
     // than a second: a log shorter than that cannot show a reboot without
     // the header written again.
@@ -483,6 +503,10 @@ void TestLogDamageWalk::walk()
                                         .arg(it.key()).arg(it.value()).arg(c.stampsHit.value(it.key()))));
         }
         QCOMPARE(status.bootCount(), c.boots);
+        if (c.bannerKind >= 0)
+            QVERIFY2(status.vehicleType() == c.bannerKind || status.vehicleType() == 0,
+                     qPrintable(QStringLiteral("read as vehicle type %1, its banner says %2")
+                                    .arg(status.vehicleType()).arg(c.bannerKind)));
         const QString text = status.lossLines().join(QLatin1Char('\n')) + QLatin1Char('\n') + status.bootLine()
                              + QLatin1Char('\n') + boxes;
         const QString missing = said(c.words, text);

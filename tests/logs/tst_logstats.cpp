@@ -671,7 +671,7 @@ void TestLogStats::tableCursor()
     QCOMPARE(cursor->cursorPos(), 43201.0);
     // The cursor put at a clock time chooses the row of that time.
     window->setTablePos(43202.0);
-    QCOMPARE(window->tableShownModel()->mapToSource(table->currentIndex()).row(), gpsRow + 2);
+    QCOMPARE(window->storeIndexOf(table->currentIndex()).row(), gpsRow + 2);
     QCOMPARE(cursor->cursorPos(), 43202.0);
     // Past the end: the cursor goes to the end of the log.
     window->setTablePos(99999.0);
@@ -685,7 +685,7 @@ void TestLogStats::tableCursor()
     }
     window->form().filterAcceptPushButton->click();
     window->setTablePos(43202.0);
-    const QModelIndex shown = window->tableShownModel()->mapToSource(table->currentIndex());
+    const QModelIndex shown = window->storeIndexOf(table->currentIndex());
     QVERIFY(shown.isValid());
     QVERIFY(shown.row() < gpsRow);
     QVERIFY(store->index(shown.row(), 1).data().toString() != QLatin1String("GPS"));

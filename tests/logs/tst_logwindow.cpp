@@ -8,9 +8,11 @@
 #include "DataSelection.h"
 #include "LogAnalysis.h"
 #include "LogAnalysisAxis.h"
+#include "LogAnalysisCursor.h"
 #include "LogParserThread.h"
 #include "LogWindowSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -149,6 +151,8 @@ private slots:
     void cancelEndsInErrorBox();
     void secondLoadDuringParse();
     void tablePane();
+    void tableWindowOverALongLog();
+    void tableWindowOverTheTypeFilter();
     void fitsA1366By768Screen();
     void tableTextsWhole();
     void scrollBars();
@@ -521,6 +525,118 @@ void TestLogWindow::tablePane()
     QCOMPARE(ui.splitter->sizes().value(1), 0);
     ui.msgDisplayCheckBox->click();
     QVERIFY(shared());
+}
+
+// A log longer than the table's window: the view holds the window's rows
+// only, and scrolling, the table cursor and a chosen row reach every row of
+// the log (here a window of 100 rows over 1,000).
+void TestLogWindow::tableWindowOverALongLog()
+{
+    const QString path = writeLog(dir, QStringLiteral("long.bin"), valueLog(steps(0, 999, 1)));
+    std::unique_ptr<LogAnalysis> window(new LogAnalysis());
+    window->setTableWindowRows(100);
+    window->loadLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const int total = window->logStore()->rowCount();
+    QCOMPARE(total, 1000);
+    QTableView *table = window->form().tableWidget;
+    TableRowWindow *rows = window->tableShownModel();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(table->model(), rows);
+    QCOMPARE(rows->rowCount(), 100);
+    QCOMPARE(table->verticalHeader()->count(), 100);
+    QCOMPARE(table->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+    const auto storeRowAtTop = [&] { return window->storeIndexOf(table->indexAt(QPoint(1, 1))).row(); };
+
+    // Scrolled to the window's end, the window moves on and the row scrolled
+    // to stays at the top; scrolling on reaches the log's last row.
+    QScrollBar *bar = table->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int wanted = bar->maximum();
+    bar->setValue(wanted);
+    QVERIFY(rows->firstRow() > 0);
+    QCOMPARE(storeRowAtTop(), wanted);
+    for (int step = 0; step < 100 && rows->firstRow() + rows->rowCount() < total; ++step)
+        bar->setValue(bar->maximum());
+    QCOMPARE(rows->firstRow() + rows->rowCount(), total);
+    table->scrollToBottom();
+    QCOMPARE(window->storeIndexOf(table->indexAt(QPoint(1, table->viewport()->height() - 2))).row(), total - 1);
+    QCOMPARE(rows->data(rows->index(rows->rowCount() - 1, 0)).toString(),
+             window->logStore()->index(total - 1, 0).data().toString());
+
+    // The table cursor brings the window back to the row of its time.
+    window->enableTableCursor(true);
+    window->setTablePos(20.0);
+    QCOMPARE(window->storeIndexOf(table->currentIndex()).row(), 20);
+    QCOMPARE(table->currentIndex().row(), 20 - rows->firstRow());
+    window->setTablePos(870.0);
+    QCOMPARE(window->storeIndexOf(table->currentIndex()).row(), 870);
+    QVERIFY(table->visualRect(table->currentIndex()).intersects(table->viewport()->rect()));
+    // A row chosen in a moved window puts the cursor at that row's time.
+    const int chosen = rows->firstRow() + 10;
+    table->setCurrentIndex(rows->index(10, 0));
+    QCOMPARE(window->tableCursorItem()->cursorPos(), double(chosen));
+}
+
+// With a type filter the window runs over the rows the filter keeps: 100 of
+// its 600, then, the filter taken away, over the log's 1,200 again.
+void TestLogWindow::tableWindowOverTheTypeFilter()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(40, "VAL", "Qf", "TimeUS,V");
+    w.fmt(41, "OTH", "Qf", "TimeUS,W");
+    for (int i = 0; i < 600; ++i) {
+        w.data(40, "Qf", {micros(i), float(i)});
+        w.data(41, "Qf", {micros(i + 0.5), float(-i)});
+    }
+    const QString path = writeLog(dir, QStringLiteral("two.bin"), w.bytes);
+    std::unique_ptr<LogAnalysis> window(new LogAnalysis());
+    window->setTableWindowRows(100);
+    window->loadLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QSharedPointer<LogdataStorage> store = window->logStore();
+    QCOMPARE(store->rowCount(), 1200);
+    QTableView *table = window->form().tableWidget;
+    TableRowWindow *rows = window->tableShownModel();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTreeWidget *list = window->form().filterSelectTreeWidget;
+    auto tick = [list](const QString &type, bool on) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(0) == type)
+                list->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        }
+    };
+    tick(QStringLiteral("OTH"), false);
+    window->form().filterAcceptPushButton->click();
+    QCOMPARE(window->tableModel()->rowCount(), 600);
+    QCOMPARE(table->model(), rows);
+    QCOMPARE(rows->rowCount(), 100);
+    QCOMPARE(rows->firstRow(), 0);
+    const auto typeOf = [&](const QModelIndex &shown) {
+        return store->index(window->storeIndexOf(shown).row(), 1).data().toString();
+    };
+    QCOMPARE(typeOf(rows->index(0, 0)), QStringLiteral("VAL"));
+    // Scrolled on to the end: the last row is the log's last VAL row.
+    QScrollBar *bar = table->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    for (int step = 0; step < 100 && rows->firstRow() + rows->rowCount() < 600; ++step)
+        bar->setValue(bar->maximum());
+    QCOMPARE(rows->firstRow() + rows->rowCount(), 600);
+    const QModelIndex last = rows->index(rows->rowCount() - 1, 0);
+    QCOMPARE(typeOf(last), QStringLiteral("VAL"));
+    QCOMPARE(window->storeIndexOf(last).row(), 1198);
+    // The filter taken away: the window starts again over the whole log.
+    tick(QStringLiteral("OTH"), true);
+    window->form().filterAcceptPushButton->click();
+    QCOMPARE(rows->firstRow(), 0);
+    QCOMPARE(rows->rowCount(), 100);
+    QCOMPARE(window->storeIndexOf(rows->index(1, 0)).row(), 1);
+    QCOMPARE(typeOf(rows->index(1, 0)), QStringLiteral("OTH"));
 }
 
 // On a 1366 x 768 screen the window lies within the screen with every part in

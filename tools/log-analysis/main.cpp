@@ -127,11 +127,10 @@ QString showFlightMap(LogAnalysis &window, const QList<int> &selections, const Q
     // is the last one.
     if (!window.form().msgDisplayCheckBox->isChecked())
         window.form().msgDisplayCheckBox->click();
-    QTableView *table = window.form().tableWidget;
-    const int rows = table->model() ? table->model()->rowCount() : 0;
+    const int rows = window.logStore()->rowCount();
     for (int row : selections) {
         if (rows > 0)
-            table->setCurrentIndex(table->model()->index(std::min(std::max(row, 0), rows - 1), 0));
+            window.chooseTableRow(std::min(std::max(row, 0), rows - 1));
         if (map->follower()) {
             const internals::PointLatLng at = map->follower()->Coord();
             std::printf("follower: %s %s %.17g\n", exact(at.Lat).constData(), exact(at.Lng).constData(),

@@ -472,10 +472,14 @@ TestCase {
         ask.okButtonClickSignal()
         var port = findChild(window, "mainWindowSerialPort")
         tryCompare(port, "opened", true)
+        bench.setNextLogs(3)
         verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
         answer("portConnectedMessage")
         var list = findChild(page, "binfilesMessageBox")
         tryCompare(list, "opened", true)
+        // The list it lands on is the vehicle's: its three logs, asked for
+        // once the link was confirmed.
+        tryCompare(findChild(list, "binListView"), "count", 3, kWait)
         compare(window.getCurrentViewName(), view)
         compare(pageOnView(), page)
         verify(!welcome().visible)
