@@ -84,11 +84,10 @@ const QHash<QString, QString> &walkedRequests()
         {QStringLiteral("map/core/HttpFetch.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
         {QStringLiteral("cloud/CloudRequest.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
         {QStringLiteral("firmware/FileDownloads.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
-        // Walked in their own suites, against the simulated cloud: refused,
-        // silent and failing answers, without a signal.
-        {QStringLiteral("cloud/InstallerLauncher.cpp"), QStringLiteral("tst_installerlauncher: refused, silence")},
-        {QStringLiteral("cloud/GCSLogs.cpp"),
-         QStringLiteral("tst_gcslogs: downloadRefused, failedUploadKeepsFiles, silentCloudAtExitSaysItsWait")},
+        {QStringLiteral("cloud/InstallerLauncher.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
+        // Its tracking-file download in the walk; its uploads (a nested wait
+        // that needs a sign-in) against the simulated cloud in tst_gcslogs.
+        {QStringLiteral("cloud/GCSLogs.cpp"), QStringLiteral("tst_packedreplies: requestWalk; tst_gcslogs")},
     };
     return requests;
 }

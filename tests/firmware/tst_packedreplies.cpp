@@ -3,8 +3,9 @@
 // against the real HTTP test peer serving packed (gzip, deflate), chunked,
 // endless and bomb bodies, whatever the station asked for. And the request
 // walk: every way the station sends an HTTP request (the internet probe,
-// tiles, the cloud, downloads) against no answer, a late answer, a refused
-// connection and a cut answer, with or without SIGTERM during the wait.
+// tiles, the cloud, downloads, the installer, the tracking file) against no
+// answer, a late answer, a refused connection and a cut answer, with or
+// without SIGTERM during the wait.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,12 +21,15 @@
 #include <QTcpServer>
 
 #include <csignal>
+#include <memory>
 
 #include "CloudRequest.h"
 #include "FileDownloads.h"
 #include "FirmwareServers.h"
+#include "GCSLogs.h"
 #include "HttpFetch.h"
 #include "HttpServer.h"
+#include "InstallerLauncher.h"
 #include "NetConnectivity.h"
 #include "OPMaps.h"
 #include "PackedZeros.h"
@@ -65,7 +69,7 @@ struct Outcome
 // The request walk. Each way the station sends a request, and each way the
 // outside world can fail it; its bound is shortened for the walk, and a
 // signal, when the row has one, comes while the request waits.
-enum class Site { Probe, Tile, Cloud, Download };
+enum class Site { Probe, Tile, Cloud, Download, Installer, TrackingFile };
 enum class Fault { NoAnswer, Late, Refused, Cut };
 constexpr int kWalkBoundMs = 600;
 constexpr int kSignalAfterMs = 150;
@@ -83,6 +87,8 @@ const QList<QPair<Site, QString>> &siteFiles()
         {Site::Tile, QStringLiteral("map/core/HttpFetch.cpp")},
         {Site::Cloud, QStringLiteral("cloud/CloudRequest.cpp")},
         {Site::Download, QStringLiteral("firmware/FileDownloads.cpp")},
+        {Site::Installer, QStringLiteral("cloud/InstallerLauncher.cpp")},
+        {Site::TrackingFile, QStringLiteral("cloud/GCSLogs.cpp")},
     };
     return files;
 }
@@ -109,12 +115,19 @@ class TestPackedReplies : public QObject
     QByteArray m_gzipBomb;
 
     // Every bound the walk meets, shortened, and the probe's page.
-    void writeWalkSettings(const QString &probeUrl)
+    void writeWalkSettings(const QString &probeUrl, int installerPort = 0)
     {
         QVERIFY(SettingsHandler::writeSettingsArray(QJsonArray {
             QJsonObject {{QString::fromLatin1(NetConnectivity::kProbeUrlKey), probeUrl}},
             QJsonObject {{QString::fromLatin1(ServerApiConfig::kRequestTimeoutKey), kWalkBoundMs}},
-            QJsonObject {{QString::fromLatin1(FirmwareServers::kTransferTimeoutKey), kWalkBoundMs}}}));
+            QJsonObject {{QString::fromLatin1(ServerApiConfig::kSchemeKey), QStringLiteral("http")}},
+            QJsonObject {{QString::fromLatin1(FirmwareServers::kTransferTimeoutKey), kWalkBoundMs}},
+            QJsonObject {{QString::fromLatin1(InstallerLauncher::kSchemeKey), QStringLiteral("http")}},
+            QJsonObject {{QString::fromLatin1(InstallerLauncher::kHostKey), QStringLiteral("127.0.0.1")}},
+            QJsonObject {{QString::fromLatin1(InstallerLauncher::kPortKey), installerPort ? installerPort : 1}},
+            // Any key: no answer of the walk comes as far as its check.
+            QJsonObject {{QString::fromLatin1(InstallerLauncher::kPublicKeyKey),
+                          QString::fromLatin1(QByteArray(32, 'k').toBase64())}}}));
     }
 
     // A signal ends every event loop and lets Qt start no new one until the
@@ -191,6 +204,8 @@ private slots:
         // answers.
         quitOnTerminationSignals(qApp);
         startIsOver();
+        // The installer lands in the Downloads of a home of the suite's own.
+        qputenv("HOME", m_dir.path().toLocal8Bit());
         m_server.setReply("/up", HttpServer::Reply {200, {}, {}, "up"});
         writeWalkSettings(m_server.baseUrl() + QStringLiteral("/up"));
         ServerApiConfig::instance()->resetFromSettings();
@@ -278,7 +293,8 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<bool>("signal");
         const QList<QPair<Site, const char *>> sites {
-            {Site::Probe, "probe"}, {Site::Tile, "tile"}, {Site::Cloud, "cloud"}, {Site::Download, "download"}};
+            {Site::Probe, "probe"},         {Site::Tile, "tile"},           {Site::Cloud, "cloud"},
+            {Site::Download, "download"},   {Site::Installer, "installer"}, {Site::TrackingFile, "tracking file"}};
         const QList<QPair<Fault, const char *>> faults {
             {Fault::NoAnswer, "no answer"}, {Fault::Late, "late answer"}, {Fault::Refused, "refused"},
             {Fault::Cut, "cut answer"}};
@@ -316,14 +332,22 @@ private slots:
             break;
         case Fault::Refused: break;
         }
-        const QByteArray path = "/walk/" + QByteArray::number(site) + "/" + QByteArray::number(fault);
+        // The installer's address has a path of its own.
+        const QByteArray path = Site(site) == Site::Installer
+            ? InstallerLauncher::downloadUrl().path().toLatin1()
+            : "/walk/" + QByteArray::number(site) + "/" + QByteArray::number(fault) + "/walk.json";
         m_server.setReply(path, reply);
         m_server.clearRequests();
         const QString url = Fault(fault) == Fault::Refused
             ? QStringLiteral("http://127.0.0.1:%1%2").arg(closedPort()).arg(QString::fromLatin1(path))
             : m_server.baseUrl() + QString::fromLatin1(path);
-        const QString target = m_dir.filePath(QStringLiteral("walk.json"));
+        const QString target = Site(site) == Site::Installer     ? InstallerLauncher::targetPath()
+                               : Site(site) == Site::TrackingFile ? GCSLogs::trackingFolder() + QStringLiteral("/walk.json")
+                                                                  : m_dir.filePath(QStringLiteral("walk.json"));
         QFile::remove(target);
+        if (Site(site) == Site::Installer)
+            writeWalkSettings(m_server.baseUrl() + QStringLiteral("/up"),
+                              Fault(fault) == Fault::Refused ? closedPort() : m_server.port());
 
         if (Site(site) == Site::Probe)
             writeWalkSettings(url);
@@ -338,7 +362,9 @@ private slots:
         int ends = 0;
         bool taken = false;
         QString words;
-        QObject *owner = nullptr;
+        // What owns a request the event loop carries; gone with the row, as
+        // at the close, whatever the row's end.
+        std::unique_ptr<QObject> owner;
         switch (Site(site)) {
         case Site::Probe: {
             NetConnectivity *probe = NetConnectivity::getInstance();
@@ -358,16 +384,16 @@ private slots:
         }
         case Site::Cloud:
         case Site::Download: {
-            owner = new QObject;
+            owner.reset(new QObject);
             if (Site(site) == Site::Cloud) {
-                sendCloudRequest("GET", QUrl(url), QByteArray(), QByteArray(), owner, [&](QNetworkReply *r) {
+                sendCloudRequest("GET", QUrl(url), QByteArray(), QByteArray(), owner.get(), [&](QNetworkReply *r) {
                     const QByteArray body = r->readAll();
                     words = cloudAnswerProblem(r, body);
                     taken = words.isEmpty() && body == answer;
                     ++ends;
                 });
             } else {
-                auto *downloads = new FileDownloads(owner);
+                auto *downloads = new FileDownloads(owner.get());
                 downloads->start(QUrl(url), target, FileDownloads::ResultHandler([&](const FileDownloads::Result &r) {
                                      taken = r.error.isEmpty();
                                      words = r.error;
@@ -379,10 +405,50 @@ private slots:
                 // The signal came first: the station's close destroys what
                 // owns the request (the event loop it ended saw it first).
                 QTRY_VERIFY(terminationAsked());
-                delete owner;
-                owner = nullptr;
+                owner.reset();
                 words = QStringLiteral("ended with its owner at the close");
             }
+            break;
+        }
+        case Site::Installer: {
+            // The singleton is what the station's close destroys.
+            InstallerLauncher *installer = InstallerLauncher::instance();
+            owner.reset(installer);
+            installer->setTimings(InstallerLauncher::Timings {kWalkBoundMs, 500, 120000});
+            connect(installer, &InstallerLauncher::processError, this, [&](const QString &error) {
+                words = error;
+                ++ends;
+            });
+            connect(installer, &InstallerLauncher::downloadCompleted, this, [&] {
+                taken = true;
+                ++ends;
+            });
+            installer->startUpdateWorkflow();
+            QTRY_VERIFY_WITH_TIMEOUT(ends > 0 || raised, kWalkEndCapMs);
+            if (ends == 0) {
+                QTRY_VERIFY(terminationAsked());
+                owner.reset();
+                words = QStringLiteral("ended with its owner at the close");
+            }
+            break;
+        }
+        case Site::TrackingFile: {
+            // Its words go to the log: a download the operator did not ask
+            // for, after a sign-in.
+            Warnings log;
+            GCSLogs *logs = GCSLogs::instance();
+            owner.reset(logs);
+            logs->downloadTrackingFileFromUrl(url);
+            QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(QLatin1String("tracking file")) || raised, kWalkEndCapMs);
+            words = log.text();
+            if (!words.isEmpty()) {
+                ++ends;
+            } else {
+                QTRY_VERIFY(terminationAsked());
+                owner.reset();
+                words = QStringLiteral("ended with its owner at the close");
+            }
+            taken = QFile::exists(target);
             break;
         }
         }
@@ -405,7 +471,10 @@ private slots:
         QVERIFY2(!QFile::exists(target), "nothing written from a dropped answer");
         if (Fault(fault) != Fault::Refused)
             QCOMPARE(m_server.requestCount(path), 1);
-        delete owner;
+        // The singletons go too, as at the close: the next row makes its own
+        // (and none runs its exit upload when the walk lets Qt start loops
+        // again).
+        owner.reset();
         if (signal)
             endSignal();
     }
