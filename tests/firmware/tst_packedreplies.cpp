@@ -365,6 +365,8 @@ private slots:
         // What owns a request the event loop carries; gone with the row, as
         // at the close, whatever the row's end.
         std::unique_ptr<QObject> owner;
+        std::function<bool()> ended = [&] { return ends > 0; };
+        std::unique_ptr<Warnings> log;
         switch (Site(site)) {
         case Site::Probe: {
             NetConnectivity *probe = NetConnectivity::getInstance();
@@ -400,14 +402,6 @@ private slots:
                                      ++ends;
                                  }));
             }
-            QTRY_VERIFY_WITH_TIMEOUT(ends > 0 || raised, kWalkEndCapMs);
-            if (ends == 0) {
-                // The signal came first: the station's close destroys what
-                // owns the request (the event loop it ended saw it first).
-                QTRY_VERIFY(terminationAsked());
-                owner.reset();
-                words = QStringLiteral("ended with its owner at the close");
-            }
             break;
         }
         case Site::Installer: {
@@ -424,33 +418,36 @@ private slots:
                 ++ends;
             });
             installer->startUpdateWorkflow();
-            QTRY_VERIFY_WITH_TIMEOUT(ends > 0 || raised, kWalkEndCapMs);
-            if (ends == 0) {
-                QTRY_VERIFY(terminationAsked());
-                owner.reset();
-                words = QStringLiteral("ended with its owner at the close");
-            }
             break;
         }
         case Site::TrackingFile: {
-            // Its words go to the log: a download the operator did not ask
-            // for, after a sign-in.
-            Warnings log;
+            // Its words go to the log (a download the operator did not ask
+            // for, after a sign-in), its answer to a file.
+            log.reset(new Warnings);
+            ended = [&] {
+                if (ends == 0 && log->text().contains(QLatin1String("tracking file"))) {
+                    words = log->text();
+                    ++ends;
+                }
+                return ends > 0;
+            };
             GCSLogs *logs = GCSLogs::instance();
             owner.reset(logs);
             logs->downloadTrackingFileFromUrl(url);
-            QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(QLatin1String("tracking file")) || raised, kWalkEndCapMs);
-            words = log.text();
-            if (!words.isEmpty()) {
-                ++ends;
-            } else {
+            break;
+        }
+        }
+        if (owner) {
+            QTRY_VERIFY_WITH_TIMEOUT(ended() || raised, kWalkEndCapMs);
+            if (!ended()) {
+                // The signal came first: the station's close destroys what
+                // owns the request (the event loop it ended saw it first).
                 QTRY_VERIFY(terminationAsked());
                 owner.reset();
                 words = QStringLiteral("ended with its owner at the close");
             }
-            taken = QFile::exists(target);
-            break;
-        }
+            if (Site(site) == Site::TrackingFile)
+                taken = QFile::exists(target);
         }
         const qint64 ms = waited.elapsed();
         QVERIFY2(ms < kWalkEndCapMs, qPrintable(QStringLiteral("the wait took %1 ms").arg(ms)));
