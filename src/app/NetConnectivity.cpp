@@ -1,5 +1,6 @@
 #include "NetConnectivity.h"
 
+#include "LocalStrings.h"
 #include "PlainBody.h"
 #include "SettingsHandler.h"
 
@@ -52,6 +53,12 @@ void NetConnectivity::setTimeLimitMs(int ms)
 int NetConnectivity::timeLimitMs()
 {
     return limitMs();
+}
+
+QString NetConnectivity::unreachableWords() const
+{
+    const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("noInternetConn"));
+    return m_lastProblem.isEmpty() ? words : QStringLiteral("%1 (%2)").arg(words, m_lastProblem);
 }
 
 QUrl NetConnectivity::probeUrl()

@@ -36,6 +36,9 @@ public:
     // wait ended before its answer because the station is closing); empty
     // when it counted.
     Q_INVOKABLE QString lastProblem() const { return m_lastProblem; }
+    // What a page says when the last probe did not count: the general
+    // words ("noInternetConn") and, after them, why.
+    Q_INVOKABLE QString unreachableWords() const;
 
     static QUrl probeUrl();
     // The probe's time limit; tests shorten it before the first use (the

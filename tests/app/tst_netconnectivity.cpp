@@ -120,6 +120,8 @@ private slots:
         NetConnectivity *probe = NetConnectivity::getInstance();
         QCOMPARE(probe->checkConnectivity(), reachable);
         QCOMPARE(probe->getNetworkAvailableFlag(), reachable);
+        // A probe that did not count says why.
+        QVERIFY2(probe->lastProblem().isEmpty() == reachable, qPrintable(probe->lastProblem()));
         if (answer != Refused) {
             QCOMPARE(m_server.requestCount("/probe"), 1);
             QCOMPARE(m_server.requests().constLast().header("Accept-Encoding"), QByteArray("identity"));
