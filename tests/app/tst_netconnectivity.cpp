@@ -17,7 +17,7 @@
 namespace {
 constexpr int kLimitMs = 400;
 
-enum Answer { Body, ErrorPage, EmptyErrorPage, Silence, Refused, Packed, Endless };
+enum Answer { Body, ErrorPage, EmptyErrorPage, Silence, Refused, Packed, Bomb, Endless };
 
 void writeProbeSetting(const QJsonValue &value)
 {
@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("refused port") << int(Refused) << false;
         // Read through the bounded reader: a body it refused is not taken.
         QTest::newRow("packed although asked plain") << int(Packed) << false;
+        // A megabyte on the line that inflates to a gibibyte: refused at its
+        // head, nothing inflated (bench_packedreplies has its memory).
+        QTest::newRow("gzip bomb") << int(Bomb) << false;
         QTest::newRow("endless body") << int(Endless) << false;
     }
 
@@ -106,6 +109,11 @@ private slots:
         case Packed:
             reply.headers = {{"Content-Encoding", "gzip"}};
             reply.body = packedZeros(64 * 1024 * 1024, 31);
+            break;
+        case Bomb:
+            reply.headers = {{"Content-Encoding", "gzip"}};
+            reply.body = packedZeros(1024ll * 1024 * 1024, 31);
+            QVERIFY(reply.body.size() < 2 * 1024 * 1024);
             break;
         case Endless: reply.body = QByteArray(64 * 1024, 'x'); reply.endless = true; break;
         default: break;
