@@ -39,6 +39,9 @@ Popup {
         storedDrones.map(function(d) { return d.label }))
     property var actionEntries: []
     property bool logsPresent: false
+    // Why the store could not be opened at the last refresh, in words; an
+    // empty list alone would read as a day without notifications.
+    property string storeProblem: ""
 
     readonly property var kinds: [
         { kind: "All", key: "notifKindAll" },
@@ -60,6 +63,7 @@ Popup {
     // Everything the page shows, read afresh.
     function refresh() {
         logsPresent = NotificationDownload.getIsLogsPresent()
+        storeProblem = NotificationDownload.storeProblem()
         var chosen = selectedDrone()
         storedDrones = FlightNotifications.storedDrones()
         var again = storedDrones.map(function(d) { return d.droneId }).indexOf(chosen)
@@ -134,6 +138,17 @@ Popup {
             objectName: "pageTitle"
             Layout.alignment: Qt.AlignHCenter
             text: page.text("notification")
+        }
+
+        Text {
+            objectName: "storeProblem"
+            Layout.fillWidth: true
+            visible: page.storeProblem !== ""
+            text: visible ? page.text("notifStoreNotOpen").arg(page.storeProblem) : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: StyleGlobalConsts.redColor()
+            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
         }
 
         RowLayout {
@@ -236,7 +251,7 @@ Popup {
                     Text {
                         objectName: "noNotifications"
                         anchors.centerIn: parent
-                        visible: notificationList.count === 0
+                        visible: notificationList.count === 0 && page.storeProblem === ""
                         text: page.text("notifNoRows")
                         textFormat: Text.PlainText
                         color: StyleGlobalConsts.getTextSecondaryColor()

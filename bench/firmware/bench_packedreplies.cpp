@@ -1,10 +1,12 @@
 // Peak memory of the station's readers of outside services (map tiles, the
-// cloud, firmware catalogues, firmware files) when the HTTP test peer answers
-// with a packed body (gzip, deflate), a chunked packed one, an endless plain
-// one or a 1 GiB gzip bomb. Each read runs in a fresh process of this
-// program, which prints how far its resident high-water mark (VmHWM) rose
-// above its resident size before the read; the figure to hold against is the
-// reader's limit for a plain body. Prints figures; it times nothing.
+// cloud, firmware catalogues, firmware files, the internet probe) when the
+// HTTP test peer answers with a packed body (gzip, deflate), a chunked packed
+// one, an endless plain one, a 1 GiB gzip bomb or a 10 GiB one (about 10 MB
+// on the line). Each read runs in a fresh process of this program, which
+// prints how far its resident high-water mark (VmHWM) rose above its
+// resident size before the read, and the process's whole peak (getrusage's
+// ru_maxrss); the figure to hold against is the reader's limit for a plain
+// body. Prints figures; it times nothing.
 //
 //   bench_packedreplies            the whole table
 //   bench_packedreplies --read READER URL TARGET   one read (used by the table)
@@ -14,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,13 +27,17 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/resource.h>
+
 #include "CloudRequest.h"
 #include "FileDownloads.h"
 #include "HttpFetch.h"
 #include "HttpServer.h"
+#include "NetConnectivity.h"
 #include "OPMaps.h"
 #include "PackedZeros.h"
 #include "PeakMemory.h"
+#include "SettingsHandler.h"
 
 namespace {
 
@@ -46,6 +55,7 @@ const ReaderKind kReaders[] = {
     {"cloud", kMaxCloudReplyBytes},
     {"catalogue", FileDownloads::kMaxDownloadBytes},
     {"firmware", FileDownloads::kMaxDownloadBytes},
+    {"probe", NetConnectivity::kMaxProbeBytes},
 };
 
 // Runs the event loop until done() holds or the wait ends.
@@ -73,6 +83,17 @@ QString readOnce(const QString &reader, const QString &url, const QString &targe
         return result.outcome == core::HttpResult::TooLarge
             ? QStringLiteral("too large: %1 bytes read").arg(result.bytesRead)
             : result.errorText;
+    }
+    if (reader == QLatin1String("probe")) {
+        // The probe reads its page from the settings file of the working
+        // folder (the target's), and gets the whole wait: what bounds it
+        // here is its byte limit, not its time limit.
+        QDir::setCurrent(QFileInfo(target).absolutePath());
+        SettingsHandler::writeSettingsArray(
+            QJsonArray {QJsonObject {{QString::fromLatin1(NetConnectivity::kProbeUrlKey), url}}});
+        NetConnectivity::setTimeLimitMs(kReadWaitMs);
+        return NetConnectivity::getInstance()->getNetworkAvailableFlag() ? QStringLiteral("counted as reachable")
+                                                                         : QStringLiteral("not counted (refused or no answer)");
     }
     if (reader == QLatin1String("cloud")) {
         QObject context;
@@ -110,7 +131,10 @@ int readerMain(const QString &reader, const QString &url, const QString &target)
     clear.close();
     QString words = readOnce(reader, url, target).simplified();
     const qint64 peak = (benchsupport::procStatusKb("VmHWM:") - before) * 1024;
-    std::printf("%lld %s\n", static_cast<long long>(peak), qPrintable(words.left(100)));
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%lld %lld %s\n", static_cast<long long>(peak), static_cast<long long>(usage.ru_maxrss) * 1024,
+                qPrintable(words.left(100)));
     return 0;
 }
 
@@ -125,6 +149,7 @@ int tableMain(const QString &self)
     const QByteArray gzip = packedZeros(128 * kMiB, 31);
     const QByteArray deflate = packedZeros(128 * kMiB, 15);
     const QByteArray bomb = packedZeros(1024 * kMiB, 31);
+    const QByteArray bigBomb = packedZeros(10240 * kMiB, 31);
     struct Shape
     {
         const char *name;
@@ -150,13 +175,21 @@ int tableMain(const QString &self)
     endless.endless = true;
     shapes.append({"endless", endless});
     shapes.append({"bomb", packed(bomb, "gzip", false)});
+    shapes.append({"bomb10g", packed(bigBomb, "gzip", false)});
+    // The same bomb from a host that does not say it packed it: the reader
+    // takes the bytes as they are, and so never inflates them.
+    HttpServer::Reply unsaid;
+    unsaid.body = bigBomb;
+    shapes.append({"unsaid10g", unsaid});
 
     std::printf("packed and endless replies: peak resident growth of the reading process\n");
     std::printf("(plain: 1 KiB, what any read costs; gzip and deflate: 128 MiB of zeros packed, %lld and "
-                "%lld bytes on the line; bomb: 1 GiB packed into %lld bytes)\n",
+                "%lld bytes on the line; bomb: 1 GiB packed into %lld bytes; bomb10g: 10 GiB packed into "
+                "%lld bytes; unsaid10g: the same bytes without Content-Encoding)\n",
                 static_cast<long long>(gzip.size()), static_cast<long long>(deflate.size()),
-                static_cast<long long>(bomb.size()));
-    std::printf("%-10s %-8s %12s %12s  %s\n", "reader", "body", "peak MiB", "limit MiB", "outcome");
+                static_cast<long long>(bomb.size()), static_cast<long long>(bigBomb.size()));
+    std::printf("%-10s %-9s %10s %12s %10s  %s\n", "reader", "body", "peak MiB", "maxrss MiB", "limit MiB",
+                "outcome");
     int failures = 0;
     for (const Shape &shape : qAsConst(shapes)) {
         for (const ReaderKind &reader : kReaders) {
@@ -175,11 +208,13 @@ int tableMain(const QString &self)
             child.waitForFinished(5000);
             const QString line = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
             const qint64 peak = line.section(QLatin1Char(' '), 0, 0).toLongLong();
-            const QString words = line.section(QLatin1Char(' '), 1);
+            const qint64 maxrss = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+            const QString words = line.section(QLatin1Char(' '), 2);
             if (!ended || line.isEmpty())
                 ++failures;
-            std::printf("%-10s %-8s %12.1f %12.1f  %s\n", reader.name, shape.name, double(peak) / kMiB,
-                        double(reader.limit) / kMiB, ended ? qPrintable(words) : "did not end");
+            std::printf("%-10s %-9s %10.1f %12.1f %10.1f  %s\n", reader.name, shape.name, double(peak) / kMiB,
+                        double(maxrss) / kMiB, double(reader.limit) / kMiB,
+                        ended ? qPrintable(words) : "did not end");
             std::fflush(stdout);
         }
     }

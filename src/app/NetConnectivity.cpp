@@ -1,5 +1,6 @@
 #include "NetConnectivity.h"
 
+#include "LocalStrings.h"
 #include "PlainBody.h"
 #include "SettingsHandler.h"
 
@@ -54,6 +55,12 @@ int NetConnectivity::timeLimitMs()
     return limitMs();
 }
 
+QString NetConnectivity::unreachableWords() const
+{
+    const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("noInternetConn"));
+    return m_lastProblem.isEmpty() ? words : QStringLiteral("%1 (%2)").arg(words, m_lastProblem);
+}
+
 QUrl NetConnectivity::probeUrl()
 {
     const QUrl fallback(QString::fromLatin1(kDefaultProbeUrl));
@@ -83,12 +90,37 @@ bool NetConnectivity::checkConnectivity()
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::UniqueConnection);
+    bool timedOut = false;
+    connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::UniqueConnection);
     limit.start(limitMs());
     if (!reply->isFinished())
         loop.exec();
-    // An answer the reader refused (packed, too large) was not taken.
-    m_networkAvailable = replyRefusal(reply).isEmpty() && reply->bytesAvailable() > 0;
+    // An answer the reader refused (packed, too large) was not taken. The
+    // loop ends otherwise only when the station is asked to end (a signal
+    // ends every event loop): what came by then is not taken either.
+    const QString refusal = replyRefusal(reply);
+    if (!refusal.isEmpty())
+        m_lastProblem = refusal;
+    else if (!reply->isFinished())
+        m_lastProblem = timedOut ? QStringLiteral("no answer from %1 within %2 s")
+                                       .arg(request.url().host())
+                                       .arg(qMax(1, (limitMs() + 999) / 1000))
+                                 : QStringLiteral("the wait for %1 ended before its answer: the station is closing")
+                                       .arg(request.url().host());
+    else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ProxyConnectionRefusedError)
+        // The connection failed: nothing (or a cut part) came, and a cut
+        // answer proves no more than a middle box that gave up.
+        m_lastProblem = QStringLiteral("%1: %2").arg(request.url().host(), reply->errorString());
+    else if (reply->bytesAvailable() == 0)
+        m_lastProblem = reply->error() != QNetworkReply::NoError
+            ? QStringLiteral("%1: %2").arg(request.url().host(), reply->errorString())
+            : QStringLiteral("%1 answered with nothing").arg(request.url().host());
+    else
+        m_lastProblem.clear();
+    m_networkAvailable = m_lastProblem.isEmpty();
     return m_networkAvailable;
 }

@@ -31,6 +31,14 @@ public:
     Q_INVOKABLE bool checkConnectivity();
     // The answer of the last probe, without probing.
     Q_INVOKABLE bool getNetworkAvailableFlag() const { return m_networkAvailable; }
+    // Why the last probe did not count, in words (no answer within the
+    // limit, the connection's own error, the bounded reader's refusal, a
+    // wait ended before its answer because the station is closing); empty
+    // when it counted.
+    Q_INVOKABLE QString lastProblem() const { return m_lastProblem; }
+    // What a page says when the last probe did not count: the general
+    // words ("noInternetConn") and, after them, why.
+    Q_INVOKABLE QString unreachableWords() const;
 
     static QUrl probeUrl();
     // The probe's time limit; tests shorten it before the first use (the
@@ -42,4 +50,5 @@ private:
     explicit NetConnectivity(QObject *parent = nullptr);
     static NetConnectivity *s_instance;
     bool m_networkAvailable = false;
+    QString m_lastProblem;
 };

@@ -380,7 +380,7 @@ QString othersStoreProblem(const QString &file)
         const QFileInfo part(file + suffix);
         if (part.isFile() && !part.isWritable() && part.ownerId() != uint(::geteuid()))
             return QStringLiteral("%1 belongs to the user %2 and cannot be written by this one")
-                .arg(part.fileName(), part.owner().isEmpty() ? QString::number(part.ownerId()) : part.owner());
+                .arg(file + suffix, part.owner().isEmpty() ? QString::number(part.ownerId()) : part.owner());
     }
     return QString();
 }
@@ -464,7 +464,7 @@ Outcome keepAsideIfUnusable(const Spec &spec)
     bool othersFile = false;
     outcome.problem = judgeFile(spec, &outcome.unchecked, &othersFile);
     if (othersFile) {
-        outcome.problem = QStringLiteral("%1: %2; it is left as it is").arg(spec.file, outcome.problem);
+        outcome.problem += QStringLiteral("; it is left as it is");
         qWarning().noquote() << QStringLiteral("The %1 is not opened: %2").arg(spec.what, outcome.problem);
         return outcome;
     }

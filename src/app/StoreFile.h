@@ -102,8 +102,9 @@ using StepHook = std::function<void(const QString &step, const QString &file)>;
 void setStepHook(StepHook hook);
 void atStep(const QString &step, const QString &file);
 
-// Why file (or a companion) is another user's that this one may not write;
-// empty when it is not.
+// Why file (or a companion) is another user's that this one may not write,
+// in words that begin with the part's path as file gives it; empty when it
+// is not.
 QString othersStoreProblem(const QString &file);
 
 // The companions SQLite keeps beside a database file.

@@ -173,16 +173,16 @@ UseLock::Turn UseLock::acquire()
         if (S_ISDIR(there.st_mode))
             // No program makes a folder of a lock: nobody can hold it, and
             // nothing can be shared through it until it is gone.
-            m_problem = QStringLiteral("its lock file %1 is a folder, not a lock file; the store is not opened "
-                                       "until that folder is removed or renamed")
+            m_problem = QStringLiteral("cannot be opened: its lock file %1 is a folder, not a lock file; the "
+                                       "store is not opened until that folder is removed or renamed")
                             .arg(m_path);
         else if (!halfKept.isEmpty())
             m_problem = QStringLiteral("%1 (its lock file %2 cannot be opened for writing either: %3)")
                             .arg(halfKept.mid(m_store.size() + 1), m_path,
                                  QString::fromLocal8Bit(std::strerror(error)));
         else
-            m_problem = QStringLiteral("its lock file %1 cannot be opened for writing by this user (%2), so it "
-                                       "may be in use by another; it is left as it is")
+            m_problem = QStringLiteral("cannot be shared: its lock file %1 cannot be opened for writing by this "
+                                       "user (%2), so it may be in use by another; it is left as it is")
                             .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
         return Turn::Refused;
     }
@@ -293,7 +293,7 @@ bool openShared(UseLock &lock, const Spec &spec, const std::function<bool()> &op
         // a word and every write would fail.
         why = othersStoreProblem(spec.file);
         if (!why.isEmpty()) {
-            why = QStringLiteral("%1: %2; it is left as it is").arg(spec.file, why);
+            why += QStringLiteral("; it is left as it is");
             qWarning().noquote() << QStringLiteral("The %1 is not opened: %2").arg(spec.what, why);
         } else {
             opened = open();

@@ -139,6 +139,11 @@ QString cloudAnswerProblem(QNetworkReply *reply, const QByteArray &body)
         break;
     }
     const int status = cloudReplyStatus(reply);
+    // A connection that failed after the head came: the answer was cut (or
+    // did not end within the limit), not another page.
+    if (status != 0 && reply->error() != QNetworkReply::NoError
+        && reply->error() < QNetworkReply::ProxyConnectionRefusedError)
+        return text("cloudAnswerCut").arg(reply->errorString());
     if (status == 0) {
         if (reply->error() == QNetworkReply::NoError)
             return QString();

@@ -43,7 +43,8 @@ void sendCloudMultipart(const QUrl &url, const QByteArray &authorization, QHttpM
 // LocalStrings); empty when the cloud answered with a body of its own. Said
 // where the operator acted, instead of taking the answer for a refusal:
 // refused by the bounded reader (packed, too large), no answer within the
-// limit, a closed port, another failure of the connection, or a page that is
+// limit, a closed port, an answer cut before its end, another failure of
+// the connection, or a page that is
 // not the cloud's (a 2xx answer whose body is not JSON: what a captive
 // portal sends in its place).
 QString cloudAnswerProblem(QNetworkReply *reply, const QByteArray &body);

@@ -53,6 +53,12 @@ bool NotificationDownload::getIsLogsPresent()
     return m_flag;
 }
 
+QString NotificationDownload::storeProblem() const
+{
+    const databaseoperations *store = databaseoperations::instance();
+    return store->isOpen() ? QString() : store->lastOpenError();
+}
+
 QString NotificationDownload::getJSONFile(QString url)
 {
     const QUrl parsed(url);

@@ -36,6 +36,11 @@ public:
     // and kind, whatever a page's view shows), how many, and where.
     Q_INVOKABLE int lastRowCount() const { return m_rows; }
     Q_INVOKABLE QString lastPath() const { return m_path; }
+    // Why the notification store is not open (its lock cannot be taken,
+    // another user's file, a key that cannot be read...), in words, for the
+    // page that lists and exports it; empty while it is open. Read after a
+    // call that tried to open it (getIsLogsPresent, an export).
+    Q_INVOKABLE QString storeProblem() const;
 
     bool exportToCsv(const QString &path);
     // One CSV field as the export writes it.

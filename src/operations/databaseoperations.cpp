@@ -174,8 +174,7 @@ bool databaseoperations::openDatabase()
         // in its own words, not as SQLite's "unable to open database file".
         const QString others = storefile::othersStoreProblem(QString::fromLatin1(kFileName));
         if (!others.isEmpty())
-            m_lastError = QStringLiteral("%1: %2, and another station has it open now; it is left as it is")
-                              .arg(QString::fromLatin1(kFileName), others);
+            m_lastError = others + QStringLiteral(", and another station has it open now; it is left as it is");
         else
             opened = openOnce(key);
     } else if (!m_refusedState.isEmpty() && m_refusedState == fileState()) {

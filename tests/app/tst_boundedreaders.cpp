@@ -73,6 +73,25 @@ bool boundedInTime(const QString &text)
     return text.contains(timer);
 }
 
+// Every file that sends HTTP requests and the walk of those requests (no
+// answer, a late answer, refused, cut; SIGTERM during the wait or none),
+// named as "suite: test". A file that sends requests and is not here fails
+// the scan: a new way to send a request is walked before it lands.
+const QHash<QString, QString> &walkedRequests()
+{
+    static const QHash<QString, QString> requests {
+        {QStringLiteral("app/NetConnectivity.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
+        {QStringLiteral("map/core/HttpFetch.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
+        {QStringLiteral("cloud/CloudRequest.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
+        {QStringLiteral("firmware/FileDownloads.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
+        {QStringLiteral("cloud/InstallerLauncher.cpp"), QStringLiteral("tst_packedreplies: requestWalk")},
+        // Its tracking-file download in the walk; its uploads (a nested wait
+        // that needs a sign-in) against the simulated cloud in tst_gcslogs.
+        {QStringLiteral("cloud/GCSLogs.cpp"), QStringLiteral("tst_packedreplies: requestWalk; tst_gcslogs")},
+    };
+    return requests;
+}
+
 // The nested waits on the outside world and the suite that walks each.
 const QHash<QString, QString> &walkedWaits()
 {
@@ -143,14 +162,16 @@ private slots:
         QVERIFY(readers >= 5);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
-    // Every nested wait and every request is bounded in time, and every
-    // nested wait is one the suites walk.
+    // Every nested wait and every request is bounded in time, every nested
+    // wait is one the suites walk, and every file that sends requests is one
+    // the request walk covers.
     void everyOutsideWaitIsBoundedAndWalked()
     {
         const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
         QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
         QStringList faults;
         QSet<QString> found;
+        QSet<QString> sending;
         while (it.hasNext()) {
             const QString path = it.next();
             const QString name = path.mid(root.size() + 1);
@@ -164,12 +185,21 @@ private slots:
                 if (!walkedWaits().contains(name))
                     faults << name + QStringLiteral(": a nested wait no suite walks (add it to the table with its suite)");
             }
+            if (requests) {
+                sending.insert(name);
+                if (!walkedRequests().contains(name))
+                    faults << name + QStringLiteral(": sends HTTP requests no walk covers (add them to the request walk)");
+            }
             if ((nestedWait || requests) && !boundedInTime(text))
                 faults << name + QStringLiteral(": a wait without a time limit");
         }
         for (auto w = walkedWaits().begin(); w != walkedWaits().end(); ++w) {
             if (!found.contains(w.key()))
                 faults << w.key() + QStringLiteral(": in the table, but no nested wait is there any more");
+        }
+        for (auto w = walkedRequests().begin(); w != walkedRequests().end(); ++w) {
+            if (!sending.contains(w.key()))
+                faults << w.key() + QStringLiteral(": in the request walk's table, but it sends no request any more");
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }

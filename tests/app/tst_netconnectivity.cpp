@@ -17,7 +17,7 @@
 namespace {
 constexpr int kLimitMs = 400;
 
-enum Answer { Body, ErrorPage, EmptyErrorPage, Silence, Refused, Packed, Endless };
+enum Answer { Body, ErrorPage, EmptyErrorPage, Silence, Refused, Packed, Bomb, Endless };
 
 void writeProbeSetting(const QJsonValue &value)
 {
@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("refused port") << int(Refused) << false;
         // Read through the bounded reader: a body it refused is not taken.
         QTest::newRow("packed although asked plain") << int(Packed) << false;
+        // A megabyte on the line that inflates to a gibibyte: refused at its
+        // head, nothing inflated (bench_packedreplies has its memory).
+        QTest::newRow("gzip bomb") << int(Bomb) << false;
         QTest::newRow("endless body") << int(Endless) << false;
     }
 
@@ -107,6 +110,11 @@ private slots:
             reply.headers = {{"Content-Encoding", "gzip"}};
             reply.body = packedZeros(64 * 1024 * 1024, 31);
             break;
+        case Bomb:
+            reply.headers = {{"Content-Encoding", "gzip"}};
+            reply.body = packedZeros(1024ll * 1024 * 1024, 31);
+            QVERIFY(reply.body.size() < 2 * 1024 * 1024);
+            break;
         case Endless: reply.body = QByteArray(64 * 1024, 'x'); reply.endless = true; break;
         default: break;
         }
@@ -120,6 +128,8 @@ private slots:
         NetConnectivity *probe = NetConnectivity::getInstance();
         QCOMPARE(probe->checkConnectivity(), reachable);
         QCOMPARE(probe->getNetworkAvailableFlag(), reachable);
+        // A probe that did not count says why.
+        QVERIFY2(probe->lastProblem().isEmpty() == reachable, qPrintable(probe->lastProblem()));
         if (answer != Refused) {
             QCOMPARE(m_server.requestCount("/probe"), 1);
             QCOMPARE(m_server.requests().constLast().header("Accept-Encoding"), QByteArray("identity"));

@@ -111,4 +111,11 @@ inline QString fileHolding(const QString &folder, const QByteArray &text)
     return QString();
 }
 
+// The file's bytes; empty when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace CloudTest

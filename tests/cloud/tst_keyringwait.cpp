@@ -48,6 +48,40 @@ Call callKeyring(bool write)
     return call;
 }
 
+// A session bus that takes every connection and says nothing until
+// hangUp(): the keyring's answer comes only then, late. It is the session's
+// bus (DBUS_SESSION_BUS_ADDRESS) while it lives.
+class SilentBus
+{
+public:
+    explicit SilentBus(const QString &socketPath)
+    {
+        QLocalServer::removeServer(socketPath);
+        m_listening = m_bus.listen(socketPath);
+        QObject::connect(&m_bus, &QLocalServer::newConnection, &m_bus, [this] {
+            while (QLocalSocket *peer = m_bus.nextPendingConnection())
+                m_held << peer;
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toLocal8Bit());
+    }
+    ~SilentBus() { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+    bool listening() const { return m_listening; }
+    // The late answer: the bus hangs up on every caller.
+    void hangUp()
+    {
+        for (const QPointer<QLocalSocket> &peer : qAsConst(m_held)) {
+            if (peer)
+                peer->abort();
+        }
+        m_bus.close();
+    }
+
+private:
+    QLocalServer m_bus;
+    QList<QPointer<QLocalSocket>> m_held;
+    bool m_listening = false;
+};
+
 } // namespace
 
 class TestKeyringWait : public QObject
@@ -133,16 +167,8 @@ private slots:
     void silentBusLateAnswer()
     {
         QFETCH(bool, write);
-        QLocalServer bus;
-        const QString socketPath = m_dir.filePath(QStringLiteral("silent-bus"));
-        QLocalServer::removeServer(socketPath);
-        QVERIFY(bus.listen(socketPath));
-        QList<QPointer<QLocalSocket>> held;
-        connect(&bus, &QLocalServer::newConnection, &bus, [&] {
-            while (QLocalSocket *peer = bus.nextPendingConnection())
-                held << peer;
-        });
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toLocal8Bit());
+        SilentBus bus(m_dir.filePath(QStringLiteral("silent-bus")));
+        QVERIFY(bus.listening());
 
         CloudTest::LogCatcher log;
         const Call first = callKeyring(write);
@@ -155,16 +181,10 @@ private slots:
         QVERIFY(second.ticks > 0);
         QVERIFY(SkyholdLoginSecrets::jobsUnderWay() > 0);
 
-        // The late answer: the bus hangs up on every caller.
-        for (const QPointer<QLocalSocket> &peer : qAsConst(held)) {
-            if (peer)
-                peer->abort();
-        }
-        bus.close();
+        bus.hangUp();
         QTRY_COMPARE_WITH_TIMEOUT(SkyholdLoginSecrets::jobsUnderWay(), 0, 60000);
         // Nothing of the dropped answers reached the wait's words.
         QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringNoAnswer"));
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     // A signal while the keyring is silent: the station's handler ends every
@@ -174,28 +194,15 @@ private slots:
     // without one.
     void signalMeanwhile()
     {
-        QLocalServer bus;
-        const QString socketPath = m_dir.filePath(QStringLiteral("silent-bus-2"));
-        QLocalServer::removeServer(socketPath);
-        QVERIFY(bus.listen(socketPath));
-        QList<QPointer<QLocalSocket>> held;
-        connect(&bus, &QLocalServer::newConnection, &bus, [&] {
-            while (QLocalSocket *peer = bus.nextPendingConnection())
-                held << peer;
-        });
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.toLocal8Bit());
+        SilentBus bus(m_dir.filePath(QStringLiteral("silent-bus-2")));
+        QVERIFY(bus.listening());
         SkyholdLoginSecrets::setWaitMs(60000);
         QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
         QVERIFY(!SkyholdLoginSecrets::store(QStringLiteral("walk"), QStringLiteral("never-kept-8c1")));
         QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringWaitEnded"));
-        for (const QPointer<QLocalSocket> &peer : qAsConst(held)) {
-            if (peer)
-                peer->abort();
-        }
-        bus.close();
+        bus.hangUp();
         QTRY_COMPARE_WITH_TIMEOUT(SkyholdLoginSecrets::jobsUnderWay(), 0, 60000);
         QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringWaitEnded"));
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     // The desktop's usual bus socket is named explicitly, so the D-Bus

@@ -59,11 +59,7 @@ QMap<QString, Store> stores()
     };
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using CloudTest::readFile;
 
 } // namespace
 

@@ -87,6 +87,23 @@ class TestFileBackup : public QObject
         QVERIFY(writeFile("board_info.json", QJsonDocument(info).toJson()));
     }
 
+    // Opens the link again when a case before closed it and waits for its
+    // parameters, then gives it the drone id when one is named; false when
+    // they did not come.
+    bool reopenLink(const QString &droneId = QString())
+    {
+        MySerialPort *link = MySerialPort::getInstance();
+        if (link->isSerialPortOpen())
+            return true;
+        QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
+        link->openSerialPort();
+        if (!done.wait(kWait))
+            return false;
+        if (!droneId.isEmpty())
+            link->setDroneIdProperty(droneId);
+        return true;
+    }
+
     void settle()
     {
         QTRY_COMPARE_WITH_TIMEOUT(fm()->operation(), int(FileManager::Idle), kWait);
@@ -603,12 +620,7 @@ private slots:
         QFETCH(QString, card);
         QFETCH(QString, words);
         MySerialPort *link = MySerialPort::getInstance();
-        if (!link->isSerialPortOpen()) {
-            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-            link->openSerialPort();
-            QVERIFY(done.wait(kWait));
-            link->setDroneIdProperty(QStringLiteral("OX-BACKUP_1"));
-        }
+        QVERIFY(reopenLink(QStringLiteral("OX-BACKUP_1")));
         settle();
         const QByteArray fram = pattern(32768, 81);
         writePieces(pattern(4000, 80), fram, boardInfo());
@@ -668,11 +680,7 @@ private slots:
             QCOMPARE(m_commander->framWritten(), QByteArray());
         }
         // The next case finds the link as the suite keeps it.
-        if (!link->isSerialPortOpen()) {
-            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-            link->openSerialPort();
-            QVERIFY(done.wait(kWait));
-        }
+        QVERIFY(reopenLink());
         link->setDroneIdProperty(QStringLiteral("OX-BACKUP_1"));
     }
 
@@ -690,11 +698,7 @@ private slots:
         QFETCH(bool, upload);
         QFETCH(QString, words);
         MySerialPort *link = MySerialPort::getInstance();
-        if (!link->isSerialPortOpen()) {
-            QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
-            link->openSerialPort();
-            QVERIFY(done.wait(kWait));
-        }
+        QVERIFY(reopenLink());
         settle();
         QVERIFY(srv()->putFile("TESK/FIRM_BKP/main_firm.bin", pattern(20000, 41)));
         // The FRAM image as the station sends it: taken from a backup file

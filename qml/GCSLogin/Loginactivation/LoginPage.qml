@@ -86,7 +86,7 @@ Rectangle {
         }
         busy = true
         if (!NetConnectivity.checkConnectivity()) {
-            fail("noInternetConn")
+            failWith(NetConnectivity.unreachableWords())
             return
         }
         // The tracked parameters start from the template at every sign-in.

@@ -30,7 +30,11 @@ Popup {
     }
 
     function say(key, isError) {
-        message = text(key)
+        sayWords(text(key), isError)
+    }
+
+    function sayWords(words, isError) {
+        message = words
         messageIsError = isError
     }
 
@@ -61,7 +65,7 @@ Popup {
             return
         }
         if (!NetConnectivity.checkConnectivity()) {
-            say("noInternetConn", true)
+            sayWords(NetConnectivity.unreachableWords(), true)
             return
         }
         verifying = true
@@ -70,7 +74,7 @@ Popup {
 
     function resend() {
         if (!NetConnectivity.checkConnectivity()) {
-            say("noInternetConn", true)
+            sayWords(NetConnectivity.unreachableWords(), true)
             return
         }
         codeField.text = ""

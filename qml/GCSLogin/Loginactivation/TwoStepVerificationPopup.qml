@@ -34,7 +34,7 @@ Popup {
     function send() {
         message = ""
         if (!NetConnectivity.checkConnectivity()) {
-            message = text("noInternetConn")
+            message = NetConnectivity.unreachableWords()
             return
         }
         sending = true

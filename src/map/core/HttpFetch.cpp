@@ -92,6 +92,11 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
     loop.exec();
 
     abortPoll.stop();
+    // The loop ends otherwise only when the program is asked to end (a
+    // signal ends every event loop): an answer not finished by then is not
+    // taken, whatever part of it came.
+    if (!aborted && !tooLarge && !packed && timer.isActive() && !reply->isFinished())
+        aborted = true;
     if (aborted || tooLarge || packed || !timer.isActive()) {
         result.outcome = aborted    ? HttpResult::Aborted
                          : packed   ? HttpResult::Packed

@@ -23,7 +23,7 @@ struct HttpResult
     enum Outcome {
         NotSent,  // no URL: nothing was requested
         TimedOut, // the limit passed first; the request was dropped
-        Aborted,  // AbortAllFetches() came first; the request was dropped
+        Aborted,  // AbortAllFetches() came first, or a signal ended the wait; dropped
         TooLarge, // the body (or its announced length) passed maxBytes; dropped
         Packed,   // the body came packed (gzip, deflate) though asked plain; dropped
         Failed,   // the reply ended with an error (connection, HTTP status)

@@ -114,6 +114,11 @@ TestCase {
             var words = window.text(data.key)
             var start = words.substring(0, words.indexOf("%1"))
             tryVerify(function() { return message.text.indexOf(start) === 0 }, kWait, message.text)
+        } else if (data.offline) {
+            // The general words, then why the probe did not count.
+            tryVerify(function() { return message.text.indexOf(window.text(data.key) + " (") === 0 }, kWait,
+                      message.text)
+            verify(message.text.indexOf("127.0.0.1: Connection refused)") > 0, message.text)
         } else {
             tryCompare(message, "text", window.text(data.key), kWait)
         }

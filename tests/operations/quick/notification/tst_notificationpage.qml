@@ -172,6 +172,43 @@ Item {
             compare(shownTexts(), ["Other drone's own", "Vehicle armed", "GPS glitch", "Low battery"])
         }
 
+        // A store that cannot be used is said on the page, in the store's
+        // words, not shown as a day without notifications; the page reads
+        // the rows again once it can.
+        function test_5c_storeNotUsable_data() {
+            return [
+                { tag: "lock file is a folder", fault: "lock folder", words: "is a folder, not a lock file" },
+                { tag: "another user's store", fault: "other user",
+                  words: "belongs to the user root and cannot be written by this one" },
+                { tag: "another user's open store", fault: "other user open",
+                  words: "and another station has it open now" }
+            ]
+        }
+
+        function test_5c_storeNotUsable(data) {
+            var problem = child("storeProblem")
+            verify(!problem.visible)
+            var cannot = bench.spoil(data.fault)
+            if (cannot !== "") {
+                bench.mend(data.fault)
+                skip(cannot)
+            }
+            page.refresh()
+            bench.mend(data.fault)
+            verify(problem.visible)
+            verify(problem.text.indexOf(LocalStrings.getLocalTextValue("notifStoreNotOpen").arg("")) === 0,
+                   problem.text)
+            verify(problem.text.indexOf(data.words) > 0, problem.text)
+            compare(problem.textFormat, Text.PlainText)
+            compare(child("notificationList").count, 0)
+            verify(!child("noNotifications").visible)
+            verify(!child("downloadButton").visible)
+
+            page.refresh()
+            verify(!problem.visible)
+            compare(shownTexts(), ["Other drone's own", "Vehicle armed", "GPS glitch", "Low battery"])
+        }
+
         function test_6_screenshot() {
             if (bench.shotDir() === "")
                 skip("no SKYHOLD_SHOT_DIR")
