@@ -62,6 +62,7 @@ void Vehicle::forget()
     m_armed = -1;
     m_uid = 0;
     m_answeredDroneId.clear();
+    m_identityAsked = 0;
     m_declaredEncoding = -1;
     m_sinceHeartbeat.invalidate();
     m_beatMs = 0;

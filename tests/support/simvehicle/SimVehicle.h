@@ -80,6 +80,11 @@ public:
 
     // Identity and framing of the frames it sends.
     void setIds(uint8_t systemId, uint8_t componentId);
+    // A write of its system id parameter moves it to that id, as an
+    // autopilot does: ArduPilot's SYSID_THISMAV at once (its echo comes
+    // from the new id), PX4's MAV_SYS_ID at its next start. Off by default,
+    // for the suites that write the name as any other value.
+    void setTakesSystemIdWrites(bool on) { m_takesSystemIdWrites = on; }
     uint8_t systemId() const { return m_systemId; }
     uint8_t componentId() const { return m_componentId; }
     void setMavlinkVersion(int version) { m_sendV1 = (version == 1); }
@@ -365,6 +370,12 @@ public:
     // One way of the link lost: nothing the station sends reaches it (not
     // recorded either) while it talks on.
     void setDeaf(bool on) { m_deaf = on; }
+    // A radio fade: from `afterMs` from now on, for `lengthMs`, every byte
+    // either way is lost (what it sends as it leaves its queue, what the
+    // station sends it), as with a radio out of range.
+    void fadeAfter(int afterMs, int lengthMs);
+    bool fading() const;
+    int fadeBytesLost() const { return m_fadeBytesLost; }
     void corruptNext(uint32_t msgId, int count = 1) { m_corrupt[msgId] += count; }
 
     // Per-message behaviour; return true to skip the built-in answer.
@@ -425,6 +436,10 @@ private:
     // one is set.
     void sendCommandAck(const mavlink_message_t &msg, uint16_t command, uint8_t result);
     void applyReboot(const mavlink_command_long_t &command, uint8_t result);
+    // Its system id parameter (SYSID_THISMAV, PX4's MAV_SYS_ID), when it
+    // holds one and takes it (setTakesSystemIdWrites), becomes the id it
+    // answers under.
+    void takeSystemIdParam();
     void readPty();
     void writePty();
     void sendParamsPaced();
@@ -507,6 +522,11 @@ private:
     SimCalibration *m_calibration = nullptr; // a child
     QHash<uint32_t, int> m_drop;
     bool m_deaf = false;
+    bool m_takesSystemIdWrites = false;
+    QElapsedTimer m_fadeClock;
+    qint64 m_fadeFromMs = 0;
+    qint64 m_fadeToMs = 0;
+    int m_fadeBytesLost = 0;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;
     QList<Received> m_received;

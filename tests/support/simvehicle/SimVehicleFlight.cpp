@@ -126,6 +126,7 @@ void SimVehicle::applyReboot(const mavlink_command_long_t &command, uint8_t resu
             m_params = reboot.after;
         if (reboot.typeAfter != 0)
             m_vehicleType = reboot.typeAfter;
+        takeSystemIdParam();
         sendHeartbeat();
         if (interval > 0)
             startHeartbeats(interval);
