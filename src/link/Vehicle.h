@@ -302,6 +302,8 @@ private:
     // The first stamp of another id than the primary: its clock compared
     // with the primary's.
     Heard firstOfId(uint32_t msgId, uint32_t ms, qint64 now);
+    // Two or more vehicles speak on the one system id: said once.
+    Heard sharedFound();
     // Unconfirmed again once the evidence changed (a second vehicle left).
     Heard askAgain();
     // A boot time since the doubt settled whether it restarted: an answer

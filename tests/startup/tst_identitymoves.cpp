@@ -257,6 +257,58 @@ private slots:
         disconnect(counting);
         link()->identityPace().setTimings(IdentityPace::Timings());
     }
+
+    // Three vehicles on one system id, their boot times far apart: said
+    // once, nothing but identity questions sent to that id, and those at a
+    // bounded pace (no loop); the link stays. The other two machines' boot
+    // times now.
+    void threeVehiclesOnOneId_data()
+    {
+        QTest::addColumn<uint>("second");
+        QTest::addColumn<uint>("third");
+        QTest::newRow("one behind, one far ahead") << 500u << SimVehicle::kUptimeMs + 600000u;
+        QTest::newRow("both behind, 19.5 s apart") << 500u << 20000u;
+    }
+    void threeVehiclesOnOneId()
+    {
+        QFETCH(uint, second);
+        QFETCH(uint, third);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        const QString shared = words("vehiclesShareSystemId").arg(1);
+        int said = 0;
+        const QMetaObject::Connection counting =
+            connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [&] {
+                said += CommandSender::instance()->lastText() == shared;
+            });
+        // Its attitude beside its clock, as the walk's vehicles send it.
+        QTimer attitude;
+        connect(&attitude, &QTimer::timeout, this, [this] { m_sim->sendAttitude(); });
+        attitude.start(kUnitMs);
+        m_sim->clearReceived();
+        m_sim->setOtherVehicles(second, third);
+        QTRY_VERIFY2_WITH_TIMEOUT(said == 1, qPrintable(CommandSender::instance()->lastText() + QLatin1String(" | ")
+                                                      + LinkLifetime::getInstance()->endWords()), kWait);
+        QVERIFY(link()->vehicle().sharedSystemId());
+        const int asked = link()->identityPace().asked();
+        QSignalSpy beats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(beats.count() >= 30, kWait);
+        QCOMPARE(said, 1);
+        // A write meanwhile does not reach that id.
+        ParamSender::instance()->send(QStringLiteral("ANGLE_MAX"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(beats.count() >= 40, kWait);
+        QVERIFY(paramSetTargets(QStringLiteral("ANGLE_MAX")).isEmpty());
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty());
+        // Questions at the steady pace at most over the 4 s of heartbeats.
+        QVERIFY2(link()->identityPace().asked() - asked <= 4 * kUnitMs * 10 / IdentityPace::Timings().minIntervalMs,
+                 qPrintable(QString::number(link()->identityPace().asked() - asked)));
+        QVERIFY(link()->isSerialPortOpen());
+        disconnect(counting);
+        m_sim->setSecondVehicle(false);
+    }
 };
 
 QTEST_MAIN(TestIdentityMoves)

@@ -192,6 +192,8 @@ public:
     // time-stamped frame is followed by the same frame of a second machine
     // whose clock reads `bootMs` now. Off with setSecondVehicle(false).
     void setSecondVehicle(bool on, uint32_t bootMs = 0);
+    // The same with a third machine too, whose clock reads `thirdBootMs`.
+    void setOtherVehicles(uint32_t secondBootMs, uint32_t thirdBootMs);
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
@@ -473,6 +475,8 @@ private:
     int m_framesReordered = 0;
     bool m_second = false;
     uint32_t m_secondOffsetMs = 0;
+    bool m_third = false;
+    uint32_t m_thirdOffsetMs = 0;
     QElapsedTimer m_secondClock;
     // Sends a time-stamped frame as the faults above make it arrive.
     template <typename Payload>
