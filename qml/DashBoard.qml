@@ -129,10 +129,13 @@ Rectangle {
         return { present: readData.getParamId() !== "", value: readData.getParamValue() }
     }
 
-    // A channel map entry as the vehicle names it: ArduPilot's RCMAP_ROLL,
-    // or PX4's RC_MAP_ROLL (0 there: no channel).
+    // A channel map entry as the vehicle names it: ArduPilot's RCMAP_ROLL
+    // (a rover's mode channel is MODE_CH), or PX4's RC_MAP_ROLL (0 there:
+    // no channel).
     function reportedMap(name) {
         var v = reported(name)
+        if (v === undefined && name === "FLTMODE_CH")
+            v = reported("MODE_CH")
         if (v === undefined)
             v = reported(name === "FLTMODE_CH" ? "RC_MAP_FLTMODE" : "RC_MAP_" + name.substring(6))
         return v !== undefined && v >= 1 ? v : undefined
@@ -229,6 +232,12 @@ Rectangle {
         if (linkOpen() && !MySerialPort.px4Vehicle && (kind === "plane" || kind === "rover" || kind === "sub")) {
             frameClassText = kindFrameText(UIUpdater.frameClassParam(), true)
             frameTypeText = kindFrameText(UIUpdater.frameTypeParam(), false)
+        }
+        // A kind nothing names (heartbeat type 0, no banner): its
+        // FRAME_CLASS is no copter's "Quadcopter, Plus".
+        if (linkOpen() && UIUpdater.kindUnknownWords !== "") {
+            frameClassText = text("vehicleKindUnknownShort")
+            frameTypeText = ""
         }
     }
 
@@ -617,6 +626,9 @@ Rectangle {
     Connections {
         target: UIUpdater
         function onModeListChanged() {
+            dashboard.frameChanged()
+        }
+        function onKindUnknownWordsChanged() {
             dashboard.frameChanged()
         }
     }

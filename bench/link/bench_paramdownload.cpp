@@ -1,6 +1,8 @@
 // Whole parameter download of the 1,484-parameter copter file from the
 // simulated vehicle at 5,760 bytes/s (a 57,600-baud radio), against the wire
-// time of its PARAM_VALUE frames; with no loss and with 5 % of them lost.
+// time of its PARAM_VALUE frames; with no loss, with 5 % of them lost, and
+// with a 9 s radio fade (both ways) from the middle of the list's wire time,
+// whose cost is set against the fade plus the wire time of what it lost.
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +99,58 @@ void BM_ParamDownloadRadio(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ParamDownloadRadio)->Arg(0)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ParamDownloadFade(benchmark::State &state)
+{
+    const int fadeMs = int(state.range(0));
+    SimVehicle *sim = connectedVehicle();
+    if (!sim->loadParamFile(copterFile())) {
+        state.SkipWithError("copter parameter file not found");
+        return;
+    }
+    const int count = sim->parameters().size();
+    const double wireSeconds = double(count) * kParamValueFrameBytes / kRadioBytesPerSecond;
+    MySerialPort *link = MySerialPort::getInstance();
+    for (auto _ : state) {
+        sim->setBandwidth(kRadioBytesPerSecond);
+        sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, 0);
+        const int lostBefore = sim->fadeBytesLost();
+        QEventLoop loop;
+        bool done = false;
+        QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, [&] {
+            done = true;
+            loop.quit();
+        });
+        QTimer::singleShot(int(wireSeconds * 6000) + 3 * fadeMs, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        sim->fadeAfter(int(wireSeconds * 500), fadeMs);
+        MavlinkAdapter::getInstance()->refreshParameters();
+        loop.exec();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        if (!done || !tablesMatch(sim->parameters())) {
+            state.SkipWithError("download incomplete or values differ");
+            return;
+        }
+        // What the fade took of the list, in whole values and their wire time.
+        const double lostValues = double(sim->fadeBytesLost() - lostBefore) / kParamValueFrameBytes;
+        const double lostWire = lostValues * kParamValueFrameBytes / kRadioBytesPerSecond;
+        const double bound = wireSeconds + fadeMs / 1000.0 + lostWire;
+        state.counters["params"] = count;
+        state.counters["fade_s"] = fadeMs / 1000.0;
+        state.counters["lost_values"] = lostValues;
+        state.counters["wire_s"] = wireSeconds;
+        state.counters["download_s"] = seconds;
+        state.counters["bound_s"] = bound;
+        state.counters["over_wire_s"] = seconds - wireSeconds;
+        state.counters["within_bound"] = seconds <= bound ? 1 : 0;
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+}
+BENCHMARK(BM_ParamDownloadFade)->Arg(9000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

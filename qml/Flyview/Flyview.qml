@@ -32,6 +32,12 @@ Rectangle {
     // The mode name the selector shows now: announced and recorded only
     // when it changes, not on every heartbeat.
     property string shownMode: ""
+    // The vehicle (its link lifetime's token) whose mode and armed state
+    // were last seen: a row records a change one vehicle made between two
+    // of its heartbeats, never the last vehicle's state against the first
+    // heartbeat of the next (after a loss, a restart, another vehicle).
+    property int modeToken: -1
+    property int armedToken: -1
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -79,17 +85,31 @@ Rectangle {
         var name = UIUpdater.knownMode
         if (name === shownMode)
             return
+        var sameVehicle = shownMode !== "" && LinkLifetime.holds(modeToken)
         shownMode = name
+        modeToken = name === "" ? -1 : LinkLifetime.token
         showVehicleMode(Flightflyplanning.changeFlightModePopupIndex(name))
-        // Only a mode the vehicle named is a change it made: a closed link
-        // empties the mode, a PX4 mode without a name names none, and
-        // neither is a row.
-        if (name !== "" && name !== text("notAvailableForVehicle") && LinkLifetime.open)
+        // Only a mode the vehicle named, after another mode of its own, is
+        // a change it made: a closed link empties the mode, a PX4 mode
+        // without a name names none, a vehicle's first mode changes nothing,
+        // and none of them is a row.
+        if (sameVehicle && name !== "" && name !== text("notAvailableForVehicle") && LinkLifetime.open)
             FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text("modeChngeTo") + name)
+    }
+
+    // The vehicle's first armed state is no change of the last vehicle's.
+    function recordArming(key) {
+        var sameVehicle = LinkLifetime.holds(armedToken)
+        armedToken = LinkLifetime.token
+        if (sameVehicle)
+            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text(key))
     }
 
     Component.onCompleted: {
         shownMode = UIUpdater.knownMode
+        // A mode shown: a heartbeat of this vehicle was heard.
+        modeToken = shownMode !== "" ? LinkLifetime.token : -1
+        armedToken = modeToken
         refreshModeList()
     }
 
@@ -126,6 +146,18 @@ Rectangle {
             objectName: "modeNotShownText"
             visible: text !== ""
             text: UIUpdater.modeNotShown
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
+        // A vehicle of a kind nothing names has no modes to offer: said,
+        // not an empty selector alone.
+        Text {
+            objectName: "kindUnknownText"
+            visible: text !== ""
+            text: UIUpdater.kindUnknownWords
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             width: modeSelector.width
@@ -350,11 +382,11 @@ Rectangle {
         }
         function onVehicleArmed() {
             armRefusalText.text = ""
-            FlightNotifications.addFlightLogs(flyview.droneId(), "", "Flight", "", flyview.text("armClicked"))
+            flyview.recordArming("armClicked")
         }
         function onVehicleDisArmed() {
             armRefusalText.text = ""
-            FlightNotifications.addFlightLogs(flyview.droneId(), "", "Flight", "", flyview.text("disarmClicked"))
+            flyview.recordArming("disarmClicked")
         }
     }
 }

@@ -43,7 +43,7 @@ void CompassCal::requestRawSensorStream(int streamId, int rate)
     // autopilot of system 1 ignores a request for any other system.
     mavlink_request_data_stream_t r {};
     r.req_message_rate = static_cast<uint16_t>(rate);
-    r.target_system = VehicleIds::kSystem;
+    r.target_system = VehicleIds::system();
     r.target_component = VehicleIds::kAutopilot;
     r.req_stream_id = static_cast<uint8_t>(streamId);
     // A negative rate: the stream is stopped (the operator asks for none).

@@ -288,7 +288,7 @@ void RCCalibrationController::setRCPWMChannelValueFromSlider(const uint16_t chan
     for (int i = 0; i < kChannels; ++i)
         v[i] = chosen.contains(i + 1) ? channels[i] : (i < 8 ? kIgnoreLow : kIgnoreHigh);
     mavlink_rc_channels_override_t o {};
-    o.target_system = VehicleIds::kSystem;
+    o.target_system = VehicleIds::system();
     o.target_component = VehicleIds::kAutopilot;
     o.chan1_raw = v[0];
     o.chan2_raw = v[1];

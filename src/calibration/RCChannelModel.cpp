@@ -48,7 +48,7 @@ const struct
 bool namesAChannel(const QString &name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(RC[0-9]+_OPTION|RCMAP_[A-Z]+|RC_MAP_[A-Z0-9_]+|FLTMODE_CH)$"));
+        QStringLiteral("^(RC[0-9]+_OPTION|RCMAP_[A-Z]+|RC_MAP_[A-Z0-9_]+|FLTMODE_CH|MODE_CH)$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -140,9 +140,14 @@ void RCChannelModel::findRCChannelWithValue()
         if (channel >= 1 && channel <= kChannels && !roleOf.contains(int(channel)))
             roleOf.insert(int(channel), role);
     };
-    for (const auto &r : roles)
-        place(vehicleValue(QString::fromLatin1(r.param), vehicleValue(QString::fromLatin1(r.px4Param), 0.0f)),
+    // A rover names its mode channel MODE_CH.
+    const float roverModeChannel = vehicleValue(QStringLiteral("MODE_CH"), 0.0f);
+    for (const auto &r : roles) {
+        const float fallback = qstrcmp(r.param, "FLTMODE_CH") == 0 ? roverModeChannel : 0.0f;
+        place(vehicleValue(QString::fromLatin1(r.param),
+                           vehicleValue(QString::fromLatin1(r.px4Param), fallback)),
               QString::fromLatin1(r.role));
+    }
     LocalStrings *strings = LocalStrings::getInstance();
     for (const auto &s : kPx4Switches)
         place(vehicleValue(QString::fromLatin1(s.param), 0.0f),

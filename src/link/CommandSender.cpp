@@ -278,7 +278,7 @@ void CommandSender::sendSetMode(uint32_t customMode, uint8_t baseMode, int syste
     followLink();
     mavlink_set_mode_t m {};
     m.custom_mode = customMode;
-    m.target_system = VehicleIds::kSystem;
+    m.target_system = VehicleIds::system();
     m.base_mode = baseMode;
     const uint8_t sys = systemId < 0 ? MySerialPort::getMavlinkSystemIDValue() : uint8_t(systemId);
     const uint8_t comp = componentId < 0 ? MySerialPort::getMavlinkComponentID()
@@ -533,8 +533,10 @@ void CommandSender::onLinkClosed()
 bool CommandSender::isArmReason(const QString &text)
 {
     // ArduPilot's words for a failed check: "PreArm:" for the standing
-    // checks, "Arm:" for those made at the arming itself.
-    return text.startsWith(QLatin1String("PreArm:")) || text.startsWith(QLatin1String("Arm:"));
+    // checks, "Arm:" for those made at the arming itself; PX4's
+    // "Preflight Fail: ..." and "Arming denied: ..." ("Arming denied! ...").
+    return text.startsWith(QLatin1String("PreArm:")) || text.startsWith(QLatin1String("Arm:"))
+           || text.startsWith(QLatin1String("Preflight Fail")) || text.startsWith(QLatin1String("Arming denied"));
 }
 
 QString CommandSender::armReasonsSince(qint64 since) const

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "CommanderMessages.h"
+#include "VehicleIds.h"
 
 // The one way a command leaves the station: every COMMAND_LONG and SET_MODE
 // is packed and sent here, and each is held until it ends in exactly one
@@ -105,7 +106,7 @@ public:
         uint8_t confirmation = 0;
         int componentId = -1;            // the header's; -1 the station's
         int systemId = -1;               // the header's; -1 the station's
-        uint8_t targetSystem = 1;
+        uint8_t targetSystem = VehicleIds::system();
         uint8_t targetComponent = 1;
         // The number already carries the command offset (the vehicle
         // type's take-off and landing numbers): not shifted again.

@@ -70,7 +70,7 @@ inline QByteArray packCommandLongAsSent(uint8_t systemId, uint8_t componentId,
                                         uint16_t wireCommand, const std::array<float, 7> &params,
                                         uint8_t confirmation = 0)
 {
-    return packCommandLongAsSent(systemId, componentId, VehicleIds::kSystem,
+    return packCommandLongAsSent(systemId, componentId, VehicleIds::system(),
                                  VehicleIds::kAutopilot, wireCommand, params, confirmation);
 }
 
@@ -89,7 +89,7 @@ inline QByteArray packCommandLongTo(uint8_t systemId, uint8_t componentId, uint8
 inline QByteArray packCommandLong(uint8_t systemId, uint8_t componentId, uint16_t standardCommand,
                                   const std::array<float, 7> &params, uint8_t confirmation = 0)
 {
-    return packCommandLongTo(systemId, componentId, VehicleIds::kSystem, VehicleIds::kAutopilot,
+    return packCommandLongTo(systemId, componentId, VehicleIds::system(), VehicleIds::kAutopilot,
                              standardCommand, params, confirmation);
 }
 

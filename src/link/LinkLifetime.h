@@ -99,6 +99,9 @@ class LinkLifetimeAttached : public QObject
     Q_PROPERTY(QString doubtWords READ doubtWords NOTIFY changed)
     // LinkLifetime.VehicleSilent and the others.
     Q_PROPERTY(int endReason READ endReason NOTIFY changed)
+    // The lifetime's own token, as LinkLifetime::token(): what an item
+    // keeps to tell one vehicle's state from the next one's.
+    Q_PROPERTY(int token READ token NOTIFY changed)
 public:
     explicit LinkLifetimeAttached(QObject *parent);
 
@@ -107,6 +110,8 @@ public:
     int endReason() const { return LinkLifetime::getInstance()->endReason(); }
     bool isOpen() const { return LinkLifetime::getInstance()->isOpen(); }
     bool held() const { return m_joined >= 0 && LinkLifetime::getInstance()->holds(m_joined); }
+    int token() const { return LinkLifetime::getInstance()->token(); }
+    Q_INVOKABLE bool holds(int token) const { return LinkLifetime::getInstance()->holds(token); }
     // Ties the item to the link open now (to none when no link is open).
     Q_INVOKABLE void join();
     Q_INVOKABLE void leave();

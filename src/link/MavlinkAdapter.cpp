@@ -104,11 +104,14 @@ bool MavlinkAdapter::sendParamSet(const QString &name, double value, uint8_t par
     const QByteArray utf8 = name.toUtf8();
     std::memcpy(p.param_id, utf8.constData(),
                 qMin<size_t>(sizeof(p.param_id), static_cast<size_t>(utf8.size())));
-    p.target_system = VehicleIds::kSystem;
+    p.target_system = VehicleIds::system();
     p.target_component = VehicleIds::kAutopilot;
     QByteArray frame =
         SK_PACK(MySerialPort::getMavlinkSystemIDValue(), link->getMavlinkComponentID(), PARAM_SET, p);
     link->sendMaskedBytes(frame);
+    // Where the vehicle will answer from, should it take the write.
+    if (name == QLatin1String("SYSID_THISMAV") || name == QLatin1String("MAV_SYS_ID"))
+        link->expectSystemIdMove(qRound(value));
     restartChecksumTimer();
     return true;
 }
@@ -126,7 +129,7 @@ void MavlinkAdapter::refreshParameters()
     // The autopilot's list only: addressed to every component, the list
     // request is answered by the gimbal and the camera too.
     mavlink_param_request_list_t p {};
-    p.target_system = VehicleIds::kSystem;
+    p.target_system = VehicleIds::system();
     p.target_component = VehicleIds::kAutopilot;
     QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
                                link->getMavlinkComponentID(), PARAM_REQUEST_LIST, p);

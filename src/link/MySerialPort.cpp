@@ -497,6 +497,7 @@ void MySerialPort::closeSerialPort(int showPopup)
     m_linkEndKey = m_vehicleHeard ? QStringLiteral("linkClosed") : QStringLiteral("portDisconnected");
     m_vehicleHeard = false;
     forgetVehicle();
+    serveStockSystemId();
     if (wasOpen && showPopup != 0)
         emit showMessageBoxSerialPortDisconnected();
 }
@@ -530,6 +531,7 @@ void MySerialPort::handleLinkLoss()
     emit connectionPropertyChanged();
     stopConnectionTimers();
     forgetVehicle();
+    serveStockSystemId();
 }
 
 void MySerialPort::disconnectDevice(bool closeBluetooth)
@@ -616,6 +618,8 @@ void MySerialPort::openSerialPort()
     m_vehicleHeard = false;
     m_otherSystemHeard = 0;
     m_otherSystemsSaid.clear();
+    m_linkOnlySaid = false;
+    serveStockSystemId();
     emit connectionPropertyChanged();
     beginVehicle();
     writeHeartbeat();
@@ -832,7 +836,7 @@ void MySerialPort::requestDataStream(int streamId, int rate)
 {
     mavlink_message_t msg;
     mavlink_msg_request_data_stream_pack_chan(s_systemId, getMavlinkComponentID(),
-                                              getMavlinkChannel(), &msg, 1, 0,
+                                              getMavlinkChannel(), &msg, VehicleIds::system(), 0,
                                               static_cast<uint8_t>(streamId),
                                               static_cast<uint16_t>(static_cast<uint8_t>(rate)), 1);
     writeOwnFrame(msg);
@@ -890,6 +894,17 @@ void MySerialPort::requestExtraMessage()
 
 void MySerialPort::sendIdentityRequests()
 {
+    // What the last questions showed: a vehicle that cannot say who it is
+    // is said once a link, not at every question or doubt.
+    if (m_vehicle.knownOnlyByLink() && !m_linkOnlySaid) {
+        m_linkOnlySaid = true;
+        const QString words = LocalStrings::getInstance()
+                                  ->getLocalTextValue(QStringLiteral("vehicleKnownByLinkOnly"))
+                                  .arg(VehicleIds::system());
+        qInfo().noquote() << words;
+        CommandSender::instance()->showVehicleEvent(words, false);
+    }
+    m_vehicle.identityAsked();
     // The only frames the writer lets through to a vehicle in doubt.
     requestAutopilotVersion();
     sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_SYSTEM_TIME, 0);
@@ -993,7 +1008,14 @@ void MySerialPort::commDataLost()
                                         settings->homeAltitude()};
         const uint64_t uid = m_vehicle.uid();
         const double bootMs = m_vehicle.bootMsNow();
-        endVehicleOnOpenLink(heard ? LocalStrings::getInstance()->getLocalTextValue(m_linkEndKey) : QString());
+        QString words = heard ? LocalStrings::getInstance()->getLocalTextValue(m_linkEndKey) : QString();
+        // Told to take another id and not heard there yet: where it went.
+        if (heard && m_systemIdMove != 0)
+            words = LocalStrings::getInstance()
+                        ->getLocalTextValue(QStringLiteral("vehicleSilentAfterMove"))
+                        .arg(VehicleIds::system())
+                        .arg(m_systemIdMove);
+        endVehicleOnOpenLink(words);
         m_return.keep(uid, bootMs, home);
         m_commLost = 1;
     }
@@ -1094,6 +1116,10 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     // Only the vehicle is listened to; any of its components (autopilot,
     // gimbal, camera) may speak for itself, only the autopilot about the
     // autopilot.
+    if (!VehicleIds::isFromVehicle(msg) && followSystemId(msg)) {
+        dispatch(msg);
+        return;
+    }
     if (!VehicleIds::isFromVehicle(msg)) {
         // Another station (its heartbeat names no autopilot) is no vehicle.
         if (msg.msgid == MAVLINK_MSG_ID_HEARTBEAT
@@ -1106,7 +1132,7 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
                 emit otherSystemOnLink(LocalStrings::getInstance()
                                            ->getLocalTextValue(QStringLiteral("otherSystemBeside"))
                                            .arg(msg.sysid)
-                                           .arg(VehicleIds::kSystem));
+                                           .arg(VehicleIds::system()));
             }
         }
         return;
@@ -1260,6 +1286,7 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         const QList<QByteArray> held = std::exchange(m_heldForIdentity, {});
         for (QByteArray frame : held)
             writeFrame(frame.data(), frame.size());
+        sayFollowed();
         break;
     }
     case Vehicle::Heard::Doubt:
@@ -1287,12 +1314,14 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         break;
     }
     case Vehicle::Heard::OtherVehicle:
+        m_followedFrom = 0;
         // Same system id, another machine: an end and a beginning. What
         // waited for the first one's word is not sent to this one.
         replaceVehicleDropping(strings->getLocalTextValue(QStringLiteral("vehicleReplaced")),
                                "actionNotSentOther");
         break;
     case Vehicle::Heard::Unidentified:
+        m_followedFrom = 0;
         replaceVehicleDropping(strings->getLocalTextValue(QStringLiteral("vehicleUnidentified")),
                                "actionNotSentNoAnswer");
         break;
@@ -1302,6 +1331,7 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         // before is still under way. It starts as a fresh connection.
         CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
         replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleRestarted")));
+        sayFollowed();
         break;
     case Vehicle::Heard::Returned: {
         // The reboot asked for: the same vehicle, its list read again. No
@@ -1312,12 +1342,13 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         LinkLifetime::getInstance()->end(words);
         LinkLifetime::getInstance()->begin();
         readAgainAfterReboot();
+        sayFollowed();
         break;
     }
     case Vehicle::Heard::SharedSystemId: {
         // Said once; nothing goes out while both speak as one.
         const QString words = strings->getLocalTextValue(QStringLiteral("vehiclesShareSystemId"))
-                                  .arg(VehicleIds::kSystem);
+                                  .arg(VehicleIds::system());
         dropHeldActions("actionNotSentEnded");
         m_heldForIdentity.clear();
         LinkLifetime::getInstance()->end(words);
@@ -1348,6 +1379,55 @@ void MySerialPort::resumeIfReturned()
     if (home.known() && settings->homeLatitude() == 0 && settings->homeLongitude() == 0)
         settings->setHomeLatLongAlt(home.lat, home.lon, home.alt);
     emit vehicleResumed();
+    sayFollowed();
+}
+
+void MySerialPort::serveStockSystemId()
+{
+    // The id a vehicle was followed to was that vehicle's, on that link:
+    // every link starts at the stock one.
+    VehicleIds::servedSystem() = VehicleIds::kSystem;
+    m_systemIdMove = 0;
+    m_followedFrom = 0;
+}
+
+void MySerialPort::expectSystemIdMove(int id)
+{
+    if (id < 1 || id > 255 || id == VehicleIds::system())
+        return;
+    m_systemIdMove = static_cast<uint8_t>(id);
+}
+
+bool MySerialPort::followSystemId(const mavlink_message_t &msg)
+{
+    if (m_systemIdMove == 0 || msg.sysid != m_systemIdMove || msg.compid != VehicleIds::kAutopilot)
+        return false;
+    m_followedFrom = VehicleIds::system();
+    VehicleIds::servedSystem() = m_systemIdMove;
+    m_systemIdMove = 0;
+    // Frames packed for the id it left would reach nobody, or another
+    // vehicle that takes that id: asked again once it proved itself here.
+    m_heldForIdentity.clear();
+    dropHeldActions("actionNotSentMoved");
+    qInfo().noquote() << "Following the vehicle from system id" << m_followedFrom << "to"
+                      << VehicleIds::system();
+    // Whoever answers there proves who it is before anything else is sent.
+    if (m_vehicle.heard())
+        actOn(m_vehicle.followed());
+    return true;
+}
+
+void MySerialPort::sayFollowed()
+{
+    if (m_followedFrom == 0)
+        return;
+    const QString words = LocalStrings::getInstance()
+                              ->getLocalTextValue(QStringLiteral("vehicleFollowedSystemId"))
+                              .arg(VehicleIds::system())
+                              .arg(m_followedFrom);
+    m_followedFrom = 0;
+    qInfo().noquote() << words;
+    CommandSender::instance()->showVehicleEvent(words, false);
 }
 
 void MySerialPort::tellAutopilotKind()
@@ -1444,6 +1524,7 @@ uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
 void MySerialPort::resetParamDownload()
 {
     m_vehicle.paramDownload().forget();
+    m_paramReads.forget();
     m_serialPortParamFlag = 0;
     m_missingIndexTimer->stop();
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
@@ -1510,8 +1591,10 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
             Qt::UniqueConnection);
     m_missingIndexTimer->start();
     ParamDownload &download = m_vehicle.paramDownload();
-    if (download.heard(index, count, m_params.isEmpty()))
+    if (download.heard(index, count, m_params.isEmpty())) {
         clearParamTables();
+        m_paramReads.forget();
+    }
     // A repeat changes nothing. A name that a local write (a page, the
     // vibration failsafe) put into the table before its own value arrived
     // still takes its place here: left waiting, the download would never end.
@@ -1524,6 +1607,7 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
                 QString::number(m_lastParam.param_type));
     if (download.arrived(index, count)) {
         m_missingIndexTimer->stop();
+        m_paramReads.forget();
         MavlinkAdapter::getInstance()->sendUnixTime();
         if (LinkHooks::instance().deriveVehicleType)
             LinkHooks::instance().deriveVehicleType();
@@ -1534,16 +1618,21 @@ void MySerialPort::trackParamDownload(const QString &name, double value, int cou
         emit paramDownloadSuccessfully();
         return;
     }
-    if (download.lastIndexSeen())
+    // Each answer makes room for the next read.
+    if (download.lastIndexSeen() || m_paramReads.reading())
         readWaitingParams();
 }
 
 void MySerialPort::readWaitingParams()
 {
-    const int index = m_vehicle.paramDownload().firstAwaited();
-    if (index < 0)
-        return;
-    requestParam(QString(), static_cast<int16_t>(index));
+    // A read is lost with its answer after ten of the link's quiet spells.
+    ParamReadWindow::Timings t = m_paramReads.timings();
+    t.answerMs = 10 * m_missingIndexMs;
+    m_paramReads.setTimings(t);
+    if (!m_paramReadClock.isValid())
+        m_paramReadClock.start();
+    for (int index : m_paramReads.due(m_vehicle.paramDownload(), m_paramReadClock.elapsed()))
+        requestParam(QString(), static_cast<int16_t>(index));
 }
 
 bool MySerialPort::requestReportedParam(const QString &paramName)
@@ -1565,7 +1654,7 @@ void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
     std::memcpy(id, utf8.constData(), qMin<size_t>(sizeof(id), static_cast<size_t>(utf8.size())));
     mavlink_message_t msg;
     mavlink_msg_param_request_read_pack_chan(s_systemId, getMavlinkComponentID(),
-                                             getMavlinkChannel(), &msg, 1, 1, id, paramIndex);
+                                             getMavlinkChannel(), &msg, VehicleIds::system(), 1, id, paramIndex);
     writeOwnFrame(msg);
 }
 
@@ -1595,7 +1684,7 @@ void MySerialPort::isParamDownload()
             LocalStrings::getInstance()
                 ->getLocalTextValue(QStringLiteral("otherSystemOnLink"))
                 .arg(m_otherSystemHeard)
-                .arg(VehicleIds::kSystem));
+                .arg(VehicleIds::system()));
         return;
     }
     emit commLinkError();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -25,6 +26,7 @@
 #include "LoopLateness.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
+#include "ParamReadWindow.h"
 #include "ParamTables.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
@@ -228,6 +230,11 @@ public:
     bool px4Vehicle() const { return m_vehicle.px4(); }
     // A parameter-list request went out: its first answer starts a new download.
     void noteParamListRequested() { m_vehicle.paramDownload().listRequested(); }
+    // An identity write left: the vehicle was told to answer as system id
+    // `id`. Its first autopilot frame from there is followed: the station
+    // serves that id from then on and asks who answers there, so the same
+    // vehicle stays the same vehicle and another is said as one.
+    void expectSystemIdMove(int id);
     // Interval of the missing-index timer; tests and the benchmark may change it.
     void setMissingIndexIntervalMs(int ms) { m_missingIndexMs = qMax(1, ms); }
     // The tables' number text. Whole numbers are written with all their
@@ -303,6 +310,9 @@ public:
     // serve (not 1), 0 when none came: lets a program say why it hears no
     // vehicle.
     int otherSystemHeard() const { return m_otherSystemHeard; }
+    // The system id the vehicle was told to take and not yet heard under
+    // (0: none).
+    int systemIdMoveExpected() const { return m_systemIdMove; }
     int armedFlag() const { return m_vehicle.armed(); }
     bool vehicleIdentifying() const { return !m_vehicle.confirmed(); }
 
@@ -526,6 +536,12 @@ private:
     // Whether the vehicle now on the link is the one whose telemetry
     // stopped (VehicleReturn), once it can tell.
     void resumeIfReturned();
+    // A frame of the system id the vehicle was told to take: served from
+    // now on (true), the vehicle asked who it is there.
+    bool followSystemId(const mavlink_message_t &msg);
+    // Said once the vehicle proved itself on the id it was followed to.
+    void sayFollowed();
+    void serveStockSystemId();
     void tellAutopilotKind();
     void onEffectNotShown(int command, const QString &words);
     void onEffectShownLate(int command);
@@ -564,6 +580,12 @@ private:
     int m_otherSystemHeard = 0;
     // The other systems already named beside the vehicle on this link.
     QSet<int> m_otherSystemsSaid;
+    // The id an identity write told the vehicle to take (0: none), and the
+    // id it was followed from until it proved itself there.
+    uint8_t m_systemIdMove = 0;
+    uint8_t m_followedFrom = 0;
+    // A vehicle known only by its link was said on this link.
+    bool m_linkOnlySaid = false;
     int m_commLost = 0;
     bool m_firstFrameSeen = false;
     int m_mavlinkVersion = 100;
@@ -608,6 +630,9 @@ private:
     // The words for a reboot the vehicle accepted and never did.
     static QString rebootNotSeenWords();
     int m_missingIndexMs = 100;
+    // The values the download still awaits, read a window at a time.
+    ParamReadWindow m_paramReads;
+    QElapsedTimer m_paramReadClock;
     mavlink_param_value_t m_lastParam {};
     double m_lastParamValue = 0; // decoded
     // What the pages were last told of the autopilot's kind.

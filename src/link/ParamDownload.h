@@ -29,6 +29,8 @@ public:
     // The lowest index still awaited, -1 for none.
     int firstAwaited() const { return m_waiting.isEmpty() ? -1 : m_waiting.firstKey(); }
     int awaitedCount() const { return m_waiting.size(); }
+    // Every index still awaited, lowest first.
+    QList<int> awaitedIndexes() const { return m_waiting.keys(); }
     bool lastIndexSeen() const { return m_lastIndexSeen; }
     float progress() const { return m_progress; }
     bool complete() const { return m_progress >= 1.0f; }

@@ -50,6 +50,7 @@ void UIUpdater::setHeartbeatData(int type, int autopilot, int baseMode, int cust
     s_customMode = customMode;
     m_px4 = autopilot == MAV_AUTOPILOT_PX4;
     m_heartbeatKind = m_px4 ? VehicleModes::Kind::Unknown : VehicleModes::kindOfMavType(type);
+    m_heartbeatType = type;
     chooseModeList();
     getFlightArmedDisArmedStatus();
     // The mode name follows every HEARTBEAT (within the list chosen last).
@@ -298,8 +299,20 @@ VehicleModes::Kind UIUpdater::vehicleKind() const
     return m_heartbeatKind;
 }
 
+void UIUpdater::sayKindUnknown()
+{
+    QString words;
+    if (m_heartbeatType >= 0 && !m_px4 && vehicleKind() == VehicleModes::Kind::Unknown)
+        words = localText("vehicleKindUnknown").arg(m_heartbeatType);
+    if (words == m_kindUnknownWords)
+        return;
+    m_kindUnknownWords = words;
+    emit kindUnknownWordsChanged();
+}
+
 void UIUpdater::chooseModeList()
 {
+    sayKindUnknown();
     const VehicleModes::Kind kind = vehicleKind();
     if (kind == m_listKind)
         return;
@@ -361,6 +374,8 @@ void UIUpdater::forgetVehicle()
     m_knownMode.clear();
     m_px4 = false;
     m_heartbeatKind = VehicleModes::Kind::Unknown;
+    m_heartbeatType = -1;
+    sayKindUnknown();
     m_listKind = VehicleModes::Kind::Unknown;
     // The list was the last vehicle's type's: another type's modes must not
     // be named by it (a plane's MANUAL is no STABILIZE).

@@ -72,6 +72,10 @@ class UIUpdater : public QObject
     // The vehicle's kind as a word ("copter", "plane", "rover", "sub"; ""
     // while unknown or for PX4): pages choose its parameters by it.
     Q_PROPERTY(QString vehicleKindWord READ vehicleKindWord NOTIFY modeListChanged)
+    // Words for a vehicle whose kind nothing names (a heartbeat type the
+    // station knows no modes of, no firmware banner, not PX4): its modes
+    // and its frame cannot be named. Empty otherwise and with no vehicle.
+    Q_PROPERTY(QString kindUnknownWords READ kindUnknownWords NOTIFY kindUnknownWordsChanged)
     // Words for a mode change the vehicle accepted but its heartbeats do not
     // show; empty once they show another mode, and when the link ends.
     Q_PROPERTY(QString modeNotShown READ modeNotShown NOTIFY modeNotShownChanged)
@@ -176,6 +180,7 @@ public:
     // Unknown for PX4 and before either.
     VehicleModes::Kind vehicleKind() const;
     QString vehicleKindWord() const { return VehicleModes::kindWord(vehicleKind()); }
+    QString kindUnknownWords() const { return m_kindUnknownWords; }
     // The kind's frame parameters and their values' names (VehicleModes);
     // empty where the kind has none.
     Q_INVOKABLE QString frameClassParam() const { return VehicleModes::frameClassParam(vehicleKind()); }
@@ -247,6 +252,7 @@ public:
     Q_INVOKABLE int getSequenceNumberOfMissionWaypoint() const { return m_missionSeq; }
 
 signals:
+    void kindUnknownWordsChanged();
     // A compass calibration on board reported its progress (a page waits
     // for these to know the vehicle is still at work).
     void magCalProgressReported();
@@ -301,6 +307,9 @@ private:
     bool m_px4 = false;
     // The kind the last heartbeat's MAV_TYPE names.
     VehicleModes::Kind m_heartbeatKind = VehicleModes::Kind::Unknown;
+    int m_heartbeatType = -1; // -1: no heartbeat of this vehicle yet
+    QString m_kindUnknownWords;
+    void sayKindUnknown();
     // The modes of the kind last chosen, to tell when it changes.
     VehicleModes::Kind m_listKind = VehicleModes::Kind::Unknown;
     void chooseModeList();

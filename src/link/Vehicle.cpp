@@ -62,6 +62,7 @@ void Vehicle::forget()
     m_armed = -1;
     m_uid = 0;
     m_answeredDroneId.clear();
+    m_identityAsked = 0;
     m_declaredEncoding = -1;
     m_sinceHeartbeat.invalidate();
     m_beatMs = 0;
@@ -342,18 +343,8 @@ Vehicle::Heard Vehicle::otherSeries(Series &s, uint32_t ms, qint64 now, uint32_t
             const bool firstGone = now - s.lastOnMs > m_timings.seriesQuietMs;
             if (m_shared && !firstGone)
                 return Heard::Same; // both speak on: said already
-            if (s.onSinceOther && !firstGone) {
-                // The first series went on around it: two machines.
-                m_shared = true;
-                m_identityBound.stop();
-                const Heard heard = doubt();
-                if (heard == Heard::Unidentified)
-                    return heard;
-                if (m_sharedSaid)
-                    return heard;
-                m_sharedSaid = true;
-                return Heard::SharedSystemId;
-            }
+            if (s.onSinceOther && !firstGone)
+                return sharedFound(); // the first series went on around it: two machines
             // Two in a row, nothing of the first between (or the first gone
             // quiet): this is the vehicle's clock now. Behind it, it started
             // again; whose it is, the answer says. Every other id starts its
@@ -372,12 +363,30 @@ Vehicle::Heard Vehicle::otherSeries(Series &s, uint32_t ms, qint64 now, uint32_t
             return wasShared ? askAgain() : doubt();
         }
     }
+    // Neither the vehicle's clock nor the other one still speaking: a third
+    // clock, while the first goes on. Three or more machines speak as one
+    // (each reopening the other's slot would otherwise doubt for ever).
+    const bool thirdClock = s.otherOpen && now - s.other.heardMs <= m_timings.seriesQuietMs
+                            && now - s.lastOnMs <= m_timings.seriesQuietMs;
     s.other = {ms, now};
     s.otherOpen = true;
+    if (thirdClock)
+        return m_shared ? Heard::Same : sharedFound();
     s.onSinceOther = false;
     // A vehicle that cannot say who it is would be taken for a new one at
     // every stray: its second message decides.
     return hasIdentity() ? doubt() : Heard::Same;
+}
+
+Vehicle::Heard Vehicle::sharedFound()
+{
+    m_shared = true;
+    m_identityBound.stop();
+    const Heard heard = doubt();
+    if (heard == Heard::Unidentified || m_sharedSaid)
+        return heard;
+    m_sharedSaid = true;
+    return Heard::SharedSystemId;
 }
 
 Vehicle::Heard Vehicle::askAgain()

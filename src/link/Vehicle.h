@@ -146,6 +146,10 @@ public:
     bool beginProof();
     bool proving() const { return m_proving; }
     void endProof() { m_proving = false; }
+    // The vehicle, told to take another system id, is heard under it:
+    // whoever answers there is asked who it is (Doubt), the answer decides
+    // as after any doubt.
+    Heard followed() { return doubt(); }
     // The drone id was set outright: no reply of the vehicle stands for it.
     void forgetDroneIdAnswer() { m_answeredDroneId.clear(); }
 
@@ -179,6 +183,12 @@ public:
     static uint64_t uidOf(const mavlink_autopilot_version_t &v);
     // Whether it said anything of who it is (a uid, uid2 or drone id).
     bool identityKnown() const { return hasIdentity(); }
+    // A set of identity questions went to it.
+    void identityAsked() { ++m_identityAsked; }
+    // Asked who it is twice (the first answers had the time of a second
+    // question), it named neither uid nor uid2 nor drone id: a vehicle
+    // known only by its link (nothing can prove it the same, or another).
+    bool knownOnlyByLink() const { return m_known && m_confirmed && m_identityAsked >= 2 && !hasIdentity(); }
     // The two clocks that disagreed (after ClocksDisagree): the message id
     // of each, and how far the first ran from the second.
     struct Disagreement
@@ -292,6 +302,8 @@ private:
     // The first stamp of another id than the primary: its clock compared
     // with the primary's.
     Heard firstOfId(uint32_t msgId, uint32_t ms, qint64 now);
+    // Two or more vehicles speak on the one system id: said once.
+    Heard sharedFound();
     // Unconfirmed again once the evidence changed (a second vehicle left).
     Heard askAgain();
     // A boot time since the doubt settled whether it restarted: an answer
@@ -333,6 +345,7 @@ private:
     int m_pendingAnswer = -1;
     QTimer m_identityBound;
     QString m_answeredDroneId;
+    int m_identityAsked = 0;
     bool m_rebootExpected = false;
     bool m_proving = false;
     bool m_proofUid = false;

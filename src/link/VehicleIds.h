@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <skyhold/mavlink.h>
@@ -20,12 +21,24 @@
 // mount, its texts) stays its word.
 namespace VehicleIds {
 
+// The system id every link starts with (stock autopilots' default).
 constexpr uint8_t kSystem = 1;
 constexpr uint8_t kAutopilot = MAV_COMP_ID_AUTOPILOT1;
 
+// The system id of the vehicle served now: kSystem, until the vehicle, told
+// by this station to answer under another id, is heard there and proven
+// the same (MySerialPort follows it); back to kSystem when the link ends.
+// Set on the link's thread only; workers that pack frames read it.
+inline std::atomic<uint8_t> &servedSystem()
+{
+    static std::atomic<uint8_t> id {kSystem};
+    return id;
+}
+inline uint8_t system() { return servedSystem().load(std::memory_order_relaxed); }
+
 inline bool isFromVehicle(const mavlink_message_t &msg)
 {
-    return msg.sysid == kSystem;
+    return msg.sysid == system();
 }
 
 // Messages whose content is the autopilot's own.

@@ -23,7 +23,6 @@ namespace {
 // vehicle's system, any component (the autopilot answers).
 constexpr uint8_t kOwnSystem = 255;
 constexpr uint8_t kOwnComponent = 1;
-constexpr uint8_t kTargetSystem = 1;
 constexpr uint8_t kTargetComponent = 0;
 
 void sendFrame(QByteArray frame)
@@ -120,7 +119,7 @@ void LogDownloadController::sendLogRequestList(int start, int end)
     mavlink_log_request_list_t r {};
     r.start = uint16_t(start);
     r.end = uint16_t(end);
-    r.target_system = kTargetSystem;
+    r.target_system = VehicleIds::system();
     r.target_component = kTargetComponent;
     sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_REQUEST_LIST, r,
                                 MAVLINK_MSG_ID_LOG_REQUEST_LIST_MIN_LEN,
@@ -141,7 +140,7 @@ void LogDownloadController::sendLogRequestData(int logId, quint32 offset, quint3
     r.id = wireId;
     if (m_transfer)
         ++m_transfer->requestsSent;
-    r.target_system = kTargetSystem;
+    r.target_system = VehicleIds::system();
     r.target_component = kTargetComponent;
     sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_REQUEST_DATA, r,
                                 MAVLINK_MSG_ID_LOG_REQUEST_DATA_MIN_LEN,
@@ -154,7 +153,7 @@ void LogDownloadController::sendLogErase()
     // Through the link's one writer like every other frame: masked as the
     // vehicle expects, whole under the link lock, on whatever link is open.
     mavlink_log_erase_t r {};
-    r.target_system = kTargetSystem;
+    r.target_system = VehicleIds::system();
     r.target_component = kTargetComponent;
     sendFrame(FramePacker::pack(kOwnSystem, kOwnComponent, MAVLINK_MSG_ID_LOG_ERASE, r,
                                 MAVLINK_MSG_ID_LOG_ERASE_MIN_LEN, MAVLINK_MSG_ID_LOG_ERASE_LEN,

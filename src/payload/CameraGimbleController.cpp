@@ -1,4 +1,5 @@
 #include "CameraGimbleController.h"
+#include "VehicleIds.h"
 
 #include <QDebug>
 #include <QDir>
@@ -423,7 +424,7 @@ void CameraGimbleController::centerGimbal()
 
 void CameraGimbleController::sendCameraTriggNowMsg()
 {
-    sendCommand(1, 1, MAV_CMD_DO_DIGICAM_CONTROL, {0, 0, 0, 0, 1, 0, 0});
+    sendCommand(VehicleIds::system(), 1, MAV_CMD_DO_DIGICAM_CONTROL, {0, 0, 0, 0, 1, 0, 0});
     qDebug() << "Camera capture";
 }
 

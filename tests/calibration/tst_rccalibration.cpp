@@ -139,6 +139,8 @@ private slots:
         // Never reported, no role: named by nothing, not "Not Assigned".
         QTest::newRow("no function, no role") << "RC7_OPTION" << false << 0.0f << 6 << "";
         QTest::newRow("reported 0, no role") << "RC8_OPTION" << true << 0.0f << 7 << "Not Assigned";
+        // A rover's mode channel (MODE_CH, no FLTMODE_CH) is its role.
+        QTest::newRow("a rover's mode channel") << "MODE_CH" << true << 8.0f << 7 << "Flight Modes";
         // A PX4 switch map names the channel it reads the switch from.
         QTest::newRow("a switch map") << "RC_MAP_KILL_SW" << true << 9.0f << 8 << "Kill Switch";
     }

@@ -230,6 +230,14 @@ void ConfigBench::setVehicleMode(int mode)
         m_vehicle->setCustomMode(uint32_t(mode));
 }
 
+void ConfigBench::setVehicleArmed(bool armed)
+{
+    if (!m_vehicle)
+        return;
+    const uint8_t others = m_vehicle->baseMode() & ~uint8_t(MAV_MODE_FLAG_SAFETY_ARMED);
+    m_vehicle->setBaseMode(armed ? uint8_t(others | MAV_MODE_FLAG_SAFETY_ARMED) : others);
+}
+
 void ConfigBench::sendDroneId()
 {
     if (m_commander)

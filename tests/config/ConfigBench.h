@@ -83,6 +83,8 @@ public:
     Q_INVOKABLE void holdNextDroneId() { m_holdDroneId = true; }
     // The flight mode (custom mode) the vehicle's next heartbeats name.
     Q_INVOKABLE void setVehicleMode(int mode);
+    // The safety-armed bit of the vehicle's next heartbeats.
+    Q_INVOKABLE void setVehicleArmed(bool armed);
     Q_INVOKABLE void sendDroneId();
     // The next vehicle sends only the first `sent` of its parameters to the
     // list request and answers no read: the download stalls part way.

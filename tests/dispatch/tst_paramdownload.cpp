@@ -369,6 +369,38 @@ private slots:
             QVERIFY(m_sim->framesLost() > 0);
     }
 
+    // A radio fade during the list at a 57,600-baud radio's rate (both
+    // ways lost, the bytes the vehicle had queued included): every value
+    // arrives with its value, the lost ones read back after the fade. The
+    // share of the list's wire time at which the fade begins, and its length.
+    void fadeDuringList_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("length");
+        QTest::newRow("fade in the middle") << 1.0 / 3 << 1.0 / 3;
+        QTest::newRow("fade over the list's end") << 2.0 / 3 << 2.0 / 3;
+    }
+    void fadeDuringList()
+    {
+        QFETCH(double, from);
+        QFETCH(double, length);
+        constexpr int kRadioBytesPerSecond = 5760;
+        constexpr int kParamValueFrameBytes = 37;
+        const QList<SimVehicle::Param> set = makeParams(400);
+        const double wireMs = double(set.size()) * kParamValueFrameBytes * 1000 / kRadioBytesPerSecond;
+        m_sim->setParameters(set);
+        m_sim->setBandwidth(kRadioBytesPerSecond);
+        m_sim->clearReceived();
+        const int lostBefore = m_sim->fadeBytesLost();
+        m_sim->fadeAfter(int(wireMs * from), int(wireMs * length));
+        const bool done = download();
+        m_sim->setBandwidth(0);
+        QVERIFY(done);
+        verifyTables(set);
+        QVERIFY(m_sim->fadeBytesLost() > lostBefore);
+        QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).isEmpty());
+    }
+
     // Whatever float the vehicle sends becomes a text that reads back as it.
     void textOfOutsideValues_data()
     {

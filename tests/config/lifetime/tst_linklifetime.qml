@@ -362,6 +362,54 @@ TestCase {
         compare(after.map(function(r) { return r.split("|")[1] }), [named], "rows: " + after)
     }
 
+    function stateRows(rows) {
+        var words = [text("armClicked"), text("disarmClicked")]
+        return rows.filter(function(r) {
+            var t = r.split("|")[1]
+            return t.indexOf(text("modeChngeTo")) === 0 || words.indexOf(t) >= 0
+        })
+    }
+
+    // The last vehicle's state is no change of the next one's: A, armed in
+    // LOITER, is lost; B connects disarmed in STABILIZE with the fly view
+    // up: no "Mode change to" and no "Vehicle disarmed" row for B, which
+    // did neither. B's own change after that is one row.
+    function test_nextVehicleRecordsNoStateOfTheLast_data() {
+        // B's own change differs by row: a repeat of an earlier row's text
+        // folds into it in the record.
+        return [ { tag: "link pulled", lose: "pull", mode: 5, name: "LOITER" },
+                 { tag: "disconnected", lose: "disconnect", mode: 6, name: "RTL" } ]
+    }
+
+    function test_nextVehicleRecordsNoStateOfTheLast(data) {
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
+        connectTo(vehicleA, "VEHICLE_A")
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        bench.setVehicleMode(5)
+        bench.setVehicleArmed(true)
+        tryCompare(UIUpdater, "knownMode", "LOITER", kWait)
+        tryVerify(function() { return UIUpdater.getFlightArmedDisArmedStatus() === "ARMED" }, kWait)
+        tryVerify(function() { return stateRows(bench.notificationRows()).length >= 2 }, kWait,
+                  "A's own changes recorded")
+        loseLink(data.lose)
+        var before = stateRows(bench.notificationRows()).length
+
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
+        connectTo(vehicleB, "VEHICLE_B")
+        tryCompare(UIUpdater, "knownMode", "STABILIZE", kWait)
+        verify(bench.beat(3), "B's heartbeats handled")
+        compare(UIUpdater.getFlightArmedDisArmedStatus(), "DISARMED")
+        var rows = stateRows(bench.notificationRows())
+        compare(rows.slice(0, rows.length - before), [], "rows for B: " + rows)
+
+        // B's own change is its row.
+        bench.setVehicleMode(data.mode)
+        tryCompare(UIUpdater, "knownMode", data.name, kWait)
+        tryVerify(function() { return stateRows(bench.notificationRows()).length === before + 1 }, kWait)
+        compare(stateRows(bench.notificationRows())[0], "VEHICLE_B|" + text("modeChngeTo") + data.name)
+    }
+
     // Every row a link writes names one drone: the vehicle's own id, though
     // the board's banner named another one on the same link first (the rows
     // written before the vehicle's id came, by the link and by the window,

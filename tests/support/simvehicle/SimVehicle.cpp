@@ -176,6 +176,16 @@ void SimVehicle::closePeer()
     }
 }
 
+void SimVehicle::takeSystemIdParam()
+{
+    if (!m_takesSystemIdWrites)
+        return;
+    const QString name = m_px4 ? QStringLiteral("MAV_SYS_ID") : QStringLiteral("SYSID_THISMAV");
+    for (const Param &p : qAsConst(m_params))
+        if (p.name == name && p.value >= 1 && p.value <= 255)
+            m_systemId = static_cast<uint8_t>(p.value);
+}
+
 void SimVehicle::setIds(uint8_t systemId, uint8_t componentId)
 {
     m_systemId = systemId;
@@ -309,6 +319,10 @@ void SimVehicle::paceOut()
 
 void SimVehicle::writeNow(const QByteArray &bytes)
 {
+    if (fading()) {
+        m_fadeBytesLost += bytes.size();
+        return;
+    }
     if (m_udp && m_udpPeerPort != 0) {
         m_udp->writeDatagram(bytes, QHostAddress(m_udpPeerAddress), m_udpPeerPort);
         return;
@@ -352,9 +366,24 @@ void SimVehicle::sendParamsPaced()
         m_paramPaceTimer.stop();
 }
 
+void SimVehicle::fadeAfter(int afterMs, int lengthMs)
+{
+    m_fadeClock.start();
+    m_fadeFromMs = afterMs;
+    m_fadeToMs = qint64(afterMs) + lengthMs;
+}
+
+bool SimVehicle::fading() const
+{
+    if (!m_fadeClock.isValid())
+        return false;
+    const qint64 now = m_fadeClock.elapsed();
+    return now >= m_fadeFromMs && now < m_fadeToMs;
+}
+
 void SimVehicle::onBytes(const QByteArray &bytes)
 {
-    if (m_deaf)
+    if (m_deaf || fading())
         return;
     if (m_rxPacer && m_rxPacer->defer(bytes))
         return;
@@ -594,6 +623,10 @@ void SimVehicle::handle(const mavlink_message_t &msg)
         } else {
             m_params[index].value = m_writeFilter ? m_writeFilter(name, value, m_params[index].value) : value;
         }
+        // ArduPilot answers under its new system id at once, echo included;
+        // PX4 takes MAV_SYS_ID at its next start.
+        if (!m_px4)
+            takeSystemIdParam();
         sendParamValue(m_componentId, m_params, index);
         break;
     }

@@ -80,6 +80,11 @@ public:
 
     // Identity and framing of the frames it sends.
     void setIds(uint8_t systemId, uint8_t componentId);
+    // A write of its system id parameter moves it to that id, as an
+    // autopilot does: ArduPilot's SYSID_THISMAV at once (its echo comes
+    // from the new id), PX4's MAV_SYS_ID at its next start. Off by default,
+    // for the suites that write the name as any other value.
+    void setTakesSystemIdWrites(bool on) { m_takesSystemIdWrites = on; }
     uint8_t systemId() const { return m_systemId; }
     uint8_t componentId() const { return m_componentId; }
     void setMavlinkVersion(int version) { m_sendV1 = (version == 1); }
@@ -187,6 +192,8 @@ public:
     // time-stamped frame is followed by the same frame of a second machine
     // whose clock reads `bootMs` now. Off with setSecondVehicle(false).
     void setSecondVehicle(bool on, uint32_t bootMs = 0);
+    // The same with a third machine too, whose clock reads `thirdBootMs`.
+    void setOtherVehicles(uint32_t secondBootMs, uint32_t thirdBootMs);
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
@@ -365,6 +372,12 @@ public:
     // One way of the link lost: nothing the station sends reaches it (not
     // recorded either) while it talks on.
     void setDeaf(bool on) { m_deaf = on; }
+    // A radio fade: from `afterMs` from now on, for `lengthMs`, every byte
+    // either way is lost (what it sends as it leaves its queue, what the
+    // station sends it), as with a radio out of range.
+    void fadeAfter(int afterMs, int lengthMs);
+    bool fading() const;
+    int fadeBytesLost() const { return m_fadeBytesLost; }
     void corruptNext(uint32_t msgId, int count = 1) { m_corrupt[msgId] += count; }
 
     // Per-message behaviour; return true to skip the built-in answer.
@@ -432,6 +445,10 @@ private:
     // one is set.
     void sendCommandAck(const mavlink_message_t &msg, uint16_t command, uint8_t result);
     void applyReboot(const mavlink_command_long_t &command, uint8_t result);
+    // Its system id parameter (SYSID_THISMAV, PX4's MAV_SYS_ID), when it
+    // holds one and takes it (setTakesSystemIdWrites), becomes the id it
+    // answers under.
+    void takeSystemIdParam();
     void readPty();
     void writePty();
     void sendParamsPaced();
@@ -465,6 +482,8 @@ private:
     int m_framesReordered = 0;
     bool m_second = false;
     uint32_t m_secondOffsetMs = 0;
+    bool m_third = false;
+    uint32_t m_thirdOffsetMs = 0;
     QElapsedTimer m_secondClock;
     // Sends a time-stamped frame as the faults above make it arrive.
     template <typename Payload>
@@ -515,6 +534,11 @@ private:
     QHash<uint32_t, int> m_drop;
     bool m_recordsIdentityQuestions = true;
     bool m_deaf = false;
+    bool m_takesSystemIdWrites = false;
+    QElapsedTimer m_fadeClock;
+    qint64 m_fadeFromMs = 0;
+    qint64 m_fadeToMs = 0;
+    int m_fadeBytesLost = 0;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;
     QList<Received> m_received;

@@ -126,6 +126,7 @@ void SimVehicle::applyReboot(const mavlink_command_long_t &command, uint8_t resu
             m_params = reboot.after;
         if (reboot.typeAfter != 0)
             m_vehicleType = reboot.typeAfter;
+        takeSystemIdParam();
         sendHeartbeat();
         if (interval > 0)
             startHeartbeats(interval);
@@ -161,7 +162,15 @@ void SimVehicle::setSecondVehicle(bool on, uint32_t bootMs)
 {
     m_second = on;
     m_secondOffsetMs = bootMs;
+    m_third = false;
     m_secondClock.start();
+}
+
+void SimVehicle::setOtherVehicles(uint32_t secondBootMs, uint32_t thirdBootMs)
+{
+    setSecondVehicle(true, secondBootMs);
+    m_third = true;
+    m_thirdOffsetMs = thirdBootMs;
 }
 
 // Every time-stamped payload keeps its boot time first.
@@ -182,6 +191,11 @@ void SimVehicle::sendStamped(uint32_t msgId, Payload payload, uint8_t minLen, ui
     }
     if (m_second) {
         const uint32_t other = m_secondOffsetMs + uint32_t(m_secondClock.elapsed());
+        std::memcpy(&payload, &other, sizeof(other));
+        send(msgId, payload, minLen, len, crcExtra);
+    }
+    if (m_third) {
+        const uint32_t other = m_thirdOffsetMs + uint32_t(m_secondClock.elapsed());
         std::memcpy(&payload, &other, sizeof(other));
         send(msgId, payload, minLen, len, crcExtra);
     }
@@ -208,6 +222,8 @@ void SimVehicle::sendSystemTime()
     }
     if (m_second)
         sendOne(m_secondOffsetMs + uint32_t(m_secondClock.elapsed()));
+    if (m_third)
+        sendOne(m_thirdOffsetMs + uint32_t(m_secondClock.elapsed()));
 }
 
 void SimVehicle::sendAttitude()

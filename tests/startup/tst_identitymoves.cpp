@@ -1,0 +1,315 @@
+// The vehicle's identity across what moves it, against the simulated vehicle
+// over TCP with the link's "second" shortened: an identity write (its system
+// id), a new vehicle after a lost one, a vehicle that cannot say who it is.
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "CommandSender.h"
+#include "LinkHooks.h"
+#include "LinkLifetime.h"
+#include "LinkTestSupport.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "ParamSender.h"
+#include "SettingsHandler.h"
+#include "SimTcpLink.h"
+#include "SimVehicle.h"
+#include "VehicleIds.h"
+#include "Wiring.h"
+#include "WriteEffects.h"
+
+namespace {
+constexpr int kWait = 20000;
+constexpr int kUnitMs = 100;
+
+QList<SimVehicle::Param> copterParams(float angleMax)
+{
+    return {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("FRAME_TYPE"), 0, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("ANGLE_MAX"), angleMax, MAV_PARAM_TYPE_REAL32},
+            {QStringLiteral("SYSID_THISMAV"), 1, MAV_PARAM_TYPE_INT8}};
+}
+
+// Who answers under the new system id.
+enum Answerer { SameVehicle, OtherVehicle };
+} // namespace
+
+class TestIdentityMoves : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimVehicle> m_sim;
+    QTimer m_telemetry;
+
+    MySerialPort *link() { return MySerialPort::getInstance(); }
+    QString words(const char *key) { return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)); }
+
+    QString value(const QString &name)
+    {
+        const int index = link()->paramIndexOf(name);
+        return index < 0 ? QString() : link()->paramValueText(index);
+    }
+
+    // The PARAM_SETs of `name` the vehicle received, and the system each
+    // was addressed to.
+    QList<int> paramSetTargets(const QString &name) const
+    {
+        QList<int> targets;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET)) {
+            mavlink_param_set_t s;
+            mavlink_msg_param_set_decode(&r.msg, &s);
+            if (QString::fromLatin1(s.param_id, int(strnlen(s.param_id, 16))) == name)
+                targets << s.target_system;
+        }
+        return targets;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        link()->setTimeUnitMs(kUnitMs);
+        connect(&m_telemetry, &QTimer::timeout, this, [this] {
+            if (m_sim && m_sim->hasPeer())
+                m_sim->sendSystemTime();
+        });
+        m_telemetry.start(kUnitMs);
+    }
+
+    void init()
+    {
+        Vehicle::Timings t;
+        t.heartbeatGapMs = kUnitMs * 3 / 2;
+        t.identityBoundMs = 20 * kUnitMs;
+        link()->vehicle().setTimings(t);
+        link()->setTelemTimeOut(100);
+    }
+
+    void cleanup()
+    {
+        link()->closeSerialPort(0);
+        m_sim.reset();
+        SettingsHandler::getInstance()->setManualRebootFlag(0);
+    }
+
+    // An identity write asks first; once taken, the station follows the
+    // vehicle to its new system id: the same uid there is the same vehicle
+    // (nothing ended, nothing read again, writes addressed to the new id),
+    // another uid there is another vehicle, said as one. ArduPilot answers
+    // under the new id at once; PX4 at its next start.
+    void followsToNewSystemId_data()
+    {
+        QTest::addColumn<bool>("px4");
+        QTest::addColumn<int>("answerer");
+        QTest::newRow("ArduPilot SYSID_THISMAV, the same vehicle") << false << int(SameVehicle);
+        QTest::newRow("ArduPilot SYSID_THISMAV, another vehicle there") << false << int(OtherVehicle);
+        QTest::newRow("PX4 MAV_SYS_ID across the asked restart") << true << int(SameVehicle);
+    }
+    void followsToNewSystemId()
+    {
+        QFETCH(bool, px4);
+        QFETCH(int, answerer);
+        const QString name = px4 ? QStringLiteral("MAV_SYS_ID") : QStringLiteral("SYSID_THISMAV");
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setPx4(px4);
+        m_sim->setTakesSystemIdWrites(true);
+        m_sim->setParameters(px4 ? SimVehicle::px4Parameters() : copterParams(3333));
+        if (px4) {
+            m_sim->setBanner({});
+            SimVehicle::Reboot r;
+            r.performs = true;
+            r.silenceMs = 3 * kUnitMs;
+            m_sim->setReboot(r);
+        }
+        QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        QCOMPARE(value(name), QStringLiteral("1"));
+        QCOMPARE(int(VehicleIds::system()), 1);
+        CommandSender::instance()->dismissEnds();
+
+        // Asked first: held, nothing sent.
+        QSignalSpy asked(WriteEffectsModel::instance(), &WriteEffectsModel::consentWanted);
+        m_sim->clearReceived();
+        ParamSender::instance()->send(name, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, kWait);
+        QTest::qWait(3 * kUnitMs); // what would have left by now
+        QVERIFY(paramSetTargets(name).isEmpty());
+        QCOMPARE(m_sim->systemId(), uint8_t(1));
+
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        QSignalSpy silent(link(), &MySerialPort::commLostFromTransmitter);
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        const int epoch = link()->vehicle().epoch();
+        if (answerer == OtherVehicle) {
+            // Another machine is the one heard under the new id, from the
+            // moment the write lands.
+            m_sim->setWriteFilter([this](const QString &, float sent, float) {
+                m_sim->setUid(m_sim->uid() + 1000);
+                m_sim->setParameters(copterParams(4444));
+                return sent;
+            });
+        }
+        QVERIFY(WriteEffectsModel::instance()->consent(name, 2));
+        QVERIFY(ParamSender::instance()->send(name, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(paramSetTargets(name), QList<int> {1}, kWait);
+        if (px4) {
+            QTRY_COMPARE_WITH_TIMEOUT(value(name), QStringLiteral("2"), kWait);
+            QCOMPARE(m_sim->systemId(), uint8_t(1));
+            WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+            LinkHooks::instance().rebootVehicle();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->systemId(), uint8_t(2), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(int(VehicleIds::system()), 2, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
+
+        if (answerer == SameVehicle) {
+            const QString followed = words("vehicleFollowedSystemId").arg(2).arg(1);
+            QTRY_COMPARE_WITH_TIMEOUT(CommandSender::instance()->lastText(), followed, kWait);
+            QCOMPARE(value(name), QStringLiteral("2"));
+            if (!px4) {
+                // Nothing happened to it: nothing ends, nothing is read again.
+                QCOMPARE(ended.count(), 0);
+                QCOMPARE(link()->vehicle().epoch(), epoch);
+                QCOMPARE(downloaded.count(), 0);
+            }
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(LinkLifetime::getInstance()->endWords(), words("vehicleReplaced"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+            QCOMPARE(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("4444"));
+        }
+        // It stays served under its new id: heartbeats go on being heard,
+        // and a write reaches it there.
+        QSignalSpy beats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(beats.count() >= 5, kWait);
+        QCOMPARE(silent.count(), 0);
+        QVERIFY(link()->isSerialPortOpen());
+        m_sim->clearReceived();
+        const QString other = px4 ? QStringLiteral("MPC_XY_VEL_MAX") : QStringLiteral("ANGLE_MAX");
+        if (link()->paramIndexOf(other) >= 0) {
+            QVERIFY(ParamSender::instance()->send(other, 5));
+            QTRY_COMPARE_WITH_TIMEOUT(paramSetTargets(other), QList<int> {2}, kWait);
+        }
+
+        // A new link starts at the stock id again.
+        link()->closeSerialPort(0);
+        QCOMPARE(int(VehicleIds::system()), 1);
+    }
+
+    // A vehicle that gives neither uid nor drone id is said once to be
+    // known only by its link, and the station goes on by the same rules:
+    // a write reaches it (there is nothing to prove), its questions keep
+    // their backoff (no loop), a silence makes it a new vehicle with its
+    // own words, and the words are not said again.
+    void knownOnlyByLink()
+    {
+        IdentityPace::Timings pace;
+        pace.minIntervalMs = 20;
+        pace.doubtRetryMs = 100;
+        pace.unknownFirstMs = 100;
+        pace.steadyMs = 800;
+        link()->identityPace().setTimings(pace);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        m_sim->setUid(0);
+        const QString linkOnly = words("vehicleKnownByLinkOnly").arg(1);
+        int said = 0;
+        const QMetaObject::Connection counting =
+            connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [&] {
+                said += CommandSender::instance()->lastText() == linkOnly;
+            });
+        QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(said, 1, kWait);
+        QCOMPARE(link()->vehicle().uid(), uint64_t(0));
+
+        // Its questions go on at the backoff's pace, bounded by the steady
+        // one: no loop.
+        m_sim->clearReceived();
+        const int asked = link()->identityPace().asked();
+        QTRY_VERIFY_WITH_TIMEOUT(link()->identityPace().asked() >= asked + 2, kWait);
+        QElapsedTimer window;
+        window.start();
+        const int from = link()->identityPace().asked();
+        QTest::qWait(2 * pace.steadyMs); // a span of its pace, measured, not waited on
+        const int questions = link()->identityPace().asked() - from;
+        QVERIFY2(questions <= int(window.elapsed() / pace.steadyMs) + 1, qPrintable(QString::number(questions)));
+
+        // A write reaches it at once: nothing to prove.
+        QVERIFY(ParamSender::instance()->send(QStringLiteral("ANGLE_MAX"), 3000));
+        QTRY_COMPARE_WITH_TIMEOUT(paramSetTargets(QStringLiteral("ANGLE_MAX")).size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("ANGLE_MAX")), QStringLiteral("3000"), kWait);
+
+        // A silence: a new vehicle, said as such; the link-only words not
+        // again.
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        m_sim->stopHeartbeats();
+        QTest::qWait(4 * kUnitMs); // the vehicle's silence itself
+        m_sim->startHeartbeats(kUnitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+        QCOMPARE(LinkLifetime::getInstance()->endWords(), words("vehicleUnidentified"));
+        const int after = link()->identityPace().asked();
+        QTRY_VERIFY_WITH_TIMEOUT(link()->identityPace().asked() >= after + 2, kWait);
+        QCOMPARE(said, 1);
+        QVERIFY(link()->isSerialPortOpen());
+        disconnect(counting);
+        link()->identityPace().setTimings(IdentityPace::Timings());
+    }
+
+    // Three vehicles on one system id, their boot times far apart: said
+    // once, nothing but identity questions sent to that id, and those at a
+    // bounded pace (no loop); the link stays. The other two machines' boot
+    // times now.
+    void threeVehiclesOnOneId_data()
+    {
+        QTest::addColumn<uint>("second");
+        QTest::addColumn<uint>("third");
+        QTest::newRow("one behind, one far ahead") << 500u << SimVehicle::kUptimeMs + 600000u;
+        QTest::newRow("both behind, 19.5 s apart") << 500u << 20000u;
+    }
+    void threeVehiclesOnOneId()
+    {
+        QFETCH(uint, second);
+        QFETCH(uint, third);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        const QString shared = words("vehiclesShareSystemId").arg(1);
+        int said = 0;
+        const QMetaObject::Connection counting =
+            connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [&] {
+                said += CommandSender::instance()->lastText() == shared;
+            });
+        // Its attitude beside its clock, as the walk's vehicles send it.
+        QTimer attitude;
+        connect(&attitude, &QTimer::timeout, this, [this] { m_sim->sendAttitude(); });
+        attitude.start(kUnitMs);
+        m_sim->clearReceived();
+        m_sim->setOtherVehicles(second, third);
+        QTRY_VERIFY2_WITH_TIMEOUT(said == 1, qPrintable(CommandSender::instance()->lastText() + QLatin1String(" | ")
+                                                      + LinkLifetime::getInstance()->endWords()), kWait);
+        QVERIFY(link()->vehicle().sharedSystemId());
+        const int asked = link()->identityPace().asked();
+        QSignalSpy beats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(beats.count() >= 30, kWait);
+        QCOMPARE(said, 1);
+        // A write meanwhile does not reach that id.
+        ParamSender::instance()->send(QStringLiteral("ANGLE_MAX"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(beats.count() >= 40, kWait);
+        QVERIFY(paramSetTargets(QStringLiteral("ANGLE_MAX")).isEmpty());
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty());
+        // Questions at the steady pace at most over the 4 s of heartbeats.
+        QVERIFY2(link()->identityPace().asked() - asked <= 4 * kUnitMs * 10 / IdentityPace::Timings().minIntervalMs,
+                 qPrintable(QString::number(link()->identityPace().asked() - asked)));
+        QVERIFY(link()->isSerialPortOpen());
+        disconnect(counting);
+        m_sim->setSecondVehicle(false);
+    }
+};
+
+QTEST_MAIN(TestIdentityMoves)
+#include "tst_identitymoves.moc"
