@@ -16,7 +16,6 @@
 #include <cmath>
 #include <limits>
 
-#include "WriteEffects.h"
 #include "AirFrame.h"
 #include "BasicTuning.h"
 #include "ChannelTestSupport.h"
@@ -34,6 +33,7 @@
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
+#include "WriteEffects.h"
 
 using channeltest::kWait;
 
