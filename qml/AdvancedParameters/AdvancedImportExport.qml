@@ -8,6 +8,7 @@ import LocalStringsLib 1.0
 import ParamConfirmationLib 1.0
 import SensorComponentControllerLib 1.0
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
@@ -106,8 +107,15 @@ Rectangle {
         if (AdvanceSetting.validateParamValue(editName, pendingValue)) {
             writePending()
         } else {
+            // A value out of range that also turns something off (FS_EKF_THRESH
+            // 0: the EKF failsafe) is one question naming both: its Yes is the
+            // consent to that effect, in the state it was shown in.
+            var effect = WriteEffects.effectOf(editName, Number(pendingValue))
+            rangeQuestion.effect = effect
+            rangeQuestion.askedIn = WriteEffects.questionState()
             rangeQuestion.messageDescription = "<b>" + escapeHtml(editName) + text("paramOutOfRange")
-                    + "</b>" + text("paramContinue")
+                    + "</b>" + (effect !== "" ? " " + escapeHtml(text("paramOutOfRangeEffect").arg(effect)) : "")
+                    + text("paramContinue")
             rangeQuestion.messageDetails = text("yes")
             rangeQuestion.show()
         }
@@ -534,8 +542,14 @@ Rectangle {
     MessageBox {
         id: rangeQuestion
         objectName: "rangeQuestion"
+        // What the write would turn off or change, named in the question,
+        // and the vehicle's state as it was shown.
+        property string effect: ""
+        property string askedIn: ""
         onOkButtonClickSignal: {
             close()
+            if (effect !== "")
+                WriteEffects.consent(page.editName, Number(page.pendingValue), askedIn)
             page.writePending()
         }
         onCancelButtonClickSignal: close()

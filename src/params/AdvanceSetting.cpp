@@ -407,26 +407,28 @@ bool AdvanceSetting::sendCurrentRow()
         // 1500.5 as 1500), or its effect waits for the operator's answer
         // or breaks an order: nothing went out.
         const QString line = row.name + QLatin1Char(',') + row.valueText;
-        const WriteEffects::Effect effect = MySerialPort::getInstance()->vehicleReported(row.name)
-                                                ? ParamSender::effectOf(row.name, row.value)
-                                                : WriteEffects::Effect();
-        if (effect.needsConsent()) {
+        const bool reported = MySerialPort::getInstance()->vehicleReported(row.name);
+        // What the type cannot carry is refused before any effect is asked
+        // about: the words say which (the type's range, or a fraction for
+        // an integer).
+        const QString why = reported ? writeRefusal(row.name, row.valueText.trimmed()) : QString();
+        const WriteEffects::Effect effect =
+            reported && why.isEmpty() ? ParamSender::effectOf(row.name, row.value) : WriteEffects::Effect();
+        if (!reported) {
+            m_missing.append(line);
+        } else if (!why.isEmpty()) {
+            m_skipped.append(line);
+            m_reasons.append(why);
+        } else if (effect.needsConsent()) {
             m_heldRows.append(WriteEffects::heldText(row.name, row.value, effect));
             m_heldValues.append({row.name, row.value, 0});
         } else if (effect.refused()) {
             m_skipped.append(line);
             m_reasons.append(WriteEffects::refusalText(row.name, row.value, effect));
-        } else if (MySerialPort::getInstance()->vehicleReported(row.name)) {
-            m_skipped.append(line);
-            // The words say which: the type's range, or a fraction for an
-            // integer; a refusal without words is the file's row as it is.
-            const QString why = writeRefusal(row.name, row.valueText.trimmed());
-            if (why.isEmpty())
-                m_unreadable.append(line);
-            else
-                m_reasons.append(why);
         } else {
-            m_missing.append(line);
+            // A refusal without words is the file's row as it is.
+            m_skipped.append(line);
+            m_unreadable.append(line);
         }
         return false;
     }

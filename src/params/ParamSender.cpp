@@ -97,6 +97,14 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
         emit paramWriteRefused(name, message);
         return false;
     }
+    // A value the parameter's type cannot carry never leaves, whatever the
+    // answer: refused before its effect is judged, so that no question is
+    // asked for a write that could not be sent.
+    QString why;
+    if (!MavlinkAdapter::getInstance()->packsParamValue(name, value, paramType, &why)) {
+        qWarning().noquote() << "Parameter" << name << "not written:" << why;
+        return false;
+    }
     const WriteEffects::Effect effect = effectOf(name, value, others);
     if (!admits(name, value, effect, true)) {
         if (effect.needsConsent() && askWhenHeld)

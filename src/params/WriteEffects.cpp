@@ -58,9 +58,11 @@ const Protection kArduPilotProtections[] = {
     {"^BATT\\d?_FS_CRT_ACT$", "the critical battery failsafe action"},
     {"^FS_CRASH_CHECK$", "the crash check"},
     {"^FENCE_ENABLE$", "the fence"},
+    {"^FENCE_ACTION$", "the fence's breach action (it would only report)"},
+    {"^BRD_SAFETY_DEFLT$", "the safety switch at start-up"},
     {"^FS_VIBE_ENABLE$", "the vibration failsafe"},
     {"^FS_EKF_ACTION$", "the position estimate failsafe"},
-    {"^FS_EKF_THRESH$", "the position estimate check"},
+    {"^FS_EKF_THRESH$", "the EKF failsafe (its variance check)"},
     {"^ARMING_REQUIRE$", "the arming requirement"},
     {"^GPS\\d?_TYPE\\d?$", "a GPS"},
     {"^INS_USE\\d?$", "the use of an IMU"},
@@ -232,6 +234,40 @@ int channelGiven(const QString &name, double value, QString *function)
     return 0;
 }
 
+// The motor an output function drives (1 for the first), 0 for none:
+// ArduPilot's Motor1..8 (33..40), Motor9..12 (82..85), Motor13..32
+// (160..179); PX4's Motor1..12 (101..112).
+int motorOf(const QString &outputName, double function)
+{
+    const int f = int(function);
+    if (outputName.startsWith(QLatin1String("PWM_")))
+        return f >= 101 && f <= 112 ? f - 100 : 0;
+    if (f >= 33 && f <= 40)
+        return f - 32;
+    if (f >= 82 && f <= 85)
+        return f - 73;
+    if (f >= 160 && f <= 179)
+        return f - 147;
+    return 0;
+}
+
+// Whether an output other than `cleared` drives the same motor function by
+// the values as they will stand (a move sets the new output first).
+bool motorDrivenElsewhere(const QString &cleared, double function, const WriteEffects::Lookup &values)
+{
+    QStringList outputs;
+    for (int n = 1; n <= 32; ++n)
+        outputs.append(QStringLiteral("SERVO%1_FUNCTION").arg(n));
+    for (int n = 1; n <= 16; ++n)
+        outputs << QStringLiteral("PWM_MAIN_FUNC%1").arg(n) << QStringLiteral("PWM_AUX_FUNC%1").arg(n);
+    for (const QString &other : qAsConst(outputs)) {
+        double v = 0;
+        if (other != cleared && values(other, &v) && v == function)
+            return true;
+    }
+    return false;
+}
+
 WriteEffects::Effect functionTaken(const QString &name, double value, const WriteEffects::Lookup &values)
 {
     WriteEffects::Effect e;
@@ -245,10 +281,17 @@ WriteEffects::Effect functionTaken(const QString &name, double value, const Writ
         double now = 0;
         if (!values(name, &now) || now == 0 || now == value)
             return e;
-        // Clearing an output gives it no function (a move clears the old one).
         if (value != 0) {
             e.kind = WriteEffects::Kind::Function;
             e.words = local("effectOutputTaken").arg(number_, number(value), number(now));
+            return e;
+        }
+        // Clearing an output gives it no function (a move clears the old
+        // one); but a motor no other output drives then is a motor off.
+        const int motor = motorOf(name, now);
+        if (motor > 0 && !motorDrivenElsewhere(name, now, values)) {
+            e.kind = WriteEffects::Kind::Function;
+            e.words = local("effectMotorOff").arg(QString::number(motor), number_, name);
         }
         return e;
     }
@@ -308,11 +351,14 @@ const Order kOrders[] = {
     {"MOT_BAT_VOLT_MIN", "MOT_BAT_VOLT_MAX", true, true},
     {"MOT_PWM_MIN", "MOT_PWM_MAX", true, true},
     {"RC#_MIN", "RC#_MAX", true, false},
+    {"SERVO#_MIN", "SERVO#_MAX", true, false},
     {"FENCE_ALT_MIN", "FENCE_ALT_MAX", true, false},
     // PX4
     {"BAT#_V_EMPTY", "BAT#_V_CHARGED", true, false},
     {"BAT_EMERGEN_THR", "BAT_CRIT_THR", true, false},
     {"BAT_CRIT_THR", "BAT_LOW_THR", true, false},
+    {"PWM_MAIN_MIN#", "PWM_MAIN_MAX#", true, false},
+    {"PWM_AUX_MIN#", "PWM_AUX_MAX#", true, false},
 };
 
 // The instance number when `name` is the pattern's parameter ("" for
@@ -387,6 +433,44 @@ WriteEffects::Effect identity(const QString &name, double value, const WriteEffe
     return e;
 }
 
+// The frame the outputs mix for: another class or type makes each output
+// drive another motor (or none), whatever the motor test showed before.
+// ArduPilot's FRAME_CLASS and FRAME_TYPE (a plane's Q_ kin), PX4's airframe
+// (SYS_AUTOSTART).
+WriteEffects::Effect frameChanged(const QString &name, double value, const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    static const QRegularExpression frame(QStringLiteral("^(Q_)?FRAME_(CLASS|TYPE)$|^SYS_AUTOSTART$"));
+    if (!frame.match(name).hasMatch())
+        return e;
+    double now = 0;
+    const QString was = values(name, &now) ? number(now) : local("effectValueUnknown");
+    e.kind = WriteEffects::Kind::Frame;
+    e.words = local("effectFrame").arg(name, was, number(value));
+    return e;
+}
+
+// A serial port's protocol: what is wired there (a telemetry radio, a GPS,
+// a companion) stops being understood. ArduPilot's SERIALn_PROTOCOL; PX4
+// names the port in each protocol's own _CONFIG (0 is none).
+WriteEffects::Effect portChanged(const QString &name, double value, const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    static const QRegularExpression ardupilot(QStringLiteral("^SERIAL(\\d)_PROTOCOL$"));
+    static const QRegularExpression px4(QStringLiteral("^(MAV_\\d|GPS_\\d|RC_PORT|TEL_[A-Z]+)_CONFIG$"));
+    double now = 0;
+    const QString was = values(name, &now) ? number(now) : local("effectValueUnknown");
+    const QRegularExpressionMatch a = ardupilot.match(name);
+    if (a.hasMatch()) {
+        e.kind = WriteEffects::Kind::Port;
+        e.words = local("effectPortProtocol").arg(a.captured(1), was, number(value), name);
+    } else if (px4.match(name).hasMatch()) {
+        e.kind = WriteEffects::Kind::Port;
+        e.words = local("effectPortMoved").arg(name, was, number(value));
+    }
+    return e;
+}
+
 // Whether a new value of the name takes effect only at the vehicle's next
 // start: the shipped documentation says so for ArduPilot; PX4's is not
 // shipped, its own kin stand in by name.
@@ -422,7 +506,7 @@ Effect ofParam(const QString &name, double value, const Lookup &given)
     if (e.kind != Kind::None)
         return e;
     using Judge = Effect (*)(const QString &, double, const Lookup &);
-    const Judge judges[] = {estopRemoved, protectionOff, identity, functionTaken};
+    const Judge judges[] = {estopRemoved, protectionOff, identity, frameChanged, portChanged, functionTaken};
     for (const Judge judge : judges) {
         e = judge(name, value, values);
         if (e.kind != Kind::None)

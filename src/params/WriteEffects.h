@@ -30,18 +30,27 @@ class ParamConfirmation;
 //   an IMU or compass taken out of use, the motor emergency stop removed;
 //   PX4's RC and data link loss actions, geofence action, low battery
 //   action, estimator GPS checks, arming without GPS, and any circuit
-//   breaker (CBRK_) opened.
+//   breaker (CBRK_) opened; the fence's action set to report only, the
+//   safety switch's start-up state off (BRD_SAFETY_DEFLT).
 // - Function: a value that gives a radio channel or an output a function
 //   (RCn_OPTION, FLTMODE_CH/MODE_CH, RSSI_CHANNEL, RCMAP_*, RC_MAP_*,
 //   SERVOn_FUNCTION, PWM_MAIN/AUX_FUNCn) where the vehicle's values already
 //   give it another one.
+//   Clearing an output that drives a motor no other output drives
+//   (SERVOn_FUNCTION 33 -> 0, PWM_MAIN_FUNCn 101 -> 0) takes it off.
 // - Identity: the vehicle's system id (SYSID_THISMAV, MAV_SYS_ID).
+// - Frame: another frame class or type (FRAME_CLASS, FRAME_TYPE, a plane's
+//   Q_ kin; PX4's SYS_AUTOSTART): the outputs mix for another frame.
+// - Port: a serial port's protocol (SERIALn_PROTOCOL; PX4's MAV_n_CONFIG,
+//   GPS_n_CONFIG, RC_PORT_CONFIG, TEL_*_CONFIG): what is wired there is no
+//   longer understood.
 // - RestartNeeded: a value that takes effect only at the next start; said
 //   after one of the above in its question, never asked alone (the restart
 //   itself is asked when it comes).
 // - Order: a value that breaks an order the autopilot relies on (low above
 //   critical battery levels, motor spin, battery voltage, motor PWM and RC
-//   ranges, fence altitudes; PX4's battery thresholds and cell voltages).
+//   ranges, servo output PWM ranges, fence altitudes; PX4's battery
+//   thresholds, cell voltages and output PWM ranges).
 //   Never sent, whatever the answer: no question makes it sound.
 // A value the vehicle already holds does nothing and needs nothing.
 //
@@ -54,7 +63,7 @@ class ParamConfirmation;
 // operator read.
 namespace WriteEffects {
 
-enum class Kind { None, Restart, ProtectionOff, Function, Identity, RestartNeeded, Order };
+enum class Kind { None, Restart, ProtectionOff, Function, Identity, Frame, Port, RestartNeeded, Order };
 
 struct Effect
 {

@@ -178,6 +178,10 @@ private slots:
         QFETCH(int, index);
         const Operation &op = singleWrites().at(index);
         startRecording();
+        // An operation's case is its value: a write that asks (the safety
+        // switch off at start) has the operator's yes for that value first.
+        for (const Sent &s : op.sent)
+            WriteEffectsModel::instance()->consent(s.name, s.value);
         SafetyController controller;
         op.call(controller, *SafetySettings::instance());
         QCOMPARE(recorded(), op.sent);

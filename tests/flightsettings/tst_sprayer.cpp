@@ -38,9 +38,14 @@ namespace {
 QList<SimVehicle::Param> vehicleParameters()
 {
     QList<SimVehicle::Param> list;
-    for (const char *n : {"SPRAY_ENABLE", "SERVO9_MIN", "SERVO9_MAX", "SERVO10_MIN", "SERVO10_MAX",
-                          "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"})
+    for (const char *n : {"SPRAY_ENABLE", "SPRAY_SPINNER", "SPRAY_SPEED_MIN", "BATT2_AMP_PERVLT"})
         list.append({QString::fromLatin1(n), 1, MAV_PARAM_TYPE_REAL32});
+    // The pump's and spinner's outputs hold real PWM ranges: a minimum
+    // above the maximum would be refused.
+    for (const char *n : {"SERVO9", "SERVO10"}) {
+        list.append({QStringLiteral("%1_MIN").arg(QLatin1String(n)), 1050, MAV_PARAM_TYPE_REAL32});
+        list.append({QStringLiteral("%1_MAX").arg(QLatin1String(n)), 1950, MAV_PARAM_TYPE_REAL32});
+    }
     // The pump's and spinner's outputs drive nothing yet: giving them their
     // function takes none from another.
     for (const char *n : {"SERVO9_FUNCTION", "SERVO10_FUNCTION"})

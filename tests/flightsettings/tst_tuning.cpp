@@ -34,6 +34,7 @@
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
+#include "WriteEffects.h"
 
 using channeltest::kWait;
 
@@ -99,9 +100,13 @@ QList<SimVehicle::Param> vehicleParameters()
         if (!names.contains(QLatin1String(s.parameter)))
             names << QLatin1String(s.parameter);
     names << "ATC_INPUT_TC" << "PSC_ACCZ_P" << "PSC_ACCZ_I" << "PSC_ACCZ_D" << "MOT_SPIN_ARM" << "MOT_SPIN_MIN"
-          << "FRAME_CLASS" << "FRAME_TYPE" << "SERVO1_MIN" << "SERVO1_MAX";
+          << "FRAME_CLASS" << "FRAME_TYPE";
     for (const QString &n : names)
         list.append({n, 0.5f, MAV_PARAM_TYPE_REAL32});
+    // Motor 1's output holds a real PWM range: a minimum above the maximum
+    // would be refused.
+    list.append({QStringLiteral("SERVO1_MIN"), 1100, MAV_PARAM_TYPE_REAL32});
+    list.append({QStringLiteral("SERVO1_MAX"), 2000, MAV_PARAM_TYPE_REAL32});
     for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
         list.append({RcOption::parameterName(n), 0, MAV_PARAM_TYPE_INT8});
     return list;
@@ -759,6 +764,15 @@ private slots:
         QCOMPARE(tableValue("FRAME_CLASS"), 2.0f);
         QVERIFY(recorded().isEmpty());
         startRecording();
+        // Another frame is asked (the frame the vehicle holds already, as an
+        // earlier row left it, is not); the operator's yes to each question.
+        for (const auto &[name, value] : {std::pair<const char *, double> {"FRAME_CLASS", 3}, {"FRAME_TYPE", 1}}) {
+            const QString question = WriteEffectsModel::instance()->question(QLatin1String(name), value);
+            QVERIFY2(question.contains(QStringLiteral("changes the frame (%1").arg(QLatin1String(name)))
+                         || ParamWrite::holds(QLatin1String(name), value),
+                     qPrintable(question));
+            WriteEffectsModel::instance()->consent(QLatin1String(name), value);
+        }
         frame.setAirframeClass(3, true);
         frame.setAirframeType(1);
         frame.setAirframeType(std::numeric_limits<float>::quiet_NaN());

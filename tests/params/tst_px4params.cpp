@@ -310,6 +310,10 @@ private slots:
         // The page's check answers "out of range" for what the type cannot carry.
         if (!sent)
             QVERIFY(!m_editor->validateParamValue(name, text));
+        // Another airframe asks (SYS_AUTOSTART): the operator's yes first, for
+        // a value that can be sent; a value its type cannot carry is refused
+        // whatever the answer.
+        WriteEffectsModel::instance()->consent(name, text.toDouble());
         QCOMPARE(m_editor->updateValue(row, text), sent);
         channeltest::settle(m_sim);
         if (!sent) {
@@ -357,8 +361,9 @@ private slots:
         page.setTimeouts({500});
         QSignalSpy reported(&page, &ParamConfirmation::reported);
         m_sim->clearReceived();
-        // The system id changes who the vehicle is: the operator's yes first.
-        if (name == QLatin1String("MAV_SYS_ID"))
+        // The system id changes who the vehicle is, the airframe its frame:
+        // the operator's yes first.
+        if (name == QLatin1String("MAV_SYS_ID") || name == QLatin1String("SYS_AUTOSTART"))
             WriteEffectsModel::instance()->consent(name, value);
         page.begin();
         QCOMPARE(ParamWrite::write(db, name, value), sent);
@@ -374,8 +379,10 @@ private slots:
         QByteArray file = "# PX4 set\n";
         for (const Row &r : px4Rows())
             file += QByteArray(r.name) + ',' + AdvanceSetting::numberText(r.next).toLatin1() + '\n';
-        // The system id's row changes who the vehicle is: the operator's yes first.
+        // The system id's row changes who the vehicle is, the airframe's its
+        // frame: the operator's yes first.
         WriteEffectsModel::instance()->consent(QStringLiteral("MAV_SYS_ID"), 2);
+        WriteEffectsModel::instance()->consent(QStringLiteral("SYS_AUTOSTART"), 4002);
         runUpload(paramFile(file));
         QCOMPARE(m_editor->notConfirmedParams(), QStringList());
         QCOMPARE(m_editor->skippedParams(), QStringList());

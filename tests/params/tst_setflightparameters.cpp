@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "WriteEffects.h"
 #include "ChannelTestSupport.h"
 #include "ReadDatabase.h"
 #include "SetFlightParameters.h"
@@ -147,6 +148,10 @@ private slots:
         const SetterCase &c = setterCases().at(index);
         channeltest::settle(m_sim);
         m_sim->clearReceived();
+        // A setter's case is its value: a write that asks (a serial port's
+        // protocol changed) has the operator's Yes for that value first.
+        for (const Sent &s : c.sent)
+            WriteEffectsModel::instance()->consent(s.name, s.value);
         SetFlightParameters page;
         c.calls(page);
         channeltest::settle(m_sim);

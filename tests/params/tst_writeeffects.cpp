@@ -56,7 +56,8 @@ QString text(const char *key)
 
 // A vehicle with its protections on, the flight-mode switch on channel 5,
 // the sticks on 1 to 4, the motor emergency stop on channel 7, motor 1 on
-// output 1 and the pump on output 9.
+// output 1 and the pump on output 9, a quad X frame, telemetry (MAVLink 2)
+// on serial port 1.
 QList<SimVehicle::Param> vehicleParameters()
 {
     QList<SimVehicle::Param> list {
@@ -73,6 +74,7 @@ QList<SimVehicle::Param> vehicleParameters()
         {"SERVO1_FUNCTION", 33}, {"BRD_SAFETY_DEFLT", 1}, {"GPS_TYPE", 1}, {"INS_USE", 1},
         {"FRAME_CLASS", 1}, {"SERIAL1_PROTOCOL", 2}, {"SYSID_THISMAV", 1}, {"RC3_MIN", 1100},
         {"RC3_MAX", 1900}, {"FS_EKF_THRESH", 0.8f}, {"ARMING_REQUIRE", 1}, {"LOG_MAX_FILES", 500},
+        {"FRAME_TYPE", 1}, {"FENCE_ACTION", 1}, {"SERVO1_MIN", 1000}, {"SERVO1_MAX", 2000},
     };
     for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
         list.append({RcOption::parameterName(n), n == 7 ? 31.0f : 0.0f});
@@ -144,6 +146,29 @@ const QMap<QString, Writer> &knownCallers()
         {"payload/RangefinderWriter.cpp:writeChoice", Writer::Chooser},
     };
     return callers;
+}
+
+// The code of each file under `root` whose name matches `filters`, by its
+// path relative to `root`, in order: line comments removed, as a comment
+// may show how a write is made. A file that cannot be read stands with a
+// null text, so that a walk fails on it rather than pass it by.
+QMap<QString, QString> codeUnder(const QString &root, const QStringList &filters)
+{
+    QMap<QString, QString> code;
+    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    QDirIterator it(root, filters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        const QString file = QDir(root).relativeFilePath(f.fileName());
+        if (!f.open(QIODevice::ReadOnly)) {
+            code.insert(file, QString());
+            continue;
+        }
+        QString source = QString::fromUtf8(f.readAll());
+        source.remove(comment);
+        code.insert(file, source);
+    }
+    return code;
 }
 
 // What the table must make of the write.
@@ -272,7 +297,15 @@ private slots:
             {"free output", "SERVO10_FUNCTION", 23, Verdict::Plain, ""},
             {"gps off", "GPS_TYPE", 0, Verdict::Asked, "GPS"},
             {"imu out of use", "INS_USE", 0, Verdict::Asked, "IMU"},
-            {"estimate threshold off", "FS_EKF_THRESH", 0, Verdict::Asked, "position estimate check"},
+            {"ekf failsafe off", "FS_EKF_THRESH", 0, Verdict::Asked, "EKF failsafe"},
+            {"motor off its output", "SERVO1_FUNCTION", 0, Verdict::Asked, "motor 1 off output 1"},
+            {"safety switch off at start", "BRD_SAFETY_DEFLT", 0, Verdict::Asked, "safety switch"},
+            {"fence action report only", "FENCE_ACTION", 0, Verdict::Asked, "fence's breach action"},
+            {"frame class changed", "FRAME_CLASS", 2, Verdict::Asked, "FRAME_CLASS from 1 to 2"},
+            {"frame type changed", "FRAME_TYPE", 3, Verdict::Asked, "FRAME_TYPE from 1 to 3"},
+            {"telemetry port protocol changed", "SERIAL1_PROTOCOL", 1, Verdict::Asked, "serial port 1"},
+            {"servo min above max", "SERVO1_MIN", 2100, Verdict::Refused, "SERVO1_MAX"},
+            {"servo max below min", "SERVO1_MAX", 900, Verdict::Refused, "SERVO1_MIN"},
             {"arming requirement off", "ARMING_REQUIRE", 0, Verdict::Asked, "arming requirement"},
             {"system id changed", "SYSID_THISMAV", 5, Verdict::Asked, "system id 5"},
             {"rc min above max", "RC3_MIN", 1950, Verdict::Refused, "RC3_MAX"},
@@ -588,6 +621,14 @@ private slots:
             << QVector<ParamWrite::Value> {{"BATT_CRT_VOLT", 11.5}, {"BATT_LOW_VOLT", 12}} << true;
         QTest::newRow("pair crossed")
             << QVector<ParamWrite::Value> {{"BATT_CRT_VOLT", 12}, {"BATT_LOW_VOLT", 11.5}} << false;
+        QTest::newRow("rc range raised in order")
+            << QVector<ParamWrite::Value> {{"RC3_MAX", 2000}, {"RC3_MIN", 1950}} << true;
+        QTest::newRow("rc range crossed within the set")
+            << QVector<ParamWrite::Value> {{"RC3_MIN", 1500}, {"RC3_MAX", 1400}} << false;
+        QTest::newRow("servo range raised in order")
+            << QVector<ParamWrite::Value> {{"SERVO1_MIN", 2050}, {"SERVO1_MAX", 2100}} << true;
+        QTest::newRow("motor moved to another output")
+            << QVector<ParamWrite::Value> {{"SERVO10_FUNCTION", 33}, {"SERVO1_FUNCTION", 0}} << true;
         QTest::newRow("one of the set turns a failsafe off")
             << QVector<ParamWrite::Value> {{"WPNAV_SPEED", 700}, {"FS_GCS_ENABLE", 0}} << false;
     }
@@ -782,6 +823,12 @@ private slots:
             {"order mended meanwhile", "BATT_CRT_VOLT", 11, {"BATT_LOW_VOLT=12"}, Verdict::Refused,
              Verdict::Plain, false},
             {"identity", "SYSID_THISMAV", 5, {}, Verdict::Asked, Verdict::Asked, true},
+            {"motor off its output", "SERVO1_FUNCTION", 0, {}, Verdict::Asked, Verdict::Asked, true},
+            {"motor driven elsewhere meanwhile", "SERVO1_FUNCTION", 0, {"SERVO9_FUNCTION=33"},
+             Verdict::Asked, Verdict::Plain, false},
+            {"frame", "FRAME_CLASS", 2, {}, Verdict::Asked, Verdict::Asked, true},
+            {"serial port protocol", "SERIAL1_PROTOCOL", 1, {}, Verdict::Asked, Verdict::Asked, true},
+            {"safety switch", "BRD_SAFETY_DEFLT", 0, {}, Verdict::Asked, Verdict::Asked, true},
         };
         const Writer writers[] = {Writer::Single, Writer::Set, Writer::Chooser, Writer::Control,
                                   Writer::Editor, Writer::File, Writer::FollowUp, Writer::Held};
@@ -922,20 +969,16 @@ private slots:
     void everyParameterWriteGoesThroughTheTable()
     {
         // Each caller of the shared write is one the product walk carries.
+        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
+        const QMap<QString, QString> cpp = codeUnder(root, {QStringLiteral("*.cpp")});
         {
             const QRegularExpression call(QStringLiteral("ParamWrite::(write|writeAll|writeChoice)\\s*\\("));
             QStringList found;
-            QDirIterator it(QStringLiteral(SKYHOLD_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                QVERIFY(f.open(QIODevice::ReadOnly));
-                QString source = QString::fromUtf8(f.readAll());
-                source.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
-                const QString file = QDir(QStringLiteral(SKYHOLD_SOURCE_DIR "/src")).relativeFilePath(f.fileName());
-                auto m = call.globalMatch(source);
+            for (auto source = cpp.cbegin(); source != cpp.cend(); ++source) {
+                QVERIFY2(!source.value().isNull(), qPrintable(source.key()));
+                auto m = call.globalMatch(source.value());
                 while (m.hasNext()) {
-                    const QString entry = file + QLatin1Char(':') + m.next().captured(1);
+                    const QString entry = source.key() + QLatin1Char(':') + m.next().captured(1);
                     if (!found.contains(entry))
                         found.append(entry);
                 }
@@ -947,46 +990,30 @@ private slots:
         // shared Update, and Protect's return altitude), and every page's
         // question passes the state it was shown in with its consent.
         {
-            const QString qmlRoot = QStringLiteral(SKYHOLD_SOURCE_DIR "/qml");
             const QRegularExpression write(QStringLiteral("\\b(paramBinding|altitude|binding)\\.write\\s*\\("));
             const QRegularExpression consent(QStringLiteral("WriteEffects\\.consent\\(([^;]*)\\)"));
             QStringList writers, stateless;
-            QDirIterator it(qmlRoot, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                QVERIFY(f.open(QIODevice::ReadOnly));
-                QString source = QString::fromUtf8(f.readAll());
-                source.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
-                const QString file = QDir(qmlRoot).relativeFilePath(f.fileName());
-                if (write.match(source).hasMatch())
-                    writers.append(file);
-                auto m = consent.globalMatch(source);
+            const QMap<QString, QString> pages =
+                codeUnder(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml"), {QStringLiteral("*.qml"), QStringLiteral("*.js")});
+            for (auto source = pages.cbegin(); source != pages.cend(); ++source) {
+                QVERIFY2(!source.value().isNull(), qPrintable(source.key()));
+                if (write.match(source.value()).hasMatch())
+                    writers.append(source.key());
+                auto m = consent.globalMatch(source.value());
                 while (m.hasNext())
                     if (!m.next().captured(1).contains(QLatin1String("askedIn")))
-                        stateless.append(file);
+                        stateless.append(source.key());
             }
-            writers.sort();
             QCOMPARE(writers, (QStringList {QStringLiteral("GenericComp/ParamBindings.js"),
                                             QStringLiteral("Safety/Protect.qml")}));
             QCOMPARE(stateless, QStringList());
         }
-        const QString root = QStringLiteral(SKYHOLD_SOURCE_DIR "/src");
-        const auto filesMatching = [&root](const QRegularExpression &pattern) {
+        const QMap<QString, QString> sources = codeUnder(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+        const auto filesMatching = [&sources](const QRegularExpression &pattern) {
             QStringList found;
-            QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile f(it.next());
-                if (!f.open(QIODevice::ReadOnly))
-                    return QStringList {f.fileName()};
-                // Code only: a comment may show how a frame is packed.
-                QString source = QString::fromUtf8(f.readAll());
-                source.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
-                if (pattern.match(source).hasMatch())
-                    found.append(QDir(root).relativeFilePath(f.fileName()));
-            }
-            found.sort();
+            for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+                if (source.value().isNull() || pattern.match(source.value()).hasMatch())
+                    found.append(source.key());
             return found;
         };
         QCOMPARE(filesMatching(QRegularExpression(QStringLiteral(
@@ -1034,6 +1061,10 @@ private slots:
         QTest::newRow("system id") << "MAV_SYS_ID" << 2.0 << Verdict::Asked << "system id 2";
         QTest::newRow("kill switch on the throttle") << "RC_MAP_KILL_SW" << 3.0 << Verdict::Asked << "RC_MAP_THROTTLE";
         QTest::newRow("critical above low") << "BAT_CRIT_THR" << 0.2 << Verdict::Refused << "BAT_LOW_THR";
+        QTest::newRow("airframe changed") << "SYS_AUTOSTART" << 4002.0 << Verdict::Asked << "SYS_AUTOSTART from 4001";
+        QTest::newRow("motor off its output") << "PWM_MAIN_FUNC1" << 0.0 << Verdict::Asked << "motor 1 off output 1";
+        QTest::newRow("output pwm min above max") << "PWM_MAIN_MIN1" << 2100.0 << Verdict::Refused << "PWM_MAIN_MAX1";
+        QTest::newRow("telemetry moved to another port") << "MAV_1_CONFIG" << 0.0 << Verdict::Asked << "MAV_1_CONFIG";
         QTest::newRow("another failsafe action") << "NAV_RCL_ACT" << 3.0 << Verdict::Plain << "";
     }
 
@@ -1053,6 +1084,8 @@ private slots:
                 {"PWM_MAIN_FUNC1", 101, MAV_PARAM_TYPE_INT32}, {"PWM_MAIN_FUNC2", 102, MAV_PARAM_TYPE_INT32},
                 {"RC_MAP_THROTTLE", 3, MAV_PARAM_TYPE_INT32}, {"RC_MAP_KILL_SW", 0, MAV_PARAM_TYPE_INT32},
                 {"BAT_LOW_THR", 0.15f}, {"BAT_CRIT_THR", 0.07f}, {"BAT_EMERGEN_THR", 0.05f},
+                {"PWM_MAIN_MIN1", 1000, MAV_PARAM_TYPE_INT32}, {"PWM_MAIN_MAX1", 2000, MAV_PARAM_TYPE_INT32},
+                {"MAV_1_CONFIG", 102, MAV_PARAM_TYPE_INT32},
             };
             for (const SimVehicle::Param &p : px4)
                 m_sim->putParameter(p.name, p.value, p.type);

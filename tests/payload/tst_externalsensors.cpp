@@ -16,6 +16,7 @@
 #include <csignal>
 #include <functional>
 
+#include "WriteEffects.h"
 #include "AllSensorListItem.h"
 #include "AllSensorListModel.h"
 #include "MR72Sensor.h"
@@ -255,6 +256,10 @@ private slots:
         const Params params = setterVehicle();
         expected = payloadtest::withVehicleTypes(expected, params);
         QVERIFY(useVehicle(params));
+        // A setter's case is its value: a write that asks (a serial port's
+        // protocol changed) has the operator's Yes for that value first.
+        for (const ParamSet &s : expected)
+            WriteEffectsModel::instance()->consent(s.name, s.value);
         QList<ParamSet> got = writes([&] {
             operation();
             // The tables hold the last value before any echo can arrive.

@@ -4,6 +4,7 @@ import QtTest 1.15
 import AdvanceSettingLib 1.0
 import CommandSenderLib 1.0
 import LocalStringsLib 1.0
+import WriteEffectsLib 1.0
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
@@ -185,8 +186,16 @@ TestCase {
         tryCompare(child("changeValueDialog"), "opened", true)
         child("valueField").text = "4002"
         mouseClick(child("editOk"))
-        tryVerify(function () { return paramBench.lastSet("SYS_AUTOSTART") === 4002 }, kWait)
+        // No question of range for a whole number, but another airframe is
+        // another frame: the station's own question names it, and nothing
+        // leaves before its Yes.
         verify(!question.opened)
+        tryVerify(function () {
+            return WriteEffects.heldQuestion().indexOf("SYS_AUTOSTART = 4002 changes the frame (SYS_AUTOSTART from 4001 to 4002)") === 0
+        }, kWait)
+        compare(paramBench.setCount("SYS_AUTOSTART"), 0)
+        WriteEffects.sendHeld()
+        tryVerify(function () { return paramBench.lastSet("SYS_AUTOSTART") === 4002 }, kWait)
         tryCompare(rowTexts("SYS_AUTOSTART"), 1, "4002")
     }
 

@@ -91,9 +91,14 @@ Item {
         }
 
         function test_update(data) {
-            // The fence turned off leaves only with the operator's yes.
-            if (!data.enable)
+            // The fence turned off, and its action set to report only,
+            // leave only with the operator's yes to the question naming each.
+            if (!data.enable) {
+                var question = WriteEffects.question("FENCE_ACTION", 0)
+                verify(question.indexOf("FENCE_ACTION = 0 turns off the fence's breach action") === 0, question)
                 WriteEffects.consent("FENCE_ENABLE", 0)
+                WriteEffects.consent("FENCE_ACTION", 0)
+            }
             child("fenceSwitch").checked = data.enable
             child("fenceActionBox").currentIndex = data.action
             child("fenceAltitudeField").text = data.altitude

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 
 // The settings pages against vehicles that lack their parameters and, as
 // stock autopilots, ignore writes of names they do not have: the PX4
@@ -342,8 +343,12 @@ Item {
             for (var i = 0; i < data.empty.length; ++i)
                 compare(child(data.empty[i]).text, "", data.empty[i])
             compare(child("missingParamsLine").text, data.line)
-            if (data.url.indexOf("GeoFence") >= 0)
+            if (data.url.indexOf("GeoFence") >= 0) {
+                // The change that sets the stage: report only, with the
+                // operator's yes to its question.
+                WriteEffects.consent("FENCE_ACTION", 0)
                 child("fenceActionBox").currentIndex = 0
+            }
             for (var name in data.filled)
                 child(name).text = data.filled[name]
             child(data.button).clicked()

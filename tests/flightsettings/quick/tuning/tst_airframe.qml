@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import VehicleTypeManagerLib 1.0
+import WriteEffectsLib 1.0
 
 // The airframe page over the real back end and the simulated vehicle on
 // TCP: what it shows and what Update writes for a copter, a quad-plane and
@@ -69,7 +70,9 @@ Item {
         function test_update_data() {
             return [
                 { tag: "QuadCopter: hexa plus", vehicle: 0, qEnable: 0, shownClass: "Quadcopter", shownType: "X",
-                  classIndex: 1, typeIndex: 0, writes: ["FRAME_CLASS=2", "FRAME_TYPE=0"], tableClass: 2 },
+                  classIndex: 1, typeIndex: 0, writes: ["FRAME_CLASS=2", "FRAME_TYPE=0"], tableClass: 2,
+                  asked: ["FRAME_CLASS = 2 changes the frame (FRAME_CLASS from 1 to 2)",
+                          "FRAME_TYPE = 0 changes the frame (FRAME_TYPE from 1 to 0)"] },
                 { tag: "QuadPlane: to plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
                   classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=1"], tableClass: 4 },
                 { tag: "QuadPlane: stays quad-plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
@@ -92,7 +95,20 @@ Item {
             if (data.typeIndex >= 0)
                 child("frameTypeBox").currentIndex = data.typeIndex
             child("updateButton").clicked()
-            compare(message(), "Parameters are sent to device")
+            if (data.asked !== undefined) {
+                // Another frame mixes the outputs for other motors: the
+                // page says the values wait, the station's question names
+                // each change, and only its Yes sends them.
+                var said = message()
+                verify(said.indexOf("FRAME_CLASS = 2 waits for your answer") === 0, said)
+                compare(writes(), [])
+                var question = WriteEffects.heldQuestion()
+                data.asked.forEach(function(line) { verify(question.indexOf(line) >= 0, question) })
+                WriteEffects.sendHeld()
+                tryVerify(function() { return writes().length === data.writes.length }, 3000)
+            } else {
+                compare(message(), "Parameters are sent to device")
+            }
             compare(writes(), data.writes)
             compare(value("FRAME_CLASS"), data.tableClass)
         }

@@ -3,6 +3,7 @@ import QtTest 1.15
 import LocalStringsLib 1.0
 import GCSLogsLib 1.0
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import ParamConfirmationLib 1.0
 import CameraGimbleControllerLib 1.0
 import "qrc:/GenericComp/FieldRules.js" as FieldRules
@@ -209,7 +210,8 @@ Item {
           params: { "FRAME_CLASS": 1, "FRAME_TYPE": 0 },
           controls: { "frameClassBox": "FRAME_CLASS", "frameTypeBox": "FRAME_TYPE" },
           updates: ["updateButton"], dialog: "airFramePageMessage", success: "parameterMessage",
-          change: { control: "frameTypeBox", index: 1, name: "FRAME_TYPE", value: 1, button: "updateButton" },
+          change: { control: "frameTypeBox", index: 1, name: "FRAME_TYPE", value: 1, button: "updateButton",
+                    asks: "changes the frame (FRAME_TYPE from 0 to 1)" },
           lacks: "FRAME_TYPE", px4Says: "notAvailableForVehicle" }
     ]
 
@@ -740,6 +742,14 @@ Item {
                 verify(lacking !== null && lacking.text.indexOf(data.page.lacks) >= 0, "the missing name is said")
             }
             var rows = logged()
+            // A change whose effect asks (another frame) is the walk's
+            // stage, not its subject: the question names it, and the
+            // operator's Yes comes before the click.
+            if (change.asks !== undefined && !isNaN(had)) {
+                var question = WriteEffects.question(change.name, change.value)
+                verify(question.indexOf(change.asks) >= 0, question)
+                verify(WriteEffects.consent(change.name, change.value, WriteEffects.questionState()))
+            }
             if (change.text !== undefined)
                 type(control, change.text)
             else if (change.click && control.enabled) {

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import VehicleTypeManagerLib 1.0
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
 import AllSensorListModelLib 1.0
@@ -467,10 +468,12 @@ Item {
             return [
                 { tag: "older names", params: vehicle({}), port: -1,
                   picks: [["gps1Box", 2], ["serialBox", 3], ["baudBox", 8], ["protocolBox", 5]],
-                  writes: ["GPS_TYPE=2", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"] },
+                  writes: ["GPS_TYPE=2", "SERIAL3_BAUD=115", "SERIAL3_PROTOCOL=5"],
+                  asked: "SERIAL3_PROTOCOL = 5 changes serial port 3 from protocol 1 to 5" },
                 { tag: "newer names", params: newer, port: -1,
                   picks: [["gps1Box", 2], ["serialBox", 3], ["protocolBox", 5]],
-                  writes: ["GPS1_TYPE=2", "SERIAL3_PROTOCOL=5"] },
+                  writes: ["GPS1_TYPE=2", "SERIAL3_PROTOCOL=5"],
+                  asked: "SERIAL3_PROTOCOL = 5 changes serial port 3 from protocol 1 to 5" },
                 { tag: "port of the vehicle's gps", params: vehicle({ "SERIAL4_PROTOCOL": 5 }), port: 4,
                   picks: [["gps1Box", 2]],
                   writes: ["GPS_TYPE=2"] },
@@ -493,7 +496,18 @@ Item {
             var attached = data.attached !== undefined ? data.attached : "Serial"
             compare(child("gps1InterfaceBox").displayText, attached)
             child("updateButton").clicked()
-            compare(message("gpsPageMessage"), "Parameters are updated successfully.")
+            var said = message("gpsPageMessage")
+            if (data.asked !== undefined) {
+                // The port's protocol moved (a radio wired there stops being
+                // understood): the page says it waits, the station's
+                // question names it, and its Yes sends it.
+                verify(said.indexOf("SERIAL3_PROTOCOL = 5 waits for your answer") >= 0, said)
+                verify(WriteEffects.heldQuestion().indexOf(data.asked) === 0, WriteEffects.heldQuestion())
+                WriteEffects.sendHeld()
+                tryVerify(function() { return writes().length === data.writes.length }, 3000)
+            } else {
+                compare(said, "Parameters are updated successfully.")
+            }
             compare(writes(), data.writes)
             var rows = AllSensorListModel.ModelDataList
             compare(rows[0].getSensorName, "GPS1")
