@@ -62,6 +62,15 @@ inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Par
 
 // Whatever the station wrote before this call has reached the vehicle once a
 // heartbeat written now has (one writer, one stream); false after waitMs.
+// A page's action is refused while the vehicle on the link is in doubt; a
+// bench that acts right after connecting lets the vehicle say who it is
+// first (at once on a quiet machine, later under load). A vehicle that
+// never says it is left to its suite.
+inline void letVehicleSayWhoItIs(int waitMs)
+{
+    QTest::qWaitFor([] { return MySerialPort::getInstance()->vehicle().confirmed(); }, waitMs);
+}
+
 inline bool drain(SimVehicle *sim, int waitMs)
 {
     if (!sim)

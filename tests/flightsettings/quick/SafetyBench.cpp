@@ -84,8 +84,10 @@ void SafetyBench::prepare()
 // actions are the identity suites' to check.
 bool SafetyBench::vehicleReady()
 {
-    if (m_vehicle)
+    if (m_vehicle) {
         m_vehicle->setRecordsIdentityQuestions(false);
+        dispatchtest::letVehicleSayWhoItIs(kWait);
+    }
     return m_vehicle != nullptr;
 }
 

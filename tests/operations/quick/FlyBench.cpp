@@ -99,8 +99,10 @@ bool FlyBench::connectVehicle(const QVariantMap &params)
 {
     disconnectVehicle();
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait));
-    if (m_vehicle) // frames compared one by one; identity is its own suites'
+    if (m_vehicle) { // frames compared one by one; identity is its own suites'
         m_vehicle->setRecordsIdentityQuestions(false);
+        dispatchtest::letVehicleSayWhoItIs(kWait);
+    }
     return m_vehicle != nullptr;
 }
 
@@ -109,8 +111,10 @@ bool FlyBench::connectPx4Vehicle(const QVariantMap &params)
     disconnectVehicle();
     m_vehicle.reset(dispatchtest::connectToVehicle(nullptr, paramList(params), kWait,
                                                    [](SimVehicle *sim) { sim->setPx4(true); }));
-    if (m_vehicle) // frames compared one by one; identity is its own suites'
+    if (m_vehicle) { // frames compared one by one; identity is its own suites'
         m_vehicle->setRecordsIdentityQuestions(false);
+        dispatchtest::letVehicleSayWhoItIs(kWait);
+    }
     return m_vehicle != nullptr;
 }
 

@@ -72,6 +72,7 @@ bool PayloadBench::connectVehicle(const QVariantMap &params)
     if (m_vehicle) {
         // Frames compared one by one; identity is its own suites'.
         m_vehicle->setRecordsIdentityQuestions(false);
+        dispatchtest::letVehicleSayWhoItIs(kWait);
         return true;
     }
     m_sensors = nullptr; // went with the vehicle
