@@ -27,6 +27,10 @@ inline SimVehicle *listeningVehicle(QObject *parent, const QList<SimVehicle::Par
     sim->setMask(uint8_t(linktest::wantedMask()));
     sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
     sim->setParameters(params);
+    // The suites on this vehicle count what the station writes for their own
+    // work; the steady-pace question of who the vehicle is comes whenever its
+    // timer says (the identity suites record it themselves).
+    sim->setRecordsIdentityQuestions(false);
     if (!sim->listenTcp())
         return nullptr;
     MySerialPort *link = MySerialPort::getInstance();
