@@ -19,12 +19,28 @@ ctest_rc=0
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 900) | tee "$ctest_log" || ctest_rc=$?
 
 # Checks that run outside CTest (for example a short fuzzing run with clang).
+# Each builds into a folder of its own, so they run side by side; their
+# outputs are shown one after the other.
 checks_passed=0
 checks_failed=0
+check_logs="$(mktemp -d)"
+trap 'rm -rf "$check_logs"' EXIT
+check_names=()
+check_pids=()
 for f in scripts/check.d/*.sh; do
   [ -e "$f" ] || continue
+  name="$(basename "$f" .sh)"
+  bash "$f" >"$check_logs/$name.log" 2>&1 &
+  check_names+=("$f")
+  check_pids+=($!)
+done
+for i in "${!check_pids[@]}"; do
+  f="${check_names[$i]}"
+  rc=0
+  wait "${check_pids[$i]}" || rc=$?
   echo "== check: $f"
-  if bash "$f"; then
+  cat "$check_logs/$(basename "$f" .sh).log"
+  if [ "$rc" -eq 0 ]; then
     checks_passed=$((checks_passed + 1))
   else
     checks_failed=$((checks_failed + 1))

@@ -24,6 +24,10 @@ using mapview::MapFixture;
 
 namespace {
 
+// A bound on each wait, not a pace: the suite also runs under the sanitizers
+// beside other builds, where a download's steps take seconds.
+constexpr int kWait = 30000;
+
 // Somewhere away from the fixture's home, so that nothing of it is cached.
 const PointLatLng kAreaOrigin(46.95, 7.44);
 
@@ -158,7 +162,7 @@ private slots:
         QSignalSpy progress(f.ripper.data(), &MapRipper::percentageChanged);
         f.begin();
         QVERIFY(child<QFrame>(f.form, "frame_rippingInfo")->isVisible());
-        QTRY_VERIFY(question());
+        QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
         QCOMPARE(question()->text(), QStringLiteral("Continue Ripping at zoom level 16?"));
         QCOMPARE(question()->defaultButton(), question()->button(QMessageBox::Yes));
         QCOMPARE(tilesRequested(f.server, SimTileServer::kStreetLayer, 15), f.tilesAt(15));
@@ -171,7 +175,7 @@ private slots:
         QCOMPARE(child<QLabel>(f.form, "lblProvider")->text(), QStringLiteral("Currently ripping from: GoogleMap"));
         QCOMPARE(child<QLabel>(f.form, "lblLevel")->text(), QStringLiteral("Current zoom level: 15"));
         answer(question(), QMessageBox::No);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
         QVERIFY(!f.form);
         QCOMPARE(tileRequests(f.server), 6);
     }
@@ -182,12 +186,12 @@ private slots:
         RipFixture f;
         QVERIFY(f.open(15, MapType::GoogleMap, 1, 1));
         f.begin();
-        QTRY_VERIFY(question());
+        QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
         answer(question(), QMessageBox::Yes);
-        QTRY_VERIFY(question() && question()->text().contains(QLatin1String("17")));
+        QTRY_VERIFY_WITH_TIMEOUT(question() && question()->text().contains(QLatin1String("17")), kWait);
         QCOMPARE(tilesRequested(f.server, SimTileServer::kStreetLayer, 16), f.tilesAt(16));
         answer(question(), QMessageBox::No);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
     }
 
     // A hybrid tile is done only when its satellite picture arrived.
@@ -203,16 +207,16 @@ private slots:
         QSignalSpy progress(f.ripper.data(), &MapRipper::percentageChanged);
         f.begin();
         // Asked for again and again while the fault lasts; not counted.
-        QTRY_VERIFY(f.server.requestCount(path) >= 6);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount(path) >= 6, kWait);
         QCOMPARE(progress.count(), 2);
         QVERIFY(!question());
         f.server.clearFaults();
-        QTRY_VERIFY(question());
+        QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
         QCOMPARE(progress.count(), 6);
         QCOMPARE(progress.at(2).first().toInt(), 50);
         QCOMPARE(tilesRequested(f.server, SimTileServer::kSatelliteLayer, 15).toSet().size(), 6);
         answer(question(), QMessageBox::No);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
     }
 
     // Automatic to level 17: 16 and 17 follow without a question, 18 is
@@ -225,13 +229,13 @@ private slots:
         QVERIFY(f.ripper->AutoRip());
         child<QSpinBox>(f.form, "spnBoxLevelLimit")->setValue(17);
         f.begin();
-        QTRY_VERIFY(question());
+        QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
         QCOMPARE(question()->text(), QStringLiteral("Continue Ripping at zoom level 18?"));
         for (int z = 15; z <= 17; ++z)
             QCOMPARE(tilesRequested(f.server, SimTileServer::kStreetLayer, z), f.tilesAt(z));
         QCOMPARE(tilesRequested(f.server, SimTileServer::kStreetLayer, 18).size(), 0);
         answer(question(), QMessageBox::No);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
     }
 
     void singleLayerAsksEachLevel()
@@ -243,13 +247,13 @@ private slots:
         QVERIFY(!f.ripper->AutoRip());
         f.begin();
         for (int z = 16; z <= 17; ++z) {
-            QTRY_VERIFY(question());
+            QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
             QCOMPARE(question()->text(), QStringLiteral("Continue Ripping at zoom level %1?").arg(z));
             answer(question(), QMessageBox::Yes);
         }
-        QTRY_VERIFY(question());
+        QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
         answer(question(), QMessageBox::No);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
         QCOMPARE(tilesRequested(f.server, SimTileServer::kStreetLayer, 17), f.tilesAt(17));
     }
 
@@ -259,7 +263,7 @@ private slots:
         QVERIFY(f.open(21, MapType::GoogleMap, 1, 1));
         QCOMPARE(f.core()->maxZoom, 21);
         f.begin();
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
         QVERIFY(!question());
         QCOMPARE(tilesRequested(f.server, SimTileServer::kStreetLayer, 21), f.tilesAt(21));
     }
@@ -273,7 +277,7 @@ private slots:
         const int windows = QApplication::topLevelWidgets().size();
         f.widget->RipMap();
         QPointer<MapRipper> ripper = f.widget->Ripper();
-        QTRY_VERIFY(!ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!ripper, kWait);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QCOMPARE(tileRequests(f.server), 0);
     }
@@ -293,7 +297,7 @@ private slots:
                                                "100000; not downloaded$")));
         f.widget->RipMap();
         QPointer<MapRipper> ripper = f.widget->Ripper();
-        QTRY_VERIFY(!ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!ripper, kWait);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QCOMPARE(tileRequests(f.server), 0);
     }
@@ -306,13 +310,13 @@ private slots:
         QVERIFY(f.open(15, MapType::GoogleMap));
         f.server.hold();
         f.begin();
-        QTRY_COMPARE(f.server.inFlight(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.inFlight(), 1, kWait);
         QTest::mouseClick(child<QPushButton>(f.form, "cancelButton"), Qt::LeftButton);
         QVERIFY(!f.form->isVisible());
         QVERIFY(f.ripper->Cancelled());
         const int sent = tileRequests(f.server);
         f.server.release();
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
         QVERIFY(!f.form);
         QVERIFY(!question());
         QCOMPARE(tileRequests(f.server), sent);
@@ -323,7 +327,7 @@ private slots:
         RipFixture f;
         QVERIFY(f.open(15, MapType::GoogleMap));
         QTest::mouseClick(child<QPushButton>(f.form, "cancelButton"), Qt::LeftButton);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
         QVERIFY(!f.form);
         QCOMPARE(tileRequests(f.server), 0);
     }
@@ -341,9 +345,9 @@ private slots:
                 choose(child<QRadioButton>(f.form, "rdoBtn_singleLayer"));
             f.begin();
             if (atQuestion)
-                QTRY_VERIFY(question());
+                QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
             else
-                QTRY_VERIFY(tileRequests(f.server) >= 2);
+                QTRY_VERIFY_WITH_TIMEOUT(tileRequests(f.server) >= 2, kWait);
             f.widget.reset();
             QVERIFY(!f.ripper);
             QVERIFY(!f.form);
@@ -378,13 +382,13 @@ private slots:
         QVERIFY(notStored);
         f.begin();
         QVERIFY(!notStored->isVisible());
-        QTRY_VERIFY(question());
-        QTRY_VERIFY(notStored->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(notStored->isVisible(), kWait);
         QCOMPARE(f.ripper->TilesNotStored(), 6);
         QCOMPARE(notStored->text(),
                  QStringLiteral("Not stored: 6 downloaded tiles could not be kept in the tile database"));
         answer(question(), QMessageBox::No);
-        QTRY_VERIFY(!f.ripper);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
     }
 
     // Downloaded into the tile database, the area is served from it with
@@ -400,9 +404,9 @@ private slots:
             QVERIFY(f.open(15, MapType::GoogleMap, 5, 5));
             core::DiskCache::Instance()->SetLocation(dir.path() + QStringLiteral("/"));
             f.begin();
-            QTRY_VERIFY(question());
+            QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
             answer(question(), QMessageBox::No);
-            QTRY_VERIFY(!f.ripper);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.ripper, kWait);
             tiles = f.tilesAt(15);
             QCOMPARE(tiles.size(), 25);
             const Point middle = tiles.at(12);
