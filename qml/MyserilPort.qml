@@ -57,6 +57,12 @@ Popup {
     // finished" belong to it. The same events of the flashing dialog's own
     // FRAM steps are that dialog's, and do not start this page's next step.
     property bool framJob: false
+    // The vehicle was told to write its FRAM (the file on its card proven):
+    // until then an end is a refusal, nothing was flashed, and it is said so.
+    property bool framFlashAsked: false
+    // The FRAM image is on its way to the SD card: a transfer's failure is
+    // this send's.
+    property bool framSending: false
     // The flashed backup the FRAM dialog offers: its drone and its board.
     property string framBackupDrone: ""
     property string framBackupBoard: ""
@@ -112,14 +118,17 @@ Popup {
     // A refusal before anything reached the drone is headed as one (the
     // heading's key), not as a failed flash.
     function framFailed(reason, heading) {
+        if (heading === undefined)
+            heading = framFlashAsked ? "framFlashFailed" : "framWriteNotAsked"
         framJob = false
+        framSending = false
+        framFlashAsked = false
         framTimer.stop()
         framDialog.close()
         var why = reason !== undefined ? reason : FileManager.getError()
         framSuccessMessage.flashed = false
         framSuccessMessage.messageDetails = ""
-        framSuccessMessage.messageDescription = text(heading !== undefined ? heading : "framFlashFailed")
-                + (why !== "" ? "\n" + why : "")
+        framSuccessMessage.messageDescription = text(heading) + (why !== "" ? "\n" + why : "")
         showInQueue(framSuccessMessage, true)
     }
 
@@ -977,6 +986,7 @@ Popup {
                     enabled: !mainWindowSerialPort.framJob
                     onClicked: {
                         mainWindowSerialPort.framJob = true
+                        mainWindowSerialPort.framFlashAsked = false
                         // The backup firmware the last flash wrote, for its own drone.
                         if (!FileManager.extractFlashedBackupFram())
                             mainWindowSerialPort.framFailed(undefined, "framNotWritten")
@@ -1054,14 +1064,18 @@ Popup {
         // A link lost before the vehicle reported the FRAM written ends the
         // job with its failure, not with a busy indicator for good.
         function onVehicleLinkClosed() {
+            // What ended the vehicle where the link manager knows it (another
+            // vehicle took the link, it restarted): the link's end otherwise.
             if (mainWindowSerialPort.framJob)
-                mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framLinkClosed"))
+                mainWindowSerialPort.framFailed(LinkLifetime.endWords !== "" ? LinkLifetime.endWords
+                                                : mainWindowSerialPort.text("framLinkClosed"))
         }
     }
 
     // The FRAM is in.
     function framFlashed() {
         framJob = false
+        framFlashAsked = false
         framDialog.close()
         // The FRAM of the backup is in: the next flash is no backup.
         FirmwareUploader.setCheckBackupFirmware(false)
@@ -1102,23 +1116,34 @@ Popup {
     Connections {
         target: FileManager
         function onExtfImageExtracted(path) {
-            if (mainWindowSerialPort.framJob)
-                FileManager.sendFirmwareFRAMFiletoSD()
+            if (!mainWindowSerialPort.framJob)
+                return
+            mainWindowSerialPort.framSending = true
+            FileManager.sendFirmwareFRAMFiletoSD()
         }
         // The FRAM image reached the SD card: the vehicle may take it.
         function onFileUploadingDone() {
-            if (mainWindowSerialPort.framJob)
-                framTimer.restart()
+            if (!mainWindowSerialPort.framJob || !mainWindowSerialPort.framSending)
+                return
+            mainWindowSerialPort.framSending = false
+            framTimer.restart()
         }
+        // The send failed or was refused (a card that is full, the link
+        // closed under it): the card may hold part of the file, the vehicle
+        // is not told to write it.
         function onNakErrorReceived() {
-            if (mainWindowSerialPort.framJob && !framTimer.running)
-                mainWindowSerialPort.framFailed()
+            if (mainWindowSerialPort.framJob && mainWindowSerialPort.framSending)
+                mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framNotSent").arg(FileManager.getError()))
         }
-        // The file on the SD card was not proven this backup's FRAM: the
-        // command was not sent, and the words say why.
+        // The file on the SD card was proven this backup's FRAM and the
+        // vehicle told to write it; or not proven, and the words say why.
         function onFramProofEnded(proven, words) {
-            if (mainWindowSerialPort.framJob && !proven)
-                mainWindowSerialPort.framFailed(words, "framWriteNotAsked")
+            if (!mainWindowSerialPort.framJob)
+                return
+            if (proven)
+                mainWindowSerialPort.framFlashAsked = true
+            else
+                mainWindowSerialPort.framFailed(words)
         }
     }
 

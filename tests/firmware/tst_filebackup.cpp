@@ -19,6 +19,7 @@
 #include "BackupManifest.h"
 #include "FileManager.h"
 #include "FirmFileDecoder.h"
+#include "FramCard.h"
 #include "LinkTestSupport.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -600,18 +601,14 @@ private slots:
         QTest::addColumn<bool>("extracted");
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("words");
-        const char *cards[][2] = {{"whole", ""},
-                                  {"cut at 10 %", "framOnCardCut"},
-                                  {"cut at 50 %", "framOnCardCut"},
-                                  {"cut at 99 %", "framOnCardCut"},
-                                  {"another file", "framOnCardForeign"},
-                                  {"none", "framNotOnCard"},
-                                  {"another drone connected", "framOtherDrone"},
-                                  {"link lost under the check", "framProofLinkClosed"}};
+        QVector<framcard::State> cards = framcard::states();
+        // The whole file, with the drone or the link gone under the check.
+        cards.append(framcard::State {"another drone connected", "framOtherDrone"});
+        cards.append(framcard::State {"link lost under the check", "framProofLinkClosed"});
         for (const bool extracted : {true, false})
-            for (const auto &card : cards)
-                QTest::addRow("%s, %s", extracted ? "extracted in this run" : "backup in hand", card[0])
-                    << extracted << QString::fromLatin1(card[0]) << QString::fromLatin1(card[1]);
+            for (const framcard::State &card : cards)
+                QTest::addRow("%s, %s", extracted ? "extracted in this run" : "backup in hand", card.name)
+                    << extracted << QString::fromLatin1(card.name) << QString::fromLatin1(card.refusal);
     }
 
     void framProvenBeforeTheFlash()
@@ -629,15 +626,9 @@ private slots:
             QVERIFY(fm()->extractExtfImageFromApj(fm()->getBackupFirmwareFilePath()));
         else
             fm()->setBackupFirmFilePath(fm()->getBackupFirmwareFilePath());
-        const QString onCard = QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin");
-        QFile::remove(srv()->localPath(onCard));
-        if (card == QLatin1String("whole") || card.startsWith(QLatin1String("another drone"))
-            || card.startsWith(QLatin1String("link lost")))
-            QVERIFY(srv()->putFile(onCard, fram));
-        else if (card.startsWith(QLatin1String("cut at")))
-            QVERIFY(srv()->putFile(onCard, fram.left(fram.size() * card.mid(7, 2).toInt() / 100)));
-        else if (card == QLatin1String("another file"))
-            QVERIFY(srv()->putFile(onCard, pattern(32768, 82)));
+        // The drone and link rows find the whole file there.
+        const bool cardRow = !card.startsWith(QLatin1String("another drone")) && !card.startsWith(QLatin1String("link lost"));
+        QVERIFY(framcard::arrange(srv(), fram, cardRow ? card : QStringLiteral("whole")));
         if (card.startsWith(QLatin1String("another drone")))
             link->setDroneIdProperty(QStringLiteral("OX-OTHER_9"));
         m_commander->clear();
@@ -660,11 +651,7 @@ private slots:
             QCOMPARE(proof.first().at(0).toBool(), words.isEmpty());
             if (!words.isEmpty()) {
                 const QString said = proof.first().at(1).toString();
-                const QString expected = LocalStrings::getInstance()->getLocalTextValue(words);
-                QVERIFY2(said.startsWith(expected.left(expected.indexOf(QLatin1Char('%')) > 0
-                                                           ? expected.indexOf(QLatin1Char('%'))
-                                                           : expected.size())),
-                         qPrintable(said));
+                QVERIFY2(said.startsWith(framcard::refusalOpening(words)), qPrintable(said));
                 QCOMPARE(fm()->getError(), said);
             }
         }

@@ -39,6 +39,7 @@
 #include "SimCommander.h"
 #include "SimVehicle.h"
 #include "FirmwareFixtures.h"
+#include "FramCard.h"
 #include "FirmwareRig.h"
 #include "HttpServer.h"
 #include "NetConnectivity.h"
@@ -526,6 +527,36 @@ public:
     {
         return m_vehicle && QFile::remove(m_vehicle->ftp()->localPath(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")));
     }
+    // The vehicle's SD card in one of the FRAM card states (FramCard.h) for
+    // the backup's FRAM, and what it holds there.
+    Q_INVOKABLE bool arrangeVehicleFram(const QString &state)
+    {
+        return m_vehicle && framcard::arrange(m_vehicle->ftp(), framImage(), state);
+    }
+    Q_INVOKABLE int vehicleFramBytes() const
+    {
+        return m_vehicle ? m_vehicle->ftp()->fileBytes(framcard::path()).size() : -1;
+    }
+    // The card fills up at this share of the backup's FRAM (-1: room enough).
+    Q_INVOKABLE void setCardSpacePercent(int percent)
+    {
+        if (m_vehicle)
+            m_vehicle->ftp()->setCardSpace(percent < 0 ? -1 : framcard::keptBytes(framImage(), percent));
+    }
+    // The vehicle was not told to write a FRAM, and wrote none.
+    Q_INVOKABLE bool vehicleWroteNoFram() const
+    {
+        return m_commander && m_commander->framWritten().isEmpty()
+            && !m_commander->words().contains(SimCommander::kWordFlashFram);
+    }
+    // It wrote the backup's FRAM, once told to, and nothing else; and the
+    // station read the file's CRC back from the card before it told it to.
+    Q_INVOKABLE bool vehicleWroteTheBackupsFram() const
+    {
+        return m_commander && m_commander->framWritten() == framImage()
+            && m_commander->words().count(SimCommander::kWordFlashFram) == 1
+            && m_vehicle->ftp()->requestsOf(SimFtpServer::CalcFileCRC32).size() == 1;
+    }
     Q_INVOKABLE void setVehicleFramSilent(bool silent)
     {
         if (m_commander)
@@ -547,6 +578,7 @@ public:
         QFile::remove(m_vehicle->ftp()->localPath(QStringLiteral("TESK/FIRM_BKP/load_teskfram.bin")));
         m_commander->clear();
         m_commander->clearFramWritten();
+        m_vehicle->ftp()->clearRequests();
         return vehicleHasNoFram();
     }
 

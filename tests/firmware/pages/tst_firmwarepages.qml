@@ -1599,6 +1599,26 @@ TestCase {
                               + ": only drone " + backupDrone + " takes it."
     }
 
+    // The cloud's backup firmware flashed to a board through the cloud
+    // session, as the operator does it, with no vehicle on the link: the
+    // backup's record names `recordDrone` ("cloud": the cloud's drone; "":
+    // none). The page stays open for the caller.
+    function flashCloudBackup(recordDrone) {
+        firmwareRig.disconnectVehicle()
+        firmwareRig.forgetBackupFlashed()
+        firmwareRig.serveBackupFirmware(9, recordDrone)
+        var scans = firmwareRig.noBoardCount
+        var page = openPage("FirmwareUpgrade")
+        var session = page.session
+        chooseCloudDrone(session.modePage)
+        waitEmptyScan(scans)
+        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
+        waitLog(session, "Board ID: 9")
+        mouseClick(findChild(session, "flashButton"))
+        waitLog(session, "Upgrade complete")
+        return page
+    }
+
     // The walk: the cloud's backup of a drone flashed to a board, then that
     // drone, another drone or none connected. The connection page's FRAM
     // dialog names the backup's drone, the board and the drone on the link;
@@ -1618,19 +1638,9 @@ TestCase {
         ]
     }
     function test_framOfAFlashedBackupOnlyIntoItsDrone(data) {
-        firmwareRig.disconnectVehicle()
-        firmwareRig.forgetBackupFlashed()
         var backupDrone = data.served === "other" ? firmwareRig.otherDrone() : firmwareRig.cloudDrone()
-        firmwareRig.serveBackupFirmware(9, data.served === "other" ? backupDrone : data.served)
-        var scans = firmwareRig.noBoardCount
-        var page = openPage("FirmwareUpgrade")
+        var page = flashCloudBackup(data.served === "other" ? backupDrone : data.served)
         var session = page.session
-        chooseCloudDrone(session.modePage)
-        waitEmptyScan(scans)
-        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
-        waitLog(session, "Board ID: 9")
-        mouseClick(findChild(session, "flashButton"))
-        waitLog(session, "Upgrade complete")
         if (data.served === "") {
             // Firmware only, said in the log with its mark.
             waitLog(session, "carries no valid record of the drone it was taken from")
@@ -1681,21 +1691,104 @@ TestCase {
         firmwareRig.disconnectVehicle()
     }
 
+    // The FRAM of the cloud's backup from the connection page, each way the
+    // file on the card or the drone can go wrong between the station's send
+    // and the vehicle's write: a card that fills up part-way through the
+    // send, the card's file cut, replaced or gone after it, the link lost,
+    // another drone on the link. Only the whole file of the backup's drone
+    // is written, "completed" only from the vehicle's report; every other
+    // end is said in words in the page's box, the vehicle writes nothing
+    // and the step stays due.
+    function test_cloudFramOnlyTheWholeFileIntoItsDrone_data() {
+        var notAsked = "The FRAM was not written: the drone was not asked to write it.\n"
+        var cut = function(kept) {
+            return notAsked + "FRAM not written: the FRAM file on the SD card holds " + kept
+                    + " bytes, the backup's FRAM 3000 (a send that stopped part-way)."
+                    + " Send the FRAM file to the SD card again."
+        }
+        var full = notAsked + "FRAM file not sent: Nak received, error: command failed"
+        return [
+            { tag: "the whole file", written: true },
+            { tag: "send cut at 10 %", space: 10, kept: 300, words: full },
+            { tag: "send cut at 50 %", space: 50, kept: 1500, words: full },
+            { tag: "send cut at 99 %", space: 99, kept: 2970, words: full },
+            { tag: "the card's file cut at 10 % after the send", card: "cut at 10 %", words: cut(300) },
+            { tag: "the card's file cut at 50 % after the send", card: "cut at 50 %", words: cut(1500) },
+            { tag: "the card's file cut at 99 % after the send", card: "cut at 99 %", words: cut(2970) },
+            { tag: "a foreign file on the card", card: "another file",
+              words: notAsked + "FRAM not written: the FRAM file on the SD card is not this backup's FRAM"
+                     + " (its CRC differs). Send the FRAM file to the SD card again." },
+            { tag: "no file on the card", card: "none",
+              words: notAsked + "FRAM not written: the SD card holds no FRAM file. Send the FRAM file to the SD card first." },
+            { tag: "the link lost between send and flash", between: "link",
+              words: notAsked + "The link to the drone closed before the FRAM was written." },
+            { tag: "another drone on the link between send and flash", between: "other",
+              words: notAsked + "Another vehicle took the link: nothing of the one before is kept" }
+        ]
+    }
+    function test_cloudFramOnlyTheWholeFileIntoItsDrone(data) {
+        var page = flashCloudBackup("cloud")
+        verify(firmwareRig.backupFlashed())
+        page.close()
+        tryCompare(page, "visible", false)
+        firmwareRig.unplug()
+
+        connectRow("its")
+        firmwareRig.setCardSpacePercent(data.space !== undefined ? data.space : -1)
+        makeWindow("Item", true)
+        var connection = window.connectionPage
+        // Long enough for the case to step in between the send and the flash.
+        connection.framFlashDelayMs = 3600000
+        openAsAfterAConnection(connection)
+        var dialog = findChild(connection, "framDialog")
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "framStartButton"))
+        if (data.space !== undefined) {
+            // The card took what fitted and refused the rest.
+            tryVerify(function() { return firmwareRig.vehicleFramBytes() === data.kept && firmwareRig.ftpIdle() },
+                      15000, "the card holds " + firmwareRig.vehicleFramBytes())
+        } else {
+            // The send ended: the whole file on the card, nothing asked yet.
+            tryVerify(function() { return firmwareRig.vehicleHoldsFram() && firmwareRig.ftpIdle() }, 15000)
+            verify(connection.framJob)
+            verify(firmwareRig.vehicleWroteNoFram())
+            if (data.card !== undefined)
+                verify(firmwareRig.arrangeVehicleFram(data.card))
+            if (data.between === "link") {
+                firmwareRig.disconnectVehicle()
+            } else if (data.between === "other") {
+                verify(firmwareRig.tellDroneId(firmwareRig.otherDrone()))
+            }
+            // The wait before the flash ends now.
+            connection.framFlashDelayMs = 50
+        }
+        var box = findChild(connection, "framSuccessMessage")
+        tryCompare(box, "opened", true, 15000)
+        firmwareRig.screenshot(box.contentItem, "cloud-fram-" + data.tag.replace(/[ %']/g, "-"))
+        if (data.written) {
+            compare(box.messageDescription,
+                    "FRAM flashing completed. Reboot the drone now to start it with the new FRAM?")
+            verify(firmwareRig.vehicleWroteTheBackupsFram())
+            verify(!firmwareRig.backupFlashed())
+            box.cancelButtonClickSignal()
+        } else {
+            compare(box.messageDescription, data.words)
+            verify(firmwareRig.vehicleWroteNoFram())
+            // Not written: still due for its own drone's next connection.
+            verify(firmwareRig.backupFlashed())
+            box.okButtonClickSignal()
+        }
+        tryCompare(box, "visible", false)
+        verify(!connection.framJob)
+        firmwareRig.setCardSpacePercent(-1)
+        firmwareRig.disconnectVehicle()
+    }
+
     // Another flash after the backup's ends its FRAM step, in the log: the
     // backup's own drone connected next is offered nothing.
     function test_otherFlashAfterTheBackupEndsItsFram() {
-        firmwareRig.disconnectVehicle()
-        firmwareRig.forgetBackupFlashed()
-        firmwareRig.serveBackupFirmware(9)
-        var scans = firmwareRig.noBoardCount
-        var page = openPage("FirmwareUpgrade")
+        var page = flashCloudBackup("cloud")
         var session = page.session
-        chooseCloudDrone(session.modePage)
-        waitEmptyScan(scans)
-        verify(firmwareRig.plugBoard("PX4 BL FMU v2.x", 9))
-        waitLog(session, "Board ID: 9")
-        mouseClick(findChild(session, "flashButton"))
-        waitLog(session, "Upgrade complete")
         verify(firmwareRig.backupFlashed())
 
         // The board runs the backup and is gone from the bootloader; a plain

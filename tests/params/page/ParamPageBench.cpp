@@ -43,10 +43,10 @@ void ParamPageBench::prepare()
     MySerialPort::getInstance()->setProvesBeforeActing(false);
 }
 
-bool ParamPageBench::start(bool px4)
+bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more)
 {
     stopVehicle();
-    const QList<SimVehicle::Param> params = px4
+    QList<SimVehicle::Param> params = px4
         ? QList<SimVehicle::Param> {{QStringLiteral("SYS_AUTOSTART"), 4001, MAV_PARAM_TYPE_INT32},
                                     {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
                                     {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32},
@@ -54,6 +54,7 @@ bool ParamPageBench::start(bool px4)
         : QList<SimVehicle::Param> {{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
                                     {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
                                     {QStringLiteral("NO_META"), 2, MAV_PARAM_TYPE_INT32}};
+    params += more;
     m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4](SimVehicle *sim) {
         sim->setPx4(px4);
         sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {

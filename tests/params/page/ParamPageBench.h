@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
-class SimVehicle;
+#include "SimVehicle.h"
 
 class ParamPageBench : public QObject
 {
@@ -26,6 +26,11 @@ public:
     // The same with a PX4 vehicle (integers packed bytewise): SYS_AUTOSTART
     // 4001 (INT32), CAL_TEST_I16 -5 (INT16) and MPC_ACC_HOR 0.5 (REAL32).
     Q_INVOKABLE bool startPx4Vehicle() { return start(true); }
+    // The ArduPilot vehicle holding one more parameter (a REAL32).
+    Q_INVOKABLE bool startVehicleHolding(const QString &name, double value)
+    {
+        return start(false, {{name, float(value), MAV_PARAM_TYPE_REAL32}});
+    }
     Q_INVOKABLE void stopVehicle();
     // The vehicle no longer echoes writes of this parameter.
     Q_INVOKABLE void silence(const QString &name);
@@ -56,7 +61,7 @@ public:
     Q_INVOKABLE QString shotDir() const;
 
 private:
-    bool start(bool px4);
+    bool start(bool px4, const QList<SimVehicle::Param> &more = {});
 
     QTemporaryDir m_workDir;
     QPointer<SimVehicle> m_sim;

@@ -8,7 +8,8 @@ import WriteEffectsLib 1.0
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
-// refused as text, the out-of-range question before a write, a write the
+// refused as text, the out-of-range question before a write (one question
+// when the value also turns a protection off), a write the
 // type cannot carry refused in words, an edit the vehicle does not confirm,
 // an upload whose end lists what the vehicle did not confirm and each row
 // left unsent with its reason, the upload's success asking to reboot, and the reset
@@ -143,6 +144,66 @@ TestCase {
         }
         tryVerify(function () { return paramBench.lastSet("RANGE_0_3") === Number(data.value) }, kWait)
         tryCompare(rowTexts("RANGE_0_3"), 1, data.value)
+    }
+
+    // One edit both out of its documented range and turning a protection off
+    // (FS_EKF_THRESH 0: none of its documented choices, and the EKF failsafe
+    // off) is one question that names both. Yes is the consent to that
+    // effect and sends the value once; No, or the question closed
+    // unanswered, sends nothing and leaves no consent behind, so the sender
+    // still refuses the value.
+    function test_outOfRangeAndAnEffectAreOneQuestion_data() {
+        return [
+            { tag: "yes", answer: "yes", sets: 1 },
+            { tag: "no", answer: "no", sets: 0 },
+            { tag: "closed unanswered", answer: "close", sets: 0 }
+        ]
+    }
+    function test_outOfRangeAndAnEffectAreOneQuestion(data) {
+        verify(paramBench.startVehicleHolding("FS_EKF_THRESH", 0.8))
+        child("searchField").text = "FS_EKF"
+        tryVerify(function () { return findChild(page, "row_FS_EKF_THRESH") !== null }, kWait)
+        compare(rowTexts("FS_EKF_THRESH")[1], "0.8")
+        mouseClick(child("row_FS_EKF_THRESH"))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        child("valueField").text = "0"
+        mouseClick(child("editOk"))
+        var question = child("rangeQuestion")
+        tryCompare(question, "opened", true)
+        var words = findChild(question, "messageDescriptionText")
+        compare(words.getText(0, words.length),
+                "FS_EKF_THRESH value is out of range. It also turns off the EKF failsafe (its variance check)"
+                + " (FS_EKF_THRESH).\u2028Do you want to continue?")
+        compare(findChild(question, "messageOkButton").text, "Yes")
+        compare(findChild(question, "messageCancelButton").text, "No")
+        verify(findChild(question, "messageCancelButton").visible)
+        shoot("out-of-range-and-effect-question")
+        verify(paramBench.drain())
+        compare(paramBench.setCount("FS_EKF_THRESH"), 0)
+
+        if (data.answer === "yes")
+            mouseClick(findChild(question, "messageOkButton"))
+        else if (data.answer === "no")
+            mouseClick(findChild(question, "messageCancelButton"))
+        else
+            question.close()
+        tryCompare(question, "visible", false)
+        // No second question on the way to the vehicle: the one answer holds.
+        if (data.sets > 0) {
+            tryVerify(function () { return paramBench.lastSet("FS_EKF_THRESH") === 0 }, kWait)
+            tryCompare(rowTexts("FS_EKF_THRESH"), 1, "0")
+        }
+        verify(paramBench.drain())
+        compare(paramBench.setCount("FS_EKF_THRESH"), data.sets)
+        compare(child("rangeQuestion").opened, false)
+        if (data.sets === 0) {
+            compare(rowTexts("FS_EKF_THRESH")[1], "0.8")
+            // Nothing consented: the value sent past the page is refused
+            // where it leaves.
+            AdvanceSetting.writeValue("FS_EKF_THRESH", "0")
+            verify(paramBench.drain())
+            compare(paramBench.setCount("FS_EKF_THRESH"), 0)
+        }
     }
 
     // A PX4 vehicle's integers are listed as numbers and its floats as the

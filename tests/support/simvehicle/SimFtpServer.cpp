@@ -435,11 +435,16 @@ void SimFtpServer::writeFile(const Request &req)
         nak(req, ErrInvalidDataSize);
         return;
     }
-    if (!s->file->seek(req.offset) || s->file->write(req.data) != req.data.size()) {
+    const qint64 room = m_cardSpace < 0 ? req.data.size() : qBound<qint64>(0, m_cardSpace - req.offset, req.data.size());
+    if (!s->file->seek(req.offset) || s->file->write(req.data.left(int(room))) != room) {
         nak(req, ErrFailErrno);
         return;
     }
     s->file->flush();
+    if (room < req.data.size()) {
+        nak(req, ErrFailErrno);
+        return;
+    }
     Reply reply;
     putLe32(reply.data, static_cast<uint32_t>(req.data.size()));
     reply.size = 4;

@@ -37,7 +37,7 @@ class SimVehicle;
 // number or at a seeded random rate (sent corrupted, so they still take
 // their time on the wire), silence, and one-off changes to the next reply
 // for a given request (NAK code, opcode, session, sequence number, offset,
-// raw data, sending system, target).
+// raw data, sending system, target), and a card that fills up part-way.
 class SimFtpServer : public QObject
 {
     Q_OBJECT
@@ -137,6 +137,10 @@ public:
     void repeatLastReply();
     // Largest number of data packets in one burst (0: to the end of the file).
     void setBurstLimit(int packets) { m_burstLimit = packets; }
+    // A card with room for this many bytes of a file (-1: no limit): a write
+    // that goes past it stores what fits and is answered with a NAK
+    // (FailErrno), as a full card answers; the file keeps its first bytes.
+    void setCardSpace(qint64 bytes) { m_cardSpace = bytes; }
 
     // What arrived, and how many replies left.
     QList<Request> requests() const { return m_requests; }
@@ -207,6 +211,7 @@ private:
     QRandomGenerator m_random {1};
     bool m_silent = false;
     int m_burstLimit = 0;
+    qint64 m_cardSpace = -1;
     QList<Request> m_requests;
     int m_repliesSent = 0;
     int m_repliesLost = 0;
