@@ -490,7 +490,10 @@ Item {
                 { tag: "another vehicle back", back: "other", words: "logSignOtherVehicle" },
                 { tag: "the same vehicle restarted", back: "restarted", words: "logSignOtherVehicle" },
                 { tag: "nothing comes back", back: "none", words: "logSignNoReturn" },
-                { tag: "Disconnect while it is waited for", back: "disconnect", words: "logSignLinkClosed" }
+                { tag: "Disconnect while it is waited for", back: "disconnect", words: "logSignLinkClosed" },
+                // The tab page lists again at every parameter download.
+                { tag: "tab page, the same vehicle back", back: "same", words: "", tab: true },
+                { tag: "tab page, another vehicle back", back: "other", words: "logSignOtherVehicle", tab: true }
             ]
         }
 
@@ -499,17 +502,23 @@ Item {
             verify(bench.connectVehicle())
             bench.setLogs(2)
             bench.setSignature("again")
-            load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
-            child(page, "downloadbinfile").clicked()
-            var list = child(dialog().contentItem, "binFileList")
+            var host
+            if (data.tab) {
+                host = load("qrc:/Setup/LogAnalysis/LogListBinFile.qml")
+            } else {
+                load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+                child(page, "downloadbinfile").clicked()
+                host = dialog()
+            }
+            var list = child(host, "binFileList")
             tryCompare(list, "count", 2, 10000)
             tryCompare(LogDownloadController, "requestingList", false, 10000)
             // The second log: the question asked again is about it, not
             // about whatever row the list has when it fills again.
             list.selectRow(1)
-            var box = child(dialog(), "binSignatureBox")
+            var box = child(host, "binSignatureBox")
             box.returnWaitMs = 2000
-            clickButton(child(dialog().contentItem, "binDownloadButton"))
+            clickButton(child(host, "binDownloadButton"))
             tryCompare(box, "sts", 1, 20000)
             var question = box.messageDescription
             var signs = bench.signatureRequests(522)
@@ -563,7 +572,7 @@ Item {
                 compare(bench.listRequests(), requests)
             }
             box.hide()
-            child(dialog().contentItem, "binCancelButton").clicked()
+            child(host, "binCancelButton").clicked()
         }
 
         function test_9_shot() {
