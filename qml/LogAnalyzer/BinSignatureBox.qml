@@ -34,7 +34,6 @@ MessageBox {
     property int signWaitMs: 15000
     // How long a vehicle that fell silent has to come back proven the same.
     property int returnWaitMs: 60000
-    readonly property bool awaitingReturn: sts === 3
     readonly property bool waiting: signWait.running
     property bool asked: false
     // What Yes asks of the vehicle (the boot log's box asks for its own).
@@ -58,9 +57,14 @@ MessageBox {
 
     // The question, tied to the link open now; shown by the caller.
     function askText(text) {
+        askedRow = rowIndex
+        pose(text)
+    }
+
+    // The question about the row asked before.
+    function pose(text) {
         signWait.stop()
         returnWait.stop()
-        askedRow = rowIndex
         question = text
         messageDescription = question
         messageDetails = LocalStrings.getLocalTextValue("yes")
@@ -146,10 +150,7 @@ MessageBox {
     // Proven back: the same question, in the same box, tied to the link
     // as it is now.
     function askAgain() {
-        var row = askedRow
-        var asking = question
-        askText(asking)
-        askedRow = row
+        pose(question)
         messageDescription = text("logSignAskedAgain") + "\n\n" + question
         show()
     }

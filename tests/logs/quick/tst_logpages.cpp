@@ -94,7 +94,8 @@ public:
         m_sim->setBandwidth(fault == QLatin1String("sameBin") ? 20000 : 0);
     }
     // How the link ends: "silent", the vehicle sends one heartbeat that
-    // starts a short telemetry wait, then nothing; "pull", its socket closes.
+    // starts a short telemetry wait, then nothing; "disconnect", the
+    // operator's; "pull", its socket closes.
     Q_INVOKABLE void endLink(const QString &how)
     {
         MySerialPort *link = MySerialPort::getInstance();
@@ -102,6 +103,8 @@ public:
             link->setTimeUnitMs(50);
             link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
             m_sim->sendHeartbeat();
+        } else if (how == QLatin1String("disconnect")) {
+            disconnectVehicle();
         } else {
             m_sim->closePeer();
         }

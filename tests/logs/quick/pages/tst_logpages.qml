@@ -432,6 +432,8 @@ Item {
                 { tag: "silent at the signature question", how: "silent", stage: "signature",
                   words: "logSignAwaitReturn" },
                 { tag: "pulled at the signature question", how: "pull", stage: "signature",
+                  words: "logSignLinkClosed" },
+                { tag: "Disconnect at the signature question", how: "disconnect", stage: "signature",
                   words: "logSignLinkClosed" }
             ]
         }
