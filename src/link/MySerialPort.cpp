@@ -1368,6 +1368,7 @@ void MySerialPort::resumeIfReturned()
         return;
     case VehicleReturn::Verdict::Other:
         m_return.drop();
+        emit vehicleNotResumed();
         return;
     case VehicleReturn::Verdict::Same:
         break;

@@ -471,6 +471,9 @@ signals:
     // The vehicle whose telemetry stopped came back, the same and not
     // restarted: its home stands again and its flight goes on.
     void vehicleResumed();
+    // The vehicle heard after that silence proved to be another one, or the
+    // same one restarted: nothing asked of the one before goes on.
+    void vehicleNotResumed();
     void vehicleIdentityChanged();
 
 private:

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <utility>
+
 #include "AtomicFile.h"
 #include "FramePacker.h"
 #include "GCSLogEntry.h"
@@ -93,6 +95,8 @@ void LogDownloadController::_setActiveVehicle()
             Qt::UniqueConnection);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &LogDownloadController::linkClosed,
             Qt::UniqueConnection);
+    connect(link, &MySerialPort::vehicleResumed, this, &LogDownloadController::vehicleResumed,
+            Qt::UniqueConnection);
 }
 
 void LogDownloadController::linkClosed()
@@ -107,6 +111,22 @@ void LogDownloadController::linkClosed()
         setDownloadingLogs(false);
     endListRequest(ListOutcome::Ended);
     clearList();
+    // Only a vehicle that fell silent can come back as itself; any other
+    // end (Disconnect, another vehicle, a restart) starts from nothing.
+    m_listOnReturn = m_listAsked
+                     && LinkLifetime::getInstance()->endReason() == LinkLifetime::VehicleSilent;
+    m_listAsked = false;
+}
+
+void LogDownloadController::vehicleResumed()
+{
+    if (!std::exchange(m_listOnReturn, false))
+        return;
+    // A page asked already since it came back; and a vehicle back in the
+    // air is not asked for its logs unbidden (the pages refuse it too).
+    if (m_listAsked || m_transfer || m_downloadingLogs || MySerialPort::getInstance()->armedFlag() == 1)
+        return;
+    refresh();
 }
 
 // ------------------------------------------------------------------ requests
@@ -114,6 +134,7 @@ void LogDownloadController::linkClosed()
 void LogDownloadController::sendLogRequestList(int start, int end)
 {
     qDebug() << "Request log entry list (" << start << "through" << end << ")";
+    m_listAsked = true;
     setListOutcome(ListOutcome::Running);
     setRequestingList(true);
     mavlink_log_request_list_t r {};

@@ -26,7 +26,10 @@ struct LogTransfer;
 // row brought nothing new, so that every exchange ends. Only progress (an
 // entry not held before, a bin not held before) counts as an answer: a
 // vehicle that repeats itself cannot keep an exchange alive. A link that
-// closes ends the running exchange as failed. listOutcome() and
+// closes ends the running exchange as failed. A list asked of a vehicle
+// that then fell silent is asked again by itself when that same vehicle is
+// proven back (not restarted, not another one, not armed): the pages never
+// wait for a refresh the operator would have to think of. listOutcome() and
 // transferFailure() say how the last list and the last log ended, beside the
 // entries' status texts.
 //
@@ -198,6 +201,8 @@ private:
     // download fails, and the list was that vehicle's; the next one is
     // asked anew.
     void linkClosed();
+    // The vehicle that fell silent is back, proven the same one.
+    void vehicleResumed();
     void finishTransfer();
     void nextChunk();
     void requestMissingData();
@@ -220,6 +225,11 @@ private:
     bool m_requestingList = false;
     bool m_downloadingLogs = false;
     int m_retries = 0;
+    // A list was asked of the vehicle now on the link.
+    bool m_listAsked = false;
+    // The list was asked of a vehicle that fell silent: asked again if it
+    // comes back as itself.
+    bool m_listOnReturn = false;
     LogIdList m_ids;
     quint32 m_lastListedSize = 0;
     quint32 m_lastSize = 0;

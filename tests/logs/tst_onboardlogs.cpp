@@ -185,6 +185,24 @@ class TestOnboardLogs : public QObject
         return done.wait(kWait);
     }
 
+    // One heartbeat starts a short telemetry wait; none follows.
+    void fallSilent()
+    {
+        m_link->setTimeUnitMs(50);
+        m_link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
+        m_sim->sendHeartbeat();
+    }
+
+    // The silent vehicle beats again on the link still open; true once its
+    // parameters are read anew.
+    bool answersAgain()
+    {
+        m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        QSignalSpy read(m_link, &MySerialPort::paramDownloadSuccessfully);
+        m_sim->sendHeartbeat();
+        return read.wait(kWait);
+    }
+
     static QString words(const char *key)
     {
         return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
@@ -888,10 +906,7 @@ private slots:
 
         QSignalSpy heartbeats(m_link, &MySerialPort::heartbeatSignal);
         if (silent) {
-            // One heartbeat starts a short telemetry wait; none follows.
-            m_link->setTimeUnitMs(50);
-            m_link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
-            m_sim->sendHeartbeat();
+            fallSilent();
         } else if (m_pty) {
             m_sim->unplugPty();
         } else {
@@ -917,10 +932,7 @@ private slots:
 
             // The vehicle answers again on the same link: it starts anew,
             // its parameters read again, with no Connect.
-            m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
-            QSignalSpy read(m_link, &MySerialPort::paramDownloadSuccessfully);
-            m_sim->sendHeartbeat();
-            QVERIFY(read.wait(kWait));
+            QVERIFY(answersAgain());
             QVERIFY(lifetime->isOpen());
         } else {
             QCOMPARE(ctl()->transferFailure(), LogDownloadController::TransferFailure::LinkClosed);
@@ -935,6 +947,68 @@ private slots:
             QVERIFY(connected());
         }
         QVERIFY(m_link->isLinkOpen());
+    }
+
+    // The list shown when the vehicle fell silent is asked again by itself
+    // when that same vehicle is proven back on the link still open. Another
+    // vehicle, the same one restarted, or one back in the air gets no list
+    // it was not asked for.
+    void listFollowsItsVehicleBack_data()
+    {
+        QTest::addColumn<QString>("back");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("the same vehicle") << "same" << true;
+        QTest::newRow("another vehicle") << "other" << false;
+        QTest::newRow("the same vehicle restarted") << "restarted" << false;
+        QTest::newRow("the same vehicle, armed") << "armed" << false;
+    }
+
+    void listFollowsItsVehicleBack()
+    {
+        QFETCH(QString, back);
+        QFETCH(bool, listed);
+        srv()->setLogs({{pattern(900, 1), 1700000000}, {pattern(1800, 2), 1700003600}});
+        QVERIFY(this->listed(2));
+        // Its clock, as its stream tells it: a return is judged against it.
+        m_sim->sendSystemTime();
+        QVERIFY(waitUntil([this] { return m_link->vehicle().bootTimeHeard(); }, kWait));
+
+        fallSilent();
+        LinkLifetime *lifetime = LinkLifetime::getInstance();
+        QVERIFY(waitUntil([lifetime] { return !lifetime->isOpen(); }, kWait));
+        QCOMPARE(lifetime->endReason(), LinkLifetime::VehicleSilent);
+        QCOMPARE(model()->count(), 0);
+        const int asked = listRequests().size();
+
+        if (back == QLatin1String("other"))
+            m_sim->setUid(m_sim->uid() + 1000);
+        if (back == QLatin1String("restarted"))
+            m_sim->setBootTimeMs(500);
+        if (back == QLatin1String("armed"))
+            m_sim->setBaseMode(MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+        QSignalSpy resumed(m_link, &MySerialPort::vehicleResumed);
+        QSignalSpy notResumed(m_link, &MySerialPort::vehicleNotResumed);
+        QVERIFY(answersAgain());
+        m_sim->sendSystemTime();
+        QVERIFY(waitUntil([&] { return resumed.count() + notResumed.count() > 0; }, kWait));
+        QCOMPARE(resumed.count(), back == QLatin1String("same") || back == QLatin1String("armed") ? 1 : 0);
+
+        if (listed) {
+            QVERIFY(waitUntil([this] { return model()->count() == 2 && !ctl()->requestingList(); }, kWait));
+            QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Complete);
+            QCOMPARE(model()->get(1)->size(), 1800u);
+            QVERIFY(listRequests().size() > asked);
+        } else {
+            QVERIFY(dispatchtest::drain(m_sim, kWait));
+            QCOMPARE(listRequests().size(), asked);
+            QCOMPARE(model()->count(), 0);
+            QVERIFY(!ctl()->requestingList());
+        }
+        if (back == QLatin1String("armed")) {
+            m_sim->setBaseMode(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
+            m_sim->sendHeartbeat();
+            QVERIFY(waitUntil([this] { return m_link->armedFlag() == 0; }, kWait));
+        }
     }
 
     // A frame with fewer bytes than its bin holds fills only them: the bin

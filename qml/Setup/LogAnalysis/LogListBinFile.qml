@@ -38,8 +38,12 @@ Rectangle {
 
     Connections {
         target: MySerialPort
+        // A vehicle's list once it is read. Not under a signature question
+        // still on screen: that is about the vehicle before, and a vehicle
+        // proven the same gets its list back from the controller.
         function onParamDownloadSuccessfully() {
-            LogDownloadController.refresh()
+            if (!signatureBox.visible)
+                LogDownloadController.refresh()
         }
     }
 

@@ -94,7 +94,8 @@ public:
         m_sim->setBandwidth(fault == QLatin1String("sameBin") ? 20000 : 0);
     }
     // How the link ends: "silent", the vehicle sends one heartbeat that
-    // starts a short telemetry wait, then nothing; "pull", its socket closes.
+    // starts a short telemetry wait, then nothing; "disconnect", the
+    // operator's; "pull", its socket closes.
     Q_INVOKABLE void endLink(const QString &how)
     {
         MySerialPort *link = MySerialPort::getInstance();
@@ -102,6 +103,8 @@ public:
             link->setTimeUnitMs(50);
             link->setTelemTimeOut(SettingsHandler::kDefaultDisconnectTimeS);
             m_sim->sendHeartbeat();
+        } else if (how == QLatin1String("disconnect")) {
+            disconnectVehicle();
         } else {
             m_sim->closePeer();
         }
@@ -116,6 +119,35 @@ public:
         m_sim->sendHeartbeat();
         return read.wait(20000) && link->isSerialPortOpen();
     }
+    // The silent vehicle heard again on the link still open, as "same"
+    // (itself, its clock gone on), "other" (another uid) or "restarted"
+    // (itself, its clock back at the start); true once its parameters are
+    // read anew and its clock was told, so that its return can be judged.
+    Q_INVOKABLE bool comeBack(const QString &who)
+    {
+        if (!m_sim)
+            return false;
+        if (!m_uid)
+            m_uid = m_sim->uid();
+        m_sim->setUid(who == QLatin1String("other") ? m_uid + 1000 : m_uid);
+        if (who == QLatin1String("restarted"))
+            m_sim->setBootTimeMs(500);
+        if (!answerAgain())
+            return false;
+        m_sim->sendSystemTime();
+        return true;
+    }
+    // Its clock, as its stream tells it: a return is judged against it.
+    Q_INVOKABLE void tellClock()
+    {
+        if (m_sim)
+            m_sim->sendSystemTime();
+    }
+    // What the station sent so far has reached the vehicle.
+    Q_INVOKABLE bool drained() { return dispatchtest::drain(m_sim, 20000); }
+    Q_INVOKABLE bool clockHeard() const { return MySerialPort::getInstance()->vehicle().bootTimeHeard(); }
+    // LOG_REQUEST_LIST frames the vehicle received.
+    Q_INVOKABLE int listRequests() const { return m_sim->receivedOf(MAVLINK_MSG_ID_LOG_REQUEST_LIST).size(); }
     Q_INVOKABLE bool linkOpen() const { return MySerialPort::getInstance()->isLinkOpen(); }
     Q_INVOKABLE void setSignature(const QString &text) { m_commander->setSignature(text.toUtf8()); }
     // The vehicle holds back its answers to a command word.
@@ -179,6 +211,7 @@ private:
     QTemporaryDir m_homeDir;
     SimVehicle *m_sim = nullptr;
     SimCommander *m_commander = nullptr;
+    uint64_t m_uid = 0;
     ConnectionDialogStandIn m_dialog;
 };
 

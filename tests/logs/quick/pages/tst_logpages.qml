@@ -430,8 +430,10 @@ Item {
                 { tag: "pulled during the download", how: "pull", stage: "download",
                   words: "logDownloadLinkClosed" },
                 { tag: "silent at the signature question", how: "silent", stage: "signature",
-                  words: "logSignVehicleSilent" },
+                  words: "logSignAwaitReturn" },
                 { tag: "pulled at the signature question", how: "pull", stage: "signature",
+                  words: "logSignLinkClosed" },
+                { tag: "Disconnect at the signature question", how: "disconnect", stage: "signature",
                   words: "logSignLinkClosed" }
             ]
         }
@@ -461,9 +463,13 @@ Item {
                 clickButton(child(dialog().contentItem, "binDownloadButton"))
                 tryCompare(box, "sts", 1, 20000)
                 bench.endLink(data.how)
-                tryCompare(box, "sts", 2, 10000)
-                compare(box.messageDescription, text(data.words))
+                // A silent vehicle may come back on the link still open:
+                // the box waits for it (the cases above).
+                tryCompare(box, "sts", data.how === "silent" ? 3 : 2, 10000)
+                compare(box.messageDescription, data.how === "silent" ? text(data.words).arg(box.returnWaitMs / 1000)
+                                                                      : text(data.words))
                 box.okButtonClickSignal()
+                tryCompare(box, "visible", false)
             }
             verify(text(data.words) !== data.words)
             compare(bench.linkOpen(), data.how === "silent")
@@ -471,6 +477,104 @@ Item {
                 verify(bench.answerAgain())
             bench.setLogFault("")
             child(dialog().contentItem, "binCancelButton").clicked()
+        }
+
+
+        // The vehicle falls silent while the signature question is on
+        // screen. The box says it waits for that vehicle, in one box. The
+        // same vehicle proven back: the question again in that box, and the
+        // list fills by itself. Any other end: the question ends in its
+        // own words, once, and nothing of the next vehicle fills the list
+        // under it.
+        function test_14_silenceAtTheSignatureQuestion_data() {
+            return [
+                { tag: "the same vehicle back", back: "same", words: "" },
+                { tag: "another vehicle back", back: "other", words: "logSignOtherVehicle" },
+                { tag: "the same vehicle restarted", back: "restarted", words: "logSignOtherVehicle" },
+                { tag: "nothing comes back", back: "none", words: "logSignNoReturn" },
+                { tag: "Disconnect while it is waited for", back: "disconnect", words: "logSignLinkClosed" },
+                // The tab page lists again at every parameter download.
+                { tag: "tab page, the same vehicle back", back: "same", words: "", tab: true },
+                { tag: "tab page, another vehicle back", back: "other", words: "logSignOtherVehicle", tab: true }
+            ]
+        }
+
+        function test_14_silenceAtTheSignatureQuestion(data) {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle())
+            bench.setLogs(2)
+            bench.setSignature("again")
+            var host
+            if (data.tab) {
+                host = load("qrc:/Setup/LogAnalysis/LogListBinFile.qml")
+            } else {
+                load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
+                child(page, "downloadbinfile").clicked()
+                host = dialog()
+            }
+            var list = child(host, "binFileList")
+            tryCompare(list, "count", 2, 10000)
+            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            // The second log: the question asked again is about it, not
+            // about whatever row the list has when it fills again.
+            list.selectRow(1)
+            var box = child(host, "binSignatureBox")
+            box.returnWaitMs = 2000
+            clickButton(child(host, "binDownloadButton"))
+            tryCompare(box, "sts", 1, 20000)
+            var question = box.messageDescription
+            var signs = bench.signatureRequests(522)
+            bench.tellClock()
+            tryVerify(function() { return bench.clockHeard() }, 10000)
+
+            bench.endLink("silent")
+            tryCompare(box, "sts", 3, 10000)
+            verify(box.visible)
+            compare(box.shownText, text("logSignAwaitReturn").arg(2))
+            // It waits: its one button drops the question, nothing says to
+            // ask again.
+            verify(!child(box, "messageCancelButton").visible)
+            compare(list.count, 0)
+            var requests = bench.listRequests()
+
+            if (data.back === "disconnect") {
+                bench.disconnectVehicle()
+            } else if (data.back !== "none") {
+                verify(bench.comeBack(data.back))
+            }
+            if (data.back === "same") {
+                tryCompare(box, "sts", 1, 10000)
+                verify(box.visible)
+                compare(box.shownText, text("logSignAskedAgain") + "\n\n" + question)
+                verify(child(box, "messageCancelButton").visible)
+                // The list is back with no scan pressed.
+                tryCompare(list, "count", 2, 10000)
+                tryCompare(LogDownloadController, "requestingList", false, 10000)
+                verify(bench.listRequests() > requests)
+                // Its Yes signs the log it named.
+                box.okButtonClickSignal()
+                tryCompare(box, "sts", 2, 10000)
+                compare(box.messageDescription, "Signature : again\nFile save at : "
+                        + bench.downloadsFolder() + "/2_LogFile.sig")
+            } else {
+                tryCompare(box, "sts", 2, 10000)
+                verify(box.visible)
+                compare(box.shownText, data.back === "none" ? text(data.words).arg(2) : text(data.words))
+                verify(text(data.words) !== data.words)
+                verify(!child(box, "messageCancelButton").visible)
+                // Its Ok only closes; nothing was asked of anyone.
+                box.okButtonClickSignal()
+                tryCompare(box, "visible", false)
+                compare(bench.signatureRequests(522), signs)
+                // No list under the question's end: not the next vehicle's,
+                // not one asked of nobody.
+                if (data.back !== "none" && data.back !== "disconnect")
+                    verify(bench.drained())
+                compare(list.count, 0)
+                compare(bench.listRequests(), requests)
+            }
+            box.hide()
+            child(host, "binCancelButton").clicked()
         }
 
         function test_9_shot() {
