@@ -66,12 +66,15 @@ bool holdCopterFile(SimVehicle *sim, benchmark::State &state, double *wireSecond
     return true;
 }
 
-// One whole download, from the request (after `start`) to the station's
-// tables matching the vehicle's, within `boundMs`; its seconds are the
-// iteration's time. False (the run skipped) when it did not complete.
-bool timedDownload(benchmark::State &state, SimVehicle *sim, int boundMs, const std::function<void()> &start,
-                   double *seconds)
+// One whole download over the radio losing `loss` of the values, from the
+// request (after `start`) to the station's tables matching the vehicle's,
+// within `boundMs`; its seconds are the iteration's time. False (the run
+// skipped) when it did not complete.
+bool timedDownload(benchmark::State &state, SimVehicle *sim, double loss, int boundMs,
+                   const std::function<void()> &start, double *seconds)
 {
+    sim->setBandwidth(kRadioBytesPerSecond);
+    sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 11);
     QEventLoop loop;
     bool done = false;
     QObject::connect(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully, &loop, [&] {
@@ -109,11 +112,9 @@ void BM_ParamDownloadRadio(benchmark::State &state)
     if (!holdCopterFile(sim, state, &wireSeconds))
         return;
     for (auto _ : state) {
-        sim->setBandwidth(kRadioBytesPerSecond);
-        sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 11);
         const int lostBefore = sim->framesLost();
         double seconds = 0;
-        if (!timedDownload(state, sim, int(wireSeconds * 3000), [] {}, &seconds))
+        if (!timedDownload(state, sim, loss, int(wireSeconds * 3000), [] {}, &seconds))
             return;
         state.counters["params"] = sim->parameters().size();
         state.counters["lost_frames"] = sim->framesLost() - lostBefore;
@@ -133,11 +134,9 @@ void BM_ParamDownloadFade(benchmark::State &state)
     if (!holdCopterFile(sim, state, &wireSeconds))
         return;
     for (auto _ : state) {
-        sim->setBandwidth(kRadioBytesPerSecond);
-        sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, 0);
         const int lostBefore = sim->fadeBytesLost();
         double seconds = 0;
-        if (!timedDownload(state, sim, int(wireSeconds * 6000) + 3 * fadeMs,
+        if (!timedDownload(state, sim, 0, int(wireSeconds * 6000) + 3 * fadeMs,
                            [&] { sim->fadeAfter(int(wireSeconds * 500), fadeMs); }, &seconds))
             return;
         // What the fade took of the list, in whole values and their wire time.
