@@ -52,10 +52,11 @@ function(skyhold_isolate_test_homes)
   endforeach()
 endfunction()
 
-# A Qt Test suite registered with CTest, run headless.
-#   skyhold_add_test(NAME tst_settings SOURCES a.cpp LIBS sk_app)
+# A Qt Test suite registered with CTest, run headless. With PARTS, its entry
+# runs the test functions that no entry of skyhold_add_test_part takes.
+#   skyhold_add_test(NAME tst_settings SOURCES a.cpp LIBS sk_app [PARTS])
 function(skyhold_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "PARTS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
@@ -63,11 +64,20 @@ function(skyhold_add_test)
       SKYHOLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       SKYHOLD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   skyhold_warnings(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   # A limit catches a suite that hangs, not one a loaded machine slows: the
   # longest suites take twice their time with twice as many runs as cores.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 900)
+  endif()
+  if(T_PARTS)
+    # The parts' functions are known once the folder is read: the generator
+    # expression is evaluated then.
+    math(EXPR limit "${T_TIMEOUT} - 30")
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} -DSUITE=$<TARGET_FILE:${T_NAME}>
+        "-DEXCLUDE=$<TARGET_PROPERTY:${T_NAME},SKYHOLD_TEST_PARTS>" -DLIMIT=${limit}
+        -P ${CMAKE_SOURCE_DIR}/cmake/RunRestOfSuite.cmake)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
@@ -76,6 +86,31 @@ function(skyhold_add_test)
   if(NOT homes_scheduled)
     set_property(DIRECTORY PROPERTY SKYHOLD_TEST_HOMES_SCHEDULED TRUE)
     cmake_language(DEFER CALL skyhold_isolate_test_homes)
+  endif()
+endfunction()
+
+# One more CTest entry of a long suite added with PARTS: a group of its test
+# functions (Qt Test takes their names as arguments; an unknown name fails
+# the entry) and, with SHARE "k/n", every n-th row of their data from the
+# k-th (the suite reads SKYHOLD_WALK_SHARE). The suite's own entry runs the
+# functions no part takes. The entries run side by side, so the longest of
+# them, not the whole suite, sets how long a run takes; a high COST starts
+# them first.
+#   skyhold_add_test_part(tst_x NAME tst_x_g FUNCTIONS g [SHARE 0/2] [COST 900] [TIMEOUT 900])
+function(skyhold_add_test_part suite)
+  cmake_parse_arguments(P "" "NAME;SHARE;COST;TIMEOUT" "FUNCTIONS" ${ARGN})
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 900)
+  endif()
+  set_property(TARGET ${suite} APPEND PROPERTY SKYHOLD_TEST_PARTS ${P_FUNCTIONS})
+  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
+  if(P_SHARE)
+    list(APPEND env "SKYHOLD_WALK_SHARE=${P_SHARE}")
+  endif()
+  add_test(NAME ${P_NAME} COMMAND ${suite} ${P_FUNCTIONS})
+  set_tests_properties(${P_NAME} PROPERTIES TIMEOUT ${P_TIMEOUT} ENVIRONMENT "${env}")
+  if(P_COST)
+    set_tests_properties(${P_NAME} PROPERTIES COST ${P_COST})
   endif()
 endfunction()
 

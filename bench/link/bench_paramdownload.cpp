@@ -6,18 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 #include "MavlinkAdapter.h"
 #include "BenchLink.h"
 #include "MySerialPort.h"
+#include "QtBenchMain.h"
 #include "SimVehicle.h"
-#include "Wiring.h"
 
 namespace {
 constexpr int kRadioBytesPerSecond = 5760;
@@ -55,47 +54,74 @@ bool tablesMatch(const QList<SimVehicle::Param> &set)
     return true;
 }
 
+// The vehicle holding the copter file, over the radio's bandwidth; the wire
+// time of its list. False (the run skipped) without the file.
+bool holdCopterFile(SimVehicle *sim, benchmark::State &state, double *wireSeconds)
+{
+    if (!sim->loadParamFile(copterFile())) {
+        state.SkipWithError("copter parameter file not found");
+        return false;
+    }
+    *wireSeconds = double(sim->parameters().size()) * kParamValueFrameBytes / kRadioBytesPerSecond;
+    return true;
+}
+
+// One whole download over the radio losing `loss` of the values, from the
+// request (after `start`) to the station's tables matching the vehicle's,
+// within `boundMs`; its seconds are the iteration's time. False (the run
+// skipped) when it did not complete.
+bool timedDownload(benchmark::State &state, SimVehicle *sim, double loss, int boundMs,
+                   const std::function<void()> &start, double *seconds)
+{
+    sim->setBandwidth(kRadioBytesPerSecond);
+    sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 11);
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    MavlinkAdapter::getInstance()->refreshParameters();
+    loop.exec();
+    *seconds = clock.nsecsElapsed() / 1e9;
+    state.SetIterationTime(*seconds);
+    if (!done || !tablesMatch(sim->parameters())) {
+        state.SkipWithError("download incomplete or values differ");
+        return false;
+    }
+    return true;
+}
+
+// Late answers to re-requests drained before the next run.
+void settle()
+{
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+}
+
 void BM_ParamDownloadRadio(benchmark::State &state)
 {
     const double loss = state.range(0) / 100.0;
     SimVehicle *sim = connectedVehicle();
-    if (!sim->loadParamFile(copterFile())) {
-        state.SkipWithError("copter parameter file not found");
+    double wireSeconds = 0;
+    if (!holdCopterFile(sim, state, &wireSeconds))
         return;
-    }
-    const int count = sim->parameters().size();
-    const double wireSeconds = double(count) * kParamValueFrameBytes / kRadioBytesPerSecond;
-    MySerialPort *link = MySerialPort::getInstance();
     for (auto _ : state) {
-        sim->setBandwidth(kRadioBytesPerSecond);
-        sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, loss, 11);
         const int lostBefore = sim->framesLost();
-        QEventLoop loop;
-        bool done = false;
-        QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, [&] {
-            done = true;
-            loop.quit();
-        });
-        QTimer::singleShot(int(wireSeconds * 3000), &loop, &QEventLoop::quit);
-        QElapsedTimer clock;
-        clock.start();
-        MavlinkAdapter::getInstance()->refreshParameters();
-        loop.exec();
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-        if (!done || !tablesMatch(sim->parameters())) {
-            state.SkipWithError("download incomplete or values differ");
+        double seconds = 0;
+        if (!timedDownload(state, sim, loss, int(wireSeconds * 3000), [] {}, &seconds))
             return;
-        }
-        state.counters["params"] = count;
+        state.counters["params"] = sim->parameters().size();
         state.counters["lost_frames"] = sim->framesLost() - lostBefore;
         state.counters["wire_s"] = wireSeconds;
         state.counters["download_s"] = seconds;
         state.counters["ratio"] = seconds / wireSeconds;
-        // Let late answers to re-requests drain before the next run.
-        QEventLoop settle;
-        QTimer::singleShot(500, &settle, &QEventLoop::quit);
-        settle.exec();
+        settle();
     }
 }
 BENCHMARK(BM_ParamDownloadRadio)->Arg(0)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -104,40 +130,20 @@ void BM_ParamDownloadFade(benchmark::State &state)
 {
     const int fadeMs = int(state.range(0));
     SimVehicle *sim = connectedVehicle();
-    if (!sim->loadParamFile(copterFile())) {
-        state.SkipWithError("copter parameter file not found");
+    double wireSeconds = 0;
+    if (!holdCopterFile(sim, state, &wireSeconds))
         return;
-    }
-    const int count = sim->parameters().size();
-    const double wireSeconds = double(count) * kParamValueFrameBytes / kRadioBytesPerSecond;
-    MySerialPort *link = MySerialPort::getInstance();
     for (auto _ : state) {
-        sim->setBandwidth(kRadioBytesPerSecond);
-        sim->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, 0);
         const int lostBefore = sim->fadeBytesLost();
-        QEventLoop loop;
-        bool done = false;
-        QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, &loop, [&] {
-            done = true;
-            loop.quit();
-        });
-        QTimer::singleShot(int(wireSeconds * 6000) + 3 * fadeMs, &loop, &QEventLoop::quit);
-        QElapsedTimer clock;
-        clock.start();
-        sim->fadeAfter(int(wireSeconds * 500), fadeMs);
-        MavlinkAdapter::getInstance()->refreshParameters();
-        loop.exec();
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-        if (!done || !tablesMatch(sim->parameters())) {
-            state.SkipWithError("download incomplete or values differ");
+        double seconds = 0;
+        if (!timedDownload(state, sim, 0, int(wireSeconds * 6000) + 3 * fadeMs,
+                           [&] { sim->fadeAfter(int(wireSeconds * 500), fadeMs); }, &seconds))
             return;
-        }
         // What the fade took of the list, in whole values and their wire time.
         const double lostValues = double(sim->fadeBytesLost() - lostBefore) / kParamValueFrameBytes;
         const double lostWire = lostValues * kParamValueFrameBytes / kRadioBytesPerSecond;
         const double bound = wireSeconds + fadeMs / 1000.0 + lostWire;
-        state.counters["params"] = count;
+        state.counters["params"] = sim->parameters().size();
         state.counters["fade_s"] = fadeMs / 1000.0;
         state.counters["lost_values"] = lostValues;
         state.counters["wire_s"] = wireSeconds;
@@ -145,9 +151,7 @@ void BM_ParamDownloadFade(benchmark::State &state)
         state.counters["bound_s"] = bound;
         state.counters["over_wire_s"] = seconds - wireSeconds;
         state.counters["within_bound"] = seconds <= bound ? 1 : 0;
-        QEventLoop settle;
-        QTimer::singleShot(500, &settle, &QEventLoop::quit);
-        settle.exec();
+        settle();
     }
 }
 BENCHMARK(BM_ParamDownloadFade)->Arg(9000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -156,12 +160,5 @@ BENCHMARK(BM_ParamDownloadFade)->Arg(9000)->Iterations(1)->UseManualTime()->Unit
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    installSubsystemHooks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runStationBenchmarks(argc, argv);
 }

@@ -43,6 +43,8 @@ private slots:
         m_sim->setMask(uint8_t(linktest::wantedMask()));
         m_sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
         m_sim->setParameters({{QStringLiteral("COMPASS_LEARN"), 1}});
+        // Nor the steady-pace one, which comes whenever its timer says.
+        m_sim->setRecordsIdentityQuestions(false);
         QVERIFY(m_sim->openPty());
         const QString path = m_sim->ptyPath();
         SerialPortLister::setProvider([path] {

@@ -154,6 +154,10 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     disconnectVehicle();
     sim->setParamPacing(20, 2);
+    // The pages' frames are compared with nothing between them; the question
+    // of who the vehicle is comes whenever its steady timer says (the
+    // identity suites record it themselves).
+    sim->setRecordsIdentityQuestions(false);
     // Its heartbeat names the kind its banner's firmware flies, as a real
     // autopilot's does.
     for (const QString &line : qAsConst(m_nextBanner)) {

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include "WalkShare.h"
+
 class SimVehicle;
 
 class ConfigBench : public QObject
@@ -178,14 +180,8 @@ public:
     // from the k-th); all of them when unset.
     Q_INVOKABLE QVariantList walkShare() const
     {
-        const QStringList share = qEnvironmentVariable("SKYHOLD_WALK_SHARE").split(QLatin1Char('/'));
-        bool kOk = false;
-        bool nOk = false;
-        const int k = share.value(0).toInt(&kOk);
-        const int n = share.value(1).toInt(&nOk);
-        if (share.size() != 2 || !kOk || !nOk || n < 1 || k < 0 || k >= n)
-            return {0, 1};
-        return {k, n};
+        const walkshare::Share share = walkshare::fromEnvironment();
+        return {share.k, share.n};
     }
     Q_INVOKABLE QString shotDir() const { return qEnvironmentVariable("SKYHOLD_SHOT_DIR"); }
     // An end of the station's own on the outcome line, in these words.

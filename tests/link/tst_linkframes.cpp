@@ -169,25 +169,37 @@ private:
     }
 
     // Runs the action and compares its frame with the reference framing;
-    // the bytes on the wire must be that frame masked. An action with an
-    // effect goes after the question of who the vehicle is (a frame of the
-    // same id, COMMAND_LONG): its frame is the last of its id.
+    // the bytes on the wire must be that frame masked. Questions of who the
+    // vehicle is share the id (COMMAND_LONG, the command channel) and come
+    // before an action with an effect and at their own steady pace, before
+    // or after it: the frame compared is the one equal to the reference,
+    // else the last of its id that is not such a question.
     void checkFrame(int action, bool v2, int sys, int comp, int msgId, const QByteArray &payload,
                     int crcExtra)
     {
         m_sim->clearReceived();
         perform(action);
-        const auto ours = [&] {
-            for (const SimVehicle::Received &r : m_sim->receivedOf(uint32_t(msgId)))
+        const auto ours = [&](SimVehicle::Received *found) {
+            const QList<SimVehicle::Received> all = m_sim->receivedOf(uint32_t(msgId));
+            for (const SimVehicle::Received &r : all) {
                 if (frameBytes(r.msg)
                     == linktest::referenceFrame(v2, r.msg.seq, uint8_t(sys), uint8_t(comp),
-                                                uint32_t(msgId), payload, uint8_t(crcExtra)))
+                                                uint32_t(msgId), payload, uint8_t(crcExtra))) {
+                    *found = r;
                     return true;
+                }
+            }
+            for (auto r = all.crbegin(); r != all.crend(); ++r) {
+                if (!m_sim->isIdentityQuestion(r->msg)) {
+                    *found = *r;
+                    break;
+                }
+            }
             return false;
         };
+        SimVehicle::Received got {};
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(uint32_t(msgId)).isEmpty(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(ours() || m_sim->receivedOf(uint32_t(msgId)).size() > 2, kWait);
-        const SimVehicle::Received got = m_sim->receivedOf(uint32_t(msgId)).last();
+        QTRY_VERIFY_WITH_TIMEOUT(ours(&got) || m_sim->receivedOf(uint32_t(msgId)).size() > 2, kWait);
         QCOMPARE(got.mavlink2, v2);
         const QByteArray expected = linktest::referenceFrame(v2, got.msg.seq, uint8_t(sys),
                                                              uint8_t(comp), uint32_t(msgId),

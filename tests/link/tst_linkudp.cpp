@@ -57,6 +57,10 @@ private:
         auto sim = std::make_unique<SimVehicle>();
         sim->setMask(uint8_t(m_mask));
         sim->setCommandOffset(uint16_t(linktest::wantedOffset()));
+        // What the cases count is what the link sends once (the opening
+        // requests); the question of who the vehicle is comes again at its
+        // own pace to every peer.
+        sim->setRecordsIdentityQuestions(false);
         if (!sim->bindUdp(QHostAddress::LocalHost, port))
             return nullptr;
         sim->setUdpPeer(QHostAddress::LocalHost, m_stationPort);
@@ -160,6 +164,7 @@ private slots:
         m_link->setHostPort(m_stationPort);
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, {});
         m_sim->setParameters({});
+        m_sim->setRecordsIdentityQuestions(false);
         sendersQuiet();
         m_link->openSerialPort();
         QVERIFY(m_link->isLinkOpen());
@@ -175,6 +180,8 @@ private slots:
     // learned later is not sent it again.
     void openingSequenceGoesToTheFirstPeer()
     {
+        // The first question of who the vehicle is belongs to the sequence.
+        m_sim->setRecordsIdentityQuestions(true);
         QVERIFY(m_link->openingRequestsWaiting());
         QVERIFY(learned(m_sim));
         QVERIFY(!m_link->openingRequestsWaiting());

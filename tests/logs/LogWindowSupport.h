@@ -258,9 +258,13 @@ inline void sendMouse(QWidget *target, QEvent::Type type, const QPointF &pos, Qt
     QApplication::sendEvent(target, &event);
 }
 
-inline std::unique_ptr<LogAnalysis> openLog(const QString &path)
+// The window loading `path`; with `tableWindowRows`, its table holds that
+// many rows of the log at a time.
+inline std::unique_ptr<LogAnalysis> openLog(const QString &path, int tableWindowRows = 0)
 {
     std::unique_ptr<LogAnalysis> window(new LogAnalysis());
+    if (tableWindowRows > 0)
+        window->setTableWindowRows(tableWindowRows);
     window->loadLog(path);
     return window;
 }

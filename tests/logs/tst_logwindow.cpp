@@ -533,9 +533,7 @@ void TestLogWindow::tablePane()
 void TestLogWindow::tableWindowOverALongLog()
 {
     const QString path = writeLog(dir, QStringLiteral("long.bin"), valueLog(steps(0, 999, 1)));
-    std::unique_ptr<LogAnalysis> window(new LogAnalysis());
-    window->setTableWindowRows(100);
-    window->loadLog(path);
+    auto window = openLog(path, 100);
     QVERIFY(waitLoaded(*window));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -593,9 +591,7 @@ void TestLogWindow::tableWindowOverTheTypeFilter()
         w.data(41, "Qf", {micros(i + 0.5), float(-i)});
     }
     const QString path = writeLog(dir, QStringLiteral("two.bin"), w.bytes);
-    std::unique_ptr<LogAnalysis> window(new LogAnalysis());
-    window->setTableWindowRows(100);
-    window->loadLog(path);
+    auto window = openLog(path, 100);
     QVERIFY(waitLoaded(*window));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -195,6 +195,7 @@ private slots:
         setVehicle(QStringLiteral("QuadCopter"), QStringLiteral("Tillwin v2"));
         m_sim->setCommandResult(MAV_RESULT_ACCEPTED);
         m_speech->said.clear();
+        m_sim->setRecordsIdentityQuestions(false);
         m_sim->clearReceived();
     }
 
@@ -309,6 +310,9 @@ private slots:
 
     void sequenceAcrossSenders()
     {
+        // Every frame of the identity counts here, a question of who the
+        // vehicle is at the steady pace during a drain included.
+        m_sim->setRecordsIdentityQuestions(true);
         // Bring the station's counter to 254 with everything before it
         // received; from there on nothing runs the event loop, so no timer
         // can take a number in between.

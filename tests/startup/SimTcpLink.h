@@ -6,8 +6,12 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
 #include "MySerialPort.h"
+#include "SettingsHandler.h"
 #include "SimVehicle.h"
+#include "Vehicle.h"
 
 namespace simlink {
 
@@ -29,6 +33,26 @@ inline bool connectTo(SimVehicle &sim, int beatMs, int waitMs)
 {
     QSignalSpy downloaded(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
     return openTo(sim, beatMs) && (downloaded.wait(waitMs) || !downloaded.isEmpty());
+}
+
+// The identity suites' doubt on a link of `unitMs` link seconds: a heartbeat
+// missing for one and a half is a gap, and a doubt ends within 20; the
+// other timings as in `t`.
+inline void setQuickDoubt(int unitMs, Vehicle::Timings t = Vehicle::Timings())
+{
+    t.heartbeatGapMs = unitMs * 3 / 2;
+    t.identityBoundMs = 20 * unitMs;
+    MySerialPort::getInstance()->vehicle().setTimings(t);
+    MySerialPort::getInstance()->setTelemTimeOut(100);
+}
+
+// A case's end: the link closed, its vehicle gone, no reboot of it left to
+// expect.
+inline void endCase(std::unique_ptr<SimVehicle> &sim)
+{
+    MySerialPort::getInstance()->closeSerialPort(0);
+    sim.reset();
+    SettingsHandler::getInstance()->setManualRebootFlag(0);
 }
 
 } // namespace simlink

@@ -80,21 +80,9 @@ private slots:
         m_telemetry.start(kUnitMs);
     }
 
-    void init()
-    {
-        Vehicle::Timings t;
-        t.heartbeatGapMs = kUnitMs * 3 / 2;
-        t.identityBoundMs = 20 * kUnitMs;
-        link()->vehicle().setTimings(t);
-        link()->setTelemTimeOut(100);
-    }
+    void init() { simlink::setQuickDoubt(kUnitMs); }
 
-    void cleanup()
-    {
-        link()->closeSerialPort(0);
-        m_sim.reset();
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
-    }
+    void cleanup() { simlink::endCase(m_sim); }
 
     // An identity write asks first; once taken, the station follows the
     // vehicle to its new system id: the same uid there is the same vehicle

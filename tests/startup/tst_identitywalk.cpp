@@ -26,6 +26,7 @@
 #include "SimCommander.h"
 #include "SimTcpLink.h"
 #include "SimVehicle.h"
+#include "WalkShare.h"
 #include "Wiring.h"
 
 namespace {
@@ -150,22 +151,14 @@ private slots:
     void init()
     {
         Vehicle::Timings t;
-        t.heartbeatGapMs = kUnitMs * 3 / 2;
-        t.identityBoundMs = 20 * kUnitMs;
         t.seriesQuietMs = 10 * kUnitMs;
-        link()->vehicle().setTimings(t);
+        simlink::setQuickDoubt(kUnitMs, t);
         link()->identityPace().setTimings(IdentityPace::Timings());
-        link()->setTelemTimeOut(100);
         m_talking = true;
         m_telemetry.setInterval(kUnitMs);
     }
 
-    void cleanup()
-    {
-        link()->closeSerialPort(0);
-        m_sim.reset();
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
-    }
+    void cleanup() { simlink::endCase(m_sim); }
 
     void walk_data()
     {
@@ -371,19 +364,32 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("silence");
         QTest::addColumn<int>("verdict");
+        struct Row
+        {
+            QString tag;
+            int event, offset, silence, verdict;
+        };
+        QList<Row> rows;
         for (int offset : {-2000, -500, 500, 2000})
-            QTest::addRow("no-gap swap, boot time %+d ms", offset) << int(NoGapSwap) << offset << 0 << int(Replaced);
-        QTest::newRow("no-gap swap, one uid, two drone ids") << int(DroneIdSwap) << 500 << 0 << int(Replaced);
-        QTest::newRow("no-gap swap, uid2 only") << int(Uid2Swap) << 500 << 0 << int(Replaced);
+            rows.append({QString::asprintf("no-gap swap, boot time %+d ms", offset), NoGapSwap, offset, 0, Replaced});
+        rows.append({QStringLiteral("no-gap swap, one uid, two drone ids"), DroneIdSwap, 500, 0, Replaced});
+        rows.append({QStringLiteral("no-gap swap, uid2 only"), Uid2Swap, 500, 0, Replaced});
         for (int silence : {1000, 3000, 4500})
-            QTest::addRow("swap in a silence of %d ms", silence) << int(SwapInSilence) << silence << silence << int(Replaced);
+            rows.append({QString::asprintf("swap in a silence of %d ms", silence), SwapInSilence, silence, silence, Replaced});
         for (int silence : {2500, 9000}) {
-            QTest::addRow("same vehicle silent %d ms", silence) << int(SameSilence) << 0 << silence << int(Nothing);
-            QTest::addRow("same vehicle deaf %d ms", silence) << int(OneWaySilence) << 0 << silence << int(Nothing);
+            rows.append({QString::asprintf("same vehicle silent %d ms", silence), SameSilence, 0, silence, Nothing});
+            rows.append({QString::asprintf("same vehicle deaf %d ms", silence), OneWaySilence, 0, silence, Nothing});
         }
-        QTest::newRow("two clocks 100 s apart, silent 2.5 s") << int(ClocksDisagree) << 0 << 2500 << int(Nothing);
-        QTest::newRow("lost answer") << int(LostAnswer) << 0 << 500 << int(Nothing);
-        QTest::newRow("station stalled 2.5 s") << int(StationStall) << 0 << 2500 << int(Nothing);
+        rows.append({QStringLiteral("two clocks 100 s apart, silent 2.5 s"), ClocksDisagree, 0, 2500, Nothing});
+        rows.append({QStringLiteral("lost answer"), LostAnswer, 0, 500, Nothing});
+        rows.append({QStringLiteral("station stalled 2.5 s"), StationStall, 0, 2500, Nothing});
+        // CTest shares the rows out over several runs side by side.
+        const walkshare::Share share = walkshare::fromEnvironment();
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row &r = rows.at(i);
+            if (share.takes(i))
+                QTest::newRow(qPrintable(r.tag)) << r.event << r.offset << r.silence << r.verdict;
+        }
     }
     void doubtEnds()
     {
@@ -524,14 +530,17 @@ private slots:
             cmd.target_component = 1;
             actions.append({QStringLiteral("command %1").arg(c), SK_PACK(sys, comp, COMMAND_LONG, cmd)});
         }
+        // The message's own length of zeros with the target filled in
+        // where each keeps it does not matter to the writer: only its id.
+        const auto toVehicle = [](auto m) {
+            m.target_system = 1;
+            return m;
+        };
         for (uint32_t id : IdentityGate::kEffectMessages) {
-            // The message's own length of zeros with the target filled in
-            // where each keeps it does not matter to the writer: only its id.
             QByteArray frame;
             switch (id) {
             case MAVLINK_MSG_ID_PARAM_SET: {
-                mavlink_param_set_t m {};
-                m.target_system = 1;
+                mavlink_param_set_t m = toVehicle(mavlink_param_set_t {});
                 std::strncpy(m.param_id, "ANGLE_MAX", sizeof(m.param_id));
                 m.param_value = 1234;
                 m.param_type = MAV_PARAM_TYPE_REAL32;
@@ -539,48 +548,31 @@ private slots:
                 break;
             }
             case MAVLINK_MSG_ID_SET_MODE: {
-                mavlink_set_mode_t m {};
-                m.target_system = 1;
+                mavlink_set_mode_t m = toVehicle(mavlink_set_mode_t {});
                 m.custom_mode = 5;
                 frame = SK_PACK(sys, comp, SET_MODE, m);
                 break;
             }
-            case MAVLINK_MSG_ID_LOG_ERASE: {
-                mavlink_log_erase_t m {};
-                m.target_system = 1;
-                frame = SK_PACK(sys, comp, LOG_ERASE, m);
+            case MAVLINK_MSG_ID_LOG_ERASE:
+                frame = SK_PACK(sys, comp, LOG_ERASE, toVehicle(mavlink_log_erase_t {}));
                 break;
-            }
-            case MAVLINK_MSG_ID_MISSION_CLEAR_ALL: {
-                mavlink_mission_clear_all_t m {};
-                m.target_system = 1;
-                frame = SK_PACK(sys, comp, MISSION_CLEAR_ALL, m);
+            case MAVLINK_MSG_ID_MISSION_CLEAR_ALL:
+                frame = SK_PACK(sys, comp, MISSION_CLEAR_ALL, toVehicle(mavlink_mission_clear_all_t {}));
                 break;
-            }
-            case MAVLINK_MSG_ID_MISSION_COUNT: {
-                mavlink_mission_count_t m {};
-                m.target_system = 1;
-                frame = SK_PACK(sys, comp, MISSION_COUNT, m);
+            case MAVLINK_MSG_ID_MISSION_COUNT:
+                frame = SK_PACK(sys, comp, MISSION_COUNT, toVehicle(mavlink_mission_count_t {}));
                 break;
-            }
-            case MAVLINK_MSG_ID_MISSION_SET_CURRENT: {
-                mavlink_mission_set_current_t m {};
-                m.target_system = 1;
-                frame = SK_PACK(sys, comp, MISSION_SET_CURRENT, m);
+            case MAVLINK_MSG_ID_MISSION_SET_CURRENT:
+                frame = SK_PACK(sys, comp, MISSION_SET_CURRENT, toVehicle(mavlink_mission_set_current_t {}));
                 break;
-            }
-            case MAVLINK_MSG_ID_SET_POSITION_TARGET_LOCAL_NED: {
-                mavlink_set_position_target_local_ned_t m {};
-                m.target_system = 1;
-                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_LOCAL_NED, m);
+            case MAVLINK_MSG_ID_SET_POSITION_TARGET_LOCAL_NED:
+                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_LOCAL_NED,
+                                toVehicle(mavlink_set_position_target_local_ned_t {}));
                 break;
-            }
-            case MAVLINK_MSG_ID_SET_POSITION_TARGET_GLOBAL_INT: {
-                mavlink_set_position_target_global_int_t m {};
-                m.target_system = 1;
-                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_GLOBAL_INT, m);
+            case MAVLINK_MSG_ID_SET_POSITION_TARGET_GLOBAL_INT:
+                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_GLOBAL_INT,
+                                toVehicle(mavlink_set_position_target_global_int_t {}));
                 break;
-            }
             default:
                 QFAIL(qPrintable(QStringLiteral("no frame for effect message %1").arg(id)));
             }
@@ -599,10 +591,15 @@ private slots:
         }
         const char *whens[] = {"same vehicle", "another vehicle took the link with no sign",
                                "vehicle does not answer", "vehicle in doubt"};
+        // CTest shares the rows out over several runs side by side.
+        const walkshare::Share share = walkshare::fromEnvironment();
+        int row = 0;
         for (const auto &a : actions) {
             QVERIFY(IdentityGate::hasEffect(a.second.constData(), a.second.size()));
-            for (int when = 0; when < 4; ++when)
-                QTest::addRow("%s, %s", qPrintable(a.first), whens[when]) << a.second << when;
+            for (int when = 0; when < 4; ++when) {
+                if (share.takes(row++))
+                    QTest::addRow("%s, %s", qPrintable(a.first), whens[when]) << a.second << when;
+            }
         }
     }
     void everyActionAtTheMoment()

@@ -94,9 +94,7 @@ private slots:
 
     void cleanup()
     {
-        link()->closeSerialPort(0);
-        m_sim.reset();
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
+        simlink::endCase(m_sim);
         Vehicle::Timings t;
         t.heartbeatGapMs = kUnitMs * 3 / 2;
         link()->vehicle().setTimings(t);

@@ -13,6 +13,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "WalkShare.h"
+
 class SimVehicle;
 
 class SafetyBench : public QObject
@@ -27,6 +29,13 @@ public:
     // A vehicle with these parameters (name -> value, REAL32; or name ->
     // {value, type} with a MAV_PARAM_TYPE), the link opened and its download
     // done; false when that did not happen.
+    // Which share of the walk's rows this run takes ("k/n": every n-th row
+    // from the k-th) when CTest shares it out; all of them when unset.
+    Q_INVOKABLE QVariantList walkShare() const
+    {
+        const walkshare::Share share = walkshare::fromEnvironment();
+        return {share.k, share.n};
+    }
     Q_INVOKABLE bool connectVehicle(const QVariantMap &params);
     Q_INVOKABLE void disconnectVehicle();
     // Vehicles that, as stock autopilots, ignore a write of a name they do

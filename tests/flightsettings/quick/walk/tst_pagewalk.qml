@@ -551,6 +551,8 @@ Item {
             bench.disconnectVehicle()
         }
 
+        // Every page with every vehicle; when CTest shares the walk out over
+        // several runs, this run's share of the rows.
         function walkData() {
             var rows = []
             pages.forEach(function(p) {
@@ -558,7 +560,8 @@ Item {
                     rows.push({ tag: p.tag + ", " + b.tag, page: p, behaviour: b })
                 })
             })
-            return rows
+            var share = bench.walkShare()
+            return rows.filter(function(row, i) { return i % share[1] === share[0] })
         }
 
         function connect(data) {
