@@ -65,9 +65,8 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     m_disconnectTimer = new QTimer();
     m_telemetryTimer = new QTimer();
     m_paramWatchdog = new QTimer();
-    m_missingIndexTimer = new QTimer();
     // The disconnect and telemetry timers are restarted by each heartbeat and
-    // act once; the watchdog and missing-index timers repeat.
+    // act once; the watchdog repeats.
     m_disconnectTimer->setSingleShot(true);
     m_telemetryTimer->setSingleShot(true);
     connect(m_disconnectTimer, &QTimer::timeout, this, [this] {
@@ -170,7 +169,21 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
             [](int command) { CommandSender::instance()->doneUnanswered(command); });
 
     connect(this, &MySerialPort::firmwareVersionSignal, this, &MySerialPort::receiveFirmwareVersion);
-    connect(&m_unconfirmedWrites, &UnconfirmedParamWrites::expired, this, &MySerialPort::undoParamWrite);
+    // The vehicle's parameters speak through the link manager's signals,
+    // and the reads they want leave through the one writer.
+    VehicleParams *params = &m_vehicle.params();
+    connect(params, &VehicleParams::readWanted, this,
+            [this](const QString &name, int index) { requestParam(name, static_cast<int16_t>(index)); });
+    connect(params, &VehicleParams::valueUpdated, this, &MySerialPort::paramUpdated);
+    connect(params, &VehicleParams::writeShown, this, &MySerialPort::paramWriteShown);
+    connect(params, &VehicleParams::writeUndone, this, &MySerialPort::paramWriteUndone);
+    connect(params, &VehicleParams::listArrived, this, [] {
+        MavlinkAdapter::getInstance()->sendUnixTime();
+        if (LinkHooks::instance().deriveVehicleType)
+            LinkHooks::instance().deriveVehicleType();
+        MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
+    });
+    connect(params, &VehicleParams::downloadSucceeded, this, &MySerialPort::paramDownloadSuccessfully);
     connect(m_bluetooth, &BluetoothLink::connected, this, &MySerialPort::openSerialPort);
 
     if (LinkHooks::instance().linkManagerCreated)
@@ -184,7 +197,6 @@ MySerialPort::~MySerialPort()
     delete m_disconnectTimer;
     delete m_telemetryTimer;
     delete m_paramWatchdog;
-    delete m_missingIndexTimer;
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -462,20 +474,14 @@ void MySerialPort::forgetVehicle()
     SettingsHandler::getInstance()->setManualRebootFlag(0);
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
     setFirmVersion(QString());
-    // No echo can come any more: the tables keep only what the vehicle said.
-    m_unconfirmedWrites.expireAll();
-    // Nothing of this vehicle is its word any more; what runs after the
-    // close for it (the history at sign-out) reads the copy, with its id.
-    if (!m_reported.isEmpty())
-        m_reportAtClose = {m_vehicle.droneId(), m_reported, wholeList};
-    m_reported.clear();
+    m_vehicle.params().vehicleEnded(m_vehicle.droneId(), wholeList);
     // Its type, its autopilot and how it packs its values were its own.
     if (LinkHooks::instance().resetVehicleType)
         LinkHooks::instance().resetVehicleType();
     tellAutopilotKind();
     // The tables were the vehicle's list: the pages show none of it for the
     // next one, and a download cut off ends here.
-    m_missingIndexTimer->stop();
+    m_vehicle.params().stopReading();
     clearParamTables();
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
@@ -1449,7 +1455,7 @@ void MySerialPort::readAgainAfterReboot()
     // The reboot happened: a later loss is no reboot.
     SettingsHandler::getInstance()->setManualRebootFlag(0);
     // No echo of a write sent before it can come any more.
-    m_unconfirmedWrites.expireAll();
+    m_vehicle.params().unconfirmedWrites().expireAll();
     CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
     CommandSender::instance()->showVehicleEvent(
         LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), true);
@@ -1483,37 +1489,8 @@ void MySerialPort::handleParamValue(const mavlink_message_t &msg)
     }
     // The true number, whichever way the vehicle packed it.
     const double value = ParamValueCodec::decode(pv.param_value, pv.param_type, paramEncoding());
-    m_lastParam = pv;
-    m_lastParamValue = value;
-    m_serialPortParamFlag = 1;
-    if (MavlinkAdapter::getInstance()->isParamRefreshRequested())
-        trackParamDownload(name, value, pv.param_count, pv.param_index);
-    updateParamValue(name, value);
-    // The vehicle's word on the type, also for a name that a local write put
-    // into the table first (with no type): writes carry this type.
-    const int index = paramIndexOf(name);
-    if (index >= 0) {
-        m_params.setTypeText(index, QString::number(pv.param_type));
-        m_reported.note(name, m_params.valueText(index), pv.param_type);
-    }
-    // The vehicle spoke of it: a write of the name waits no longer.
-    m_unconfirmedWrites.remove(name);
-    emit paramUpdated(name, float(value));
-}
-
-ParamValueCodec::Encoding MySerialPort::paramEncoding() const
-{
-    return m_vehicle.paramEncoding();
-}
-
-uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
-{
-    const int index = paramIndexOf(name);
-    if (index < 0)
-        return fallback;
-    bool ok = false;
-    const uint type = m_params.typeText(index).toUInt(&ok);
-    return ok && type <= 0xFF ? uint8_t(type) : fallback;
+    m_vehicle.params().valueHeard(name, value, pv.param_type, pv.param_count, pv.param_index,
+                                  MavlinkAdapter::getInstance()->isParamRefreshRequested());
 }
 
 // -------------------------------------------------------- parameter tables
@@ -1522,118 +1499,13 @@ uint8_t MySerialPort::paramTypeFor(const QString &name, uint8_t fallback) const
 // began to download (the flag that a parameter arrived, the indexes still
 // waiting, a list request not yet answered) says nothing about this one, and
 // left set, the flag would keep the watchdog from ever asking again.
+// A new link starts a new connection: what an earlier one downloaded or
+// began to download says nothing about this one, and left set, the flag
+// that a parameter arrived would keep the watchdog from ever asking again.
 void MySerialPort::resetParamDownload()
 {
-    m_vehicle.paramDownload().forget();
-    m_paramReads.forget();
-    m_serialPortParamFlag = 0;
-    m_missingIndexTimer->stop();
+    m_vehicle.params().resetDownload();
     MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
-}
-
-void MySerialPort::clearParamTables()
-{
-    m_params.clear();
-    m_reported.clear();
-    // The waits concern entries that are gone.
-    m_unconfirmedWrites.clear();
-}
-
-void MySerialPort::showParamWrite(const QString &name, double value)
-{
-    updateParamValue(name, value);
-    m_unconfirmedWrites.add(name, value);
-    emit paramWriteShown(name);
-}
-
-void MySerialPort::endParamWriteWaits(const QStringList &names)
-{
-    m_unconfirmedWrites.expireNow(names);
-}
-
-void MySerialPort::undoParamWrite(const QString &name)
-{
-    const int index = paramIndexOf(name);
-    if (index >= 0) {
-        const QString reported = m_reported.valueText(name);
-        if (!reported.isNull())
-            m_params.setValueText(index, reported);
-        else
-            m_params.remove(index);
-    }
-    emit paramWriteUndone(name);
-    // The vehicle may hold another value than it last said (it took the
-    // write and the echo was lost): its answer comes as any PARAM_VALUE.
-    requestParam(name);
-}
-
-bool MySerialPort::isEchoOf(const QString &name, double sent, double reported) const
-{
-    const uint8_t type = paramTypeFor(name, 0);
-    float field = 0;
-    return ParamValueCodec::encode(sent, type, paramEncoding(), &field)
-           && ParamValueCodec::decode(field, type, paramEncoding()) == reported;
-}
-
-
-
-void MySerialPort::updateParamValue(const QString &name, double value)
-{
-    m_params.setValue(name, value);
-}
-
-
-void MySerialPort::trackParamDownload(const QString &name, double value, int count, int index)
-{
-    if (index == 65535)
-        return;
-    m_missingIndexTimer->setInterval(m_missingIndexMs);
-    connect(m_missingIndexTimer, &QTimer::timeout, this, &MySerialPort::readWaitingParams,
-            Qt::UniqueConnection);
-    m_missingIndexTimer->start();
-    ParamDownload &download = m_vehicle.paramDownload();
-    if (download.heard(index, count, m_params.isEmpty())) {
-        clearParamTables();
-        m_paramReads.forget();
-    }
-    // A repeat changes nothing. A name that a local write (a page, the
-    // vibration failsafe) put into the table before its own value arrived
-    // still takes its place here: left waiting, the download would never end.
-    const int held = paramIndexOf(name);
-    if (held >= 0 && !download.awaits(index))
-        return;
-    if (held >= 0 && held != index)
-        m_params.remove(held);
-    m_params.insert(index, name, ParamTables::valueToText(value), QString::number(count),
-                QString::number(m_lastParam.param_type));
-    if (download.arrived(index, count)) {
-        m_missingIndexTimer->stop();
-        m_paramReads.forget();
-        MavlinkAdapter::getInstance()->sendUnixTime();
-        if (LinkHooks::instance().deriveVehicleType)
-            LinkHooks::instance().deriveVehicleType();
-        MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
-        // Whoever hears of the end reads the list as the vehicle's word: the
-        // value that completed it is in the record of reported values too.
-        m_reported.note(name, m_params.valueText(index), m_lastParam.param_type);
-        emit paramDownloadSuccessfully();
-        return;
-    }
-    // Each answer makes room for the next read.
-    if (download.lastIndexSeen() || m_paramReads.reading())
-        readWaitingParams();
-}
-
-void MySerialPort::readWaitingParams()
-{
-    // A read is lost with its answer after ten of the link's quiet spells.
-    ParamReadWindow::Timings t = m_paramReads.timings();
-    t.answerMs = 10 * m_missingIndexMs;
-    m_paramReads.setTimings(t);
-    if (!m_paramReadClock.isValid())
-        m_paramReadClock.start();
-    for (int index : m_paramReads.due(m_vehicle.paramDownload(), m_paramReadClock.elapsed()))
-        requestParam(QString(), static_cast<int16_t>(index));
 }
 
 bool MySerialPort::requestReportedParam(const QString &paramName)
@@ -1661,7 +1533,7 @@ void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
 
 void MySerialPort::isParamDownload()
 {
-    if (m_serialPortParamFlag != 0)
+    if (params().heardFlag() != 0)
         return;
     if (m_transport->traits().learnsPeers && !m_otherSystemHeard) {
         m_paramWatchdog->start();

@@ -26,12 +26,8 @@
 #include "LoopLateness.h"
 #include "OpeningRequests.h"
 #include "OutboundSequence.h"
-#include "ParamReadWindow.h"
-#include "ParamTables.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
-#include "ReportedParamRecord.h"
-#include "UnconfirmedParamWrites.h"
 #include "Vehicle.h"
 #include "VehicleReturn.h"
 
@@ -43,8 +39,9 @@ Q_DECLARE_METATYPE(mavlink_message_t)
 
 // The station's one connection to the vehicle: owns the link of the chosen
 // kind, the receive path (unmask, parse, dispatch), the single masked writer
-// every MAVLink sender goes through, the connection timers and the vehicle's
-// parameter tables.
+// every MAVLink sender goes through and the connection timers. The vehicle's
+// parameters live with the vehicle model (Vehicle::params); the link packs
+// and sends the reads they want and keeps the calls the pages use.
 class MySerialPort : public QObject
 {
     Q_OBJECT
@@ -116,9 +113,9 @@ public:
     // A page's read of a value it shows: only for a name the vehicle
     // reported on this link (false, nothing sent, for another).
     Q_INVOKABLE bool requestReportedParam(const QString &paramName);
-    Q_INVOKABLE double getRequestedParam() const { return m_lastParamValue; }
-    Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_serialPortParamFlag = flag; }
-    Q_INVOKABLE int getSerialPortParamFlag() const { return m_serialPortParamFlag; }
+    Q_INVOKABLE double getRequestedParam() const { return params().lastValue(); }
+    Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_vehicle.params().setHeardFlag(flag); }
+    Q_INVOKABLE int getSerialPortParamFlag() const { return params().heardFlag(); }
     Q_INVOKABLE QString retrieveDroneId() const { return m_vehicle.droneId(); }
     // The words of the last link end, as a key of the station's texts: a
     // link that carried a vehicle was lost or closed; "portDisconnected"
@@ -158,21 +155,21 @@ public:
 
     // Parameter tables (index -> text), read and written by the parameter
     // accessor of the parameter pages.
-    int paramIndexOf(const QString &name) const { return m_params.indexOf(name); }
-    QString paramValueText(int index) const { return m_params.valueText(index); }
-    QString paramTypeText(int index) const { return m_params.typeText(index); }
-    QString paramCountText(int index) const { return m_params.countText(index); }
-    QString paramNameText(int index) const { return m_params.name(index); }
-    int paramTableSize() const { return m_params.size(); }
+    int paramIndexOf(const QString &name) const { return params().tables().indexOf(name); }
+    QString paramValueText(int index) const { return params().tables().valueText(index); }
+    QString paramTypeText(int index) const { return params().tables().typeText(index); }
+    QString paramCountText(int index) const { return params().tables().countText(index); }
+    QString paramNameText(int index) const { return params().tables().name(index); }
+    int paramTableSize() const { return params().tables().size(); }
     // The indexes that hold an entry, in ascending order (a download under
     // way and a write undone leave gaps).
-    QList<int> paramIndexes() const { return m_params.indexes(); }
+    QList<int> paramIndexes() const { return params().tables().indexes(); }
     // Sets the value text of a held parameter, or appends it with no type
     // (only the vehicle's PARAM_VALUE records a type).
     // Values are the true numbers (a double holds every 32-bit integer).
     // The value counts as nobody's word: a write shows through
     // showParamWrite, the vehicle's answers through its PARAM_VALUE.
-    void updateParamValue(const QString &name, double value);
+    void updateParamValue(const QString &name, double value) { m_vehicle.params().setValue(name, value); }
 
     // A parameter write went out (PARAM_SET): the tables show its value at
     // once, until the vehicle speaks of the parameter. Every writer of the
@@ -186,47 +183,53 @@ public:
     // tables take as any PARAM_VALUE. A PARAM_VALUE of the name ends the
     // wait: the echo confirms the write, any other value is the vehicle's
     // word and replaces it.
-    void showParamWrite(const QString &name, double value);
+    void showParamWrite(const QString &name, double value) { m_vehicle.params().showWrite(name, value); }
     // Ends these names' waits now, as if their time had run out (a page that
     // reports "not confirmed" makes the tables agree with it first).
-    void endParamWriteWaits(const QStringList &names);
-    bool paramWriteUnconfirmed(const QString &name) const { return m_unconfirmedWrites.contains(name); }
+    void endParamWriteWaits(const QStringList &names) { m_vehicle.params().endWriteWaits(names); }
+    bool paramWriteUnconfirmed(const QString &name) const { return params().unconfirmedWrites().contains(name); }
     // Whether a write of the name awaits the vehicle's word, and the value
     // of its latest send in *sent.
     bool paramWriteAwaited(const QString &name, double *sent) const
     {
-        if (!m_unconfirmedWrites.contains(name))
+        if (!params().unconfirmedWrites().contains(name))
             return false;
-        *sent = m_unconfirmedWrites.sent(name);
+        *sent = params().unconfirmedWrites().sent(name);
         return true;
     }
-    void setParamEchoWaitMs(int ms) { m_unconfirmedWrites.setWaitMs(ms); }
-    int paramEchoWaitMs() const { return m_unconfirmedWrites.waitMs(); }
+    void setParamEchoWaitMs(int ms) { m_vehicle.params().unconfirmedWrites().setWaitMs(ms); }
+    int paramEchoWaitMs() const { return params().unconfirmedWrites().waitMs(); }
     // The value text of the vehicle's last PARAM_VALUE of the name on this
     // link, whatever a write shows meanwhile; a null text when it never
     // reported the name.
-    QString reportedValueText(const QString &name) const { return m_reported.valueText(name); }
+    QString reportedValueText(const QString &name) const { return params().reported().valueText(name); }
     // The names the vehicle on the link reported (the search looks in them).
-    Q_INVOKABLE QStringList reportedParamNames() const { return m_reported.names(); }
+    Q_INVOKABLE QStringList reportedParamNames() const { return params().reported().names(); }
     // The one record of what the vehicle on the link reported (values and
     // types); empty once its link closed.
-    const ReportedParamRecord &reportedParams() const { return m_reported; }
+    const ReportedParamRecord &reportedParams() const { return params().reported(); }
     // The record at the last close of a link, with that vehicle's id.
-    const ClosedLinkReport &reportAtClose() const { return m_reportAtClose; }
+    const ClosedLinkReport &reportAtClose() const { return params().reportAtClose(); }
     // Whether a value the vehicle reported for the name is the one a write
     // sent, both read as the wire carries them for the parameter's type on
     // this vehicle.
-    bool isEchoOf(const QString &name, double sent, double reported) const;
-    void trackParamDownload(const QString &name, double value, int count, int index);
+    bool isEchoOf(const QString &name, double sent, double reported) const
+    {
+        return params().isEchoOf(name, sent, reported);
+    }
+    void trackParamDownload(const QString &name, double value, int count, int index)
+    {
+        m_vehicle.params().trackDownload(name, value, count, index);
+    }
     // The type a PARAM_SET of the parameter carries: the one the vehicle
     // reported, otherwise `fallback`.
-    uint8_t paramTypeFor(const QString &name, uint8_t fallback) const;
+    uint8_t paramTypeFor(const QString &name, uint8_t fallback) const { return params().typeFor(name, fallback); }
     // How the vehicle on this link packs parameter values: as its
     // AUTOPILOT_VERSION declared; before a declaration, bytewise when its
     // autopilot's heartbeat says PX4, otherwise the C cast. Every vehicle
     // starts undeclared, and nothing of it is decoded before its first
     // heartbeat (Vehicle::paramEncoding).
-    ParamValueCodec::Encoding paramEncoding() const;
+    ParamValueCodec::Encoding paramEncoding() const { return m_vehicle.paramEncoding(); }
     bool px4Vehicle() const { return m_vehicle.px4(); }
     // A parameter-list request went out: its first answer starts a new download.
     void noteParamListRequested() { m_vehicle.paramDownload().listRequested(); }
@@ -236,7 +239,7 @@ public:
     // vehicle stays the same vehicle and another is said as one.
     void expectSystemIdMove(int id);
     // Interval of the missing-index timer; tests and the benchmark may change it.
-    void setMissingIndexIntervalMs(int ms) { m_missingIndexMs = qMax(1, ms); }
+    void setMissingIndexIntervalMs(int ms) { m_vehicle.params().setMissingIndexIntervalMs(ms); }
     // The tables' number text. Whole numbers are written with all their
     // digits; any other value as the float it narrows to.
     static QString paramValueToText(double value) { return ParamTables::valueToText(value); }
@@ -246,7 +249,7 @@ public:
     bool paramDownloadComplete() const { return m_vehicle.paramDownload().complete(); }
     // Whether the vehicle itself reported the parameter (in the download or
     // in a PARAM_VALUE), not merely a local write that put it in the table.
-    bool vehicleReported(const QString &name) const { return m_reported.contains(name); }
+    bool vehicleReported(const QString &name) const { return params().reported().contains(name); }
 
     QString fmuvProperty() const { return m_vehicle.version(); }
     void setFmuvProperty(const QString &v);
@@ -363,7 +366,7 @@ public slots:
     void receiveFirmwareVersion(mavlink_message_t message);
     void checkDirectory();
     void callAfterParameterDownload();
-    void readWaitingParams();
+    void readWaitingParams() { m_vehicle.params().readWaiting(); }
     void isParamDownload();
     float updateProgressBarValue();
 
@@ -555,10 +558,9 @@ private:
     // An open that completes later failed: the station is not connected.
     void onTransportOpenFailed(LinkTransport *transport, const QString &text);
     void stopConnectionTimers();
-    void clearParamTables();
-    // A write's wait ended without the vehicle's word (showParamWrite).
-    void undoParamWrite(const QString &name);
+    void clearParamTables() { m_vehicle.params().clearTables(); }
     void resetParamDownload();
+    const VehicleParams &params() const { return m_vehicle.params(); }
     void sendOpeningRequests();
     void writeOwnFrame(mavlink_message_t &msg);
     void sendCommandLong(uint16_t standardCommand, float p1, float p2);
@@ -610,7 +612,6 @@ private:
     QTimer *m_disconnectTimer = nullptr;
     QTimer *m_telemetryTimer = nullptr;
     QTimer *m_paramWatchdog = nullptr;
-    QTimer *m_missingIndexTimer = nullptr;
 
     int m_streamRawSensors = 2, m_streamRcChannel = 2, m_streamPosition = 3, m_streamAttitude = 4,
         m_streamExtendedStatus = 2, m_streamExtra3 = 2;
@@ -619,12 +620,6 @@ private:
     QString m_codeChecksum;
     QString m_dataChecksum;
 
-    // Parameter tables and download bookkeeping.
-    ParamTables m_params;
-    // The vehicle's own value text of every name it reported on this link.
-    ReportedParamRecord m_reported;
-    ClosedLinkReport m_reportAtClose;
-    UnconfirmedParamWrites m_unconfirmedWrites;
     Vehicle m_vehicle;
     EffectWatch m_effectWatch;
     // The words of each accepted command the vehicle does not show, by its
@@ -632,18 +627,11 @@ private:
     QMap<int, QString> m_effectsNotShown;
     // The words for a reboot the vehicle accepted and never did.
     static QString rebootNotSeenWords();
-    int m_missingIndexMs = 100;
-    // The values the download still awaits, read a window at a time.
-    ParamReadWindow m_paramReads;
-    QElapsedTimer m_paramReadClock;
-    mavlink_param_value_t m_lastParam {};
-    double m_lastParamValue = 0; // decoded
     // What the pages were last told of the autopilot's kind.
     bool m_px4Told = false;
     // The connection's requests wait for the autopilot's first heartbeat:
     // nothing of a vehicle is asked or decoded before it names itself.
     bool m_requestsAwaitHeartbeat = false;
-    int m_serialPortParamFlag = 0;
 
     UIUpdater *m_uiUpdater = nullptr;
     // The words the next end of a vehicle leaves on what was open for it.

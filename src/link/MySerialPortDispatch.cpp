@@ -235,7 +235,7 @@ void MySerialPort::handleVibration(const mavlink_message_t &msg)
     // lacks the parameter (its whole list came without it) is not asked.
     const QString name = QString::fromLatin1(kVibrationFailsafe);
     const int index = paramIndexOf(name);
-    if (index >= 0 && m_params.valueText(index).toFloat() == 1.0f)
+    if (index >= 0 && paramValueText(index).toFloat() == 1.0f)
         return;
     if (paramDownloadComplete() && !vehicleReported(name))
         return;

@@ -16,6 +16,7 @@ constexpr double kRateError = 0.1;
 Vehicle::Vehicle(QObject *parent) : QObject(parent)
 {
     m_clock.start();
+    m_params.setEncodingSource([this] { return paramEncoding(); });
     m_rebootBound.setSingleShot(true);
     m_rebootBound.setInterval(m_timings.rebootBoundMs);
     connect(&m_rebootBound, &QTimer::timeout, this, [this] {
@@ -82,7 +83,7 @@ void Vehicle::forget()
     m_rebootExpected = false;
     m_rebootBound.stop();
     m_proving = false;
-    m_paramDownload.forget();
+    m_params.download().forget();
     m_figures.forget();
 }
 

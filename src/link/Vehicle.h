@@ -12,10 +12,10 @@
 #include <skyhold/mavlink.h>
 
 #include "LinkDroneId.h"
-#include "ParamDownload.h"
 #include "LinkLifetime.h"
 #include "ParamValueCodec.h"
 #include "VehicleFigures.h"
+#include "VehicleParams.h"
 
 // The one model of the vehicle on the link: who it is, since when, and what
 // it reported of itself. The link manager feeds it the autopilot's own
@@ -57,9 +57,11 @@
 // encoding it declared, armed or not, its version. Nothing is decoded before
 // the autopilot's first heartbeat: until then the encoding is unknown.
 //
-// What the vehicle reported for the pages (VehicleFigures) and where the
-// download of its parameter list stands (ParamDownload) are its own too:
-// they go with everything else whenever a vehicle ends or begins.
+// What the vehicle reported for the pages (VehicleFigures) and its
+// parameters (VehicleParams: the tables, the record of its reports, the
+// writes awaiting its echo and the download of its list) are its own too;
+// where its download stands goes with everything else whenever a vehicle
+// ends or begins, the tables when the link manager empties them.
 //
 // It only judges; what each verdict does to the link is the link manager's
 // business. GUI thread.
@@ -241,8 +243,10 @@ public:
     }
     VehicleFigures &figures() { return m_figures; }
     const VehicleFigures &figures() const { return m_figures; }
-    ParamDownload &paramDownload() { return m_paramDownload; }
-    const ParamDownload &paramDownload() const { return m_paramDownload; }
+    VehicleParams &params() { return m_params; }
+    const VehicleParams &params() const { return m_params; }
+    ParamDownload &paramDownload() { return m_params.download(); }
+    const ParamDownload &paramDownload() const { return m_params.download(); }
 
 signals:
     void rebootNotSeen();
@@ -359,5 +363,5 @@ private:
     QString m_droneId;
     LinkDroneId m_droneIdLearned;
     VehicleFigures m_figures;
-    ParamDownload m_paramDownload;
+    VehicleParams m_params;
 };
