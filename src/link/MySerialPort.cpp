@@ -131,7 +131,8 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         [this] {
             IdentityPace::State state;
             state.onLink = m_connected && m_vehicle.heard();
-            state.inDoubt = !m_vehicle.confirmed() && !m_vehicle.sharedSystemId();
+            state.inDoubt = (!m_vehicle.confirmed() && !m_vehicle.sharedSystemId())
+                            || m_vehicle.sharedMayHaveLeft();
             state.identityKnown = m_vehicle.identityKnown();
             return state;
         },
@@ -625,6 +626,7 @@ void MySerialPort::openSerialPort()
     m_otherSystemHeard = 0;
     m_otherSystemsSaid.clear();
     m_linkOnlySaid = false;
+    m_vehicle.linkOpened();
     serveStockSystemId();
     emit connectionPropertyChanged();
     beginVehicle();

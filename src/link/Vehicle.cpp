@@ -23,6 +23,9 @@ Vehicle::Vehicle(QObject *parent) : QObject(parent)
         m_rebootExpected = false;
         emit rebootNotSeen();
     });
+    m_windowClose.setSingleShot(true);
+    m_windowClose.setInterval(m_timings.answerWindowMs);
+    connect(&m_windowClose, &QTimer::timeout, this, &Vehicle::weighWindow);
     m_identityBound.setSingleShot(true);
     m_identityBound.setInterval(m_timings.identityBoundMs);
     connect(&m_identityBound, &QTimer::timeout, this, [this] {
@@ -36,6 +39,7 @@ void Vehicle::setTimings(const Timings &t)
     m_timings = t;
     m_rebootBound.setInterval(qMax(1, t.rebootBoundMs));
     m_identityBound.setInterval(qMax(1, t.identityBoundMs));
+    m_windowClose.setInterval(qMax(1, t.answerWindowMs));
 }
 
 void Vehicle::begin()
@@ -75,6 +79,8 @@ void Vehicle::forget()
     m_disagreement = {};
     m_shared = false;
     m_sharedSaid = false;
+    m_sharedById = false;
+    m_singleWindows = 0;
     m_restartSeen = false;
     m_awaitBootTime = false;
     m_pendingAnswer = -1;
@@ -322,7 +328,7 @@ Vehicle::Heard Vehicle::onSeries(Series &s, uint32_t ms, qint64 now)
         // A lone stray, or the other vehicle gone quiet.
         s.otherOpen = false;
     }
-    if (m_shared && !anyOtherOpen()) {
+    if (m_shared && !m_sharedById && !anyOtherOpen()) {
         // The second vehicle left: who is left is for the answer to say.
         m_shared = false;
         m_restartSeen = false;
@@ -351,8 +357,8 @@ Vehicle::Heard Vehicle::otherSeries(Series &s, uint32_t ms, qint64 now, uint32_t
             // again; whose it is, the answer says. Every other id starts its
             // clock again from its next stamp.
             const bool behind = double(ms) < predictedBootMs(s, now);
-            const bool wasShared = m_shared;
-            m_shared = false;
+            const bool wasShared = m_shared && !m_sharedById;
+            m_shared = m_sharedById;
             Series fresh;
             fresh.last = fresh.rateBase = fresh.anchor = {ms, now};
             fresh.lastOnMs = now;
@@ -390,6 +396,64 @@ Vehicle::Heard Vehicle::sharedFound()
     return Heard::SharedSystemId;
 }
 
+void Vehicle::linkOpened()
+{
+    m_windowClose.stop();
+    m_windowWeighed = true;
+    m_windowUids.clear();
+    m_windowDroneIds.clear();
+    m_sinceQuestion.invalidate();
+}
+
+void Vehicle::identityAsked()
+{
+    ++m_identityAsked;
+    weighWindow();
+    m_windowUids.clear();
+    m_windowDroneIds.clear();
+    m_windowWeighed = false;
+    m_sinceQuestion.start();
+    m_windowClose.start();
+}
+
+void Vehicle::weighWindow()
+{
+    if (m_windowWeighed)
+        return;
+    m_windowWeighed = true;
+    m_windowClose.stop();
+    if (m_sharedById && m_sinceQuestion.isValid()) {
+        const int answered = int(m_windowUids.size() + m_windowDroneIds.size());
+        const bool one = answered > 0 && m_windowUids.size() <= 1 && m_windowDroneIds.size() <= 1;
+        // A set with one answer lost is no departure: two in a row are.
+        m_singleWindows = one ? m_singleWindows + 1 : (answered > 0 ? 0 : m_singleWindows);
+        if (m_singleWindows >= 2) {
+            m_sharedById = false;
+            m_singleWindows = 0;
+            if (!anyOtherOpen()) {
+                // The others left: who is left, this question's answer says.
+                m_shared = false;
+                m_restartSeen = false;
+                askAgain();
+            }
+        }
+    }
+}
+
+Vehicle::Heard Vehicle::answeredInWindow(QSet<QString> &kind, const QString &identity)
+{
+    if (!m_sinceQuestion.isValid() || m_sinceQuestion.elapsed() > m_timings.answerWindowMs)
+        return Heard::Same;
+    kind.insert(identity);
+    if (kind.size() < 2)
+        return Heard::Same;
+    m_singleWindows = 0;
+    if (m_sharedById)
+        return Heard::Same;
+    m_sharedById = true;
+    return m_shared ? Heard::Same : sharedFound();
+}
+
 Vehicle::Heard Vehicle::askAgain()
 {
     if (!hasIdentity())
@@ -409,6 +473,11 @@ Vehicle::Heard Vehicle::autopilotVersion(const mavlink_autopilot_version_t &v)
         m_declaredEncoding = int(bytewise ? ParamValueCodec::Encoding::Bytewise
                                           : ParamValueCodec::Encoding::CCast);
     const uint64_t uid = uidOf(v);
+    if (uid != 0) {
+        const Heard heard = answeredInWindow(m_windowUids, QString::number(uid, 16));
+        if (heard != Heard::Same)
+            return heard;
+    }
     if (m_uid == 0) {
         // Its first word on who it is. Heard while in doubt it cannot prove
         // anything: nothing before it to compare with.
@@ -427,6 +496,9 @@ Vehicle::Heard Vehicle::droneIdAnswered(const QString &id)
 {
     if (id.isEmpty())
         return Heard::Same;
+    const Heard heard = answeredInWindow(m_windowDroneIds, id);
+    if (heard != Heard::Same)
+        return heard;
     if (m_answeredDroneId.isEmpty()) {
         if (m_confirmed)
             m_answeredDroneId = id;

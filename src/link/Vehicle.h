@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -38,6 +39,11 @@
 //   identity another vehicle; no answer within `identityBoundMs`, or a
 //   vehicle that never said who it is, is taken as a new vehicle, since a
 //   re-read costs seconds and a wrong vehicle an aircraft;
+// - every vehicle on the link hears a question: two uids or two drone ids
+//   answered to one are two vehicles on the one system id, whatever their
+//   clocks say (two that booted within ms of each other are one series),
+//   and only the answers say when one is left (two questions in a row
+//   answered by one identity);
 // - boot time is read soundly: a step back of at most `reorderMs` with no
 //   silence is a frame overtaken by the next one of its id; a step back
 //   beyond it counts only once a second message continues the new series
@@ -94,6 +100,9 @@ public:
         int identityBoundMs = 5000;
         // A second boot-time series unheard for this long has left the link.
         int seriesQuietMs = 3000;
+        // Every vehicle on the link hears a question and answers it within
+        // this: two identities answered in it are two vehicles.
+        int answerWindowMs = 2000;
     };
     // What a message says of the identity.
     enum class Heard {
@@ -158,7 +167,8 @@ public:
     // Whether the vehicle on the link is proven the one it was: false from a
     // doubt until its answer. Only identity requests may go to it then.
     bool confirmed() const { return m_confirmed; }
-    // Two boot-time series interleave on the vehicle's system id.
+    // Two vehicles speak on the vehicle's system id: two boot-time series
+    // interleave, or one question was answered with two identities.
     bool sharedSystemId() const { return m_shared; }
     // The clock rate learned (its ms per station ms), 0 before it is.
     double clockRate() const;
@@ -185,8 +195,15 @@ public:
     static uint64_t uidOf(const mavlink_autopilot_version_t &v);
     // Whether it said anything of who it is (a uid, uid2 or drone id).
     bool identityKnown() const { return hasIdentity(); }
-    // A set of identity questions went to it.
-    void identityAsked() { ++m_identityAsked; }
+    // A set of identity questions went to it: the answers to the last set
+    // are weighed (whether the vehicles sharing the id are still more than
+    // one), and those to this one are gathered from now.
+    void identityAsked();
+    // Shared as the answers showed, and the last question answered by one
+    // identity: asked again soon, since the others may have left.
+    bool sharedMayHaveLeft() const { return m_sharedById && m_singleWindows > 0; }
+    // A link opened: nothing answered on another link is weighed on it.
+    void linkOpened();
     // Asked who it is twice (the first answers had the time of a second
     // question), it named neither uid nor uid2 nor drone id: a vehicle
     // known only by its link (nothing can prove it the same, or another).
@@ -308,6 +325,9 @@ private:
     Heard firstOfId(uint32_t msgId, uint32_t ms, qint64 now);
     // Two or more vehicles speak on the one system id: said once.
     Heard sharedFound();
+    // An identity answered (a uid, or a drone id): two of one kind within
+    // one question's window are two vehicles, whatever their clocks say.
+    Heard answeredInWindow(QSet<QString> &kind, const QString &identity);
     // Unconfirmed again once the evidence changed (a second vehicle left).
     Heard askAgain();
     // A boot time since the doubt settled whether it restarted: an answer
@@ -338,6 +358,20 @@ private:
     Disagreement m_disagreement;
     bool m_shared = false;
     bool m_sharedSaid = false;
+    // Shared as the answers showed: only the answers can say one left (two
+    // machines booted within ms of each other are one clock).
+    bool m_sharedById = false;
+    int m_singleWindows = 0;
+    // What answered since the last question. Not the vehicle's but the
+    // system id's: it outlives a vehicle replaced by one of the answers.
+    QElapsedTimer m_sinceQuestion;
+    QSet<QString> m_windowUids;
+    QSet<QString> m_windowDroneIds;
+    // The window is weighed when it closes or the next question goes,
+    // whichever comes first.
+    QTimer m_windowClose;
+    bool m_windowWeighed = true;
+    void weighWindow();
     // Evidence gathered while unconfirmed, weighed at the answer.
     bool m_confirmed = true;
     bool m_restartSeen = false;

@@ -67,6 +67,26 @@ class TestIdentityMoves : public QObject
         return targets;
     }
 
+    // Questions paced in tenths of a second, the steady pace within a
+    // second: a case sees many of them in its span.
+    IdentityPace::Timings quickPace()
+    {
+        IdentityPace::Timings pace;
+        pace.minIntervalMs = 20;
+        pace.doubtRetryMs = 100;
+        pace.unknownFirstMs = 100;
+        pace.steadyMs = 800;
+        link()->identityPace().setTimings(pace);
+        return pace;
+    }
+
+    // Counts into `said` each time the outcome line says `words`.
+    QMetaObject::Connection countSaying(const QString &words, int &said)
+    {
+        return connect(CommandSender::instance(), &CommandSender::lastTextChanged, this,
+                       [words, &said] { said += CommandSender::instance()->lastText() == words; });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -82,7 +102,12 @@ private slots:
 
     void init() { simlink::setQuickDoubt(kUnitMs); }
 
-    void cleanup() { simlink::endCase(m_sim); }
+    void cleanup()
+    {
+        simlink::endCase(m_sim);
+        // Some cases ask at a quicker pace than the station's own.
+        link()->identityPace().setTimings(IdentityPace::Timings());
+    }
 
     // An identity write asks first; once taken, the station follows the
     // vehicle to its new system id: the same uid there is the same vehicle
@@ -194,21 +219,13 @@ private slots:
     // own words, and the words are not said again.
     void knownOnlyByLink()
     {
-        IdentityPace::Timings pace;
-        pace.minIntervalMs = 20;
-        pace.doubtRetryMs = 100;
-        pace.unknownFirstMs = 100;
-        pace.steadyMs = 800;
-        link()->identityPace().setTimings(pace);
+        const IdentityPace::Timings pace = quickPace();
         m_sim = std::make_unique<SimVehicle>();
         m_sim->setParameters(copterParams(3333));
         m_sim->setUid(0);
         const QString linkOnly = words("vehicleKnownByLinkOnly").arg(1);
         int said = 0;
-        const QMetaObject::Connection counting =
-            connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [&] {
-                said += CommandSender::instance()->lastText() == linkOnly;
-            });
+        const QMetaObject::Connection counting = countSaying(linkOnly, said);
         QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
         QTRY_COMPARE_WITH_TIMEOUT(said, 1, kWait);
         QCOMPARE(link()->vehicle().uid(), uint64_t(0));
@@ -243,7 +260,6 @@ private slots:
         QCOMPARE(said, 1);
         QVERIFY(link()->isSerialPortOpen());
         disconnect(counting);
-        link()->identityPace().setTimings(IdentityPace::Timings());
     }
 
     // Three vehicles on one system id, their boot times far apart: said
@@ -268,10 +284,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
         const QString shared = words("vehiclesShareSystemId").arg(1);
         int said = 0;
-        const QMetaObject::Connection counting =
-            connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [&] {
-                said += CommandSender::instance()->lastText() == shared;
-            });
+        const QMetaObject::Connection counting = countSaying(shared, said);
         // Its attitude beside its clock, as the walk's vehicles send it.
         QTimer attitude;
         connect(&attitude, &QTimer::timeout, this, [this] { m_sim->sendAttitude(); });
@@ -296,6 +309,139 @@ private slots:
         QVERIFY(link()->isSerialPortOpen());
         disconnect(counting);
         m_sim->setSecondVehicle(false);
+    }
+
+    // Two or three vehicles on one system id booted within a millisecond of
+    // each other speak as one clock: their answers tell them apart. Every
+    // machine hears the question and answers with its own uid, so one
+    // question answered twice, differently, is the shared id: said once,
+    // nothing but identity questions to that id (an Arm pressed meanwhile
+    // ends in words), questions at the steady pace; when the others stop,
+    // the one left is proven and acting works again.
+    void closeBootTimesTellApartByAnswers_data()
+    {
+        QTest::addColumn<bool>("px4");
+        QTest::addColumn<int>("vehicles");
+        QTest::newRow("ArduPilot, two vehicles") << false << 2;
+        QTest::newRow("ArduPilot, three vehicles") << false << 3;
+        QTest::newRow("PX4, two vehicles") << true << 2;
+        QTest::newRow("PX4, three vehicles") << true << 3;
+    }
+    void closeBootTimesTellApartByAnswers()
+    {
+        QFETCH(bool, px4);
+        QFETCH(int, vehicles);
+        const IdentityPace::Timings pace = quickPace();
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setPx4(px4);
+        m_sim->setParameters(px4 ? SimVehicle::px4Parameters() : copterParams(3333));
+        if (px4)
+            m_sim->setBanner({});
+        QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().bootTimeHeard(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() == m_sim->uid(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
+        const QString shared = words("vehiclesShareSystemId").arg(1);
+        int said = 0;
+        const QMetaObject::Connection counting = countSaying(shared, said);
+        QTimer attitude;
+        connect(&attitude, &QTimer::timeout, this, [this] { m_sim->sendAttitude(); });
+        attitude.start(kUnitMs);
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+
+        // The others booted with it: their clocks read its own, and 1 ms on.
+        m_sim->clearReceived();
+        const uint32_t boot = m_sim->bootTimeMs();
+        if (vehicles == 3)
+            m_sim->setOtherVehicles(boot, boot + 1);
+        else
+            m_sim->setSecondVehicle(true, boot + 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(said == 1, qPrintable(CommandSender::instance()->lastText()), kWait);
+        QVERIFY(link()->vehicle().sharedSystemId());
+        QVERIFY(link()->vehicleIdentifying());
+        QCOMPARE(ended.count(), 1); // the shared id's own end, no replacement
+
+        // An Arm meanwhile ends in words; nothing but identity questions
+        // reaches the id, and those at the steady pace.
+        QSignalSpy commandEnds(CommandSender::instance(), &CommandSender::ended);
+        const auto armEnded = [&] {
+            for (const QList<QVariant> &e : commandEnds)
+                if (e.at(0).toInt() == MAV_CMD_COMPONENT_ARM_DISARM && !e.at(3).toString().isEmpty())
+                    return true;
+            return false;
+        };
+        const auto armsReceived = [this] {
+            int arms = 0;
+            for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+                arms += mavlink_msg_command_long_get_command(&r.msg) == MAV_CMD_COMPONENT_ARM_DISARM;
+            return arms;
+        };
+        m_sim->setRecordsIdentityQuestions(false);
+        m_sim->clearReceived();
+        const int asked = link()->identityPace().asked();
+        QElapsedTimer span;
+        span.start();
+        CommandSender::Command arm;
+        arm.command = MAV_CMD_COMPONENT_ARM_DISARM;
+        arm.params[0] = 1;
+        CommandSender::instance()->send(arm);
+        QTRY_VERIFY_WITH_TIMEOUT(armEnded(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->identityPace().asked() >= asked + 3, kWait);
+        QCOMPARE(said, 1);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(link()->vehicleIdentifying());
+        QVERIFY2(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty()
+                     && m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).isEmpty()
+                     && m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty(),
+                 qPrintable(QString::number(m_sim->receivedIds().size())));
+        const int questions = link()->identityPace().asked() - asked;
+        QVERIFY2(questions <= int(span.elapsed() / pace.steadyMs) + 1, qPrintable(QString::number(questions)));
+
+        // The third stops first: two are still one id.
+        if (vehicles == 3) {
+            m_sim->setSecondVehicle(true, boot);
+            const int from = link()->identityPace().asked();
+            QTRY_VERIFY_WITH_TIMEOUT(link()->identityPace().asked() >= from + 3, kWait);
+            QVERIFY(link()->vehicle().sharedSystemId());
+            QVERIFY(link()->vehicleIdentifying());
+            QCOMPARE(said, 1);
+        }
+        // The others stop: the one left is proven the one it was, and an Arm
+        // reaches it.
+        m_sim->setSecondVehicle(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicle().sharedSystemId(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
+        QCOMPARE(link()->vehicle().uid(), m_sim->uid());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(said, 1);
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).isEmpty());
+        CommandSender::instance()->send(arm);
+        QTRY_COMPARE_WITH_TIMEOUT(armsReceived(), 1, kWait);
+        QVERIFY(link()->isSerialPortOpen());
+        disconnect(counting);
+    }
+
+    // One vehicle answering a question twice with its own identity is one
+    // vehicle.
+    void oneVehicleAnsweringTwiceIsOne()
+    {
+        quickPace();
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(simlink::connectTo(*m_sim, kUnitMs, kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() == m_sim->uid(), kWait);
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        connect(m_sim.get(), &SimVehicle::messageReceived, this, [this](const mavlink_message_t &msg) {
+            if (msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG
+                && mavlink_msg_command_long_get_command(&msg) == MAV_CMD_REQUEST_MESSAGE
+                && std::lround(mavlink_msg_command_long_get_param1(&msg)) == MAVLINK_MSG_ID_AUTOPILOT_VERSION)
+                m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        });
+        const int asked = link()->identityPace().asked();
+        QTRY_VERIFY_WITH_TIMEOUT(link()->identityPace().asked() >= asked + 4, kWait);
+        QVERIFY(!link()->vehicle().sharedSystemId());
+        QVERIFY(!link()->vehicleIdentifying());
+        QCOMPARE(ended.count(), 0);
     }
 };
 

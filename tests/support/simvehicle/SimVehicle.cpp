@@ -27,7 +27,7 @@ SimVehicle::SimVehicle(QObject *parent) : QObject(parent)
     m_bootClock.start();
     // Each machine made is another one.
     static uint64_t made = 0;
-    m_uid = 0x5348000000000000ull + ++made;
+    m_uid = m_madeUid = 0x5348000000000000ull + ++made;
     connect(&m_paceTimer, &QTimer::timeout, this, &SimVehicle::paceOut);
     connect(&m_paramPaceTimer, &QTimer::timeout, this, &SimVehicle::sendParamsPaced);
 }

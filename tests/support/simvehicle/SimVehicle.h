@@ -193,7 +193,10 @@ public:
     // whose clock reads `bootMs` now. Off with setSecondVehicle(false).
     void setSecondVehicle(bool on, uint32_t bootMs = 0);
     // The same with a third machine too, whose clock reads `thirdBootMs`.
+    // Each other machine answers AUTOPILOT_VERSION too, after this one,
+    // with its own uid (otherUid: 1 the second, 2 the third).
     void setOtherVehicles(uint32_t secondBootMs, uint32_t thirdBootMs);
+    uint64_t otherUid(int machine) const;
     bool armed() const { return (m_baseMode & MAV_MODE_FLAG_SAFETY_ARMED) != 0; }
     void sendHeartbeat();
 
@@ -481,6 +484,7 @@ private:
     QRandomGenerator m_reorderRandom {1};
     int m_framesReordered = 0;
     bool m_second = false;
+    uint64_t m_madeUid = 0;
     uint32_t m_secondOffsetMs = 0;
     bool m_third = false;
     uint32_t m_thirdOffsetMs = 0;

@@ -93,19 +93,39 @@ void SimVehicle::answerVersionRequest(const mavlink_command_long_t &command)
     }
     if (!m_answersAutopilotVersion || std::lround(command.param1) != MAVLINK_MSG_ID_AUTOPILOT_VERSION)
         return;
+    // The other machines on the id hear the question too: each answers
+    // after this one, with a uid of its own.
+    const auto others = [this](mavlink_autopilot_version_t v) {
+        for (int machine = 1; machine <= int(m_second) + int(m_second && m_third); ++machine) {
+            v.uid = otherUid(machine);
+            std::memset(v.uid2, 0, sizeof(v.uid2));
+            SIM_SEND(*this, AUTOPILOT_VERSION, v);
+        }
+    };
     if (!m_px4) {
         // An ArduPilot one names itself and leaves its version to its banner.
-        if (m_uid == 0 && m_uid2.isEmpty())
-            return;
         mavlink_autopilot_version_t v {};
         v.capabilities = MAV_PROTOCOL_CAPABILITY_MAVLINK2;
-        v.uid = m_uid;
-        std::memcpy(v.uid2, m_uid2.constData(), size_t(m_uid2.size()));
-        SIM_SEND(*this, AUTOPILOT_VERSION, v);
+        if (m_uid != 0 || !m_uid2.isEmpty()) {
+            v.uid = m_uid;
+            std::memcpy(v.uid2, m_uid2.constData(), size_t(m_uid2.size()));
+            SIM_SEND(*this, AUTOPILOT_VERSION, v);
+        }
+        others(v);
         return;
     }
-    sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2 | MAV_PROTOCOL_CAPABILITY_PARAM_FLOAT
-                         | MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_BYTEWISE
-                         | MAV_PROTOCOL_CAPABILITY_MISSION_INT
-                         | MAV_PROTOCOL_CAPABILITY_COMMAND_INT | MAV_PROTOCOL_CAPABILITY_FTP);
+    const uint64_t capabilities = MAV_PROTOCOL_CAPABILITY_MAVLINK2 | MAV_PROTOCOL_CAPABILITY_PARAM_FLOAT
+                                  | MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_BYTEWISE
+                                  | MAV_PROTOCOL_CAPABILITY_MISSION_INT
+                                  | MAV_PROTOCOL_CAPABILITY_COMMAND_INT | MAV_PROTOCOL_CAPABILITY_FTP;
+    sendAutopilotVersion(capabilities);
+    mavlink_autopilot_version_t v {};
+    v.capabilities = capabilities;
+    others(v);
+}
+
+uint64_t SimVehicle::otherUid(int machine) const
+{
+    // Made beside this one's: never another simulated vehicle's.
+    return (m_madeUid ^ 0x0000EE0000000000ull) + uint64_t(machine);
 }
