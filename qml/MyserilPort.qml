@@ -308,6 +308,11 @@ Popup {
         endDownloadBox()
         endConnectedBox()
         resumeAfterConnect = null
+        // The FRAM job was for the vehicle whose link this was: another
+        // vehicle taking the link ends it here, before any check or flash
+        // could reach the newcomer.
+        if (framJob)
+            framFailed(LinkLifetime.endWords !== "" ? LinkLifetime.endWords : text("framLinkClosed"))
     }
     // The words were the last vehicle's: the next one's connection has its own.
     LinkLifetime.onBegan: {

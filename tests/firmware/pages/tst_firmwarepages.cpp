@@ -32,6 +32,7 @@
 #include "FirmUpHlpr.h"
 #include "FlashedFile.h"
 #include "IdentityGate.h"
+#include "LinkLifetime.h"
 #include "FirmwareServers.h"
 #include "FirmwareSigning.h"
 #include "FirmwareUploader.h"
@@ -303,6 +304,19 @@ public:
         m_commander->sendDroneId();
         return QTest::qWaitFor([droneId] { return MySerialPort::getInstance()->droneIdProperty() == droneId; },
                                10000);
+    }
+    // Another drone answers on the open link; true once the station has
+    // taken it as another vehicle. The drone id it held is cleared for the
+    // new vehicle and asked again, so the id itself may be seen only for a
+    // moment: the end of the last vehicle's lifetime is what stays.
+    Q_INVOKABLE bool tellAnotherDrone(const QString &droneId)
+    {
+        if (!m_commander || !MySerialPort::getInstance()->isSerialPortOpen())
+            return false;
+        QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
+        m_commander->setDroneId(droneId.toUtf8());
+        m_commander->sendDroneId();
+        return QTest::qWaitFor([&ended] { return !ended.isEmpty(); }, 10000);
     }
     // The drones of the walk: the cloud's drone whose backup is flashed, and
     // another.

@@ -1722,8 +1722,12 @@ TestCase {
               words: notAsked + "FRAM not written: the SD card holds no FRAM file. Send the FRAM file to the SD card first." },
             { tag: "the link lost between send and flash", between: "link",
               words: notAsked + "The link to the drone closed before the FRAM was written." },
+            // The drone id answered anew beside the one just heard: the
+            // station takes it as another vehicle, or, while both answers
+            // stand, as two sharing the id. Either ends the job unwritten.
             { tag: "another drone on the link between send and flash", between: "other",
-              words: notAsked + "Another vehicle took the link: nothing of the one before is kept" }
+              words: notAsked + "Another vehicle took the link: nothing of the one before is kept",
+              orWords: notAsked + "Two vehicles share system id 1: nothing is sent until one leaves" }
         ]
     }
     function test_cloudFramOnlyTheWholeFileIntoItsDrone(data) {
@@ -1757,7 +1761,7 @@ TestCase {
             if (data.between === "link") {
                 firmwareRig.disconnectVehicle()
             } else if (data.between === "other") {
-                verify(firmwareRig.tellDroneId(firmwareRig.otherDrone()))
+                verify(firmwareRig.tellAnotherDrone(firmwareRig.otherDrone()))
             }
             // The wait before the flash ends now.
             connection.framFlashDelayMs = 50
@@ -1772,7 +1776,10 @@ TestCase {
             verify(!firmwareRig.backupFlashed())
             box.cancelButtonClickSignal()
         } else {
-            compare(box.messageDescription, data.words)
+            if (data.orWords !== undefined && box.messageDescription === data.orWords)
+                compare(box.messageDescription, data.orWords)
+            else
+                compare(box.messageDescription, data.words)
             verify(firmwareRig.vehicleWroteNoFram())
             // Not written: still due for its own drone's next connection.
             verify(firmwareRig.backupFlashed())
