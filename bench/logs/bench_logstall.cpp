@@ -3,7 +3,9 @@
 // link's socket, and the longest gap between its ticks from loadLog until
 // the window is loaded and its table has taken its rows is the longest time
 // the link would not have been read. Then the operator scrolls the table to
-// its end a few times (longest_scroll_ms). Logs
+// its end a few times (longest_scroll_ms), and closes the window: the
+// process's resident memory before the open, with the log loaded and after
+// the close (rss_*_MB) says what the log kept. Logs
 // of 100 MB, 600 MB and 1 GB (or the sizes given in MB on the command line)
 // are synthesised into a temporary folder and removed afterwards.
 //
@@ -44,6 +46,7 @@
 #include <thread>
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "BenchLink.h"
 #include "MySerialPort.h"
@@ -210,8 +213,19 @@ struct Stall
     double parseSeconds = 0;
     int tableRows = 0;
     qint64 longestScrollMs = 0;
+    double rssBeforeMb = 0, rssLoadedMb = 0, rssClosedMb = 0;
     LinkWatch idle, open;
 };
+
+// The process's resident memory in MB.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(getpagesize()) / 1e6 : 0;
+}
 
 Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
 {
@@ -239,6 +253,7 @@ Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
                 box->buttons().first()->click();
         }
     });
+    s.rssBeforeMb = residentMb();
     std::unique_ptr<LogAnalysis> window(new LogAnalysis());
     window->resize(1366, 768);
     window->show();
@@ -294,6 +309,10 @@ Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
     s.longestMs = before;
     s.loadSeconds = double(loadedAt - started) / 1000.0;
     tick.stop();
+    s.rssLoadedMb = residentMb();
+    window.reset();
+    runFor(500); // what the window handed to deleteLater goes too
+    s.rssClosedMb = residentMb();
     return s;
 }
 
@@ -345,8 +364,9 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    std::printf("%8s %10s %10s %14s %22s %12s %18s", "MB", "parse_s", "load_s", "longest_ms",
-                "longest_after_parse_ms", "table_rows", "longest_scroll_ms");
+    std::printf("%8s %10s %10s %14s %22s %12s %18s %14s %14s %14s", "MB", "parse_s", "load_s", "longest_ms",
+                "longest_after_parse_ms", "table_rows", "longest_scroll_ms", "rss_before_MB", "rss_loaded_MB",
+                "rss_closed_MB");
     if (withVehicle)
         std::printf(" %14s %17s %14s %17s", "idle_queue_B", "idle_read_gap_ms", "open_queue_B", "open_read_gap_ms");
     std::printf("\n");
@@ -358,10 +378,10 @@ int main(int argc, char **argv)
         }
         const benchsupport::SyntheticLog log = benchsupport::synthesiseLog(dir.path(), mb * 1000 * 1000);
         const Stall s = openAndWatch(log.path, vehicle.get());
-        std::printf("%8lld %10.2f %10.2f %14lld %22lld %12d %18lld", static_cast<long long>(log.bytes / 1000000),
-                    s.parseSeconds, s.loadSeconds, static_cast<long long>(s.longestMs),
-                    static_cast<long long>(s.longestAfterParseMs), s.tableRows,
-                    static_cast<long long>(s.longestScrollMs));
+        std::printf("%8lld %10.2f %10.2f %14lld %22lld %12d %18lld %14.0f %14.0f %14.0f",
+                    static_cast<long long>(log.bytes / 1000000), s.parseSeconds, s.loadSeconds,
+                    static_cast<long long>(s.longestMs), static_cast<long long>(s.longestAfterParseMs), s.tableRows,
+                    static_cast<long long>(s.longestScrollMs), s.rssBeforeMb, s.rssLoadedMb, s.rssClosedMb);
         if (withVehicle)
             std::printf(" %14d %17lld %14d %17lld", s.idle.maxQueuedBytes,
                         static_cast<long long>(s.idle.longestReadGapMs), s.open.maxQueuedBytes,

@@ -1107,7 +1107,10 @@ void LogAnalysis::plotMessageMarkers()
     for (auto it = messageRecords.constBegin(); it != messageRecords.constEnd(); ++it) {
         const QSharedPointer<MessageBase> &record = it.value();
         const double x = timeMode ? double(clockOffset) + record->timeSeconds() : double(record->rowIndex());
-        const QString text = MessageFormatter::format(vehicleType, record);
+        // Each boot's modes by its own firmware (a file may hold a copter's
+        // log and then a plane's).
+        const qint32 partType = store ? store->partVehicleType(int(record->rowIndex())) : 0;
+        const QString text = MessageFormatter::format(partType != 0 ? partType : vehicleType, record);
         qDebug() << record->recordType() << " change at index" << x << "to" << text;
         plotTextArrow(x, text, record->recordType(), record->markerColor());
     }

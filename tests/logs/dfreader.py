@@ -12,6 +12,12 @@ usage: dfreader.py LOG LOWER UPPER PATH...     (LOWER/UPPER as float.hex or deci
 Prints one JSON object: offset, per path the sample count in range, all
 numbers as float.hex, and the label text the window should show.
 
+usage: dfreader.py LOG --counts
+Prints the rows per type as one JSON object (types without rows left out).
+A later FMT record of a type id holds for the rows after it; a format with a
+character no reader knows, or whose length is not what its fields take,
+describes no row (its records are skipped byte by byte, as any unknown type).
+
 usage: dfreader.py LOG --trail
 Prints the flight path as one JSON object: the position type (the first GPS
 or GPS_RAW_INT format of the log), and the positions in degrees (float.hex)
@@ -72,6 +78,10 @@ def read_log(path):
                 break
             type_id, length = body[0], body[1]
             name, fmt, labels = text(body[2:6]), text(body[6:22]), text(body[22:86])
+            if any(c not in FIELD for c in fmt):
+                formats.pop(type_id, None)
+                pos += 89
+                continue
             code = "<" + "".join(FIELD[c][0] for c in fmt)
             if type_id not in formats:
                 order = len(formats)
@@ -87,6 +97,9 @@ def read_log(path):
             pos += 1
             continue
         size = struct.calcsize(f["struct"])
+        if size + 3 != f["length"]:
+            pos += 1
+            continue
         if pos + 3 + size > len(data):
             break
         values = struct.unpack_from(f["struct"], data, pos + 3)
@@ -202,6 +215,10 @@ def number(s):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[2] == "--counts":
+        _, rows, _, _, _ = read_log(sys.argv[1])
+        print(json.dumps({name: len(r) for name, r in rows.items() if r}, sort_keys=True))
+        return
     if len(sys.argv) == 3 and sys.argv[2] == "--trail":
         print(json.dumps(trail(Log(sys.argv[1]))))
         return

@@ -6,6 +6,7 @@
 #include "LogParserThread.h"
 #include "LogdataStorage.h"
 #include "ParsedLog.h"
+#include "VehicleModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,10 @@ private slots:
     void instancesSelectedByValue();
     void truncatedTailIsReported();
     void straysAndUnknownTypes();
+    void damagedFormatLendsAnotherTypesId();
+    void firmwareChangeBetweenBoots();
+    void manyBootsFollowEachOther();
+    void copterThenPlaneAreTwoBoots();
     void unknownFormatCharacterAndHardNaN();
     void timeRepairs_data();
     void timeRepairs();
@@ -644,15 +649,171 @@ void TestDFLogParser::straysAndUnknownTypes()
              QStringLiteral("Read data without having a valid format descriptor - Message type is 99"));
     QCOMPARE(p.status.corruptionSummary(), QStringLiteral("1 data corruptions\n12 Bytes were dropped\n"));
 
+    // A later format record of an id holds for the rows after it.
     DataFlashWriter doubled;
     doubled.fmt(42, "ONE", "QB", "TimeUS,A");
+    doubled.data(42, "QB", {1, 2});
     doubled.fmt(42, "TWO", "QH", "TimeUS,B");
     doubled.fmt(43, "BAD", "QB", "TimeUS");
-    doubled.data(42, "QB", {1, 2});
+    doubled.data(42, "QH", {3, 4});
     const Parsed d = parseBytes(doubled.bytes);
     QCOMPARE(rows(d, "ONE"), 1);
-    QCOMPARE(d.status.errors().at(0).text, QStringLiteral("TWO format data: Doubled entry found. Using the first one."));
-    QCOMPARE(d.status.errors().at(1).text, QStringLiteral("BAD format data: Corrupt or missing. Message type is:0x2b"));
+    QCOMPARE(rows(d, "TWO"), 1);
+    QCOMPARE(value(d, "TWO", 0, "B").toInt(), 4);
+    QCOMPARE(d.status.lossReport(), QString());
+    QCOMPARE(d.status.errors().at(0).text, QStringLiteral("BAD format data: Corrupt or missing. Message type is:0x2b"));
+}
+
+// A format record whose type byte was damaged takes the id of a type whose
+// own format record comes later: until then the id names the damaged type
+// (which has no rows there), after it the type it belongs to. No row of one
+// type is read as another's.
+void TestDFLogParser::damagedFormatLendsAnotherTypesId()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(35, "ATT", "Qcc", "TimeUS,Roll,Pitch");
+    w.fmt(88, "BCL", "QfHHHHHHHHHH", "TimeUS,Volt,V1,V2,V3,V4,V5,V6,V7,V8,V9,V10"); // its own id was 87
+    for (int i = 0; i < 50; ++i)
+        w.data(35, "Qcc", {quint64(1000000 + i * 20000), i, -i});
+    w.fmt(88, "ISBD", "QHHhhh", "TimeUS,N,seqno,x,y,z");
+    w.fmt(89, "PSCN", "Qfff", "TimeUS,TPN,PN,DVN");
+    for (int i = 50; i < 200; ++i) {
+        const quint64 t = quint64(1000000 + i * 20000);
+        w.data(35, "Qcc", {t, i, -i});
+        w.data(88, "QHHhhh", {t + 10, 1, i, 100, -100, 1000});
+        if (i % 10 == 0)
+            w.data(89, "Qfff", {t + 20, 1.5f, 2.5f, 0.5f});
+    }
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(rows(p, "ATT"), 200);
+    QCOMPARE(rows(p, "ISBD"), 150);
+    QCOMPARE(rows(p, "PSCN"), 15);
+    QCOMPARE(rows(p, "BCL"), 0);
+    QCOMPARE(value(p, "ISBD", 0, "seqno").toInt(), 50);
+    QCOMPARE(value(p, "ISBD", 149, "z").toInt(), 1000);
+    QCOMPARE(p.status.lossReport(), QString());
+    QCOMPARE(p.status.bootCount(), 1);
+}
+
+// Firmware changed between two boots of one file: three types laid out anew
+// (longer, shorter, other fields). Both boots are read, each by its own
+// formats; rows of the first keep their values under their own field names,
+// and a field the first boot did not log is empty there.
+void TestDFLogParser::firmwareChangeBetweenBoots()
+{
+    const auto boot = [](bool newer, double from) {
+        DataFlashWriter w;
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+        if (newer) {
+            w.fmt(29, "IMU", "QffffffIIf", "TimeUS,GyrX,GyrY,GyrZ,AccX,AccY,AccZ,ErrG,ErrA,Temp");
+            w.fmt(30, "RCOU", "QHHHH", "TimeUS,C1,C2,C3,C4");
+            w.fmt(31, "BARO", "Qfffc", "TimeUS,Alt,Press,Temp,CRt");
+        } else {
+            w.fmt(29, "IMU", "Qffffff", "TimeUS,GyrX,GyrY,GyrZ,AccX,AccY,AccZ");
+            w.fmt(30, "RCOU", "QHHHHHHHH", "TimeUS,C1,C2,C3,C4,C5,C6,C7,C8");
+            w.fmt(31, "BARO", "Qff", "TimeUS,Alt,Press");
+        }
+        const int mark = newer ? 2 : 1;
+        for (int i = 0; i < 100; ++i) {
+            const quint64 t = quint64(std::llround(from * 1e6)) + quint64(i) * 100000;
+            if (newer) {
+                w.data(29, "QffffffIIf", {t, mark, 0, 0, 0, 0, -9.8, 7, 8, 45.5});
+                w.data(30, "QHHHH", {t + 10, 1000 + 100 * mark, 1500, 1500, 1500});
+                w.data(31, "Qfffc", {t + 20, 10.0 * mark, 101325, 25.0, 12});
+            } else {
+                w.data(29, "Qffffff", {t, mark, 0, 0, 0, 0, -9.8});
+                w.data(30, "QHHHHHHHH", {t + 10, 1000 + 100 * mark, 1500, 1500, 1500, 1, 2, 3, 4});
+                w.data(31, "Qff", {t + 20, 10.0 * mark, 101325});
+            }
+        }
+        return w.bytes;
+    };
+    const Parsed p = parseBytes(boot(false, 300.0) + boot(true, 2.0));
+    QCOMPARE(p.status.bootCount(), 2);
+    QCOMPARE(p.store->partCount(), 2);
+    QCOMPARE(p.status.lossReport(), QString());
+    for (const char *type : {"IMU", "RCOU", "BARO"})
+        QCOMPARE(rows(p, type), 200);
+    QCOMPARE(value(p, "IMU", 0, "GyrX").toFloat(), 1.0f);
+    QCOMPARE(value(p, "IMU", 0, "TimeUS").toULongLong(), quint64(300000000));
+    QVERIFY(!value(p, "IMU", 0, "ErrG").isValid());
+    QCOMPARE(value(p, "IMU", 150, "GyrX").toFloat(), 2.0f);
+    QCOMPARE(value(p, "IMU", 150, "ErrG").toUInt(), 7u);
+    QCOMPARE(value(p, "IMU", 150, "TimeUS").toULongLong(), quint64(2000000 + 50 * 100000));
+    QCOMPARE(value(p, "RCOU", 0, "C1").toInt(), 1100);
+    QCOMPARE(value(p, "RCOU", 150, "C1").toInt(), 1200);
+    QCOMPARE(value(p, "BARO", 0, "Alt").toFloat(), 10.0f);
+    QVERIFY(!value(p, "BARO", 0, "Temp").isValid());
+    QCOMPARE(value(p, "BARO", 150, "Temp").toFloat(), 25.0f);
+    // Both boots are drawn, the second from where the first ends.
+    QVector<double> x, y;
+    QVERIFY(p.store->fetchPlotSeries(QStringLiteral("IMU.GyrX"), true, x, y));
+    QCOMPARE(x.size(), 200);
+    QCOMPARE(y.first(), 1.0);
+    QCOMPARE(y.last(), 2.0);
+    QVERIFY(x.at(100) >= x.at(99) && x.at(100) - x.at(99) < 1e-3);
+}
+
+// Boots one after another are drawn one after another by their own times:
+// 340 boots of 254 s make an axis of 340 x 254 s (about a day), one
+// separator between each two, each where the boot before it ends.
+void TestDFLogParser::manyBootsFollowEachOther()
+{
+    const int boots = 340;
+    DataFlashWriter w;
+    for (int b = 0; b < boots; ++b) {
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+        w.fmt(35, "ATT", "Qcc", "TimeUS,Roll,Pitch");
+        for (int s = 0; s <= 254; s += 2)
+            w.data(35, "Qcc", {quint64(s) * 1000000 + 500000, b % 100, s % 100});
+    }
+    const Parsed p = parseBytes(w.bytes);
+    QCOMPARE(p.status.bootCount(), boots);
+    QCOMPARE(p.store->partCount(), boots);
+    QCOMPARE(rows(p, "ATT"), boots * 128);
+    const double span = p.store->endSeconds() - p.store->startSeconds();
+    QVERIFY2(std::abs(span - boots * 254.0) < 1e-3, qPrintable(QString::number(span)));
+    const QVector<double> separators = p.store->partSeparators();
+    QCOMPARE(separators.size(), boots - 1);
+    for (int i = 0; i < separators.size(); ++i)
+        QVERIFY(std::abs(separators.at(i) - (p.store->startSeconds() + (i + 1) * 254.0)) < 1e-3);
+}
+
+// A copter's log and then a plane's in one file: the plane's clock goes on
+// ahead of the copter's, but its header and formats are another firmware's,
+// so it is a boot of its own, and each boot is of its own vehicle.
+void TestDFLogParser::copterThenPlaneAreTwoBoots()
+{
+    DataFlashWriter copter;
+    copter.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    copter.fmt(35, "ATT", "QccccCC", "TimeUS,DesRoll,Roll,DesPitch,Pitch,DesYaw,Yaw");
+    copter.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    copter.fmt(44, "MSG", "QZ", "TimeUS,Message");
+    copter.data(44, "QZ", {quint64(1000000), QByteArray("ArduCopter V4.5.1 (abcdef12)")});
+    DataFlashWriter plane;
+    plane.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    plane.fmt(35, "ATT", "QccccCCCC", "TimeUS,DesRoll,Roll,DesPitch,Pitch,DesYaw,Yaw,ErrRP,ErrYaw");
+    plane.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+    plane.fmt(44, "MSG", "QZ", "TimeUS,Message");
+    plane.data(44, "QZ", {quint64(200000000), QByteArray("ArduPlane V4.2.3 (12345678)")});
+    for (int i = 0; i < 100; ++i) {
+        const quint64 t = quint64(i) * 100000;
+        copter.data(35, "QccccCC", {1000000 + t, i, i, i, i, i, i});
+        plane.data(35, "QccccCCCC", {200000000 + t, i, i, i, i, i, i, 1, 2});
+        if (i == 50) {
+            copter.data(41, "QMBB", {1000000 + t, 5, 5, 1});
+            plane.data(41, "QMBB", {200000000 + t, 5, 5, 1});
+        }
+    }
+    const Parsed p = parseBytes(copter.bytes + plane.bytes);
+    QCOMPARE(p.status.bootCount(), 2);
+    QCOMPARE(rows(p, "ATT"), 200);
+    QCOMPARE(p.status.lossReport(), QString());
+    const auto modes = p.store->rowsOfType(QStringLiteral("MODE"));
+    QCOMPARE(modes.size(), 2);
+    QCOMPARE(p.store->partVehicleType(modes.at(0).first), VehicleModes::mavTypeOf(VehicleModes::Kind::Copter));
+    QCOMPARE(p.store->partVehicleType(modes.at(1).first), VehicleModes::mavTypeOf(VehicleModes::Kind::Plane));
 }
 
 void TestDFLogParser::unknownFormatCharacterAndHardNaN()
@@ -709,9 +870,9 @@ void TestDFLogParser::timeRepairs_data()
     QTest::newRow("sparse tail") << QList<double>{10.0, 10.01, 42.0, 80.0}
                                  << QList<double>{10.0, 10.01, 42.0, 80.0} << 0 << 1;
     // The clock goes back and the rows after it go on from there: a reboot.
-    // The second boot is drawn after the first (a second apart), with its own stamps.
+    // The second boot is drawn from where the first ends, with its own stamps.
     QTest::newRow("clock back: a reboot") << QList<double>{300.0, 300.01, 5.0, 5.01}
-                                          << QList<double>{300.0, 300.01, 301.01, 301.02} << 0 << 2;
+                                          << QList<double>{300.0, 300.01, 300.01, 300.02} << 0 << 2;
 }
 
 void TestDFLogParser::timeRepairs()
@@ -855,14 +1016,12 @@ void TestDFLogParser::joinedLogsReadWhole()
     QCOMPARE(rowsPerType(two), doubled);
     QCOMPARE(two.status.lossReport(), QString());
     QCOMPARE(two.status.errors().size(), one.status.errors().size());
-    // Two boots: the second is drawn after the first, a gap between them,
-    // and its rows keep the stamps they were logged with.
+    // Two boots: the second is drawn from where the first ends, no gap
+    // between them, and its rows keep the stamps they were logged with.
     QCOMPARE(two.status.bootCount(), 2);
     QCOMPARE(two.store->partCount(), 2);
     const double span = one.store->endSeconds() - one.store->startSeconds();
-    const double gap = std::max(1.0, one.store->endSeconds() / 50.0);
-    QVERIFY(two.store->endSeconds() > one.store->endSeconds() + span);
-    QVERIFY(two.store->endSeconds() <= one.store->endSeconds() + gap + span + 1e-3);
+    QVERIFY(std::abs(two.store->endSeconds() - (one.store->endSeconds() + span)) < 1e-6);
     QCOMPARE(two.store->partSeparators().size(), 1);
     const QString type = rowsPerType(one).firstKey();
     const auto first = one.store->rowsOfType(type);

@@ -14,6 +14,8 @@
 #include "ParsedLog.h"
 #include "VehicleModes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -417,6 +419,92 @@ QString said(const QStringList &words, const QString &text)
                                                + QStringLiteral("\nsaid:\n") + text;
 }
 
+// Format records damaged as a firmware change or a flipped byte leaves them,
+// in a copy of the log. "a type byte lends a later id": the type byte of a
+// format record takes the id of a type whose own format record comes later
+// in the log (a flipped bit turned a battery cell record into IMU batch
+// rows' id). "redefined in a second boot": the log again after itself, the
+// type with the most rows laid out anew (its last field gone, as firmware
+// that changed a record) in the second copy. False when the log has no
+// such place.
+bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out)
+{
+    const QVector<Record> records = walk(log);
+    QVector<Record> formats;
+    for (const Record &r : records) {
+        if (r.type == QLatin1String("FMT"))
+            formats.append(r);
+    }
+    if (formats.size() < 3)
+        return false;
+    out = log;
+    if (damage == QLatin1String("a type byte lends a later id")) {
+        // The format record just before the last one takes the last one's id.
+        const Record &lender = formats.at(formats.size() - 1);
+        const Record &taker = formats.at(formats.size() - 2);
+        out[taker.at + 3] = log.at(lender.at + 3);
+        return true;
+    }
+    // The type with the most rows, whose last field is not its clock.
+    QMap<QString, int> counts;
+    for (const Record &r : records)
+        ++counts[r.type];
+    QString busiest;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (!kDescriptionTypes.contains(it.key()) && (busiest.isEmpty() || it.value() > counts.value(busiest)))
+            busiest = it.key();
+    }
+    const Record *format = nullptr;
+    for (const Record &f : formats) {
+        if (QString::fromLatin1(log.mid(f.at + 5, 4)).remove(QChar(0)) == busiest)
+            format = &f;
+    }
+    if (!format)
+        return false;
+    const QByteArray fields = log.mid(format->at + 9, 16).replace('\0', "");
+    QByteArray labels = log.mid(format->at + 25, 64).replace('\0', "");
+    const int cut = DataFlashWriter::fieldSize(fields.back());
+    const int length = uchar(log.at(format->at + 4));
+    if (fields.size() < 3 || cut == 0 || labels.count(',') != fields.size() - 1)
+        return false;
+    QByteArray second;
+    for (const Record &r : records) {
+        QByteArray bytes = log.mid(r.at, r.length);
+        if (r.at == format->at) {
+            bytes[4] = char(length - cut);
+            bytes.replace(9, 16, fields.left(fields.size() - 1).leftJustified(16, '\0'));
+            bytes.replace(25, 64, labels.left(labels.lastIndexOf(',')).leftJustified(64, '\0'));
+        } else if (r.type == busiest) {
+            bytes.chop(cut);
+        }
+        second += bytes;
+    }
+    if (!records.isEmpty())
+        out = log.left(records.last().at + records.last().length);
+    out += second;
+    return true;
+}
+
+// Rows per type as tests/logs/dfreader.py (an independent reader) reads the
+// file, description records left out; empty when it could not run.
+QMap<QString, int> referenceRows(const QString &path, QString &error)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+                 {QStringLiteral(SKYHOLD_SOURCE_DIR "/tests/logs/dfreader.py"), path, QStringLiteral("--counts")});
+    QMap<QString, int> counts;
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0) {
+        error = QString::fromUtf8(reader.readAllStandardError());
+        return counts;
+    }
+    const QJsonObject all = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (!kDescriptionTypes.contains(it.key()))
+            counts.insert(it.key(), it.value().toInt());
+    }
+    return counts;
+}
+
 } // namespace
 
 class TestLogDamageWalk : public QObject
@@ -426,6 +514,8 @@ private slots:
     void initTestCase();
     void walk_data();
     void walk();
+    void formatsAsTheReferenceReader_data();
+    void formatsAsTheReferenceReader();
 
 private:
     QTemporaryDir dir;
@@ -581,6 +671,56 @@ void TestLogDamageWalk::walk()
         if (w.contains(QLatin1String("boots in this log")))
             continue; // said in the window, counted above
         QVERIFY2(out.contains(w), qPrintable(QStringLiteral("not said: ") + w + QLatin1Char('\n') + out));
+    }
+}
+
+void TestLogDamageWalk::formatsAsTheReferenceReader_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("damage");
+    for (const QString &log : QStringList{"writer"} + kRealLogs) {
+        for (const char *damage : {"a type byte lends a later id", "redefined in a second boot"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(log, QLatin1String(damage))))
+                << log << QString::fromLatin1(damage);
+    }
+}
+
+// A later format record of an id holds for the rows after it, as the
+// reference reader takes it: rows per type within 1 % of its count, and no
+// row of a type it does not read.
+void TestLogDamageWalk::formatsAsTheReferenceReader()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, damage);
+    if (log != QLatin1String("writer") && !QFile::exists(testdata(log)))
+        QSKIP("real logs not present (../shared/testdata/dataflash)");
+    const QByteArray whole = log == QLatin1String("writer") ? writerFlight(true, 40.0, 3000) : realLog(log);
+    QByteArray damaged;
+    if (!damageFormats(whole, damage, damaged))
+        QSKIP("this log has no format record to damage so");
+    const QString path = writeLog(dir, QStringLiteral("formats.bin"), damaged);
+    QVERIFY(!path.isEmpty());
+    QString error;
+    const QMap<QString, int> expected = referenceRows(path, error);
+    if (expected.isEmpty() && error.isEmpty())
+        QSKIP("python3 is not available");
+    QVERIFY2(!expected.isEmpty(), qPrintable(error));
+    const Parsed p = parse(damaged);
+    const QMap<QString, int> got = rowsPerType(*p.store);
+    QStringList off;
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (std::abs(got.value(it.key()) - it.value()) > it.value() / 100)
+            off << QStringLiteral("%1 %2 (reference %3)").arg(it.key()).arg(got.value(it.key())).arg(it.value());
+    }
+    for (auto it = got.constBegin(); it != got.constEnd(); ++it) {
+        if (!expected.contains(it.key()))
+            off << QStringLiteral("%1 %2 (reference none)").arg(it.key()).arg(it.value());
+    }
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral(", "))));
+    if (damage == QLatin1String("redefined in a second boot")) {
+        // Both boots read, each a part of its own.
+        QCOMPARE(p.status.bootCount(), 2);
+        QCOMPARE(p.store->partCount(), 2);
     }
 }
 

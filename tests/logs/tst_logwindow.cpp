@@ -11,6 +11,7 @@
 #include "LogAnalysisCursor.h"
 #include "LogParserThread.h"
 #include "LogWindowSupport.h"
+#include "VehicleModes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -165,6 +166,7 @@ private slots:
     void markerTexts();
     void markerTextsOfFirmware_data();
     void markerTextsOfFirmware();
+    void modesOfEachBoot();
     void layerCheckBoxes_data();
     void layerCheckBoxes();
     void typeFilter_data();
@@ -314,8 +316,8 @@ void TestLogWindow::lossSaidInWords_data()
 
     const QByteArray steady = valueLog(steps(0, 9, 0.01));
     QTest::newRow("valid") << steady << QStringList() << 9.0;
-    // Two boots: the second drawn a second after the first; a boot is no loss.
-    QTest::newRow("joined") << steady + steady << QStringList() << 19.0;
+    // Two boots: the second drawn from where the first ends; a boot is no loss.
+    QTest::newRow("joined") << steady + steady << QStringList() << 18.0;
     QTest::newRow("doubled format") << [] {
         DataFlashWriter w;
         w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
@@ -1004,6 +1006,35 @@ void TestLogWindow::markerTextsOfFirmware()
     QCOMPARE(modes.size(), 1);
     // The first line names the mode; a reason may follow.
     QCOMPARE(modes.first()->text().trimmed().section(QLatin1Char('\n'), 0, 0), shown);
+}
+
+// A copter's log and then a plane's in one file: each boot's modes are
+// named by its own firmware.
+void TestLogWindow::modesOfEachBoot()
+{
+    QByteArray bytes;
+    for (const char *banner : {"ArduCopter V4.5.1 (abcdef12)", "ArduPlane V4.2.3 (12345678)"}) {
+        DataFlashWriter w;
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+        w.fmt(40, "VAL", "Qf", "TimeUS,V");
+        w.fmt(41, "MODE", "QMBB", "TimeUS,Mode,ModeNum,Rsn");
+        w.fmt(44, "MSG", "QZ", "TimeUS,Message");
+        w.data(44, "QZ", {micros(0), QByteArray(banner)});
+        for (int i = 0; i < 4; ++i)
+            w.data(40, "Qf", {micros(i), float(i)});
+        w.data(41, "QMBB", {micros(2), 5, 5, 1});
+        bytes += w.bytes;
+    }
+    const QString path = writeLog(dir, QStringLiteral("copter-then-plane.bin"), bytes);
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(window->bootSeparators().size(), 1);
+    QStringList shown;
+    for (QCPItemText *mode : textItems(window->plotWidget(), QStringLiteral("MODE")))
+        shown << mode->text().trimmed().section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(shown, (QStringList{VehicleModes::name(VehicleModes::Kind::Copter, 5),
+                                 VehicleModes::name(VehicleModes::Kind::Plane, 5)}));
+    QVERIFY(shown.first() != shown.last());
 }
 
 void TestLogWindow::markerTexts()

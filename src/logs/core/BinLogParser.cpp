@@ -343,11 +343,19 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
         return;
     }
     if (slot.known) {
-        qDebug() << "BinLogParser::storeDescriptor(): m_typeToDescriptorMap already contains descriptor with ID "
-                 << descriptor.id << " ignoring the new one";
-        status.addFormatError(messageCount, descriptor.name
-                                                + QStringLiteral(" format data: Doubled entry found. Using the first one."));
-        return;
+        // A later format record of an id holds for the rows after it: a
+        // firmware change between boots lays its types out anew, and a
+        // format record whose type byte was damaged lends another type's id
+        // until that type's own record comes. Rows already read keep the
+        // format they were read by; none is read as another type's.
+        if (descriptor.id == fmtTypeId)
+            return; // format records are read by their fixed layout whatever a record says
+        qDebug() << "BinLogParser::storeDescriptor(): type" << descriptor.id << "was" << slot.descriptor.name
+                 << "and is now" << descriptor.name;
+        flushPending(slot.descriptor.name);
+        flushPending(descriptor.name);
+        noteFormatChanged();
+        slot = TypeSlot();
     }
     slot.known = true;
     describedThisBoot.insert(descriptor.id);
@@ -551,10 +559,12 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
     PacketPlan &plan = slot.plan;
     const binDescriptor &d = slot.descriptor;
     // Unit records fill the store's tables rather than rows, and parameters
-    // are read for the vehicle class until it is known.
+    // are read for the vehicle class until it is known; the firmware's name
+    // is read again once a new log's header came (its boot may be another
+    // vehicle's).
     if (!directRecords || !plan.direct || d.id == unitTypeId || d.id == multTypeId
         || d.id == fmtuTypeId || (slot.isParm && !kindDecided())
-        || (slot.namesFirmware && !firmwareNamed))
+        || (slot.namesFirmware && (!firmwareNamed || restartPending)))
         return false;
     if (plan.storeGeneration != storage->formatGeneration()) {
         QStringList rowLabels;

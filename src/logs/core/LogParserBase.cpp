@@ -277,6 +277,12 @@ void LogParserBase::noteLogStartsAgain()
     restartPending = true;
 }
 
+void LogParserBase::noteFormatChanged()
+{
+    if (restartPending)
+        formatsChanged = true;
+}
+
 void LogParserBase::flushPending(const QString &type)
 {
     if (!type.isEmpty()
@@ -291,8 +297,9 @@ void LogParserBase::drainPending(bool all)
         PendingRow &front = pending.front();
         Verdict verdict = Verdict::Timed;
         if (front.hasClock) {
-            if (restartPending && hasTrustedTime && front.raw < maxTimeStamp) {
-                // After a new log's header the clock going back at all is a boot.
+            if (restartPending && hasTrustedTime && (front.raw < maxTimeStamp || formatsChanged)) {
+                // After a new log's header the clock going back at all is a
+                // boot, and so are formats laid out anew.
                 verdict = Verdict::NewBoot;
             } else if (restartPending || !continuesClock(front.raw, *front.lastOfType)) {
                 if (!all && pending.size() <= size_t(kJudgeWindow))
@@ -300,6 +307,7 @@ void LogParserBase::drainPending(bool all)
                 verdict = judgeFront();
             }
             restartPending = false;
+            formatsChanged = false;
         }
         PendingRow row = std::move(pending.front());
         pending.pop_front();
@@ -388,7 +396,11 @@ void LogParserBase::startBoot()
         it.value() = 0;
     hasTrustedTime = false;
     maxTimeStamp = 0;
-    storage->beginPart(quint64(kGapSeconds * timeDivider));
+    // The new boot names its own firmware; until it does, it is taken for
+    // the vehicle of the boot before.
+    firmwareNamed = false;
+    kindFromNames = false;
+    storage->beginPart();
 }
 
 void LogParserBase::storePending(PendingRow &row, Verdict verdict)
@@ -468,6 +480,7 @@ void LogParserBase::noteFirmware(const LogFieldList &values, const QString &type
     firmwareNamed = true;
     vehicleType = VehicleModes::mavTypeOf(kind);
     status.setVehicleType(vehicleType);
+    storage->setPartVehicleType(vehicleType);
 }
 
 void LogParserBase::guessVehicleType(const LogFieldList &values)
@@ -521,6 +534,8 @@ void LogParserBase::guessVehicleType(const LogFieldList &values)
     } else if (vehicleType == 0 && copterOrSub.contains(name)) {
         vehicleType = VehicleModes::mavTypeOf(VehicleModes::Kind::Copter);
     }
-    if (vehicleType != 0)
+    if (vehicleType != 0) {
         status.setVehicleType(vehicleType);
+        storage->setPartVehicleType(vehicleType);
+    }
 }

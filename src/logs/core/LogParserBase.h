@@ -78,6 +78,10 @@ protected:
     // A format record of a known type came again after rows: a new log's
     // header in the same file. When the clock then goes back, a boot begins.
     void noteLogStartsAgain();
+    // A format of the log changed after its header began again: the rows
+    // that follow are another firmware's, a boot of their own whatever
+    // their clock says (a copter log and then a plane log in one file).
+    void noteFormatChanged();
 
     // Stamps this far ahead of the clock are taken at once (rows of a busy
     // log are milliseconds apart); rows written a little after their stamp
@@ -91,8 +95,6 @@ protected:
     static constexpr int kJudgeWindow = 256;
     // Rows of the same type after it that judge a stamp as well.
     static constexpr int kTypeWindow = 8;
-    // The least room between two boots on the time axis.
-    static constexpr double kGapSeconds = 1.0;
 
     // The vehicle as the firmware names itself: the banner of a MSG record
     // ("ArduSub V4.1.0 (...)") or the build type of VER. It outranks the
@@ -123,6 +125,7 @@ protected:
     quint64 maxTimeStamp = 0;
     bool hasTrustedTime = false;
     bool restartPending = false;
+    bool formatsChanged = false; // since the header began again
 
 private:
     struct PendingRow

@@ -44,6 +44,7 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
     entry.format = format;
     entry.labels = labels;
     entry.timeFieldIndex = timeFieldIndex;
+    const QStringList formerLabels = m_formats.value(typeName).labels;
     m_formats.insert(typeName, entry);
     m_formatOrder.append(typeName);
     const auto tableIt = m_tableByName.constFind(typeName);
@@ -52,10 +53,29 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
         m_tables.push_back(std::make_unique<RecordTable>(typeName, format, labels.size(), timeFieldIndex));
         m_tables.back()->setParts(&m_parts);
     } else {
-        m_tables[size_t(tableIt.value())]->adoptFormat(format, labels.size(), timeFieldIndex);
+        m_tables[size_t(tableIt.value())]->adoptFormat(format, labels.size(), timeFieldIndex,
+                                                       fieldPlaces(formerLabels, labels, timeFieldIndex));
     }
     ++m_formatGeneration;
     return true;
+}
+
+QVector<int> LogdataStorage::fieldPlaces(const QStringList &former, const QStringList &labels, int timeFieldIndex)
+{
+    // Each field of the new layout from the field of the same name; the
+    // clock from the former clock whatever its name (TimeMS became TimeUS).
+    QVector<int> places(labels.size(), -1);
+    for (int i = 0; i < labels.size(); ++i)
+        places[i] = former.indexOf(labels.at(i));
+    if (timeFieldIndex >= 0 && timeFieldIndex < labels.size() && places.at(timeFieldIndex) < 0) {
+        for (const auto &name : {QStringLiteral("TimeUS"), QStringLiteral("TimeMS"), QStringLiteral("time_boot_ms")}) {
+            if (former.contains(name)) {
+                places[timeFieldIndex] = former.indexOf(name);
+                break;
+            }
+        }
+    }
+    return places;
 }
 
 bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldList &values, bool timed)
@@ -112,17 +132,15 @@ quint64 LogdataStorage::axisTime(quint64 raw, bool timed)
     if (!timed)
         return m_lastArrivalTime; // in its place among the rows, never drawn
     if (m_shiftPending) {
-        // The new boot's first drawn row: it follows the last boot's end.
-        const quint64 end = m_maxTime;
-        const quint64 span = m_minTime <= m_maxTime ? m_maxTime - m_minTime : 0;
-        const quint64 start = end + std::max(m_partGap, span / 50);
+        // The new boot's first drawn row: it stands at the last boot's end.
+        const quint64 start = m_maxTime;
         m_parts.back().shift = start > raw ? start - raw : 0;
         m_shiftPending = false;
     }
     return raw + m_parts.back().shift;
 }
 
-void LogdataStorage::beginPart(quint64 gap)
+void LogdataStorage::beginPart()
 {
     if (m_rowsCountedOnly)
         return;
@@ -132,13 +150,20 @@ void LogdataStorage::beginPart(quint64 gap)
     } else {
         PartShift part;
         part.firstGlobalRow = quint32(m_rowTable.rowCount());
+        part.vehicleType = m_parts.back().vehicleType;
         m_parts.push_back(part);
         m_partRanges.push_back(PartRange());
     }
-    m_partGap = gap;
     m_shiftPending = true;
     for (const auto &table : m_tables)
         table->setParts(&m_parts);
+}
+
+qint32 LogdataStorage::partVehicleType(int globalRow) const
+{
+    auto part = std::upper_bound(m_parts.cbegin(), m_parts.cend(), quint32(std::max(0, globalRow)),
+                                 [](quint32 at, const PartShift &p) { return at < p.firstGlobalRow; });
+    return part == m_parts.cbegin() ? m_parts.front().vehicleType : (part - 1)->vehicleType;
 }
 
 QVector<double> LogdataStorage::partSeparators() const

@@ -156,10 +156,18 @@ public:
     void appendRecord(int handle, const uchar *body, int bodyLength, quint64 time, bool timed = true);
 
     // The rows that follow belong to a new boot of the log: its clock starts
-    // again. On the time axis it follows the boot before with at least
-    // `gap` (in clock units) between them; its rows keep their own stamps.
-    void beginPart(quint64 gap);
+    // again. On the time axis its first drawn row stands where the boot
+    // before ends, so the axis spans the boots' own times and nothing else
+    // (the time between two boots is not in the log); its rows keep their
+    // own stamps.
+    void beginPart();
     int partCount() const { return int(m_parts.size()); }
+    // The vehicle type of the boot now being filled (a new boot starts with
+    // the one before's until its firmware names itself), and of the boot a
+    // stored row (global row, as in MessageBase::rowIndex) belongs to, so
+    // that a log of a copter and then a plane names each boot's modes.
+    void setPartVehicleType(qint32 type) { m_parts.back().vehicleType = type; }
+    qint32 partVehicleType(int globalRow) const;
     // Where one boot ends and the next begins on the time axis, in seconds
     // (offsets included): one per boot after the first.
     QVector<double> partSeparators() const;
@@ -171,6 +179,9 @@ public:
     qint64 heldBytes() const;
 
 private:
+    // For each label of a type's new format, where its field sat in the
+    // former one (-1: the former rows have no such field).
+    static QVector<int> fieldPlaces(const QStringList &former, const QStringList &labels, int timeFieldIndex);
     QString labelWithUnit(int fieldIndex, const formatEntry &format) const;
     // Position of the instance field ('#' unit) of a type, or -1.
     int instanceFieldIndex(const formatEntry &format) const;
@@ -236,5 +247,4 @@ private:
         QVector<double> y;
     };
     QHash<QString, Series> m_preparedSeries;
-    quint64 m_partGap = 0;
 };

@@ -52,20 +52,41 @@ bool RecordTable::sameLayout(const QString &format, int fieldCount, int timeFiel
     return format == m_format && fieldCount == m_fieldCount && timeFieldIndex == m_clockField;
 }
 
-void RecordTable::adoptFormat(const QString &format, int fieldCount, int timeFieldIndex)
+void RecordTable::adoptFormat(const QString &format, int fieldCount, int timeFieldIndex, const QVector<int> &places)
 {
-    if (sameLayout(format, fieldCount, timeFieldIndex))
+    bool samePlaces = places.size() == fieldCount;
+    for (int i = 0; i < places.size() && samePlaces; ++i)
+        samePlaces = places.at(i) == i;
+    if (sameLayout(format, fieldCount, timeFieldIndex) && (samePlaces || rowCount() == 0))
         return;
-    if (rowCount() > 0 && !m_variantRows)
-        toVariantRows();
+    if (rowCount() > 0) {
+        if (!m_variantRows) {
+            toVariantRows(places);
+        } else if (!samePlaces) {
+            for (QVector<QVariant> &row : m_rows) {
+                QVector<QVariant> moved(places.size());
+                for (int i = 0; i < places.size(); ++i)
+                    moved[i] = row.value(places.at(i));
+                row = moved;
+            }
+        }
+    }
     buildLayout(format, fieldCount, timeFieldIndex);
 }
 
-void RecordTable::toVariantRows()
+void RecordTable::toVariantRows(const QVector<int> &places)
 {
     m_rows.reserve(rowCount());
-    for (int row = 0; row < rowCount(); ++row)
-        m_rows.append(values(row));
+    for (int row = 0; row < rowCount(); ++row) {
+        if (places.isEmpty()) {
+            m_rows.append(values(row));
+            continue;
+        }
+        QVector<QVariant> moved(places.size());
+        for (int i = 0; i < places.size(); ++i)
+            moved[i] = places.at(i) < 0 ? QVariant() : value(row, places.at(i));
+        m_rows.append(moved);
+    }
     m_variantRows = true;
     m_records.reset();
 }

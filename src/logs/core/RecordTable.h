@@ -31,6 +31,7 @@ struct PartShift
 {
     quint32 firstGlobalRow = 0;
     quint64 shift = 0;
+    qint32 vehicleType = 0; // as the boot's own firmware names it (MAV_TYPE), 0 unknown
 };
 
 class RecordTable
@@ -42,8 +43,10 @@ public:
     int rowCount() const { return int(m_clocks.rowCount()); }
 
     // The layout follows a format registered again under the same name; rows
-    // already stored under a different layout become variant rows first.
-    void adoptFormat(const QString &format, int fieldCount, int timeFieldIndex);
+    // already stored under a different layout become variant rows first,
+    // their fields moved to the new places (`places`: for each new field its
+    // index in the former layout, -1 for none, which reads empty).
+    void adoptFormat(const QString &format, int fieldCount, int timeFieldIndex, const QVector<int> &places);
     // Packets can be stored as they are: the format is one record layout.
     bool hasRecordLayout() const { return m_layoutValid; }
 
@@ -105,7 +108,7 @@ private:
 
     void buildLayout(const QString &format, int fieldCount, int timeFieldIndex);
     bool sameLayout(const QString &format, int fieldCount, int timeFieldIndex) const;
-    void toVariantRows();
+    void toVariantRows(const QVector<int> &places = QVector<int>());
     void appendClock(quint64 time, quint32 globalRow);
     const uchar *record(int row) const { return m_records->row(quint64(row)); }
     QVector<QVariant> decodePacket(const uchar *body, int bodyLength, bool clockInBody, quint64 time) const;

@@ -13,6 +13,47 @@ const size_t firstChunkBytes = size_t(4) << 10;
 const size_t hugePageBytes = size_t(2) << 20;
 }
 
+// The big chunks are mapped from the kernel and unmapped when released: a
+// log of a gigabyte gives its memory back to the system when its window
+// closes. Chunks taken from the allocator would stay with the process (the
+// allocator keeps what a parser thread freed in that thread's arena).
+uchar *RowChunks::allocateSteady(size_t bytes)
+{
+#if defined(Q_OS_LINUX)
+    // Twice the size, then what lies outside the aligned middle is unmapped.
+    const size_t span = bytes + hugePageBytes;
+    void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<quintptr>(mapped);
+    const quintptr aligned = (start + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    const size_t tail = start + span - (aligned + bytes);
+    if (tail > 0)
+        munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+    auto *data = reinterpret_cast<uchar *>(aligned);
+#if defined(MADV_HUGEPAGE)
+    // Only a hint: where the kernel has no huge page to give, pages stay small.
+    madvise(data, bytes, MADV_HUGEPAGE);
+#endif
+    return data;
+#else
+    return static_cast<uchar *>(std::aligned_alloc(hugePageBytes, bytes));
+#endif
+}
+
+void RowChunks::freeSteady(uchar *data, size_t bytes)
+{
+#if defined(Q_OS_LINUX)
+    if (data)
+        munmap(data, bytes);
+#else
+    Q_UNUSED(bytes)
+    std::free(data);
+#endif
+}
+
 RowChunks::RowChunks(int rowBytes) : m_rowBytes(std::max(rowBytes, 1)) {}
 
 RowChunks::~RowChunks()
@@ -33,15 +74,11 @@ void RowChunks::addChunk()
     const size_t bytes = size_t(rows) * rowBytes;
     const bool steady = budget == hugePageBytes;
 
-    Chunk chunk{nullptr, m_rowCount, rows, steady};
+    Chunk chunk{nullptr, m_rowCount, rows, steady, 0};
     if (steady) {
         const size_t allocated = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
-        chunk.data = static_cast<uchar *>(std::aligned_alloc(hugePageBytes, allocated));
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        // Only a hint: where the kernel has no huge page to give, pages stay small.
-        if (chunk.data)
-            madvise(chunk.data, allocated, MADV_HUGEPAGE);
-#endif
+        chunk.data = allocateSteady(allocated);
+        chunk.bytes = allocated;
         m_heldBytes += allocated;
     } else {
         chunk.data = static_cast<uchar *>(std::malloc(bytes));
@@ -68,8 +105,12 @@ void RowChunks::dropLastRow()
 
 void RowChunks::release()
 {
-    for (const Chunk &chunk : m_chunks)
-        std::free(chunk.data);
+    for (const Chunk &chunk : m_chunks) {
+        if (chunk.aligned)
+            freeSteady(chunk.data, chunk.bytes);
+        else
+            std::free(chunk.data);
+    }
     std::vector<Chunk>().swap(m_chunks);
     m_rowCount = 0;
     m_next = nullptr;

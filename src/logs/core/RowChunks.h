@@ -63,9 +63,12 @@ private:
         quint64 firstRow;
         quint64 rows;
         bool aligned;
+        size_t bytes; // of an aligned chunk
     };
 
     void addChunk();
+    static uchar *allocateSteady(size_t bytes);
+    static void freeSteady(uchar *data, size_t bytes);
 
     int m_rowBytes = 0;
     quint64 m_rowCount = 0;
