@@ -127,6 +127,18 @@ int rowsOfTypeInTable(QAbstractItemModel *model, const QString &type)
     return n;
 }
 
+// The window on the operator's smaller screen, laid out and drawn: the
+// marker heights have room there, and none has to give way to another.
+bool atOperatorSize(LogAnalysis &window)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.setGeometry(QRect(0, 0, 1366, 768));
+    if (!QTest::qWaitFor([&window] { return window.width() == 1366 && window.height() == 768; }))
+        return false;
+    window.plotWidget()->replot();
+    return true;
+}
+
 } // namespace
 
 class TestLogWindow : public QObject
@@ -885,6 +897,7 @@ void TestLogWindow::markerHeights()
     const QString path = writeLog(dir, QStringLiteral("modes.bin"), modeLog(13));
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
+    QVERIFY(atOperatorSize(*window));
     QCOMPARE(window->messages().size(), 13);
     const QList<double> heights = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1};
     auto check = [&](bool timeAxis) {
@@ -1020,6 +1033,7 @@ void TestLogWindow::markerTexts()
     const QString path = writeLog(dir, QStringLiteral("texts%1.bin").arg(vehicle), w.bytes);
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
+    QVERIFY(atOperatorSize(*window));
     QCOMPARE(window->logVehicleType(), vehicle);
     const QList<QCPItemText *> modes = textItems(window->plotWidget(), QStringLiteral("MODE"));
     QCOMPARE(modes.size(), 2);
