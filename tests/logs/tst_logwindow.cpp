@@ -150,6 +150,8 @@ private slots:
     void slotsAsListed();
     void titleAndLabel_data();
     void titleAndLabel();
+    void titleFitsItsRoom_data();
+    void titleFitsItsRoom();
     void progressWhileParsing();
     void warningBoxThenData();
     void lossSaidInWords_data();
@@ -240,6 +242,40 @@ void TestLogWindow::titleAndLabel_data()
     QTest::addColumn<bool>("withFolder");
     QTest::newRow("full path") << true;
     QTest::newRow("name without a folder") << false;
+}
+
+void TestLogWindow::titleFitsItsRoom_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("addition");
+    QTest::addColumn<int>("width");
+    QTest::newRow("room for all") << "fwchange1.bin" << " (2 boots in this log)" << 600;
+    QTest::newRow("a long name, two boots") << "2024-05-06 flight of the survey drone over the quarry.bin"
+                                            << " (2 boots in this log)" << 300;
+    QTest::newRow("a long name, one boot") << "2024-05-06 flight of the survey drone over the quarry.bin" << ""
+                                           << 150;
+}
+
+// The title bar's file title keeps its end whole (how many boots), a name
+// too long for the rest losing its middle, and never needs more than its room.
+void TestLogWindow::titleFitsItsRoom()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, addition);
+    QFETCH(int, width);
+    const QFontMetrics metrics(QApplication::font());
+    const QString whole = QStringLiteral("- ") + name + addition;
+    const QString shown = LogAnalysis::fittedFileTitle(metrics, name, addition, width);
+    QVERIFY2(shown.endsWith(addition), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("- ")), qPrintable(shown));
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    if (metrics.horizontalAdvance(whole) <= width) {
+        QCOMPARE(shown, whole);
+    } else {
+        // Its start and its end, its middle given way.
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.contains(name.left(2)), qPrintable(shown));
+    }
 }
 
 void TestLogWindow::titleAndLabel()
