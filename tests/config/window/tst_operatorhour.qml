@@ -506,8 +506,15 @@ TestCase {
     }
 
     // Connecting from "Download Log File" brings the operator back to the
-    // log list on the same page: no fly view, no greeting in front of it.
-    function test_connectFromDownloadLogFile() {
+    // log list on the same page: no fly view, no greeting in front of it;
+    // connected by the station, or by the operator's own Connect in the
+    // connection dialog.
+    function test_connectFromDownloadLogFile_data() {
+        return [{ tag: "connected by the station", byDialog: false },
+                { tag: "the dialog's Connect", byDialog: true }]
+    }
+
+    function test_connectFromDownloadLogFile(data) {
         window = makeWindow()
         tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
         pause()
@@ -523,7 +530,18 @@ TestCase {
         var port = findChild(window, "mainWindowSerialPort")
         tryCompare(port, "opened", true)
         bench.setNextLogs(3)
-        verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        if (data.byDialog) {
+            var vehiclePort = bench.listenWithParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]])
+            verify(vehiclePort > 0)
+            port.chooseKind(1)
+            findChild(port, "kindSelector").currentIndex = 1
+            findChild(port, "mainTcpsettingsRect").text = "127.0.0.1"
+            findChild(port, "portTextRect").text = String(vehiclePort)
+            pause()
+            mouseClick(findChild(port, "connectButton"))
+        } else {
+            verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        }
         answer("portConnectedMessage")
         var list = findChild(page, "binfilesMessageBox")
         tryCompare(list, "opened", true)
