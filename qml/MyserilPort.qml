@@ -25,8 +25,9 @@ import WriteEffectsLib 1.0
 
 // The connection dialog: the link kind and its settings, Connect and
 // Disconnect, the progress of the parameter download and the messages of a
-// connection. The steps after a confirmed connection (FRAM flash, fly view,
-// tracking file, sensor list) call their own subsystems.
+// connection. The steps after a confirmed connection (FRAM flash, tracking
+// file, sensor list) call their own subsystems; the operator stays on the
+// page they are on.
 Popup {
     id: mainWindowSerialPort
     objectName: "mainWindowSerialPort"
@@ -42,8 +43,6 @@ Popup {
     property var greetedVehicles: ({})
     // The "established" box of the current connection was shown.
     property bool connectedShown: false
-    // The open link's first vehicle was taken to the fly view.
-    property bool flyviewGreeted: false
     property int nextScreen: 0
     // A page that asked for the connection to do one thing (the log list)
     // carries on with it once the connection is confirmed: the station
@@ -362,13 +361,9 @@ Popup {
                 framDialog.open()
             return false
         }
-        // The fly view greets a link the operator opened, once: a vehicle
-        // that restarts on it (asked or not) leaves the operator where they
-        // are. A page that asked for the link carries on instead.
-        if (resume === null && typeof mainWindowWithStackView !== "undefined" && !flyviewGreeted
-                && mainWindowWithStackView.getCurrentViewName() !== "Flyview")
-            mainWindowWithStackView.navBar.handAction("Flyview")
-        flyviewGreeted = true
+        // The operator stays on the page they are on (a dialog open over it
+        // stays too): the Ok of "established" only closes its box. A page
+        // that asked for the link carries on below.
         if (NetConnectivity.checkConnectivity())
             GCSLogs.downloadTrackingFile()
         AllSensorListModel.addDroneSensorParamIntoList()
@@ -1030,10 +1025,6 @@ Popup {
 
     Connections {
         target: MySerialPort
-        function onConnectionPropertyChanged() {
-            if (!MySerialPort.isSerialPortOpen())
-                mainWindowSerialPort.flyviewGreeted = false
-        }
         function onShowMessageBoxToConnectSerialPort() {
             // A new connection: its boxes show once each, after the download.
             mainWindowSerialPort.connectedShown = false

@@ -103,6 +103,13 @@ Popup {
         busy = false
         outcome = linkEndWords()
     }
+    // A vehicle begins on the link again (the silent one back, or a new
+    // link): the end the line reported is over, and the line goes with it.
+    // A failure of the download itself (a stall, a file) stays said.
+    LinkLifetime.onBegan: {
+        if (outcome === text("logDownloadVehicleSilent") || outcome === text("logDownloadLinkClosed"))
+            outcome = ""
+    }
 
     function stopDownload() {
         cancelButtonClickSignal()

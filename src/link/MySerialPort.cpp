@@ -1369,7 +1369,12 @@ void MySerialPort::actOn(Vehicle::Heard heard)
 
 void MySerialPort::resumeIfReturned()
 {
-    if (!m_return.kept() || !m_vehicle.confirmed())
+    // Frames of the vehicle can come before its heartbeat (its stream, the
+    // answers to questions asked before the silence): they say who it is,
+    // but it has not begun again on the link yet, and whatever followed its
+    // return now would belong to no link and reach nothing. Its heartbeat
+    // begins it anew and the identity it answers then decides.
+    if (!m_return.kept() || !m_vehicle.confirmed() || !m_vehicle.heard())
         return;
     switch (m_return.judge(m_vehicle.uid(), m_vehicle.bootMsNow())) {
     case VehicleReturn::Verdict::Undecided:

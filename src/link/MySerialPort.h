@@ -472,7 +472,10 @@ signals:
     // A reboot the vehicle accepted did not show within its bound.
     void rebootNotSeen();
     // The vehicle whose telemetry stopped came back, the same and not
-    // restarted: its home stands again and its flight goes on.
+    // restarted: its home stands again and its flight goes on. Said only
+    // once it began anew on the link (its heartbeat) and answered who it is
+    // there: what follows it (a question asked again, its log list) is tied
+    // to the link as it is then, and can reach it.
     void vehicleResumed();
     // The vehicle heard after that silence proved to be another one, or the
     // same one restarted: nothing asked of the one before goes on.

@@ -99,6 +99,8 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plot, &QCustomPlot::customContextMenuRequested, this, &LogAnalysis::contextMenuRequest);
     connect(plot, &QCustomPlot::beforeReplot, this, &LogAnalysis::keepMarkerLabelsInside);
+    // The file's title follows the bar's width.
+    ui.navBar->installEventFilter(this);
     plot->replot(QCustomPlot::rpQueuedReplot);
 
     connect(ui.backBtnClose, &QPushButton::clicked, this, &LogAnalysis::LogViewClose);
@@ -230,7 +232,7 @@ void LogAnalysis::loadLog(QString fileName)
     // A blank on each side of the hyphen: a name such as "a b.bin" would
     // otherwise read as an option ("-a").
     setWindowTitle(tr("Log Analyzer - %1").arg(shortName));
-    ui.selectedFileLable->setText(QStringLiteral("- ") + shortName);
+    showFileTitle(shortName);
 
     store = QSharedPointer<LogdataStorage>(new LogdataStorage());
     if (parser) {
@@ -287,6 +289,8 @@ void LogAnalysis::forgetLoadedLog()
     markerRow = 0;
     markerLines = 1;
     markerLabels.clear();
+    markerArrows.clear();
+    markerHomes.clear();
     {
         const QSignalBlocker quiet(ui.filterSelectTreeWidget);
         ui.filterSelectTreeWidget->clear();
@@ -387,9 +391,8 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     }
     // A log of several boots says so beside its name.
     const QString shortName = logFileName.mid(logFileName.lastIndexOf(QLatin1Char('/')) + 1);
-    ui.selectedFileLable->setText(status.bootCount() > 1
-                                      ? tr("- %1 (%2 boots in this log)").arg(shortName).arg(status.bootCount())
-                                      : QStringLiteral("- ") + shortName);
+    showFileTitle(shortName, status.bootCount() > 1 ? tr(" (%1 boots in this log)").arg(status.bootCount())
+                                                    : QString());
 
     // Only a loss is worth the operator's click: a log whose every row was
     // read (joined logs, a repeated format record) opens without a box.
@@ -521,7 +524,8 @@ void LogAnalysis::setupTimeAxis()
         xMax = qint64(store->endSeconds());
         x->setNumberPrecision(2);
         x->setLabel(tr("Time"));
-        QSharedPointer<QCPAxisTickerDateTime> ticker(new LogTimeTicker);
+        QSharedPointer<LogTimeTicker> ticker(new LogTimeTicker);
+        ticker->setRoom([x] { return double(x->axisRect()->width()); }, x->tickLabelFont());
         ticker->setTickOrigin(double(clockOffset));
         ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
         ticker->setTimeZone(QTimeZone::utc());
@@ -699,6 +703,8 @@ void LogAnalysis::indexTypeCheckBoxClicked(bool timeAxisOn)
     markerRow = 0;
     markerLines = 1;
     markerLabels.clear();
+    markerArrows.clear();
+    markerHomes.clear();
     plotMessageMarkers();
 
     ui.dataSelectionScreen->enableItems(taken);
@@ -928,6 +934,8 @@ void LogAnalysis::showRangeValuesTooltip()
 
 bool LogAnalysis::eventFilter(QObject *object, QEvent *event)
 {
+    if (object == ui.navBar && event->type() == QEvent::Resize)
+        fitFileTitle();
     if (plot && object == plot->window()) {
         if (event->type() == QEvent::WindowDeactivate) {
             if (rangeLabel)
@@ -1177,27 +1185,123 @@ void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor co
     arrow->end->setCoords(x, 0);
     arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
     arrow->setTail(QCPLineEnding(QCPLineEnding::esNone, 8, 10));
+    markerArrows.append(arrow);
+    markerHomes.append(markerRow);
 }
 
 void LogAnalysis::keepMarkerLabelsInside()
 {
-    if (markerLabels.isEmpty())
+    // Only a plot laid out on screen has pixels to keep apart.
+    if (markerLabels.isEmpty() || !markerAxis || !plot->isVisible())
         return;
     const QRect frame = plot->axisRect(0)->rect();
-    for (const QPointer<QCPItemText> &label : qAsConst(markerLabels)) {
+    QCPAxis *time = timeAxis();
+    // The plot's other texts (the boot lines' names) stand where they are:
+    // markers keep off them.
+    QVector<QRectF> fixed;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        auto *text = qobject_cast<QCPItemText *>(plot->item(i));
+        if (text && text->visible() && text->layer()->visible()
+            && std::find(markerLabels.cbegin(), markerLabels.cend(), text) == markerLabels.cend())
+            fixed << QRectF(text->topLeft->pixelPosition(), text->bottomRight->pixelPosition()).normalized();
+    }
+    // Labels in sight, as placed so far (in the order of their times): a
+    // label that would cover one of them takes another height. Labels close
+    // in time are close on the list, so only the last ones are looked at.
+    constexpr int kNeighbours = 64;
+    QVector<QRectF> placed;
+    for (int i = 0; i < markerLabels.size(); ++i) {
+        QCPItemText *label = markerLabels.at(i);
         if (!label)
             continue;
-        const QPointF at = label->position->pixelPosition();
+        const double key = label->position->key();
+        const int home = i < markerHomes.size() ? markerHomes.at(i) : int(label->position->value());
         const QRect text = QFontMetrics(label->font()).boundingRect(QRect(), Qt::TextDontClip, label->text());
         const double width = text.width() + label->padding().left() + label->padding().right();
         const double height = text.height() + label->padding().top() + label->padding().bottom();
-        const bool pastRight = at.x() + width > frame.right() && at.x() - width >= frame.left();
-        // A label of two lines on one of the top heights would stand above
-        // the frame: it hangs below its height instead.
-        const bool pastTop = at.y() - height < frame.top() && at.y() + height <= frame.bottom();
-        label->setPositionAlignment((pastRight ? Qt::AlignRight : Qt::AlignLeft)
-                                    | (pastTop ? Qt::AlignTop : Qt::AlignBottom));
+        const double x = time->coordToPixel(key);
+        // Where the label stands at a height, and how it hangs there: past
+        // the right edge it ends at its arrow; a label of two lines on one
+        // of the top heights would stand above the frame, so it hangs below
+        // its height instead.
+        const auto at = [&](int row, Qt::Alignment *align) {
+            const double y = markerAxis->coordToPixel(row);
+            const bool pastRight = x + width > frame.right() && x - width >= frame.left();
+            const bool pastTop = y - height < frame.top() && y + height <= frame.bottom();
+            *align = (pastRight ? Qt::AlignRight : Qt::AlignLeft) | (pastTop ? Qt::AlignTop : Qt::AlignBottom);
+            return QRectF(pastRight ? x - width : x, pastTop ? y : y - height, width, height);
+        };
+        Qt::Alignment align;
+        QRectF rect = at(home, &align);
+        int row = home;
+        const bool inSight = label->layer()->visible() && time->range().contains(key);
+        const auto free = [&](const QRectF &r) {
+            for (int k = std::max(0, int(placed.size()) - kNeighbours); k < placed.size(); ++k)
+                if (placed.at(k).intersects(r))
+                    return false;
+            for (const QRectF &other : qAsConst(fixed))
+                if (other.intersects(r))
+                    return false;
+            return true;
+        };
+        if (inSight && !free(rect)) {
+            // The next heights up, then the lower ones: the first free one.
+            for (int step = 1; step < markerHeights; ++step) {
+                const int candidate = (home - 1 + step) % markerHeights + 1;
+                Qt::Alignment candidateAlign;
+                const QRectF r = at(candidate, &candidateAlign);
+                if (free(r)) {
+                    row = candidate;
+                    rect = r;
+                    align = candidateAlign;
+                    break;
+                }
+            }
+        }
+        label->setPositionAlignment(align);
+        label->position->setCoords(key, row);
+        if (i < markerArrows.size() && markerArrows.at(i))
+            markerArrows.at(i)->start->setCoords(key, row);
+        if (inSight)
+            placed << rect;
     }
+}
+
+QString LogAnalysis::fittedFileTitle(const QFontMetrics &metrics, const QString &name, const QString &addition,
+                                     int width)
+{
+    const QString dash = QStringLiteral("- ");
+    const int room = width - metrics.horizontalAdvance(dash + addition);
+    return dash + metrics.elidedText(name, Qt::ElideMiddle, std::max(0, room)) + addition;
+}
+
+void LogAnalysis::showFileTitle(const QString &name, const QString &addition)
+{
+    fileTitleName = name;
+    fileTitleAddition = addition;
+    fitFileTitle();
+}
+
+void LogAnalysis::fitFileTitle()
+{
+    QLabel *label = ui.selectedFileLable;
+    const QString whole = QStringLiteral("- ") + fileTitleName + fileTitleAddition;
+    // Before the bar is laid out there is no room to fit to: the whole
+    // title, fitted once the bar has its width.
+    if (!ui.navBar->isVisible() || ui.navBar->width() <= label->x()) {
+        label->setText(whole);
+        label->setToolTip(QString());
+        return;
+    }
+    // From where the form puts it to the bar's right edge, a blank's room
+    // short of it.
+    const QFontMetrics metrics(label->font());
+    const int margin = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    const int width = std::max(0, ui.navBar->width() - label->x() - margin);
+    label->resize(width, std::max(label->height(), metrics.height()));
+    const QString shown = fittedFileTitle(metrics, fileTitleName, fileTitleAddition, width);
+    label->setText(shown);
+    label->setToolTip(shown == whole ? QString() : whole);
 }
 
 void LogAnalysis::modeCheckboxClicked(bool on)

@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -112,6 +113,12 @@ public:
     // The plot layer of the cursors (the marker layers carry the record type names).
     static const QString cursorLayer;
 
+    // The title bar's "- name addition" within `width` pixels: the addition
+    // (how many boots the log holds) is kept whole, and a name too long for
+    // the rest loses its middle.
+    static QString fittedFileTitle(const QFontMetrics &metrics, const QString &name, const QString &addition,
+                                   int width);
+
 public slots:
     void setTablePos(double x);
     void rangeCursorsMoving();
@@ -175,6 +182,10 @@ private:
     // to end at their arrow instead, and those that would rise above its top
     // to hang below their height, so that every label stays whole.
     void keepMarkerLabelsInside();
+    // The log's name in the title bar, with what it adds: the label reaches
+    // to the bar's right edge, the whole title is its tool tip.
+    void showFileTitle(const QString &name, const QString &addition = QString());
+    void fitFileTitle();
     void fillFilterList();
     void clearTableFilter();
     // The ticked types as the proxy's filter on the type column.
@@ -200,6 +211,8 @@ private:
     qint64 clockOffset = 0;
     QVector<double> bootLines;
     QString logFileName;
+    QString fileTitleName;
+    QString fileTitleAddition;
     qint64 clockEnd = 0;
     QLabel *rangeLabel = nullptr;
     Ui_LogAnalysis ui;
@@ -225,6 +238,9 @@ private:
     int markerRow = 0;
     int markerLines = 1; // lines of the marker placed last
     QVector<QPointer<QCPItemText>> markerLabels;
+    // Beside each label: its arrow, and the height it climbed to.
+    QVector<QPointer<QCPItemLine>> markerArrows;
+    QVector<int> markerHomes;
     int lastScrollValue = 0;
     double rangeDistance = 0.0;
     LogAnalysisCursor *tableCursor = nullptr;

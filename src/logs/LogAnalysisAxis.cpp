@@ -48,7 +48,28 @@ void LogTimeTicker::generate(const QCPRange &range, const QLocale &locale, QChar
     // The margin before a log that starts at its boot (time 0) is no other
     // day: a log of minutes reads in clock time alone.
     withDay = std::floor(std::max(0.0, range.lower) / secondsPerDay) != std::floor(range.upper / secondsPerDay);
-    QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+    const int wanted = tickCount();
+    const double pixels = room ? room() : 0.0;
+    const QFontMetrics metrics(labelFont);
+    const double gap = metrics.horizontalAdvance(QStringLiteral("00"));
+    for (int count = wanted;; --count) {
+        setTickCount(count);
+        QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        if (pixels <= 0 || count <= 1 || !tickLabels || ticks.size() < 2 || range.size() <= 0)
+            break;
+        int widest = 0;
+        for (const QString &text : qAsConst(*tickLabels))
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        if ((ticks.at(1) - ticks.at(0)) * pixels / range.size() >= widest + gap)
+            break;
+    }
+    setTickCount(wanted);
+}
+
+void LogTimeTicker::setRoom(std::function<double()> pixels, const QFont &font)
+{
+    room = std::move(pixels);
+    labelFont = font;
 }
 
 double LogTimeTicker::getTickStep(const QCPRange &range)

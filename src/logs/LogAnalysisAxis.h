@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <functional>
+
 // The value axis of one plotted field. While its line is selected the wheel
 // zooms this axis alone; otherwise the wheel goes on to the axis rect, which
 // zooms the time axis.
@@ -34,6 +36,11 @@ public:
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
                   QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override;
 
+    // The axis's length in pixels (read at each generation) and its label
+    // font: ticks are thinned until their labels stand apart by two digits'
+    // width, whatever the plot's width.
+    void setRoom(std::function<double()> pixels, const QFont &font);
+
 protected:
     // Records the step chosen: ticks less than a second apart carry the
     // tenths (or hundredths, thousandths) that tell them apart.
@@ -43,4 +50,6 @@ protected:
 private:
     bool withDay = false;
     int decimals = 0;
+    std::function<double()> room;
+    QFont labelFont;
 };

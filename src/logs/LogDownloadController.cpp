@@ -280,7 +280,8 @@ void LogDownloadController::requestMissingEntries()
         if (!m_model.get(i)->received())
             m_model.get(i)->setStatus(QStringLiteral("Error"));
     endListRequest(ListOutcome::Incomplete);
-    qWarning() << "Too many errors retreiving log list. Giving up.";
+    qWarning() << "Log list incomplete after" << kMaxListRetries << "asks again:" << m_ids.held().size() << "of"
+               << m_ids.count() << "logs described";
 }
 
 void LogDownloadController::endListRequest()
@@ -651,7 +652,7 @@ void LogDownloadController::requestMissingData()
         nextChunk();
     m_retries += 1;
     if (m_retries > m_timings.stallRetries) {
-        qWarning() << "Log download stalled: nothing new after" << m_timings.stallRetries << "requests. Giving up.";
+        qWarning() << "Log download stalled: nothing new after" << m_timings.stallRetries << "requests; the log failed";
         failTransfer(m_transfer->framesSinceProgress ? TransferFailure::NothingNew : TransferFailure::Stalled);
         return;
     }

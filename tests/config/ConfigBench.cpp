@@ -150,7 +150,26 @@ bool ConfigBench::connectToPx4With(const QVariantList &nameValuePairs)
     return startAndConnect(std::move(sim));
 }
 
+int ConfigBench::listenWithParams(const QVariantList &nameValuePairs)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setParameters(pairsToParams(nameValuePairs));
+    return startVehicle(std::move(sim)) ? int(m_vehicle->tcpPort()) : 0;
+}
+
 bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
+{
+    if (!startVehicle(std::move(sim)))
+        return false;
+    MySerialPort *link = MySerialPort::getInstance();
+    link->setInterFace(1);
+    link->setHostAddr(QStringLiteral("127.0.0.1"));
+    link->setHostPort(m_vehicle->tcpPort());
+    link->openSerialPort();
+    return true;
+}
+
+bool ConfigBench::startVehicle(std::unique_ptr<SimVehicle> sim)
 {
     disconnectVehicle();
     sim->setParamPacing(20, 2);
@@ -207,11 +226,6 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
     sim->startHeartbeats(1000);
     m_vehicle = std::move(sim);
     m_downloads = 0;
-    MySerialPort *link = MySerialPort::getInstance();
-    link->setInterFace(1);
-    link->setHostAddr(QStringLiteral("127.0.0.1"));
-    link->setHostPort(m_vehicle->tcpPort());
-    link->openSerialPort();
     return true;
 }
 

@@ -37,6 +37,9 @@ public:
     // TCP. False when the vehicle could not start.
     Q_INVOKABLE bool connectToFile(const QString &fileName);
     Q_INVOKABLE bool connectToParams(const QVariantList &nameValuePairs);
+    // That vehicle listening on TCP, for the operator to connect to: its
+    // port (0 when it could not start).
+    Q_INVOKABLE int listenWithParams(const QVariantList &nameValuePairs);
     // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
     Q_INVOKABLE bool connectToPx4();
     // The PX4 vehicle with these parameters besides its own ([name, value]
@@ -197,6 +200,7 @@ public slots:
 
 private:
     bool startAndConnect(std::unique_ptr<SimVehicle> sim);
+    bool startVehicle(std::unique_ptr<SimVehicle> sim);
 
     QTemporaryDir m_workDir;
     std::unique_ptr<SimVehicle> m_vehicle;

@@ -27,8 +27,10 @@ export TZ=UTC
 listed="$("$tool" --tcp "127.0.0.1:$port" --mask 77)"
 expected=$'1 1 100 2024-05-06 07:08:09\n2 2 50000 2024-05-06 07:08:09'
 [ "$listed" = "$expected" ] || { echo "listed: $listed"; exit 1; }
-path="$("$tool" --tcp "127.0.0.1:$port" --mask 77 --download 2 --to "$work/out")"
+path="$("$tool" --tcp "127.0.0.1:$port" --mask 77 --download 2 --to "$work/out" 2>"$work/download-err.txt")"
 [ "$path" = "$work/out/2_LogFile.bin" ] || { echo "path: $path"; exit 1; }
+# A download that succeeded says only that: nothing of a failure on the way.
+[ ! -s "$work/download-err.txt" ] || { echo "a success said:"; cat "$work/download-err.txt"; exit 1; }
 cmp "$work/logs/b.bin" "$work/out/2_LogFile.bin"
 if "$tool" --tcp "127.0.0.1:$port" --mask 77 --download 3 --to "$work/out" 2>"$work/err.txt"; then
   echo "log 3 does not exist"; exit 1

@@ -128,6 +128,18 @@ int rowsOfTypeInTable(QAbstractItemModel *model, const QString &type)
     return n;
 }
 
+// The window on the operator's smaller screen, laid out and drawn: the
+// marker heights have room there, and none has to give way to another.
+bool atOperatorSize(LogAnalysis &window)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.setGeometry(QRect(0, 0, 1366, 768));
+    if (!QTest::qWaitFor([&window] { return window.width() == 1366 && window.height() == 768; }))
+        return false;
+    window.plotWidget()->replot();
+    return true;
+}
+
 } // namespace
 
 class TestLogWindow : public QObject
@@ -139,6 +151,8 @@ private slots:
     void slotsAsListed();
     void titleAndLabel_data();
     void titleAndLabel();
+    void titleFitsItsRoom_data();
+    void titleFitsItsRoom();
     void progressWhileParsing();
     void warningBoxThenData();
     void lossSaidInWords_data();
@@ -230,6 +244,40 @@ void TestLogWindow::titleAndLabel_data()
     QTest::addColumn<bool>("withFolder");
     QTest::newRow("full path") << true;
     QTest::newRow("name without a folder") << false;
+}
+
+void TestLogWindow::titleFitsItsRoom_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("addition");
+    QTest::addColumn<int>("width");
+    QTest::newRow("room for all") << "fwchange1.bin" << " (2 boots in this log)" << 600;
+    QTest::newRow("a long name, two boots") << "2024-05-06 flight of the survey drone over the quarry.bin"
+                                            << " (2 boots in this log)" << 300;
+    QTest::newRow("a long name, one boot") << "2024-05-06 flight of the survey drone over the quarry.bin" << ""
+                                           << 150;
+}
+
+// The title bar's file title keeps its end whole (how many boots), a name
+// too long for the rest losing its middle, and never needs more than its room.
+void TestLogWindow::titleFitsItsRoom()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, addition);
+    QFETCH(int, width);
+    const QFontMetrics metrics(QApplication::font());
+    const QString whole = QStringLiteral("- ") + name + addition;
+    const QString shown = LogAnalysis::fittedFileTitle(metrics, name, addition, width);
+    QVERIFY2(shown.endsWith(addition), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("- ")), qPrintable(shown));
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    if (metrics.horizontalAdvance(whole) <= width) {
+        QCOMPARE(shown, whole);
+    } else {
+        // Its start and its end, its middle given way.
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.contains(name.left(2)), qPrintable(shown));
+    }
 }
 
 void TestLogWindow::titleAndLabel()
@@ -887,6 +935,7 @@ void TestLogWindow::markerHeights()
     const QString path = writeLog(dir, QStringLiteral("modes.bin"), modeLog(13));
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
+    QVERIFY(atOperatorSize(*window));
     QCOMPARE(window->messages().size(), 13);
     const QList<double> heights = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1};
     auto check = [&](bool timeAxis) {
@@ -1051,6 +1100,7 @@ void TestLogWindow::markerTexts()
     const QString path = writeLog(dir, QStringLiteral("texts%1.bin").arg(vehicle), w.bytes);
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
+    QVERIFY(atOperatorSize(*window));
     QCOMPARE(window->logVehicleType(), vehicle);
     const QList<QCPItemText *> modes = textItems(window->plotWidget(), QStringLiteral("MODE"));
     QCOMPARE(modes.size(), 2);

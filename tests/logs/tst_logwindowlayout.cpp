@@ -120,6 +120,8 @@ private slots:
     void cleanup();
     void everyPartInItsFrame_data();
     void everyPartInItsFrame();
+    void timeLabelsApartAtAnyWidth_data();
+    void timeLabelsApartAtAnyWidth();
 
 private:
     void save(const QString &name, const QRect &screen, const QList<QWidget *> &windows);
@@ -157,6 +159,9 @@ void TestLogWindowLayout::everyPartInItsFrame_data()
             const QByteArray tag = QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height())
                                    + (dark ? " dark" : " light");
             QTest::newRow(tag.constData()) << screen << dark << QString();
+            // The flight twice, as after a firmware change between boots:
+            // the title says how many boots, and the markers of both meet.
+            QTest::newRow((tag + " two boots").constData()) << screen << dark << QStringLiteral("@two boots");
             QTest::newRow((tag + " plane log").constData()) << screen << dark << QStringLiteral("plane-4.2.3.bin");
             QTest::newRow((tag + " sub log").constData()) << screen << dark << QStringLiteral("sub-4.1.0.bin");
             QTest::newRow((tag + " copter log").constData()) << screen << dark << QStringLiteral("copter-4.6.2-truncated.bin");
@@ -169,14 +174,20 @@ void TestLogWindowLayout::everyPartInItsFrame()
     QFETCH(QSize, screen);
     QFETCH(bool, dark);
     QFETCH(QString, realLog);
+    const bool twoBoots = realLog == QLatin1String("@two boots");
+    if (twoBoots)
+        realLog.clear();
     if (!realLog.isEmpty())
         SKIP_WITHOUT_TESTDATA(realLog);
     applyStationTheme(dark);
     StyleGlobalConsts::getInstance()->overrideScreenSize(screen);
     const QRect area(QPoint(0, 0), screen);
 
-    const QString path = realLog.isEmpty() ? writeLog(dir, QStringLiteral("flight-%1-%2.bin").arg(screen.width()).arg(dark), flightLog())
-                                           : testdata(realLog);
+    const QString path = twoBoots ? writeLog(dir, QStringLiteral("fwchange1-%1-%2.bin").arg(screen.width()).arg(dark),
+                                             flightLog() + flightLog())
+                         : realLog.isEmpty()
+                             ? writeLog(dir, QStringLiteral("flight-%1-%2.bin").arg(screen.width()).arg(dark), flightLog())
+                             : testdata(realLog);
     QVERIFY(!path.isEmpty());
     auto window = openLog(path);
     QVERIFY(waitLoaded(*window));
@@ -270,6 +281,14 @@ void TestLogWindowLayout::everyPartInItsFrame()
     }
     for (QLabel *label : {ui.marovineUsername, ui.selectedFileLable})
         faults.whole(label->objectName(), label->sizeHint().width(), label->width());
+    // The title keeps its end (how many boots) whole; a name that must give
+    // way loses its middle, and the whole title is the label's tool tip.
+    const QString title = ui.selectedFileLable->text();
+    const QString wholeTitle = ui.selectedFileLable->toolTip().isEmpty() ? title : ui.selectedFileLable->toolTip();
+    if (twoBoots && !wholeTitle.endsWith(QStringLiteral(" (2 boots in this log)")))
+        faults.list << QStringLiteral("title %1").arg(wholeTitle);
+    if (wholeTitle.contains(QStringLiteral(" (")) && !title.endsWith(wholeTitle.mid(wholeTitle.lastIndexOf(QStringLiteral(" (")))))
+        faults.list << QStringLiteral("title %1 lost its end").arg(title);
 
     // Inside the plot: the frame, the time labels below it, the field axes
     // beside it, the marker labels and the range cursors within it.
@@ -330,8 +349,9 @@ void TestLogWindowLayout::everyPartInItsFrame()
             faults.apart(QStringLiteral("marker ") + label->text(), r, QStringLiteral("another marker"), other);
         markers << r;
     }
-    // Three modes, the error and the event (text rows are not drawn unless asked for).
-    if (realLog.isEmpty() ? markers.size() != 5 : markers.isEmpty())
+    // Three modes, the error and the event (text rows are not drawn unless
+    // asked for), in each boot, and the second boot's name on its line.
+    if (realLog.isEmpty() ? markers.size() != (twoBoots ? 11 : 5) : markers.isEmpty())
         faults.list << QStringLiteral("%1 markers in sight").arg(markers.size());
     // The cursors are drawn inside the frame only: no red above or below it.
     const QImage image = plot->toPixmap().toImage();
@@ -395,6 +415,65 @@ void TestLogWindowLayout::everyPartInItsFrame()
     QVERIFY2(rangeBox->frameGeometry().right() > besideTheMap.right(),
              qPrintable(describe(rangeBox->frameGeometry()) + QStringLiteral(" after ") + describe(besideTheMap)));
     QVERIFY(globalRect(plot).contains(rangeBox->frameGeometry()));
+}
+
+void TestLogWindowLayout::timeLabelsApartAtAnyWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("seconds");
+    for (int width : {800, 1024, 1366}) {
+        for (double seconds : {0.0, 90.0, 2.5}) {
+            const QByteArray tag = QByteArray::number(width) + " px, "
+                                   + (seconds > 0 ? QByteArray::number(seconds) + " s" : QByteArray("the whole log"));
+            QTest::newRow(tag.constData()) << width << seconds;
+        }
+    }
+}
+
+// However narrow the window and whatever span is shown, the time labels
+// stand apart by at least two digits' width: none touches the next.
+void TestLogWindowLayout::timeLabelsApartAtAnyWidth()
+{
+    QFETCH(int, width);
+    QFETCH(double, seconds);
+    const QString path = writeLog(dir, QStringLiteral("narrow-%1.bin").arg(width), flightLog() + flightLog());
+    QVERIFY(!path.isEmpty());
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(0, 0, width, 600));
+    QTRY_COMPARE(window->width(), width);
+    window->form().dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
+    QCustomPlot *plot = window->plotWidget();
+    QCPAxis *time = window->timeAxis();
+    if (seconds > 0)
+        time->setRange(time->range().lower + 30, time->range().lower + 30 + seconds);
+    QApplication::processEvents();
+    // Twice: the second lays the ticks out on the frame the first settled.
+    plot->replot();
+    plot->replot();
+    const QFontMetrics metrics(time->tickLabelFont());
+    const double gap = metrics.horizontalAdvance(QStringLiteral("00"));
+    const QVector<double> ticks = time->tickVector();
+    const QVector<QString> texts = time->tickVectorLabels();
+    QRectF last;
+    QString lastText;
+    int shown = 0;
+    for (int t = 0; t < ticks.size() && t < texts.size(); ++t) {
+        if (!time->range().contains(ticks.at(t)))
+            continue;
+        const QRectF r = tickLabelRect(time, ticks.at(t), texts.at(t));
+        if (shown > 0)
+            QVERIFY2(r.left() - last.right() >= gap - 0.5,
+                     qPrintable(QStringLiteral("%1 and %2: %3 px apart at a plot of %4 px")
+                                    .arg(lastText, texts.at(t))
+                                    .arg(r.left() - last.right())
+                                    .arg(plot->axisRect(0)->width())));
+        last = r;
+        lastText = texts.at(t);
+        ++shown;
+    }
+    QVERIFY2(shown >= 2, qPrintable(QString::number(shown)));
 }
 
 // The screen as the operator sees it: each top-level window drawn at its place.

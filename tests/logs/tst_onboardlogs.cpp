@@ -958,6 +958,9 @@ private slots:
         QTest::addColumn<QString>("back");
         QTest::addColumn<bool>("listed");
         QTest::newRow("the same vehicle") << "same" << true;
+        // Its stream and a late answer to who it is come before its
+        // heartbeat: nothing follows it until it began anew on the link.
+        QTest::newRow("the same vehicle, heard before its heartbeat") << "sameHeardFirst" << true;
         QTest::newRow("another vehicle") << "other" << false;
         QTest::newRow("the same vehicle restarted") << "restarted" << false;
         QTest::newRow("the same vehicle, armed") << "armed" << false;
@@ -988,10 +991,30 @@ private slots:
             m_sim->setBaseMode(MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
         QSignalSpy resumed(m_link, &MySerialPort::vehicleResumed);
         QSignalSpy notResumed(m_link, &MySerialPort::vehicleNotResumed);
+        // What follows the return belongs to the link as it is then.
+        QObject watch;
+        bool openAtResume = false;
+        connect(m_link, &MySerialPort::vehicleResumed, &watch,
+                [&openAtResume] { openAtResume = LinkLifetime::getInstance()->isOpen(); });
+        if (back == QLatin1String("sameHeardFirst")) {
+            m_sim->sendSystemTime();
+            m_sim->sendIdentityAnswer();
+            const QString mark = QStringLiteral("heard before its heartbeat");
+            QSignalSpy texts(m_link, &MySerialPort::mavlinkStatusText);
+            m_sim->sendStatusText(mark);
+            QVERIFY(waitUntil([&] {
+                return std::any_of(texts.cbegin(), texts.cend(),
+                                   [&mark](const QList<QVariant> &t) { return t.at(1).toString() == mark; });
+            }, kWait));
+            QCOMPARE(resumed.count() + notResumed.count(), 0);
+            QVERIFY(!lifetime->isOpen());
+        }
         QVERIFY(answersAgain());
         m_sim->sendSystemTime();
         QVERIFY(waitUntil([&] { return resumed.count() + notResumed.count() > 0; }, kWait));
-        QCOMPARE(resumed.count(), back == QLatin1String("same") || back == QLatin1String("armed") ? 1 : 0);
+        QCOMPARE(resumed.count(), back.startsWith(QLatin1String("same")) || back == QLatin1String("armed") ? 1 : 0);
+        if (resumed.count() > 0)
+            QVERIFY(openAtResume);
 
         if (listed) {
             QVERIFY(waitUntil([this] { return model()->count() == 2 && !ctl()->requestingList(); }, kWait));

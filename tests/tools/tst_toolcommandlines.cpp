@@ -420,7 +420,9 @@ class TestToolCommandLines : public QObject
             sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
             break;
         case ListInPart:
-            // Three logs announced, the first described, every time.
+            // Three logs announced, the first described, every time; the
+            // first one's bytes are there to download.
+            logs->setLogs({{QByteArray(100, 'a'), 1700000000}});
             sim.setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [&sim](const mavlink_message_t &) {
                 mavlink_log_entry_t e {};
                 e.id = 1;
@@ -1190,6 +1192,10 @@ private slots:
         QTest::newRow("the list answered in part")
             << int(ListInPart) << "127.0.0.1" << 0 << 1
             << "onboard-logs: the vehicle announced 3 logs but described only 1 of them (not: 2, 3)";
+        // The list's own re-asks and their end are no failure of this run:
+        // the log it described comes down, and only that is said.
+        QTest::newRow("a download of a log the partial list described")
+            << int(ListInPart) << "127.0.0.1" << 1 << 0 << "1_LogFile.bin\n";
         QTest::newRow("a download of a log the list left out")
             << int(ListInPart) << "127.0.0.1" << 2 << 1 << "announced 3 logs but described only 1 of them";
         QTest::newRow("data stop after 10 frames")
@@ -1262,6 +1268,8 @@ private slots:
         QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.exitCode).arg(r.out, r.err)));
         if (exitCode == 0) {
             QVERIFY2(r.out.endsWith(message), qPrintable(r.out));
+            // It says what happened: a success carries no word of failure.
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         } else {
             QVERIFY2(r.err.contains(message), qPrintable(r.err));
             QVERIFY(r.out.isEmpty());

@@ -93,15 +93,30 @@ bool writeOut(const QString &text)
     return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
 }
 
+QtMessageHandler s_qtHandler = nullptr;
+
+void keepDiagnosticsOut(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (s_qtHandler)
+        s_qtHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The link's own diagnostics stay out of the listing's way.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "*.debug=false");
+    // The link's and the log controller's own diagnostics (a list asked
+    // again, a request repeated, whatever logging rules the environment
+    // sets) stay out of the way: the program says what happened in its own
+    // words, on standard error only when it failed or the log differs from
+    // the list. Only a critical message still goes through.
+    s_qtHandler = qInstallMessageHandler(keepDiagnosticsOut);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("onboard-logs"));
     QCommandLineParser parser;

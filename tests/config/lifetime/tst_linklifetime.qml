@@ -494,20 +494,20 @@ TestCase {
         compare(listed("FRAME_CLASS"), false)
     }
 
-    // Answers the boxes the root window opens in turn until the named one
-    // comes; returns it.
-    // The fly view greets a link the operator opened (the steps after its
-    // connection box); a vehicle that then restarts on its own, read again
-    // with the same steps, leaves the operator on the page they are on; the
-    // next link greets again.
-    function test_restartKeepsThePage() {
+    // The steps after the connection box (its Ok) leave the operator on
+    // the page they are on: at the first link, after the vehicle restarts
+    // on its own (read again with the same steps), and on the next link.
+    function test_connectionOkKeepsThePage() {
         var port = child(window, "mainWindowSerialPort")
         connectTo(vehicleA, "VEHICLE_A")
+        var page = window.getCurrentViewName()
         port.firstUseSteps()
-        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait, "greeted")
+        compare(window.getCurrentViewName(), page)
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
         window.navBar.handAction("RPAConfig")
         tryVerify(function() { return window.getCurrentViewName() !== "Flyview" }, kWait)
-        var page = window.getCurrentViewName()
+        page = window.getCurrentViewName()
         var downloads = bench.downloads()
         bench.restartVehicleUnasked()
         tryVerify(function() { return bench.downloads() > downloads }, kWait, "the list read again")
@@ -516,9 +516,11 @@ TestCase {
         loseLink("disconnect")
         connectTo(vehicleB, "VEHICLE_B")
         port.firstUseSteps()
-        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait, "greeted again")
+        compare(window.getCurrentViewName(), page)
     }
 
+    // Answers the boxes the root window opens in turn until the named one
+    // comes; returns it.
     function answerUntil(name) {
         for (var i = 0; i < 6; ++i) {
             tryVerify(function() { return window.modalOnView !== null && window.modalOnView.opened }, kWait,

@@ -5,6 +5,7 @@ import CommandSenderLib 1.0
 import SettingsHandlerLib 1.0
 import MainWindowGlobalContextLib 1.0
 import LocalStringsLib 1.0
+import LogDownloadControllerLib 1.0
 import StyleGlobalConstsLib 1.0
 import RestApiHelperLib 1.0
 
@@ -436,8 +437,8 @@ TestCase {
         return shown.filter(function(n) { return n === name }).length
     }
 
-    // The connection goes on to the fly view: the dashboard's question
-    // waits for the dashboard, and comes there.
+    // The operator goes on to the fly view after the connection's box:
+    // the dashboard's question waits for the dashboard, and comes there.
     function test_compassQuestionOnlyOnTheDashboard() {
         window = makeWindow()
         tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
@@ -446,7 +447,12 @@ TestCase {
         window.navBar.handAction("Connect")
         tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
         verify(bench.connectToParams(untidyCompass))
+        var connected = findChild(findChild(window, "mainWindowSerialPort"), "portConnectedMessage")
+        tryCompare(connected, "opened", true, kWait)
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
         answer("portConnectedMessage")
+        // Its Ok only closed it.
         compare(window.getCurrentViewName(), "Flyview")
         answer("welcomePopup")
         compare(count("compassWriteQuestion"), 0, "asked over the fly view: " + shown)
@@ -455,9 +461,60 @@ TestCase {
         compare(mostOpen, 1)
     }
 
+    // The vehicle falls silent under the Bin Files dialog and comes back:
+    // the Ok of its "established" box only closes that box. The page and
+    // the dialog stay, and the dialog's line about the silence goes.
+    function test_returnUnderTheBinFilesDialog() {
+        window = makeWindow()
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
+        pause()
+        window.navBar.handAction("Connect")
+        tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
+        verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        answer("portConnectedMessage")
+        answer("welcomePopup")
+        // One log whose data never comes: its download runs until the silence.
+        bench.giveStalledOnboardLog()
+        verify(config().openWithRule("LogAnalyzer/LogAnalysisWin.qml", false))
+        tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "LogAnalysisWin" }, kWait)
+        var page = pageOnView()
+        var view = window.getCurrentViewName()
+        mouseClick(findChild(page, "downloadbinfile"))
+        var list = findChild(page, "binfilesMessageBox")
+        tryCompare(list, "opened", true)
+        var rows = findChild(list, "binListView")
+        tryCompare(rows, "count", 1, kWait)
+        tryCompare(LogDownloadController, "requestingList", false, kWait)
+        findChild(list, "binDownloadButton").clicked()
+        tryCompare(list, "busy", true)
+        bench.silenceVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the silence noticed")
+        var line = findChild(list, "binSaveFolder")
+        var silent = LocalStrings.getLocalTextValue("logDownloadVehicleSilent")
+        tryCompare(line, "text", silent, kWait)
+        answer("linkLostMessage")
+        // Back at its own pace, the station's waits at theirs.
+        bench.setStationTimeUnit(1000)
+        bench.resumeHeartbeats()
+        answer("portConnectedMessage")
+        compare(window.getCurrentViewName(), view)
+        compare(pageOnView(), page)
+        verify(list.opened)
+        verify(line.text !== silent, line.text)
+        list.close()
+        tryCompare(list, "visible", false)
+    }
+
     // Connecting from "Download Log File" brings the operator back to the
-    // log list on the same page: no fly view, no greeting in front of it.
-    function test_connectFromDownloadLogFile() {
+    // log list on the same page: no fly view, no greeting in front of it;
+    // connected by the station, or by the operator's own Connect in the
+    // connection dialog.
+    function test_connectFromDownloadLogFile_data() {
+        return [{ tag: "connected by the station", byDialog: false },
+                { tag: "the dialog's Connect", byDialog: true }]
+    }
+
+    function test_connectFromDownloadLogFile(data) {
         window = makeWindow()
         tryVerify(function() { return pageOnView() !== null && pageOnView().objectName === "DashBoard" }, kWait)
         pause()
@@ -473,7 +530,18 @@ TestCase {
         var port = findChild(window, "mainWindowSerialPort")
         tryCompare(port, "opened", true)
         bench.setNextLogs(3)
-        verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        if (data.byDialog) {
+            var vehiclePort = bench.listenWithParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]])
+            verify(vehiclePort > 0)
+            port.chooseKind(1)
+            findChild(port, "kindSelector").currentIndex = 1
+            findChild(port, "mainTcpsettingsRect").text = "127.0.0.1"
+            findChild(port, "portTextRect").text = String(vehiclePort)
+            pause()
+            mouseClick(findChild(port, "connectButton"))
+        } else {
+            verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        }
         answer("portConnectedMessage")
         var list = findChild(page, "binfilesMessageBox")
         tryCompare(list, "opened", true)

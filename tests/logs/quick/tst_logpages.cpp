@@ -120,9 +120,11 @@ public:
         return read.wait(20000) && link->isSerialPortOpen();
     }
     // The silent vehicle heard again on the link still open, as "same"
-    // (itself, its clock gone on), "other" (another uid) or "restarted"
-    // (itself, its clock back at the start); true once its parameters are
-    // read anew and its clock was told, so that its return can be judged.
+    // (itself, its clock gone on), "sameHeardFirst" (itself, its clock and
+    // a late answer of who it is heard before its heartbeat), "other"
+    // (another uid) or "restarted" (itself, its clock back at the start);
+    // true once its parameters are read anew and its clock was told, so
+    // that its return can be judged.
     Q_INVOKABLE bool comeBack(const QString &who)
     {
         if (!m_sim)
@@ -132,6 +134,11 @@ public:
         m_sim->setUid(who == QLatin1String("other") ? m_uid + 1000 : m_uid);
         if (who == QLatin1String("restarted"))
             m_sim->setBootTimeMs(500);
+        if (who == QLatin1String("sameHeardFirst")) {
+            m_sim->sendSystemTime();
+            m_sim->sendIdentityAnswer();
+            m_sim->sendSystemTime();
+        }
         if (!answerAgain())
             return false;
         m_sim->sendSystemTime();

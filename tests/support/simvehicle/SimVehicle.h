@@ -234,6 +234,9 @@ public:
     void setAnswersAutopilotVersion(bool on) { m_answersAutopilotVersion = on; }
     // AUTOPILOT_VERSION with these capabilities, unasked.
     void sendAutopilotVersion(uint64_t capabilities);
+    // AUTOPILOT_VERSION as an ArduPilot answers who it is (its uid alone),
+    // unasked: an answer to a question asked before a silence, heard late.
+    void sendIdentityAnswer();
     // The float field that carries a value of the type, and the value a
     // field of the type carries, the way this vehicle packs them.
     float paramField(float value, uint8_t type) const;

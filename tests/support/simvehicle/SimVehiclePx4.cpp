@@ -83,6 +83,15 @@ void SimVehicle::sendAutopilotVersion(uint64_t capabilities)
     SIM_SEND(*this, AUTOPILOT_VERSION, v);
 }
 
+void SimVehicle::sendIdentityAnswer()
+{
+    mavlink_autopilot_version_t v {};
+    v.capabilities = MAV_PROTOCOL_CAPABILITY_MAVLINK2;
+    v.uid = m_uid;
+    std::memcpy(v.uid2, m_uid2.constData(), size_t(m_uid2.size()));
+    SIM_SEND(*this, AUTOPILOT_VERSION, v);
+}
+
 void SimVehicle::answerVersionRequest(const mavlink_command_long_t &command)
 {
     if (command.command != uint16_t(MAV_CMD_REQUEST_MESSAGE + m_commandOffset))
@@ -106,11 +115,8 @@ void SimVehicle::answerVersionRequest(const mavlink_command_long_t &command)
         // An ArduPilot one names itself and leaves its version to its banner.
         mavlink_autopilot_version_t v {};
         v.capabilities = MAV_PROTOCOL_CAPABILITY_MAVLINK2;
-        if (m_uid != 0 || !m_uid2.isEmpty()) {
-            v.uid = m_uid;
-            std::memcpy(v.uid2, m_uid2.constData(), size_t(m_uid2.size()));
-            SIM_SEND(*this, AUTOPILOT_VERSION, v);
-        }
+        if (m_uid != 0 || !m_uid2.isEmpty())
+            sendIdentityAnswer();
         others(v);
         return;
     }

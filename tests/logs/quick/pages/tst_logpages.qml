@@ -473,8 +473,12 @@ Item {
             }
             verify(text(data.words) !== data.words)
             compare(bench.linkOpen(), data.how === "silent")
-            if (data.how === "silent")
+            if (data.how === "silent") {
                 verify(bench.answerAgain())
+                // Back: what the line said is over, and it goes.
+                if (data.stage === "download")
+                    tryCompare(saveFolder, "text", text("logWillBeSaved") + LogDownloadController.defaultDownloadFolder())
+            }
             bench.setLogFault("")
             child(dialog().contentItem, "binCancelButton").clicked()
         }
@@ -489,6 +493,10 @@ Item {
         function test_14_silenceAtTheSignatureQuestion_data() {
             return [
                 { tag: "the same vehicle back", back: "same", words: "" },
+                // Its stream and a late answer of who it is come before its
+                // heartbeat; Yes a while after its return still signs.
+                { tag: "the same vehicle back, heard before its heartbeat", back: "sameHeardFirst", words: "",
+                  yesAfterMs: 2000 },
                 { tag: "another vehicle back", back: "other", words: "logSignOtherVehicle" },
                 { tag: "the same vehicle restarted", back: "restarted", words: "logSignOtherVehicle" },
                 { tag: "nothing comes back", back: "none", words: "logSignNoReturn" },
@@ -534,6 +542,12 @@ Item {
             // It waits: its one button drops the question, nothing says to
             // ask again.
             verify(!child(box, "messageCancelButton").visible)
+            // The vehicle's list went with it, in the same step as the box
+            // changed; the view counts its rows when it lays them out, in
+            // the frame that shows the box: read once it did.
+            compare(LogDownloadController.model.count, 0)
+            var view = child(list, "binListView")
+            tryVerify(function() { return !isPolishScheduled(view) }, 10000)
             compare(list.count, 0)
             var requests = bench.listRequests()
 
@@ -542,7 +556,7 @@ Item {
             } else if (data.back !== "none") {
                 verify(bench.comeBack(data.back))
             }
-            if (data.back === "same") {
+            if (data.back.indexOf("same") === 0) {
                 tryCompare(box, "sts", 1, 10000)
                 verify(box.visible)
                 compare(box.shownText, text("logSignAskedAgain") + "\n\n" + question)
@@ -551,11 +565,15 @@ Item {
                 tryCompare(list, "count", 2, 10000)
                 tryCompare(LogDownloadController, "requestingList", false, 10000)
                 verify(bench.listRequests() > requests)
+                compare(child(list, "binListProblem").visible, false)
+                if (data.yesAfterMs)
+                    wait(data.yesAfterMs)
                 // Its Yes signs the log it named.
                 box.okButtonClickSignal()
                 tryCompare(box, "sts", 2, 10000)
-                compare(box.messageDescription, "Signature : again\nFile save at : "
-                        + bench.downloadsFolder() + "/2_LogFile.sig")
+                var sig = bench.downloadsFolder() + "/2_LogFile.sig"
+                compare(box.messageDescription, "Signature : again\nFile save at : " + sig)
+                compare(bench.readFile(sig), "again")
             } else {
                 tryCompare(box, "sts", 2, 10000)
                 verify(box.visible)
