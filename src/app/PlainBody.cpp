@@ -60,8 +60,14 @@ void boundReply(QNetworkReply *reply, qint64 maxBytes, const QString &what, Body
         if (received > maxBytes || announced > maxBytes)
             refuseLarge(received);
     });
-    if (use == BodyUse::Streams)
+    if (use == BodyUse::Streams) {
+        // The network thread reads ahead of the reader with no limit of its
+        // own: an endless body from a fast server piled up gigabytes in the
+        // reply before the count cut it, and the heap kept them afterwards.
+        // A bounded buffer makes the server wait for the reader instead.
+        reply->setReadBufferSize(kStreamBufferBytes);
         return;
+    }
     // The body waits in the reply until it ends, and the network thread
     // reads ahead of the progress count: unbounded, an endless answer fills
     // memory well past the limit before the count reaches it. What the reply

@@ -36,7 +36,10 @@ QString packedBodyProblem(const QNetworkReply *reply);
 // endless answer cannot fill memory ahead of the count. The reason, in
 // words, stays on the reply (replyRefusal) and goes to the log under
 // `what`.
+// A reader that streams (Streams) writes each piece away as it comes; its
+// reply holds at most kStreamBufferBytes ahead of it.
 enum class BodyUse { HoldsBody, Streams };
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
 void boundReply(QNetworkReply *reply, qint64 maxBytes, const QString &what, BodyUse use = BodyUse::HoldsBody);
 
 // Why boundReply refused the reply; empty when it did not.

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "LocalStrings.h"
+#include "SettingsStoreFile.h"
 #include "SharedFile.h"
 #include "StoreFile.h"
 
@@ -25,9 +26,10 @@ SettingsHandler *SettingsHandler::s_instance = nullptr;
 namespace {
 
 // The two-factor flag lives in its own Qt settings store, not in the file.
-#define TWO_FACTOR_STORE(name)                                                                     \
-    QSettings name(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Skyhold"),      \
-                   QStringLiteral("KwelConfig"))
+QString twoFactorFile()
+{
+    return storefile::userSettingsFile(QStringLiteral("Skyhold"), QStringLiteral("KwelConfig"));
+}
 
 const QString kTwoFactorKey = QStringLiteral("Security/TwoFactorAuth");
 
@@ -644,16 +646,46 @@ void SettingsHandler::setHomeLatLongAlt(double homeLatitude, double homeLongitud
 void SettingsHandler::setTwoFAFlag(int twoFA)
 {
     m_twoFAFlag = twoFA;
-    TWO_FACTOR_STORE(store);
-    store.setValue(kTwoFactorKey, twoFA);
-    store.sync();
+    // A damaged store is kept aside before the value is written into a new
+    // one: Qt would read what it could of it and write the rest over it.
+    storefile::changeSettings(twoFactorFile(), [twoFA](QSettings &store) { store.setValue(kTwoFactorKey, twoFA); });
 }
 
 int SettingsHandler::getTwoFAFlag()
 {
-    TWO_FACTOR_STORE(store);
-    bool ok = false;
-    const int value = store.value(kTwoFactorKey, 0).toInt(&ok);
-    m_twoFAFlag = ok ? value : 0;
+    m_twoFactorProblem = twoFactorSettingProblem(&m_twoFAFlag);
+    if (!m_twoFactorProblem.isEmpty())
+        qWarning().noquote() << m_twoFactorProblem;
     return m_twoFAFlag;
+}
+
+QString SettingsHandler::twoFactorSettingProblem(int *flag)
+{
+    // Nothing stored is the default: sign-in without the second step. Once
+    // the store is there, only a whole 0 or 1 under the key is a choice;
+    // anything else (a file cut inside its value, binary bytes, a FIFO in
+    // its place) keeps the safe one, the one-time password.
+    *flag = 0;
+    const QString file = twoFactorFile();
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    QString problem = storefile::settingsProblem(file);
+    if (problem.isEmpty()) {
+        const QSettings store(file, QSettings::IniFormat);
+        const QVariant value = store.value(kTwoFactorKey);
+        const QString text = value.toString().trimmed();
+        if (!value.isValid())
+            problem = QStringLiteral("holds no %1").arg(kTwoFactorKey);
+        else if (text == QLatin1String("0") || text == QLatin1String("1"))
+            *flag = text.toInt();
+        else
+            problem = QStringLiteral("holds %1=\"%2\", neither 0 nor 1").arg(kTwoFactorKey, text.left(40));
+    }
+    if (problem.isEmpty())
+        return problem;
+    *flag = 1;
+    return LocalStrings::getInstance()
+        ->getLocalTextValue(QStringLiteral("twoFactorSettingDamaged"))
+        .arg(QFileInfo(file).absoluteFilePath(), problem);
 }

@@ -175,7 +175,15 @@ public:
     Q_INVOKABLE void setDGCAPilotEmialId(const QString &emailId) { m_dgcaPilotEmailId = emailId; }
     QString getDGCAPilotEmialId() const { return m_dgcaPilotEmailId; }
     Q_INVOKABLE void setTwoFAFlag(int twoFA);
+    // 1: sign-in asks the one-time password. A store that cannot be trusted
+    // (cut, damaged, no regular file, no 0 or 1 under the key) gives 1 and
+    // says why (standard error, twoFactorProblem); no store at all gives 0.
     Q_INVOKABLE int getTwoFAFlag();
+    // Why the last getTwoFAFlag kept the safe choice, in words; empty when
+    // the store was read.
+    Q_INVOKABLE QString twoFactorProblem() const { return m_twoFactorProblem; }
+    // The judgement itself: the flag into *flag, and the words, or empty.
+    static QString twoFactorSettingProblem(int *flag);
 
     // ---- setup wizard ----
     // Tasks of the wizard, indexes 0 to kWizardTaskCount - 1.
@@ -253,6 +261,7 @@ private:
     double m_coveredDist = 0.0;
     QString m_dgcaPilotEmailId;
     int m_twoFAFlag = 0;
+    QString m_twoFactorProblem;
     int m_initialSetupFlag = 0;
     QString m_wizardSaveProblem;
 };

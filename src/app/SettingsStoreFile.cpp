@@ -8,7 +8,37 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 namespace storefile {
+
+QString userSettingsFile(const QString &organization, const QString &application)
+{
+    // Made under names no program uses, so that nothing is there to read;
+    // its name gives the folder of the user's store, wherever QSettings::setPath
+    // or XDG_CONFIG_HOME put it.
+    static const QString probeOrganization = QStringLiteral("skyhold-settings-path-probe");
+    const QString probe = QSettings(QSettings::NativeFormat, QSettings::UserScope, probeOrganization,
+                                    QStringLiteral("probe"))
+                              .fileName();
+    const QString base = QFileInfo(QFileInfo(probe).absolutePath()).absolutePath();
+    const QString suffix = QLatin1Char('.') + QFileInfo(probe).suffix();
+    return base + QLatin1Char('/') + organization + QLatin1Char('/') + application + suffix;
+}
+
+QString notRegularFileProblem(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return QString();
+    const char *what = S_ISFIFO(info.st_mode)                            ? "a FIFO"
+                       : S_ISSOCK(info.st_mode)                          ? "a socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                          : "something else";
+    return QStringLiteral("is not a regular file but %1").arg(QLatin1String(what));
+}
 
 QString settingsProblem(const QString &file)
 {
@@ -17,6 +47,10 @@ QString settingsProblem(const QString &file)
         return QString();
     if (info.isDir())
         return QStringLiteral("is a folder");
+    // Judged from its status: opening a FIFO would wait for a writer.
+    const QString special = notRegularFileProblem(file);
+    if (!special.isEmpty())
+        return special;
     if (!info.isFile())
         return QStringLiteral("is not a file");
     QFile in(file);

@@ -33,6 +33,18 @@ namespace storefile {
 // Why the settings file cannot be used; empty when it can (or is missing).
 QString settingsProblem(const QString &file);
 
+// The file a QSettings object of organization and application keeps in the
+// user's native store, found without reading it: a QSettings object reads
+// its file (and its organization's) the moment it is made, and a FIFO there
+// would hold the reader for good.
+QString userSettingsFile(const QString &organization, const QString &application);
+
+// Why path is there but is no regular file that a read can take (a FIFO, a
+// socket, a device: opening one waits for a writer or reads what no file
+// holds); judged from its status, never opened. Empty for a regular file, a
+// folder (its judge keeps it aside) or nothing at all.
+QString notRegularFileProblem(const QString &path);
+
 // Judges the file and keeps it aside when it cannot be used, with one
 // warning. Run before anything opens the store in this process.
 Outcome keepAsideIfUnusableSettings(const QString &file, const QDateTime &at = QDateTime());

@@ -249,7 +249,7 @@ void InstallerLauncher::startUpdateWorkflow()
     qDebug() << "Downloading installer from" << request.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     askPlainBody(request);
     m_reply = m_manager->get(request);
-    boundReply(m_reply, kMaxInstallerBytes, QStringLiteral("Installer download"), BodyUse::Streams);
+    boundReply(m_reply, m_maxInstallerBytes, QStringLiteral("Installer download"), BodyUse::Streams);
     connect(m_reply, &QNetworkReply::readyRead, this, &InstallerLauncher::onDownloadReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &InstallerLauncher::onDownloadFinished);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &InstallerLauncher::onDownloadError);
@@ -260,6 +260,16 @@ void InstallerLauncher::onDownloadReadyRead()
     if (!m_file || !m_reply)
         return;
     const QByteArray chunk = m_reply->readAll();
+    // Counted here as well as by the reply's bound, whose progress signal
+    // comes only now and then: nothing past the bound reaches the disk.
+    const qint64 received = m_file->pos() + chunk.size();
+    if (received > m_maxInstallerBytes) {
+        dropDownload();
+        fail(QStringLiteral("Download failed: more than %1 bytes (cut off after %2)")
+                 .arg(m_maxInstallerBytes)
+                 .arg(received));
+        return;
+    }
     if (m_file->write(chunk) != chunk.size()) {
         dropDownload();
         fail(QStringLiteral("Download failed: the installer could not be written"));

@@ -18,7 +18,9 @@ class QTimer;
 // Fetches a new station installer and starts it, and counts how often the
 // operator put off the offered update.
 //
-// The installer is streamed into a temporary file beside its target; its
+// The installer is streamed into a temporary file beside its target, piece
+// by piece as it comes (the reply holds at most kStreamBufferBytes ahead of
+// the file, and a body past kMaxInstallerBytes is cut there and said); its
 // detached Ed25519 signature (the download address + ".sig", 64 bytes) is
 // fetched next and checked against the public key of the settings file
 // (kPublicKeyKey: Base64 of the 32-byte key). Only a checked file is renamed
@@ -76,6 +78,8 @@ public:
                                 const QByteArray &publicKeyBase64);
 
     void setTimings(const Timings &t) { m_timings = t; }
+    // The bound of an installer download (kMaxInstallerBytes); tests shorten it.
+    void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
     // Replaces how programs start (an empty starter restores the production one).
     void setProcessStarter(const ProcessStarter &starter);
     bool isDownloading() const { return m_reply != nullptr; }
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     int m_skipCount = 0;
     Timings m_timings;
+    qint64 m_maxInstallerBytes = kMaxInstallerBytes;
     ProcessStarter m_starter;
     QTimer *m_waitTimer = nullptr;
     int m_waitedMs = 0;

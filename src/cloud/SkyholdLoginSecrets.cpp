@@ -21,6 +21,8 @@ namespace {
 QAtomicInt g_waitMs = SkyholdLoginSecrets::kWaitMs;
 QAtomicInt g_underWay = 0;
 QString g_lastProblem;
+// Set once at the start, before any keyring call.
+QString g_busLeftOff;
 
 QString text(const char *key)
 {
@@ -120,8 +122,8 @@ bool runJob(Kind kind, const QString &key, const QString &secret, QKeychain::Err
 {
     g_lastProblem.clear();
     *error = QKeychain::OtherError;
-    if (!sessionBusNamed()) {
-        g_lastProblem = text("keyringNoBus");
+    if (!g_busLeftOff.isEmpty() || !sessionBusNamed()) {
+        g_lastProblem = g_busLeftOff.isEmpty() ? text("keyringNoBus") : g_busLeftOff;
         *error = QKeychain::NoBackendAvailable;
         qWarning().noquote() << g_lastProblem;
         return false;
@@ -166,6 +168,11 @@ int waitMs()
 void setWaitMs(int ms)
 {
     g_waitMs.storeRelaxed(qMax(1, ms));
+}
+
+void leaveBusOff(const QString &words)
+{
+    g_busLeftOff = words;
 }
 
 int jobsUnderWay()

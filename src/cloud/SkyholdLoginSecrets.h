@@ -41,6 +41,10 @@ QString lastProblem();
 int waitMs();
 void setWaitMs(int ms);
 
+// The session bus was left off for the run at the start (it did not answer,
+// or there is none): no job is started, and each call says `words`.
+void leaveBusOff(const QString &words);
+
 // Keyring jobs started and not ended yet (late answers still coming).
 int jobsUnderWay();
 

@@ -14,6 +14,8 @@
 
 #include "MySerialPort.h"
 
+struct BackupManifestReading;
+
 // One entry of a vehicle folder listing. A file keeps its own name (the type
 // letter removed) and its size; a folder keeps its whole entry text, type
 // letter included ("DTERRAIN"), and size 0.
@@ -180,6 +182,16 @@ public:
     // part-way), another file, none, no answer or the link lost end in
     // framProofEnded(false, words) and nothing is sent.
     Q_INVOKABLE bool writeFramOnVehicle();
+    // The Bootloader page's Flash FRAM takes only the backup in hand (the
+    // one written or chosen in this run), never a FRAM file another step
+    // made: the question names its drone, the time it was written and its
+    // file, and is empty when there is none or it cannot go to the vehicle
+    // on the link (getError() says why). writeHandFramOnVehicle, after a
+    // Yes, proves the SD card holds that backup's FRAM image and then asks
+    // the vehicle as writeFramOnVehicle does; a backup in hand that changed
+    // since the question (another file, other bytes) is refused in words.
+    Q_INVOKABLE QString handFramQuestion();
+    Q_INVOKABLE bool writeHandFramOnVehicle();
     // The CRC the file service computes (ArduPilot's: the reflected IEEE
     // polynomial, from 0, no final inversion).
     static quint32 framCrc(const QByteArray &bytes);
@@ -294,6 +306,12 @@ private:
     void linkClosed();
     // The expected FRAM image's size and CRC, from the backup's record.
     bool expectedFram(QByteArray *image);
+    // The backup in hand's record and FRAM image; false with the words in
+    // getError() when there is none or its record cannot be trusted.
+    bool readHandBackup(BackupManifestReading *reading);
+    // Reads the FRAM file's size and CRC back from the SD card; the flash
+    // command follows only a match.
+    bool startFramProof(const QString &drone, const QByteArray &image);
     void handleFramCheckReply(const FtpRequest &reply);
     void endFramProof(bool proven, const QString &words);
 
@@ -326,6 +344,10 @@ private:
 
     QString m_lastErrorText;
     QString m_backupFirmwarePath;
+    // The backup the last handFramQuestion named (file and FRAM image hash):
+    // the Yes answers that one only.
+    QString m_askedHandPath;
+    QByteArray m_askedHandFram;
     // The drone whose backup the FRAM file was created from.
     QString m_framDroneId;
     // extractExtfImageFromApj wrote the FRAM file in this run, and no

@@ -384,18 +384,97 @@ bool FileManager::writeFramOnVehicle()
     // is proven the backup's own.
     const QString drone = m_framCreated ? m_framDroneId : getBackupDroneId();
     const QString refusal = framRefusalFor(drone);
-    const auto say = [this](const QString &why) {
-        qWarning().noquote() << "FRAM write not asked:" << why;
-        m_lastErrorText = why;
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "FRAM write not asked:" << refusal;
+        m_lastErrorText = refusal;
         return false;
-    };
-    if (!refusal.isEmpty())
-        return say(refusal);
+    }
     QByteArray image;
-    if (!expectedFram(&image))
-        return say(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framNoImageToProve")));
-    if (m_operation != Idle)
-        return say(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framProofBusy")));
+    if (!expectedFram(&image)) {
+        m_lastErrorText = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framNoImageToProve"));
+        qWarning().noquote() << "FRAM write not asked:" << m_lastErrorText;
+        return false;
+    }
+    return startFramProof(drone, image);
+}
+
+bool FileManager::readHandBackup(BackupManifestReading *reading)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (m_backupFirmwarePath.isEmpty()) {
+        m_lastErrorText = strings->getLocalTextValue(QStringLiteral("framHandNotInHand"));
+        return false;
+    }
+    QByteArray text;
+    if (!FlashedFile::readWhole(localPathOf(m_backupFirmwarePath), &text)) {
+        m_lastErrorText = QStringLiteral("cannot read %1").arg(localPathOf(m_backupFirmwarePath));
+        return false;
+    }
+    *reading = BackupManifest::read(text);
+    if (reading->status != BackupManifest::Status::Valid) {
+        m_lastErrorText = strings->getLocalTextValue(QStringLiteral("framNoManifest"))
+                              .arg(QFileInfo(localPathOf(m_backupFirmwarePath)).fileName(), reading->why);
+        return false;
+    }
+    return true;
+}
+
+QString FileManager::handFramQuestion()
+{
+    m_askedHandPath.clear();
+    m_askedHandFram.clear();
+    BackupManifestReading reading;
+    QString refusal;
+    if (readHandBackup(&reading))
+        refusal = framRefusalFor(reading.manifest.droneId);
+    else
+        refusal = m_lastErrorText;
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "FRAM write not asked:" << refusal;
+        m_lastErrorText = refusal;
+        return QString();
+    }
+    const QFileInfo file(localPathOf(m_backupFirmwarePath));
+    m_askedHandPath = m_backupFirmwarePath;
+    m_askedHandFram = reading.manifest.framSha256;
+    return LocalStrings::getInstance()
+        ->getLocalTextValue(QStringLiteral("framHandQuestion"))
+        .arg(reading.manifest.droneId, file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             file.fileName());
+}
+
+bool FileManager::writeHandFramOnVehicle()
+{
+    const QString askedPath = m_askedHandPath;
+    const QByteArray askedFram = m_askedHandFram;
+    // One Yes, one write.
+    m_askedHandPath.clear();
+    m_askedHandFram.clear();
+    BackupManifestReading reading;
+    QString refusal;
+    if (askedPath.isEmpty())
+        refusal = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framHandNotInHand"));
+    else if (!readHandBackup(&reading))
+        refusal = m_lastErrorText;
+    else if (m_backupFirmwarePath != askedPath || reading.manifest.framSha256 != askedFram)
+        refusal = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framHandChanged"));
+    else
+        refusal = framRefusalFor(reading.manifest.droneId);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "FRAM write not asked:" << refusal;
+        m_lastErrorText = refusal;
+        return false;
+    }
+    return startFramProof(reading.manifest.droneId, reading.fram);
+}
+
+bool FileManager::startFramProof(const QString &drone, const QByteArray &image)
+{
+    if (m_operation != Idle) {
+        m_lastErrorText = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("framProofBusy"));
+        qWarning().noquote() << "FRAM write not asked:" << m_lastErrorText;
+        return false;
+    }
     m_framExpectedSize = uint32_t(image.size());
     m_framExpectedCrc = framCrc(image);
     m_framCardSize = 0;

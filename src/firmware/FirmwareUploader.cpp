@@ -881,22 +881,25 @@ void FirmwareUploader::judgeSignature(const QByteArray &content)
         signatureNotChecked(words->getLocalTextValue("firmSigNoVehicle"));
         return;
     }
-    QByteArray covered; // what the signature covers; nothing without a signature line
     const SignedFile signedFile = splitSignature(content);
-    if (signedFile.found) {
-        qDebug() << "Firmware signature line:" << signedFile.line.trimmed();
-        QByteArray decoded;
-        // Only a whole signature is one: a part of one, or text that does
-        // not decode, is none.
-        if (!decodeBase64(signedFile.signatureText, &decoded) || decoded.size() != kSignatureSize) {
-            signatureNotChecked(words->getLocalTextValue("firmSigNoValid"));
-            return;
-        }
-        m_signature = decoded;
-        covered = signedFile.unsignedCopy;
+    // A file without a signature has nothing to check: the digest of
+    // nothing and a signature of zeros would ask the vehicle about what is
+    // not there.
+    if (!signedFile.found) {
+        signatureNotChecked(words->getLocalTextValue("firmSigNone"));
+        return;
     }
+    qDebug() << "Firmware signature line:" << signedFile.line.trimmed();
+    QByteArray decoded;
+    // Only a whole signature is one: a part of one, or text that does
+    // not decode, is none.
+    if (!decodeBase64(signedFile.signatureText, &decoded) || decoded.size() != kSignatureSize) {
+        signatureNotChecked(words->getLocalTextValue("firmSigNoValid"));
+        return;
+    }
+    m_signature = decoded;
     // Hashed in memory: no copy of the file is ever left beside it.
-    m_firmwareHash = QCryptographicHash::hash(covered, QCryptographicHash::Sha256);
+    m_firmwareHash = QCryptographicHash::hash(signedFile.unsignedCopy, QCryptographicHash::Sha256);
     TESK_COMMANDER::instance()->sendKeyBlock(m_firmwareHash, signatureTimeoutMs());
     TESK_COMMANDER::instance()->sendKeyBlocks(m_signature, signatureTimeoutMs());
 }

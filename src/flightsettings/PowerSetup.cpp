@@ -1,6 +1,7 @@
 #include "PowerSetup.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -13,7 +14,9 @@
 #include "MavlinkAdapter.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
+#include "LocalStrings.h"
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 
 namespace {
 
@@ -76,7 +79,33 @@ bool validBattery(int battery)
 
 // The station's local store of the battery list (the platform's native
 // settings format).
-#define BATTERY_STORE(var) QSettings var(QStringLiteral("MyCompany"), QStringLiteral("MyApp"))
+QString batteryStoreFile()
+{
+    return storefile::userSettingsFile(QStringLiteral("MyCompany"), QStringLiteral("MyApp"));
+}
+
+// The store, judged before it is read: one that cannot be used (cut, binary
+// bytes, no regular file) is kept aside and said, and the list starts from
+// its defaults rather than from what was left of it.
+#define BATTERY_STORE(var)                                                                         \
+    storefile::keepAsideIfUnusableSettings(batteryStoreFile());                                    \
+    QSettings var(batteryStoreFile(), QSettings::IniFormat)
+
+// A stored battery count is a whole number of the batteries there are.
+int storedBatteryCount(const QVariant &value)
+{
+    bool ok = false;
+    const int count = value.toString().trimmed().toInt(&ok);
+    if (ok && count >= 1 && count <= PowerSetup::kBatteries)
+        return count;
+    qWarning().noquote() << LocalStrings::getInstance()
+                                ->getLocalTextValue(QStringLiteral("batteryListDamaged"))
+                                .arg(QFileInfo(batteryStoreFile()).absoluteFilePath(),
+                                     QStringLiteral("holds the count \"%1\", not one of 1 to %2")
+                                         .arg(value.toString().left(40))
+                                         .arg(PowerSetup::kBatteries));
+    return 1;
+}
 
 const QString kBatteryIndexKey = QStringLiteral("Battery_Index");
 const QString kBatteryCountKey = QStringLiteral("batteryCount");
@@ -502,22 +531,25 @@ int PowerSetup::getSmartBatteryMonitorInstance(int battery)
 
 void PowerSetup::saveBatteryConfig(const QVariantList &rows)
 {
-    BATTERY_STORE(store);
-    store.beginGroup(QStringLiteral("BatteryConfig"));
-    store.setValue(QStringLiteral("count"), rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        const QVariantMap row = rows.at(i).toMap();
-        for (const char *key : {"addr", "bus", "monitor"})
-            store.setValue(QStringLiteral("battery_%1_%2").arg(i).arg(QLatin1String(key)), row.value(QLatin1String(key)));
-    }
-    store.endGroup();
+    storefile::changeSettings(batteryStoreFile(), [&rows](QSettings &store) {
+        store.beginGroup(QStringLiteral("BatteryConfig"));
+        store.setValue(QStringLiteral("count"), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariantMap row = rows.at(i).toMap();
+            for (const char *key : {"addr", "bus", "monitor"})
+                store.setValue(QStringLiteral("battery_%1_%2").arg(i).arg(QLatin1String(key)),
+                               row.value(QLatin1String(key)));
+        }
+        store.endGroup();
+    });
 }
 
 QVariantList PowerSetup::loadBatteryConfig()
 {
     BATTERY_STORE(store);
     store.beginGroup(QStringLiteral("BatteryConfig"));
-    const int count = store.value(QStringLiteral("count"), 1).toInt();
+    const QVariant stored = store.value(QStringLiteral("count"));
+    const int count = stored.isValid() ? storedBatteryCount(stored) : 1;
     QVariantList rows;
     for (int i = 0; i < count; ++i) {
         QVariantMap row;
@@ -532,14 +564,15 @@ QVariantList PowerSetup::loadBatteryConfig()
 
 void PowerSetup::saveBatteryCount(int count)
 {
-    BATTERY_STORE(store);
-    store.setValue(kBatteryCountKey, count);
+    storefile::changeSettings(batteryStoreFile(),
+                              [count](QSettings &store) { store.setValue(kBatteryCountKey, count); });
 }
 
 int PowerSetup::getSavedBatteryCount()
 {
     BATTERY_STORE(store);
-    return store.value(kBatteryCountKey, 1).toInt();
+    const QVariant stored = store.value(kBatteryCountKey);
+    return stored.isValid() ? storedBatteryCount(stored) : 1;
 }
 
 void PowerSetup::resetAllBatteries()

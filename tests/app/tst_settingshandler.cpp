@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <memory>
 #include <tuple>
 
@@ -659,6 +660,68 @@ private slots:
         // It lives outside the settings file, so an upgrade does not reset it.
         settings()->createDefaultGeneralSettingsData();
         QCOMPARE(settings()->getTwoFAFlag(), 1);
+    }
+
+    // The two-factor store as the station writes it, then cut or damaged at
+    // each place: only a whole 0 or 1 is a choice; anything else keeps the
+    // one-time password and says so, naming the file. No store is the
+    // default (no second step).
+    void twoFactorSettingFailsClosed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("said");
+        const QByteArray on("[Security]\nTwoFactorAuth=1\n");
+        const QByteArray off("[Security]\nTwoFactorAuth=0\n");
+        QTest::newRow("on") << on << 1 << false;
+        QTest::newRow("off") << off << 0 << false;
+        // Every cut of the file that stores "off", inside a line or at a
+        // line's end, but the whole file.
+        for (int at = 0; at < off.size(); ++at)
+            QTest::addRow("off cut at %d", at) << off.left(at) << 1 << true;
+        QTest::newRow("value not 0 or 1") << QByteArray("[Security]\nTwoFactorAuth=false\n") << 1 << true;
+        QTest::newRow("binary bytes") << QByteArray("[Security]\nTwoFactorAuth=0\n\0\x01\n", 30) << 1 << true;
+        QTest::newRow("key of another name") << QByteArray("[Security]\nTwoFactor=0\n") << 1 << true;
+    }
+
+    void twoFactorSettingFailsClosed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, flag);
+        QFETCH(bool, said);
+        const QString file = m_dir->path() + "/qsettings/Skyhold/KwelConfig.conf";
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        WorkingDir::write(file, bytes);
+        QCOMPARE(settings()->getTwoFAFlag(), flag);
+        const QString problem = settings()->twoFactorProblem();
+        QCOMPARE(!problem.isEmpty(), said);
+        if (said) {
+            QVERIFY2(problem.contains(file) && problem.contains("one-time password"), qPrintable(problem));
+            // Nothing is written over by the reading.
+            QCOMPARE(WorkingDir::read(file), bytes);
+        }
+    }
+
+    void twoFactorSettingAbsentOrNoFile()
+    {
+        const QString file = m_dir->path() + "/qsettings/Skyhold/KwelConfig.conf";
+        QCOMPARE(settings()->getTwoFAFlag(), 0);
+        QCOMPARE(settings()->twoFactorProblem(), QString());
+        // A FIFO in its place is judged from its status, never opened (an
+        // open would wait for a writer for good).
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        QCOMPARE(settings()->getTwoFAFlag(), 1);
+        QVERIFY2(settings()->twoFactorProblem().contains("FIFO"), qPrintable(settings()->twoFactorProblem()));
+        QVERIFY(QFile::remove(file));
+        // A cut store is kept aside when the flag is written, and the value
+        // written is the one read.
+        WorkingDir::write(file, "[Security]\nTwoFactorAuth=");
+        settings()->setTwoFAFlag(0);
+        QCOMPARE(settings()->getTwoFAFlag(), 0);
+        QCOMPARE(settings()->twoFactorProblem(), QString());
+        const QStringList kept = QDir(QFileInfo(file).absolutePath()).entryList({"KwelConfig.conf.unreadable-*"});
+        QCOMPARE(kept.size(), 1);
     }
 };
 

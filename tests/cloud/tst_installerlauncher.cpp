@@ -3,6 +3,7 @@
 // is kept and started (through the test's process seam); the skip count
 // across a restart; the clean-up keeps to the station's own installer.
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "CloudTestSupport.h"
+#include "HttpServer.h"
 #include "InstallerLauncher.h"
 
 using Reply = SimCloud::Reply;
@@ -254,6 +256,38 @@ private slots:
 
         launcher()->onInstallerReady();
         QCOMPARE(m_started, QStringList());
+    }
+
+    // An endless body is written to disk as it comes and cut at the bound,
+    // said in words; nothing of it is left, and no signature is asked for.
+    void endlessInstallerCutAtItsBound()
+    {
+        HttpServer server;
+        QVERIFY(server.start());
+        HttpServer::Reply endless;
+        endless.body = QByteArray(64 * 1024, 'x');
+        endless.endless = true;
+        server.setReply(InstallerLauncher::downloadUrl().path().toLatin1(), endless);
+        SettingsHandler *settings = SettingsHandler::getInstance();
+        const QString port = QString::fromLatin1(InstallerLauncher::kPortKey);
+        settings->writeKeyedValue(port, server.port());
+        const auto restore = qScopeGuard([&] {
+            settings->writeKeyedValue(port, m_cloud.port());
+            launcher()->setMaxInstallerBytes(InstallerLauncher::kMaxInstallerBytes);
+        });
+        const qint64 bound = 8 * 1024 * 1024;
+        launcher()->setMaxInstallerBytes(bound);
+        QSignalSpy completed(launcher(), &InstallerLauncher::downloadCompleted);
+        QSignalSpy errors(launcher(), &InstallerLauncher::processError);
+        launcher()->startUpdateWorkflow();
+        QTRY_VERIFY_WITH_TIMEOUT(!launcher()->isDownloading() && errors.count() > 0, 60000);
+        QCOMPARE(errors.count(), 1);
+        const QString words = errors.first().first().toString();
+        QVERIFY2(words.startsWith(QStringLiteral("Download failed: ")), qPrintable(words));
+        QVERIFY2(words.contains(QStringLiteral("more than %1 bytes").arg(bound)), qPrintable(words));
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(downloadsContent(), QStringList());
+        QCOMPARE(server.requestCount(InstallerLauncher::downloadUrl().path().toLatin1() + ".sig"), 0);
     }
 
     // A service that never answers is said as that, with the bound, not

@@ -836,8 +836,8 @@ private slots:
     }
 
     // Three frames, byte-exact and in order; undecodable or short text is no
-    // signature and sends nothing; no signature line sends the digest of
-    // nothing and a signature of zeros; the vehicle checks the signature and
+    // signature and sends nothing; a file with no signature line is refused
+    // in words and sends nothing; the vehicle checks the signature and
     // answers.
     void signatureForwarding()
     {
@@ -926,22 +926,35 @@ private slots:
             QCOMPARE(commander->keyBlocks().size(), 0);
         }
 
-        // No signature line: the digest of nothing, and no signature of
-        // an earlier check.
+        // No signature line: refused in words before anything is sent, and
+        // nothing of the earlier check goes either.
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(signing::withSignatureLine(original, signature.toBase64()));
         out.close();
         verdicts.clear();
         m_up->testFirmwareUploader();
         QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
-        m_up->setFirmwareURL(testFirmwarePath());
-        commander->clearKeyBlocks();
-        m_up->testFirmwareUploader();
-        QCOMPARE(m_up->firmwareHash(), QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256));
-        QTRY_COMPARE_WITH_TIMEOUT(commander->keyBlocks().size(), 3, kWait);
-        QCOMPARE(commander->keyBlocks().first().data.left(32), m_up->firmwareHash());
-        QCOMPARE(commander->keyBlocks().at(1).data, QByteArray(250, '\0'));
-        QCOMPARE(commander->keyBlocks().at(2).data, QByteArray(250, '\0'));
+        for (const QString &unsigned_ : {testFirmwarePath(), signedPath}) {
+            if (unsigned_ == signedPath) {
+                // The same file with its signature line taken away.
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(original);
+                out.close();
+            }
+            m_up->setFirmwareURL(unsigned_);
+            commander->clearKeyBlocks();
+            QSignalSpy checked(m_up, &FirmwareUploader::signatureChecked);
+            m_up->testFirmwareUploader();
+            QCOMPARE(checked.count(), 1);
+            QCOMPARE(checked.first().at(0).toInt(), int(CommandSender::Refused));
+            QCOMPARE(checked.first().at(1).toString(),
+                     QStringLiteral("    Firmware signature not checked: the file holds no signature; nothing was "
+                                    "sent to the vehicle."));
+            QCOMPARE(m_up->signature(), QByteArray(256, '\0'));
+            QCOMPARE(m_up->firmwareHash(), QByteArray(32, '\0'));
+            channeltest::settle(sim);
+            QCOMPARE(commander->keyBlocks().size(), 0);
+        }
         QVERIFY(QDir(QFileInfo(testFirmwarePath()).absolutePath()).entryList({"*.tmp"}, QDir::Files).isEmpty());
         QVERIFY(QDir().entryList({"*.tmp"}, QDir::Files).isEmpty());
 

@@ -4,7 +4,9 @@
 // resets as the vehicle received them, and the two local stores (the battery
 // list and "Battery_Index").
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 #include <functional>
 
 #include "ChannelTestSupport.h"
+#include "DebugCapture.h"
 #include "WriteEffects.h"
 #include "ParamSetRecording.h"
 #include "PowerSetup.h"
@@ -512,6 +515,53 @@ private slots:
         QSettings store(QStringLiteral("MyCompany"), QStringLiteral("MyApp"));
         QCOMPARE(store.value(QStringLiteral("BatteryConfig/battery_2_addr")).toInt(), 13);
         QVERIFY(!store.contains(QStringLiteral("BatteryConfig/battery_0_modified")));
+    }
+
+    // A store cut inside a line, or holding a count no list has, is not
+    // taken for the list: the cut one is kept aside as it was, each is said,
+    // and the list starts from one battery.
+    void batteryListStoreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("keptAside");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("cut inside the count") << QByteArray("[General]\nbatteryCount=4") << true << "ends inside a line";
+        QTest::newRow("binary bytes") << QByteArray("[General]\nbatteryCount=4\n\0\x02\n", 28) << true
+                                      << "binary bytes";
+        QTest::newRow("count of no list") << QByteArray("[General]\nbatteryCount=99\n") << false << "\"99\"";
+        QTest::newRow("count not a number") << QByteArray("[General]\nbatteryCount=four\n") << false
+                                            << "\"four\"";
+    }
+
+    void batteryListStoreChecked()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, keptAside);
+        QFETCH(QString, said);
+        clearStore();
+        const QString file = QSettings(QStringLiteral("MyCompany"), QStringLiteral("MyApp")).fileName();
+        const QString folder = QFileInfo(file).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &old : QDir(folder).entryList({QStringLiteral("MyApp.conf.unreadable-*")}))
+            QVERIFY(QFile::remove(folder + QLatin1Char('/') + old));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(out.write(bytes), qint64(bytes.size()));
+        }
+        PowerSetup *p = fresh();
+        DebugCapture log;
+        QCOMPARE(p->getSavedBatteryCount(), 1);
+        QVERIFY2(log.text().contains(said), qPrintable(log.text()));
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("MyApp.conf.unreadable-*")});
+        QCOMPARE(kept.size(), keptAside ? 1 : 0);
+        if (keptAside) {
+            QFile copy(folder + QLatin1Char('/') + kept.first());
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), bytes);
+            QVERIFY(QFile::remove(copy.fileName()));
+        }
+        clearStore();
     }
 
     void batteryIndex()

@@ -4,9 +4,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "CloudHooks.h"
 #include "LinkHooks.h"
@@ -32,8 +36,11 @@ private slots:
     void handWrittenFileKeepsEveryKey();
     void unusableSettingsStoreKeptAside_data();
     void unusableSettingsStoreKeptAside();
+    void settingsThatAreNoFilesRefused_data();
+    void settingsThatAreNoFilesRefused();
     void everyHookInstalled();
     void startWithoutSessionBusAsksNoLauncher();
+    void silentSessionBusHoldsNoWindow();
     void leftoverTemporaryFilesRemovedAtStart();
 
 private:
@@ -291,6 +298,39 @@ void TestStartup::unusableSettingsStoreKeptAside()
     QVERIFY2(m_output.contains(keptPath.toUtf8()), m_output.right(3000).constData());
 }
 
+// A FIFO in the place of a settings file would hold the start on its first
+// read, with nothing said: the station judges each from its status, says
+// which, and does not start (1); the FIFO stays where it was, unread.
+void TestStartup::settingsThatAreNoFilesRefused_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("generalSettings.json") << "generalSettings.json";
+    QTest::newRow("SkyholdConfig.conf") << "config/tesk/SkyholdConfig.conf";
+    QTest::newRow("two-factor store") << "config/Skyhold/KwelConfig.conf";
+    QTest::newRow("battery list store") << "config/MyCompany/MyApp.conf";
+}
+
+void TestStartup::settingsThatAreNoFilesRefused()
+{
+    QFETCH(QString, where);
+    m_configHome = path(QStringLiteral("config"));
+    const QString fifo = path(where);
+    QVERIFY(QDir().mkpath(QFileInfo(fifo).absolutePath()));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(!startStation());
+    // Bounded only so that a hung station fails the case instead of the run.
+    QVERIFY2(m_station->state() == QProcess::NotRunning || m_station->waitForFinished(60000),
+             m_output.right(3000).constData());
+    m_output += m_station->readAll();
+    QCOMPARE(m_station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_station->exitCode(), 1);
+    QVERIFY2(m_output.contains(QFileInfo(fifo).absoluteFilePath().toUtf8() + " is not a regular file but a FIFO"),
+             m_output.right(3000).constData());
+    QVERIFY(!m_output.contains("Root window shown"));
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
 // A hook nobody installed is skipped without a word: the composition root
 // must install every one the lower libraries declare.
 void TestStartup::everyHookInstalled()
@@ -323,6 +363,36 @@ void TestStartup::startWithoutSessionBusAsksNoLauncher()
     QVERIFY2(!QFile::exists(marker), m_output.right(3000).constData());
     // The login page read the keyring while the window was built: said.
     QVERIFY2(m_output.contains("No system keyring is available"), m_output.right(3000).constData());
+}
+
+// A session bus that accepts and never answers (as a hung desktop's does):
+// the station asks it within its bound, leaves it off for the run and says
+// so, and its window comes within 15 s; the keyring, read while the window
+// is built, says why it has nothing.
+void TestStartup::silentSessionBusHoldsNoWindow()
+{
+    m_configHome = path(QStringLiteral("config"));
+    QLocalServer bus;
+    QVERIFY(bus.listen(path(QStringLiteral("silent-bus"))));
+    // Connections taken and held, never answered.
+    QList<QLocalSocket *> held;
+    connect(&bus, &QLocalServer::newConnection, this, [&] {
+        while (QLocalSocket *peer = bus.nextPendingConnection())
+            held.append(peer);
+    });
+    m_env = {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus.fullServerName()}};
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(startStation(), m_output.right(3000).constData());
+    const qint64 shownAfterMs = clock.elapsed();
+    stopStation();
+    QVERIFY2(shownAfterMs < 15000, qPrintable(QString::number(shownAfterMs)));
+    QVERIFY(!held.isEmpty());
+    QVERIFY2(m_output.contains("The desktop session bus (unix:path=" + bus.fullServerName().toUtf8()
+                               + ") did not answer within 3 s"),
+             m_output.right(3000).constData());
+    QVERIFY2(m_output.contains("the desktop session bus did not answer at the start"), m_output.right(3000).constData());
+    qDeleteAll(held);
 }
 
 // Temporary files of writes an earlier run was stopped in are removed at

@@ -98,6 +98,8 @@ Rectangle {
             SkyholdLogin.setNonOemUserName(user)
         SkyholdLogin.setLoginCredentials(user, password)
         if (SettingsHandler.getTwoFAFlag() === 1) {
+            // A damaged setting keeps the one-time password, and says so.
+            message = SettingsHandler.twoFactorProblem()
             awaitingHint = true
             SkyholdLogin.sendUserOTP(user, password)
         } else {

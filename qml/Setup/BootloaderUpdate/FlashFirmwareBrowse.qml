@@ -8,6 +8,7 @@ import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../FirmwareFlasher"
+import "../.."
 
 // The file of a bootloader-side flash: an .apj chosen by the operator.
 // Choosing one also starts the board search, so the board may come after.
@@ -15,7 +16,8 @@ import "../FirmwareFlasher"
 // link: its image written out, sent to the vehicle's SD card, then flashed
 // by the vehicle; each step's outcome goes to the dialog's log. The backup's
 // drone is named, and only that drone takes its FRAM (the file manager
-// refuses another, or none, in words).
+// refuses another, or none, in words). Flash FRAM takes only the backup in
+// hand, asked first with its drone, its time and its file.
 Column {
     id: flashBrowse
     objectName: "flashFirmwareBrowse"
@@ -79,10 +81,23 @@ Column {
             statusLog.appendLine("    " + text("framSending"))
     }
 
+    // Only the backup in hand, named in the question with its drone and
+    // the time it was written: nothing another step (or an earlier run)
+    // left is flashed unasked.
     function flashFram() {
-        if (flashingFram)
+        if (flashingFram || framQuestion.visible)
             return
-        if (!FileManager.writeFramOnVehicle()) {
+        var question = FileManager.handFramQuestion()
+        if (question === "") {
+            entry(false, text("framFlashNotDone").arg(FileManager.getError()))
+            return
+        }
+        framQuestion.messageDescription = question
+        framQuestion.show()
+    }
+
+    function flashAnswered() {
+        if (!FileManager.writeHandFramOnVehicle()) {
             entry(false, text("framFlashNotDone").arg(FileManager.getError()))
             return
         }
@@ -160,6 +175,19 @@ Column {
             if (flashBrowse.flashingFram)
                 flashBrowse.endFlash(false, flashBrowse.text("framLinkClosed"))
         }
+    }
+
+    MessageBox {
+        id: framQuestion
+        objectName: "framHandQuestion"
+        messageTitle: flashBrowse.text("flashFram")
+        messageDetails: flashBrowse.text("yes")
+        plainDescription: true
+        onOkButtonClickSignal: {
+            hide()
+            flashBrowse.flashAnswered()
+        }
+        onCancelButtonClickSignal: hide()
     }
 
     FirmwareFileRow {

@@ -2,6 +2,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -29,6 +30,7 @@
 #include "MainWindowGlobalContext.h"
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
+#include "SessionBus.h"
 #include "SettingsStoreFile.h"
 #include "SkyholdLogin.h"
 #include "SplashWindow.h"
@@ -135,6 +137,36 @@ bool stoppedWhileStarting(const char *step)
     return true;
 }
 
+// The settings files the start reads, each judged from its status before
+// anything opens it: a FIFO (or a socket, a device) in the place of one would
+// hold the start for good on its first read, with nothing said. Such a path is
+// refused in words and the station does not start (1); a folder is left to
+// the judges that keep it aside.
+int refuseSettingsThatAreNoFiles()
+{
+    const QString organization = QCoreApplication::organizationName();
+    const QStringList files{
+        SettingsHandler::settingsFileName(),
+        storefile::userSettingsFile(organization, QCoreApplication::applicationName()),
+        // Qt reads the organization's own file beside the program's.
+        QFileInfo(storefile::userSettingsFile(organization, QStringLiteral("x"))).absolutePath()
+            + QStringLiteral(".conf"),
+        storefile::userSettingsFile(QStringLiteral("Skyhold"), QStringLiteral("KwelConfig")),
+        storefile::userSettingsFile(QStringLiteral("MyCompany"), QStringLiteral("MyApp")),
+    };
+    int refused = 0;
+    for (const QString &file : files) {
+        const QString problem = storefile::notRegularFileProblem(file);
+        if (problem.isEmpty())
+            continue;
+        std::fprintf(stderr, "SkyholdConfig: the settings file %s %s; it is not read and the station does not "
+                             "start: move it away, then start again\n",
+                     qPrintable(QFileInfo(file).absoluteFilePath()), qPrintable(problem));
+        ++refused;
+    }
+    return refused > 0 ? 1 : -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -158,8 +190,22 @@ int main(int argc, char *argv[])
 
     MainWindowGlobalContext::getInstance();
 
+    // Before the application: the platform's accessibility bridge connects
+    // to the session bus as it is made, and would wait on a silent one.
+    const sessionbus::Verdict bus = sessionbus::ask();
+    if (!bus.usable) {
+        if (!bus.words.isEmpty())
+            qWarning().noquote() << bus.words;
+        sessionbus::leaveOff(LocalStrings::getInstance()->getLocalTextValue(
+            bus.words.isEmpty() ? QStringLiteral("keyringNoBus") : QStringLiteral("keyringBusSilent")));
+    }
+
     auto app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("tesk"));
+    // Before the first read of a settings file (the domain below is one).
+    const int notFiles = refuseSettingsThatAreNoFiles();
+    if (notFiles >= 0)
+        return notFiles;
     QCoreApplication::setOrganizationDomain(ServerApiConfig::instance()->oemHost());
     quitOnTerminationSignals(app.get());
     // The pages open their stores while the window is being built: a store

@@ -15,6 +15,7 @@
 #include "FirmwareUploader.h"
 #include "InstallerLauncher.h"
 #include "SettingsHandler.h"
+#include "SettingsStoreFile.h"
 #include "LocalStrings.h"
 #include "NetConnectivity.h"
 #include "StationQmlSetup.h"
@@ -100,6 +101,14 @@ void LoginBench::setOtpLifetime(int seconds)
 void LoginBench::setTwoFactor(bool on)
 {
     SettingsHandler::getInstance()->setTwoFAFlag(on ? 1 : 0);
+}
+
+bool LoginBench::cutTwoFactorStore()
+{
+    SettingsHandler::getInstance()->setTwoFAFlag(0);
+    QFile store(storefile::userSettingsFile(QStringLiteral("Skyhold"), QStringLiteral("KwelConfig")));
+    const QByteArray cut("[Security]\nTwoFactorAuth=");
+    return store.open(QIODevice::WriteOnly | QIODevice::Truncate) && store.write(cut) == cut.size();
 }
 
 void LoginBench::setNoPhone(bool noPhone)

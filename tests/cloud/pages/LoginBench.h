@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE bool lastOtpOnMobile() const;
     Q_INVOKABLE void setOtpLifetime(int seconds);
     Q_INVOKABLE void setTwoFactor(bool on);
+    // The two-factor store holding "off", cut inside its value.
+    Q_INVOKABLE bool cutTwoFactorStore();
     // The service knows no phone for the account: its one-time-password
     // replies name none (scripted over the demo cloud's answer).
     Q_INVOKABLE void setNoPhone(bool noPhone);

@@ -188,6 +188,19 @@ TestCase {
         compare(findChild(window, "otpVerifyPopup").visible, false)
     }
 
+    // The two-factor setting cut inside its value: sign-in keeps the safe
+    // choice, the one-time password, and says why on the page.
+    function test_damagedTwoFactorSettingAsksTheOneTimePassword() {
+        verify(bench.cutTwoFactorStore())
+        fillForm(bench.demoUser(), bench.demoPassword())
+        clickLogin()
+        tryCompare(findChild(window, "twoStepPopup"), "opened", true, kWait)
+        var message = child("loginMessage")
+        verify(message.text.indexOf("KwelConfig.conf ends inside a line") >= 0, message.text)
+        verify(message.text.indexOf("so sign-in asks for the one-time password") >= 0, message.text)
+        verify(!SkyholdLogin.isUserLogin())
+    }
+
     function test_expiredCode() {
         bench.setOtpLifetime(0)
         startTwoFactor(false)

@@ -5,6 +5,7 @@
 // checking firmware signatures.
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGuiApplication>
@@ -512,6 +513,21 @@ public:
         FirmwareUploader::instance()->backupFlashed(FlashedFile::take(backupFilePath(), QStringLiteral("PX4 BL FMU v2.x")));
     }
     static QByteArray framImage() { return fixtures::pattern(3000, 6); }
+    Q_INVOKABLE QString backupFileName() const { return QFileInfo(backupFilePath()).fileName(); }
+    // No backup in hand, as after a restart.
+    Q_INVOKABLE void dropBackupInHand() { FileManager::instance()->setBackupFirmFilePath(QString()); }
+    // The connection page's step: the FRAM file made from the flashed backup.
+    Q_INVOKABLE bool extractFlashedFram() { return FileManager::instance()->extractFlashedBackupFram(); }
+    // A copy of the backup under another name taken in hand.
+    Q_INVOKABLE bool takeCopyInHand()
+    {
+        const QString copy = QDir::current().absoluteFilePath(QStringLiteral("copy of the backup.apj"));
+        QFile::remove(copy);
+        if (!QFile::copy(backupFilePath(), copy))
+            return false;
+        FileManager::instance()->setBackupFirmFilePath(copy);
+        return true;
+    }
     // What an earlier run's "create FRAM File" left in the working folder.
     Q_INVOKABLE bool leaveEarlierFramFile() const
     {
@@ -651,15 +667,6 @@ public:
             m_commander->clearKeyBlocks();
     }
     Q_INVOKABLE int keyBlockCount() const { return m_commander ? m_commander->keyBlocks().size() : 0; }
-    Q_INVOKABLE bool signatureBlocksZero() const
-    {
-        if (!m_commander)
-            return false;
-        for (const SimCommander::KeyBlock &b : m_commander->keyBlocks())
-            if (b.kind == 3 && b.data.count('\0') != b.data.size())
-                return false;
-        return true;
-    }
     // COMMAND_LONG frames of this command the vehicle received, and its
     // answer to every command.
     Q_INVOKABLE int vehicleCommandCount(int command) const

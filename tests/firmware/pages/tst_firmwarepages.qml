@@ -1256,6 +1256,69 @@ TestCase {
         verify(firmwareRig.vehicleHoldsFram())
     }
 
+    // "Flash FRAM" asks first, naming the backup in hand; Yes.
+    function pressFlashFram(session, byCall) {
+        if (byCall)
+            session.browse.flashFram()
+        else
+            mouseClick(findChild(session.browse, "flashFramButton"))
+        var question = findChild(session.browse, "framHandQuestion")
+        tryCompare(question, "opened", true)
+        question.okButtonClickSignal()
+        tryCompare(question, "visible", false)
+    }
+
+    // "Flash FRAM" takes only the backup in hand, named in its question with
+    // its drone, its time and its file: No sends nothing; with no backup in
+    // hand (as after a restart) the FRAM file another step made is not
+    // flashed, and nothing is asked; a backup taken in hand after the
+    // question is not the one answered.
+    function test_flashFramOnlyFromTheBackupInHand() {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        sendWholeFram(session)
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        var question = findChild(session.browse, "framHandQuestion")
+        tryCompare(question, "opened", true)
+        var words = question.messageDescription
+        verify(words.indexOf("backup of drone " + MySerialPort.droneIdProperty + ", written ") >= 0, words)
+        verify(/written \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(/.test(words), words)
+        verify(words.indexOf("(" + firmwareRig.backupFileName() + ")") >= 0, words)
+        firmwareRig.screenshot(question.contentItem, "flash-fram-question")
+        question.cancelButtonClickSignal()
+        tryCompare(question, "visible", false)
+        tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+        compare(firmwareRig.vehicleWords(), [])
+        verify(logText(session).indexOf("Checking the FRAM file") < 0, logText(session))
+
+        // Asked about the backup, answered after another file came in hand.
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        tryCompare(question, "opened", true)
+        verify(firmwareRig.takeCopyInHand())
+        question.okButtonClickSignal()
+        waitLog(session, "FRAM not flashed: the backup in hand is not the one you were asked about")
+        compare(firmwareRig.vehicleWords(), [])
+
+        // No backup in hand; the connection page's step made a FRAM file of
+        // the flashed backup, and the card holds it.
+        firmwareRig.dropBackupInHand()
+        firmwareRig.markBackupFlashed()
+        verify(firmwareRig.extractFlashedFram())
+        session.browse.refreshBackupDrone()
+        tryCompare(findChild(session.browse, "framBackupText"), "text", "No backup firmware file written in this run.")
+        mouseClick(findChild(session.browse, "flashFramButton"))
+        waitLog(session, "FRAM not flashed: no backup file of this run is in hand.")
+        verify(!question.visible)
+        compare(markOf(session, "FRAM not flashed: no backup file"), "statusFailed")
+        compare(firmwareRig.vehicleWords(), [])
+        verify(logText(session).indexOf("FRAM flashing completed") < 0, logText(session))
+        firmwareRig.disconnectVehicle()
+        page.close()
+    }
+
     // "Flash FRAM" is off while the vehicle works on the last request: a
     // second press sends no second word.
     function test_flashFramOnceWhileWaiting() {
@@ -1268,7 +1331,7 @@ TestCase {
         firmwareRig.setVehicleFramSilent(true)
         var words = firmwareRig.vehicleWords().length
         var button = findChild(session.browse, "flashFramButton")
-        mouseClick(button)
+        pressFlashFram(session)
         waitLog(session, "FRAM flash asked of the vehicle.")
         tryVerify(function() { return firmwareRig.vehicleWords().length === words + 1 }, 10000)
         verify(!button.enabled)
@@ -1355,7 +1418,7 @@ TestCase {
         mouseClick(findChild(session.browse, "sendFramButton"))
         waitLog(session, "FRAM file sent to the vehicle's SD card.")
         verify(firmwareRig.vehicleHoldsFram())
-        mouseClick(findChild(session.browse, "flashFramButton"))
+        pressFlashFram(session)
         waitLog(session, "FRAM flashing completed.")
         compare(firmwareRig.framWrittenByVehicle(), "3000")
         verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
@@ -1393,7 +1456,7 @@ TestCase {
 
         // The card holds no whole FRAM file of this backup yet: Flash FRAM
         // is refused in words and the vehicle is told nothing.
-        mouseClick(findChild(session.browse, "flashFramButton"))
+        pressFlashFram(session)
         waitLog(session, "FRAM not written: the FRAM file on the SD card holds 0 bytes, the backup's FRAM 3000")
         compare(markOf(session, "FRAM not written: the FRAM file on the SD card"), "statusFailed")
         compare(firmwareRig.vehicleWords(), [])
@@ -1402,7 +1465,7 @@ TestCase {
         waitLog(session, "FRAM file sent to the vehicle's SD card.")
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
         verify(firmwareRig.vehicleHoldsFram())
-        mouseClick(findChild(session.browse, "flashFramButton"))
+        pressFlashFram(session)
         waitLog(session, "FRAM flashing completed.")
         verify(!findChild(connection, "framSuccessMessage").visible, "a box for a step that asked for none")
         compare(firmwareRig.vehicleCommandCount(246), reboots)
@@ -1491,7 +1554,7 @@ TestCase {
         tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
         sendWholeFram(session)
         firmwareRig.setVehicleFramSilent(true)
-        mouseClick(findChild(session.browse, "flashFramButton"))
+        pressFlashFram(session)
         waitLog(session, "FRAM flash asked of the vehicle.")
         if (data.fault === "link")
             firmwareRig.disconnectVehicle()
@@ -1871,7 +1934,7 @@ TestCase {
         session.browse.sendFram()
         if (data.vehicle === "its") {
             waitLog(session, "FRAM file sent to the vehicle's SD card.")
-            session.browse.flashFram()
+            pressFlashFram(session, true)
             waitLog(session, "FRAM flashing completed.")
             compare(firmwareRig.framWrittenByVehicle(), "3000")
             verify(session.statusLog.logArea.text.indexOf("statusFailed.png") < 0)
@@ -1893,7 +1956,7 @@ TestCase {
     // Verify Sign judges what the flash wrote, after a good signature was
     // checked earlier in the run: a damaged signature (undecodable, half of
     // one) is no signature and sends nothing, never the earlier one; an
-    // unsigned file sends no signature of another file; a file replaced
+    // unsigned file is refused in words and sends nothing; a file replaced
     // after its flash is said, not judged.
     function test_verifySignJudgesWhatWasFlashed_data() {
         var none = "Firmware signature not checked: the file holds no valid signature."
@@ -1902,7 +1965,8 @@ TestCase {
             { tag: "tampered", kind: "tampered", line: "Firmware signature: verify failed", blocks: 3 },
             { tag: "undecodable", kind: "undecodable", line: none, blocks: 0 },
             { tag: "short", kind: "short", line: none, blocks: 0 },
-            { tag: "unsigned", kind: "unsigned", line: "Firmware signature: verify failed", blocks: 3, zeros: true },
+            { tag: "unsigned", kind: "unsigned", blocks: 0,
+              line: "Firmware signature not checked: the file holds no signature; nothing was sent to the vehicle." },
             { tag: "replaced after the flash", kind: "unsigned", replaceWith: "good", blocks: 0,
               line: "Firmware signature not checked: the firmware file %1 changed after it was flashed." }
         ]
@@ -1932,8 +1996,6 @@ TestCase {
         if (!data.good)
             verify(logText(session).indexOf("verify success") < 0, logText(session))
         tryVerify(function() { return firmwareRig.keyBlockCount() === data.blocks }, 10000)
-        if (data.zeros)
-            verify(firmwareRig.signatureBlocksZero())
         firmwareRig.disconnectVehicle()
         page.close()
     }
