@@ -56,7 +56,10 @@ Rectangle {
             if (!droneDetailWin.bootlogRequested)
                 return
             droneDetailWin.bootlogRequested = false
+            // The name taken: an earlier boot log keeps its own, the new
+            // one may carry a number.
             droneDetailWin.bootlogMessage = LocalStrings.getLocalTextValue("bootlogDownSucee")
+                    + "\n" + FileManager.lastDownloadPath()
         }
         function onCommandError(error) {
             if (!droneDetailWin.bootlogRequested)

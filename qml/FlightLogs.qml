@@ -64,8 +64,11 @@ Rectangle {
     Connections {
         target: FlightLogsDownload
         function onFileLogsSaved() {
+            // The names taken: an earlier copy keeps its name, the new one
+            // may carry a number.
             fileSavedMessage.messageDescription =
                     page.text(page.androidBuild ? "fileDwnlSucinDoc" : "fileDwnSucc")
+                    + "\n" + FlightLogsDownload.savedFiles().join("\n")
             fileSavedMessage.show()
         }
     }

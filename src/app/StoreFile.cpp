@@ -629,30 +629,32 @@ QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder)
 
 QStringList removeLeftoverTemporaries(const QStringList &files, qint64 olderThanMs)
 {
-    static const QRegularExpression suffix(QStringLiteral("\\.[A-Za-z0-9]{6}\\z"));
+    // Only the station's own temporaries: "<file>.<six>" followed by its
+    // mark. An operator's copy beside a file (".Backup", ".copy01",
+    // ".PILOT1") has no mark, and is never taken for a leftover.
+    static const QRegularExpression own(QStringLiteral("\\.[A-Za-z0-9]{6}")
+                                        + QRegularExpression::escape(QLatin1String(kTemporaryMark))
+                                        + QStringLiteral("\\z"));
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-olderThanMs);
     QStringList removed;
     for (const QString &file : files) {
         const QFileInfo named(file);
         const QDir folder = named.dir();
-        const QStringList found =
-            folder.entryList({named.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+        const QStringList found = folder.entryList(
+            {named.fileName() + QStringLiteral(".??????") + QLatin1String(kTemporaryMark)}, QDir::Files | QDir::Hidden);
         for (const QString &name : found) {
             const QString path = folder.filePath(name);
             const QFileInfo info(path);
-            // Qt draws the six from letters of both cases and digits; six
-            // small letters ("backup") are an operator's name, not Qt's.
-            const QString six = name.right(6);
-            if (!suffix.match(name).hasMatch() || six == six.toLower() && !six.contains(QRegularExpression(QStringLiteral("[0-9]")))
-                || info.isSymLink() || info.lastModified() > before)
+            if (!own.match(name).hasMatch() || info.isSymLink() || info.lastModified() > before)
                 continue;
             if (!QFile::remove(path))
                 continue;
             removed << path;
+            const QString finalName = name.left(name.size() - 7 - int(qstrlen(kTemporaryMark)));
             qWarning().noquote() << QStringLiteral("Removed %1, the temporary file of a write that an earlier "
                                                    "run did not finish (it was stopped); %2 is as that run last "
                                                    "completed it")
-                                        .arg(path, folder.filePath(name.left(name.size() - 7)));
+                                        .arg(path, folder.filePath(finalName));
         }
     }
     return removed;

@@ -142,14 +142,15 @@ void saidMoved(const QString &file);
 // (file, kept name), their records removed: the caller says them now.
 QList<QPair<QString, QString>> takeUnsaidMoves(const QString &folder);
 
-// A write of a whole file (QSaveFile, writeFileAtomically) goes to
-// "<file>.XXXXXX" beside it and takes the file's name when complete; a
-// program killed while writing leaves that temporary file for good. Removes
-// those of the given files (a pattern such as "DroneLogs/*.json" for a
-// folder of the station's own) that are older than olderThanMs: a write of a
-// program running now takes milliseconds, so a temporary file that old is a
-// leftover. A suffix of six small letters ("x.json.backup") is an
-// operator's name and never Qt's choice alone: it is left. Each removal is
+// A whole-file write of the station (writeFileAtomically) goes to
+// "<file>.XXXXXX.skyhold-part" beside it (kTemporaryMark, AtomicFile.h) and
+// takes the file's name when complete; a program killed while writing
+// leaves that temporary file for good. Removes those of the given files (a
+// pattern such as "DroneLogs/*.json" for a folder of the station's own) that
+// are older than olderThanMs: a write of a program running now takes
+// milliseconds, so a temporary file that old is a leftover. Only files with
+// the station's mark are ever removed: an operator's copy beside a file
+// ("x.json.Backup", ".copy01", ".PILOT1") is left alone. Each removal is
 // said; the files removed.
 QStringList removeLeftoverTemporaries(const QStringList &files, qint64 olderThanMs = 60000);
 

@@ -222,8 +222,14 @@ void GCSLogs::logAction(const QString &action)
     user.insert(QStringLiteral("droneId"), droneId);
     user.insert(QStringLiteral("UserType"), oem ? QStringLiteral("OEM") : QStringLiteral("Non-OEM"));
 
+    // Every user who wrote to this log stays listed: the list is never cut
+    // (an earlier user's entry is part of the record), and one already
+    // listed is not listed twice.
+    QJsonArray users = root.value(QStringLiteral("USER_INFO")).toArray();
+    if (!users.contains(user))
+        users.append(user);
     root.insert(QStringLiteral("CONFIG_ACTION"), actions);
-    root.insert(QStringLiteral("USER_INFO"), QJsonArray{user});
+    root.insert(QStringLiteral("USER_INFO"), users);
     if (!writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
         qWarning() << "Failed to open JSON file for writing:" << path;
 }

@@ -1,10 +1,10 @@
 #include "FileManager.h"
 
+#include "AtomicFile.h"
 #include "FramePacker.h"
 #include "LocalStrings.h"
 
 #include <QDebug>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -191,7 +191,7 @@ void FileManager::createDirectory(const QString &dirPath)
     sendRequest(r);
 }
 
-bool FileManager::download(const QString &vehiclePath, const QDir &localFolder, bool plainRead)
+bool FileManager::download(const QString &vehiclePath, const QDir &localFolder, bool plainRead, LocalCopy copy)
 {
     if (vehiclePath.isEmpty())
         return false;
@@ -209,6 +209,7 @@ bool FileManager::download(const QString &vehiclePath, const QDir &localFolder, 
     }
     m_downloadFolder = QDir(localFolder.absolutePath());
     m_downloadName = name;
+    m_downloadCopy = copy;
     // A stop meant for an earlier download must not end this one.
     m_stopRequested = false;
     m_receivedData.clear();
@@ -642,23 +643,22 @@ void FileManager::fillGaps()
 
 void FileManager::writeDownload()
 {
-    // QSaveFile: a failed open or a short write leaves an earlier file of the
-    // same name as it was.
+    // Whole or not at all: a failed open or a short write leaves an earlier
+    // file of the same name as it was; the operator's earlier file is never
+    // written over.
     const QString path = m_downloadFolder.filePath(m_downloadName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_receivedData.clear();
-        reportError(QStringLiteral("Unable to open local file for writing (%1)").arg(path));
-        sendResetSessions();
-        return;
-    }
-    if (file.write(m_receivedData) != m_receivedData.size() || !file.commit()) {
-        file.cancelWriting();
+    QString written = path, why;
+    if (m_downloadCopy == LocalCopy::Keep)
+        written = writeKeptFile(path, m_receivedData, {}, &why);
+    else if (!writeFileAtomically(path, m_receivedData))
+        written.clear();
+    if (written.isEmpty()) {
         m_receivedData.clear();
         reportError(QStringLiteral("Unable to write data to local file (%1)").arg(path));
         sendResetSessions();
         return;
     }
+    m_lastDownloadPath = written;
     m_receivedData.clear();
     m_receivedData.squeeze();
     // The reset goes out first: a listener that starts the next transfer at

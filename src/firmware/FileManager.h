@@ -114,12 +114,18 @@ public:
 
     // Downloads the vehicle file at vehiclePath into localFolder under the
     // last part of the path, by burst reads or, with plainRead, one read per
-    // block. The local file is replaced only once the whole file is in hand
+    // block. The local file is written only once the whole file is in hand
     // (commandComplete, then bootlogDownloadComplete); until then, and after
-    // any failure, an earlier local file stays as it was. False, after
+    // any failure, an earlier local file stays as it was. A working piece
+    // of the station (LocalCopy::Replace) replaces its earlier copy; a file
+    // for the operator (LocalCopy::Keep) never does, and takes the next free
+    // name; lastDownloadPath() names the file written. False, after
     // reporting why, when the download did not start (busy, empty path, a
     // local name of "", "." or "..").
-    bool download(const QString &vehiclePath, const QDir &localFolder, bool plainRead = false);
+    enum class LocalCopy { Replace, Keep };
+    bool download(const QString &vehiclePath, const QDir &localFolder, bool plainRead = false,
+                  LocalCopy copy = LocalCopy::Replace);
+    Q_INVOKABLE QString lastDownloadPath() const { return m_lastDownloadPath; }
     // Uploads localFile to the vehicle path vehicleFolder + "/" + its name;
     // startFileUploading when the vehicle created the file, commandComplete
     // then fileUploadingDone after the last chunk. False, after reporting
@@ -220,7 +226,8 @@ public:
     static QVariantMap boardInfoMap(const QJsonObject &boardInfo);
     // The backup writer: both images compressed (zlib level 9) and in base64
     // with the map's keys, and the record of the drone, the board and both
-    // images' hashes (BackupManifest), written atomically to outputPath.
+    // images' hashes (BackupManifest), written atomically to outputPath, or
+    // the next free name when a file has it (apjFileCreated names the file).
     // False, writing nothing, for a drone id outside the link's pattern.
     bool writeBackupFile(const QString &firmwarePath, const QString &framPath, const QString &outputPath,
                          const QVariantMap &boardInfo, const QString &droneId);
@@ -333,6 +340,8 @@ private:
     bool m_fillingGaps = false;
     QDir m_downloadFolder;
     QString m_downloadName;
+    LocalCopy m_downloadCopy = LocalCopy::Replace;
+    QString m_lastDownloadPath;
     bool m_stopRequested = false;
 
     QByteArray m_uploadData;

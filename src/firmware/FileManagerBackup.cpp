@@ -3,6 +3,7 @@
 // them and its upload to the cloud, and the FRAM image sent back.
 
 #include "FileManager.h"
+#include "AtomicFile.h"
 
 #include "BackupManifest.h"
 #include "CloudRequest.h"
@@ -77,7 +78,7 @@ void FileManager::streamPath()
         reportError(QStringLiteral("Cannot create the Downloads folder (%1)").arg(downloads));
         return;
     }
-    download(QString::fromLatin1(kBootLogPath), QDir(downloads));
+    download(QString::fromLatin1(kBootLogPath), QDir(downloads), false, LocalCopy::Keep);
 }
 
 void FileManager::firmwareFilePath()
@@ -200,12 +201,16 @@ bool FileManager::writeBackupFile(const QString &firmwarePath, const QString &fr
     manifest.imageSha256 = QCryptographicHash::hash(firmware, QCryptographicHash::Sha256);
     manifest.framSha256 = QCryptographicHash::hash(fram, QCryptographicHash::Sha256);
     o.insert(QLatin1String(BackupManifest::kKey), manifest.toJson());
-    if (!writeWhole(outputPath, QJsonDocument(o).toJson(QJsonDocument::Indented))) {
-        qWarning() << "Failed to open output file";
+    // An earlier backup is the operator's: never written over (two in one
+    // second share a stamp), the new one takes the next free name.
+    QString why;
+    const QString written = writeKeptFile(outputPath, QJsonDocument(o).toJson(QJsonDocument::Indented), {}, &why);
+    if (written.isEmpty()) {
+        qWarning() << "The backup file could not be written:" << why;
         return false;
     }
-    takeBackupInHand(outputPath);
-    emit apjFileCreated(outputPath);
+    takeBackupInHand(written);
+    emit apjFileCreated(written);
     return true;
 }
 

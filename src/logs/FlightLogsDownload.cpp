@@ -55,13 +55,18 @@ void FlightLogsDownload::setFilePath1(QString folder, QString flightId)
         return;
 
     bool allCopied = true;
+    m_savedFiles.clear();
     for (const QString &source : qAsConst(sources)) {
         QFile in(source);
         const QString destination = target + QFileInfo(source).baseName() + QStringLiteral(".csv");
         // The destination's name is the file's own (no separator can be in
-        // it), so every copy lands inside the chosen folder.
-        if (!in.open(QIODevice::ReadOnly) || !writeFileAtomically(destination, in.readAll()))
+        // it), so every copy lands inside the chosen folder; an earlier copy
+        // there is the operator's, and the new one takes a free name.
+        const QString written = in.open(QIODevice::ReadOnly) ? writeKeptFile(destination, in.readAll()) : QString();
+        if (written.isEmpty())
             allCopied = false;
+        else
+            m_savedFiles.append(written);
     }
     if (allCopied)
         emit fileLogsSaved();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 // Copies one flight's files out of the flight-record folder into a folder the
@@ -15,10 +16,13 @@ public:
     // Copies the first two files of the flight-record folder (subfolders
     // included, in the walk's order) whose name holds flightId as a whole
     // part (case-insensitive) into folder, a local path, each as its base
-    // name + ".csv". Each copy replaces its destination whole or leaves it as
-    // it was. fileLogsSaved follows only when at least one file was copied
-    // and every copy succeeded; an empty id copies nothing.
+    // name + ".csv", or the next free name when a file has it (an earlier
+    // copy is never written over). fileLogsSaved follows only when at least
+    // one file was copied and every copy succeeded; an empty id copies
+    // nothing.
     Q_INVOKABLE void setFilePath1(QString folder, QString flightId);
+    // The files the last copy wrote, as named.
+    Q_INVOKABLE QStringList savedFiles() const { return m_savedFiles; }
 
     // The local path of a folder chooser's answer; empty text for a URL that
     // names no local file.
@@ -30,4 +34,5 @@ signals:
 private:
     explicit FlightLogsDownload(QObject *parent = nullptr);
     static FlightLogsDownload *s_instance;
+    QStringList m_savedFiles;
 };

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
@@ -111,6 +112,9 @@ void LogDownloadController::linkClosed()
         setDownloadingLogs(false);
     endListRequest(ListOutcome::Ended);
     clearList();
+    // The next vehicle's log 3 is another log: its signature must not join
+    // this one's file.
+    m_savedLogs.clear();
     // Only a vehicle that fell silent can come back as itself; any other
     // end (Disconnect, another vehicle, a restart) starts from nothing.
     m_listOnReturn = m_listAsked
@@ -394,9 +398,11 @@ bool LogDownloadController::openNextDownload()
     t->entry = entry;
     t->fileName = QString::number(entry->id() + 1) + QStringLiteral("_LogFile.bin");
     const QString path = m_downloadFolder + t->fileName;
-    // Written beside the final name and renamed over it when complete: an
-    // earlier copy survives a failed or cancelled download.
-    t->file.reset(new QSaveFile(path));
+    // Written beside the final name and named when complete, never over an
+    // earlier file: log numbers start again at 1 after every erase, so the
+    // same name may hold another vehicle's log. The name is free for its
+    // signature too, so no earlier signature stands beside a new log.
+    t->file.reset(new KeptFile(path, {QString::fromLatin1(kSignatureSuffix)}));
     if (!entry->received()) {
         // Nothing says how big it is: there is nothing to ask for.
         qWarning() << "Failed to create log file:" << t->fileName << "(size unknown)";
@@ -615,7 +621,9 @@ void LogDownloadController::finishTransfer()
     }
     m_lastListedSize = t->listedSize;
     m_lastSize = t->size;
-    m_lastSavedFile = QDir::cleanPath(m_downloadFolder + t->fileName);
+    t->fileName = QFileInfo(t->file->path()).fileName();
+    m_lastSavedFile = QDir::cleanPath(t->file->path());
+    m_savedLogs.insert(t->entry ? t->entry->id() + 1 : int(t->logId), m_lastSavedFile);
     m_lastGrew = t->grewOnVehicle;
     if (t->entry)
         t->entry->setStatus(QStringLiteral("Downloaded"));
@@ -789,15 +797,36 @@ QString LogDownloadController::signatureFolder()
     return QDir::homePath() + QStringLiteral("/Downloads");
 }
 
-QString LogDownloadController::storeSignature(const QString &fileName, const QString &signature)
+QString LogDownloadController::storeSignature(const QString &fileName, const QString &signature,
+                                              const QString &logPath)
 {
-    const QString folder = signatureFolder();
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + fileName;
-    if (!writeFileAtomically(path, signature.toUtf8())) {
-        qWarning() << "Could not write the signature file" << path;
-        return QString();
+    const QByteArray bytes = signature.toUtf8();
+    // The log this run saved, if it is still where it was put.
+    const bool logThere = !logPath.isEmpty() && QFileInfo(logPath).isFile();
+    QString path;
+    // Beside its own log, under the log's name, when that name holds no
+    // signature yet.
+    if (logThere) {
+        const QString beside = KeptFile::withSuffix(logPath, QString::fromLatin1(kSignatureSuffix));
+        if (!QFileInfo::exists(beside) && !QFileInfo(beside).isSymLink())
+            path = writeKeptFile(beside, bytes);
+        if (!path.isEmpty() && path != beside) {
+            // Another program took the name in the meantime: this copy is
+            // the station's own and goes; the signature takes a name of its
+            // own below, away from any log.
+            QFile::remove(path);
+            path.clear();
+        }
     }
+    if (path.isEmpty()) {
+        const QString folder = logThere ? QFileInfo(logPath).absolutePath() : signatureFolder();
+        QDir().mkpath(folder);
+        // A name free for a log too: the signature never stands beside a
+        // log it does not sign.
+        path = writeKeptFile(folder + QLatin1Char('/') + fileName, bytes, {QStringLiteral(".bin")});
+    }
+    if (path.isEmpty())
+        qWarning() << "Could not write the signature file" << fileName;
     return path;
 }
 
@@ -806,7 +835,7 @@ void LogDownloadController::logFileSignatureReceived(QString signature, int file
     QString text = signature;
     if (fileId > 0) {
         const QString path = storeSignature(QString::number(fileId) + QStringLiteral("_LogFile.sig"),
-                                            signature);
+                                            signature, m_savedLogs.value(fileId));
         if (!path.isEmpty())
             text += QStringLiteral("\nFile save at : ") + path;
     }

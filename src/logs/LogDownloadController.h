@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -214,8 +215,15 @@ private:
     bool chunkFilled() const;
     bool lastChunkFilled() const;
     int binsInChunk(quint32 chunk) const;
-    // Writes text into the signature folder; the path, or empty on failure.
-    static QString storeSignature(const QString &fileName, const QString &signature);
+    // Writes a signature as a kept file: beside logPath under the log's own
+    // name when that is free, else under fileName (numbered when taken) in
+    // the log's folder, or the signature folder when no log was downloaded;
+    // never where it would stand beside another log. The path, or empty on
+    // failure.
+    static QString storeSignature(const QString &fileName, const QString &signature,
+                                  const QString &logPath = QString());
+    // A log's signature: the log's name with this suffix.
+    static constexpr const char *kSignatureSuffix = ".sig";
 
     static LogDownloadController *s_instance;
 
@@ -238,6 +246,9 @@ private:
     TransferFailure m_transferFailure = TransferFailure::None;
     QString m_failedFile; // the log file that could not be written
     QString m_lastSavedFile;
+    // Where this run saved each log, by the number the list shows (the
+    // signature's number), so that a signature joins its own log.
+    QHash<int, QString> m_savedLogs;
     QString m_downloadFolder;
     QString m_savedFolder;
     Timings m_timings;

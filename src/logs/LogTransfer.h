@@ -3,25 +3,26 @@
 #include <QBitArray>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
+#include "AtomicFile.h"
 #include "GCSLogEntry.h"
 #include "TransferRate.h"
 
 // The one log being downloaded. Its bytes go into a temporary file beside
-// the final name (QSaveFile), which replaces the final file only on commit:
-// dropping a transfer without committing leaves an earlier copy untouched.
+// the final name (KeptFile), which takes a free name only on commit: an
+// earlier copy (of this log or of another vehicle's log of the same number)
+// is never written over, and dropping a transfer leaves nothing behind.
 struct LogTransfer
 {
     QBitArray binMap;          // one bit per bin of the current chunk, set once all its bytes are written
     QVector<quint8> binLengths; // the bytes held of each bin of the current chunk (a short frame holds part)
     quint32 chunkIndex = 0;    // chunk k covers offsets k x 46080 to (k + 1) x 46080
-    std::unique_ptr<QSaveFile> file;
-    QString fileName;          // no folder
+    std::unique_ptr<KeptFile> file;
+    QString fileName;          // no folder: the name wanted, then the name taken
     quint32 logId = 0;         // the vehicle's number of the log (the entry's vehicleId)
     quint32 size = 0;          // the log's size: as listed, lower once the vehicle ends the log early
     quint32 listedSize = 0;    // the size the list said

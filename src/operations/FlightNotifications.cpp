@@ -64,23 +64,13 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
         return;
     const QDateTime at = OperationsClock::now();
     const QString now = at.toString(kStampFormat);
-    // A repeat takes its earlier row's place at the end, counting both: the
-    // record's order stays the order things happened (armed, disarmed,
-    // armed again ends on "armed"), and a loop still fills no store.
-    // The earlier row goes only with the new one written.
-    QSqlDatabase db = databaseoperations::instance()->database();
-    const bool inTransaction = db.transaction();
-    const int before = takeRepeat(droneId, flightType, flightId, text, at);
-    // A repeat is the same text of the same flight within the same second,
-    // whichever drone or kind it came with.
-    if (before == 0 && flightId == m_last.flightId && text == m_last.text && now == m_last.arrivalTime) {
-        if (inTransaction)
-            db.commit();
+    // A repeat folds only into the row right before it: every other row
+    // stays where it happened, so armed, disarmed, armed reads as three rows
+    // in that order and no row is ever deleted for a fold.
+    if (foldIntoLastRow(droneId, droneName, flightType, flightId, text, at))
         return;
-    }
-    m_last = {droneId, droneName, flightType, flightId, text, now};
 
-    QSqlQuery insert(db);
+    QSqlQuery insert(databaseoperations::instance()->database());
     insert.prepare(QStringLiteral(
         "INSERT INTO FlightLogs (droneId, droneName, flightType, flightId, flightTextLogs, "
         "logArrivalTime) VALUES (:droneId, :droneName, :flightType, :flightId, :flightTextLogs, "
@@ -89,42 +79,60 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     insert.bindValue(QStringLiteral(":droneName"), storedText(droneName));
     insert.bindValue(QStringLiteral(":flightType"), storedText(flightType));
     insert.bindValue(QStringLiteral(":flightId"), storedText(flightId));
-    insert.bindValue(QStringLiteral(":flightTextLogs"), before > 0 ? foldedText(text, before + 1) : storedText(text));
+    insert.bindValue(QStringLiteral(":flightTextLogs"), storedText(text));
     insert.bindValue(QStringLiteral(":logArrivalTime"), now);
     const bool stored = insert.exec();
     if (!stored && !m_insertFailing)
         qWarning().noquote() << "Notifications are not being stored:" << insert.lastError().text();
     m_insertFailing = !stored;
-    if (inTransaction && !(stored ? db.commit() : db.rollback()))
-        qWarning().noquote() << "Notifications store: transaction not closed:" << db.lastError().text();
-    if (!stored)
+    if (!stored) {
+        m_lastRow = LastRow();
         return;
-    m_recent.prepend({droneId, flightType, flightId, text, insert.lastInsertId().toLongLong(), before + 1, at});
-    while (m_recent.size() > kFoldRecent)
-        m_recent.removeLast();
+    }
+    m_lastRow = {droneId, droneName, flightType, flightId, text, insert.lastInsertId().toLongLong(), 1, at};
 }
 
-int FlightNotifications::takeRepeat(const QString &droneId, const QString &flightType,
-                                    const QString &flightId, const QString &text, const QDateTime &at)
+bool FlightNotifications::foldIntoLastRow(const QString &droneId, const QString &droneName,
+                                          const QString &flightType, const QString &flightId,
+                                          const QString &text, const QDateTime &at)
 {
-    for (int i = 0; i < m_recent.size(); ++i) {
-        const Recent r = m_recent.at(i);
-        if (r.droneId != droneId || r.flightType != flightType || r.flightId != flightId || r.text != text)
-            continue;
-        m_recent.removeAt(i);
-        if (r.lastAt.secsTo(at) > kFoldWindowS || r.lastAt.secsTo(at) < 0)
-            return 0;
-        QSqlQuery remove(databaseoperations::instance()->database());
-        remove.prepare(QStringLiteral("DELETE FROM FlightLogs WHERE rowid = :row AND flightTextLogs = :was;"));
-        remove.bindValue(QStringLiteral(":row"), r.row);
-        // Still the row it was (a store replaced may reuse its number).
-        remove.bindValue(QStringLiteral(":was"), r.count == 1 ? storedText(text) : foldedText(text, r.count));
-        // The row went (the day's clean-up, a store replaced): a row anew.
-        if (!remove.exec() || remove.numRowsAffected() != 1)
-            return 0;
-        return r.count;
+    // The same vehicle (its id and name as this link wrote them: two
+    // vehicles with no id are never taken for one, a new link starts with
+    // no last row), the same kind, flight and text, within the window.
+    const LastRow &r = m_lastRow;
+    if (r.row < 0 || r.droneId != droneId || r.droneName != droneName || r.flightType != flightType
+        || r.flightId != flightId || r.text != text || r.lastAt.secsTo(at) > kFoldWindowS
+        || r.lastAt.secsTo(at) < 0)
+        return false;
+    QSqlDatabase db = databaseoperations::instance()->database();
+    const bool inTransaction = db.transaction();
+    QSqlQuery fold(db);
+    // Still the newest row and still the text this run wrote (another
+    // program's row since, the day's clean-up or a store replaced: a row
+    // anew). The first time stays; the count is in the text, the last time
+    // beside the row.
+    fold.prepare(QStringLiteral("UPDATE FlightLogs SET flightTextLogs = :folded "
+                                "WHERE rowid = :row AND flightTextLogs = :was "
+                                "AND rowid = (SELECT MAX(rowid) FROM FlightLogs);"));
+    fold.bindValue(QStringLiteral(":folded"), foldedText(text, r.count + 1));
+    fold.bindValue(QStringLiteral(":row"), r.row);
+    fold.bindValue(QStringLiteral(":was"), r.count == 1 ? storedText(text) : foldedText(text, r.count));
+    bool folded = fold.exec() && fold.numRowsAffected() == 1;
+    if (folded) {
+        QSqlQuery last(db);
+        last.prepare(QStringLiteral("INSERT OR REPLACE INTO FlightLogRepeats (logRow, lastArrivalTime) "
+                                    "VALUES (:row, :last);"));
+        last.bindValue(QStringLiteral(":row"), r.row);
+        last.bindValue(QStringLiteral(":last"), at.toString(kStampFormat));
+        folded = last.exec();
     }
-    return 0;
+    if (inTransaction && !(folded ? db.commit() : db.rollback()))
+        return false;
+    if (!folded)
+        return false;
+    ++m_lastRow.count;
+    m_lastRow.lastAt = at;
+    return true;
 }
 
 QString FlightNotifications::foldedText(const QString &text, int count)
@@ -135,9 +143,9 @@ QString FlightNotifications::foldedText(const QString &text, int count)
 void FlightNotifications::beginLinkRows()
 {
     m_linkRowsAfter = -1;
-    // A new link's rows are its own: no repeat of the last link's rows
-    // moves one of those into this link's (nor takes this link's drone id).
-    m_recent.clear();
+    // A new link's rows are its own: no repeat folds into the last link's
+    // row (nor takes this link's drone id).
+    m_lastRow = LastRow();
     if (!storeOpen())
         return;
     QSqlQuery last(databaseoperations::instance()->database());
@@ -168,7 +176,10 @@ void FlightNotifications::deleteOldLogEntries()
     QSqlQuery remove(databaseoperations::instance()->database());
     remove.prepare(QStringLiteral("DELETE FROM FlightLogs WHERE logArrivalTime < :cutoffTime"));
     remove.bindValue(QStringLiteral(":cutoffTime"), cutoff);
-    remove.exec();
+    // A row's last time goes with its row.
+    if (remove.exec() && remove.numRowsAffected() > 0)
+        QSqlQuery(databaseoperations::instance()->database())
+            .exec(QStringLiteral("DELETE FROM FlightLogRepeats WHERE logRow NOT IN (SELECT rowid FROM FlightLogs)"));
 }
 
 void FlightNotifications::scheduleLogCleanup()

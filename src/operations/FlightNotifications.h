@@ -66,17 +66,13 @@ public:
     void setCleanupInterval(int ms);
     int cleanupTimerCount() const { return m_cleanupTimers.size(); }
     // Forgets the last accepted row, as a fresh store would.
-    void forgetLastAccepted()
-    {
-        m_last = FlightNotificationRow();
-        m_recent.clear();
-    }
-    // A repeat of one event (the same text of the same drone, kind and
-    // flight as one of the last few rows, within this long of its last
-    // time) replaces that row at the end: its text counts it ("... (x12)")
-    // and its time is the last one's. A loop of a few events fills no store,
-    // and the record's order stays the order things happened.
-    static constexpr int kFoldRecent = 8;
+    void forgetLastAccepted() { m_lastRow = LastRow(); }
+    // A repeat of one event (the same text of the same drone, name, kind and
+    // flight as the row right before it, written by this link, within this
+    // long of that row's last time) folds into that row: its text counts it
+    // ("... (x12)"), its time stays the first one's and the table
+    // FlightLogRepeats holds the last, by the row's number. Any other row between makes a row anew, so the record
+    // keeps every event in the order it happened and no row is deleted.
     static constexpr int kFoldWindowS = 600;
     static QString foldedText(const QString &text, int count);
 
@@ -98,17 +94,17 @@ private:
     void fillMatching(const char *droneColumn, const QString &drone, const QString &kind, Filter filter);
     void fillNpnt(const QString &droneColumn, const QString &drone);
 
-    // The count of an earlier row of this event still in the fold window,
-    // that row taken out of the store to be written anew at the end; 0 when
-    // there is none.
-    int takeRepeat(const QString &droneId, const QString &flightType, const QString &flightId,
-                   const QString &text, const QDateTime &at);
+    // Folds the event into the newest row when it repeats that row's
+    // event; false when it is a row of its own.
+    bool foldIntoLastRow(const QString &droneId, const QString &droneName, const QString &flightType,
+                         const QString &flightId, const QString &text, const QDateTime &at);
 
     static FlightNotifications *s_instance;
-    FlightNotificationRow m_last;
-    struct Recent
+    // The newest row this link stored, for folding repeats.
+    struct LastRow
     {
         QString droneId;
+        QString droneName;
         QString flightType;
         QString flightId;
         QString text;
@@ -116,8 +112,7 @@ private:
         int count = 1;
         QDateTime lastAt;
     };
-    // The newest rows stored, newest first, for folding repeats.
-    QList<Recent> m_recent;
+    LastRow m_lastRow;
     // Set while inserts fail, so that a store failing after its open says so
     // once, not once per notification.
     bool m_insertFailing = false;

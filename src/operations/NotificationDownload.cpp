@@ -136,11 +136,14 @@ bool NotificationDownload::exportToCsv(const QString &path)
         bytes += line.toUtf8();
         bytes += lineEnd;
     }
-    if (!writeFileAtomically(path, bytes))
+    // An earlier export (the operator may have edited it) is never written
+    // over: this one takes the next free name, and the page names it.
+    const QString written = writeKeptFile(path, bytes);
+    if (written.isEmpty())
         return failExport(QStringLiteral("notifExportFailed"));
     m_flag = true;
     m_rows = rows;
-    m_path = QDir::toNativeSeparators(path);
+    m_path = QDir::toNativeSeparators(written);
     emit fileSaved();
     return true;
 }

@@ -42,6 +42,9 @@ public:
     // call that tried to open it (getIsLogsPresent, an export).
     Q_INVOKABLE QString storeProblem() const;
 
+    // Writes every stored notification to path, or to the next free name
+    // ("FlightNotifications (2).csv") when a file has it; lastPath() names
+    // the file written.
     bool exportToCsv(const QString &path);
     // One CSV field as the export writes it.
     static QString csvField(const QString &value);

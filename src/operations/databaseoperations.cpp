@@ -18,6 +18,11 @@ namespace {
 const char *const kCreateTable =
     "CREATE TABLE FlightLogs (droneId VARCHAR, droneName VARCHAR, flightType VARCHAR, "
     "flightId VARCHAR, flightTextLogs TEXT, logArrivalTime TIMESTAMP)";
+// A folded row keeps its first time in FlightLogs (logArrivalTime) and its
+// last here, by the row's number: a table of its own, so that the rows of
+// FlightLogs keep the shape every reader and writer of the store knows.
+const char *const kCreateRepeats =
+    "CREATE TABLE IF NOT EXISTS FlightLogRepeats (logRow INTEGER PRIMARY KEY, lastArrivalTime TIMESTAMP)";
 // The clean-up at every insert deletes by arrival time; without an index that
 // is a scan of the whole day's rows each time.
 const char *const kCreateTimeIndex =
@@ -146,6 +151,7 @@ bool databaseoperations::openOnce(const QString &password)
         createFlightLogsTable();
         QSqlQuery(m_db).exec(QString::fromLatin1(kCreateTimeIndex));
     }
+    QSqlQuery(m_db).exec(QString::fromLatin1(kCreateRepeats));
     return m_db.isOpen();
 }
 

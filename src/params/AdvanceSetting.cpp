@@ -533,16 +533,6 @@ void AdvanceSetting::cancelParamProcess()
 
 bool AdvanceSetting::exportParameters()
 {
-    // An earlier export (one the operator may have edited since) is never
-    // replaced: the new one takes the next free name, and the page says it.
-    QString path = getSavedFilePath() + QStringLiteral("/ParamFile.param");
-    for (int n = 2; QFileInfo::exists(path); ++n) {
-        if (n > kMaxExportNames) {
-            qWarning() << "No free name for the parameter export in" << getSavedFilePath();
-            return false;
-        }
-        path = getSavedFilePath() + QStringLiteral("/ParamFile (%1).param").arg(n);
-    }
     takeSnapshot();
     // The vehicle's word only: a value written but not yet confirmed is
     // exported as the vehicle last reported it, a name it never reported not
@@ -562,9 +552,13 @@ bool AdvanceSetting::exportParameters()
     }
     // A fresh account has no Downloads folder yet: make it, as a file manager
     // would; the export fails only when it cannot be made or written.
-    if (!QDir().mkpath(getSavedFilePath())
-        || !writeFileAtomically(path, ParamFile::format(entries, exact))) {
-        qDebug() << " Could not open file for writing";
+    // An earlier export (one the operator may have edited since) is never
+    // replaced: the new one takes the next free name, and the page says it.
+    const QString path = QDir().mkpath(getSavedFilePath())
+        ? writeKeptFile(getSavedFilePath() + QStringLiteral("/ParamFile.param"), ParamFile::format(entries, exact))
+        : QString();
+    if (path.isEmpty()) {
+        qWarning() << "The parameter export could not be written in" << getSavedFilePath();
         return false;
     }
     m_lastExportPath = path;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "AtomicFile.h"
 #include "ParamFile.h"
 #include "ParamMetaData.h"
 #include "ParamWrite.h"
@@ -139,7 +140,7 @@ public:
     Q_INVOKABLE bool exportParameters();
     Q_INVOKABLE QString lastExportPath() const { return m_lastExportPath; }
     // Names tried before an export gives up (a folder full of exports).
-    static constexpr int kMaxExportNames = 999;
+    static constexpr int kMaxExportNames = KeptFile::kMaxNames;
     // After an upload: rows sent but never echoed as sent ("NAME,VALUE"), and
     // rows of the file refused before sending (as written).
     Q_INVOKABLE QStringList notConfirmedParams() const { return m_notConfirmed; }

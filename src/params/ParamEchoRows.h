@@ -16,6 +16,14 @@
 // says it was not confirmed) and one still waiting when its link closes
 // write no row. A "%1" in the row is the confirmed value.
 //
+// Besides a page's own words, every write the one sender sends
+// (ParamSender, whatever its source: a page, a field, a file load, a
+// question's yes, a follow-up step) is noted here as it leaves (noteSent),
+// and its echo writes one row of its own: the name, the vehicle's value
+// before and the value it confirmed, and the consent that sent it (the
+// effect the operator agreed to) when it needed one. No page has to
+// remember it.
+//
 // GUI thread, as the link's dispatcher and the pages are.
 class ParamEchoRows : public QObject
 {
@@ -30,6 +38,13 @@ public:
     Q_INVOKABLE bool logOnEcho(const QString &name, const QString &row);
     // Rows still waiting for their echo.
     int waitingCount() const;
+    // The one sender's note of a PARAM_SET that left: `before` the vehicle's
+    // value text then (null when it had none), `consent` the words of the
+    // effect the operator agreed to (empty when none was needed).
+    void noteSent(const QString &name, double sent, const QString &before, const QString &consent);
+    // The action log's row for a confirmed write.
+    static QString changeRow(const QString &name, const QString &before, const QString &confirmed,
+                             const QString &consent);
 
 private:
     explicit ParamEchoRows(QObject *parent = nullptr);
@@ -40,6 +55,13 @@ private:
         double sent = 0;
         QString row;
     };
+    struct Sent
+    {
+        double sent = 0;
+        QString before;
+        QString consent;
+    };
     static ParamEchoRows *s_instance;
     QHash<QString, QVector<Held>> m_held;
+    QHash<QString, QVector<Sent>> m_sent;
 };

@@ -5,6 +5,7 @@
 #include "MySerialPort.h"
 #include "CommandSender.h"
 #include "ParamConfirmation.h"
+#include "ParamEchoRows.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 #include "WriteConsent.h"
@@ -111,7 +112,13 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
             WriteEffectsModel::instance()->hold({{name, value, paramType}});
         return false;
     }
-    return MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType);
+    // The vehicle's value before the write, for the action log's row,
+    // which the echo writes (never a page).
+    const QString before = link->reportedValueText(name);
+    if (!MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType))
+        return false;
+    ParamEchoRows::instance()->noteSent(name, value, before, effect.needsConsent() ? effect.words : QString());
+    return true;
 }
 
 void ParamSender::enableProtection(const QString &name)

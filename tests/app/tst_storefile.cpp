@@ -194,18 +194,28 @@ private slots:
     }
 
     // Temporary files of whole-file writes an earlier run was stopped in:
-    // removed when old, left when fresh (a write running now), when of
-    // another file, or when their suffix is an operator's word.
+    // removed when old and carrying the station's mark; left when fresh (a
+    // write running now), when of another file, and always when they lack
+    // the mark: an operator's copy beside a file is never a leftover,
+    // whatever its suffix looks like.
     void leftoverTemporariesRemoved()
     {
         const QString folder = m_dir->path();
         QVERIFY(QDir(folder).mkpath(QStringLiteral("logs")));
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
         struct Case { const char *name; bool old; bool removed; };
-        const Case cases[] = {{"a.json.Ab12Cd", true, true},      {"a.json.q9ZZ0x", false, false},
-                              {"a.json.backup", true, false},     {"b.json.Ab12Cd", true, false},
-                              {"logs/d1.json.X7y8Z9", true, true}, {"logs/d1.txt.X7y8Z9", true, false},
-                              {"a.json.Ab12Cde", true, false}};
+        const Case cases[] = {{"a.json.Ab12Cd.skyhold-part", true, true},
+                              {"a.json.q9ZZ0x.skyhold-part", false, false},
+                              {"a.json.Ab12Cd", true, false},
+                              {"a.json.Backup", true, false},
+                              {"a.json.copy01", true, false},
+                              {"a.json.PILOT1", true, false},
+                              {"a.json.backup", true, false},
+                              {"b.json.Ab12Cd.skyhold-part", true, false},
+                              {"logs/d1.json.X7y8Z9.skyhold-part", true, true},
+                              {"logs/d1.txt.X7y8Z9.skyhold-part", true, false},
+                              {"a.json.Ab12Cde.skyhold-part", true, false},
+                              {"a.json.Ab12Cd.skyhold-part.copy", true, false}};
         for (const Case &c : cases) {
             const QString path = m_dir->filePath(QString::fromLatin1(c.name));
             QVERIFY(storefiles::write(path, "partial"));

@@ -110,17 +110,21 @@ private slots:
         QVERIFY2(QRegularExpression("\\A\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\z").match(stamp).hasMatch(), qPrintable(stamp));
         const QDateTime when = QDateTime::fromString(stamp, Qt::ISODate);
         QVERIFY(when >= before && when <= after);
-        // The user information is replaced, not appended.
+        // Every user who wrote stays listed, once each: the list is never cut.
         const QJsonArray user = root.value("USER_INFO").toArray();
-        QCOMPARE(user.size(), 1);
-        QCOMPARE(user.at(0).toObject().value("droneId").toString(), QStringLiteral("AB12"));
-        QCOMPARE(user.at(0).toObject().value("UserType").toString(), QStringLiteral("Non-OEM"));
+        QCOMPARE(user.size(), 2);
+        QCOMPARE(user.at(0).toObject().value("UserType").toString(), QStringLiteral("OEM"));
+        QCOMPARE(user.at(1).toObject().value("droneId").toString(), QStringLiteral("AB12"));
+        QCOMPARE(user.at(1).toObject().value("UserType").toString(), QStringLiteral("Non-OEM"));
 
         const QVariantList entries = logs()->readLogEntriesForCurrentDrone();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).toMap().value("action").toString(), QStringLiteral("Compass is calibrated successfully"));
         QCOMPARE(entries.at(1).toMap().value("user").toString(), QStringLiteral("pilot@site.example"));
         QCOMPARE(entries.at(1).toMap().value("timestamp").toString(), stamp);
+        // A user already listed is not listed again.
+        logs()->logAction(QStringLiteral("Land speed updated again"));
+        QCOMPARE(readObject(QStringLiteral("DroneLogs/AB12.json")).value("USER_INFO").toArray().size(), 2);
     }
 
     void accountFlags_data()
@@ -151,16 +155,18 @@ private slots:
         QTest::addColumn<int>("entries");       // after one more logAction
         QTest::addColumn<bool>("keptAside");    // the old bytes kept as ".bad"
         QTest::addColumn<QString>("extraMember"); // a root member that must survive
-        QTest::newRow("array root") << QByteArray("[{\"action\":\"x\"}]") << 1 << true << QString();
-        QTest::newRow("not JSON") << QByteArray("{\"CONFIG_ACTION\": [") << 1 << true << QString();
+        QTest::addColumn<int>("users");          // USER_INFO entries after it
+        QTest::newRow("array root") << QByteArray("[{\"action\":\"x\"}]") << 1 << true << QString() << 1;
+        QTest::newRow("not JSON") << QByteArray("{\"CONFIG_ACTION\": [") << 1 << true << QString() << 1;
         // Another shape is someone's data too: kept before the log starts afresh.
-        QTest::newRow("string CONFIG_ACTION") << QByteArray("{\"CONFIG_ACTION\":\"text\"}") << 1 << true << QString();
-        QTest::newRow("actions not objects") << QByteArray("{\"CONFIG_ACTION\":[1,2]}") << 1 << true << QString();
+        QTest::newRow("string CONFIG_ACTION") << QByteArray("{\"CONFIG_ACTION\":\"text\"}") << 1 << true << QString() << 1;
+        QTest::newRow("actions not objects") << QByteArray("{\"CONFIG_ACTION\":[1,2]}") << 1 << true << QString() << 1;
         QTest::newRow("USER_INFO an object") << QByteArray("{\"CONFIG_ACTION\":[],\"USER_INFO\":{}}") << 1 << true
-                                             << QString();
-        QTest::newRow("other root members kept")
+                                             << QString() << 1;
+        // Earlier users are part of the record: the list only grows.
+        QTest::newRow("other root members and users kept")
             << QByteArray("{\"CONFIG_ACTION\":[{\"action\":\"old\"}],\"USER_INFO\":[{},{}],\"site\":\"north\"}") << 2 << false
-            << "site";
+            << "site" << 3;
     }
     void existingLogs()
     {
@@ -168,6 +174,7 @@ private slots:
         QFETCH(int, entries);
         QFETCH(bool, keptAside);
         QFETCH(QString, extraMember);
+        QFETCH(int, users);
         QVERIFY(QDir().mkpath("DroneLogs"));
         QVERIFY(writeFile("DroneLogs/AB12.json", existing));
         CloudTest::LogCatcher log;
@@ -176,7 +183,7 @@ private slots:
         const QJsonArray actions = root.value("CONFIG_ACTION").toArray();
         QCOMPARE(actions.size(), entries);
         QCOMPARE(actions.last().toObject().value("action").toString(), QStringLiteral("new"));
-        QCOMPARE(root.value("USER_INFO").toArray().size(), 1);
+        QCOMPARE(root.value("USER_INFO").toArray().size(), users);
         QCOMPARE(QFile::exists("DroneLogs/AB12.json.bad"), keptAside);
         if (keptAside) {
             QCOMPARE(readFile("DroneLogs/AB12.json.bad"), existing);

@@ -212,6 +212,27 @@ private slots:
     }
 
     // Nothing written, nothing announced.
+    // Two backups within one second share a stamp: the second takes the
+    // next free name, the first stays as written, and the one in hand is
+    // the second.
+    void secondBackupNeverWritesOverTheFirst()
+    {
+        writePieces(pattern(3000, 1), pattern(1000, 2), boardInfo());
+        QSignalSpy created(fm(), &FileManager::apjFileCreated);
+        QVERIFY(fm()->startAPJwrite());
+        const QByteArray first = readFile(created.first().first().toString());
+        const QString stamp = QFileInfo(created.first().first().toString()).completeBaseName();
+        // The same stamp for the second: an earlier file under the name it
+        // will want.
+        QVERIFY(fm()->startAPJwrite());
+        QCOMPARE(created.count(), 2);
+        const QString a = created.at(0).first().toString(), b = created.at(1).first().toString();
+        QVERIFY(a != b);
+        QCOMPARE(readFile(a), first);
+        QVERIFY(QFileInfo(b).completeBaseName() == stamp + " (2)" || QFileInfo(b).completeBaseName() != stamp);
+        QCOMPARE(fm()->getBackupFirmwareFilePath(), b);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("missing");
@@ -348,7 +369,8 @@ private slots:
 
     // ------------------------------------------------------ vehicle files
 
-    // The boot log lands in ~/Downloads, made when missing.
+    // The boot log lands in ~/Downloads, made when missing; a second one
+    // never writes over the first, it takes the next free name.
     void bootLogIntoDownloads()
     {
         settle();
@@ -359,6 +381,14 @@ private slots:
         fm()->streamPath();
         QVERIFY(complete.wait(kWait));
         QCOMPARE(readFile(m_home.path() + "/Downloads/BOOTLOGS.txt"), log);
+        QCOMPARE(fm()->lastDownloadPath(), m_home.path() + "/Downloads/BOOTLOGS.txt");
+        const QByteArray later = pattern(3000, 6);
+        QVERIFY(srv()->putFile("BOOTLOGS.txt", later));
+        fm()->streamPath();
+        QVERIFY(complete.wait(kWait));
+        QCOMPARE(readFile(m_home.path() + "/Downloads/BOOTLOGS.txt"), log);
+        QCOMPARE(readFile(m_home.path() + "/Downloads/BOOTLOGS (2).txt"), later);
+        QCOMPARE(fm()->lastDownloadPath(), m_home.path() + "/Downloads/BOOTLOGS (2).txt");
     }
 
     // The three pieces, each started the moment the previous one is written

@@ -32,10 +32,18 @@ path="$("$tool" --tcp "127.0.0.1:$port" --mask 77 --download 2 --to "$work/out" 
 # A download that succeeded says only that: nothing of a failure on the way.
 [ ! -s "$work/download-err.txt" ] || { echo "a success said:"; cat "$work/download-err.txt"; exit 1; }
 cmp "$work/logs/b.bin" "$work/out/2_LogFile.bin"
+# Downloaded again (log numbers start again after every erase: another
+# vehicle's log 2 may have that name): the earlier file stays, the new one
+# takes the next free name, and the name printed is the one taken.
+printf 'kept' >"$work/out/2_LogFile.bin"
+path="$("$tool" --tcp "127.0.0.1:$port" --mask 77 --download 2 --to "$work/out")"
+[ "$path" = "$work/out/2_LogFile (2).bin" ] || { echo "second path: $path"; exit 1; }
+cmp "$work/logs/b.bin" "$work/out/2_LogFile (2).bin"
+[ "$(cat "$work/out/2_LogFile.bin")" = "kept" ] || { echo "the earlier log was written over"; exit 1; }
 if "$tool" --tcp "127.0.0.1:$port" --mask 77 --download 3 --to "$work/out" 2>"$work/err.txt"; then
   echo "log 3 does not exist"; exit 1
 fi
 grep -q "no log 3" "$work/err.txt"
 erased="$("$tool" --tcp "127.0.0.1:$port" --mask 77 --erase)"
 [ -z "$erased" ] || { echo "after erase: $erased"; exit 1; }
-echo "onboard-logs: list, download, unknown log, erase: ok"
+echo "onboard-logs: list, download, download again, unknown log, erase: ok"

@@ -249,7 +249,9 @@ private slots:
         QCOMPARE(readAll(chosen + "/F7_teledata.csv"), QString::fromLatin1(kPartExample));
     }
 
-    void copyReplacesAnEarlierCopyWhole()
+    // An earlier copy is the operator's (edited, perhaps): it stays, and the
+    // new copy takes the next free name, which the page says.
+    void copyKeepsAnEarlierCopy()
     {
         write("F7_teledata.csv", kPartExample);
         QFile earlier(m_out->path() + "/F7_teledata.csv");
@@ -259,24 +261,28 @@ private slots:
         QSignalSpy saved(FlightLogsDownload::instance(), &FlightLogsDownload::fileLogsSaved);
         FlightLogsDownload::instance()->setFilePath1(m_out->path(), "F7");
         QCOMPARE(saved.count(), 1);
-        QCOMPARE(readAll(m_out->path() + "/F7_teledata.csv"), QString::fromLatin1(kPartExample));
+        QCOMPARE(readAll(m_out->path() + "/F7_teledata.csv"), QString(4096, 'x'));
+        QCOMPARE(readAll(m_out->path() + "/F7_teledata (2).csv"), QString::fromLatin1(kPartExample));
+        QCOMPARE(FlightLogsDownload::instance()->savedFiles(), QStringList {m_out->path() + "/F7_teledata (2).csv"});
     }
 
     void copyRefused_data()
     {
         QTest::addColumn<QString>("blocker");
+        QTest::addColumn<int>("savedSignals");
         QTest::addColumn<QStringList>("left");
         // The chosen "folder" is a file: nothing can go in.
-        QTest::newRow("folder is a file") << "file" << QStringList{"regular"};
-        // One destination is taken by a folder: the other file is copied
-        // whole, the signal stays away, no temporary file is left behind.
-        QTest::newRow("one destination is a folder") << "folder"
-                                                     << QStringList{"F7_flightdata.csv", "F7_teledata.csv"};
+        QTest::newRow("folder is a file") << "file" << 0 << QStringList{"regular"};
+        // One destination is taken by a folder: it is left alone and the
+        // copy takes the next free name; no temporary file is left behind.
+        QTest::newRow("one destination is a folder")
+            << "folder" << 1 << QStringList{"F7_flightdata (2).csv", "F7_flightdata.csv", "F7_teledata.csv"};
     }
 
     void copyRefused()
     {
         QFETCH(QString, blocker);
+        QFETCH(int, savedSignals);
         QFETCH(QStringList, left);
         write("F7_teledata.csv", kPartExample, 10);
         write("F7_flightdata.csv", "time,event,detail\n");
@@ -290,7 +296,7 @@ private slots:
         }
         QSignalSpy saved(FlightLogsDownload::instance(), &FlightLogsDownload::fileLogsSaved);
         FlightLogsDownload::instance()->setFilePath1(target, "F7");
-        QCOMPARE(saved.count(), 0);
+        QCOMPARE(saved.count(), savedSignals);
         QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  left);
         if (blocker == "folder")

@@ -123,7 +123,7 @@ class TestOnboardLogs : public QObject
             return QByteArray();
         if (model()->get(row)->status() != QLatin1String("Downloaded") || done.count() != 1)
             return QByteArray();
-        return fileBytes(m_folder->filePath(QString::number(row + 1) + "_LogFile.bin"));
+        return fileBytes(ctl()->lastSavedFile());
     }
 
     QStringList folderEntries() const
@@ -727,6 +727,48 @@ private slots:
         QCOMPARE(model()->get(0)->status(), QStringLiteral("Canceled"));
         QCOMPARE(sha256(fileBytes(m_folder->filePath("1_LogFile.bin"))), sha256(first));
         QCOMPARE(folderEntries(), QStringList {"1_LogFile.bin"});
+    }
+
+    // A log is never written over, and a signature goes with its own log:
+    // log 1 of a second vehicle (numbers start again after every erase)
+    // takes the next free name, an earlier signature in the folder keeps
+    // the new log off its name, and each signature lands beside the log it
+    // signs.
+    void keptLogsAndTheirSignatures()
+    {
+        const QByteArray first = pattern(3000, 31), second = pattern(2000, 32);
+        srv()->setLogs({{first, 1700000000}});
+        QVERIFY(listed(1));
+        QCOMPARE(sha256(downloaded(0)), sha256(first));
+        QCOMPARE(ctl()->lastSavedFile(), m_folder->filePath("1_LogFile.bin"));
+        m_commander->setSignature("first-sig");
+        QSignalSpy signed_(ctl(), &LogDownloadController::sinatureReceived);
+        ctl()->signature(0);
+        QTRY_COMPARE_WITH_TIMEOUT(signed_.count(), 1, kWait);
+        QCOMPARE(fileBytes(m_folder->filePath("1_LogFile.sig")), QByteArray("first-sig"));
+
+        // Another vehicle's log 1, and a stray signature of a third name.
+        QVERIFY(QFile(m_folder->filePath("1_LogFile (2).sig")).open(QIODevice::WriteOnly));
+        srv()->setLogs({{second, 1700000100}});
+        QVERIFY(listed(1));
+        QCOMPARE(sha256(downloaded(0)), sha256(second));
+        QCOMPARE(ctl()->lastSavedFile(), m_folder->filePath("1_LogFile (3).bin"));
+        m_commander->setSignature("second-sig");
+        ctl()->signature(0);
+        QTRY_COMPARE_WITH_TIMEOUT(signed_.count(), 2, kWait);
+        QVERIFY(signed_.last().first().toString().endsWith(m_folder->filePath("1_LogFile (3).sig")));
+        QCOMPARE(fileBytes(m_folder->filePath("1_LogFile (3).sig")), QByteArray("second-sig"));
+        // The first vehicle's log and signature are as they were.
+        QCOMPARE(sha256(fileBytes(m_folder->filePath("1_LogFile.bin"))), sha256(first));
+        QCOMPARE(fileBytes(m_folder->filePath("1_LogFile.sig")), QByteArray("first-sig"));
+        QCOMPARE(folderEntries(), (QStringList {"1_LogFile (2).sig", "1_LogFile (3).bin", "1_LogFile (3).sig",
+                                                "1_LogFile.bin", "1_LogFile.sig"}));
+        // Asked again: the log's own name holds a signature, so the new one
+        // takes a name that no log holds.
+        m_commander->setSignature("third-sig");
+        ctl()->signature(0);
+        QTRY_COMPARE_WITH_TIMEOUT(signed_.count(), 3, kWait);
+        QCOMPARE(fileBytes(m_folder->filePath("1_LogFile (4).sig")), QByteArray("third-sig"));
     }
 
     // PX4 numbers its logs from 0: every log is listed and the first one

@@ -276,68 +276,82 @@ private slots:
 
     // ---- store ----
 
-    void repeatsJudgedPerSecondWithoutDrone()
+    // A repeat folds only into the row right before it (same drone, name,
+    // kind, flight and text, within the window, written by this link):
+    // every other row stays, in the order things happened, and nothing is
+    // deleted. Each event is {droneId, kind, text, seconds after the last,
+    // a new link first}; the rows as stored, "text|count".
+    void repeatsFoldOnlyIntoTheRowBefore_data()
     {
-        add(QStringLiteral("d1"), QStringLiteral("One"), QStringLiteral("Warnings"), QStringLiteral("Low battery"));
-        add(QStringLiteral("d2"), QStringLiteral("Two"), QStringLiteral("Flight"), QStringLiteral("Low battery"));
-        QCOMPARE(storedCount(), 1);
-        setNow(m_now.addSecs(1));
-        add(QStringLiteral("d2"), QStringLiteral("Two"), QStringLiteral("Warnings"), QStringLiteral("Low battery"));
-        const auto rows = storedNotifications();
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).droneId, QStringLiteral("d1"));
-        QCOMPARE(rows.at(0).arrivalTime, QStringLiteral("2026-03-01 12:00:00"));
-        QCOMPARE(rows.at(1).arrivalTime, QStringLiteral("2026-03-01 12:00:01"));
-        // Another flight id is no repeat, even within the second.
-        add(QStringLiteral("d2"), QStringLiteral("Two"), QStringLiteral("Warnings"), QStringLiteral("Low battery"),
-            QStringLiteral("F7"));
-        QCOMPARE(storedCount(), 3);
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("rows");
+        const QString w = QString::number(FlightNotifications::kFoldWindowS + 1);
+        QTest::newRow("arm and disarm three times, 4 s apart")
+            << QStringList {"S1|Flight|Vehicle armed|4", "S1|Flight|Vehicle disarmed|4", "S1|Flight|Vehicle armed|4",
+                            "S1|Flight|Vehicle disarmed|4", "S1|Flight|Vehicle armed|4", "S1|Flight|Vehicle disarmed|4"}
+            << QStringList {"Vehicle armed|1", "Vehicle disarmed|1", "Vehicle armed|1",
+                            "Vehicle disarmed|1", "Vehicle armed|1", "Vehicle disarmed|1"};
+        QTest::newRow("one event three times in a row")
+            << QStringList {"S1|Flight|Low battery|1", "S1|Flight|Low battery|1", "S1|Flight|Low battery|1",
+                            "S1|Flight|Landed|1"}
+            << QStringList {"Low battery|3", "Landed|1"};
+        QTest::newRow("the same second, another drone or kind")
+            << QStringList {"d1|Warnings|Low battery|0", "d2|Flight|Low battery|0", "d2|Warnings|Low battery|0"}
+            << QStringList {"Low battery|1", "Low battery|1", "Low battery|1"};
+        QTest::newRow("two vehicles with no id, one link each")
+            << QStringList {"|Flight|Vehicle armed|1", "|Flight|Vehicle disarmed|1", "|Flight|Vehicle armed|1|new",
+                            "|Flight|Vehicle disarmed|1"}
+            << QStringList {"Vehicle armed|1", "Vehicle disarmed|1", "Vehicle armed|1", "Vehicle disarmed|1"};
+        QTest::newRow("after the window")
+            << QStringList {"S1|Flight|Restarted|1", "S1|Flight|Restarted|" + w}
+            << QStringList {"Restarted|1", "Restarted|1"};
     }
 
-    // One event repeated (a loop of "restarted" and "not yet known") is one
-    // row per event counting its repeats; another event between folds too,
-    // a repeat after the fold window is a row anew.
-    void repeatsFoldIntoOneRow()
+    void repeatsFoldOnlyIntoTheRowBefore()
     {
-        const QString restarted = QStringLiteral("The vehicle restarted");
-        const QString unknown = QStringLiteral("The vehicle is not yet known");
-        for (int i = 0; i < 12; ++i) {
-            setNow(m_now.addSecs(1));
-            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), restarted);
-            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), unknown);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, rows);
+        QStringList times;
+        for (const QString &event : events) {
+            const QStringList f = event.split('|');
+            if (f.value(4) == QLatin1String("new"))
+                FlightNotifications::instance()->beginLinkRows();
+            setNow(m_now.addSecs(f.at(3).toInt()));
+            times << m_now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            add(f.at(0), QString(), f.at(1), f.at(2));
         }
-        auto rows = storedNotifications();
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).text, FlightNotifications::foldedText(restarted, 12));
-        QCOMPARE(rows.at(0).text, restarted + QStringLiteral(" (\u00d712)"));
-        QCOMPARE(rows.at(1).text, FlightNotifications::foldedText(unknown, 12));
-        QCOMPARE(rows.at(1).arrivalTime, m_now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        // Another drone's same event is its own row.
-        add(QStringLiteral("SIM0002"), QString(), QStringLiteral("Flight"), restarted);
-        QCOMPARE(storedCount(), 3);
-        setNow(m_now.addSecs(FlightNotifications::kFoldWindowS + 1));
-        add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), restarted);
-        rows = storedNotifications();
-        QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows.last().text, restarted);
+        QStringList stored;
+        for (const FlightNotificationRow &r : storedNotifications()) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(.*) \\(\u00d7(\\d+)\\)$")).match(r.text);
+            stored << (m.hasMatch() ? m.captured(1) + '|' + m.captured(2) : r.text + QStringLiteral("|1"));
+        }
+        QCOMPARE(stored, rows);
+        // Every event is in the record: the rows' counts add up to them.
+        QCOMPARE(storedEvents(QStringLiteral("Flight")).size() + storedEvents(QStringLiteral("Warnings")).size(),
+                 events.size());
     }
 
-    // A repeat folded into an earlier row moves that row to the end: armed,
-    // disarmed, armed again reads in that order and ends on "armed", the
-    // vehicle's state, however the rows are read (by row or by time).
-    void foldedRepeatStandsWhereItHappened()
+    // A folded row keeps the first time and the last, and a row of another
+    // program written meanwhile is the row before: no fold over it.
+    void foldedRowKeepsFirstAndLastTime()
     {
-        const QString armed = QStringLiteral("Vehicle armed");
-        const QString disarmed = QStringLiteral("Vehicle disarmed");
-        for (const QString &text : {armed, disarmed, armed}) {
+        const QString first = m_now.addSecs(1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        for (int i = 0; i < 3; ++i) {
             setNow(m_now.addSecs(1));
-            add(QStringLiteral("SIM0001"), QString(), QStringLiteral("Flight"), text);
+            add(QStringLiteral("S1"), QString(), QStringLiteral("Flight"), QStringLiteral("Low battery"));
         }
-        const auto rows = storedNotifications();
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).text, disarmed);
-        QCOMPARE(rows.at(1).text, FlightNotifications::foldedText(armed, 2));
-        QVERIFY(rows.at(0).arrivalTime < rows.at(1).arrivalTime);
+        QSqlQuery q(databaseoperations::instance()->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT logArrivalTime, lastArrivalTime, flightTextLogs FROM FlightLogs "
+                                      "JOIN FlightLogRepeats ON logRow = FlightLogs.rowid")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), first);
+        QCOMPARE(q.value(1).toString(), m_now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        QCOMPARE(q.value(2).toString(), FlightNotifications::foldedText(QStringLiteral("Low battery"), 3));
+        QVERIFY(!q.next());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO FlightLogs (droneId, flightType, flightTextLogs, logArrivalTime) "
+                                      "VALUES ('other', 'Flight', 'x', '2026-03-01 12:00:00')")));
+        add(QStringLiteral("S1"), QString(), QStringLiteral("Flight"), QStringLiteral("Low battery"));
+        QCOMPARE(storedCount(), 3);
     }
 
     void cleanupAtInsert()
@@ -1248,6 +1262,23 @@ private slots:
         QVERIFY(!dl->lastResult());
         QVERIFY(!dl->lastError().isEmpty());
         QCOMPARE(fileBytes(earlier), before);
+    }
+
+    // A second export never writes over the first (the operator may have
+    // edited it): it takes the next free name, which lastPath() says.
+    void secondExportKeepsTheFirst()
+    {
+        add(QStringLiteral("d1"), QString(), QStringLiteral("Flight"), QStringLiteral("one"));
+        NotificationDownload *dl = NotificationDownload::instance();
+        const QString first = m_dir->filePath(QStringLiteral("FlightNotifications.csv"));
+        QVERIFY(writeFile(first, "operator's edits"));
+        for (const char *name : {"FlightNotifications (2).csv", "FlightNotifications (3).csv"}) {
+            dl->setFilePath(m_dir->path());
+            QVERIFY(dl->lastResult());
+            QCOMPARE(dl->lastPath(), QDir::toNativeSeparators(m_dir->filePath(QLatin1String(name))));
+            QVERIFY(fileBytes(m_dir->filePath(QLatin1String(name))).contains("one"));
+        }
+        QCOMPARE(fileBytes(first), QByteArray("operator's edits"));
     }
 
     void exportRefusesEmptyOrRelativeFolder_data()

@@ -28,6 +28,7 @@
 #include "ReportedParams.h"
 #include "VehicleIds.h"
 #include "Wiring.h"
+#include "WriteEffects.h"
 
 using channeltest::kWait;
 
@@ -75,7 +76,8 @@ private:
         return {{"RTL_ALT", 1500, MAV_PARAM_TYPE_INT32},
                 {"ATC_INPUT_TC", 0.15f},
                 {"BAT1_N_CELLS", 4, MAV_PARAM_TYPE_INT8},
-                {"WPNAV_SPEED", 500}};
+                {"WPNAV_SPEED", 500},
+                {"FS_CRASH_CHECK", 1, MAV_PARAM_TYPE_INT8}};
     }
 
     // The station on a fresh vehicle of the kind, its list downloaded and
@@ -350,12 +352,18 @@ private slots:
         ParamEchoRows *rows = ParamEchoRows::instance();
         QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
         ReadDatabase db;
+        const QString before = m_link->reportedValueText(name);
         QCOMPARE(ParamWrite::write(db, name, written), answer != Answer::Lacks);
         QCOMPARE(rows->logOnEcho(name, QStringLiteral("Return altitude %1")), answer != Answer::Lacks);
         // Nothing before the vehicle's word.
         QCOMPARE(actionRows(), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(rows->waitingCount(), 0, kWait);
-        QCOMPARE(actionRows(), row.isEmpty() ? QStringList() : QStringList{row});
+        // The write's own row (every confirmed write has one), then the
+        // page's words.
+        QStringList expected;
+        if (!row.isEmpty())
+            expected << ParamEchoRows::changeRow(name, before, m_link->reportedValueText(name), QString()) << row;
+        QCOMPARE(actionRows(), expected);
         if (answer == Answer::NeverEchoes)
             QCOMPARE(undone.count(), 1);
         if (answer == Answer::Clamps)
@@ -368,6 +376,49 @@ private slots:
             QVERIFY(ParamWrite::write(db, name, 1500));
             QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed(name), kWait);
         }
+    }
+
+    // Every write the vehicle confirmed has its row in the action log, from
+    // the echo, whatever sent it: a page's write with no words of its own,
+    // a question's yes (the crash check turned off, with the consent that
+    // sent it), a file's values; old and new value in each. A write the
+    // vehicle ignores has none.
+    void everyConfirmedWriteLogged()
+    {
+        const auto reported = [this](const char *name) { return m_link->reportedValueText(QLatin1String(name)); };
+        const QStringList names {"WPNAV_SPEED", "FS_CRASH_CHECK", "RTL_ALT", "ATC_INPUT_TC"};
+        QHash<QString, QString> before;
+        for (const QString &name : names)
+            before.insert(name, m_link->reportedValueText(name));
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, "WPNAV_SPEED", 600));
+        const WriteEffects::Effect crash = WriteEffects::ofParam(QStringLiteral("FS_CRASH_CHECK"), 0);
+        QVERIFY(crash.needsConsent());
+        QVERIFY(WriteEffectsModel::instance()->consent(QStringLiteral("FS_CRASH_CHECK"), 0));
+        QVERIFY(ParamWrite::write(db, "FS_CRASH_CHECK", 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed("FS_CRASH_CHECK"), kWait);
+        m_silenced.insert(QStringLiteral("BAT1_N_CELLS"));
+        QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
+        QVERIFY(ParamWrite::write(db, "BAT1_N_CELLS", 6));
+        QTRY_COMPARE_WITH_TIMEOUT(undone.count(), 1, kWait);
+
+        QFile file(m_dir.filePath(QStringLiteral("load.param")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RTL_ALT,1700\nATC_INPUT_TC,0.2\n");
+        file.close();
+        AdvanceSetting::instance()->uploadParamToDevice(file.fileName());
+        QTRY_VERIFY_WITH_TIMEOUT(!AdvanceSetting::instance()->uploading(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed("ATC_INPUT_TC"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(actionRows().size(), 4, kWait);
+        QStringList expected;
+        for (const QString &name : names)
+            expected << ParamEchoRows::changeRow(name, before.value(name), reported(name.toLatin1().constData()),
+                                                 name == QLatin1String("FS_CRASH_CHECK") ? crash.words : QString());
+        QCOMPARE(actionRows(), expected);
+        QVERIFY(actionRows().at(1).contains(crash.words));
+        QCOMPARE(reported("FS_CRASH_CHECK"), QStringLiteral("0"));
+        // The stock vehicle's values back for the next case.
+        QVERIFY(connectTo(PeerKind::Stock));
     }
 
     // A closed link leaves nothing of the vehicle in the record, the list or

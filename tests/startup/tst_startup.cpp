@@ -397,16 +397,21 @@ void TestStartup::silentSessionBusHoldsNoWindow()
 
 // Temporary files of writes an earlier run was stopped in are removed at
 // the next start, each said; a fresh one (a write of another program now)
-// and an operator's own name stay.
+// and every file without the station's mark stay, operator's copies whose
+// six-letter suffix looks like a temporary's included.
 void TestStartup::leftoverTemporaryFilesRemovedAtStart()
 {
     m_configHome = path(QStringLiteral("config"));
-    const QString left = path(QStringLiteral("SkyholdLoginData.json.Q1w2E3"));
-    const QString fresh = path(QStringLiteral("SkyholdLoginData.json.R4t5Y6"));
-    const QString operators = path(QStringLiteral("SkyholdLoginData.json.backup"));
-    for (const QString &file : {left, fresh, operators})
+    const QString left = path(QStringLiteral("SkyholdLoginData.json.Q1w2E3.skyhold-part"));
+    const QString fresh = path(QStringLiteral("SkyholdLoginData.json.R4t5Y6.skyhold-part"));
+    const QStringList operators {path(QStringLiteral("SkyholdLoginData.json.backup")),
+                                 path(QStringLiteral("SkyholdLoginData.json.PILOT1")),
+                                 path(QStringLiteral("SkyholdLoginData.json.Q1w2E3")),
+                                 path(QStringLiteral("generalSettings.json.Backup")),
+                                 path(QStringLiteral("generalSettings.json.copy01"))};
+    for (const QString &file : QStringList {left, fresh} + operators)
         writeFile(file, "[{\"LoginData\": {\"Ty");
-    for (const QString &file : {left, operators}) {
+    for (const QString &file : QStringList {left} + operators) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
@@ -415,8 +420,9 @@ void TestStartup::leftoverTemporaryFilesRemovedAtStart()
     stopStation();
     QVERIFY(!QFile::exists(left));
     QVERIFY(QFile::exists(fresh));
-    QVERIFY(QFile::exists(operators));
-    QVERIFY2(m_output.contains("SkyholdLoginData.json.Q1w2E3"), m_output.right(3000).constData());
+    for (const QString &file : operators)
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+    QVERIFY2(m_output.contains("SkyholdLoginData.json.Q1w2E3.skyhold-part"), m_output.right(3000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

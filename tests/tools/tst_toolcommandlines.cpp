@@ -2146,6 +2146,38 @@ private slots:
         QCOMPARE(earlierFile.readAll(), earlierBytes);
         QCOMPARE(entries(pictures.path()), QStringList {QStringLiteral("shot.png")});
     }
+
+    // An earlier picture is never written over: the new one takes the next
+    // free name, and the name printed is the one taken.
+    void screenshotKeepsAnEarlierPicture()
+    {
+        if (programPath(QStringLiteral("log-analysis")).isEmpty())
+            QSKIP("the program is not built");
+        QTemporaryDir pictures;
+        const QString shot = pictures.filePath(QStringLiteral("shot.png"));
+        QFile earlier(shot);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier picture");
+        earlier.close();
+        QTemporaryDir tmp;
+        QTemporaryDir work;
+        QProcess p;
+        p.setProcessEnvironment(environment(tmp.path()));
+        p.setWorkingDirectory(work.path());
+        p.start(programPath(QStringLiteral("log-analysis")),
+                {path(QStringLiteral("flight.bin")), QStringLiteral("--screenshot"), shot});
+        QVERIFY(p.waitForFinished(kWait));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        const QString taken = pictures.filePath(QStringLiteral("shot (2).png"));
+        QVERIFY2(out.contains(QStringLiteral("screenshot: ") + taken), qPrintable(out));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the earlier picture"));
+        QFile picture(taken);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QVERIFY(picture.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(entries(pictures.path()), (QStringList {QStringLiteral("shot (2).png"), QStringLiteral("shot.png")}));
+    }
 };
 
 QString TestToolCommandLines::s_runtime;

@@ -93,17 +93,19 @@ QByteArray exact(double value)
 }
 
 // A picture is written whole or not at all: encoded first, then into a
-// temporary file beside the target that replaces it only once complete, so
-// that a full disk leaves no cut picture and the earlier one untouched.
-bool savePicture(const QImage &picture, const QString &path)
+// temporary file beside the target that takes its name only once complete,
+// so that a full disk leaves no cut picture. An earlier picture is never
+// written over: the new one takes the next free name ("out (2).png"), which
+// is returned (and printed); empty when nothing could be written.
+QString savePicture(const QImage &picture, const QString &path)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)
         || !picture.save(&buffer, QFileInfo(path).suffix().toLatin1().constData()))
-        return false;
+        return QString();
     buffer.close();
-    return !bytes.isEmpty() && writeFileAtomically(path, bytes);
+    return bytes.isEmpty() ? QString() : writeKeptFile(path, bytes);
 }
 
 // The flight map part of the run; the reason when it fails, else empty.
@@ -152,9 +154,10 @@ QString showFlightMap(LogAnalysis &window, const QList<int> &selections, const Q
         const QImage picture = map->picture();
         if (picture.isNull())
             return QStringLiteral("the flight map could not be grabbed");
-        if (!savePicture(picture, screenshot))
+        const QString written = savePicture(picture, screenshot);
+        if (written.isEmpty())
             return QStringLiteral("cannot write ") + screenshot;
-        std::printf("map screenshot: %s\n", qPrintable(screenshot));
+        std::printf("map screenshot: %s\n", qPrintable(written));
     }
     // Closed as the operator would: the window stores its settings as it goes.
     map->close();
@@ -379,9 +382,10 @@ int main(int argc, char **argv)
         }
         if (picture.isNull())
             picture = window->grab();
-        if (!savePicture(picture.toImage(), screenshot))
+        const QString written = savePicture(picture.toImage(), screenshot);
+        if (written.isEmpty())
             return program.fail(QStringLiteral("cannot write ") + screenshot);
-        std::printf("screenshot: %s\n", qPrintable(screenshot));
+        std::printf("screenshot: %s\n", qPrintable(written));
     }
     if (map) {
         const QString mapProblem = showFlightMap(*window, selections, mapScreenshot);

@@ -330,7 +330,9 @@ int main(int argc, char **argv)
             why = entry->status();
         return fail(QStringLiteral("download of log %1 failed: %2").arg(wanted).arg(why));
     }
-    const QString path = QDir(folder).filePath(QString::number(wanted) + QStringLiteral("_LogFile.bin"));
+    // An earlier file of that name is never written over: the log took the
+    // next free name, and the name printed is the one taken.
+    const QString path = logs->lastSavedFile();
     // The vehicle ended the log below the size it listed: the file holds the
     // whole log as the vehicle has it, and the difference is said.
     if (logs->lastLogSize() < logs->lastLogListedSize())

@@ -6,6 +6,7 @@ import FirmUpHlprLib 1.0
 import FirmwareUploaderLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
+import FileManagerLib 1.0
 import CommandSenderLib 1.0
 import AdvanceSettingLib 1.0
 import FlightNotificationsLib 1.0
@@ -423,8 +424,12 @@ TestCase {
         var message = findChild(win.page, "bootlogMessage")
         verify(!message.visible)
         mouseClick(findChild(win.page, "downloadBootlogButton"))
-        tryCompare(message, "text",
-                   "BOOTLOGS.txt has been successfully downloaded to your local Downloads folder.", 15000)
+        // The words, then the file's name as taken (an earlier boot log
+        // keeps its own).
+        tryVerify(function() { return message.text.indexOf("The boot log has been downloaded") === 0 }, 15000)
+        compare(message.text, "The boot log has been downloaded to your local Downloads folder.\n"
+                + FileManager.lastDownloadPath())
+        verify(FileManager.lastDownloadPath().indexOf("BOOTLOGS") >= 0)
         verify(message.visible)
         compare(firmwareRig.downloadedBootlog(), firmwareRig.vehicleBootlog())
         // The download started from the button is followed by the question
