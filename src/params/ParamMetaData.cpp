@@ -18,8 +18,7 @@ ParamMetaRecord readRecord(QXmlStreamReader &xml)
     r.name = xml.name().toString();
     while (xml.readNextStartElement()) {
         const QStringRef tag = xml.name();
-        // Children the editor does not use (Bitmask, ...) are
-        // skipped without building their text.
+        // Children nobody reads are skipped without building their text.
         QString *field = nullptr;
         if (tag == QLatin1String("DisplayName"))
             field = &r.displayName;
@@ -33,6 +32,10 @@ ParamMetaRecord readRecord(QXmlStreamReader &xml)
             field = &r.units;
         else if (tag == QLatin1String("Values"))
             field = &r.values;
+        else if (tag == QLatin1String("Bitmask"))
+            field = &r.bitmask;
+        else if (tag == QLatin1String("Group"))
+            field = &r.group;
         if (field) {
             *field = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (tag == QLatin1String("RebootRequired")) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // What the metadata document says about one parameter.
 struct ParamMetaRecord
@@ -13,6 +14,8 @@ struct ParamMetaRecord
     QString increment;
     QString units;
     QString values;    // "code:label" pairs joined by ","
+    QString bitmask;   // "bit:label" pairs joined by ","
+    QString group;     // the list the documentation names it in ("COMPASS_", "Commander")
     bool readOnly = false; // "ReadOnly" is exactly "True"
     // "RebootRequired" is exactly "True": a new value takes effect only at
     // the vehicle's next start.
@@ -36,6 +39,7 @@ public:
 
     int size() const { return m_records.size(); }
     bool contains(const QString &name) const { return m_records.contains(name); }
+    QStringList names() const { return m_records.keys(); }
     // The record, or an empty one (name empty) for a parameter without metadata.
     ParamMetaRecord record(const QString &name) const { return m_records.value(name); }
 

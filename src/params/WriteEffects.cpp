@@ -39,15 +39,20 @@ bool isEmergencyStop(int option)
     return option == kMotorEmergencyStop || option == kArmEmergencyStop;
 }
 
-// Protections a value turns off, with their words, per autopilot. `off`
-// is the value that turns it off (0 for most). Battery entries cover the
-// second and later monitors (BATT2_..., BATT9_...); sensor entries their
-// second and third instances.
+// The station's own words for protections, and its own judgement of them
+// where no documentation of the vehicle's kind is shipped (a plane, a sub):
+// `off` is the value that turns each off (0 for most). Battery entries
+// cover the second and later monitors (BATT2_..., BATT9_...); sensor
+// entries their second and third instances. Where the documentation is
+// shipped it decides (protectionByFacts) and these give only the words.
 struct Protection
 {
     const char *pattern;
     const char *what;
     double off = 0;
+    // The words' form: "effectProtectionOff" (turns off), or another key.
+    const char *how = "effectProtectionOff";
+    WriteEffects::Kind kind = WriteEffects::Kind::ProtectionOff;
 };
 const Protection kArduPilotProtections[] = {
     {"^BATT\\d?_MONITOR$", "the battery monitor"},
@@ -56,6 +61,8 @@ const Protection kArduPilotProtections[] = {
     {"^FS_GCS_ENABLE?$", "the ground station failsafe"},
     {"^BATT\\d?_FS_LOW_ACT$", "the low battery failsafe action"},
     {"^BATT\\d?_FS_CRT_ACT$", "the critical battery failsafe action"},
+    {"^BATT\\d?_LOW_VOLT$", "the low battery voltage failsafe"},
+    {"^BATT\\d?_CRT_VOLT$", "the critical battery voltage failsafe"},
     {"^FS_CRASH_CHECK$", "the crash check"},
     {"^FENCE_ENABLE$", "the fence"},
     {"^FENCE_ACTION$", "the fence's breach action (it would only report)"},
@@ -64,14 +71,21 @@ const Protection kArduPilotProtections[] = {
     {"^FS_EKF_ACTION$", "the position estimate failsafe"},
     {"^FS_EKF_THRESH$", "the EKF failsafe (its variance check)"},
     {"^ARMING_REQUIRE$", "the arming requirement"},
-    {"^GPS\\d?_TYPE\\d?$", "a GPS"},
-    {"^INS_USE\\d?$", "the use of an IMU"},
-    {"^COMPASS_USE\\d?$", "the use of a compass"},
-    {"^EK3_ENABLE$", "the position estimator EKF3"},
+    {"^ARMING_CHECK$", "arming checks"},
+    {"^FS_SHORT_ACTN$", "the short radio failsafe action", 3},
+    {"^FS_LONG_ACTN$", "the long failsafe action (the flight would continue)", 0},
+    {"^GPS\\d?_TYPE\\d?$", "a GPS", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^INS_USE\\d?$", "the use of an IMU", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^INS_ENABLE_MASK$", "every IMU", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^COMPASS_USE\\d?$", "the use of a compass", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^COMPASS_ENABLE$", "the compasses", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^AHRS_EKF_TYPE$", "the position estimator", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^EK3_ENABLE$", "the position estimator EKF3", 0, "effectSwitchedOff", WriteEffects::Kind::SensorOff},
+    {"^RC_PROTOCOLS$", "every radio protocol", 0, "effectInputOff", WriteEffects::Kind::InputLost},
+    {"^FLTMODE_CH$", "the flight mode switch", 0, "effectInputOff", WriteEffects::Kind::InputLost},
+    {"^RC\\d{1,2}_REVERSED$", "the channel's stick or switch", 1, "effectReversed", WriteEffects::Kind::InputLost},
 };
-// PX4's metadata is not shipped: its failsafes, checks and circuit breakers
-// by name. A circuit breaker (CBRK_) is open, its check off, at any value
-// but 0, as each has one magic value and none other means anything.
+// PX4's words (its documentation is shipped and decides).
 const Protection kPx4Protections[] = {
     {"^NAV_RCL_ACT$", "the radio loss failsafe"},
     {"^NAV_DLL_ACT$", "the data link loss failsafe"},
@@ -82,76 +96,379 @@ const Protection kPx4Protections[] = {
     {"^GPS_\\d_CONFIG$", "a GPS"},
     {"^SYS_HAS_GPS$", "the GPS"},
     {"^SYS_HAS_MAG$", "the compass"},
-    {"^COM_ARM_WO_GPS$", "the GPS requirement for arming", 1},
-    {"^COM_RC_IN_MODE$", "the radio requirement", 4},
+    {"^COM_ARM_WO_GPS$", "the GPS requirement for arming"},
+    {"^COM_RC_IN_MODE$", "the radio"},
+    {"^RC_MAP_THROTTLE$", "the throttle stick"},
 };
 
-bool isPx4()
+struct CompiledProtection
 {
-    return MySerialPort::getInstance()->vehicle().px4();
+    QRegularExpression pattern;
+    const Protection *entry;
+};
+
+// Compiled once: a file of many rows is judged row by row.
+template <size_t N>
+QVector<CompiledProtection> compiled(const Protection (&table)[N])
+{
+    QVector<CompiledProtection> out;
+    for (const Protection &p : table)
+        out.append({QRegularExpression(QString::fromLatin1(p.pattern)), &p});
+    return out;
 }
 
-// A failsafe the documentation lists with a choice that disables it:
-// its kin among the failsafes our list does not name.
-bool documentedFailsafeOff(const QString &name, double value, QString *what)
+const Protection *tableEntry(WriteEffects::Documentation kind, const QString &name)
 {
-    static const QRegularExpression failsafe(
-        QStringLiteral("(^FS_|_FS_|FAILSAFE|^FENCE_|^ARMING_|_SAFETY|^EK\\d_|_CHECK$)"));
-    if (!failsafe.match(name).hasMatch())
-        return false;
-    const ParamMetaRecord record = ParamBinding::documentation().record(name);
-    if (record.name.isEmpty())
-        return false;
-    const QStringList pairs = record.values.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &pair : pairs) {
+    static const QVector<CompiledProtection> ardupilot = compiled(kArduPilotProtections);
+    static const QVector<CompiledProtection> px4 = compiled(kPx4Protections);
+    for (const CompiledProtection &c : kind == WriteEffects::Documentation::Px4 ? px4 : ardupilot)
+        if (c.pattern.match(name).hasMatch())
+            return c.entry;
+    return nullptr;
+}
+
+// The station's words for what a parameter guards, or its name.
+QString whatOf(WriteEffects::Documentation kind, const QString &name)
+{
+    const Protection *p = tableEntry(kind, name);
+    return p ? QString::fromLatin1(p->what) : name;
+}
+
+// What a function of the vehicle is to the judgement, by its name and the
+// group its documentation lists it in. Guarded by default: only the short
+// list of what shows, records or serves a payload is known to be harmless
+// when switched off.
+enum class Family { Harmless, Sensor, Input, Protection };
+
+Family familyOf(const QString &name, const QString &group)
+{
+    static const QRegularExpression harmless(QStringLiteral(
+        "^(OSD\\d*|LOG|NTF|SIM|CAM\\d*|MNT\\d*|RELAY\\d*|TEMP\\d*|BTN|FRSKY|STAT|SR\\d|SCR|FILT\\d*|RPM\\d*"
+        "|SPRAY|DISP|TUNE|SDLOG)_"));
+    static const QStringList harmlessGroups {
+        QStringLiteral("Lua Script"), QStringLiteral("OSD"), QStringLiteral("SD Logging"),
+        QStringLiteral("Camera trigger"), QStringLiteral("Mount"), QStringLiteral("Events"),
+        QStringLiteral("Simulation"), QStringLiteral("Simulator"), QStringLiteral("SITL"),
+        QStringLiteral("Simulation In Hardware"), QStringLiteral("Testing")};
+    if (harmless.match(name).hasMatch() || harmlessGroups.contains(group))
+        return Family::Harmless;
+    static const QRegularExpression input(
+        QStringLiteral("^(RC\\d*|RCMAP|RC_MAP|COM_RC)_|^(FLTMODE_CH|MODE_CH)$"));
+    static const QStringList inputGroups {QStringLiteral("Radio Calibration"), QStringLiteral("Radio Switches"),
+                                          QStringLiteral("Manual Control")};
+    if (input.match(name).hasMatch() || inputGroups.contains(group))
+        return Family::Input;
+    static const QRegularExpression sensor(QStringLiteral(
+        "^(COMPASS|INS\\d?|GPS\\d?|BARO\\d?|AHRS|EK2|EK3|EAHRS|ARSPD\\d?|RNGFND\\w?|FLOW|VISO|EKF2|SENS|CAL|IMU"
+        "|MAG|SYS_HAS|PRX\\d?|BCN)_"));
+    static const QStringList sensorGroups {
+        QStringLiteral("Sensors"), QStringLiteral("EKF2"), QStringLiteral("GPS"), QStringLiteral("Sensor Calibration"),
+        QStringLiteral("Magnetometer Bias Estimator"), QStringLiteral("Attitude Q estimator"),
+        QStringLiteral("Local Position Estimator"), QStringLiteral("Airspeed Validator")};
+    if (sensor.match(name).hasMatch() || sensorGroups.contains(group))
+        return Family::Sensor;
+    return Family::Protection;
+}
+
+} // namespace
+
+namespace WriteEffects {
+
+// How much of its function a documented value label leaves: none
+// ("Disabled", "None", "Unassigned"...), a warning alone ("Warning only",
+// "Report Only"), or the function itself (every other label).
+int labelLevel(const QString &label)
+{
+    static const QRegularExpression off(QStringLiteral(
+        "^(disabled?\\b.*|none|off|no|never|unassigned|(do ?)?nothing|not ?used|not ?enforced|deny nothing)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression warn(QStringLiteral("^(gcs )?(warning|warn|report)( only)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString l = label.trimmed();
+    if (off.match(l).hasMatch())
+        return 0;
+    if (warn.match(l).hasMatch())
+        return 1;
+    return 2;
+}
+
+// Whether a bit's label names an exception to a protection ("Continue if
+// in Auto on RC failsafe", "Disable prearm display"...): set, the
+// protection gives way; cleared, it acts.
+bool exceptionBit(const QString &label)
+{
+    static const QRegularExpression exception(QStringLiteral(
+        "^(continue|disable|ignore|skip|allow|bypass|don'?t|do not|no\\b|never|inhibit|suppress|override)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return exception.match(label.trimmed()).hasMatch();
+}
+
+QString labelOf(const ParamMetaRecord &record, double value)
+{
+    const QVector<QStringRef> pairs = record.values.splitRef(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QStringRef &pair : pairs) {
         const int colon = pair.indexOf(QLatin1Char(':'));
-        if (colon < 0 || pair.left(colon).trimmed().toDouble() != value)
-            continue;
-        const QString label = pair.mid(colon + 1).trimmed();
-        if (!label.startsWith(QLatin1String("Disable"), Qt::CaseInsensitive)
-            && label.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
-            return false;
-        *what = record.displayName.isEmpty() ? name : record.displayName;
-        return true;
+        bool ok = false;
+        if (colon > 0 && pair.left(colon).trimmed().toDouble(&ok) == value && ok)
+            return pair.mid(colon + 1).trimmed().toString();
     }
-    return false;
+    return QString();
 }
 
-WriteEffects::Effect protectionOff(const QString &name, double value, const WriteEffects::Lookup &values)
+} // namespace WriteEffects
+
+namespace {
+
+// The labels' change, after the name unless the words already are the name.
+QString labelsChange(const QString &name, const QString &what, const QString &was, const QString &now)
+{
+    if (what == name)
+        return QStringLiteral(" (\"%1\" to \"%2\")").arg(was, now);
+    return QStringLiteral(" (%1: \"%2\" to \"%3\")").arg(name, was, now);
+}
+
+// The bits of a bitmask value, bit 0 labelled "All" standing for every
+// documented bit.
+QVector<QPair<int, QString>> bitsOf(const ParamMetaRecord &record)
+{
+    QVector<QPair<int, QString>> bits;
+    const QVector<QStringRef> pairs = record.bitmask.splitRef(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QStringRef &pair : pairs) {
+        const int colon = pair.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int bit = colon > 0 ? pair.left(colon).trimmed().toInt(&ok) : -1;
+        if (ok && bit >= 0 && bit < 32)
+            bits.append({bit, pair.mid(colon + 1).trimmed().toString()});
+    }
+    return bits;
+}
+
+quint32 expanded(const QVector<QPair<int, QString>> &bits, double value)
+{
+    quint32 v = quint32(qint64(value));
+    const bool all = std::any_of(bits.cbegin(), bits.cend(), [](const QPair<int, QString> &b) {
+        return b.first == 0 && b.second.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0;
+    });
+    if (all && (v & 1u))
+        for (const auto &b : bits)
+            v |= 1u << b.first;
+    return v;
+}
+
+QString labelList(const QStringList &labels)
+{
+    constexpr int kNamed = 4; // a longer list is cut, its count said
+    QStringList shown;
+    for (int i = 0; i < labels.size() && i < kNamed; ++i)
+        shown.append(QLatin1Char('"') + labels.at(i) + QLatin1Char('"'));
+    QString text = shown.join(QStringLiteral(", "));
+    if (labels.size() > kNamed)
+        text += local("effectAndMore").arg(labels.size() - kNamed);
+    return text;
+}
+
+WriteEffects::Kind kindOf(Family family)
+{
+    switch (family) {
+    case Family::Sensor: return WriteEffects::Kind::SensorOff;
+    case Family::Input: return WriteEffects::Kind::InputLost;
+    default: return WriteEffects::Kind::ProtectionOff;
+    }
+}
+
+const char *offWordsOf(Family family)
+{
+    switch (family) {
+    case Family::Sensor: return "effectSwitchedOff";
+    case Family::Input: return "effectInputOff";
+    default: return "effectProtectionOff";
+    }
+}
+
+// Whether every label of a value list but its "None" names an exception
+// to a protection: the list of a protection's options.
+bool exceptionsList(const ParamMetaRecord &record)
+{
+    const QVector<QStringRef> pairs = record.values.splitRef(QLatin1Char(','), Qt::SkipEmptyParts);
+    int exceptions = 0;
+    for (const QStringRef &pair : pairs) {
+        const QString label = pair.mid(pair.indexOf(QLatin1Char(':')) + 1).trimmed().toString();
+        if (WriteEffects::exceptionBit(label))
+            ++exceptions;
+        else if (label.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return exceptions > 0;
+}
+
+// A protective threshold: 0 is its "off" (a failsafe's level, the fence's
+// limits, the estimate's check).
+bool protectiveThreshold(const QString &name)
+{
+    static const QRegularExpression threshold(QStringLiteral(
+        "(^|_)(FS|FAILSAFE|FENCE|ARMING|THRESH)(_|$)|_(LOW|CRT|CRIT|EMERGEN)_(VOLT|MAH|THR)$|_ARM_(VOLT|MAH)$"));
+    return threshold.match(name).hasMatch();
+}
+
+// The judgement from the shipped documentation's facts: value labels,
+// bits, groups and names, never a list of parameters.
+WriteEffects::Effect protectionByFacts(WriteEffects::Documentation kind, const ParamMetaRecord &record,
+                                       double value, const WriteEffects::Lookup &values)
 {
     WriteEffects::Effect e;
-    if (name == QLatin1String("ARMING_CHECK")) {
-        // 1 is every check; any other value keeps only its own bits. Unknown
-        // counts as every check, as the autopilot's default.
-        double now = 1;
-        values(name, &now);
-        const quint32 held = now == 1 ? 0xFFFFFFFFu : quint32(qint64(now));
-        const quint32 asked = value == 1 ? 0xFFFFFFFFu : quint32(qint64(value));
-        if ((held & ~asked) != 0) {
+    const QString &name = record.name;
+    const Family family = familyOf(name, record.group);
+    if (family == Family::Harmless)
+        return e;
+    double held = 0;
+    const bool known = values(name, &held);
+    if (known && held == value)
+        return e;
+    const QString what = whatOf(kind, name);
+    if (!record.bitmask.isEmpty()) {
+        // A bitmask by its bits alone (its value list, where it has one,
+        // names only some sums): a cleared bit switches its part off, a
+        // set exception lets the protection give way.
+        if (!known)
+            return e;
+        const QVector<QPair<int, QString>> bits = bitsOf(record);
+        const quint32 was = expanded(bits, held), now = expanded(bits, value);
+        QStringList cleared, excepted;
+        for (const auto &b : bits) {
+            const quint32 mask = 1u << b.first;
+            if (WriteEffects::exceptionBit(b.second)) {
+                if (!(was & mask) && (now & mask))
+                    excepted.append(b.second);
+            } else if ((was & mask) && !(now & mask)) {
+                cleared.append(b.second);
+            }
+        }
+        if (!cleared.isEmpty()) {
+            e.kind = kindOf(family);
+            e.words = local("effectBitsCleared")
+                          .arg(labelList(cleared), what == name ? name : what + QStringLiteral(" (%1)").arg(name));
+        } else if (!excepted.isEmpty()) {
             e.kind = WriteEffects::Kind::ProtectionOff;
-            e.words = local("effectArmingBits") + QStringLiteral(" (%1)").arg(name);
+            e.words = local("effectExceptionSet").arg(labelList(excepted), name);
         }
         return e;
     }
-    QString what;
-    if (name.startsWith(QLatin1String("CBRK_")) && value != 0) {
-        what = local("effectCircuitBreaker").arg(name);
-    } else {
-        const bool px4 = isPx4();
-        const auto search = [&](const Protection *begin, const Protection *end) {
-            for (const Protection *p = begin; p != end && what.isEmpty(); ++p)
-                if (value == p->off && QRegularExpression(QString::fromLatin1(p->pattern)).match(name).hasMatch())
-                    what = QString::fromLatin1(p->what);
-        };
-        if (px4)
-            search(std::begin(kPx4Protections), std::end(kPx4Protections));
-        else
-            search(std::begin(kArduPilotProtections), std::end(kArduPilotProtections));
+    // A channel's or an output's function is judged by what else holds it
+    // (a move clears the old one), not by its label.
+    static const QRegularExpression function(QStringLiteral("_OPTION$|_FUNCTION$|_FUNC\\d+$"));
+    if (!record.values.isEmpty() && !function.match(name).hasMatch()) {
+        const QString now = WriteEffects::labelOf(record, value);
+        const QString was = known ? WriteEffects::labelOf(record, held) : QString();
+        const QString wasShown = was.isEmpty() ? (known ? number(held) : local("effectValueUnknown")) : was;
+        if (!now.isEmpty() && exceptionsList(record)) {
+            // A list of exceptions ("None", "Disable prearm display"...):
+            // one set lets the protection give way; "None" makes it act.
+            if (WriteEffects::exceptionBit(now) && now != was) {
+                e.kind = WriteEffects::Kind::ProtectionOff;
+                e.words = local("effectExceptionSet").arg(QLatin1Char('"') + now + QLatin1Char('"'), name);
+            }
+            return e;
+        }
+        if (!now.isEmpty()) {
+            const int levelNow = WriteEffects::labelLevel(now);
+            const int levelWas = was.isEmpty() ? 2 : WriteEffects::labelLevel(was);
+            static const QRegularExpression reversed(QStringLiteral("^revers"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression radio(QStringLiteral("\\bRC\\b"));
+            if (levelNow < levelWas) {
+                e.kind = kindOf(family);
+                e.words = local(levelNow == 0 ? offWordsOf(family) : "effectOnlyWarns").arg(what)
+                          + labelsChange(name, what, wasShown, now);
+            } else if (reversed.match(now).hasMatch() && !reversed.match(was).hasMatch()) {
+                e.kind = WriteEffects::Kind::InputLost;
+                e.words = local("effectReversed").arg(what) + labelsChange(name, what, wasShown, now);
+            } else if (family == Family::Input && radio.match(was).hasMatch() && !radio.match(now).hasMatch()) {
+                e.kind = WriteEffects::Kind::InputLost;
+                e.words = local("effectRadioGivenUp") + labelsChange(name, what, wasShown, now);
+            }
+            return e;
+        }
     }
-    if (what.isEmpty() && !documentedFailsafeOff(name, value, &what))
+    // 0 without a label of its own: a protective threshold's check off, an
+    // enable or a sensor's presence cleared, a stick's or switch's channel
+    // given up.
+    if (value != 0 || !known || held == 0 || !WriteEffects::labelOf(record, 0).isEmpty())
         return e;
-    e.kind = WriteEffects::Kind::ProtectionOff;
-    e.words = local("effectProtectionOff").arg(what) + QStringLiteral(" (%1)").arg(name);
+    static const QRegularExpression enable(QStringLiteral("(^|_)(EN|ENABLE|ENABLED|HAS_[A-Z]+|USE)(_|$|\\d)"));
+    static const QRegularExpression channel(QStringLiteral("_CH$|^RCMAP_|^RC_MAP_"));
+    if (protectiveThreshold(name)) {
+        e.kind = kindOf(family);
+        e.words = local("effectZeroOff").arg(what, name, number(held));
+    } else if (enable.match(name).hasMatch() || (family == Family::Input && channel.match(name).hasMatch())) {
+        e.kind = kindOf(family);
+        e.words = local(offWordsOf(family)).arg(what)
+                  + (what == name ? QStringLiteral(" (%1 to 0)").arg(number(held))
+                                  : QStringLiteral(" (%1 %2 to 0)").arg(name, number(held)));
+    }
+    return e;
+}
+
+// Where no documentation is shipped: the station's own table.
+WriteEffects::Effect protectionByTable(WriteEffects::Documentation kind, const QString &name, double value,
+                                       const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    const Protection *p = tableEntry(kind, name);
+    if (!p || value != p->off)
+        return e;
+    double held = 0;
+    if (values(name, &held) && held == value)
+        return e;
+    e.kind = p->kind;
+    e.words = local(p->how).arg(QString::fromLatin1(p->what)) + QStringLiteral(" (%1)").arg(name);
+    return e;
+}
+
+WriteEffects::Effect protectionOff(WriteEffects::Documentation kind, const QString &name, double value,
+                                   const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    if (name.startsWith(QLatin1String("CBRK_")) && value != 0) {
+        // A circuit breaker (PX4) is open, its check off, at any value but
+        // 0: each has one magic value and none other means anything.
+        e.kind = WriteEffects::Kind::ProtectionOff;
+        e.words = local("effectProtectionOff").arg(local("effectCircuitBreaker").arg(name))
+                  + QStringLiteral(" (%1)").arg(name);
+        return e;
+    }
+    const ParamMetaData &facts = WriteEffects::facts(kind);
+    if (kind == WriteEffects::Documentation::None || facts.size() == 0)
+        return protectionByTable(kind, name, value, values);
+    // Where the documentation is silent (a name it lacks, a value it does
+    // not label), the station's table of the autopilot speaks.
+    const ParamMetaRecord record = facts.record(name);
+    if (!record.name.isEmpty()) {
+        e = protectionByFacts(kind, record, value, values);
+        if (e.kind != WriteEffects::Kind::None || !WriteEffects::labelOf(record, value).isEmpty())
+            return e;
+    }
+    return protectionByTable(kind, name, value, values);
+}
+
+// The station cut off by the vehicle: told to answer only another
+// station's system id (SYSID_ENFORCE with SYSID_MYGCS).
+WriteEffects::Effect stationCut(const QString &name, double value, const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    const double station = MySerialPort::getMavlinkSystemIDValue();
+    double enforce = 0, gcs = station;
+    if (name == QLatin1String("SYSID_ENFORCE")) {
+        if (value == 0 || !values(QStringLiteral("SYSID_MYGCS"), &gcs) || gcs == station)
+            return e;
+    } else if (name == QLatin1String("SYSID_MYGCS")) {
+        if (value == station || !values(QStringLiteral("SYSID_ENFORCE"), &enforce) || enforce == 0)
+            return e;
+        gcs = value;
+    } else {
+        return e;
+    }
+    e.kind = WriteEffects::Kind::StationCut;
+    e.words = local("effectStationEnforced").arg(number(gcs), number(station));
     return e;
 }
 
@@ -464,6 +781,13 @@ WriteEffects::Effect portChanged(const QString &name, double value, const WriteE
     if (a.hasMatch()) {
         e.kind = WriteEffects::Kind::Port;
         e.words = local("effectPortProtocol").arg(a.captured(1), was, number(value), name);
+        // MAVLink 1 or 2 given up: a station on that port hears the
+        // vehicle no more.
+        const auto mavlink = [](double protocol) { return protocol == 1 || protocol == 2; };
+        if (values(name, &now) && mavlink(now) && !mavlink(value)) {
+            e.kind = WriteEffects::Kind::StationCut;
+            e.words += local("effectPortStation");
+        }
     } else if (px4.match(name).hasMatch()) {
         e.kind = WriteEffects::Kind::Port;
         e.words = local("effectPortMoved").arg(name, was, number(value));
@@ -472,22 +796,99 @@ WriteEffects::Effect portChanged(const QString &name, double value, const WriteE
 }
 
 // Whether a new value of the name takes effect only at the vehicle's next
-// start: the shipped documentation says so for ArduPilot; PX4's is not
-// shipped, its own kin stand in by name.
-bool needsRestart(const QString &name)
+// start, as the shipped documentation says (nothing where none is).
+bool needsRestart(WriteEffects::Documentation kind, const QString &name)
 {
-    if (isPx4()) {
-        static const QRegularExpression px4(QStringLiteral(
-            "^(SYS_AUTOSTART|MAV_SYS_ID|SYS_HAS_[A-Z]+|SYS_MC_EST_GROUP|[A-Z0-9_]+_CONFIG|SER_[A-Z0-9]+_BAUD"
-            "|CAN_[A-Z0-9_]+|UAVCAN_[A-Z0-9_]+|SENS_EN_[A-Z0-9_]+|BAT\\d?_SOURCE|PWM_(MAIN|AUX)_FUNC\\d+)$"));
-        return px4.match(name).hasMatch();
-    }
-    return ParamBinding::documentation().record(name).rebootRequired;
+    return WriteEffects::facts(kind).record(name).rebootRequired;
 }
 
 } // namespace
 
 namespace WriteEffects {
+
+Documentation documentationOf(uint8_t autopilot, uint8_t type)
+{
+    if (autopilot == MAV_AUTOPILOT_PX4)
+        return Documentation::Px4;
+    if (autopilot != MAV_AUTOPILOT_ARDUPILOTMEGA)
+        return Documentation::None;
+    switch (type) {
+    case MAV_TYPE_QUADROTOR:
+    case MAV_TYPE_COAXIAL:
+    case MAV_TYPE_HELICOPTER:
+    case MAV_TYPE_HEXAROTOR:
+    case MAV_TYPE_OCTOROTOR:
+    case MAV_TYPE_TRICOPTER:
+    case MAV_TYPE_DODECAROTOR:
+    case MAV_TYPE_DECAROTOR:
+        return Documentation::Copter;
+    case MAV_TYPE_GROUND_ROVER:
+    case MAV_TYPE_SURFACE_BOAT:
+        return Documentation::Rover;
+    default:
+        return Documentation::None;
+    }
+}
+
+Documentation vehicleDocumentation()
+{
+    const Vehicle &v = MySerialPort::getInstance()->vehicle();
+    return v.heard() ? documentationOf(v.autopilot(), v.type()) : Documentation::None;
+}
+
+const ParamMetaData &facts(Documentation kind)
+{
+    // Loaded once per kind, at its first judgement.
+    static ParamMetaData loaded[3];
+    static bool tried[3] = {false, false, false};
+    static const ParamMetaData none;
+    const struct
+    {
+        const char *path;
+        const char *section;
+    } documents[3] = {{":/paramfacts/copter.xml", "Copter"},
+                      {":/paramfacts/rover.xml", "Rover"},
+                      {":/paramfacts/px4.xml", "PX4"}};
+    const int at = int(kind);
+    if (kind == Documentation::None)
+        return none;
+    if (!tried[at]) {
+        tried[at] = true;
+        loaded[at].load(QString::fromLatin1(documents[at].path), QString::fromLatin1(documents[at].section));
+    }
+    return loaded[at];
+}
+
+bool guarded(const QString &name, const QString &group)
+{
+    return familyOf(name, group) != Family::Harmless;
+}
+
+Effect judge(Documentation kind, const QString &name, double value, const Lookup &values)
+{
+    Effect e = orderBroken(name, value, values);
+    if (e.kind != Kind::None)
+        return e;
+    e = estopRemoved(name, value, values);
+    if (e.kind == Kind::None)
+        e = protectionOff(kind, name, value, values);
+    using Judge = Effect (*)(const QString &, double, const Lookup &);
+    const Judge judges[] = {stationCut, identity, frameChanged, portChanged, functionTaken};
+    for (const Judge j : judges) {
+        if (e.kind != Kind::None)
+            break;
+        e = j(name, value, values);
+    }
+    if (needsRestart(kind, name)) {
+        if (e.kind == Kind::None) {
+            e.kind = Kind::RestartNeeded;
+            e.words = local("effectRestartNeeded").arg(name);
+        } else {
+            e.words += local("effectAndRestartNeeded");
+        }
+    }
+    return e;
+}
 
 Effect ofParam(const QString &name, double value, const Lookup &given)
 {
@@ -502,25 +903,7 @@ Effect ofParam(const QString &name, double value, const Lookup &given)
     double now = 0;
     if (values(name, &now) && now == value && !MySerialPort::getInstance()->paramWriteUnconfirmed(name))
         return {};
-    Effect e = orderBroken(name, value, values);
-    if (e.kind != Kind::None)
-        return e;
-    using Judge = Effect (*)(const QString &, double, const Lookup &);
-    const Judge judges[] = {estopRemoved, protectionOff, identity, frameChanged, portChanged, functionTaken};
-    for (const Judge judge : judges) {
-        e = judge(name, value, values);
-        if (e.kind != Kind::None)
-            break;
-    }
-    if (needsRestart(name)) {
-        if (e.kind == Kind::None) {
-            e.kind = Kind::RestartNeeded;
-            e.words = local("effectRestartNeeded").arg(name);
-        } else {
-            e.words += local("effectAndRestartNeeded");
-        }
-    }
-    return e;
+    return judge(vehicleDocumentation(), name, value, values);
 }
 
 Effect ofParam(const QString &name, double value)
@@ -567,12 +950,17 @@ Lookup vehicleValues()
 
 Lookup withSet(const QVector<ParamWrite::Value> &set)
 {
-    return [set](const QString &n, double *v) {
-        for (const ParamWrite::Value &mine : set) {
-            if (mine.name == n) {
-                *v = mine.value;
-                return true;
-            }
+    // By name: a file of many rows asks for each row's neighbours.
+    QHash<QString, double> mine;
+    mine.reserve(set.size());
+    for (const ParamWrite::Value &v : set)
+        if (!mine.contains(v.name))
+            mine.insert(v.name, v.value);
+    return [mine](const QString &n, double *v) {
+        const auto it = mine.constFind(n);
+        if (it != mine.constEnd()) {
+            *v = it.value();
+            return true;
         }
         return vehicleValues()(n, v);
     };

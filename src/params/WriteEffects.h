@@ -8,45 +8,64 @@
 
 #include <functional>
 
+#include "ParamMetaData.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
 
 class ParamConfirmation;
 
-// What a write does to the vehicle beyond setting its value: the one table
-// the one sender of PARAM_SET (ParamSender) and the one command path
-// (CommandSender) consult for every write when it leaves, whatever its
+// What a write does to the vehicle beyond setting its value: the one
+// judgement the one sender of PARAM_SET (ParamSender) and the one command
+// path (CommandSender) consult for every write when it leaves, whatever its
 // source (a page's Update, a field, a chooser, a file, a kept store, a
-// follow-up step). For ArduPilot and PX4 both; from the shipped parameter
-// documentation where it says so (a failsafe's or check's choice labelled
-// "Disabled" or "None", "RebootRequired"), a name table per autopilot
-// where it is silent or not shipped (PX4):
+// follow-up step). For ArduPilot and PX4 both.
+//
+// Guarded by rule, from each autopilot's own documentation, converted to its
+// facts alone by tools/pdef2meta and shipped with the station
+// (resources/localFiles/paramfacts: ArduCopter, Rover, PX4) and chosen by
+// the vehicle's kind (its heartbeat's autopilot and type). Every documented
+// parameter is guarded but a short list of families known to be harmless
+// when switched off (the on-screen display, logging, notification lights,
+// cameras and mounts, relays, the simulator, scripts, the pump); for the
+// others the rules read:
+// - a value label that leaves less of the function ("Disabled", "None",
+//   "Unassigned" below "Warning only" and "Report Only", below any other
+//   label), a label "Reversed", a label that leaves the radio ("RC only" to
+//   "MAVLink only");
+// - a bitmask's bits: a cleared bit switches its part off (bit 0 "All"
+//   standing for every bit), a set exception bit ("Continue if...",
+//   "Disable...", "Ignore...") lets a protection give way; clearing an
+//   exception makes the protection act and asks nothing;
+// - a protective threshold (a failsafe's, the fence's, a battery level)
+//   taken from a value to 0, which the autopilots read as off;
+// - the restart flag.
+// The effect is named by the function's family: a sensor, the estimator or
+// an input switched off (SensorOff), a stick, mode switch or the radio
+// unmapped, reversed or given up (InputLost), any other protection turned
+// off or weakened (ProtectionOff). Where no documentation of the kind is
+// shipped (a plane, a sub) the station's own table names its protective
+// parameters and the value that turns each off.
+//
+// Beside those, the station's own knowledge:
 // - Restart: a command that stops or restarts the vehicle (reboot, the
 //   parameter reset). Refused while the vehicle is armed; asked otherwise.
-// - ProtectionOff: a value that turns a protection off: the battery
-//   monitor and its failsafe actions, the radio, ground station, crash,
-//   vibration and estimate failsafes and the estimate's threshold, arming
-//   checks (or bits of them) and the arming requirement, the fence, a GPS,
-//   an IMU or compass taken out of use, the motor emergency stop removed;
-//   PX4's RC and data link loss actions, geofence action, low battery
-//   action, estimator GPS checks, arming without GPS, and any circuit
-//   breaker (CBRK_) opened; the fence's action set to report only, the
-//   safety switch's start-up state off (BRD_SAFETY_DEFLT).
 // - Function: a value that gives a radio channel or an output a function
 //   (RCn_OPTION, FLTMODE_CH/MODE_CH, RSSI_CHANNEL, RCMAP_*, RC_MAP_*,
 //   SERVOn_FUNCTION, PWM_MAIN/AUX_FUNCn) where the vehicle's values already
-//   give it another one.
-//   Clearing an output that drives a motor no other output drives
-//   (SERVOn_FUNCTION 33 -> 0, PWM_MAIN_FUNCn 101 -> 0) takes it off.
+//   give it another one. Clearing an output that drives a motor no other
+//   output drives (SERVOn_FUNCTION 33 -> 0, PWM_MAIN_FUNCn 101 -> 0) takes
+//   it off; removing the motor emergency stop from the radio turns it off.
 // - Identity: the vehicle's system id (SYSID_THISMAV, MAV_SYS_ID).
+// - StationCut: this station no longer heard or heeded: SYSID_ENFORCE with
+//   SYSID_MYGCS another station's id, a serial port's MAVLink given up.
 // - Frame: another frame class or type (FRAME_CLASS, FRAME_TYPE, a plane's
 //   Q_ kin; PX4's SYS_AUTOSTART): the outputs mix for another frame.
 // - Port: a serial port's protocol (SERIALn_PROTOCOL; PX4's MAV_n_CONFIG,
 //   GPS_n_CONFIG, RC_PORT_CONFIG, TEL_*_CONFIG): what is wired there is no
 //   longer understood.
 // - RestartNeeded: a value that takes effect only at the next start; said
-//   after one of the above in its question, never asked alone (the restart
-//   itself is asked when it comes).
+//   once after one of the above in its question, never asked alone (the
+//   restart itself is asked when it comes).
 // - Order: a value that breaks an order the autopilot relies on (low above
 //   critical battery levels, motor spin, battery voltage, motor PWM and RC
 //   ranges, servo output PWM ranges, fence altitudes; PX4's battery
@@ -63,7 +82,20 @@ class ParamConfirmation;
 // operator read.
 namespace WriteEffects {
 
-enum class Kind { None, Restart, ProtectionOff, Function, Identity, Frame, Port, RestartNeeded, Order };
+enum class Kind {
+    None,
+    Restart,
+    ProtectionOff,
+    SensorOff,
+    InputLost,
+    StationCut,
+    Function,
+    Identity,
+    Frame,
+    Port,
+    RestartNeeded,
+    Order
+};
 
 struct Effect
 {
@@ -82,6 +114,26 @@ struct Effect
 // A value the vehicle holds or is about to hold; false when it has none.
 using Lookup = std::function<bool(const QString &name, double *value)>;
 
+// Whose documentation judges a vehicle: its autopilot and its type.
+enum class Documentation { Copter, Rover, Px4, None };
+Documentation documentationOf(uint8_t autopilot, uint8_t type);
+// The vehicle's on the link (None before its first heartbeat).
+Documentation vehicleDocumentation();
+// The shipped facts of the kind (empty for None).
+const ParamMetaData &facts(Documentation kind);
+// False for a parameter of the families known to be harmless off.
+bool guarded(const QString &name, const QString &group);
+// A documented value label's level: 0 the function off, 1 a warning
+// alone, 2 the function.
+int labelLevel(const QString &label);
+// Whether a bit's label names an exception to a protection.
+bool exceptionBit(const QString &label);
+// The documented label of a value ("" for none).
+QString labelOf(const ParamMetaRecord &record, double value);
+
+// The judgement itself: `values` gives every name's value as it will
+// stand, the judged name's the vehicle's own.
+Effect judge(Documentation kind, const QString &name, double value, const Lookup &values);
 Effect ofParam(const QString &name, double value, const Lookup &values);
 // The vehicle's reported values, with the writes still awaiting their echo
 // (the tables show them) and a page's set (setPending) in front: what the

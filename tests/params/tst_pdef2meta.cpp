@@ -56,6 +56,29 @@ private slots:
         QVERIFY2(summary.contains(QStringLiteral("4 parameters, 1 duplicate names dropped")), qPrintable(summary));
     }
 
+    // PX4's documentation, facts only: ranges from min and max, a boolean's
+    // two labels, bits, the restart mark and the group; none of its prose.
+    void px4FactsConvertToTheExpectedDocument()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("px4.xml"));
+        QVERIFY(convert({QStringLiteral("--facts-only"), QStringLiteral("PX4=") + kData + QStringLiteral("excerpt.px4.xml")},
+                        out));
+        QCOMPARE(contents(out), contents(kData + QStringLiteral("excerpt.px4.facts.xml")));
+    }
+
+    // Facts only: the documentation's titles and descriptions are left out.
+    void factsOnlyLeavesTheProseOut()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("facts.xml"));
+        QVERIFY(convert({QStringLiteral("--facts-only"), QStringLiteral("QuadCopter=") + kData + QStringLiteral("excerpt.pdef.xml")},
+                        out));
+        const QByteArray facts = contents(out);
+        QVERIFY(facts.contains("<Group>ATC_</Group>"));
+        QVERIFY(facts.contains("<Bitmask>"));
+        QVERIFY(!facts.contains("<Description>"));
+        QVERIFY(!facts.contains("<DisplayName>"));
+    }
+
     // What the loader reads from converted documents.
     void convertedRecords_data()
     {
