@@ -490,6 +490,7 @@ Rectangle {
         if (plan.changes.length === 0)
             return
         pendingCompassPlan = plan
+        compassQuestion.watchedNames = plan.changes.map(function(c) { return c.name })
         compassQuestion.messageDescription = text("compassChangesQuestion") + "\n"
                 + CompassPlan.describe(plan.changes) + "\n" + text("compassChangesConfirm")
         if (typeof mainWindowWithStackView !== "undefined")
@@ -751,6 +752,10 @@ Rectangle {
             hide()
             dashboard.pendingCompassPlan = null
         }
+        // Armed, disarmed or a compass value written elsewhere while it was
+        // open: it ends in its words and nothing is sent; the plan is
+        // offered again on the vehicle as it is now, at the next view.
+        onQuestionEnded: dashboard.pendingCompassPlan = null
     }
 
     // What came of a Yes, in its turn among the window's boxes.

@@ -270,7 +270,9 @@ ApplicationWindow {
         belongsToNoVehicle: true
         messageDescription: mainWindowWithStackView.text("communicationLinkError")
         // Ok only closes the box: the link (to system 1 beside another
-        // system, or still waiting) ends only on Disconnect or its own end.
+        // system, or still waiting) ends only on Disconnect or its own end;
+        // one that carries only another system id was closed by the link
+        // manager already.
         onOkButtonClickSignal: hide()
     }
     MessageBox {
@@ -300,12 +302,16 @@ ApplicationWindow {
         }
         onCancelButtonClickSignal: {
             hide()
-            WriteEffects.dropHeld()
+            WriteEffects.refuseHeld()
         }
+        // Armed, disarmed or a held value written elsewhere while it was
+        // open: its words say so, and nothing is sent.
+        onQuestionEnded: WriteEffects.endHeld()
     }
     Connections {
         target: WriteEffects
         function onConsentWanted(question) {
+            writeConsentQuestion.watchedNames = WriteEffects.heldNames()
             writeConsentQuestion.messageDescription = question
             writeConsentQuestion.messageDetails = mainWindowWithStackView.text("yes")
             writeConsentQuestion.show()

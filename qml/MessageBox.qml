@@ -15,6 +15,13 @@ import LinkLifetimeLib 1.0
 // so with belongsToNoVehicle and is left alone; a question that only makes
 // sense without a link (whether to connect) says onlyWithoutLink: it does
 // not open while a link is up and closes when one comes.
+//
+// A Yes/No question tied to a link holds only for the vehicle's state it
+// was asked in: armed or not, and the values the vehicle holds for
+// `watchedNames`. When either changes while it is open (armed from another
+// station, by itself, a value written elsewhere), it ends in words like a
+// link's end: Ok only closes, nothing is signalled, and questionEnded()
+// tells the page, which shows the vehicle's value again.
 Dialog {
     id: messageBox
 
@@ -54,6 +61,10 @@ Dialog {
         return after === "" ? messageDescription
                             : (messageDescription === "" ? after : messageDescription + "\n\n" + after)
     }
+    // The names whose values the question is about (see above).
+    property var watchedNames: []
+    // Shown as a Yes/No question: its state is watched while open.
+    property bool asksInState: false
     // Opened while a link was up, and tied to it.
     property bool tiedToLink: false
     property string linkEndWords: ""
@@ -63,6 +74,9 @@ Dialog {
 
     signal okButtonClickSignal()
     signal cancelButtonClickSignal()
+    // The vehicle's state moved while the question was open: it ended
+    // unanswered, in words.
+    signal questionEnded()
 
     parent: Overlay.overlay
     // Below the root window's outcome line while it shows.
@@ -108,6 +122,8 @@ Dialog {
             cancelButton.text = LocalStrings.getLocalTextValue("cancel")
             cancelButton.visible = true
         }
+        // (The buttons' own visibility reads false while the box is closed.)
+        asksInState = okCancel || messageDetails === yesKey
         open()
         okButton.forceActiveFocus()
     }
@@ -119,6 +135,10 @@ Dialog {
     // The operator's Ok (or Yes, or Stop): signalled only while the link
     // the box opened on holds; otherwise it ends the box.
     function answerOk() {
+        if (asksInState && !endedWithLink && LinkLifetime.movedWords !== "") {
+            endWithMove()
+            return
+        }
         if (endedWithLink || (tiedToLink && !LinkLifetime.held)) {
             if (!endedWithLink)
                 endWithLink()
@@ -141,6 +161,19 @@ Dialog {
         okButton.text = LocalStrings.getLocalTextValue("ok")
     }
 
+    function endWithMove() {
+        linkEndWords = LinkLifetime.movedWords
+        cancelButton.visible = false
+        okButton.visible = true
+        okButton.text = LocalStrings.getLocalTextValue("ok")
+        questionEnded()
+    }
+
+    LinkLifetime.onMoved: {
+        if (visible && asksInState && tiedToLink && !endedWithLink && LinkLifetime.movedWords !== "")
+            endWithMove()
+    }
+
     onAboutToShow: {
         linkEndWords = ""
         if (onlyWithoutLink && LinkLifetime.open) {
@@ -154,10 +187,17 @@ Dialog {
             LinkLifetime.join()
         else
             LinkLifetime.leave()
+        if (tiedToLink && asksInState)
+            LinkLifetime.ask(watchedNames)
+        else
+            LinkLifetime.unask()
     }
     // Closed, it keeps its link: an accept that still comes (a key, a
     // page) is weighed against the link it was asked on.
-    onClosed: linkEndWords = ""
+    onClosed: {
+        linkEndWords = ""
+        LinkLifetime.unask()
+    }
 
     LinkLifetime.onEnded: {
         if (visible && tiedToLink && !endedWithLink)

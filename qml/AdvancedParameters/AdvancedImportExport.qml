@@ -113,6 +113,8 @@ Rectangle {
             var effect = WriteEffects.effectOf(editName, Number(pendingValue))
             rangeQuestion.effect = effect
             rangeQuestion.askedIn = WriteEffects.questionState()
+            // Ends unanswered when another station writes the name meanwhile.
+            rangeQuestion.watchedNames = [editName]
             rangeQuestion.messageDescription = "<b>" + escapeHtml(editName) + text("paramOutOfRange")
                     + "</b>" + (effect !== "" ? " " + escapeHtml(text("paramOutOfRangeEffect").arg(effect)) : "")
                     + text("paramContinue")

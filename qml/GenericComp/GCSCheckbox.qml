@@ -44,6 +44,10 @@ CheckBox {
         id: bound
         name: control.param
         onChanged: control.followVehicle()
+        onNotTaken: {
+            control.followed = undefined
+            control.followVehicle()
+        }
     }
     onParamChanged: {
         followed = undefined

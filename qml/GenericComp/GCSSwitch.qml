@@ -45,6 +45,10 @@ Switch {
         id: bound
         name: control.param
         onChanged: control.followVehicle()
+        onNotTaken: {
+            control.followed = undefined
+            control.followVehicle()
+        }
     }
     onParamChanged: {
         followed = undefined

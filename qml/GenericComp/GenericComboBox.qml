@@ -146,6 +146,7 @@ ComboBox {
         id: bound
         name: control.param
         onChanged: control.followVehicle(false)
+        onNotTaken: control.followVehicle(true)
     }
     onParamChanged: followVehicle(true)
     onCountChanged: followVehicle(true)

@@ -107,6 +107,10 @@ Rectangle {
         id: bound
         name: root.param
         onChanged: root.followVehicle()
+        onNotTaken: {
+            root.followed = undefined
+            root.followVehicle()
+        }
     }
     onParamChanged: {
         followed = undefined

@@ -104,11 +104,13 @@ function send(controls) {
         }
     })
     // Each value is judged by the one write against the others of this
-    // Update as they will stand.
+    // Update as they will stand. One held for the operator's answer counts
+    // as sent: the Update's outcome waits for the answer.
     var sent = []
     Effects.WriteEffects.beginSet(names, values)
     for (var i = 0; i < names.length; ++i)
-        if (groups[names[i]][0].paramBinding.write(values[i]))
+        if (groups[names[i]][0].paramBinding.write(values[i])
+                || Effects.WriteEffects.heldNames().indexOf(names[i]) >= 0)
             sent.push(names[i])
     Effects.WriteEffects.endSet()
     return sent

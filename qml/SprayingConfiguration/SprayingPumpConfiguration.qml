@@ -13,6 +13,7 @@ import "../GenericComp"
 import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 import WriteEffectsLib 1.0
+import LinkLifetimeLib 1.0
 
 // The sprayer: spraying on or off, the pump on output 9 and the spinner on
 // output 10 with their PWM limits, the spinner speed and the minimum ground
@@ -208,9 +209,19 @@ Rectangle {
         if (!linkOpen())
             return
         SprayingConfiguration.setSelectedLitre(litresBox.currentIndex + 1)
+        // An armed vehicle's pump is switched only on a Yes given armed;
+        // the question ends unanswered if the vehicle changes meanwhile.
+        if (LinkLifetime.armed === 1) {
+            pumpQuestion.on = on
+            pumpQuestion.askedIn = WriteEffects.questionState()
+            pumpQuestion.messageDescription = text("pumpArmedQuestion").arg(text(on ? "pumpOn" : "pumpOff"))
+            pumpQuestion.messageDetails = text("yes")
+            pumpQuestion.show()
+            return
+        }
         // Its end, a refusal included, is said once by the outcome line,
         // naming the sprayer.
-        SprayingConfiguration.makeSprayerOnOff(on ? 1 : 0)
+        SprayingConfiguration.makeSprayerOnOff(on ? 1 : 0, WriteEffects.questionState())
     }
 
     function calculate() {
@@ -391,6 +402,21 @@ Rectangle {
         id: pageMessage
         objectName: "sprayerPageMessage"
         onOkButtonClickSignal: hide()
+    }
+
+    // Pump On or Off on an armed vehicle: its Yes, in the state it was
+    // asked in, switches it (the sprayer checks the state again).
+    MessageBox {
+        id: pumpQuestion
+        objectName: "pumpArmedQuestion"
+        plainDescription: true
+        property bool on: false
+        property string askedIn: ""
+        onOkButtonClickSignal: {
+            hide()
+            SprayingConfiguration.makeSprayerOnOff(on ? 1 : 0, askedIn)
+        }
+        onCancelButtonClickSignal: hide()
     }
 
     // Yes sends the Update it was asked for, with the losses it named.

@@ -1,5 +1,7 @@
 #include "CompassSensorParameters.h"
 
+#include "MySerialPort.h"
+
 #include "LocalStrings.h"
 
 #include <QRegularExpression>
@@ -247,6 +249,8 @@ int CompassSensorParameters::setCompassPriority(int position, int direction)
 int CompassSensorParameters::moveShownCompass(const QVariantList &shownOrder, int position,
                                               int direction)
 {
+    if (MySerialPort::getInstance()->armedFlag() == 1)
+        return VehicleArmed;
     const QVariantList current = priorityOrder();
     bool same = current.size() == shownOrder.size();
     for (int i = 0; same && i < current.size(); ++i)

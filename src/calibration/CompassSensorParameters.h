@@ -74,7 +74,10 @@ public:
     // move computed on an order another station has changed since would
     // promote the compass the operator meant to demote; OrderChanged, with
     // nothing sent, when the orders differ.
-    enum MoveResult { OrderChanged = -1 };
+    // VehicleArmed, with nothing sent, while the vehicle is armed: the
+    // order takes effect only at a restart, which an armed vehicle is
+    // never given, so the move would wait on the vehicle unannounced.
+    enum MoveResult { OrderChanged = -1, VehicleArmed = -2 };
     Q_ENUM(MoveResult)
     Q_INVOKABLE int moveShownCompass(const QVariantList &shownOrder, int position, int direction);
     // With the first or the second compass missing, moves the others up;

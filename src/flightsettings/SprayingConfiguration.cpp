@@ -17,6 +17,7 @@
 #include "ReportedParams.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
+#include "WriteConsent.h"
 
 namespace {
 // Radio channel functions.
@@ -222,8 +223,18 @@ void SprayingConfiguration::setBattCapacityParamValue(int value)
                       kPumpParamType);
 }
 
-void SprayingConfiguration::makeSprayerOnOff(int value)
+void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
 {
+    // The question holds only for the state it was asked in; an armed
+    // vehicle's pump runs only on a Yes given armed.
+    const QString now = WriteConsent::stateNow();
+    const bool armed = MySerialPort::getInstance()->armedFlag() == 1;
+    if ((!askedIn.isEmpty() && askedIn != now) || (armed && askedIn.isEmpty())) {
+        const QString key = askedIn.isEmpty() ? QStringLiteral("pumpArmedNotSent")
+                                              : QStringLiteral("pumpStateMovedNotSent");
+        CommandSender::instance()->showStationRefusal(LocalStrings::getInstance()->getLocalTextValue(key));
+        return;
+    }
     const float counter = float(UIUpdater::getInstance()->getConsumedVolume());
     const bool on = value == 1;
     if (on)
@@ -251,9 +262,21 @@ void SprayingConfiguration::makeSprayerOnOff(int value)
     } else if (!m_pumpGivenBack) {
         // Once per Pump On on this link: the writes are out, and the entry
         // goes when the vehicle reports them.
-        QVector<ParamWrite::Value> back = keptPump();
-        for (ParamWrite::Value &v : back)
+        QVector<ParamWrite::Value> back;
+        for (ParamWrite::Value v : keptPump()) {
             v.type = kPumpParamType;
+            // Only over the test value Pump On wrote: a value another
+            // station set since is that station's, and stays.
+            double held = 0;
+            if (ReportedParams::value(v.name, &held) && held != kPumpTestValue) {
+                CommandSender::instance()->showStationRefusal(
+                    LocalStrings::getInstance()
+                        ->getLocalTextValue(QStringLiteral("pumpKeptNotWritten"))
+                        .arg(v.name, QString::number(held, 'g', 7), QString::number(v.value, 'g', 7)));
+                continue;
+            }
+            back.append(v);
+        }
         // What the store could not give back is said, not passed over.
         const QString problem = keptPumpProblem();
         if (!problem.isEmpty())

@@ -59,7 +59,15 @@ public:
     // link; they stay kept until the vehicle reports them again (Pump Off's
     // writes echoed, or set another way), so a reconnect or a restart
     // between On and Off, or an Off the vehicle never took, loses nothing.
-    Q_INVOKABLE void makeSprayerOnOff(int value);
+    //
+    // With the vehicle armed it runs only on the operator's Yes to a
+    // question shown in that state (`askedIn`: WriteEffects.questionState()
+    // at the question); without one, or with the state moved since (the
+    // vehicle disarmed, restarted, another vehicle), nothing is sent and
+    // the station's line says why. Pump Off writes back only the names
+    // the vehicle still holds at the test value: one another station set
+    // after Pump On keeps that station's value, said on the line.
+    Q_INVOKABLE void makeSprayerOnOff(int value, const QString &askedIn = QString());
     // What is kept for the vehicle on the link: {name: value}, empty when
     // nothing is.
     Q_INVOKABLE QVariantMap keptPumpSettings() const;

@@ -1,5 +1,7 @@
 #include "LinkLifetime.h"
 
+#include "LocalStrings.h"
+
 LinkLifetime *LinkLifetime::s_instance = nullptr;
 
 LinkLifetime *LinkLifetime::getInstance()
@@ -38,6 +40,8 @@ void LinkLifetime::end(const QString &words, EndReason reason)
     ++m_token;
     const bool wasOpen = m_open;
     m_open = false;
+    // The next vehicle's state is its own, from its first heartbeat.
+    m_armed = -1;
     emit changed();
     if (wasOpen)
         emit ended();
@@ -51,6 +55,19 @@ void LinkLifetime::doubt(const QString &words)
     emit changed();
 }
 
+void LinkLifetime::setArmed(int armed)
+{
+    if (armed == m_armed)
+        return;
+    m_armed = armed;
+    emit armedChanged();
+}
+
+void LinkLifetime::noteReported(const QString &name)
+{
+    emit reported(name);
+}
+
 LinkLifetimeAttached *LinkLifetime::qmlAttachedProperties(QObject *object)
 {
     return new LinkLifetimeAttached(object);
@@ -62,6 +79,61 @@ LinkLifetimeAttached::LinkLifetimeAttached(QObject *parent) : QObject(parent)
     connect(lifetime, &LinkLifetime::began, this, &LinkLifetimeAttached::began);
     connect(lifetime, &LinkLifetime::ended, this, &LinkLifetimeAttached::ended);
     connect(lifetime, &LinkLifetime::changed, this, &LinkLifetimeAttached::changed);
+    connect(lifetime, &LinkLifetime::armedChanged, this, [this] {
+        judge(QString());
+        emit armedChanged();
+    });
+    connect(lifetime, &LinkLifetime::reported, this, &LinkLifetimeAttached::judge);
+}
+
+void LinkLifetimeAttached::ask(const QStringList &names)
+{
+    LinkLifetime *lifetime = LinkLifetime::getInstance();
+    m_asking = true;
+    m_askedArmed = lifetime->armed();
+    m_askedNames = names;
+    m_askedValues.clear();
+    for (const QString &name : names)
+        m_askedValues.append(lifetime->reportedValue(name));
+    if (!m_moved.isEmpty()) {
+        m_moved.clear();
+        emit moved();
+    }
+}
+
+void LinkLifetimeAttached::unask()
+{
+    m_asking = false;
+    m_askedNames.clear();
+    m_askedValues.clear();
+    m_moved.clear();
+}
+
+void LinkLifetimeAttached::judge(const QString &name)
+{
+    // The link's own end says its words (ended); only a change of the
+    // vehicle on a link that holds is judged here.
+    if (!m_asking || !m_moved.isEmpty())
+        return;
+    LinkLifetime *lifetime = LinkLifetime::getInstance();
+    LocalStrings *strings = LocalStrings::getInstance();
+    const int armed = lifetime->armed();
+    if (name.isEmpty()) {
+        if (armed == m_askedArmed || armed < 0)
+            return;
+        m_moved = strings->getLocalTextValue(armed == 1 ? QStringLiteral("questionVehicleArmed")
+                                                         : QStringLiteral("questionVehicleDisarmed"));
+        emit moved();
+        return;
+    }
+    const int at = m_askedNames.indexOf(name);
+    if (at < 0)
+        return;
+    const QString now = lifetime->reportedValue(name);
+    if (now == m_askedValues.at(at))
+        return;
+    m_moved = strings->getLocalTextValue(QStringLiteral("questionValueMoved")).arg(name, now);
+    emit moved();
 }
 
 void LinkLifetimeAttached::join()

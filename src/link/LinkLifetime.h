@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QtQml/qqml.h>
+
+#include <functional>
 
 class LinkLifetimeAttached;
 
@@ -39,6 +42,9 @@ class LinkLifetime : public QObject
     // How the last link ended, as far as the link manager can tell: a box
     // picks its own words from it.
     Q_PROPERTY(int endReason READ endReasonValue NOTIFY changed)
+    // Whether the vehicle on the link is armed: -1 before its first
+    // heartbeat (and without a link), 0 or 1.
+    Q_PROPERTY(int armed READ armed NOTIFY armedChanged)
 public:
     // A silent vehicle is not a closed link: the link is still open and the
     // vehicle may come back on it without the operator's help, whereas a
@@ -69,6 +75,15 @@ public:
     void end(const QString &words = QString(), EndReason reason = LinkClosed);
     // The vehicle is in doubt (`words`) or no longer (empty).
     void doubt(const QString &words);
+    // The vehicle's armed state as its heartbeat says it.
+    void setArmed(int armed);
+    // The vehicle reported a value of `name`.
+    void noteReported(const QString &name);
+    // How the link manager reads the value the vehicle reported for a name
+    // (null: none): a question's state is taken with it.
+    void setValueReader(const std::function<QString(const QString &)> &reader) { m_reader = reader; }
+    QString reportedValue(const QString &name) const { return m_reader ? m_reader(name) : QString(); }
+    int armed() const { return m_armed; }
 
     static LinkLifetimeAttached *qmlAttachedProperties(QObject *object);
 
@@ -76,6 +91,8 @@ signals:
     void began();
     void ended();
     void changed();
+    void armedChanged();
+    void reported(const QString &name);
 
 private:
     explicit LinkLifetime(QObject *parent = nullptr);
@@ -85,6 +102,8 @@ private:
     QString m_endWords;
     QString m_doubtWords;
     EndReason m_endReason = LinkClosed;
+    int m_armed = -1;
+    std::function<QString(const QString &)> m_reader;
 };
 
 // What a QML item sees of the lifetime: the two moments, and a token of its
@@ -102,6 +121,14 @@ class LinkLifetimeAttached : public QObject
     // The lifetime's own token, as LinkLifetime::token(): what an item
     // keeps to tell one vehicle's state from the next one's.
     Q_PROPERTY(int token READ token NOTIFY changed)
+    // A question holds only for the state it was asked in: the vehicle
+    // (the link's token), armed or not, and the values it held for the
+    // names the question is about. Once ask() took them, the first change
+    // of any gives these words (empty while the state holds) and `moved`;
+    // an answer given after it sends nothing.
+    Q_PROPERTY(QString movedWords READ movedWords NOTIFY moved)
+    // LinkLifetime's armed.
+    Q_PROPERTY(int armed READ armed NOTIFY armedChanged)
 public:
     explicit LinkLifetimeAttached(QObject *parent);
 
@@ -115,14 +142,31 @@ public:
     // Ties the item to the link open now (to none when no link is open).
     Q_INVOKABLE void join();
     Q_INVOKABLE void leave();
+    // Takes the state a question is asked in: armed or not, and the values
+    // the vehicle holds for `names`.
+    Q_INVOKABLE void ask(const QStringList &names = QStringList());
+    // The question was answered or closed: its state is no longer watched.
+    Q_INVOKABLE void unask();
+    QString movedWords() const { return m_moved; }
+    int armed() const { return LinkLifetime::getInstance()->armed(); }
 
 signals:
     void began();
     void ended();
     void changed();
+    void moved();
+    void armedChanged();
 
 private:
+    void judge(const QString &name);
+
     int m_joined = -1;
+    // The state asked in (m_asking false: no question open).
+    bool m_asking = false;
+    int m_askedArmed = -1;
+    QStringList m_askedNames;
+    QStringList m_askedValues;
+    QString m_moved;
 };
 
 QML_DECLARE_TYPEINFO(LinkLifetime, QML_HAS_ATTACHED_PROPERTIES)

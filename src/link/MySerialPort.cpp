@@ -176,6 +176,11 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(params, &VehicleParams::readWanted, this,
             [this](const QString &name, int index) { requestParam(name, static_cast<int16_t>(index)); });
     connect(params, &VehicleParams::valueUpdated, this, &MySerialPort::paramUpdated);
+    // A question open on a page holds only for the values it was asked on.
+    LinkLifetime::getInstance()->setValueReader(
+        [this](const QString &name) { return reportedValueText(name); });
+    connect(params, &VehicleParams::valueUpdated, this,
+            [](const QString &name) { LinkLifetime::getInstance()->noteReported(name); });
     connect(params, &VehicleParams::writeShown, this, &MySerialPort::paramWriteShown);
     connect(params, &VehicleParams::writeUndone, this, &MySerialPort::paramWriteUndone);
     connect(params, &VehicleParams::listArrived, this, [] {
@@ -382,7 +387,9 @@ void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
         for (int i = 0; i < 16; ++i)
             id[i] = char(IdentityGate::field<uint8_t>(f, 6 + i));
         const QString name = QString::fromLatin1(id);
-        // The table shows the vehicle's own value again.
+        // The Update it belongs to says it never left, and the table shows
+        // the vehicle's own value again.
+        emit paramWriteDropped(name, words.arg(name));
         endParamWriteWaits({name});
         sender->showStationRefusal(words.arg(name));
         return;
@@ -1250,6 +1257,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
 
     // Armed is the safety-armed bit alone, in whatever mode the vehicle flies.
     const int armed = m_vehicle.armed();
+    LinkLifetime::getInstance()->setArmed(armed);
     if (armed != armedBefore) {
         if (armed)
             emit vehicleArmed();
@@ -1558,13 +1566,17 @@ void MySerialPort::isParamDownload()
     }
     m_paramWatchdog->stop();
     // A vehicle that is heard but is not the one this station serves is
-    // named, not taken for a broken link.
+    // named once, not taken for a broken link. The station does not take
+    // it on a new link (nothing proves it is the vehicle whose id was moved
+    // on an earlier one), so the link closes: every wait for the served
+    // vehicle (the download and its box) ends with it, said by these words.
     if (m_otherSystemHeard != 0 && !m_vehicle.heard()) {
-        emit otherSystemOnLink(
-            LocalStrings::getInstance()
-                ->getLocalTextValue(QStringLiteral("otherSystemOnLink"))
-                .arg(m_otherSystemHeard)
-                .arg(VehicleIds::system()));
+        const QString words = LocalStrings::getInstance()
+                                  ->getLocalTextValue(QStringLiteral("otherSystemOnLink"))
+                                  .arg(m_otherSystemHeard)
+                                  .arg(VehicleIds::system());
+        closeSerialPort(0);
+        emit otherSystemOnLink(words);
         return;
     }
     emit commLinkError();

@@ -414,6 +414,9 @@ signals:
     // A write's wait ended without the vehicle's word: the tables show the
     // vehicle's last value for the name again, or no longer hold it.
     void paramWriteUndone(QString paramId);
+    // A PARAM_SET the writer held (the vehicle in doubt) never left:
+    // `words` say why; no echo is to be waited for.
+    void paramWriteDropped(const QString &paramId, const QString &words);
     // The vehicle's reports call for a protection it holds off (strong
     // vibration: its failsafe): the parameter writer above the link switches
     // it on; the link itself writes no parameter.

@@ -2,6 +2,7 @@
 
 #include "WriteEffects.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,6 +46,8 @@ AdvanceSetting::AdvanceSetting(QObject *parent)
                 else if (number == CommandSender::commanderNumber(TESK_COMMANDER::kCmdFlashFram))
                     emit framFlashEnded(outcome, text, answer);
             });
+    connect(WriteEffectsModel::instance(), &WriteEffectsModel::heldAnswered, this,
+            &AdvanceSetting::onHeldAnswered);
 }
 
 AdvanceSetting::~AdvanceSetting()
@@ -350,6 +353,7 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
     m_confirmedRows.clear();
     m_heldRows.clear();
     m_heldValues.clear();
+    m_awaitingAnswer = false;
     m_notConfirmed.clear();
     m_skipped.clear();
     m_missing.clear();
@@ -517,12 +521,45 @@ void AdvanceSetting::finishUpload()
     for (const QString &row : qAsConst(m_notConfirmed))
         names.append(row.section(QLatin1Char(','), 0, 0));
     MySerialPort::getInstance()->endParamWriteWaits(names);
-    emit paramStatusChanged();
     TESK_COMMANDER::instance()->sendRecalculateChecksum();
-    // After the outcome that names them: one question for every row held
-    // for the operator's answer.
-    if (!m_heldValues.isEmpty())
+    // One question for every row held for the operator's answer, alone on
+    // screen: the summary follows the answer and says it.
+    if (!m_heldValues.isEmpty()) {
+        m_awaitingAnswer = true;
         WriteEffectsModel::instance()->hold(m_heldValues);
+        if (m_awaitingAnswer)
+            return;
+    }
+    announceFinished();
+}
+
+void AdvanceSetting::announceFinished()
+{
+    emit paramStatusChanged();
+}
+
+void AdvanceSetting::onHeldAnswered(const QStringList &names, bool sent, const QStringList &words)
+{
+    if (!m_awaitingAnswer)
+        return;
+    const bool ours = std::any_of(m_heldValues.cbegin(), m_heldValues.cend(),
+                                  [&](const ParamWrite::Value &v) { return names.contains(v.name); });
+    if (!ours)
+        return;
+    m_awaitingAnswer = false;
+    // The rows as the answer left them: sent after the Yes (the station's
+    // line gives the vehicle's echo), or not sent, with why.
+    m_heldRows.clear();
+    for (const ParamWrite::Value &v : qAsConst(m_heldValues)) {
+        const int at = names.indexOf(v.name);
+        if (sent)
+            m_heldRows.append(LocalStrings::getInstance()
+                                  ->getLocalTextValue(QStringLiteral("heldSentAfterYes"))
+                                  .arg(v.name, QString::number(v.value, 'g', 7)));
+        else if (at >= 0 && at < words.size())
+            m_heldRows.append(words.at(at));
+    }
+    announceFinished();
 }
 
 void AdvanceSetting::cancelParamProcess()

@@ -208,6 +208,9 @@ private:
     // Past the current row: sends the next or finishes.
     void advance();
     void finishUpload();
+    // The upload's end said: its summary, after the answer to its held rows.
+    void announceFinished();
+    void onHeldAnswered(const QStringList &names, bool sent, const QStringList &words);
     // Starts or stops the step timer, telling the pages.
     void setUploading(bool on);
 
@@ -243,6 +246,8 @@ private:
     QStringList m_confirmedRows;
     QStringList m_heldRows;
     QVector<ParamWrite::Value> m_heldValues;
+    // The upload's held rows are asked about: its summary waits for the answer.
+    bool m_awaitingAnswer = false;
     QStringList m_missing;
     QStringList m_reasons;
     QStringList m_unreadable;

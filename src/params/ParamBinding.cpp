@@ -6,6 +6,7 @@
 #include "MySerialPort.h"
 #include "ParamWrite.h"
 #include "VehicleTypeManager.h"
+#include "WriteEffects.h"
 
 #include <skyhold/mavlink.h>
 
@@ -43,6 +44,12 @@ ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
     connect(link, &MySerialPort::paramWriteShown, this, &ParamBinding::onParam);
     connect(link, &MySerialPort::vehicleLinkClosed, this, &ParamBinding::changed);
     connect(link, &MySerialPort::paramDownloadSuccessfully, this, &ParamBinding::changed);
+    const auto notTakenFor = [this](const QString &name) {
+        if (!m_name.isEmpty() && name == m_name)
+            emit notTaken();
+    };
+    connect(link, &MySerialPort::paramWriteDropped, this, notTakenFor);
+    connect(WriteEffectsModel::instance(), &WriteEffectsModel::notSent, this, notTakenFor);
     // The vehicle's type picks the documentation its values are read by.
     connect(VehicleTypeManager::instance(), &VehicleTypeManager::vehicleTypeChanged, this, &ParamBinding::changed);
 }

@@ -104,6 +104,11 @@ signals:
     // Anything shown may have changed (a report, a write, a write undone, a
     // closed link).
     void changed();
+    // A write of the name was not taken: refused, its question answered
+    // No or ended with the vehicle's state moved, or never sent while the
+    // vehicle was in doubt. A control shows the vehicle's value again,
+    // whatever the operator had chosen.
+    void notTaken();
 
 private:
     void onParam(const QString &name);

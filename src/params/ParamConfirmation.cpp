@@ -3,6 +3,7 @@
 #include "LocalStrings.h"
 #include "ParamSender.h"
 #include "MySerialPort.h"
+#include "WriteEffects.h"
 
 #include <algorithm>
 
@@ -48,6 +49,10 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
     // Words about a vehicle that left are no longer followed.
     connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
             [this] { m_standing = {}; });
+    connect(WriteEffectsModel::instance(), &WriteEffectsModel::heldAnswered, this,
+            &ParamConfirmation::onAnswer);
+    connect(MySerialPort::getInstance(), &MySerialPort::paramWriteDropped, this,
+            &ParamConfirmation::onNotSent);
     connect(ParamSender::instance(), &ParamSender::paramWriteRefused, this,
             [this](const QString &name) {
                 if (m_open && !m_refused.contains(name))
@@ -102,18 +107,27 @@ void ParamConfirmation::noteSent(const QString &name, double value)
     for (ParamConfirmation *batch : qAsConst(allBatches())) {
         auto row = std::find_if(batch->m_rows.begin(), batch->m_rows.end(),
                                 [&](const Row &r) { return r.name == name; });
-        const bool followUp = row != batch->m_rows.end() && !row->after.isEmpty();
-        // After finish() only a follow-up the Update waits for joins it.
+        const bool followUp = row != batch->m_rows.end() && (!row->after.isEmpty() || row->yesGiven);
+        // After finish() only a follow-up the Update waits for (or a write
+        // it waited for the answer about) joins it.
         if (!batch->m_open && !followUp)
             continue;
         if (row == batch->m_rows.end()) {
-            batch->m_rows.append({name, value, false, false, QString(), false});
+            Row sent;
+            sent.name = name;
+            sent.value = value;
+            batch->m_rows.append(sent);
             continue;
         }
         row->value = value;
         row->confirmed = false;
         row->undone = false;
         row->after.clear();
+        row->yesGiven = false;
+        row->awaitingAnswer = false;
+        row->notSent.clear();
+        if (!batch->m_open && !batch->m_timer.isActive() && !batch->awaiting())
+            batch->m_timer.start(batch->m_timeouts.echoMs);
         // Its echo gets the whole wait from its own send.
         if (batch->m_timer.isActive())
             batch->m_timer.start(batch->m_timeouts.echoMs);
@@ -128,6 +142,74 @@ void ParamConfirmation::noteHeld(const QString &name, const QString &text)
         if (!batch->m_heldNames.contains(name))
             batch->m_heldNames.append(name);
     }
+}
+
+void ParamConfirmation::noteAwaitingAnswer(const QString &name, double value)
+{
+    for (ParamConfirmation *batch : qAsConst(openBatches())) {
+        auto row = std::find_if(batch->m_rows.begin(), batch->m_rows.end(),
+                                [&](const Row &r) { return r.name == name; });
+        if (row == batch->m_rows.end()) {
+            Row held;
+            held.name = name;
+            batch->m_rows.append(held);
+            row = batch->m_rows.end() - 1;
+        }
+        row->value = value;
+        row->confirmed = false;
+        row->awaitingAnswer = true;
+        row->notSent.clear();
+    }
+}
+
+bool ParamConfirmation::awaitsAnswer(const QStringList &names)
+{
+    for (const ParamConfirmation *batch : qAsConst(allBatches()))
+        for (const Row &row : batch->m_rows)
+            if (row.awaitingAnswer && names.contains(row.name))
+                return true;
+    return false;
+}
+
+bool ParamConfirmation::awaiting() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return r.awaitingAnswer; });
+}
+
+void ParamConfirmation::onAnswer(const QStringList &names, bool sent, const QStringList &words)
+{
+    bool concerned = false;
+    for (Row &row : m_rows) {
+        const int at = names.indexOf(row.name);
+        if (!row.awaitingAnswer || at < 0)
+            continue;
+        concerned = true;
+        row.awaitingAnswer = false;
+        if (sent)
+            row.yesGiven = true;
+        else
+            row.notSent = at < words.size() ? words.at(at) : QString();
+    }
+    if (!concerned || m_open || awaiting())
+        return;
+    // Finished, and no longer waiting for the answer: the echoes of what
+    // went out get their wait from now.
+    if (!m_timer.isActive())
+        m_timer.start(m_timeouts.echoMs);
+    settle();
+}
+
+void ParamConfirmation::onNotSent(const QString &name, const QString &words)
+{
+    bool concerned = false;
+    for (Row &row : m_rows) {
+        if (row.name != name || row.confirmed)
+            continue;
+        concerned = true;
+        row.notSent = words;
+    }
+    if (concerned)
+        settle();
 }
 
 void ParamConfirmation::noteFollowUp(const QString &first, const QStringList &names)
@@ -210,6 +292,10 @@ void ParamConfirmation::finish(const QString &successText)
         report();
         return;
     }
+    // The question about a held write is the only box until it is
+    // answered: the outcome comes after it (onAnswer).
+    if (awaiting())
+        return;
     m_timer.start(m_timeouts.echoMs);
     settle();
 }
@@ -232,7 +318,9 @@ void ParamConfirmation::onEcho(const QString &name, float value)
         reviseStanding(name, value);
         return;
     }
-    if (!m_open && !m_timer.isActive())
+    // A finished Update waiting for the answer about a held write still
+    // hears the echoes of what it sent before the question.
+    if (!m_open && !m_timer.isActive() && !awaiting())
         return;
     for (Row &row : m_rows)
         if (row.name == name && !row.confirmed && !row.undone && !row.heldBack && row.after.isEmpty())
@@ -245,7 +333,7 @@ void ParamConfirmation::settle()
     if (!m_timer.isActive())
         return;
     for (const Row &row : qAsConst(m_rows))
-        if (!row.confirmed)
+        if (!row.confirmed && row.notSent.isEmpty())
             return;
     report();
 }
@@ -254,9 +342,12 @@ QString ParamConfirmation::outcomeWords(const QVector<Row> &rows, const QStringL
                                         const QVector<std::function<QString()>> &lines,
                                         const QStringList &held)
 {
-    QStringList confirmed, unconfirmed, heldBack;
+    QStringList confirmed, unconfirmed, heldBack, notSent;
     for (const Row &row : rows) {
-        if (row.heldBack || !row.after.isEmpty())
+        if (!row.notSent.isEmpty()) {
+            if (!notSent.contains(row.notSent))
+                notSent.append(row.notSent);
+        } else if (row.heldBack || !row.after.isEmpty())
             heldBack.append(row.name);
         else
             (row.confirmed ? confirmed : unconfirmed).append(row.name);
@@ -272,6 +363,7 @@ QString ParamConfirmation::outcomeWords(const QVector<Row> &rows, const QStringL
     if (!refused.isEmpty())
         said.append(text("paramsMissing").arg(refused.join(comma)));
     said.append(held);
+    said.append(notSent);
     for (const auto &line : lines) {
         const QString words = line();
         if (!words.isEmpty())
@@ -296,7 +388,7 @@ void ParamConfirmation::report()
     QStringList unconfirmed;
     bool anyConfirmed = false, anyHeldBack = false;
     for (const Row &row : rows) {
-        if (row.heldBack || !row.after.isEmpty())
+        if (row.heldBack || !row.after.isEmpty() || !row.notSent.isEmpty())
             anyHeldBack = true;
         else if (row.confirmed)
             anyConfirmed = true;

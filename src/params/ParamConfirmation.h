@@ -89,10 +89,18 @@ public:
 
     // The shared write reports each PARAM_SET that went out.
     static void noteSent(const QString &name, double value);
-    // ... and each it held back (WriteEffects: a consent missing, an order
-    // broken), in words naming the write and its effect: the Updates open
-    // now say them instead of their success text.
+    // ... and each it refused (WriteEffects: an order broken), in words
+    // naming the write and its effect: the Updates open now say them
+    // instead of their success text.
     static void noteHeld(const QString &name, const QString &text);
+    // ... and each it held for the operator's answer (a consent missing):
+    // the Updates open now wait for the answer before they report, so the
+    // question is the only box until then. A Yes sends it and its echo
+    // counts like any row's; a No, or a question whose state moved, makes
+    // the outcome say it was not sent (WriteEffectsModel::heldAnswered).
+    static void noteAwaitingAnswer(const QString &name, double value);
+    // Whether an Update waits for the answer about one of these names.
+    static bool awaitsAnswer(const QStringList &names);
     // ParamFollowUp: `names` go out once the vehicle confirmed `first`; the
     // Updates open now count them from here on.
     static void noteFollowUp(const QString &first, const QStringList &names);
@@ -122,6 +130,13 @@ private:
         QString after;
         // A follow-up that never went out.
         bool heldBack = false;
+        // Held for the operator's answer, which has not come yet.
+        bool awaitingAnswer = false;
+        // Answered Yes: its write joins this Update when it leaves.
+        bool yesGiven = false;
+        // Never sent, in words (a No, a state moved, the vehicle in doubt):
+        // no echo is waited for, and it is never "not confirmed".
+        QString notSent;
     };
 
     // The words of rows as they stand, then the lines made now.
@@ -129,6 +144,9 @@ private:
                                 const QVector<std::function<QString()>> &lines,
                                 const QStringList &held);
     void onEcho(const QString &name, float value);
+    void onAnswer(const QStringList &names, bool sent, const QStringList &words);
+    void onNotSent(const QString &name, const QString &words);
+    bool awaiting() const;
     void reviseStanding(const QString &name, float value);
     void settle();
     void report();

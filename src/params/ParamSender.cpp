@@ -64,6 +64,7 @@ bool ParamSender::admits(const QString &name, double value, const WriteEffects::
         // No question follows a broken order: the station's line says it.
         CommandSender::instance()->showStationRefusal(text);
         emit WriteEffectsModel::instance()->writeHeld(name, text);
+        emit WriteEffectsModel::instance()->notSent(name);
         return false;
     }
     if (!effect.needsConsent())
@@ -71,11 +72,11 @@ bool ParamSender::admits(const QString &name, double value, const WriteEffects::
     WriteConsent *consent = WriteConsent::instance();
     if (take ? consent->takeParam(name, value, effect.words) : consent->holdsParam(name, value, effect.words))
         return true;
-    // Held for the station's question, which says it: no refusal before
-    // the question, only the Update's note that it waits for the answer.
+    // Held for the station's question, which says it: no notice before
+    // the question; the Update it belongs to waits for the answer.
     const QString text = WriteEffects::heldText(name, value, effect);
     qInfo().noquote() << "Parameter" << name << "held for the operator's answer:" << text;
-    ParamConfirmation::noteHeld(name, text);
+    ParamConfirmation::noteAwaitingAnswer(name, value);
     emit WriteEffectsModel::instance()->writeHeld(name, text);
     return false;
 }

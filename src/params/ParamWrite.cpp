@@ -78,8 +78,11 @@ bool writeAll(ReadDatabase &tables, const QVector<Value> &values)
             link->vehicleReported(v.name) ? ParamSender::effectOf(v.name, v.value, lookup) : WriteEffects::Effect();
         if (!ParamSender::instance()->admits(v.name, v.value, effect, false)) {
             // One question for the whole set: a yes sends it as one.
-            if (effect.needsConsent())
+            if (effect.needsConsent()) {
+                for (const Value &w : values)
+                    ParamConfirmation::noteAwaitingAnswer(w.name, w.value);
                 WriteEffectsModel::instance()->hold(values);
+            }
             return false;
         }
     }

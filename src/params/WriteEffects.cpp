@@ -23,8 +23,19 @@ QString local(const char *key)
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
 }
 
+// A value as the vehicle's parameter carries it: a whole number as one, a
+// fraction with the digits a 32-bit float holds, so that 12.8 reads 12.8
+// and not the float's 12.80000019.
 QString number(double value)
 {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(value, 'f', 0);
+    const float carried = float(value);
+    for (int digits = 6; digits < 10; ++digits) {
+        const QString text = QString::number(double(carried), 'g', digits);
+        if (text.toFloat() == carried)
+            return text;
+    }
     return QString::number(value, 'g', 10);
 }
 
@@ -1062,13 +1073,30 @@ void WriteEffectsModel::hold(const QVector<ParamWrite::Value> &set)
         }
     }
     const QString question = questionFor(all);
-    if (question.isEmpty())
+    if (question.isEmpty()) {
+        // Nothing left to ask about: what waited for the answer did not go.
+        QStringList names;
+        for (const ParamWrite::Value &v : set)
+            names.append(v.name);
+        QStringList words;
+        for (const ParamWrite::Value &v : set)
+            words.append(local("heldNotSentMoved").arg(v.name, number(v.value)));
+        emit heldAnswered(names, false, words);
         return;
+    }
     m_held = all;
     m_heldQuestion = question;
     m_heldState = stateOf(all);
     m_heldEpoch = MySerialPort::getInstance()->vehicle().epoch();
     emit consentWanted(question);
+}
+
+QStringList WriteEffectsModel::heldNames() const
+{
+    QStringList names;
+    for (const ParamWrite::Value &v : m_held)
+        names.append(v.name);
+    return names;
 }
 
 void WriteEffectsModel::sendHeld()
@@ -1077,45 +1105,83 @@ void WriteEffectsModel::sendHeld()
     const QString asked = m_heldQuestion;
     const QString askedIn = m_heldState;
     const int epoch = m_heldEpoch;
-    dropHeld();
-    if (set.isEmpty() || epoch != MySerialPort::getInstance()->vehicle().epoch())
+    if (set.isEmpty())
         return;
-    const QString now = questionFor(set);
-    if (now != asked || stateOf(set) != askedIn) {
+    if (epoch != MySerialPort::getInstance()->vehicle().epoch() || questionFor(set) != asked
+        || stateOf(set) != askedIn) {
         // Not what the operator read, or not the vehicle as it stood then
-        // (armed meanwhile, a value written by another station): asked
-        // again in today's words.
-        hold(set);
+        // (armed meanwhile, a value written by another station): the Yes
+        // was for another state, and nothing is sent.
+        endUnsent("heldNotSentMoved");
         return;
     }
-    const WriteEffects::Lookup lookup = WriteEffects::withSet(set);
-    for (const ParamWrite::Value &v : set) {
-        const WriteEffects::Effect e = WriteEffects::ofParam(v.name, v.value, lookup);
-        if (e.needsConsent())
-            WriteConsent::instance()->giveParam(v.name, v.value, e.words);
-    }
-    // After the Yes the outcome is the vehicle's echo, on the station's
-    // line: taken, or not confirmed.
-    if (!m_answer) {
-        m_answer = new ParamConfirmation(this);
-        connect(m_answer, &ParamConfirmation::reported, this, [this](const QString &message) {
-            CommandSender::instance()->showVehicleEvent(message, message == local("heldWritesTaken"));
-        });
-    }
-    m_answer->begin();
-    if (set.size() == 1)
-        ParamWrite::write(m_tables, set.first().name, set.first().value, set.first().type);
-    else
-        ParamWrite::writeAll(m_tables, set);
-    m_answer->finish(local("heldWritesTaken"));
-}
-
-void WriteEffectsModel::dropHeld()
-{
     m_held.clear();
     m_heldQuestion.clear();
     m_heldState.clear();
     m_heldEpoch = -1;
+    const WriteEffects::Lookup lookup = WriteEffects::withSet(set);
+    QStringList names;
+    for (const ParamWrite::Value &v : set) {
+        names.append(v.name);
+        const WriteEffects::Effect e = WriteEffects::ofParam(v.name, v.value, lookup);
+        if (e.needsConsent())
+            WriteConsent::instance()->giveParam(v.name, v.value, e.words);
+    }
+    // A page's Update that waited for the answer reports the vehicle's
+    // echo itself; a write no Update waits for is told on the station's
+    // line: taken, or not confirmed.
+    const bool pageWaits = ParamConfirmation::awaitsAnswer(names);
+    emit heldAnswered(names, true, QStringList());
+    if (!pageWaits) {
+        if (!m_answer) {
+            m_answer = new ParamConfirmation(this);
+            connect(m_answer, &ParamConfirmation::reported, this, [this](const QString &message) {
+                CommandSender::instance()->showVehicleEvent(message, message == local("heldWritesTaken"));
+            });
+        }
+        m_answer->begin();
+    }
+    if (set.size() == 1)
+        ParamWrite::write(m_tables, set.first().name, set.first().value, set.first().type);
+    else
+        ParamWrite::writeAll(m_tables, set);
+    if (!pageWaits)
+        m_answer->finish(local("heldWritesTaken"));
+}
+
+void WriteEffectsModel::endUnsent(const char *key)
+{
+    const QVector<ParamWrite::Value> set = m_held;
+    m_held.clear();
+    m_heldQuestion.clear();
+    m_heldState.clear();
+    m_heldEpoch = -1;
+    if (set.isEmpty())
+        return;
+    QStringList names;
+    QStringList words;
+    for (const ParamWrite::Value &v : set) {
+        names.append(v.name);
+        words.append(local(key).arg(v.name, number(v.value)));
+    }
+    emit heldAnswered(names, false, words);
+    for (const QString &name : qAsConst(names))
+        emit notSent(name);
+}
+
+void WriteEffectsModel::refuseHeld()
+{
+    endUnsent("heldNotSentNo");
+}
+
+void WriteEffectsModel::endHeld()
+{
+    endUnsent("heldNotSentMoved");
+}
+
+void WriteEffectsModel::dropHeld()
+{
+    endUnsent("heldNotSentEnded");
 }
 
 WriteEffectsModel::~WriteEffectsModel()

@@ -194,10 +194,21 @@ public:
     // sendHeld() judges again first: when the effect is no longer the one
     // the question named (the vehicle's values changed meanwhile), nothing
     // is sent and the question comes again in the new words.
+    //
+    // A question holds only for the state it was asked in: when the
+    // vehicle, its armed state, a held value or the effect moved before the
+    // Yes, nothing is sent and the held writes end in words
+    // (heldAnswered), as after a No (refuseHeld) or the question's end
+    // (endHeld: the question box saw the state move). dropHeld() ends them
+    // with the link.
     void hold(const QVector<ParamWrite::Value> &set);
     Q_INVOKABLE void sendHeld();
+    Q_INVOKABLE void refuseHeld();
+    Q_INVOKABLE void endHeld();
     Q_INVOKABLE void dropHeld();
     Q_INVOKABLE QString heldQuestion() const { return m_heldQuestion; }
+    // The names the held writes are about: the question watches them.
+    Q_INVOKABLE QStringList heldNames() const;
 
     // A page's Update that sends its changed values one by one: between
     // beginSet() and endSet() each is judged against the others as they
@@ -212,6 +223,13 @@ signals:
     // The one write held back a write of this name: `text` names it and its
     // effect.
     void writeHeld(const QString &name, const QString &text);
+    // The operator's answer to the held writes of `names`: sent (the Yes,
+    // in the state it was asked in), or not, with the words of each
+    // write that did not go (`words`, one per name).
+    void heldAnswered(const QStringList &names, bool sent, const QStringList &words);
+    // A write of this name was not taken (refused, or its question ended
+    // without a Yes): a page shows the vehicle's value again.
+    void notSent(const QString &name);
 
 private:
     explicit WriteEffectsModel(QObject *parent = nullptr);
@@ -219,6 +237,8 @@ private:
     // of it needs a consent.
     QString questionFor(const QVector<ParamWrite::Value> &set) const;
     static QString stateOf(const QVector<ParamWrite::Value> &set);
+    // Ends the held writes unsent, each said with the words of `key`.
+    void endUnsent(const char *key);
     static WriteEffectsModel *s_instance;
     QVector<ParamWrite::Value> m_held;
     QString m_heldQuestion;

@@ -14,6 +14,7 @@
 #include "AdvanceSetting.h"
 #include "WriteEffects.h"
 #include "ChannelTestSupport.h"
+#include "LocalStrings.h"
 #include "ParamBinding.h"
 #include "ParamSender.h"
 #include "ParamWrite.h"
@@ -197,7 +198,15 @@ private slots:
         QVERIFY(m_editor->heldParams().first().startsWith(QStringLiteral("FS_THR_ENABLE = 0 waits for your answer")));
         QCOMPARE(m_editor->confirmedParams(), QStringList {QStringLiteral("RTL_ALT,1250")});
         QVERIFY(WriteEffectsModel::instance()->heldQuestion().contains(QStringLiteral("FS_THR_ENABLE")));
-        WriteEffectsModel::instance()->dropHeld();
+        // The summary waits for the answer, and then says it: after No,
+        // the row was not sent, never that it waits.
+        QSignalSpy summary(m_editor, &AdvanceSetting::paramStatusChanged);
+        WriteEffectsModel::instance()->refuseHeld();
+        QCOMPARE(summary.size(), 1);
+        QCOMPARE(m_editor->heldParams(),
+                 QStringList {LocalStrings::getInstance()
+                                  ->getLocalTextValue(QStringLiteral("heldNotSentNo"))
+                                  .arg(QStringLiteral("FS_THR_ENABLE"), QStringLiteral("0"))});
         QVERIFY(m_sim->parameterValue(QStringLiteral("FS_THR_ENABLE"), -1) != 0);
     }
 

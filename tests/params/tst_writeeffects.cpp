@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -354,9 +355,15 @@ private slots:
                     effects->consent(name, value);
                 const bool sent = ParamWrite::write(m_tables, name, value);
                 if (consent == Consent::Refused && !asked.isEmpty())
-                    effects->dropHeld();
+                    effects->refuseHeld();
                 QSignalSpy reported(&outcome, &ParamConfirmation::reported);
                 outcome.finish(QStringLiteral("done"));
+                if (verdict == Verdict::Asked && consent == Consent::Absent) {
+                    // One question, no notice before it: the Update's
+                    // outcome waits for the answer.
+                    QCOMPARE(reported.size(), 0);
+                    effects->refuseHeld();
+                }
                 QVERIFY(!reported.isEmpty() || reported.wait(kWait));
                 const bool leaves = verdict == Verdict::Plain
                                     || (verdict == Verdict::Asked && consent == Consent::Given);
@@ -372,7 +379,14 @@ private slots:
                 // for that question is said as the question alone (never
                 // as a refusal on the station's line before it); a broken
                 // order is said on the line, as no question follows.
-                QVERIFY2(said.contains(name) && said.contains(words), qPrintable(said));
+                // A refusal names its effect; a question's No says the
+                // write was not sent (the question named the effect).
+                QVERIFY2(said.contains(name)
+                             && said.contains(verdict == Verdict::Refused
+                                                  ? words
+                                                  : QStringLiteral("was not sent: you answered No")),
+                         qPrintable(said));
+                QVERIFY2(!said.contains(QStringLiteral("waits for your answer")), qPrintable(said));
                 QCOMPARE(lineSays(name), verdict == Verdict::Refused);
                 QCOMPARE(asked.size(), verdict == Verdict::Asked && consent != Consent::Given ? 1 : 0);
                 QVERIFY(!ParamWrite::holds(name, value));
@@ -407,10 +421,157 @@ private slots:
             QCOMPARE(recorded(), (QList<Sent> {{"RC5_OPTION", 31, MAV_PARAM_TYPE_REAL32}}));
             return;
         }
+        // The Yes was for another state: nothing is sent, and the question
+        // ends in words instead of asking again on its own.
         QCOMPARE(recorded(), QList<Sent>());
-        QCOMPARE(asked.size(), 2);
-        QVERIFY(asked.last().at(0).toString().contains(QStringLiteral("RSSI_CHANNEL")));
-        QVERIFY(asked.last().at(0).toString() != first);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(effects->heldQuestion().isEmpty());
+    }
+
+    // One held write is one question: the Update it belongs to says
+    // nothing before the answer (no notice ahead of the question), then one
+    // outcome: the echo after Yes; after No, or a Yes given after the
+    // vehicle was armed, the write was not sent, in those words, and the
+    // bound controls of the name show the vehicle's value again.
+    void heldWriteOneQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("Yes") << "yes" << "Done." << true;
+        QTest::newRow("No") << "no" << text("heldNotSentNo").arg("FS_THR_ENABLE", "0") << false;
+        QTest::newRow("armed before the Yes")
+            << "armed" << text("heldNotSentMoved").arg("FS_THR_ENABLE", "0") << false;
+        QTest::newRow("the question saw the state move")
+            << "ended" << text("heldNotSentMoved").arg("FS_THR_ENABLE", "0") << false;
+    }
+
+    void heldWriteOneQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, said);
+        QFETCH(bool, sent);
+        const QString name = QStringLiteral("FS_THR_ENABLE");
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        ParamConfirmation update;
+        QSignalSpy reported(&update, &ParamConfirmation::reported);
+        QSignalSpy asked(effects, &WriteEffectsModel::consentWanted);
+        ParamBinding binding;
+        binding.setName(name);
+        QSignalSpy notTaken(&binding, &ParamBinding::notTaken);
+        startRecording();
+        update.begin();
+        QVERIFY(!ParamWrite::write(m_tables, name, 0));
+        update.finish(QStringLiteral("Done."));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(reported.size(), 0);
+        QVERIFY(update.waiting() == false);
+        if (answer == QLatin1String("yes")) {
+            effects->sendHeld();
+        } else if (answer == QLatin1String("no")) {
+            effects->refuseHeld();
+        } else if (answer == QLatin1String("armed")) {
+            setArmed(true);
+            effects->sendHeld();
+        } else {
+            effects->endHeld();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, kWait);
+        const QString words = reported.first().first().toString();
+        QVERIFY2(words.startsWith(said), qPrintable(words));
+        QVERIFY2(!words.contains(QStringLiteral("waits for your answer")), qPrintable(words));
+        QVERIFY2(!words.contains(text("paramsNotConfirmed").left(20)), qPrintable(words));
+        QCOMPARE(recorded(), sent ? (QList<Sent> {{name, 0, MAV_PARAM_TYPE_REAL32}}) : QList<Sent>());
+        QCOMPARE(notTaken.size(), sent ? 0 : 1);
+        QCOMPARE(asked.size(), 1);
+    }
+
+    // The sprayer's Pump On and Off: with the vehicle armed, only on a Yes
+    // given armed, checked again at the send; Pump Off gives back only what
+    // the vehicle still holds at the test value.
+    void pumpAskedArmed_data()
+    {
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<QString>("askedIn");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("disarmed, no question") << false << "none" << true;
+        QTest::newRow("armed, no question") << true << "none" << false;
+        QTest::newRow("armed, asked disarmed") << true << "disarmed" << false;
+        QTest::newRow("disarmed, asked armed") << false << "armed" << false;
+        QTest::newRow("armed, asked armed") << true << "armed" << true;
+    }
+
+    void pumpAskedArmed()
+    {
+        QFETCH(bool, armed);
+        QFETCH(QString, askedIn);
+        QFETCH(bool, runs);
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+        QString state;
+        if (askedIn != QLatin1String("none")) {
+            setArmed(askedIn == QLatin1String("armed"));
+            state = effects->questionState();
+        }
+        setArmed(armed);
+        bool sprayed = false;
+        const QMetaObject::Connection heard =
+            connect(m_sim, &SimVehicle::messageReceived, this, [&sprayed](const mavlink_message_t &msg) {
+                if (msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG
+                    && mavlink_msg_command_long_get_command(&msg) == MAV_CMD_DO_SPRAYER)
+                    sprayed = true;
+            });
+        const auto disconnectLater = qScopeGuard([heard] { QObject::disconnect(heard); });
+        startRecording();
+        SprayingConfiguration::instance()->makeSprayerOnOff(1, state);
+        const auto sprayer = [&sprayed] { return sprayed; };
+        if (runs) {
+            QTRY_VERIFY_WITH_TIMEOUT(sprayer(), kWait);
+            QCOMPARE(recorded().size(), 2);
+        } else {
+            QCOMPARE(recorded(), QList<Sent>());
+            QVERIFY(lineSays(text(askedIn == QLatin1String("none") ? "pumpArmedNotSent"
+                                                                     : "pumpStateMovedNotSent")));
+            QVERIFY(!sprayer());
+        }
+        // Pump Off gives back what the vehicle holds at the test value
+        // only: a rate another station set since stays.
+        setArmed(false);
+        if (runs) {
+            for (const char *name : {"SPRAY_PUMP_RATE", "SPRAY_PUMP_MIN"})
+                QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(QString::fromLatin1(name), 100), kWait);
+            otherStationSets(QStringLiteral("SPRAY_PUMP_RATE"), 60);
+            startRecording();
+            SprayingConfiguration::instance()->makeSprayerOnOff(0, effects->questionState());
+            QCOMPARE(recorded(), (QList<Sent> {{"SPRAY_PUMP_MIN", 5, MAV_PARAM_TYPE_INT8}}));
+            QVERIFY(lineSays(QStringLiteral("SPRAY_PUMP_RATE is 60 on the vehicle now")));
+            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(QStringLiteral("SPRAY_PUMP_MIN"), 5), kWait);
+            otherStationSets(QStringLiteral("SPRAY_PUMP_RATE"), 35);
+        }
+    }
+
+    // The compass order is taken at a restart, never given to an armed
+    // vehicle: a move while armed sends nothing.
+    void compassOrderArmed()
+    {
+        setArmed(true);
+        startRecording();
+        CompassSensorParameters *compass = CompassSensorParameters::instance();
+        QCOMPARE(compass->moveShownCompass(compass->priorityOrder(), 1, 1),
+                 int(CompassSensorParameters::VehicleArmed));
+        QCOMPARE(recorded(), QList<Sent>());
+    }
+
+    // Numbers in words as the parameter carries them: a float's 12.8 reads
+    // 12.8, a whole number has no fraction.
+    void numbersAsCarried()
+    {
+        const QString refusal =
+            WriteEffectsModel::instance()->refusalOf(QStringLiteral("MOT_BAT_VOLT_MIN"), 13.3f);
+        QVERIFY2(refusal.contains(QStringLiteral("13.3")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("12.8")), qPrintable(refusal));
+        QVERIFY2(!refusal.contains(QStringLiteral("0000")), qPrintable(refusal));
+        const QString question = WriteEffectsModel::instance()->question(QStringLiteral("FS_THR_ENABLE"), 0);
+        QVERIFY2(question.startsWith(QStringLiteral("FS_THR_ENABLE = 0 ")), qPrintable(question));
     }
 
     // A consent holds its write, its value, its effect and its vehicle.
@@ -503,6 +664,24 @@ private slots:
         }
         effects->endSet();
         outcome.finish(QStringLiteral("Parameters are sent to device"));
+        if (verdict == Verdict::Asked) {
+            // One question, said as the question alone: no refusal on the
+            // line and no outcome before the answer; the others of the
+            // Update left as they would alone.
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(reported.size(), 0);
+            QVERIFY(!lineSays(judged));
+            QCOMPARE(recorded().size(), names.size() - 1);
+            QCOMPARE(held.last().at(0).toString(), judged);
+            // The Yes sends it, and the Update's outcome is the vehicle's
+            // echo of all of it.
+            effects->sendHeld();
+            QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, kWait);
+            QCOMPARE(reported.last().at(0).toString(), QStringLiteral("Parameters are sent to device"));
+            const double value = values.at(names.indexOf(judged)).toDouble();
+            QVERIFY(ParamWrite::holds(judged, value));
+            return;
+        }
         QVERIFY(!reported.isEmpty() || reported.wait(kWait));
         const QList<Sent> sent = recorded();
         const bool judgedLeft = std::any_of(sent.cbegin(), sent.cend(), [&](const Sent &s) { return s.name == judged; });
@@ -517,22 +696,8 @@ private slots:
         QVERIFY2(said.contains(judged) && said != QStringLiteral("Parameters are sent to device"), qPrintable(said));
         QVERIFY(held.size() >= 1);
         QCOMPARE(held.last().at(0).toString(), judged);
-        QCOMPARE(asked.size(), verdict == Verdict::Asked ? 1 : 0);
-        if (verdict == Verdict::Asked) {
-            // Said once, as the question: not as a refusal before it.
-            QVERIFY(!lineSays(judged));
-            QVERIFY(!said.contains(QStringLiteral("you were not asked")));
-            // The Yes sends it, and the outcome is the vehicle's echo.
-            const int serial = CommandSender::instance()->lastSerial();
-            effects->sendHeld();
-            const double value = values.at(names.indexOf(judged)).toDouble();
-            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(judged, value), kWait);
-            QTRY_VERIFY_WITH_TIMEOUT(CommandSender::instance()->lastSerial() != serial, kWait);
-            QCOMPARE(CommandSender::instance()->lastText(), text("heldWritesTaken"));
-            QVERIFY(CommandSender::instance()->lastGood());
-        } else {
-            QVERIFY(lineSays(judged));
-        }
+        QCOMPARE(asked.size(), 0);
+        QVERIFY(lineSays(judged));
     }
 
     // A consent is for the state it was given in: armed by another
@@ -582,7 +747,16 @@ private slots:
             QVERIFY(!ParamWrite::write(m_tables, name, 0));
             QCOMPARE(asked.size(), 1);
             changeState();
+            QSignalSpy answered(effects, &WriteEffectsModel::heldAnswered);
             effects->sendHeld();
+            // Ended in words, nothing sent; the operator's next write asks
+            // in the state as it is now.
+            QCOMPARE(answered.size(), 1);
+            QCOMPARE(answered.first().at(1).toBool(), false);
+            QVERIFY(answered.first().at(2).toStringList().first().startsWith(
+                text("heldNotSentMoved").arg(name, QStringLiteral("0")).left(20)));
+            QCOMPARE(recorded(), QList<Sent>());
+            QVERIFY(!ParamWrite::write(m_tables, name, 0));
         }
         QCOMPARE(recorded(), QList<Sent>());
         // Asked again, in the state as it is now.

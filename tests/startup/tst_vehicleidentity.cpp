@@ -259,9 +259,14 @@ private slots:
         QVERIFY(simlink::openTo(*m_sim, kUnitMs));
         QTRY_COMPARE_WITH_TIMEOUT(other.count(), 1, kWait);
         QCOMPARE(other.first().first().toString(),
-                 QStringLiteral("A vehicle with system id 2 is on the link; this station talks to system id 1."));
+                 QStringLiteral("A vehicle with system id 2 is on the link; this station talks to system id 1. "
+                                "The link was closed: a vehicle on another id is followed only on the link "
+                                "where its id was changed."));
         QCOMPARE(error.count(), 0);
         QCOMPARE(link()->paramTableSize(), 0);
+        // Said once, and no wait is left behind: the link is closed.
+        QVERIFY(!LinkLifetime::getInstance()->isOpen());
+        QVERIFY(!link()->isSerialPortOpen());
     }
 
     // A link that carried a vehicle and is lost says so; a link the

@@ -218,6 +218,12 @@ Rectangle {
             priorityMessage.show()
             return
         }
+        if (sent === CompassSensorParameters.VehicleArmed) {
+            priorityOutcome.abandon()
+            priorityMessage.messageDescription = LocalStrings.getLocalTextValue("compassOrderArmed")
+            priorityMessage.show()
+            return
+        }
         if (sent === 0) {
             priorityOutcome.abandon()
             priorityMessage.messageDescription = LocalStrings.getLocalTextValue("nothingChanged")
@@ -243,8 +249,9 @@ Rectangle {
             // The reboot is judged on the vehicle as it is now: armed, or its
             // order mixed by another station meanwhile, it is not made.
             var held = rebooting ? CompassSensorParameters.mixedOrderText() : ""
+            // The refusal says itself that the vehicle is not rebooted.
             if (held === "" && rebooting && controller.rebootRefusal() !== "")
-                held = LocalStrings.getLocalTextValue("notRebootedUnconfirmed") + " " + controller.rebootRefusal()
+                held = controller.rebootRefusal()
             if (held !== "") {
                 priorityMessage.messageDescription = held
                 priorityMessage.show()

@@ -7,6 +7,7 @@ import HandleMavlinkResponseLib 1.0
 import safetyLib 1.0
 import StyleGlobalConstsLib 1.0
 import UIUpdaterLib 1.0
+import LocalStringsLib 1.0
 
 // The dashboard in the real root window, connected over TCP to the simulated
 // vehicle with the test data's parameter files and small fixtures: compass
@@ -236,6 +237,24 @@ TestCase {
         compare(bench.paramSets("COMPASS").length, data.sent)
         if (!data.echoes)
             compare(bench.vehicleValue("COMPASS_OFS_X"), 1)
+    }
+
+    // The question holds only for the vehicle as it was asked: armed from
+    // another station while it is open, it ends in words, its Ok only
+    // closes, nothing is written to the armed vehicle and no outcome says
+    // a compass change was confirmed.
+    function test_compassQuestionEndsWhenArmed() {
+        connectTo(gapFixture)
+        tryCompare(question(), "opened", true)
+        bench.setVehicleArmed(true)
+        tryVerify(function() { return question().endedWithLink }, 5000, "ended by the armed vehicle")
+        verify(question().shownText.indexOf(LocalStrings.getLocalTextValue("questionVehicleArmed")) >= 0,
+               question().shownText)
+        question().answerOk()
+        tryCompare(question(), "visible", false)
+        compare(bench.paramSets("COMPASS").length, 0)
+        verify(!outcomeBox().visible)
+        bench.setVehicleArmed(false)
     }
 
     // The question closes with its link, and the next link of the same

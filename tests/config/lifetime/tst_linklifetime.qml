@@ -636,7 +636,10 @@ TestCase {
         var other = child(window, "commLinkErrorMessage")
         tryCompare(other, "visible", true)
         compare(other.messageDescription,
-                "A vehicle with system id 2 is on the link; this station talks to system id 1.")
+                "A vehicle with system id 2 is on the link; this station talks to system id 1. "
+                + "The link was closed: a vehicle on another id is followed only on the link where its id was changed.")
+        // No download box is left waiting for a vehicle that never comes.
+        tryCompare(child(window, "connectionProgress"), "visible", false)
         bench.shoot(window, "identity-other-system-" + name)
         other.hide()
         bench.setScreenSize(0, 0)

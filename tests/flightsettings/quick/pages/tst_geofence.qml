@@ -108,6 +108,52 @@ Item {
             compare(writes(), data.writes)
         }
 
+        SignalSpy {
+            id: consentSpy
+            target: WriteEffects
+            signalName: "consentWanted"
+        }
+
+        // The fence turned off waits for the station's question, the one
+        // box until it is answered; after No, or a question whose vehicle
+        // changed meanwhile, nothing is sent, the switch shows the
+        // vehicle's fence on again and the page says the write did not go;
+        // Yes sends it, and the page's success follows its echo.
+        function test_heldAnswered_data() {
+            return [
+                { tag: "No", answer: "no", writes: [], checked: true,
+                  said: "FENCE_ENABLE = 0 was not sent: you answered No." },
+                { tag: "the vehicle changed", answer: "moved", writes: [], checked: true,
+                  said: "FENCE_ENABLE = 0 was not sent: the vehicle changed after the question" },
+                { tag: "Yes", answer: "yes", writes: ["FENCE_ENABLE=0"], checked: false,
+                  said: "Parameters are sent to device" }
+            ]
+        }
+
+        function test_heldAnswered(data) {
+            verify(bench.changeParameter("FENCE_ENABLE", 1))
+            tryCompare(child("fenceSwitch"), "checked", true)
+            bench.clearReceived()
+            consentSpy.clear()
+            child("fenceSwitch").checked = false
+            child("updateButton").clicked()
+            compare(consentSpy.count, 1)
+            verify(WriteEffects.heldQuestion().indexOf("FENCE_ENABLE = 0") === 0, WriteEffects.heldQuestion())
+            // No notice before the question.
+            compare(child("geoFencePageMessage").opened, false)
+            if (data.answer === "no")
+                WriteEffects.refuseHeld()
+            else if (data.answer === "moved")
+                WriteEffects.endHeld()
+            else
+                WriteEffects.sendHeld()
+            var said = message()
+            verify(said.indexOf(data.said) === 0, said)
+            compare(writes(), data.writes)
+            compare(child("fenceSwitch").checked, data.checked)
+            verify(bench.changeParameter("FENCE_ENABLE", 0))
+        }
+
         // Pictures of the page in both themes, when asked for.
         function test_shot() {
             if (bench.shotDir() === "")

@@ -6,6 +6,7 @@ import UIUpdaterLib 1.0
 import SettingsHandlerLib 1.0
 import FlightStatesticsLib 1.0
 import CommandSenderLib 1.0
+import LocalStringsLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The fly view over the real back end and the simulated vehicle on TCP: the
@@ -156,6 +157,34 @@ Item {
             })
             // Accepted: the outcome line says so; the page has no box of its own.
             verify(findChild(page, "commandRefusedMessagebox") === null)
+        }
+
+        // A question holds only for the state it was asked in: the vehicle
+        // arming (or disarming) by itself or from another station while
+        // Arm's (Disarm's) question is open ends it in words, with Ok
+        // only; nothing is sent, and no Yes is credited with it.
+        function test_questionEndsWhenTheVehicleMoves_data() {
+            return [
+                { tag: "armed meanwhile", armed: false, button: "armButton", box: "armConfirmationMessagebox",
+                  words: "questionVehicleArmed" },
+                { tag: "disarmed meanwhile", armed: true, button: "disarmButton", box: "disarmConfirmationMessagebox",
+                  words: "questionVehicleDisarmed" }
+            ]
+        }
+
+        function test_questionEndsWhenTheVehicleMoves(data) {
+            armState(data.armed)
+            bench.clearReceived()
+            press(data.button)
+            var box = child(data.box)
+            tryCompare(box, "opened", true)
+            armState(!data.armed)
+            var said = LocalStrings.getLocalTextValue(data.words)
+            tryVerify(function() { return box.shownText.indexOf(said) >= 0 }, 5000, box.shownText)
+            compare(child(data.box).endedWithLink, true)
+            keyClick(Qt.Key_Return) // Ok: it only closes now
+            tryCompare(box, "visible", false)
+            compare(sent(kCommandLong).filter(function(c) { return c.command === kArmDisarm }).length, 0)
         }
 
         // A vehicle that refuses: its answer in words naming the command,
