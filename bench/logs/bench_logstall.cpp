@@ -76,12 +76,17 @@ public:
         const bool result = QApplication::notify(receiver, event);
         --depth;
         const qint64 ms = t.elapsed();
-        if (ms > 20)
+        if (ms > threshold)
             std::fprintf(stderr, "%*sevent %d to %s \"%s\": %lld ms\n", depth * 2, "", type, cls.constData(),
                          qPrintable(name), static_cast<long long>(ms));
         return result;
     }
     bool report = qEnvironmentVariableIsSet("BENCH_LOGSTALL_GAPS");
+    // BENCH_LOGSTALL_EVENT_MS names shorter events too, so that a gap made of
+    // several can be traced.
+    const qint64 threshold = qEnvironmentVariableIsSet("BENCH_LOGSTALL_EVENT_MS")
+                                 ? qEnvironmentVariableIntValue("BENCH_LOGSTALL_EVENT_MS")
+                                 : 20;
     int depth = 0;
 };
 

@@ -423,6 +423,24 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
 
     fillFilterList();
 
+    // The rest in turns of the event loop of their own, each short, so that
+    // the link's socket is read between them (a timer each: calls posted now
+    // would all run in one pass). The tree's new width lays the window out
+    // again, and the plot is drawn at its new size, before the markers make
+    // it dearer to draw; the view's range and the table follow the markers.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown = store] {
+        if (store != shown)
+            return;
+        showMarkers();
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown] {
+            if (store == shown)
+                showLoadedView();
+        });
+    });
+}
+
+void LogAnalysis::showMarkers()
+{
     markerAxis = plot->axisRect(0)->addAxis(QCPAxis::atLeft);
     markerAxis->setVisible(false);
     markerAxis->setRange(0, markerAxisTop);
@@ -430,7 +448,10 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
                                 EventMessage::typeLabel, MsgMessage::typeLabel})
         store->collectMessageRecords(type, messageRecords);
     plotMessageMarkers();
+}
 
+void LogAnalysis::showLoadedView()
+{
     connectScrollBars();
     connect(timeAxis(), QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
             &LogAnalysis::xAxisChanged, Qt::UniqueConnection);

@@ -176,6 +176,9 @@ private:
     void alignTimeToGps();
     void setupTimeAxis();
     void plotMessageMarkers();
+    // The stages of a load after the parse, each in a turn of its own.
+    void showMarkers();
+    void showLoadedView();
     void drawBootSeparators();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     // Marker labels whose text would run past the plot's right edge are set

@@ -735,6 +735,12 @@ void TestDFLogParser::firmwareChangeBetweenBoots()
     QCOMPARE(p.status.lossReport(), QString());
     for (const char *type : {"IMU", "RCOU", "BARO"})
         QCOMPARE(rows(p, type), 200);
+    // Each type is one type of the log, in its newest layout.
+    QStringList names;
+    for (const auto &f : p.store->messageFormats())
+        names << f.name;
+    QCOMPARE(names, (QStringList{"IMU", "RCOU", "BARO"}));
+    QCOMPARE(p.store->format(QStringLiteral("IMU")).labels.size(), 10);
     QCOMPARE(value(p, "IMU", 0, "GyrX").toFloat(), 1.0f);
     QCOMPARE(value(p, "IMU", 0, "TimeUS").toULongLong(), quint64(300000000));
     QVERIFY(!value(p, "IMU", 0, "ErrG").isValid());

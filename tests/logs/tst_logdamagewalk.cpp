@@ -423,7 +423,8 @@ QString said(const QStringList &words, const QString &text)
 // in a copy of the log. "a type byte lends a later id": the type byte of a
 // format record takes the id of a type whose own format record comes later
 // in the log (a flipped bit turned a battery cell record into IMU batch
-// rows' id). "redefined in a second boot": the log again after itself, the
+// rows' id). "format bytes flipped": one bit turned over in the type, length,
+// name or field characters of five format records. "redefined in a second boot": the log again after itself, the
 // type with the most rows laid out anew (its last field gone, as firmware
 // that changed a record) in the second copy. False when the log has no
 // such place.
@@ -443,6 +444,15 @@ bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out
         const Record &lender = formats.at(formats.size() - 1);
         const Record &taker = formats.at(formats.size() - 2);
         out[taker.at + 3] = log.at(lender.at + 3);
+        return true;
+    }
+    if (damage == QLatin1String("format bytes flipped")) {
+        QRandomGenerator rng(11);
+        for (int i = 0; i < 5; ++i) {
+            const Record &f = formats.at(1 + int(rng.bounded(formats.size() - 1))); // not FMT's own
+            const int at = f.at + 3 + int(rng.bounded(22));
+            out[at] = char(out.at(at) ^ (1 << rng.bounded(8)));
+        }
         return true;
     }
     // The type with the most rows, whose last field is not its clock.
@@ -485,6 +495,22 @@ bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out
     return true;
 }
 
+// A type name with its bytes beyond ASCII (a flipped top bit) as '?': the
+// readers decode such a byte each their own way.
+QMap<QString, int> asciiNames(const QMap<QString, int> &counts)
+{
+    QMap<QString, int> out;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        QString name = it.key();
+        for (QChar &c : name) {
+            if (c.unicode() > 0x7F)
+                c = QLatin1Char('?');
+        }
+        out[name] += it.value();
+    }
+    return out;
+}
+
 // Rows per type as tests/logs/dfreader.py (an independent reader) reads the
 // file, description records left out; empty when it could not run.
 QMap<QString, int> referenceRows(const QString &path, QString &error)
@@ -502,7 +528,7 @@ QMap<QString, int> referenceRows(const QString &path, QString &error)
         if (!kDescriptionTypes.contains(it.key()))
             counts.insert(it.key(), it.value().toInt());
     }
-    return counts;
+    return asciiNames(counts);
 }
 
 } // namespace
@@ -679,7 +705,7 @@ void TestLogDamageWalk::formatsAsTheReferenceReader_data()
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("damage");
     for (const QString &log : QStringList{"writer"} + kRealLogs) {
-        for (const char *damage : {"a type byte lends a later id", "redefined in a second boot"})
+        for (const char *damage : {"a type byte lends a later id", "format bytes flipped", "redefined in a second boot"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(log, QLatin1String(damage))))
                 << log << QString::fromLatin1(damage);
     }
@@ -706,7 +732,7 @@ void TestLogDamageWalk::formatsAsTheReferenceReader()
         QSKIP("python3 is not available");
     QVERIFY2(!expected.isEmpty(), qPrintable(error));
     const Parsed p = parse(damaged);
-    const QMap<QString, int> got = rowsPerType(*p.store);
+    const QMap<QString, int> got = asciiNames(rowsPerType(*p.store));
     QStringList off;
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         if (std::abs(got.value(it.key()) - it.value()) > it.value() / 100)

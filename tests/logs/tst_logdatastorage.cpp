@@ -76,10 +76,11 @@ void TestLogdataStorage::formatsReplaceAndColumns()
     s.registerMessageFormat("SML", 2, 10, "QB", {"TimeUS", "A"}, 0);
     s.registerMessageFormat("SML", 3, 11, "QH", {"TimeUS", "B"}, 0);
     QCOMPARE(s.columnCount(), 22);
+    // A type registered again is one type, in its place, with its newest format.
     const auto formats = s.messageFormats();
-    QCOMPARE(formats.size(), 3);
+    QCOMPARE(formats.size(), 2);
     QCOMPARE(formats.at(1).name, QStringLiteral("SML"));
-    QCOMPARE(formats.at(2).typeId, 3);
+    QCOMPARE(formats.at(1).typeId, 3);
     QCOMPARE(s.format("SML").labels, (QStringList{"TimeUS", "B"}));
     QCOMPARE(s.format("NONE").typeId, -1);
     // Without format-unit records nothing but the clock is applied.

@@ -31,6 +31,7 @@ LogParserThread::~LogParserThread()
 void LogParserThread::loadFile(const QString &name)
 {
     fileName = name;
+    lastProgressStep = -1;
     start(QThread::InheritPriority);
 }
 
@@ -44,6 +45,13 @@ void LogParserThread::stopLoading()
 
 void LogParserThread::onProgress(qint64 position, qint64 size)
 {
+    // One report per thousandth of the file at most: one per block read
+    // would queue over a hundred thousand calls on the window's thread for a
+    // gigabyte's log, calls it must work through before it reads the link.
+    const qint64 step = size > 0 ? position * 1000 / size : position;
+    if (step == lastProgressStep)
+        return;
+    lastProgressStep = step;
     emit loadProgress(position, size);
 }
 

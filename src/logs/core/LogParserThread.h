@@ -41,6 +41,7 @@ protected:
 
 private:
     QString fileName;
+    qint64 lastProgressStep = -1; // the thousandth of the file last reported
     QStringList seriesToPrepare;
     std::atomic<bool> stopRequested{false};
     QSharedPointer<LogdataStorage> storage;

@@ -45,8 +45,10 @@ bool LogdataStorage::registerMessageFormat(const QString &typeName, int typeId, 
     entry.labels = labels;
     entry.timeFieldIndex = timeFieldIndex;
     const QStringList formerLabels = m_formats.value(typeName).labels;
+    // A type laid out anew (a later boot's firmware) keeps its place.
+    if (!m_formats.contains(typeName))
+        m_formatOrder.append(typeName);
     m_formats.insert(typeName, entry);
-    m_formatOrder.append(typeName);
     const auto tableIt = m_tableByName.constFind(typeName);
     if (tableIt == m_tableByName.constEnd()) {
         m_tableByName.insert(typeName, int(m_tables.size()));
