@@ -26,6 +26,7 @@
 
 #include "HttpServer.h"
 #include "InstallerLauncher.h"
+#include "EventWait.h"
 #include "PeakMemory.h"
 #include "SettingsHandler.h"
 
@@ -36,16 +37,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 bool waitFor(const std::function<bool()> &done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return benchsupport::waitFor(done, kWaitMs);
 }
 
 // The child: "<peak growth> <resident after> <milliseconds> <words>".

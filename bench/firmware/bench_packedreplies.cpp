@@ -36,6 +36,7 @@
 #include "NetConnectivity.h"
 #include "OPMaps.h"
 #include "PackedZeros.h"
+#include "EventWait.h"
 #include "PeakMemory.h"
 #include "SettingsHandler.h"
 
@@ -58,19 +59,9 @@ const ReaderKind kReaders[] = {
     {"probe", NetConnectivity::kMaxProbeBytes},
 };
 
-// Runs the event loop until done() holds or the wait ends.
 bool waitFor(const std::function<bool()> &done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kReadWaitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return benchsupport::waitFor(done, kReadWaitMs);
 }
 
 // One read by the station's own reader; its words ("taken" or why not).

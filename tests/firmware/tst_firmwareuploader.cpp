@@ -908,53 +908,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
         QCOMPARE(verdicts.first().first().toString(), QStringLiteral("Firmware signature: verify failed"));
 
-        // 343 characters, or a whole text of half a signature: no signature
-        // at all. Nothing is sent, never the one of the earlier check.
-        for (const QByteArray &damaged : {signature.toBase64().left(343), signature.left(128).toBase64()}) {
-            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(signing::withSignatureLine(original, damaged));
-            out.close();
+        // The file at its path as it stands is refused with these words, and
+        // nothing is sent, never the signature or digest of an earlier check.
+        const auto refusedUnsent = [&](const QString &path, const QString &words) {
+            m_up->setFirmwareURL(path);
             commander->clearKeyBlocks();
             QSignalSpy checked(m_up, &FirmwareUploader::signatureChecked);
             m_up->testFirmwareUploader();
             QCOMPARE(checked.count(), 1);
             QCOMPARE(checked.first().at(0).toInt(), int(CommandSender::Refused));
-            QCOMPARE(checked.first().at(1).toString(),
-                     QStringLiteral("    Firmware signature not checked: the file holds no valid signature."));
-            QCOMPARE(m_up->signature(), QByteArray(256, '\0'));
-            channeltest::settle(sim);
-            QCOMPARE(commander->keyBlocks().size(), 0);
-        }
-
-        // No signature line: refused in words before anything is sent, and
-        // nothing of the earlier check goes either.
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(signing::withSignatureLine(original, signature.toBase64()));
-        out.close();
-        verdicts.clear();
-        m_up->testFirmwareUploader();
-        QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
-        for (const QString &unsigned_ : {testFirmwarePath(), signedPath}) {
-            if (unsigned_ == signedPath) {
-                // The same file with its signature line taken away.
-                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                out.write(original);
-                out.close();
-            }
-            m_up->setFirmwareURL(unsigned_);
-            commander->clearKeyBlocks();
-            QSignalSpy checked(m_up, &FirmwareUploader::signatureChecked);
-            m_up->testFirmwareUploader();
-            QCOMPARE(checked.count(), 1);
-            QCOMPARE(checked.first().at(0).toInt(), int(CommandSender::Refused));
-            QCOMPARE(checked.first().at(1).toString(),
-                     QStringLiteral("    Firmware signature not checked: the file holds no signature; nothing was "
-                                    "sent to the vehicle."));
+            QCOMPARE(checked.first().at(1).toString(), words);
             QCOMPARE(m_up->signature(), QByteArray(256, '\0'));
             QCOMPARE(m_up->firmwareHash(), QByteArray(32, '\0'));
             channeltest::settle(sim);
             QCOMPARE(commander->keyBlocks().size(), 0);
+        };
+        const auto rewrite = [&](const QByteArray &bytes) {
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+        };
+
+        // 343 characters, or a whole text of half a signature: no signature
+        // at all.
+        for (const QByteArray &damaged : {signature.toBase64().left(343), signature.left(128).toBase64()}) {
+            rewrite(signing::withSignatureLine(original, damaged));
+            refusedUnsent(signedPath, QStringLiteral("    Firmware signature not checked: the file holds no valid signature."));
         }
+
+        // No signature line (the test firmware, and the signed file with its
+        // line taken away), after a good check: refused in words.
+        rewrite(signing::withSignatureLine(original, signature.toBase64()));
+        verdicts.clear();
+        m_up->testFirmwareUploader();
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.count(), 1, kWait);
+        const QString noSignature = QStringLiteral(
+            "    Firmware signature not checked: the file holds no signature; nothing was sent to the vehicle.");
+        refusedUnsent(testFirmwarePath(), noSignature);
+        rewrite(original);
+        refusedUnsent(signedPath, noSignature);
         QVERIFY(QDir(QFileInfo(testFirmwarePath()).absolutePath()).entryList({"*.tmp"}, QDir::Files).isEmpty());
         QVERIFY(QDir().entryList({"*.tmp"}, QDir::Files).isEmpty());
 

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ private slots:
     void everyHookInstalled();
     void startWithoutSessionBusAsksNoLauncher();
     void silentSessionBusHoldsNoWindow();
+    void answeringSessionBusIsUsed();
     void leftoverTemporaryFilesRemovedAtStart();
 
 private:
@@ -393,6 +395,30 @@ void TestStartup::silentSessionBusHoldsNoWindow()
              m_output.right(3000).constData());
     QVERIFY2(m_output.contains("the desktop session bus did not answer at the start"), m_output.right(3000).constData());
     qDeleteAll(held);
+}
+
+// A session bus that answers (a dbus-daemon of the case's own) is used as
+// it is: nothing is left off and nothing said about it.
+void TestStartup::answeringSessionBusIsUsed()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("no dbus-daemon on this machine");
+    m_configHome = path(QStringLiteral("config"));
+    const QString address = QStringLiteral("unix:path=") + path(QStringLiteral("bus"));
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                       QStringLiteral("--address=") + address});
+    QVERIFY(bus.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine() || bus.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(bus.state() == QProcess::Running, bus.readAllStandardError().constData());
+    m_env = {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address}};
+    QVERIFY2(startStation(), m_output.right(3000).constData());
+    stopStation();
+    bus.terminate();
+    QVERIFY(bus.waitForFinished(10000));
+    QVERIFY2(!m_output.contains("did not answer"), m_output.right(3000).constData());
+    QVERIFY2(!m_output.contains("left off"), m_output.right(3000).constData());
 }
 
 // Temporary files of writes an earlier run was stopped in are removed at
