@@ -1,6 +1,5 @@
 #include "WriteEffects.h"
 
-#include "ParamBinding.h"
 #include "CommandSender.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
