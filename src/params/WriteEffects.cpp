@@ -1,6 +1,5 @@
 #include "WriteEffects.h"
 
-#include "ParamBinding.h"
 #include "CommandSender.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -155,13 +154,19 @@ Family familyOf(const QString &name, const QString &group)
 {
     static const QRegularExpression harmless(QStringLiteral(
         "^(OSD\\d*|LOG|NTF|SIM|CAM\\d*|MNT\\d*|RELAY\\d*|TEMP\\d*|BTN|FRSKY|STAT|SR\\d|SCR|FILT\\d*|RPM\\d*"
-        "|SPRAY|DISP|TUNE|SDLOG)_"));
+        "|SPRAY|DISP|SDLOG|RNGFND\\w?|PRX\\d?)_"));
     static const QStringList harmlessGroups {
         QStringLiteral("Lua Script"), QStringLiteral("OSD"), QStringLiteral("SD Logging"),
         QStringLiteral("Camera trigger"), QStringLiteral("Mount"), QStringLiteral("Events"),
         QStringLiteral("Simulation"), QStringLiteral("Simulator"), QStringLiteral("SITL"),
         QStringLiteral("Simulation In Hardware"), QStringLiteral("Testing")};
-    if (harmless.match(name).hasMatch() || harmlessGroups.contains(group))
+    // The external rangefinders and proximity sensors are the payload's,
+    // switched on and off on their own pages (external sensors).
+    // Tuning (the in-flight knob, autotune's axes), learning a sensor's
+    // offsets while flying (a calibration ends it), and a board's pins (its
+    // wiring, chosen with the board on the power page).
+    static const QRegularExpression tuningOrWiring(QStringLiteral("^(AUTOTUNE|TUNE)(_|$)|_LEARN$|_PIN\\d*$"));
+    if (harmless.match(name).hasMatch() || harmlessGroups.contains(group) || tuningOrWiring.match(name).hasMatch())
         return Family::Harmless;
     static const QRegularExpression input(
         QStringLiteral("^(RC\\d*|RCMAP|RC_MAP|COM_RC)_|^(FLTMODE_CH|MODE_CH)$"));
@@ -388,7 +393,9 @@ WriteEffects::Effect protectionByFacts(WriteEffects::Documentation kind, const P
             static const QRegularExpression radio(QStringLiteral("\\bRC\\b"));
             if (levelNow < levelWas) {
                 e.kind = kindOf(family);
-                e.words = local(levelNow == 0 ? offWordsOf(family) : "effectOnlyWarns").arg(what)
+                // A warning alone is the function off, in the station's
+                // words where it has them ("it would only report").
+                e.words = local(levelNow == 0 || what != name ? offWordsOf(family) : "effectOnlyWarns").arg(what)
                           + labelsChange(name, what, wasShown, now);
             } else if (reversed.match(now).hasMatch() && !reversed.match(was).hasMatch()) {
                 e.kind = WriteEffects::Kind::InputLost;
@@ -409,7 +416,8 @@ WriteEffects::Effect protectionByFacts(WriteEffects::Documentation kind, const P
     static const QRegularExpression channel(QStringLiteral("_CH$|^RCMAP_|^RC_MAP_"));
     if (protectiveThreshold(name)) {
         e.kind = kindOf(family);
-        e.words = local("effectZeroOff").arg(what, name, number(held));
+        e.words = what != name ? local("effectProtectionOff").arg(what) + QStringLiteral(" (%1)").arg(name)
+                               : local("effectZeroOff").arg(name);
     } else if (enable.match(name).hasMatch() || (family == Family::Input && channel.match(name).hasMatch())) {
         e.kind = kindOf(family);
         e.words = local(offWordsOf(family)).arg(what)

@@ -26,7 +26,9 @@ class ParamConfirmation;
 // the vehicle's kind (its heartbeat's autopilot and type). Every documented
 // parameter is guarded but a short list of families known to be harmless
 // when switched off (the on-screen display, logging, notification lights,
-// cameras and mounts, relays, the simulator, scripts, the pump); for the
+// cameras and mounts, relays, the simulator, scripts, the pump, tuning,
+// learning offsets in flight, a board's pins, the external rangefinders and
+// proximity sensors, which their own pages switch); for the
 // others the rules read:
 // - a value label that leaves less of the function ("Disabled", "None",
 //   "Unassigned" below "Warning only" and "Report Only", below any other
