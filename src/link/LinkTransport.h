@@ -92,6 +92,18 @@ public:
     // The block just delivered held a frame of the vehicle: its sender is
     // taken as a peer. True when that peer is new.
     virtual bool acceptLastSender() { return false; }
+    // A question of who is on the link (IdentityGate's identity requests):
+    // every vehicle that may be there must hear it. Where a link has one
+    // peer, the same as write().
+    virtual qint64 writeQuestion(const char *data, qint64 length) { return write(data, length); }
+    // The block just delivered held the vehicle's proof of who it is: its
+    // sender is where the proven vehicle is, and where write() sends.
+    virtual void provenByLastSender() {}
+    // No vehicle is proven on the link (it ended, another begins).
+    virtual void forgetProvenVehicle() {}
+    // The link's second (tests shorten it): the kinds that judge their
+    // peers by time count in it.
+    virtual void setTimeUnitMs(int) {}
 
     virtual SilenceAction onSilence() = 0;
     virtual TelemetryLoss onTelemetryLoss() const = 0;

@@ -126,6 +126,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_vehicle, &Vehicle::unidentified, this,
             [this] { actOn(Vehicle::Heard::Unidentified); });
     connect(&m_vehicle, &Vehicle::confirmedChanged, this, &MySerialPort::vehicleIdentityChanged);
+    connect(&m_vehicle, &Vehicle::confirmedChanged, this, &MySerialPort::sayIfSharingEnded);
     m_vehicle.setStallClock([this] { return m_loopLateness.totalMs(); });
     m_identityPace = new IdentityPace(
         [this] {
@@ -138,6 +139,10 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         },
         this);
     connect(m_identityPace, &IdentityPace::ask, this, &MySerialPort::sendIdentityRequests);
+    // The answer that proved it came from where the vehicle is: what the
+    // proof releases goes there alone (before the release, so connected
+    // first).
+    connect(&m_vehicle, &Vehicle::proven, this, [this] { m_transport->provenByLastSender(); });
     connect(&m_vehicle, &Vehicle::proven, this, &MySerialPort::releaseProven);
     connect(&m_actionProof, &ActionProof::timedOut, this, [this] {
         m_vehicle.endProof();
@@ -211,6 +216,8 @@ void MySerialPort::setTimeUnitMs(int ms)
 {
     m_timeUnitMs = qMax(1, ms);
     m_heartbeatTimer->setInterval(m_timeUnitMs);
+    for (LinkTransport *t : m_transports)
+        t->setTimeUnitMs(m_timeUnitMs);
 }
 
 int MySerialPort::disconnectIntervalMs() const
@@ -429,6 +436,9 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
             m_heldForIdentity.append(QByteArray(data, int(length)));
         return qMax<qint64>(0, length);
     }
+    // Who is there is asked of every vehicle that may be; the rest goes to
+    // the proven one alone (UdpTransport).
+    const bool question = IdentityGate::isIdentityRequest(data, length);
     m_outboundSequence.stamp(data, length);
     if (length > 0)
         LinkConstants::applyMask(data, length);
@@ -438,7 +448,7 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
         openLink(QIODevice::ReadWrite);
     if (!m_connected && !m_transport->traits().writesWhileDisconnected)
         return 0;
-    return m_transport->write(data, length);
+    return question ? m_transport->writeQuestion(data, length) : m_transport->write(data, length);
 }
 
 void MySerialPort::writeOwnFrame(mavlink_message_t &msg)
@@ -466,6 +476,7 @@ void MySerialPort::forgetVehicle()
     const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
     dropHeldActions("actionNotSentEnded");
     m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
+    m_transport->forgetProvenVehicle();
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
     m_return.drop();
@@ -654,6 +665,7 @@ void MySerialPort::openSerialPort()
 void MySerialPort::beginVehicle()
 {
     m_vehicle.begin();
+    m_transport->forgetProvenVehicle();
     // Its opening requests ask who it is.
     m_identityPace->vehicleBegan();
     // The command sender tells what the vehicle accepted: the mode asked for
@@ -927,6 +939,18 @@ void MySerialPort::sendIdentityRequests()
         LinkHooks::instance().requestDroneId();
 }
 
+void MySerialPort::noteProvenSender(uint64_t uid, const QString &droneId)
+{
+    // One of two vehicles speaking as one proves nothing; an answer with
+    // the vehicle's own identity says where it is.
+    if (!m_vehicle.confirmed() || m_vehicle.sharedSystemId())
+        return;
+    const bool own = (uid != 0 && uid == m_vehicle.uid())
+                     || (!droneId.isEmpty() && droneId == m_vehicle.answeredDroneId());
+    if (own)
+        m_transport->provenByLastSender();
+}
+
 void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
 {
     // Only the autopilot speaks for the autopilot: a gimbal or a camera
@@ -937,13 +961,16 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
     mavlink_msg_autopilot_version_decode(&message, &v);
     const ParamValueCodec::Encoding before = paramEncoding();
     const Vehicle::Heard heard = m_vehicle.autopilotVersion(v);
+    noteProvenSender(Vehicle::uidOf(v), QString());
     if (heard == Vehicle::Heard::Confirmed)
         actOn(heard);
     if (heard != Vehicle::Heard::Same && heard != Vehicle::Heard::Confirmed) {
         actOn(heard);
         // The answer of the vehicle that now begins is its first word.
-        if (startsNewVehicle(heard))
+        if (startsNewVehicle(heard)) {
             m_vehicle.autopilotVersion(v);
+            noteProvenSender(Vehicle::uidOf(v), QString());
+        }
         return;
     }
     // Values read under another encoding than the one it now declares are
@@ -991,6 +1018,17 @@ bool MySerialPort::deferredForStall(QTimer *timer)
     m_lateAtHeartbeat += late;
     timer->start(int(qMin<qint64>(late, std::numeric_limits<int>::max())));
     return true;
+}
+
+void MySerialPort::keepAlive()
+{
+    // A vehicle heard in its own order is no silence, heartbeat or not: a
+    // slow link's backlog or a list burst may hold its heartbeats back.
+    if (!isLinkOpen() || !m_telemetryTimer->isActive())
+        return;
+    m_lateAtHeartbeat = m_loopLateness.totalMs();
+    m_disconnectTimer->start();
+    m_telemetryTimer->start();
 }
 
 void MySerialPort::telemetryTimedOut()
@@ -1156,6 +1194,8 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     if (!VehicleIds::isTakenFrom(msg))
         return;
     if (msg.compid == VehicleIds::kAutopilot) {
+        if (m_vehicle.frameHeard(msg))
+            keepAlive();
         actOn(m_vehicle.bootTime(msg));
         resumeIfReturned();
     }
@@ -1369,7 +1409,9 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         m_heldForIdentity.clear();
         LinkLifetime::getInstance()->end(words);
         LinkLifetime::getInstance()->begin();
-        CommandSender::instance()->showVehicleEvent(words, false);
+        // A verdict of the moment: withdrawn when one is left.
+        m_sharedWords = words;
+        CommandSender::instance()->showVerdict(words);
         break;
     }
     }
@@ -1437,6 +1479,22 @@ bool MySerialPort::followSystemId(const mavlink_message_t &msg)
     if (m_vehicle.heard())
         actOn(m_vehicle.followed());
     return true;
+}
+
+void MySerialPort::sayIfSharingEnded()
+{
+    if (m_sharedWords.isEmpty() || !m_vehicle.confirmed() || m_vehicle.sharedSystemId())
+        return;
+    // Its line goes, and the end is said once, where the link still stands
+    // (a link closed under it ends the sharing without a word of its own).
+    CommandSender::instance()->withdrawVerdict(std::exchange(m_sharedWords, QString()));
+    if (!m_connected || !isLinkOpen())
+        return;
+    const QString words = LocalStrings::getInstance()
+                              ->getLocalTextValue(QStringLiteral("vehiclesShareSystemIdEnded"))
+                              .arg(VehicleIds::system());
+    qInfo().noquote() << words;
+    CommandSender::instance()->showVehicleEvent(words, true);
 }
 
 void MySerialPort::sayFollowed()
@@ -1612,9 +1670,12 @@ bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
     if (source == LinkDroneId::Source::Vehicle) {
         // The vehicle's own word on who it is.
         const Vehicle::Heard heard = m_vehicle.droneIdAnswered(id);
+        noteProvenSender(0, id);
         actOn(heard);
-        if (startsNewVehicle(heard))
+        if (startsNewVehicle(heard)) {
             m_vehicle.droneIdAnswered(id);
+            noteProvenSender(0, id);
+        }
     }
     if (!m_vehicle.droneIdLearned().take(id, source))
         return false;

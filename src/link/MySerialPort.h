@@ -535,6 +535,15 @@ private:
     static bool startsNewVehicle(Vehicle::Heard heard);
     // Doubt: the vehicle is asked who it is.
     void sendIdentityRequests();
+    // Two vehicles no longer share the system id and the one left is
+    // known: the sharing's line withdrawn, its end said once.
+    void sayIfSharingEnded();
+    // An identity answer just heard: when it names the vehicle as proven,
+    // its sender is where the vehicle is (UDP sends there alone).
+    void noteProvenSender(uint64_t uid, const QString &droneId);
+    // A frame of the vehicle in its own order: the silence timers start
+    // again as at a heartbeat.
+    void keepAlive();
     // A silence timer that ran out: true when it was the station's own
     // stall, and it was started again for the time the stall took.
     bool deferredForStall(QTimer *timer);
@@ -595,6 +604,8 @@ private:
     // id it was followed from until it proved itself there.
     uint8_t m_systemIdMove = 0;
     uint8_t m_followedFrom = 0;
+    // The words of two vehicles on one system id while they stand.
+    QString m_sharedWords;
     // A vehicle known only by its link was said on this link.
     bool m_linkOnlySaid = false;
     int m_commLost = 0;

@@ -29,6 +29,8 @@ bool UdpTransport::open(QIODevice::OpenMode)
         m_socket = nullptr;
     }
     m_peers.clear();
+    m_vehicleAddress = QHostAddress();
+    m_vehiclePort = 0;
     m_localAddresses = QNetworkInterface::allAddresses();
     m_socket = new QUdpSocket(this);
     m_socket->setProxy(QNetworkProxy::NoProxy);
@@ -62,6 +64,8 @@ void UdpTransport::close()
         m_socket = nullptr;
     }
     m_peers.clear();
+    m_vehicleAddress = QHostAddress();
+    m_vehiclePort = 0;
 }
 
 bool UdpTransport::isOpen() const
@@ -78,18 +82,56 @@ bool UdpTransport::wantsReopenForWrite() const
 qint64 UdpTransport::write(const char *data, qint64 length)
 {
     QMutexLocker lock(&m_lock);
-    const QByteArray datagram(data, static_cast<int>(qMax<qint64>(0, length)));
+    return sendTo(QByteArray(data, static_cast<int>(qMax<qint64>(0, length))), m_vehiclePort == 0);
+}
+
+qint64 UdpTransport::writeQuestion(const char *data, qint64 length)
+{
+    QMutexLocker lock(&m_lock);
+    return sendTo(QByteArray(data, static_cast<int>(qMax<qint64>(0, length))), true);
+}
+
+qint64 UdpTransport::sendTo(const QByteArray &datagram, bool everyLivePeer)
+{
     qint64 result = 0;
     if (!m_socket)
         return result;
-    // Every peer gets every frame: a peer is the vehicle or a forwarder of its
-    // frames, whatever port it sends from.
-    for (const Peer &p : qAsConst(m_peers)) {
-        result = m_socket->writeDatagram(datagram, p.address, p.port);
+    const auto send = [&](const QHostAddress &address, quint16 port) {
+        result = m_socket->writeDatagram(datagram, address, port);
         if (result < 0)
-            qDebug() << "Error writing to count:" << result << " " << p.address << ":" << p.port;
+            qDebug() << "Error writing to count:" << result << " " << address << ":" << port;
+    };
+    bool vehicleSent = false;
+    if (everyLivePeer) {
+        for (const Peer &p : qAsConst(m_peers)) {
+            if (!p.heard.isValid() || p.heard.elapsed() > m_peerGoneMs)
+                continue;
+            vehicleSent = vehicleSent || (p.port == m_vehiclePort && p.address == m_vehicleAddress);
+            send(p.address, p.port);
+        }
     }
+    // The proven vehicle hears whatever is meant for it, in a silence too.
+    if (m_vehiclePort != 0 && !vehicleSent)
+        send(m_vehicleAddress, m_vehiclePort);
     return result;
+}
+
+void UdpTransport::provenByLastSender()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_delivering || !m_socket)
+        return;
+    if (m_vehiclePort != m_last.port || m_vehicleAddress != m_last.address)
+        qDebug() << "The proven vehicle is at" << m_last.address << m_last.port;
+    m_vehicleAddress = m_last.address;
+    m_vehiclePort = m_last.port;
+}
+
+void UdpTransport::forgetProvenVehicle()
+{
+    QMutexLocker lock(&m_lock);
+    m_vehicleAddress = QHostAddress();
+    m_vehiclePort = 0;
 }
 
 QHostAddress UdpTransport::answerAddress(const QHostAddress &sender,
@@ -155,11 +197,15 @@ bool UdpTransport::acceptLastSender()
     // A socket closed while the block was parsed has no peers to learn.
     if (!m_delivering || !m_socket)
         return false;
-    for (const Peer &p : qAsConst(m_peers)) {
-        if (p.address == m_last.address && p.port == m_last.port)
+    for (Peer &p : m_peers) {
+        if (p.address == m_last.address && p.port == m_last.port) {
+            p.heard.start();
             return false;
+        }
     }
     qDebug() << "Adding target" << m_last.address << m_last.port;
-    m_peers.append({m_last.address, m_last.port});
+    Peer peer {m_last.address, m_last.port, QElapsedTimer()};
+    peer.heard.start();
+    m_peers.append(peer);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Vehicle.h"
 
 #include <cmath>
+#include <limits>
 
 #include "LinkLifetime.h"
 
@@ -11,6 +12,10 @@ constexpr double kMaxRate = 50.0;
 // How far the learned rate may be off, as a share of the time it is used
 // over: the rate comes from stamps read with the transport's jitter.
 constexpr double kRateError = 0.1;
+// How far the autopilot's numbering may step between two of its frames
+// that arrive in order: the frames lost between them on a poor link. A
+// frame of another machine lands anywhere in the 256.
+constexpr int kSequenceWindow = 32;
 } // namespace
 
 Vehicle::Vehicle(QObject *parent) : QObject(parent)
@@ -70,6 +75,10 @@ void Vehicle::forget()
     m_identityAsked = 0;
     m_declaredEncoding = -1;
     m_sinceHeartbeat.invalidate();
+    m_lastSeq = -1;
+    m_lastInOrder = false;
+    m_sinceAlive.invalidate();
+    m_quietSinceBeat = 0;
     m_beatMs = 0;
     m_beatsHeard = 0;
     m_series.clear();
@@ -168,18 +177,49 @@ Vehicle::Heard Vehicle::heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseM
     bool gap = false;
     if (m_sinceHeartbeat.isValid()) {
         const qint64 interval = m_sinceHeartbeat.elapsed() - (stall - m_stallAtHeartbeat);
-        gap = interval > silenceMs();
+        const bool beatsApart = interval > silenceMs();
+        // Its frames in order between the two heartbeats (a backlog, a list
+        // burst ahead of them on a slow link): it was heard all along.
+        const qint64 quiet = qMax(m_quietSinceBeat, m_lastInOrder ? 0 : quietSinceAlive());
+        gap = beatsApart && quiet > silenceMs();
         // Its own pace, learned from the intervals that were no silence.
-        if (!gap && interval > 0) {
+        if (!beatsApart && interval > 0) {
             m_beatMs = m_beatsHeard == 0 ? double(interval) : 0.8 * m_beatMs + 0.2 * double(interval);
             ++m_beatsHeard;
         }
     }
     m_sinceHeartbeat.start();
     m_stallAtHeartbeat = stall;
+    m_quietSinceBeat = 0;
+    if (!m_lastInOrder) {
+        // Heard all the same: the next frames' gaps count from it.
+        m_sinceAlive.start();
+        m_stallAtAlive = stall;
+    }
     if (gap && heard == Heard::Same)
         heard = doubt();
     return heard;
+}
+
+bool Vehicle::frameHeard(const mavlink_message_t &msg)
+{
+    const int step = m_lastSeq < 0 ? 0 : (int(msg.seq) - m_lastSeq + 256) % 256;
+    m_lastSeq = msg.seq;
+    m_lastInOrder = step >= 1 && step <= kSequenceWindow;
+    if (!m_lastInOrder)
+        return false;
+    m_quietSinceBeat = qMax(m_quietSinceBeat, quietSinceAlive());
+    m_sinceAlive.start();
+    m_stallAtAlive = m_stallClock ? m_stallClock() : 0;
+    return true;
+}
+
+qint64 Vehicle::quietSinceAlive() const
+{
+    if (!m_sinceAlive.isValid())
+        return std::numeric_limits<qint64>::max();
+    const qint64 stall = m_stallClock ? m_stallClock() : 0;
+    return m_sinceAlive.elapsed() - (stall - m_stallAtAlive);
 }
 
 int Vehicle::silenceMs() const
@@ -271,8 +311,9 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
                                      ? m_timings.bootTimeJitterMs + kRateError * series.rate * sinceAnchor
                                      : m_timings.bootTimeSlackMs;
         // Ahead of what its clock can have read, or far behind it: another
-        // clock.
-        offSeries = ahead > tolerance || -ahead > m_timings.bootTimeSlackMs;
+        // clock. Far behind in the vehicle's own order is its frame held up
+        // behind a backlog on the way, not another clock.
+        offSeries = ahead > tolerance || (-ahead > m_timings.bootTimeSlackMs && !m_lastInOrder);
     }
     if (offSeries)
         return bootTimeSettled(otherSeries(series, ms, now, msg.msgid));

@@ -53,7 +53,13 @@
 //   two of the vehicle's own clocks that disagree (SYSTEM_TIME far from
 //   ATTITUDE) are said once and are no evidence of anything;
 // - a silence is counted in the vehicle's time, not the station's: the
-//   station's own stall (its event loop late) is taken off the gap.
+//   station's own stall (its event loop late) is taken off the gap;
+// - a vehicle that is heard is alive: frames of the autopilot still arriving
+//   in its own order (each one's sequence number following the last one's)
+//   fill the gap between two heartbeats, as they do behind a slow link's
+//   backlog or a parameter-list burst. Only a silence of the vehicle itself
+//   is doubt, and a boot time read late behind such a backlog is no other
+//   clock.
 //
 // The epoch counts every beginning and end of a vehicle; whatever belongs
 // to a vehicle (a box, a wait, a verdict, a cached list) holds the epoch it
@@ -141,6 +147,10 @@ public:
     // was open for it (the boxes' own words when empty), `reason` how.
     void end(const QString &words = QString(), LinkLifetime::EndReason reason = LinkLifetime::LinkClosed);
 
+    // Any frame of the autopilot, before what it says is weighed: whether
+    // it follows the last one in the autopilot's own numbering (true: the
+    // vehicle is heard, alive, whatever message it is).
+    bool frameHeard(const mavlink_message_t &msg);
     // A heartbeat of the autopilot.
     Heard heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseMode);
     // Any message of the autopilot: what its boot time says.
@@ -161,6 +171,8 @@ public:
     // whoever answers there is asked who it is (Doubt), the answer decides
     // as after any doubt.
     Heard followed() { return doubt(); }
+    // The drone id it answered (empty while it named none).
+    QString answeredDroneId() const { return m_answeredDroneId; }
     // The drone id was set outright: no reply of the vehicle stands for it.
     void forgetDroneIdAnswer() { m_answeredDroneId.clear(); }
 
@@ -343,6 +355,16 @@ private:
     uint64_t m_uid = 0;
     int m_declaredEncoding = -1; // a ParamValueCodec::Encoding once declared
     QElapsedTimer m_sinceHeartbeat;
+    // The autopilot's frames in its own order: the last sequence number,
+    // when the last frame in order came (with the station's stall then), and
+    // the longest wait between two since the last heartbeat.
+    int m_lastSeq = -1;
+    bool m_lastInOrder = false;
+    QElapsedTimer m_sinceAlive;
+    qint64 m_stallAtAlive = 0;
+    qint64 m_quietSinceBeat = 0;
+    // The time between two frames in order, the station's stall taken off.
+    qint64 quietSinceAlive() const;
     // The station's own event loop's lateness summed, read at the last
     // heartbeat: the part of a gap that was the station's own stall.
     qint64 m_stallAtHeartbeat = 0;

@@ -307,6 +307,15 @@ void AdvanceSetting::sendFirmwareBackupRq()
                                  QString());
         return;
     }
+    // Nothing but the questions of who it is reaches a vehicle in doubt: the
+    // request would be refused at the writer, and the dialog would wait out
+    // the command path's bound saying the backup is in progress.
+    if (link->vehicleIdentifying()) {
+        emit firmwareBackupEnded(
+            CommandSender::LinkClosed,
+            LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("backupVehicleIdentifying")), QString());
+        return;
+    }
     TESK_COMMANDER::instance()->sendFirmwareBackupRequest();
 }
 

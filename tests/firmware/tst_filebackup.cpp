@@ -594,6 +594,25 @@ private slots:
         QCOMPARE(complete.count(), 1);
     }
 
+    // Pressed while the vehicle is being identified, the backup says so at
+    // once and sends nothing; once it answered, a backup starts.
+    void backupWhileIdentifying()
+    {
+        settle();
+        MySerialPort *link = MySerialPort::getInstance();
+        m_commander->clear();
+        link->vehicle().followed(); // a doubt: asked who it is
+        QVERIFY(link->vehicleIdentifying());
+        QSignalSpy ended(AdvanceSetting::instance(), &AdvanceSetting::firmwareBackupEnded);
+        AdvanceSetting::instance()->sendFirmwareBackupRq();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().at(1).toString(),
+                 LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("backupVehicleIdentifying")));
+        QTRY_VERIFY_WITH_TIMEOUT(!link->vehicleIdentifying(), kWait);
+        // Only its questions of who the vehicle is reached the vehicle.
+        QVERIFY(!m_commander->words().contains(SimCommander::kWordBackup));
+    }
+
     // The FRAM image to "TESK/FIRM_BKP//load_teskfram.bin"; any file to
     // the root folder, from a path or a file: URL.
     void uploads()

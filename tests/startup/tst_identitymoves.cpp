@@ -249,9 +249,12 @@ private slots:
 
         // A silence: a new vehicle, said as such; the link-only words not
         // again.
+        // Nothing of it heard: a vehicle still heard is alive.
         QSignalSpy ended(LinkLifetime::getInstance(), &LinkLifetime::ended);
         m_sim->stopHeartbeats();
+        m_telemetry.stop();
         QTest::qWait(4 * kUnitMs); // the vehicle's silence itself
+        m_telemetry.start();
         m_sim->startHeartbeats(kUnitMs);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
         QCOMPARE(LinkLifetime::getInstance()->endWords(), words("vehicleUnidentified"));

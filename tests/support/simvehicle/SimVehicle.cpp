@@ -360,8 +360,17 @@ void SimVehicle::writePty()
 
 void SimVehicle::sendParamsPaced()
 {
-    for (int i = 0; i < m_paramsPerTick && !m_pacedParams.isEmpty(); ++i)
-        m_pacedParams.takeFirst()();
+    if (m_paramsPerTick > 0) {
+        for (int i = 0; i < m_paramsPerTick && !m_pacedParams.isEmpty(); ++i)
+            m_pacedParams.takeFirst()();
+    } else {
+        // At the link's rate: topped up to a few ms of wire time, so that
+        // whatever else it sends waits behind no more than that (the cap
+        // lifted: the rest at once).
+        const qint64 lead = qMax<qint64>(1, qint64(m_bandwidth) * kListLeadMs / 1000);
+        while (!m_pacedParams.isEmpty() && (m_bandwidth <= 0 || m_txQueue.size() < lead))
+            m_pacedParams.takeFirst()();
+    }
     if (m_pacedParams.isEmpty())
         m_paramPaceTimer.stop();
 }
@@ -554,7 +563,7 @@ void SimVehicle::handle(const mavlink_message_t &msg)
             longest = qMax(longest, a.second.size());
         for (int i = 0; i < longest; ++i) {
             for (const auto &a : qAsConst(answering)) {
-                if (m_paramsPerTick <= 0) {
+                if (m_paramsPerTick <= 0 && !pacedAtLinkRate()) {
                     sendParamValue(a.first, a.second, i);
                     continue;
                 }
@@ -563,8 +572,12 @@ void SimVehicle::handle(const mavlink_message_t &msg)
                 m_pacedParams.append([this, component, set, i] { sendParamValue(component, set, i); });
             }
         }
-        if (m_paramsPerTick > 0 && !m_pacedParams.isEmpty() && !m_paramPaceTimer.isActive())
-            m_paramPaceTimer.start(qMax(1, m_paramTickMs));
+        if (!m_pacedParams.isEmpty() && !m_paramPaceTimer.isActive()) {
+            // At the link's rate it looks for room every few ms.
+            m_paramPaceTimer.start(m_paramsPerTick > 0 ? qMax(1, m_paramTickMs) : 5);
+            if (m_paramsPerTick <= 0)
+                sendParamsPaced();
+        }
         break;
     }
     case MAVLINK_MSG_ID_PARAM_REQUEST_READ: {

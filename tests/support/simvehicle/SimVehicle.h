@@ -337,13 +337,20 @@ public:
     // cannot send yet waits, in order, as on a slow radio.
     void setBandwidth(int bytesPerSecond) { m_bandwidth = bytesPerSecond; }
     // The answer to a parameter-list request in groups of `perTick` values,
-    // one group every `tickMs` ms, as an autopilot paces it to its link
-    // (0: all at once, the default).
+    // one group every `tickMs` ms (0: as the link allows, the default).
     void setParamPacing(int perTick, int tickMs)
     {
         m_paramsPerTick = perTick;
         m_paramTickMs = tickMs;
     }
+    // As the link allows: with a bandwidth cap, the list leaves as an
+    // autopilot sends it, a value whenever the line has room (what it
+    // queues is never more than `kListLeadMs` of wire time), so that its
+    // heartbeats and telemetry go on between the values. Without a cap, or
+    // as a burst (on: every value queued at once, a backlog ahead of
+    // everything else), all at once.
+    static constexpr int kListLeadMs = 50;
+    void setParamBurst(bool on) { m_paramBurst = on; }
     bool sendQueueEmpty() const { return m_txQueue.isEmpty(); }
     // Bytes per second it takes in (0, the default: as fast as they come);
     // what comes faster waits, in order, as behind a slow radio
@@ -560,6 +567,9 @@ private:
     QRandomGenerator m_random {1};
     int m_framesLost = 0;
     int m_paramsPerTick = 0;
+    bool m_paramBurst = false;
+    // Values go on as the line's room allows (no pacing of the test's own).
+    bool pacedAtLinkRate() const { return m_paramsPerTick <= 0 && m_bandwidth > 0 && !m_paramBurst; }
     int m_paramTickMs = 0;
     QList<std::function<void()>> m_pacedParams;
     QTimer m_paramPaceTimer;
