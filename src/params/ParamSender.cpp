@@ -112,7 +112,15 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
             WriteEffectsModel::instance()->hold({{name, value, paramType}});
         return false;
     }
-    return MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType);
+    // A frame the writer drops (the vehicle in doubt) never left: it is no
+    // write for the tables to show or an Update to wait for.
+    bool dropped = false;
+    const QMetaObject::Connection heard =
+        connect(link, &MySerialPort::paramWriteDropped, this,
+                [&dropped, name](const QString &which) { dropped = dropped || which == name; });
+    const bool sent = MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType);
+    disconnect(heard);
+    return sent && !dropped;
 }
 
 void ParamSender::enableProtection(const QString &name)
