@@ -265,10 +265,11 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
         QVector<ParamWrite::Value> back;
         for (ParamWrite::Value v : keptPump()) {
             v.type = kPumpParamType;
-            // Only over the test value Pump On wrote: a value another
-            // station set since is that station's, and stays.
+            // Only over the test value Pump On wrote (or the kept value
+            // itself, its echo not come yet): a value another station set
+            // since is that station's, and stays.
             double held = 0;
-            if (ReportedParams::value(v.name, &held) && held != kPumpTestValue) {
+            if (ReportedParams::value(v.name, &held) && held != kPumpTestValue && held != v.value) {
                 CommandSender::instance()->showStationRefusal(
                     LocalStrings::getInstance()
                         ->getLocalTextValue(QStringLiteral("pumpKeptNotWritten"))

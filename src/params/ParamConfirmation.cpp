@@ -208,6 +208,14 @@ void ParamConfirmation::onNotSent(const QString &name, const QString &words)
         concerned = true;
         row.notSent = words;
     }
+    // Dropped as it was written in this Update: named as not sent.
+    if (!concerned && m_open) {
+        Row dropped;
+        dropped.name = name;
+        dropped.notSent = words;
+        m_rows.append(dropped);
+        return;
+    }
     if (concerned)
         settle();
 }

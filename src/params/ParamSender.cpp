@@ -116,7 +116,15 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
     // The vehicle's value before the write, for the action log's row,
     // which the echo writes (never a page).
     const QString before = link->reportedValueText(name);
-    if (!MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType))
+    // A frame the writer drops (the vehicle in doubt) never left: it is no
+    // write for the tables to show, an Update to wait for or a log to keep.
+    bool dropped = false;
+    const QMetaObject::Connection heard =
+        connect(link, &MySerialPort::paramWriteDropped, this,
+                [&dropped, name](const QString &which) { dropped = dropped || which == name; });
+    const bool sent = MavlinkAdapter::getInstance()->sendParamSet(name, value, paramType);
+    disconnect(heard);
+    if (!sent || dropped)
         return false;
     ParamEchoRows::instance()->noteSent(name, value, before, effect.needsConsent() ? effect.words : QString());
     return true;

@@ -19,6 +19,9 @@
 #include "IdentityGate.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
+#include "ReadDatabase.h"
+#include "ParamWrite.h"
+#include "ParamConfirmation.h"
 #include "LinkTestSupport.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -286,6 +289,19 @@ private slots:
             // Refused at once, in words.
             QCOMPARE(CommandSender::instance()->lastText(),
                      words("actionRefusedInDoubt").arg(QStringLiteral("ANGLE_MAX")));
+            // A page's Update of it: never shown in the tables, and said
+            // as not sent at once, never as a write the vehicle did not
+            // confirm.
+            ParamConfirmation update;
+            QSignalSpy reported(&update, &ParamConfirmation::reported);
+            ReadDatabase tables;
+            update.begin();
+            QVERIFY(!ParamWrite::write(tables, QStringLiteral("ANGLE_MAX"), 1234));
+            update.finish(QStringLiteral("done"));
+            QCOMPARE(reported.size(), 1);
+            const QString said = reported.first().first().toString();
+            QCOMPARE(said, words("actionRefusedInDoubt").arg(QStringLiteral("ANGLE_MAX")));
+            QVERIFY(!link()->paramWriteUnconfirmed(QStringLiteral("ANGLE_MAX")));
             m_sim->setAnswersAutopilotVersion(true);
             m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
         }

@@ -97,15 +97,16 @@ Item {
             child("updateButton").clicked()
             if (data.asked !== undefined) {
                 // Another frame mixes the outputs for other motors: the
-                // page says the values wait, the station's question names
-                // each change, and only its Yes sends them.
-                var said = message()
-                verify(said.indexOf("FRAME_CLASS = 2 waits for your answer") === 0, said)
+                // station's question names each change, the one box until
+                // it is answered, and only its Yes sends them; the page's
+                // outcome follows the vehicle's echo.
+                compare(child("airFramePageMessage").opened, false)
                 compare(writes(), [])
                 var question = WriteEffects.heldQuestion()
                 data.asked.forEach(function(line) { verify(question.indexOf(line) >= 0, question) })
                 WriteEffects.sendHeld()
                 tryVerify(function() { return writes().length === data.writes.length }, 3000)
+                compare(message(), "Parameters are sent to device")
             } else {
                 compare(message(), "Parameters are sent to device")
             }

@@ -496,18 +496,17 @@ Item {
             var attached = data.attached !== undefined ? data.attached : "Serial"
             compare(child("gps1InterfaceBox").displayText, attached)
             child("updateButton").clicked()
-            var said = message("gpsPageMessage")
             if (data.asked !== undefined) {
                 // The port's protocol moved (a radio wired there stops being
-                // understood): the page says it waits, the station's
-                // question names it, and its Yes sends it.
-                verify(said.indexOf("SERIAL3_PROTOCOL = 5 waits for your answer") >= 0, said)
+                // understood): the station's question names it, the one
+                // box until it is answered, and its Yes sends it; the
+                // page's outcome follows the vehicle's echo.
                 verify(WriteEffects.heldQuestion().indexOf(data.asked) === 0, WriteEffects.heldQuestion())
+                compare(child("gpsPageMessage").opened, false)
                 WriteEffects.sendHeld()
                 tryVerify(function() { return writes().length === data.writes.length }, 3000)
-            } else {
-                compare(said, "Parameters are updated successfully.")
             }
+            compare(message("gpsPageMessage"), "Parameters are updated successfully.")
             compare(writes(), data.writes)
             var rows = AllSensorListModel.ModelDataList
             compare(rows[0].getSensorName, "GPS1")
