@@ -113,7 +113,11 @@ void LogDownloadController::linkClosed()
     endListRequest(ListOutcome::Ended);
     clearList();
     // The next vehicle's log 3 is another log: its signature must not join
-    // this one's file.
+    // this one's file. Only a vehicle that fell silent and is proven back
+    // as itself (vehicleResumed) keeps its saved logs.
+    m_resumableLogs = LinkLifetime::getInstance()->endReason() == LinkLifetime::VehicleSilent
+                          ? m_savedLogs
+                          : QHash<int, QString>();
     m_savedLogs.clear();
     // Only a vehicle that fell silent can come back as itself; any other
     // end (Disconnect, another vehicle, a restart) starts from nothing.
@@ -124,6 +128,9 @@ void LogDownloadController::linkClosed()
 
 void LogDownloadController::vehicleResumed()
 {
+    // The same vehicle back: its logs saved before the silence are its own.
+    if (!m_resumableLogs.isEmpty())
+        m_savedLogs = std::exchange(m_resumableLogs, {});
     if (!std::exchange(m_listOnReturn, false))
         return;
     // A page asked already since it came back; and a vehicle back in the

@@ -249,6 +249,9 @@ private:
     // Where this run saved each log, by the number the list shows (the
     // signature's number), so that a signature joins its own log.
     QHash<int, QString> m_savedLogs;
+    // Those of a vehicle that fell silent, back in m_savedLogs when it is
+    // proven back as itself.
+    QHash<int, QString> m_resumableLogs;
     QString m_downloadFolder;
     QString m_savedFolder;
     Timings m_timings;

@@ -18,14 +18,9 @@ ParamEchoRows::ParamEchoRows(QObject *parent) : QObject(parent)
 {
     MySerialPort *link = MySerialPort::getInstance();
     connect(link, &MySerialPort::paramUpdated, this, &ParamEchoRows::onReported);
-    connect(link, &MySerialPort::paramWriteUndone, this, [this](const QString &name) {
-        m_held.remove(name);
-        m_sent.remove(name);
-    });
-    connect(link, &MySerialPort::vehicleLinkClosed, this, [this] {
-        m_held.clear();
-        m_sent.clear();
-    });
+    connect(link, &MySerialPort::paramWriteUndone, this,
+            [this](const QString &name) { m_held.remove(name); });
+    connect(link, &MySerialPort::vehicleLinkClosed, this, [this] { m_held.clear(); });
 }
 
 ParamEchoRows::~ParamEchoRows()
@@ -53,11 +48,6 @@ int ParamEchoRows::waitingCount() const
     return n;
 }
 
-void ParamEchoRows::noteSent(const QString &name, double sent, const QString &before, const QString &consent)
-{
-    m_sent[name].append({sent, before, consent});
-}
-
 QString ParamEchoRows::changeRow(const QString &name, const QString &before, const QString &confirmed,
                                  const QString &consent)
 {
@@ -72,22 +62,6 @@ QString ParamEchoRows::changeRow(const QString &name, const QString &before, con
 
 void ParamEchoRows::onReported(const QString &name, float value)
 {
-    // Every write the vehicle confirmed, in the order sent; one it answered
-    // with another value (clamped, truncated) is not the write's echo.
-    const auto sent = m_sent.find(name);
-    if (sent != m_sent.end()) {
-        const QVector<Sent> writes = sent.value();
-        m_sent.erase(sent);
-        // The reported record holds this report already: the same text as
-        // `before` was read from.
-        QString confirmed = MySerialPort::getInstance()->reportedValueText(name);
-        if (confirmed.isNull())
-            confirmed = MySerialPort::paramValueToText(value);
-        for (const Sent &write : writes) {
-            if (ParamConfirmation::echoes(name, write.sent, value))
-                GCSLogs::instance()->logAction(changeRow(name, write.before, confirmed, write.consent));
-        }
-    }
     const auto it = m_held.find(name);
     if (it == m_held.end())
         return;

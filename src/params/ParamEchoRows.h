@@ -18,11 +18,10 @@
 //
 // Besides a page's own words, every write the one sender sends
 // (ParamSender, whatever its source: a page, a field, a file load, a
-// question's yes, a follow-up step) is noted here as it leaves (noteSent),
-// and its echo writes one row of its own: the name, the vehicle's value
-// before and the value it confirmed, and the consent that sent it (the
-// effect the operator agreed to) when it needed one. No page has to
-// remember it.
+// question's yes, a follow-up step) has a row of its own, written by the
+// sender from the echo (changeRow's words): the name, the vehicle's value
+// before and the value it confirmed, and the consent that sent it when it
+// needed one. No page has to remember it.
 //
 // GUI thread, as the link's dispatcher and the pages are.
 class ParamEchoRows : public QObject
@@ -38,11 +37,9 @@ public:
     Q_INVOKABLE bool logOnEcho(const QString &name, const QString &row);
     // Rows still waiting for their echo.
     int waitingCount() const;
-    // The one sender's note of a PARAM_SET that left: `before` the vehicle's
+    // The action log's row for a confirmed write: `before` the vehicle's
     // value text then (null when it had none), `consent` the words of the
     // effect the operator agreed to (empty when none was needed).
-    void noteSent(const QString &name, double sent, const QString &before, const QString &consent);
-    // The action log's row for a confirmed write.
     static QString changeRow(const QString &name, const QString &before, const QString &confirmed,
                              const QString &consent);
 
@@ -55,13 +52,6 @@ private:
         double sent = 0;
         QString row;
     };
-    struct Sent
-    {
-        double sent = 0;
-        QString before;
-        QString consent;
-    };
     static ParamEchoRows *s_instance;
     QHash<QString, QVector<Held>> m_held;
-    QHash<QString, QVector<Sent>> m_sent;
 };

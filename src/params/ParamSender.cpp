@@ -4,6 +4,7 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "CommandSender.h"
+#include "GCSLogs.h"
 #include "ParamConfirmation.h"
 #include "ParamEchoRows.h"
 #include "ParamWrite.h"
@@ -24,8 +25,43 @@ ParamSender *ParamSender::instance()
 
 ParamSender::ParamSender(QObject *parent) : QObject(parent)
 {
-    connect(MySerialPort::getInstance(), &MySerialPort::protectionWanted, this,
-            &ParamSender::enableProtection);
+    followLink(MySerialPort::getInstance());
+}
+
+void ParamSender::followLink(MySerialPort *link)
+{
+    // The link object may be made anew (a QML engine that owned it ended):
+    // the echoes are heard from the one the writes leave by.
+    if (m_echoLink == link)
+        return;
+    if (m_echoLink)
+        disconnect(m_echoLink, nullptr, this, nullptr);
+    m_echoLink = link;
+    m_sent.clear();
+    connect(link, &MySerialPort::paramUpdated, this, &ParamSender::onReported);
+    connect(link, &MySerialPort::paramWriteUndone, this, [this](const QString &name) { m_sent.remove(name); });
+    connect(link, &MySerialPort::vehicleLinkClosed, this, [this] { m_sent.clear(); });
+    connect(link, &MySerialPort::protectionWanted, this, &ParamSender::enableProtection);
+}
+
+void ParamSender::onReported(const QString &name, float value)
+{
+    const auto it = m_sent.find(name);
+    if (it == m_sent.end())
+        return;
+    // The vehicle spoke of the name: each write is echoed now or never;
+    // one it answered with another value (clamped, truncated) has no row.
+    const QVector<Sent> writes = it.value();
+    m_sent.erase(it);
+    // The reported record holds this report already: the same text as
+    // `before` was read from.
+    QString confirmed = MySerialPort::getInstance()->reportedValueText(name);
+    if (confirmed.isNull())
+        confirmed = MySerialPort::paramValueToText(value);
+    for (const Sent &write : writes) {
+        if (ParamConfirmation::echoes(name, write.value, value))
+            GCSLogs::instance()->logAction(ParamEchoRows::changeRow(name, write.before, confirmed, write.consent));
+    }
 }
 
 ParamSender::~ParamSender()
@@ -115,6 +151,7 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
     }
     // The vehicle's value before the write, for the action log's row,
     // which the echo writes (never a page).
+    followLink(link);
     const QString before = link->reportedValueText(name);
     // A frame the writer drops (the vehicle in doubt) never left: it is no
     // write for the tables to show, an Update to wait for or a log to keep.
@@ -126,7 +163,7 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
     disconnect(heard);
     if (!sent || dropped)
         return false;
-    ParamEchoRows::instance()->noteSent(name, value, before, effect.needsConsent() ? effect.words : QString());
+    m_sent[name].append({value, before, effect.needsConsent() ? effect.words : QString()});
     return true;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 
 #include "WriteEffects.h"
+
+class MySerialPort;
 
 // The one sender of PARAM_SET above the link. What a write may be is judged
 // here, at the moment it leaves, with the parameters; the link below only
@@ -27,6 +32,11 @@
 //   station's question (WriteEffectsModel::hold), said once, as a
 //   question. A page's own question is one way to get the consent, never a
 //   way around this judgement: every writer comes through here.
+// - every write that leaves is noted, and its echo writes its row in the
+//   action log (ParamEchoRows::changeRow: the value before, the value the
+//   vehicle confirmed, the consent that sent it), whatever sent it; a write
+//   the vehicle ignores, answers with another value, or whose wait ends,
+//   writes none.
 // Writers call it through ParamWrite, which shows the written value in the
 // tables and tells the Update it belongs to. The link's own wish to switch
 // a protection on (strong vibration) comes up as a signal and leaves
@@ -68,6 +78,17 @@ private:
     explicit ParamSender(QObject *parent = nullptr);
     static QString missingText(const QString &name);
     void enableProtection(const QString &name);
+    void onReported(const QString &name, float value);
+    void followLink(MySerialPort *link);
 
+    // The writes awaiting their echo, for the action log.
+    struct Sent
+    {
+        double value = 0;
+        QString before;
+        QString consent;
+    };
+    QHash<QString, QVector<Sent>> m_sent;
+    QPointer<MySerialPort> m_echoLink;
     static ParamSender *s_instance;
 };

@@ -47,8 +47,13 @@ TestCase {
         compare(GCSLogs.readLogEntriesForCurrentDrone().length, 0)
     }
 
+    // The page's own rows: the rows every confirmed write has (the one
+    // sender's, "NAME changed from OLD to NEW ...") are left out here.
     function loggedActions() {
+        var template = LocalStrings.getLocalTextValue("actionParamChanged")
+        var tail = template.substring(template.indexOf("%3") + 2)
         return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                .filter(function(a) { return a.indexOf(tail) < 0 })
     }
 
     function load(url) {

@@ -503,8 +503,13 @@ public:
         fram.close();
         QVariantMap info;
         info.insert(QStringLiteral("APJ_BOARD_ID"), 9);
-        return FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), m_backupFile, info,
-                                                        MySerialPort::getInstance()->droneIdProperty());
+        // An earlier case's backup of that name stays: the new one takes
+        // the next free name, the one in hand.
+        if (!FileManager::instance()->writeBackupFile(firmware.fileName(), fram.fileName(), m_backupFile, info,
+                                                      MySerialPort::getInstance()->droneIdProperty()))
+            return false;
+        m_backupFile = FileManager::instance()->getBackupFirmwareFilePath();
+        return true;
     }
     // That backup file, as if the last flash had written it to a board: the
     // connection page then offers its FRAM.

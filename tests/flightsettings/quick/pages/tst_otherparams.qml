@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
+import LocalStringsLib 1.0
 import ReadDatabaseLib 1.0
 
 // The other-parameters page over the real back end and the simulated vehicle
@@ -77,6 +78,19 @@ Item {
 
         function logged() {
             return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                    .filter(function(a) { return !isWriteRow(a) })
+        }
+
+        // The rows every confirmed write has, whatever page sent it (the
+        // one sender's, from the echo): "NAME changed from OLD to NEW ...".
+        function isWriteRow(action) {
+            var template = LocalStrings.getLocalTextValue("actionParamChanged")
+            return action.indexOf(template.substring(template.indexOf("%3") + 2)) > 0
+        }
+
+        function writeRows() {
+            return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                    .filter(isWriteRow)
         }
 
         function message() {
@@ -171,6 +185,16 @@ Item {
                 "RTL speed updated", "Pilot speed up updated", "Pilot speed down updated",
                 "Automatic crash check disable", "Face along GPS course",
                 "Proximity avoid altitude updated", "Proximity avoid distance updated", "Proximity avoid margin updated"])
+            // Each write the vehicle confirmed has its own row, the crash
+            // check's with the consent that sent it.
+            var rows = writeRows()
+            writes().forEach(function(w) {
+                var name = w.split("=")[0]
+                verify(rows.some(function(r) { return r.indexOf(name + " changed from ") === 0 }), name + ": " + rows.join(" | "))
+            })
+            verify(rows.some(function(r) { return r.indexOf("FS_CRASH_CHECK changed from ") === 0
+                                                  && r.indexOf(" to 0 ") > 0 && r.indexOf("(FS_CRASH_CHECK)") > 0 }),
+                   rows.join("\n"))
             // The page reads what it wrote.
             compare(child("proximityChannelBox").currentIndex, 5)
             tables.readFromDatabase("AVOID_DIST_MAX")

@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
+import LocalStringsLib 1.0
 import ReadDatabaseLib 1.0
 
 // The protection page over the real back end and the simulated vehicle on
@@ -66,6 +67,19 @@ Item {
 
         function logged() {
             return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                    .filter(function(a) { return !isWriteRow(a) })
+        }
+
+        // The rows every confirmed write has, whatever page sent it (the
+        // one sender's, from the echo): "NAME changed from OLD to NEW ...".
+        function isWriteRow(action) {
+            var template = LocalStrings.getLocalTextValue("actionParamChanged")
+            return action.indexOf(template.substring(template.indexOf("%3") + 2)) > 0
+        }
+
+        function writeRows() {
+            return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                    .filter(isWriteRow)
         }
 
         function message(name) {

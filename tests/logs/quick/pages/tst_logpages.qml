@@ -197,16 +197,20 @@ Item {
             compare(folder, bench.downloadsFolder())
             // "saved" once the log is in the folder; the question names
             // that file and what it asks of the vehicle.
-            verify(bench.readFile(folder + "/1_LogFile.bin") !== "<missing>")
-            compare(LogDownloadController.lastSavedFile(), folder + "/1_LogFile.bin")
-            compare(box.messageDescription, "Log file is saved: " + folder + "/1_LogFile.bin\n\n" + text("logSignDwnldMsg"))
+            // An earlier case's log 1 in the folder stays: this one takes the
+            // next free name, and the question names the one taken.
+            var saved = LogDownloadController.lastSavedFile()
+            verify(saved.indexOf(folder + "/1_LogFile") === 0 && saved.slice(-4) === ".bin", saved)
+            verify(bench.readFile(saved) !== "<missing>")
+            compare(box.messageDescription, "Log file is saved: " + saved + "\n\n" + text("logSignDwnldMsg"))
             verify(box.messageDescription.indexOf("sign") > 0)
             compare(box.sts, 1)
             verify(download.enabled)
             box.okButtonClickSignal()
             verify(box.messageDescription.indexOf(text("logSignWait")) > 0)
             tryCompare(box, "sts", 2, 10000)
-            var sig = bench.downloadsFolder() + "/1_LogFile.sig"
+            // Beside its own log, under its name.
+            var sig = saved.slice(0, -4) + ".sig"
             compare(box.messageDescription, "Signature : abc\nFile save at : " + sig)
             compare(bench.readFile(sig), "abc")
             box.okButtonClickSignal()
@@ -571,7 +575,9 @@ Item {
                 // Its Yes signs the log it named.
                 box.okButtonClickSignal()
                 tryCompare(box, "sts", 2, 10000)
-                var sig = bench.downloadsFolder() + "/2_LogFile.sig"
+                // The log's signature beside the log, whatever name the log
+                // took.
+                var sig = LogDownloadController.lastSavedFile().slice(0, -4) + ".sig"
                 compare(box.messageDescription, "Signature : again\nFile save at : " + sig)
                 compare(bench.readFile(sig), "again")
             } else {

@@ -4,6 +4,7 @@ import VehicleTypeManagerLib 1.0
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
+import LocalStringsLib 1.0
 import ReadDatabaseLib 1.0
 import AllSensorListModelLib 1.0
 import R21FrontSensorLib 1.0
@@ -70,6 +71,19 @@ Item {
 
         function logged() {
             return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                    .filter(function(a) { return !isWriteRow(a) })
+        }
+
+        // The rows every confirmed write has, whatever page sent it (the
+        // one sender's, from the echo): "NAME changed from OLD to NEW ...".
+        function isWriteRow(action) {
+            var template = LocalStrings.getLocalTextValue("actionParamChanged")
+            return action.indexOf(template.substring(template.indexOf("%3") + 2)) > 0
+        }
+
+        function writeRows() {
+            return GCSLogs.readLogEntriesForCurrentDrone().map(function(e) { return e.action })
+                    .filter(isWriteRow)
         }
 
         // The rows once the vehicle's echoes are in: a row is written when
