@@ -647,7 +647,8 @@ private slots:
             }
             const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
             const QString head = words.section(QStringLiteral("%1"), 1);
-            return CommandSender::instance()->lastText().endsWith(head);
+            // A stop's words go on to say how to stop it another way.
+            return CommandSender::instance()->lastText().contains(head);
         };
         switch (when) {
         case 0:
